@@ -1,0 +1,12 @@
+#include "apps/desktop/shell/lib/command_error.hpp"
+
+namespace shell {
+
+nlohmann::ordered_json CommandError::to_json() const {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["code"] = code;
+  out["message"] = message;
+  return out;
+}
+
+}  // namespace shell

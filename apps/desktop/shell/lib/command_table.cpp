@@ -1,0 +1,13 @@
+#include "apps/desktop/shell/lib/command_table.hpp"
+
+#include "apps/desktop/shell/commands/health.hpp"
+
+namespace shell {
+
+std::vector<Command> command_table() {
+  std::vector<Command> table;
+  table.push_back(commands::health());
+  return table;
+}
+
+}  // namespace shell

@@ -1,0 +1,33 @@
+// The shell as start-up builds it, without a window: the registered state
+// objects and the dispatcher. The desktop program and the harness both drive
+// this object.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "apps/desktop/shell/lib/dispatcher.hpp"
+
+namespace shell {
+
+class ShellCore {
+ public:
+  // Registers the state objects and builds the command table.
+  static std::expected<std::unique_ptr<ShellCore>, std::string> start(common::Runtime& runtime,
+                                                                      window_layer::AppHandle& app);
+
+  Dispatcher& dispatcher() { return dispatcher_; }
+  window_layer::StateRegistry& states() { return states_; }
+
+  // Stops what the shell started before the process ends.
+  void shutdown();
+
+ private:
+  ShellCore(common::Runtime& runtime, window_layer::AppHandle& app);
+
+  window_layer::StateRegistry states_;
+  Dispatcher dispatcher_;
+};
+
+}  // namespace shell

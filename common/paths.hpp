@@ -1,0 +1,22 @@
+// Per-user folders of the application (XDG base directories) and the
+// temporary folder.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace common::paths {
+
+// The application's identifier, the name of its data and cache folders.
+inline constexpr std::string_view kApplicationId = "com.ostrelin.desktop";
+
+// $XDG_DATA_HOME (else $HOME/.local/share) / the application's identifier.
+std::expected<std::filesystem::path, std::string> app_data_dir();
+// $XDG_CACHE_HOME (else $HOME/.cache) / the application's identifier.
+std::expected<std::filesystem::path, std::string> app_cache_dir();
+// $TMPDIR when set and not empty, else /tmp.
+std::filesystem::path temp_dir();
+
+}  // namespace common::paths

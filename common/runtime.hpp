@@ -1,0 +1,60 @@
+// The shared asynchronous runtime: an io_context run by worker threads, plus a
+// pool for blocking work (files, child processes, libcurl transfers).
+#pragma once
+
+#include <memory>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace common {
+
+namespace asio = boost::asio;
+
+class Runtime {
+ public:
+  // `workers` threads run asynchronous tasks; `blocking_threads` serve
+  // `blocking`. Zero workers means one per core (at least two).
+  explicit Runtime(unsigned workers = 0, unsigned blocking_threads = 16);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  asio::io_context& io() { return io_; }
+  asio::any_io_executor executor() { return io_.get_executor(); }
+
+  // Runs `work` on the blocking pool and resumes the caller on its own
+  // executor with the result. An exception thrown by `work` is rethrown.
+  template <class F>
+  auto blocking(F work) -> asio::awaitable<std::invoke_result_t<F>> {
+    using R = std::invoke_result_t<F>;
+    co_return co_await asio::co_spawn(
+        pool_.get_executor(), [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); },
+        asio::use_awaitable);
+  }
+
+  // Spawns a detached task on the runtime.
+  template <class Awaitable>
+  void spawn(Awaitable task) {
+    asio::co_spawn(io_, std::move(task), asio::detached);
+  }
+
+  // Stops both pools and joins their threads. Idempotent.
+  void stop();
+
+ private:
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  asio::thread_pool pool_;
+  std::vector<std::jthread> threads_;
+};
+
+}  // namespace common

@@ -1,0 +1,97 @@
+// ostrelin-harness: runs the shell's real setup without a window and reads one
+// invocation per line on standard input: {"cmd": NAME, "args": JSON} (or
+// {"cmd": NAME, "bytes": TEXT} for a raw-bytes payload). It prints one line per
+// outcome, {"ok": RESULT} or {"err": REJECTION}, and {"event": NAME,
+// "payload": JSON} for each event the shell emits. One invocation runs at a
+// time; at the end of input it stops what it started and exits 0.
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "apps/desktop/shell/lib/shell_core.hpp"
+#include "common/json_write.hpp"
+#include "common/runtime.hpp"
+#include "window-layer/headless_app.hpp"
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+class Output {
+ public:
+  void line(const ordered_json& value) {
+    std::lock_guard lock(mutex_);
+    std::cout << common::json::write_compact(value) << '\n' << std::flush;
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+ordered_json tagged(const char* tag, ordered_json value) {
+  ordered_json out = ordered_json::object();
+  out[tag] = std::move(value);
+  return out;
+}
+
+// Turns one input line into an invocation, or says what is wrong with it.
+std::expected<shell::Invocation, std::string> parse_line(const std::string& text) {
+  json line = json::parse(text, nullptr, false);
+  if (line.is_discarded() || !line.is_object()) return std::unexpected(std::string("harness: line is not a JSON object"));
+  auto cmd = line.find("cmd");
+  if (cmd == line.end() || !cmd->is_string()) return std::unexpected(std::string("harness: \"cmd\" must be a string"));
+  shell::Invocation invocation;
+  invocation.name = cmd->get<std::string>();
+  if (auto bytes = line.find("bytes"); bytes != line.end()) {
+    invocation.payload = shell::RawBytes{bytes->is_string() ? bytes->get<std::string>() : bytes->dump()};
+  } else if (auto args = line.find("args"); args != line.end()) {
+    invocation.payload = *args;
+  }
+  return invocation;
+}
+
+}  // namespace
+
+int main() {
+  Output output;
+  common::Runtime runtime;
+  window_layer::HeadlessApp app(std::filesystem::current_path(), [&](std::string_view event, const json& payload) {
+    ordered_json line = ordered_json::object();
+    line["event"] = event;
+    line["payload"] = payload;
+    output.line(line);
+  });
+
+  auto core = shell::ShellCore::start(runtime, app);
+  if (!core) {
+    std::cerr << "harness: start-up failed: " << core.error() << '\n';
+    return 1;
+  }
+
+  std::string text;
+  while (std::getline(std::cin, text)) {
+    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    auto invocation = parse_line(text);
+    if (!invocation) {
+      output.line(tagged("err", invocation.error()));
+      continue;
+    }
+    std::promise<shell::Outcome> promise;
+    auto answer = promise.get_future();
+    std::string name = invocation->name;
+    auto dispatched = (*core)->dispatcher().dispatch(std::move(*invocation),
+                                                     [&promise](shell::Outcome outcome) { promise.set_value(std::move(outcome)); });
+    if (dispatched == shell::Dispatcher::Dispatch::unknown) {
+      output.line(tagged("err", shell::Dispatcher::unknown_command_text(name)));
+      continue;
+    }
+    auto outcome = answer.get();
+    output.line(outcome ? tagged("ok", std::move(*outcome)) : tagged("err", std::move(outcome).error()));
+  }
+
+  (*core)->shutdown();
+  runtime.stop();
+  return 0;
+}

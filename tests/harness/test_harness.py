@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""The harness as a front door: one invocation per line in, one outcome per line out."""
+import json
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
+
+
+def run(lines, timeout=30):
+    with tempfile.TemporaryDirectory() as data:
+        proc = subprocess.run(
+            [HARNESS],
+            input="".join(line + "\n" for line in lines),
+            capture_output=True,
+            text=True,
+            timeout=timeout,
+            env={"XDG_DATA_HOME": data, "HOME": data, "PATH": "/usr/bin:/bin"},
+        )
+    return proc.returncode, [json.loads(line) for line in proc.stdout.splitlines()]
+
+
+class HarnessTest(unittest.TestCase):
+    def test_health_answers_in_declared_order(self):
+        with tempfile.TemporaryDirectory() as data:
+            out = subprocess.run([HARNESS], input='{"cmd":"health","args":{}}\n', capture_output=True,
+                                 text=True, timeout=30, env={"XDG_DATA_HOME": data, "HOME": data})
+        self.assertEqual(out.returncode, 0)
+        self.assertEqual(out.stdout, '{"ok":{"status":"ok","service":"ostrelin-desktop"}}\n')
+
+    def test_outcomes_come_in_order_and_unknown_names_are_rejected(self):
+        code, out = run([
+            '{"cmd":"Start_account","args":{}}',
+            '{"cmd":"health ","args":{}}',
+            'not json',
+            '{"cmd":"health"}',
+        ])
+        self.assertEqual(code, 0)
+        self.assertEqual(out, [
+            {"err": "command Start_account not found"},
+            {"err": "command health  not found"},
+            {"err": "harness: line is not a JSON object"},
+            {"ok": {"status": "ok", "service": "ostrelin-desktop"}},
+        ])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
