@@ -1,11 +1,13 @@
 #include "apps/desktop/shell/lib/command_table.hpp"
 
+#include "apps/desktop/shell/commands/evidence.hpp"
 #include "apps/desktop/shell/commands/health.hpp"
 
 namespace shell {
 
 std::vector<Command> command_table() {
   std::vector<Command> table;
+  table.push_back(commands::save_automation_screenshot());
   table.push_back(commands::health());
   return table;
 }
