@@ -142,6 +142,20 @@ class Parser {
   // '/', or '\' in a special URL.
   bool is_slash(int c) const { return c == '/' || (special() && c == '\\'); }
   void back() { --pointer_; }
+  // Moves to `next`, which then sees the current byte again.
+  void reconsume(State next) {
+    state_ = next;
+    back();
+  }
+  // Parses the buffered host into the URL and moves to `next`.
+  std::optional<ParseError> take_host(State next) {
+    auto host = detail::parse_host(buffer_, !special());
+    if (!host) return host.error();
+    url_.host = std::move(*host);
+    buffer_.clear();
+    state_ = next;
+    return std::nullopt;
+  }
 
   void copy_authority_from_base() {
     url_.username = base_->username;
@@ -171,8 +185,7 @@ class Parser {
           buffer_ += to_lower(char(c));
           state_ = State::scheme;
         } else {
-          state_ = State::no_scheme;
-          back();
+          reconsume(State::no_scheme);
         }
         return std::nullopt;
 
@@ -222,8 +235,7 @@ class Parser {
           state_ = State::special_authority_ignore_slashes;
           ++pointer_;
         } else {
-          state_ = State::relative;
-          back();
+          reconsume(State::relative);
         }
         return std::nullopt;
 
@@ -231,8 +243,7 @@ class Parser {
         if (c == '/') {
           state_ = State::authority;
         } else {
-          state_ = State::path;
-          back();
+          reconsume(State::path);
         }
         return std::nullopt;
 
@@ -251,8 +262,7 @@ class Parser {
           } else if (c != eof) {
             url_.query.reset();
             shorten_path();
-            state_ = State::path;
-            back();
+            reconsume(State::path);
           }
         }
         return std::nullopt;
@@ -264,8 +274,7 @@ class Parser {
           state_ = State::authority;
         } else {
           copy_authority_from_base();
-          state_ = State::path;
-          back();
+          reconsume(State::path);
         }
         return std::nullopt;
 
@@ -279,8 +288,7 @@ class Parser {
 
       case State::special_authority_ignore_slashes:
         if (c != '/' && c != '\\') {
-          state_ = State::authority;
-          back();
+          reconsume(State::authority);
         }
         return std::nullopt;
 
@@ -310,19 +318,11 @@ class Parser {
       case State::host:
         if (c == ':' && !inside_brackets_) {
           if (buffer_.empty()) return ParseError::empty_host;
-          auto host = detail::parse_host(buffer_, !special());
-          if (!host) return host.error();
-          url_.host = std::move(*host);
-          buffer_.clear();
-          state_ = State::port;
+          return take_host(State::port);
         } else if (c == eof || is_slash(c) || c == '?' || c == '#') {
           back();
           if (special() && buffer_.empty()) return ParseError::empty_host;
-          auto host = detail::parse_host(buffer_, !special());
-          if (!host) return host.error();
-          url_.host = std::move(*host);
-          buffer_.clear();
-          state_ = State::path_start;
+          return take_host(State::path_start);
         } else {
           if (c == '[') inside_brackets_ = true;
           if (c == ']') inside_brackets_ = false;
@@ -346,8 +346,7 @@ class Parser {
               url_.port = std::uint16_t(value);
             buffer_.clear();
           }
-          state_ = State::path_start;
-          back();
+          reconsume(State::path_start);
         } else {
           return ParseError::invalid_port;
         }
@@ -372,12 +371,10 @@ class Parser {
               shorten_path();
             else
               segments_.clear();
-            state_ = State::path;
-            back();
+            reconsume(State::path);
           }
         } else {
-          state_ = State::path;
-          back();
+          reconsume(State::path);
         }
         return std::nullopt;
 
@@ -392,8 +389,7 @@ class Parser {
                 is_normalized_windows_drive_letter(base_segments[0]))
               segments_.push_back(base_segments[0]);
           }
-          state_ = State::path;
-          back();
+          reconsume(State::path);
         }
         return std::nullopt;
 
@@ -407,11 +403,8 @@ class Parser {
             url_.host = "";
             state_ = State::path_start;
           } else {
-            auto host = detail::parse_host(buffer_, false);
-            if (!host) return host.error();
-            url_.host = *host == "localhost" ? "" : std::move(*host);
-            buffer_.clear();
-            state_ = State::path_start;
+            if (auto error = take_host(State::path_start)) return error;
+            if (url_.host == "localhost") url_.host = "";
           }
         } else {
           buffer_ += char(c);
