@@ -169,6 +169,26 @@ class Parser {
     if (!segments_.empty()) segments_.pop_back();
   }
 
+  // After a relative reference takes the base's path and query: what
+  // follows is a query, a fragment, or a path resolved against the base's
+  // folder (from the root for a file path starting with a drive letter).
+  void continue_from_base_path(int c) {
+    segments_ = split_path(base_->path);
+    url_.query = base_->query;
+    if (c == '?') {
+      start_query();
+    } else if (c == '#') {
+      start_fragment();
+    } else if (c != eof) {
+      url_.query.reset();
+      if (url_.scheme == "file" && starts_with_windows_drive_letter(from_pointer()))
+        segments_.clear();
+      else
+        shorten_path();
+      reconsume(State::path);
+    }
+  }
+
   void start_query() {
     url_.query = "";
     state_ = State::query;
@@ -253,17 +273,7 @@ class Parser {
           state_ = State::relative_slash;
         } else {
           copy_authority_from_base();
-          segments_ = split_path(base_->path);
-          url_.query = base_->query;
-          if (c == '?') {
-            start_query();
-          } else if (c == '#') {
-            start_fragment();
-          } else if (c != eof) {
-            url_.query.reset();
-            shorten_path();
-            reconsume(State::path);
-          }
+          continue_from_base_path(c);
         }
         return std::nullopt;
 
@@ -359,20 +369,7 @@ class Parser {
           state_ = State::file_slash;
         } else if (base_ && base_->scheme == "file") {
           url_.host = base_->host;
-          segments_ = split_path(base_->path);
-          url_.query = base_->query;
-          if (c == '?') {
-            start_query();
-          } else if (c == '#') {
-            start_fragment();
-          } else if (c != eof) {
-            url_.query.reset();
-            if (!starts_with_windows_drive_letter(from_pointer()))
-              shorten_path();
-            else
-              segments_.clear();
-            reconsume(State::path);
-          }
+          continue_from_base_path(c);
         } else {
           reconsume(State::path);
         }
