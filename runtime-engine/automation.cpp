@@ -12,7 +12,7 @@
 #include "common/json_write.hpp"
 #include "common/utf8.hpp"
 #include "runtime-engine/automation_build.hpp"
-#include "runtime-engine/sha256.hpp"
+#include "common/digest.hpp"
 
 namespace runtime_engine::browser {
 
@@ -81,7 +81,7 @@ std::expected<std::filesystem::path, RuntimeError> extension_source_folder(const
   return folder;
 }
 
-std::string service_worker_name(std::string_view nonce) { return "service-worker-" + sha256_hex(nonce) + ".js"; }
+std::string service_worker_name(std::string_view nonce) { return "service-worker-" + common::digest::sha256_hex(nonce) + ".js"; }
 
 std::expected<json, RuntimeError> session_manifest(json manifest, std::string_view nonce, std::uint64_t epoch_seconds) {
   if (!manifest.is_object()) return std::unexpected(failed("automation extension manifest is not a JSON object"));
@@ -90,10 +90,11 @@ std::expected<json, RuntimeError> session_manifest(json manifest, std::string_vi
   if (!background.is_object()) {
     return std::unexpected(failed("automation extension manifest has no background object"));
   }
-  const auto digest = sha256(nonce);
+  // The digest's first two bytes as one big-endian number.
+  const auto digest_head = std::stoul(common::digest::sha256_hex(nonce).substr(0, 4), nullptr, 16);
   background["service_worker"] = service_worker_name(nonce);
   manifest["version"] = fmt::format("1.{}.{}.{}", (epoch_seconds >> 16) % 65536, epoch_seconds % 65536,
-                                    (static_cast<unsigned>(digest[0]) << 8) | digest[1]);
+                                    digest_head);
   return manifest;
 }
 

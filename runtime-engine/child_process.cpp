@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
-#include <sys/pidfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +27,13 @@ namespace asio = boost::asio;
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// Process descriptors through the system calls themselves (the C library's
+// declarations lack C linkage in this release).
+int pidfd_open(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfd_send_signal(int pidfd, int sig) {
+  return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
+}
 
 }  // namespace
 
@@ -92,7 +98,7 @@ ChildProcess::~ChildProcess() {
   if (!state_ || !state_->kill_on_drop) return;
   std::lock_guard lock(state_->mutex);
   if (!std::holds_alternative<ChildRunning>(state_->poll_locked())) return;
-  ::pidfd_send_signal(state_->pidfd, SIGKILL, nullptr, 0);
+  pidfd_send_signal(state_->pidfd, SIGKILL);
   int status = 0;
   while (::waitpid(state_->pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -108,7 +114,7 @@ ChildPoll ChildProcess::poll() {
 std::expected<void, std::error_code> ChildProcess::kill() {
   std::lock_guard lock(state_->mutex);
   if (state_->ended) return {};
-  if (::pidfd_send_signal(state_->pidfd, SIGKILL, nullptr, 0) != 0) return std::unexpected(last_error());
+  if (pidfd_send_signal(state_->pidfd, SIGKILL) != 0) return std::unexpected(last_error());
   return {};
 }
 
@@ -175,7 +181,7 @@ std::expected<ChildProcess, std::error_code> ProcessCommand::spawn() const {
   auto state = std::make_unique<ChildProcess::State>();
   state->pid = pid;
   state->kill_on_drop = kill_on_drop_;
-  state->pidfd = ::pidfd_open(pid, 0);
+  state->pidfd = pidfd_open(pid);
   if (state->pidfd < 0) {
     auto error = last_error();
     ::kill(pid, SIGKILL);

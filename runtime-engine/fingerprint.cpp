@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "runtime-engine/sha256.hpp"
+#include "common/digest.hpp"
 
 namespace runtime_engine::browser {
 
@@ -84,7 +84,7 @@ std::string fingerprint_seed(const browser_protocol::StartAccountRequest& reques
   std::string input = request.account_id;
   input.push_back('\0');
   input += request.fingerprint_digest;
-  return sha256_hex(input);
+  return common::digest::sha256_hex(input);
 }
 
 json browser_fingerprint_for_major(const browser_protocol::StartAccountRequest& request, std::uint32_t major) {
