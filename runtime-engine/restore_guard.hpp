@@ -18,6 +18,6 @@ inline constexpr std::string_view profile_in_use = "账号浏览器正在使用�
 // the account is under way, its cookies are being exported, or its browser
 // has not ended.
 boost::asio::awaitable<std::expected<StartingGuard, std::string>> claim_profile_for_restore(
-    RuntimeRegistry& registry, const std::string& account_id);
+    RuntimeRegistry& registry, std::string account_id);
 
 }  // namespace runtime_engine::user_data
