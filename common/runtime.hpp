@@ -12,6 +12,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -39,6 +40,12 @@ class Runtime {
     co_return co_await asio::co_spawn(
         pool_.get_executor(), [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); },
         asio::use_awaitable);
+  }
+
+  // Runs `work` on the blocking pool without waiting for it.
+  template <class F>
+  void post_blocking(F work) {
+    asio::post(pool_, std::move(work));
   }
 
   // Spawns a detached task on the runtime.
