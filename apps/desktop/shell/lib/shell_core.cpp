@@ -1,6 +1,7 @@
 #include "apps/desktop/shell/lib/shell_core.hpp"
 
 #include "apps/desktop/shell/lib/command_table.hpp"
+#include "apps/desktop/shell/state/download_state.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
 
 namespace shell {
@@ -12,6 +13,7 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
                                                                          window_layer::AppHandle& app) {
   std::unique_ptr<ShellCore> core(new ShellCore(runtime, app));
   core->states_.manage(std::make_shared<ExitState>());
+  core->states_.manage(std::make_shared<DownloadState>());
   return core;
 }
 
