@@ -37,9 +37,15 @@ class Runtime {
   template <class F>
   auto blocking(F work) -> asio::awaitable<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
-    co_return co_await asio::co_spawn(
-        pool_.get_executor(), [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); },
-        asio::use_awaitable);
+    // Named locals rather than temporaries inside the co_await expression:
+    // GCC 12 destroys such temporaries twice.
+    auto task = [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); };
+    if constexpr (std::is_void_v<R>) {
+      co_await asio::co_spawn(pool_.get_executor(), std::move(task), asio::use_awaitable);
+    } else {
+      R result = co_await asio::co_spawn(pool_.get_executor(), std::move(task), asio::use_awaitable);
+      co_return result;
+    }
   }
 
   // Runs `work` on the blocking pool without waiting for it.

@@ -23,7 +23,7 @@ Command choose_download_destination() {
                         OSTRELIN_CO_TRY(auto name, read_argument(inv, "name", common::json::read_string));
                         if (!valid_download_name(name)) co_return reject(std::string("文件名无效"));
                         window_layer::SaveDialogRequest request{"选择下载保存位置", name, {}, inv.window};
-                        auto chosen = co_await ask_save_path(ctx.app.save_dialog(), std::move(request));
+                        auto chosen = co_await ask_save_path(ctx.app.save_dialog(), request);
                         if (!chosen) co_return OrderedJson(nullptr);
                         auto token = ctx.states.get<DownloadState>().reserve(std::move(*chosen));
                         if (!token) co_return reject(token.error());

@@ -11,8 +11,8 @@
 namespace shell {
 
 // Shows the dialog and resumes the caller on its own executor with the chosen
-// path, or none when the user cancelled.
-boost::asio::awaitable<std::optional<std::filesystem::path>> ask_save_path(window_layer::SaveDialog& dialog,
-                                                                           window_layer::SaveDialogRequest request);
+// path, or none when the user cancelled. `request` must outlive the wait.
+boost::asio::awaitable<std::optional<std::filesystem::path>> ask_save_path(
+    window_layer::SaveDialog& dialog, const window_layer::SaveDialogRequest& request);
 
 }  // namespace shell

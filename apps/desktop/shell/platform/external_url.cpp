@@ -59,14 +59,15 @@ boost::asio::awaitable<std::expected<void, std::string>> open_external_url(commo
   auto url = parse_external_url(text);
   if (!url) co_return std::unexpected(url.error());
   const std::string href = url->href();
+  auto run_opener = [href] {
+    auto pid = common::process::start(std::string(kOpener), {href});
+    if (!pid) return false;
+    auto status = common::process::wait(*pid);
+    return status && common::process::exited_successfully(*status);
+  };
   bool opened = false;
   try {
-    opened = co_await runtime.blocking([href] {
-      auto pid = common::process::start(std::string(kOpener), {href});
-      if (!pid) return false;
-      auto status = common::process::wait(*pid);
-      return status && common::process::exited_successfully(*status);
-    });
+    opened = co_await runtime.blocking(std::move(run_opener));
   } catch (const std::exception&) {
     co_return std::unexpected(std::string("无法打开链接，请重试"));
   }
