@@ -4,13 +4,27 @@
 // outcome, {"ok": RESULT} or {"err": REJECTION}, and {"event": NAME,
 // "payload": JSON} for each event the shell emits. One invocation runs at a
 // time; at the end of input it stops what it started and exits 0.
-#include <future>
+//
+// When a command asks the application to exit, the harness prints
+// {"exit": CODE} instead of that command's outcome, stops what it started and
+// ends with CODE; the restart code makes it run its own executable again in
+// the same process, which goes on reading the same input.
+//
+// Deployment values come from the build, except where these variables (read
+// only by this test program) point elsewhere: OSTRELIN_HARNESS_SERVICE_URL
+// (the service base address), OSTRELIN_HARNESS_UPDATE_PUBKEY (the update key;
+// unset means none) and OSTRELIN_HARNESS_DOWNLOADS_SITE.
+#include <condition_variable>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/desktop/shell/lib/shell_core.hpp"
 #include "common/json_write.hpp"
+#include "common/process.hpp"
 #include "common/runtime.hpp"
 #include "window-layer/headless_app.hpp"
 
@@ -52,9 +66,57 @@ std::expected<shell::Invocation, std::string> parse_line(const std::string& text
   return invocation;
 }
 
+std::string setting(const char* variable, std::string fallback) {
+  const char* value = std::getenv(variable);
+  return value ? std::string(value) : std::move(fallback);
+}
+
+shell::Deployment harness_deployment() {
+  shell::Deployment deployment;
+  deployment.version = OSTRELIN_HARNESS_VERSION;
+  deployment.service_base = setting("OSTRELIN_HARNESS_SERVICE_URL", OSTRELIN_HARNESS_SERVICE_BASE);
+  deployment.downloads_site = setting("OSTRELIN_HARNESS_DOWNLOADS_SITE", OSTRELIN_HARNESS_DOWNLOADS_SITE_DEFAULT);
+  deployment.update_public_key = setting("OSTRELIN_HARNESS_UPDATE_PUBKEY", "");
+  return deployment;
+}
+
+// The outcome of the running invocation, or the application's exit request,
+// whichever comes first.
+class Waiter {
+ public:
+  void outcome(shell::Outcome value) {
+    std::lock_guard lock(mutex_);
+    outcome_ = std::move(value);
+    ready_.notify_all();
+  }
+  void exit(int code) {
+    std::lock_guard lock(mutex_);
+    exit_ = code;
+    ready_.notify_all();
+  }
+  // Waits; answers the exit code when the application asked to exit.
+  std::optional<int> wait(std::optional<shell::Outcome>& out) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return outcome_ || exit_; });
+    if (exit_) return exit_;
+    out = std::move(outcome_);
+    outcome_.reset();
+    return std::nullopt;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::optional<shell::Outcome> outcome_;
+  std::optional<int> exit_;
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::error_code exe_error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", exe_error);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
   Output output;
   common::Runtime runtime;
   window_layer::HeadlessApp app(std::filesystem::current_path(), [&](std::string_view event, const json& payload) {
@@ -64,34 +126,46 @@ int main() {
     output.line(line);
   });
 
-  auto core = shell::ShellCore::start(runtime, app);
+  auto waiter = std::make_shared<Waiter>();
+  app.set_exit_handler([waiter](int code) { waiter->exit(code); });
+
+  auto core = shell::ShellCore::start(runtime, app, harness_deployment());
   if (!core) {
     std::cerr << "harness: start-up failed: " << core.error() << '\n';
     return 1;
   }
 
+  std::optional<int> exit_code;
   std::string text;
-  while (std::getline(std::cin, text)) {
+  while (!exit_code && std::getline(std::cin, text)) {
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto invocation = parse_line(text);
     if (!invocation) {
       output.line(tagged("err", invocation.error()));
       continue;
     }
-    std::promise<shell::Outcome> promise;
-    auto answer = promise.get_future();
     std::string name = invocation->name;
     auto dispatched = (*core)->dispatcher().dispatch(std::move(*invocation),
-                                                     [&promise](shell::Outcome outcome) { promise.set_value(std::move(outcome)); });
+                                                     [waiter](shell::Outcome outcome) { waiter->outcome(std::move(outcome)); });
     if (dispatched == shell::Dispatcher::Dispatch::unknown) {
       output.line(tagged("err", shell::Dispatcher::unknown_command_text(name)));
       continue;
     }
-    auto outcome = answer.get();
-    output.line(outcome ? tagged("ok", std::move(*outcome)) : tagged("err", std::move(outcome).error()));
+    std::optional<shell::Outcome> outcome;
+    exit_code = waiter->wait(outcome);
+    if (exit_code) {
+      output.line(tagged("exit", *exit_code));
+      break;
+    }
+    output.line(*outcome ? tagged("ok", std::move(**outcome)) : tagged("err", std::move(*outcome).error()));
   }
 
   (*core)->shutdown();
   runtime.stop();
-  return 0;
+  if (exit_code == window_layer::kRestartExitCode) {
+    auto error = common::process::replace_image(executable.string(), arguments);
+    std::cerr << "harness: restart failed: " << error.message() << '\n';
+    return 1;
+  }
+  return exit_code.value_or(0);
 }

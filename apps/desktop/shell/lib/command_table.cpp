@@ -5,6 +5,7 @@
 #include "apps/desktop/shell/commands/health.hpp"
 #include "apps/desktop/shell/commands/links.hpp"
 #include "apps/desktop/shell/commands/recordings.hpp"
+#include "apps/desktop/shell/commands/updates.hpp"
 
 namespace shell {
 
@@ -19,6 +20,10 @@ std::vector<Command> command_table() {
   table.push_back(commands::choose_download_destination());
   table.push_back(commands::list_local_automation_recordings());
   table.push_back(commands::delete_local_automation_recording());
+  table.push_back(commands::desktop_update_info());
+  table.push_back(commands::download_desktop_update());
+  table.push_back(commands::install_desktop_update());
+  table.push_back(commands::open_desktop_installer());
   return table;
 }
 

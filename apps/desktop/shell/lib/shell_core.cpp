@@ -6,6 +6,7 @@
 #include "apps/desktop/shell/lib/runtime_setup.hpp"
 #include "apps/desktop/shell/state/download_state.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
+#include "apps/desktop/shell/state/update_state.hpp"
 
 namespace shell {
 
@@ -13,8 +14,11 @@ ShellCore::ShellCore(common::Runtime& runtime, window_layer::AppHandle& app)
     : dispatcher_(Context{runtime, app, states_}, command_table()) {}
 
 std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::Runtime& runtime,
-                                                                         window_layer::AppHandle& app) {
+                                                                         window_layer::AppHandle& app,
+                                                                         Deployment deployment) {
   std::unique_ptr<ShellCore> core(new ShellCore(runtime, app));
+  core->states_.manage(std::make_shared<Deployment>(std::move(deployment)));
+  core->states_.manage(std::make_shared<UpdateState>());
   core->states_.manage(std::make_shared<ExitState>());
   core->states_.manage(std::make_shared<DownloadState>());
   if (auto runtime_ready = set_up_runtime(app, core->states_, std::cerr); !runtime_ready) {

@@ -7,15 +7,18 @@
 #include <memory>
 #include <string>
 
+#include "apps/desktop/shell/lib/deployment.hpp"
 #include "apps/desktop/shell/lib/dispatcher.hpp"
 
 namespace shell {
 
 class ShellCore {
  public:
-  // Registers the state objects and builds the command table.
+  // Registers the state objects (the deployment's values among them) and
+  // builds the command table.
   static std::expected<std::unique_ptr<ShellCore>, std::string> start(common::Runtime& runtime,
-                                                                      window_layer::AppHandle& app);
+                                                                      window_layer::AppHandle& app,
+                                                                      Deployment deployment);
 
   Dispatcher& dispatcher() { return dispatcher_; }
   window_layer::StateRegistry& states() { return states_; }
