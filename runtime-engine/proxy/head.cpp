@@ -5,8 +5,7 @@
 #include <charconv>
 #include <vector>
 
-#include <openssl/evp.h>
-
+#include "common/base64.hpp"
 #include "common/url.hpp"
 
 namespace runtime_engine::proxy {
@@ -14,14 +13,6 @@ namespace runtime_engine::proxy {
 namespace {
 
 constexpr std::string_view kTerminator = "\r\n\r\n";
-
-std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(written));
-  return out;
-}
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -83,7 +74,7 @@ std::optional<std::size_t> header_end(std::string_view bytes) {
 void add_proxy_authorization(std::string& bytes, const Credentials& credentials) {
   auto end = header_end(bytes);
   if (!end) return;
-  std::string line = "Proxy-Authorization: Basic " + base64(credentials.username + ":" + credentials.password) + "\r\n";
+  std::string line = "Proxy-Authorization: Basic " + common::base64::encode(credentials.username + ":" + credentials.password) + "\r\n";
   // Right after the first CR LF of the terminator: the last header line.
   bytes.insert(*end - 2, line);
 }
