@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <limits>
+#include <stdexcept>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -90,6 +91,29 @@ asio::awaitable<void> forward_body(Connection& connection, BodyLength length, st
   co_await wait_forever();
 }
 
+// The upstream's answer to a plain request: interim (1xx) heads pass as they
+// are; the final head is told that the connection closes after it, so that
+// the browser sends its next request on a new connection; the rest is copied
+// until the upstream closes.
+asio::awaitable<void> relay_answer(Connection& connection) {
+  std::string received;
+  for (;;) {
+    auto head = co_await read_headers(*connection.upstream, std::move(received));
+    if (!head) throw std::runtime_error(head.error());
+    std::size_t end = *header_end(*head);
+    std::string_view head_text = std::string_view(*head).substr(0, end);
+    auto status = request_line(head_text);
+    bool interim = status && status->target.size() == 3 && status->target[0] == '1' && status->target != "101";
+    std::string out = interim ? std::string(head_text) : closing_head(head_text, HopHeaders::proxy);
+    received = head->substr(end);
+    if (!interim) out += received;
+    auto [ec, n] = co_await connection.browser.write_all(asio::buffer(out));
+    throw_if(ec);
+    if (!interim) break;
+  }
+  co_await pump(*connection.upstream, connection.browser);
+}
+
 // Reads and drops what the browser still sends until it closes, for at most
 // `kLinger`.
 asio::awaitable<void> linger(Connection& connection) {
@@ -109,8 +133,8 @@ asio::awaitable<void> linger(Connection& connection) {
 
 // One plain request on its own connection: the rewritten head (which asks the
 // receiver to close after answering) and exactly the request's body go
-// upstream; the answer is relayed until the upstream closes, and then the
-// browser's connection closes too. A later request of the browser therefore
+// upstream; the answer, marked as the last on its connection, is relayed
+// until the upstream closes, and then the browser's connection closes too. A later request of the browser therefore
 // always opens a new connection and is routed and authorised by itself.
 asio::awaitable<Result<void>> single_request(Connection& connection, std::string head, std::string_view early_body) {
   auto length = body_length(head);
@@ -125,9 +149,11 @@ asio::awaitable<Result<void>> single_request(Connection& connection, std::string
   }
   if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
   try {
-    co_await (forward_body(connection, *length, remaining) || pump(*connection.upstream, connection.browser));
+    co_await (forward_body(connection, *length, remaining) || relay_answer(connection));
   } catch (const boost::system::system_error& error) {
     co_return std::unexpected(io_failure(error.code()));
+  } catch (const std::runtime_error& error) {
+    co_return std::unexpected(Failure(error.what()));
   }
   co_await linger(connection);
   co_return Result<void>{};
@@ -150,7 +176,7 @@ asio::awaitable<Result<void>> relay_http_proxy(Connection& connection, const Ups
   auto line = request_line(head);
   auto end = header_end(head);
   if (line && end && !is_connect(line->method)) {
-    std::string forwarded = single_request_head(std::string_view(head).substr(0, *end), HopHeaders::proxy);
+    std::string forwarded = closing_head(std::string_view(head).substr(0, *end), HopHeaders::proxy);
     if (upstream.credentials) add_proxy_authorization(forwarded, *upstream.credentials);
     co_return co_await single_request(connection, std::move(forwarded), std::string_view(head).substr(*end));
   }
@@ -189,7 +215,7 @@ asio::awaitable<Result<void>> relay_socks_proxy(Connection& connection, const Up
   auto origin = absolute_target(line->target);
   if (!origin) co_return std::unexpected(std::move(origin).error());
   std::string new_line = std::string(line->method) + " " + origin->target + " " + std::string(line->version);
-  std::string forwarded = single_request_head(header_text, HopHeaders::origin, new_line);
+  std::string forwarded = closing_head(header_text, HopHeaders::origin, new_line);
   if (auto opened = co_await open_socks_tunnel(connection, upstream, origin->destination); !opened) co_return opened;
   co_return co_await single_request(connection, std::move(forwarded), early_body);
 }
@@ -197,12 +223,20 @@ asio::awaitable<Result<void>> relay_socks_proxy(Connection& connection, const Up
 }  // namespace
 
 asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_ptr<const Upstream> upstream) {
+  // GCC 12 mishandles co_await inside ?: and discarded co_await results, so
+  // each awaited value is named.
   auto head = co_await read_headers(connection->browser);
   if (head) {
-    auto relayed = upstream->kind == UpstreamKind::socks5
-                       ? co_await relay_socks_proxy(*connection, *upstream, *head)
-                       : co_await relay_http_proxy(*connection, *upstream, std::move(*head));
-    if (!relayed && !connection->closed) (void)co_await send(connection->browser, kBadGateway);
+    Result<void> relayed;
+    if (upstream->kind == UpstreamKind::socks5) {
+      relayed = co_await relay_socks_proxy(*connection, *upstream, *head);
+    } else {
+      relayed = co_await relay_http_proxy(*connection, *upstream, std::move(*head));
+    }
+    if (!relayed && !connection->closed) {
+      auto answered = co_await send(connection->browser, kBadGateway);  // its failure changes nothing
+      (void)answered;
+    }
   }
   connection->close();
 }

@@ -148,7 +148,7 @@ Result<BodyLength> body_length(std::string_view head) {
   return out;
 }
 
-std::string single_request_head(std::string_view head, HopHeaders hop, std::optional<std::string_view> new_request_line) {
+std::string closing_head(std::string_view head, HopHeaders hop, std::optional<std::string_view> new_request_line) {
   auto first = request_line(head);
   std::string out;
   out.reserve(head.size() + 32);

@@ -80,12 +80,12 @@ Result<BodyLength> body_length(std::string_view head);
 // forwarded. Towards a proxy the proxy's own keep-alive header goes too.
 enum class HopHeaders { origin, proxy };
 
-// Rewrites the head of a plain request so that the receiver closes the
-// connection after its answer: the Connection and Keep-Alive lines (and, for
-// a proxy, Proxy-Connection) are removed and "Connection: close" is added as
-// the last line. `head` ends with its empty line. A new request line replaces
-// the old one when given.
-std::string single_request_head(std::string_view head, HopHeaders hop,
+// Rewrites a head (of a plain request, or of its answer) so that the
+// connection closes after this exchange: the Connection and Keep-Alive lines
+// (and, with `proxy`, Proxy-Connection) are removed and "Connection: close" is
+// added as the last line. `head` ends with its empty line. A new first line
+// replaces the old one when given.
+std::string closing_head(std::string_view head, HopHeaders hop,
                                 std::optional<std::string_view> new_request_line = std::nullopt);
 
 // True when `bytes` are valid UTF-8.

@@ -65,12 +65,12 @@ Failure io_failure(const error_code& ec);
 
 // Collects one head: reads of 4,096 bytes until CR LF CR LF is held (the
 // bytes after it are kept); "proxy headers are too large" at 65,536 bytes,
-// "proxy connection closed" at end of stream.
+// "proxy connection closed" at end of stream. `buffer` holds bytes already
+// received.
 template <class Stream>
-asio::awaitable<Result<std::string>> read_headers(Stream& stream) {
+asio::awaitable<Result<std::string>> read_headers(Stream& stream, std::string buffer = {}) {
   constexpr std::size_t kRead = 4096;
   constexpr std::size_t kLimit = 65536;
-  std::string buffer;
   buffer.reserve(kRead);
   for (;;) {
     if (header_end(buffer)) co_return buffer;
