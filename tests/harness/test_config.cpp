@@ -24,7 +24,6 @@ shell::Config test_config() {
   config.proxy.check_host = "127.0.0.1";
   config.proxy.check_port = check_port;
   config.proxy.lookup_addresses = {origin + "/", origin + "/json/", origin + "/geoip", origin + "/v1/ip/geo.json"};
-  config.authorization_hosts = {"instagram.test", "tiktok.test"};
   return config;
 }
 

@@ -3,9 +3,6 @@
 // loopback stand-ins.
 #pragma once
 
-#include <array>
-#include <string>
-
 #include "runtime-engine/proxy/endpoints.hpp"
 
 namespace shell {
@@ -13,13 +10,8 @@ namespace shell {
 struct Config {
   // The proxy preflight's check host and the four exit-address lookup addresses.
   runtime_engine::proxy::ProxyEndpoints proxy;
-  // The public web hosts of the two platforms' authorization pages
-  // (Instagram's, then TikTok's).
-  std::array<std::string, 2> authorization_hosts;
 
-  static Config program() {
-    return Config{runtime_engine::proxy::ProxyEndpoints::program(), {"www.instagram.com", "www.tiktok.com"}};
-  }
+  static Config program() { return Config{runtime_engine::proxy::ProxyEndpoints::program()}; }
 };
 
 }  // namespace shell
