@@ -1,0 +1,10 @@
+// The identifier of the automation extension the program ships.
+#pragma once
+
+#include <string_view>
+
+namespace automation_bridge {
+
+inline constexpr std::string_view kExtensionId = "PLACEHOLDER";
+
+}  // namespace automation_bridge
