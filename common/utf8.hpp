@@ -1,17 +1,15 @@
-// UTF-8 checks on byte strings.
+// UTF-8 validity of byte strings read from files.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
-namespace common::utf8 {
+namespace common::text {
 
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF, no truncated sequence).
-bool is_valid(std::string_view text);
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
 
-// The length of the longest prefix of `text` that is at most `limit` bytes and
-// does not end inside a multi-byte character. `text` is assumed well-formed.
-std::size_t prefix_within(std::string_view text, std::size_t limit);
+// The text of a read that found bytes that are not UTF-8.
+inline constexpr std::string_view kInvalidUtf8 = "stream did not contain valid UTF-8";
 
-}  // namespace common::utf8
+}  // namespace common::text

@@ -5,6 +5,6 @@
 
 namespace automation_bridge {
 
-inline constexpr std::string_view kExtensionId = "PLACEHOLDER";
+inline constexpr std::string_view kExtensionId = "bockjhhdehmhhgeplhfbiihlffdaahib";
 
 }  // namespace automation_bridge

@@ -31,7 +31,7 @@ asio::awaitable<std::expected<std::optional<std::string>, std::string>> LineRead
     if (!line.empty() && line.back() == '\r') line.pop_back();
   }
   if (line.size() > limit) co_return std::unexpected(fmt::format("line exceeds {} bytes", limit));
-  if (!common::utf8::is_valid(line)) co_return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  if (!common::text::is_valid_utf8(line)) co_return std::unexpected(std::string(common::text::kInvalidUtf8));
   co_return std::optional<std::string>{std::move(line)};
 }
 

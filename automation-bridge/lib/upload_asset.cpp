@@ -1,7 +1,7 @@
 #include "automation-bridge/lib/upload_asset.hpp"
 
 #include "automation-bridge/lib/messages.hpp"
-#include "common/utf8.hpp"
+#include "common/utf8_prefix.hpp"
 
 namespace automation_bridge {
 
@@ -44,7 +44,7 @@ std::expected<std::optional<std::string>, std::string> take_upload_asset(Json& n
 std::vector<std::string_view> asset_pieces(std::string_view asset, std::size_t piece_bytes) {
   std::vector<std::string_view> pieces;
   while (!asset.empty()) {
-    std::size_t length = common::utf8::prefix_within(asset, piece_bytes);
+    std::size_t length = common::text::utf8_prefix_within(asset, piece_bytes);
     if (length == 0) {  // a piece size below one character: send that character whole
       length = 1;
       while (length < asset.size() && (static_cast<unsigned char>(asset[length]) & 0xC0) == 0x80) ++length;

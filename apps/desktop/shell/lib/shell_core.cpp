@@ -1,6 +1,12 @@
 #include "apps/desktop/shell/lib/shell_core.hpp"
 
+#include <future>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include "apps/desktop/shell/lib/command_table.hpp"
+#include "automation-bridge/lib/bridge.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
 
 namespace shell {
@@ -12,6 +18,13 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
                                                                          window_layer::AppHandle& app) {
   std::unique_ptr<ShellCore> core(new ShellCore(runtime, app));
   core->states_.manage(std::make_shared<ExitState>());
+
+  // The automation bridge runs from here until the process ends; without it
+  // the program does not start.
+  auto bridge =
+      boost::asio::co_spawn(runtime.io(), automation_bridge::Bridge::start(), boost::asio::use_future).get();
+  if (!bridge) return std::unexpected("cannot start the automation bridge: " + bridge.error().message());
+  core->states_.manage(std::make_shared<automation_bridge::Bridge>(std::move(*bridge)));
   return core;
 }
 
