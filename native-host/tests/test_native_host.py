@@ -11,8 +11,11 @@ import tempfile
 import threading
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "extension"))
+from identity import extension_origin  # noqa: E402
+
 HOST = sys.argv.pop(1)
-ORIGIN = sys.argv.pop(1)
+ORIGIN = extension_origin()
 PREFIX = "Ostrelin automation native host: "
 
 

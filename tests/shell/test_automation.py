@@ -9,10 +9,12 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "extension"))
 from harness_client import Harness  # noqa: E402
+from identity import extension_origin  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
-ORIGIN = sys.argv.pop(1) if len(sys.argv) > 1 else ""
+ORIGIN = extension_origin()
 
 
 class AutomationCommandsTest(unittest.TestCase):
