@@ -1,6 +1,7 @@
 #include "apps/desktop/shell/commands/automation.hpp"
 
 #include "apps/desktop/shell/lib/arguments.hpp"
+#include "apps/desktop/shell/state/app_state.hpp"
 #include "automation-bridge/lib/bridge.hpp"
 
 namespace shell::commands {
@@ -15,6 +16,8 @@ Command prepare_automation_session() {
   return task_command("prepare_automation_session", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
     OSTRELIN_CO_TRY(auto session_id, read_argument(inv, "sessionId", common::json::read_string));
     auto& bridge = ctx.states.get<automation_bridge::Bridge>();
+    // Held for the whole body: an exit or an update waits for it, and it waits for them.
+    auto gate = co_await ctx.states.get<AppState>().gate.read();
     auto nonce = co_await bridge.prepare(std::move(session_id));
     if (!nonce) co_return reject(pairing_failed(std::move(nonce).error()));
     co_return OrderedJson(std::move(*nonce));

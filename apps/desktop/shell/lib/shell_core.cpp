@@ -1,11 +1,13 @@
 #include "apps/desktop/shell/lib/shell_core.hpp"
 
 #include <future>
+#include <iostream>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include "apps/desktop/shell/lib/command_table.hpp"
+#include "apps/desktop/shell/lib/runtime_setup.hpp"
 #include "automation-bridge/lib/bridge.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
 
@@ -18,6 +20,9 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
                                                                          window_layer::AppHandle& app) {
   std::unique_ptr<ShellCore> core(new ShellCore(runtime, app));
   core->states_.manage(std::make_shared<ExitState>());
+  if (auto runtime_ready = set_up_runtime(app, core->states_, std::cerr); !runtime_ready) {
+    return std::unexpected(runtime_ready.error());
+  }
 
   // The automation bridge runs from here until the process ends; without it
   // the program does not start.
