@@ -33,6 +33,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json_fwd.hpp>
+#include <openssl/types.h>
 
 #include "common/runtime.hpp"
 
@@ -226,7 +227,7 @@ class Client {
  private:
   struct Config {
     Settings settings;
-    std::string roots_pem;  // built-in roots followed by the extra ones
+    std::shared_ptr<X509_STORE> trust;  // built-in roots and the extra ones
   };
   static Result perform(const Config& config, const Request& request);
 
