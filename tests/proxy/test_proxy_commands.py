@@ -97,6 +97,8 @@ class ProxyCommandsTest(unittest.TestCase):
         env = {"SSL_CERT_FILE": cls.upstreams.trust, "OSTRELIN_TEST_CHECK_PORT": str(cls.check.port),
                "OSTRELIN_TEST_LOOKUP_ORIGIN": cls.lookup.origin}
         cls.harness = Harness(HARNESS, env=env)
+        # One answer means start-up (and whatever it listens on) is complete.
+        assert cls.harness.call("health")[0] == "ok"
 
     @classmethod
     def tearDownClass(cls):
