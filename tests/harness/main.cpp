@@ -10,10 +10,8 @@
 // ends with CODE; the restart code makes it run its own executable again in
 // the same process, which goes on reading the same input.
 //
-// Deployment values come from the build, except where these variables (read
-// only by this test program) point elsewhere: OSTRELIN_HARNESS_SERVICE_URL
-// (the service base address), OSTRELIN_HARNESS_UPDATE_PUBKEY (the update key;
-// unset means none) and OSTRELIN_HARNESS_DOWNLOADS_SITE.
+// The configuration comes from test_config.hpp (outside hosts and deployment
+// values that tests point at their stand-ins).
 #include <condition_variable>
 #include <cstdlib>
 #include <iostream>
@@ -26,6 +24,7 @@
 #include "common/json_write.hpp"
 #include "common/process.hpp"
 #include "common/runtime.hpp"
+#include "tests/harness/test_config.hpp"
 #include "window-layer/headless_app.hpp"
 
 namespace {
@@ -64,20 +63,6 @@ std::expected<shell::Invocation, std::string> parse_line(const std::string& text
     invocation.payload = *args;
   }
   return invocation;
-}
-
-std::string setting(const char* variable, std::string fallback) {
-  const char* value = std::getenv(variable);
-  return value ? std::string(value) : std::move(fallback);
-}
-
-shell::Deployment harness_deployment() {
-  shell::Deployment deployment;
-  deployment.version = OSTRELIN_HARNESS_VERSION;
-  deployment.service_base = setting("OSTRELIN_HARNESS_SERVICE_URL", OSTRELIN_HARNESS_SERVICE_BASE);
-  deployment.downloads_site = setting("OSTRELIN_HARNESS_DOWNLOADS_SITE", OSTRELIN_HARNESS_DOWNLOADS_SITE_DEFAULT);
-  deployment.update_public_key = setting("OSTRELIN_HARNESS_UPDATE_PUBKEY", "");
-  return deployment;
 }
 
 // The outcome of the running invocation, or the application's exit request,
@@ -129,7 +114,7 @@ int main(int argc, char** argv) {
   auto waiter = std::make_shared<Waiter>();
   app.set_exit_handler([waiter](int code) { waiter->exit(code); });
 
-  auto core = shell::ShellCore::start(runtime, app, harness_deployment());
+  auto core = shell::ShellCore::start(runtime, app, harness::test_config());
   if (!core) {
     std::cerr << "harness: start-up failed: " << core.error() << '\n';
     return 1;

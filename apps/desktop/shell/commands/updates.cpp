@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "apps/desktop/shell/lib/arguments.hpp"
-#include "apps/desktop/shell/lib/deployment.hpp"
 #include "apps/desktop/shell/platform/external_url.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
+#include "apps/desktop/shell/state/config.hpp"
 #include "apps/desktop/shell/state/update_state.hpp"
 #include "apps/desktop/shell/updates/check.hpp"
 #include "apps/desktop/shell/updates/desktop_info.hpp"
@@ -98,7 +98,7 @@ std::expected<fs::path, std::string> running_executable() {
 
 Command desktop_update_info() {
   return immediate_command("desktop_update_info", [](Context& ctx, const Invocation&) -> Outcome {
-    auto info = updates::desktop_update_info(ctx.app, ctx.states.get<Deployment>());
+    auto info = updates::desktop_update_info(ctx.app, ctx.states.get<Config>().deployment);
     if (!info) return reject(info.error());
     return std::move(*info);
   });
@@ -107,7 +107,7 @@ Command desktop_update_info() {
 Command download_desktop_update() {
   return task_command("download_desktop_update", [](Context& ctx, Invocation inv) -> awaitable<Outcome> {
     OSTRELIN_CO_TRY(auto release_id, read_argument(inv, "releaseId", common::json::read_string));
-    const Deployment& deployment = ctx.states.get<Deployment>();
+    const Deployment& deployment = ctx.states.get<Config>().deployment;
     UpdateState& state = ctx.states.get<UpdateState>();
     auto held = state.lock.try_lock();
     if (!held) co_return reject(std::string(kBusyText));
@@ -136,7 +136,7 @@ Command download_desktop_update() {
 Command install_desktop_update() {
   return task_command("install_desktop_update", [](Context& ctx, Invocation inv) -> awaitable<Outcome> {
     OSTRELIN_CO_TRY(auto release_id, read_argument(inv, "releaseId", common::json::read_string));
-    const Deployment& deployment = ctx.states.get<Deployment>();
+    const Deployment& deployment = ctx.states.get<Config>().deployment;
     UpdateState& state = ctx.states.get<UpdateState>();
     AppState& app_state = ctx.states.get<AppState>();
     auto held = state.lock.try_lock();
@@ -174,7 +174,7 @@ Command install_desktop_update() {
 
 Command open_desktop_installer() {
   return task_command("open_desktop_installer", [](Context& ctx, Invocation) -> awaitable<Outcome> {
-    const Deployment& deployment = ctx.states.get<Deployment>();
+    const Deployment& deployment = ctx.states.get<Config>().deployment;
     const std::string address = fmt::format("{}/downloads/{}/latest", deployment.downloads_site, updates::kPlatform);
     auto opening = platform::open_external_url(ctx.runtime, address);
     auto opened = co_await std::move(opening);

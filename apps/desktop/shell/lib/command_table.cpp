@@ -1,11 +1,14 @@
 #include "apps/desktop/shell/lib/command_table.hpp"
 
+#include "apps/desktop/shell/commands/automation.hpp"
 #include "apps/desktop/shell/commands/downloads.hpp"
 #include "apps/desktop/shell/commands/evidence.hpp"
 #include "apps/desktop/shell/commands/health.hpp"
 #include "apps/desktop/shell/commands/links.hpp"
+#include "apps/desktop/shell/commands/proxy.hpp"
 #include "apps/desktop/shell/commands/recordings.hpp"
 #include "apps/desktop/shell/commands/updates.hpp"
+#include "apps/desktop/shell/commands/user_data.hpp"
 
 namespace shell {
 
@@ -15,6 +18,8 @@ std::vector<Command> command_table() {
   table.push_back(commands::open_external_url());
   table.push_back(commands::open_platform_authorization());
   table.push_back(commands::health());
+  table.push_back(commands::test_local_proxy());
+  table.push_back(commands::lookup_proxy_exit());
   table.push_back(commands::release_download_destination());
   table.push_back(commands::register_download_destination());
   table.push_back(commands::choose_download_destination());
@@ -24,6 +29,11 @@ std::vector<Command> command_table() {
   table.push_back(commands::download_desktop_update());
   table.push_back(commands::install_desktop_update());
   table.push_back(commands::open_desktop_installer());
+  table.push_back(commands::commit_account_user_data());
+  table.push_back(commands::restore_account_user_data());
+  table.push_back(commands::prepare_automation_session());
+  table.push_back(commands::wait_automation_session());
+  table.push_back(commands::clear_media_session());
   return table;
 }
 

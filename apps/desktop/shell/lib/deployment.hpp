@@ -1,7 +1,7 @@
 // Values of the deployment that commands read: the application's version, the
 // organisation's service, the release download site and the key that verifies
 // updates. The desktop program fills them from its build settings; the test
-// harness may point them elsewhere. Registered as a state object at start-up.
+// harness may point them elsewhere. Part of the registered `Config`.
 #pragma once
 
 #include <string>
