@@ -36,7 +36,11 @@ void run_checked(const std::string& command) { ASSERT_EQ(std::system(command.c_s
 class UpdateCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) ::setenv(name, temp_.path().c_str(), 1);
+    for (const char* name : kFolderVariables) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      ::setenv(name, temp_.path().c_str(), 1);
+    }
     ::setenv("OSTRELIN_API_CA_FILE", service_.ca_file().c_str(), 1);
     const fs::path key = temp_.path() / "key";
     const fs::path package = temp_.path() / "package.bin";
@@ -64,6 +68,10 @@ class UpdateCommands : public ::testing::Test {
   void TearDown() override {
     runtime_.stop();
     ::unsetenv("OSTRELIN_API_CA_FILE");
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name, value->c_str(), 1);
+      else ::unsetenv(name);
+    }
   }
 
   std::future<shell::Outcome> dispatch(const std::string& name) {
@@ -85,6 +93,8 @@ class UpdateCommands : public ::testing::Test {
     return boost::asio::co_spawn(runtime_.io(), std::move(work), boost::asio::use_future).get();
   }
 
+  static constexpr const char* kFolderVariables[] = {"XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
   test::TempFolder temp_;
   test::Standin service_;
   common::Runtime runtime_;
