@@ -18,7 +18,8 @@ from harness_client import Harness  # noqa: E402
 from standin import Standin  # noqa: E402
 
 HARNESS = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness")
-HARNESS_NEXT = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness-next")
+# The same harness reporting a later version, built beside it.
+HARNESS_NEXT = os.path.join(os.path.dirname(HARNESS), "ostrelin-harness-next")
 VERSION = "0.1.24"
 RESTART = 2147483647
 RELEASE = "3f2b8c1e-5a4d-4e6f-9b7a-0c1d2e3f4a5b"
