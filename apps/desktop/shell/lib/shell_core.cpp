@@ -2,6 +2,10 @@
 
 #include "apps/desktop/shell/lib/command_table.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
+#include "apps/desktop/shell/state/mcp_state.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 
 namespace shell {
 
@@ -12,6 +16,25 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
                                                                          window_layer::AppHandle& app) {
   std::unique_ptr<ShellCore> core(new ShellCore(runtime, app));
   core->states_.manage(std::make_shared<ExitState>());
+
+  // The agent gateway: a failure leaves its fixed text in McpState and
+  // start-up goes on; the error itself is not shown.
+  auto data_dir = app.app_data_dir();
+  if (!data_dir) return std::unexpected(std::move(data_dir).error());
+  auto start_gateway = [&runtime, path = *data_dir / "mcp-connections.json"]()
+      -> boost::asio::awaitable<std::optional<desktop_mcp::Server>> {
+    auto started = co_await desktop_mcp::Server::start(runtime, path);
+    if (!started) co_return std::nullopt;
+    co_return std::move(*started);
+  };
+  auto started = boost::asio::co_spawn(runtime.io(), start_gateway, boost::asio::use_future).get();
+  auto mcp = std::make_shared<McpState>();
+  if (started) {
+    mcp->gateway = std::move(*started);
+  } else {
+    mcp->gateway = std::string(kMcpStartFailure);
+  }
+  core->states_.manage(std::move(mcp));
   return core;
 }
 
