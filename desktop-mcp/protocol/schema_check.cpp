@@ -73,8 +73,9 @@ bool valid_string(const Json& value, const Json& schema) {
 }
 
 bool valid_integer(const Json& value, const Json& schema) {
-  // Non-negative integers without fraction or exponent parse as unsigned.
-  if (!value.is_number_unsigned()) return false;
+  // Integers written without fraction or exponent; floats never pass.
+  if (!value.is_number_integer()) return false;
+  if (!value.is_number_unsigned() && value.get<std::int64_t>() < 0) return false;
   auto number = value.get<std::uint64_t>();
   if (auto min = bound(schema, "minimum"); min && number < *min) return false;
   if (auto max = bound(schema, "maximum"); max && number > *max) return false;
