@@ -14,15 +14,16 @@ const LIFETIME_MS = 10 * 60_000;
 
 export class ScriptedFrontEnd {
   // `harness`: path of ostrelin-harness. `handler(request)` gives the
-  // execution result of one tool request (may be async).
-  constructor(harness, handler) {
+  // execution result of one tool request (may be async). `storeText`
+  // replaces the connection store written before start-up.
+  constructor(harness, handler, storeText = undefined) {
     this.handler = handler;
     this.requests = [];
     this.folder = mkdtempSync(join(tmpdir(), 'ostrelin-mcp-'));
     const data = join(this.folder, 'com.ostrelin.desktop');
     mkdirSync(data, { recursive: true });
     this.store = join(data, 'mcp-connections.json');
-    writeFileSync(this.store, JSON.stringify({ port: 0, links: { api: { token: TOKEN, identity: IDENTITY } } }));
+    writeFileSync(this.store, storeText ?? JSON.stringify({ port: 0, links: { api: { token: TOKEN, identity: IDENTITY } } }));
     this.child = spawn(harness, [], {
       env: { ...process.env, XDG_DATA_HOME: this.folder },
       stdio: ['pipe', 'pipe', 'inherit'],

@@ -1,6 +1,8 @@
 // The agent gateway driven by the official MCP client and by raw HTTP, with a
 // scripted front end answering the queued tool requests through the harness.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -184,5 +186,42 @@ describe('raw HTTP', () => {
     });
     assert.equal(JSON.parse(response.body).id, 9);
     assert.deepEqual(frontEnd.requests.at(-1).arguments, {});
+  });
+});
+
+describe('gateway that cannot start', () => {
+  const FAILURE = '本机 MCP 服务无法启动，请关闭其他 Ostrelin 实例后重启客户端';
+  let blocker;
+  let blocked;
+  let storeText;
+
+  before(async () => {
+    blocker = net.createServer();
+    await new Promise((resolve) => blocker.listen(0, '127.0.0.1', resolve));
+    storeText = JSON.stringify({ port: blocker.address().port, links: { api: { token: TOKEN, identity: IDENTITY } } }, null, 4) + '\n';
+    blocked = new ScriptedFrontEnd(HARNESS, answer, storeText);
+  });
+
+  after(async () => {
+    await blocked?.stop();
+    blocker?.close();
+  });
+
+  test('every gateway command rejects with the start-up failure text and the store is untouched', async () => {
+    for (const [cmd, args] of [
+      ['mcp_heartbeat', { identity: IDENTITY }], ['mcp_next_request', {}], ['mcp_status', {}],
+      ['mcp_request_active', { requestId: 'r' }], ['mcp_complete', { requestId: 'r', result: {} }],
+    ]) {
+      assert.deepEqual(await blocked.invoke(cmd, args), { err: FAILURE }, cmd);
+    }
+    assert.equal(readFileSync(blocked.store, 'utf8'), storeText);
+    assert.deepEqual(await blocked.invoke('health'), { ok: { status: 'ok', service: 'ostrelin-desktop' } });
+  });
+
+  test('malformed arguments are refused before the gateway is looked at', async () => {
+    const outcome = await blocked.invoke('mcp_heartbeat', { identity: { userId: 5, organizationId: 'o' } });
+    assert.match(outcome.err, /^invalid args `identity` for command `mcp_heartbeat`: /);
+    const missing = await blocked.invoke('mcp_complete', { result: {} });
+    assert.match(missing.err, /^invalid args `requestId` for command `mcp_complete`: /);
   });
 });

@@ -1,6 +1,9 @@
 #include "apps/desktop/shell/lib/shell_core.hpp"
 
+#include <iostream>
+
 #include "apps/desktop/shell/lib/command_table.hpp"
+#include "apps/desktop/shell/lib/runtime_setup.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
 #include "apps/desktop/shell/state/mcp_state.hpp"
 
@@ -16,6 +19,9 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
                                                                          window_layer::AppHandle& app) {
   std::unique_ptr<ShellCore> core(new ShellCore(runtime, app));
   core->states_.manage(std::make_shared<ExitState>());
+  if (auto runtime_ready = set_up_runtime(app, core->states_, std::cerr); !runtime_ready) {
+    return std::unexpected(runtime_ready.error());
+  }
 
   // The agent gateway: a failure leaves its fixed text in McpState and
   // start-up goes on; the error itself is not shown.
