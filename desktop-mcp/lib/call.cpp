@@ -23,7 +23,8 @@ std::uint64_t unix_millis_after(std::chrono::milliseconds ahead) {
 }  // namespace
 
 asio::awaitable<Json> Server::call(std::string token, std::string tool, Json arguments) const {
-  Inner& inner = *inner_;
+  const auto keep = inner_;  // the state outlives this call whatever happens to the handle
+  Inner& inner = *keep;
   auto lock = co_await inner.call_lock.lock_for(inner.timings.call_lock_wait);
   if (!lock) co_return busy();
   if (!authorized(token)) co_return revoked();
@@ -39,7 +40,7 @@ asio::awaitable<Json> Server::call(std::string token, std::string tool, Json arg
     inner.pending.emplace(request_id, Pending{std::move(token), *current, Clock::now() + inner.timings.reply_wait,
                                               ReplySender(reply)});
   }
-  if (!inner.requests.try_send(ErrorCode{}, std::move(request))) {
+  if (!inner.requests.try_push(std::move(request))) {
     inner.take_pending(request_id);
     co_return queue_full();
   }
@@ -50,10 +51,11 @@ asio::awaitable<Json> Server::call(std::string token, std::string tool, Json arg
 }
 
 asio::awaitable<std::optional<ToolRequest>> Server::next_request() const {
-  Inner& inner = *inner_;
+  const auto keep = inner_;
+  Inner& inner = *keep;
   auto receiving = co_await inner.receiver.lock();
   for (;;) {
-    auto request = co_await receive_for<RequestQueue, ToolRequest>(inner.requests, inner.timings.poll_wait);
+    auto request = co_await inner.requests.pop_for(inner.timings.poll_wait);
     if (!request) co_return std::nullopt;
     if (request_active(request->request_id)) co_return request;
     inner.take_pending(request->request_id);  // a call still waiting for it ends at once

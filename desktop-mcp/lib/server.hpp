@@ -27,6 +27,7 @@ namespace desktop_mcp {
 namespace asio = boost::asio;
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
 
 // The gateway's time limits; tests shorten them.
 struct Timings {

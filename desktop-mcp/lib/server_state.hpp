@@ -14,8 +14,6 @@
 
 namespace desktop_mcp {
 
-using Clock = std::chrono::steady_clock;
-
 // A call waiting for the front end's answer.
 struct Pending {
   std::string token;

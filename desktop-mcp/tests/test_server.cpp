@@ -150,6 +150,18 @@ TEST_F(Gateway, AnsweredCall) {
   EXPECT_FALSE(next(server).has_value());
 }
 
+TEST_F(Gateway, PollsThatFoundNothingDoNotBlockLaterRequests) {
+  Server server = start_linked(fast());
+  server.heartbeat(kAlice);
+  EXPECT_FALSE(next(server).has_value());
+  EXPECT_FALSE(next(server).has_value());
+  auto call = call_async(server);
+  auto request = next(server);
+  ASSERT_TRUE(request.has_value());
+  server.complete(request->request_id, Json{{"state", "finished"}});
+  EXPECT_EQ(text(call.get()), R"({"state":"finished"})");
+}
+
 TEST_F(Gateway, SecondCallGivesUpAfterTheLockWait) {
   Server server = start_linked(fast());
   server.heartbeat(kAlice);
@@ -161,6 +173,12 @@ TEST_F(Gateway, SecondCallGivesUpAfterTheLockWait) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
   server.complete(request->request_id, Json{{"state", "finished"}});
   EXPECT_EQ(text(first.get()), R"({"state":"finished"})");
+  // The lock is free again after a waiter gave up.
+  auto third = call_async(server);
+  auto again = next(server);
+  ASSERT_TRUE(again.has_value());
+  server.complete(again->request_id, Json{{"state", "finished"}});
+  EXPECT_EQ(text(third.get()), R"({"state":"finished"})");
 }
 
 TEST_F(Gateway, UnpolledCallsFillTheQueue) {

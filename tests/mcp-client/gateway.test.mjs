@@ -82,7 +82,7 @@ describe('official MCP client', () => {
 
   test('a finished call comes back as one text block', async () => {
     const result = await client.callTool({ name: 'list_accounts', arguments: { search: '测试' } });
-    assert.equal(result.isError, undefined);
+    assert.equal(result.isError, undefined, JSON.stringify(result));
     assert.deepEqual(result.content, [
       { type: 'text', text: '{"accounts":[{"id":"acc-1","name":"测试账号"}],"nextCursor":null}' },
     ]);
