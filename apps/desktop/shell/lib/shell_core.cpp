@@ -11,8 +11,18 @@ ShellCore::ShellCore(common::Runtime& runtime, window_layer::AppHandle& app)
 std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::Runtime& runtime,
                                                                          window_layer::AppHandle& app) {
   std::unique_ptr<ShellCore> core(new ShellCore(runtime, app));
+  // Registered while the application is built, in this order: UpdateState,
+  // ExitState, DownloadState (each added here once a command needs it).
   core->states_.manage(std::make_shared<ExitState>());
   return core;
+}
+
+SetupSteps ShellCore::setup_steps() {
+  SetupSteps steps;
+  // Each component's start joins here: reaping of disposable-session folders
+  // and AppState (browser runtime), the automation bridge, the agent gateway
+  // (which registers McpState, holding kMcpUnavailableText when it cannot start).
+  return steps;
 }
 
 void ShellCore::shutdown() {}
