@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "common/uuid.hpp"
 
@@ -70,6 +71,15 @@ std::expected<void, std::error_code> create_folders(const std::filesystem::path&
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return std::unexpected(error);
+  return {};
+}
+
+std::expected<void, std::error_code> write_file(const std::filesystem::path& path, std::string_view content) {
+  Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (file.fd < 0) return std::unexpected(last_error());
+  if (auto written = write_all(file.fd, content); !written) return written;
+  int fd = std::exchange(file.fd, -1);
+  if (::close(fd) != 0) return std::unexpected(last_error());
   return {};
 }
 

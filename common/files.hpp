@@ -26,6 +26,10 @@ std::expected<void, std::error_code> replace_atomically(const std::filesystem::p
 // mask. An existing folder is fine.
 std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder);
 
+// Writes `content` to `path`, creating the file (0666 before the mask) or
+// truncating it. Not atomic: for files that only this program reads back.
+std::expected<void, std::error_code> write_file(const std::filesystem::path& path, std::string_view content);
+
 // Reads a whole file.
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
 

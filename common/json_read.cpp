@@ -140,3 +140,28 @@ Read<std::vector<std::string>> read_string_list(const Json& value) {
 }
 
 }  // namespace common::json
+
+namespace common::json {
+
+Read<Json> parse_text(std::string_view text) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // The reason is the part of the library's text after its position prefix.
+    std::string reason = e.what();
+    if (auto colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
+    std::size_t end = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < end; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    return std::unexpected(fmt::format("{} at line {} column {}", reason, line, column));
+  }
+}
+
+}  // namespace common::json

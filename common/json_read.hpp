@@ -58,3 +58,11 @@ Read<std::vector<std::string>> read_string_list(const Json& value);   // "a sequ
 bool is_integer(const Json& value);
 
 }  // namespace common::json
+
+namespace common::json {
+
+// Parses a whole JSON text. On failure the message names the reason and ends
+// with " at line {} column {}" (both counted from 1).
+Read<Json> parse_text(std::string_view text);
+
+}  // namespace common::json

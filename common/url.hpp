@@ -1,5 +1,5 @@
 // WHATWG URL parsing and serialisation, host parsing (IPv4 forms, bracketed
-// IPv6, IDNA through libidn2), percent-encoding sets and the
+// IPv6, IDNA through ICU's UTS #46), percent-encoding sets and the
 // application/x-www-form-urlencoded serialiser.
 #pragma once
 
@@ -67,7 +67,10 @@ std::string encode_component(std::string_view text);
 // Decodes %XX sequences; other bytes are kept.
 std::string percent_decode(std::string_view text);
 
-// The domain-to-ASCII step of host parsing (UTS #46 through libidn2).
+// The domain-to-ASCII step of host parsing: an all-ASCII domain is only
+// lower-cased; any other goes through UTS #46 (ICU) non-transitional
+// processing with the bidi and joiner checks, without the hyphen and DNS
+// length checks. Forbidden domain code points are checked by the caller.
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain);
 
 }  // namespace common::url

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "apps/desktop/shell/lib/dispatcher.hpp"
+#include "common/expected.hpp"
 #include "common/json_read.hpp"
 
 namespace shell {

@@ -1,12 +1,17 @@
 #include "apps/desktop/shell/lib/command_table.hpp"
 
+#include "apps/desktop/shell/commands/evidence.hpp"
 #include "apps/desktop/shell/commands/health.hpp"
+#include "apps/desktop/shell/commands/recordings.hpp"
 
 namespace shell {
 
 std::vector<Command> command_table() {
   std::vector<Command> table;
+  table.push_back(commands::save_automation_screenshot());
   table.push_back(commands::health());
+  table.push_back(commands::list_local_automation_recordings());
+  table.push_back(commands::delete_local_automation_recording());
   return table;
 }
 

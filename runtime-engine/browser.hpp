@@ -1,0 +1,103 @@
+// The browser launcher: turns a start request into a Chromium command line
+// after checking the start page and preparing the profile (folders, the
+// "Default/Preferences" settings, the fingerprint file and, for automation,
+// the session copy of the extension with its native-messaging host manifest).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "browser-protocol/records.hpp"
+#include "runtime-engine/child_process.hpp"
+#include "runtime-engine/error.hpp"
+
+namespace runtime_engine {
+
+enum class LaunchMode {
+  window,          // a visible browser window
+  headless,        // the same browser without a window
+  cookie_session,  // headless, only the DevTools endpoint (cookie import and export)
+};
+
+// The automation extension's source folder and the native host program, set
+// once at start-up; later settings are ignored.
+struct AutomationPaths {
+  std::filesystem::path extension_folder;
+  std::filesystem::path native_host;
+};
+
+class BrowserLauncher {
+ public:
+  explicit BrowserLauncher(std::optional<std::filesystem::path> browser_path) : browser_path_(std::move(browser_path)) {}
+
+  const std::optional<std::filesystem::path>& browser_path() const { return browser_path_; }
+
+  // Prepares the profile and builds the command for `request` (not started).
+  // Files written before a failure stay.
+  std::expected<ProcessCommand, RuntimeError> command(const browser_protocol::StartAccountRequest& request,
+                                                      const std::optional<std::string>& proxy_server,
+                                                      LaunchMode mode) const;
+  // `command` in the window or headless mode (by the request), then started.
+  std::expected<ChildProcess, RuntimeError> launch(const browser_protocol::StartAccountRequest& request,
+                                                   const std::optional<std::string>& proxy_server) const;
+  // The headless cookie session's command, without a proxy.
+  std::expected<ProcessCommand, RuntimeError> headless_command(
+      const browser_protocol::StartAccountRequest& request) const;
+
+  // Stores the automation paths unless some were stored before.
+  void configure_automation_paths(std::filesystem::path extension_folder, std::filesystem::path native_host);
+  std::optional<AutomationPaths> automation_paths() const;
+
+ private:
+  std::optional<std::filesystem::path> browser_path_;
+  mutable std::mutex automation_mutex_;
+  std::optional<AutomationPaths> automation_paths_;
+};
+
+namespace browser {
+
+// The start page: the authorization address when present (it must pass the
+// platform check), else the trimmed startup address, else "about:blank".
+std::expected<std::string, RuntimeError> start_page(const browser_protocol::StartAccountRequest& request);
+
+// Creates the profile, cache and download folders and merges the fixed
+// settings into "Default/Preferences".
+std::expected<void, RuntimeError> prepare_profile(const browser_protocol::StartAccountRequest& request);
+
+// The fixed settings merged into a Preferences document (`existing` is the
+// parsed file, or discarded/non-object for none).
+nlohmann::json merge_preferences(nlohmann::json existing, std::string_view download_path);
+
+// The account's extension folders, checked: absolute, without a comma, holding
+// a regular "manifest.json".
+std::expected<std::vector<std::string>, RuntimeError> checked_extension_paths(const std::vector<std::string>& paths);
+
+// Whether a browser path names Google Chrome (which loads no unpacked
+// extension by launch flag).
+bool is_google_chrome(std::string_view browser_path);
+
+// The pinned browser's major version for a platform key of the built-in
+// manifest ("mac-x64" gives 150).
+std::uint32_t pinned_chromium_major(std::string_view platform);
+// The major version every fingerprint uses (computed once for "mac-x64").
+std::uint32_t pinned_major();
+
+// The fingerprint document with the pinned major version.
+nlohmann::json browser_fingerprint(const browser_protocol::StartAccountRequest& request);
+
+inline constexpr std::string_view kFingerprintFileName = "ostrelin-fingerprint.json";
+inline constexpr std::string_view kChromeRefusal =
+    "Google Chrome no longer supports loading an unpacked extension by launch flag; use a compatible Chromium or the "
+    "formal browser";
+
+}  // namespace browser
+}  // namespace runtime_engine

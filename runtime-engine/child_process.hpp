@@ -1,0 +1,105 @@
+// Child processes of the desktop program: started without a shell, with all
+// three standard streams on the null device, and watched through a process
+// descriptor (pidfd) so that a signal never reaches a recycled process id.
+//
+// To poll is the non-blocking check (ended with its status, running, or the
+// check failed); to kill is SIGKILL; to wait is to await the end and collect
+// the status. Once a handle has seen the end, polls and waits report it again
+// at once.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+namespace runtime_engine {
+
+// A wait status as the operating system reports it.
+class ExitStatus {
+ public:
+  explicit ExitStatus(int raw) : raw_(raw) {}
+  // The exit code of a normal exit, else none.
+  std::optional<int> code() const;
+  // The signal that ended the process, else none.
+  std::optional<int> signal() const;
+  // "exit status: N", or "signal: N (NAME)" with " (core dumped)" appended
+  // when a core was written.
+  std::string text() const;
+  int raw() const { return raw_; }
+
+ private:
+  int raw_;
+};
+
+struct ChildEnded {
+  ExitStatus status;
+};
+struct ChildRunning {};
+struct ChildCheckFailed {
+  std::error_code error;
+};
+using ChildPoll = std::variant<ChildEnded, ChildRunning, ChildCheckFailed>;
+
+class ChildProcess {
+ public:
+  ChildProcess(ChildProcess&&) noexcept;
+  ChildProcess& operator=(ChildProcess&&) noexcept;
+  // Kills and reaps the process if it still runs and the handle was made
+  // with kill-on-drop.
+  ~ChildProcess();
+
+  std::uint32_t pid() const;
+  ChildPoll poll();
+  // SIGKILL; a process already collected counts as killed.
+  std::expected<void, std::error_code> kill();
+  // Awaits the end of the process.
+  boost::asio::awaitable<std::expected<ExitStatus, std::error_code>> wait();
+  // Awaits the end for at most `limit`; none when the process still runs.
+  boost::asio::awaitable<std::expected<std::optional<ExitStatus>, std::error_code>> wait_for(
+      std::chrono::milliseconds limit);
+
+ private:
+  friend class ProcessCommand;
+  struct State;
+  explicit ChildProcess(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// A program to start: no shell, the program's own argument vector, null
+// standard streams, the parent's environment, working folder and process group.
+class ProcessCommand {
+ public:
+  explicit ProcessCommand(std::filesystem::path program) : program_(std::move(program)) {}
+  ProcessCommand& arg(std::string value) {
+    args_.push_back(std::move(value));
+    return *this;
+  }
+  // Whether releasing the handle of a running child kills it (default true).
+  ProcessCommand& kill_on_drop(bool value) {
+    kill_on_drop_ = value;
+    return *this;
+  }
+
+  const std::filesystem::path& program() const { return program_; }
+  const std::vector<std::string>& args() const { return args_; }
+  bool kills_on_drop() const { return kill_on_drop_; }
+
+  // Starts the program (a name without "/" is looked up in PATH).
+  std::expected<ChildProcess, std::error_code> spawn() const;
+
+ private:
+  std::filesystem::path program_;
+  std::vector<std::string> args_;
+  bool kill_on_drop_ = true;
+};
+
+}  // namespace runtime_engine

@@ -1,0 +1,23 @@
+// Replacing a local profile folder with a downloaded archive: unpack into a
+// fresh restore folder beside it, keep the local data that never travels by
+// moving it over, flush everything to disk, and swap the folders by renames.
+// Any failure before the swap leaves the profile as it was.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace runtime_engine::user_data {
+
+// Whether the replaced profile may be dropped after the swap.
+enum class ReplacedProfile { keep, drop };
+
+// Installs `archive` (already verified against the service's digest) as the
+// profile at `profile`. The old profile ends in ".user-data-backup-<N>" beside
+// it, which is deleted when `replaced` says so. Synchronous file work.
+std::expected<void, std::string> install_restored_profile(const std::filesystem::path& profile,
+                                                          std::string_view archive, ReplacedProfile replaced);
+
+}  // namespace runtime_engine::user_data

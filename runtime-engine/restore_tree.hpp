@@ -1,0 +1,35 @@
+// Sorting a freshly unpacked profile against the local one before the swap:
+// drop from the restore folder what never travels, move every local entry
+// that does not travel into it (one rename each, remembered), and move them
+// back when the restore is abandoned.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace runtime_engine::user_data {
+
+// One moved local entry: (where it was in the profile, where it is now).
+using PreservedList = std::vector<std::pair<std::filesystem::path, std::filesystem::path>>;
+
+// Deletes every entry below `folder` (inside `root`) that the upload rule
+// does not allow. Deletions already done stay done on failure.
+std::expected<void, std::string> filter_restore_tree(const std::filesystem::path& root,
+                                                     const std::filesystem::path& folder);
+
+// Moves every entry below `folder` (inside the profile `root`) that the
+// upload rule does not carry to the same relative path in `restore`, and
+// appends each move to `preserved`. Fails when a folder the rule expects is
+// a link or not a folder.
+std::expected<void, std::string> preserve_local_files(const std::filesystem::path& root,
+                                                      const std::filesystem::path& folder,
+                                                      const std::filesystem::path& restore,
+                                                      PreservedList& preserved);
+
+// Renames the moved entries back, last first. The first failure stops it.
+std::expected<void, std::string> rollback_preserved(const PreservedList& preserved);
+
+}  // namespace runtime_engine::user_data

@@ -1,0 +1,115 @@
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "common/runtime.hpp"
+#include "runtime-engine/child_process.hpp"
+
+namespace {
+
+namespace asio = boost::asio;
+using runtime_engine::ChildEnded;
+using runtime_engine::ChildProcess;
+using runtime_engine::ChildRunning;
+using runtime_engine::ExitStatus;
+using runtime_engine::ProcessCommand;
+
+// Runs a coroutine on a fresh runtime and returns its result.
+template <class T>
+T run(common::Runtime& runtime, std::function<asio::awaitable<T>()> body) {
+  std::promise<T> done;
+  runtime.spawn([&]() -> asio::awaitable<void> { done.set_value(co_await body()); });
+  return done.get_future().get();
+}
+
+ChildProcess spawn_shell(const char* script) {
+  auto child = ProcessCommand("/bin/sh").arg("-c").arg(script).spawn();
+  EXPECT_TRUE(child) << child.error().message();
+  return std::move(*child);
+}
+
+bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+TEST(ExitStatus, Texts) {
+  struct Case {
+    int raw;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "exit status: 0"},
+      {1 << 8, "exit status: 1"},
+      {255 << 8, "exit status: 255"},
+      {SIGKILL, "signal: 9 (SIGKILL)"},
+      {SIGTERM, "signal: 15 (SIGTERM)"},
+      {SIGSEGV | 0x80, "signal: 11 (SIGSEGV) (core dumped)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExitStatus(c.raw).text(), c.text) << c.raw;
+}
+
+TEST(ChildProcess, ExitAndSignalAreReportedByWaitAndThenByPoll) {
+  common::Runtime runtime(2, 1);
+  struct Case {
+    const char* script;
+    const char* text;
+  };
+  const Case cases[] = {{"exit 3", "exit status: 3"}, {"kill -9 $$", "signal: 9 (SIGKILL)"}};
+  for (const auto& c : cases) {
+    ChildProcess child = spawn_shell(c.script);
+    auto status = run<std::expected<ExitStatus, std::error_code>>(runtime, [&] { return child.wait(); });
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(), c.text);
+    // The end is final: later polls report it again.
+    auto polled = child.poll();
+    ASSERT_TRUE(std::holds_alternative<ChildEnded>(polled));
+    EXPECT_EQ(std::get<ChildEnded>(polled).status.text(), c.text);
+  }
+}
+
+TEST(ChildProcess, RunningChildIsKilledAndWaitForHonoursItsLimit) {
+  common::Runtime runtime(2, 1);
+  ChildProcess child = spawn_shell("exec sleep 30");
+  EXPECT_TRUE(std::holds_alternative<ChildRunning>(child.poll()));
+  auto early = run<std::expected<std::optional<ExitStatus>, std::error_code>>(
+      runtime, [&] { return child.wait_for(std::chrono::milliseconds(50)); });
+  ASSERT_TRUE(early);
+  EXPECT_FALSE(*early);
+
+  ASSERT_TRUE(child.kill());
+  auto status = run<std::expected<std::optional<ExitStatus>, std::error_code>>(
+      runtime, [&] { return child.wait_for(std::chrono::seconds(10)); });
+  ASSERT_TRUE(status && *status);
+  EXPECT_EQ((*status)->text(), "signal: 9 (SIGKILL)");
+  // Killing a collected child is no error.
+  EXPECT_TRUE(child.kill());
+}
+
+TEST(ChildProcess, DroppingTheHandleKillsAndReapsARunningChild) {
+  pid_t pid;
+  {
+    ChildProcess child = spawn_shell("exec sleep 30");
+    pid = static_cast<pid_t>(child.pid());
+    ASSERT_TRUE(process_exists(pid));
+  }
+  EXPECT_FALSE(process_exists(pid));
+}
+
+TEST(ChildProcess, StandardStreamsAreTheNullDevice) {
+  common::Runtime runtime(2, 1);
+  ChildProcess child = spawn_shell("[ \"$(readlink /proc/self/fd/0)\" = /dev/null ] && "
+                                   "[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] && "
+                                   "[ \"$(readlink /proc/$$/fd/2)\" = /dev/null ]");
+  auto status = run<std::expected<ExitStatus, std::error_code>>(runtime, [&] { return child.wait(); });
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->text(), "exit status: 0");
+}
+
+TEST(ChildProcess, MissingProgramFailsToSpawn) {
+  auto child = ProcessCommand("/nonexistent/browser").spawn();
+  ASSERT_FALSE(child);
+  EXPECT_EQ(child.error(), std::errc::no_such_file_or_directory);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime-engine/archive_digest.hpp"
+#include "runtime-engine/user_data_paths.hpp"
+
+namespace {
+
+using namespace runtime_engine::user_data;
+
+TEST(UserDataPaths, ExcludedTable) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Default/Cache/Cache_Data/index", true}, {"Default\\ShaderCache\\data", true},
+      {"GraphiteDawnCache", true},              {"SingletonLock", true},
+      {"SingletonSocket", true},                {"SingletonCookie", true},
+      {"Default/SingletonLock", false},         {"singletonLock", false},
+      {"DevToolsActivePort", true},             {"devtoolsactiveport", false},
+      {"Default/DevToolsActivePort", false},    {"Default/Cookies", false},
+  };
+  for (const auto& [path, excluded] : cases) EXPECT_EQ(excluded_path(path), excluded) << path;
+}
+
+TEST(UserDataPaths, UploadAllowedTable) {
+  struct Case {
+    const char* path;
+    bool as_file;
+    bool as_folder;
+  };
+  const Case cases[] = {
+      {"ostrelin-cookies.json", true, false},
+      {"Default/ostrelin-cookies.json", false, false},
+      {"Default", false, true},
+      {"Profile 3", false, true},
+      {"Profile 27/Cookies", true, false},
+      {"Profile ", false, false},
+      {"Profile 3a", false, false},
+      {"profile 3", false, false},
+      {"Profile3", false, false},
+      {"Default/Cookies", true, false},
+      {"Default/Cookies-journal", true, false},
+      {"Default/Cookies-wal", true, false},
+      {"Default/Cookies-shm", true, false},
+      {"Default/Network", false, true},
+      {"Default/Network/Cookies", true, false},
+      {"Default/Network/Cookies-journal", true, false},
+      {"Default/Network/Trust Tokens", false, false},
+      {"Default/Local Storage", false, true},
+      {"Default/Local Storage/leveldb", true, true},
+      {"Default/IndexedDB", false, true},
+      {"Default/IndexedDB/file__0.indexeddb.leveldb/000003.log", true, true},
+      {"Default/Preferences", false, false},
+      {"Default/Extensions", false, false},
+      {"Other/Cookies", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(upload_allowed(c.path, EntryKind::file), c.as_file) << c.path;
+    EXPECT_EQ(upload_allowed(c.path, EntryKind::folder), c.as_folder) << c.path;
+  }
+}
+
+TEST(UserDataPaths, ValidRelativePathTable) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", false},
+      {"Default//Cookies", false},
+      {"Default/", false},
+      {"/Default", false},
+      {"./Default", false},
+      {"Default/../x", false},
+      {"..", false},
+      {"a:b", false},
+      {"Default\\Cookies", false},
+      {std::string("Default/Coo\0kies", 16), false},
+      {"Default/Cache/x", false},
+      {"SingletonLock", false},
+      {"Default/Cookies", true},
+      {"Default/Local Storage/leveldb/CURRENT", true},
+      {"Default/...", true},
+  };
+  for (const auto& [path, valid] : cases) EXPECT_EQ(valid_relative_path(path), valid) << path;
+}
+
+TEST(ArchiveDigest, ValidDigestTable) {
+  const std::string hex64(64, 'a');
+  const std::pair<std::string, bool> cases[] = {
+      {"sha256:" + hex64, true},
+      {"sha256:0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", true},
+      {"sha256:" + hex64.substr(1) + "A", false},
+      {"sha256:" + hex64.substr(1), false},
+      {"sha256:" + hex64 + "a", false},
+      {"SHA256:" + hex64, false},
+      {"sha256:" + hex64.substr(1) + "g", false},
+      {"", false},
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(valid_digest(text), valid) << text;
+}
+
+TEST(ArchiveDigest, KnownDigests) {
+  EXPECT_EQ(data_digest("abc"), "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_TRUE(valid_digest(data_digest("")));
+  EXPECT_EQ(content_md5(""), "1B2M2Y8AsgTpgAmY7PhCfg==");
+  EXPECT_EQ(content_md5("abc"), "kAFQmDzST7DWlj99KOF/cg==");
+}
+
+}  // namespace

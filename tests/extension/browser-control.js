@@ -1,0 +1,1 @@
+// browser-control.js: automation step module of the extension.

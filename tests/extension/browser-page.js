@@ -1,0 +1,1 @@
+// browser-page.js: automation step module of the extension.

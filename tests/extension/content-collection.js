@@ -1,0 +1,1 @@
+// content-collection.js: automation step module of the extension.

@@ -1,0 +1,1 @@
+// javascript-step.js: automation step module of the extension.

@@ -1,0 +1,1 @@
+// locator.js: automation step module of the extension.

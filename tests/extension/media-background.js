@@ -1,0 +1,1 @@
+// media-background.js: automation step module of the extension.

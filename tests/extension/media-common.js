@@ -1,0 +1,1 @@
+// media-common.js: automation step module of the extension.

@@ -1,0 +1,1 @@
+// media-content.js: automation step module of the extension.

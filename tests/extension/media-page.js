@@ -1,0 +1,1 @@
+// media-page.js: automation step module of the extension.

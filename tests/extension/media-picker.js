@@ -1,0 +1,1 @@
+// media-picker.js: automation step module of the extension.

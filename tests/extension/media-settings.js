@@ -1,0 +1,1 @@
+// media-settings.js: automation step module of the extension.

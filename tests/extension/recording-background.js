@@ -1,0 +1,1 @@
+// recording-background.js: automation step module of the extension.

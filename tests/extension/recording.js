@@ -1,0 +1,1 @@
+// recording.js: automation step module of the extension.

@@ -1,0 +1,1 @@
+// script-control.js: automation step module of the extension.

@@ -1,0 +1,97 @@
+"""Drives build/bin/ostrelin-harness from Python tests.
+
+    with Harness(binary) as h:
+        h.call("health", {})            -> ("ok", value) or ("err", value)
+        h.events                        -> events printed so far
+
+Each Harness runs in a fresh temporary XDG data/cache folder (h.data_dir is the
+application data folder) unless one is given, and is stopped by its pid.
+"""
+import json
+import os
+import queue
+import subprocess
+import tempfile
+import threading
+
+
+class Harness:
+    def __init__(self, binary, env=None, home=None, timeout=60):
+        self._tmp = None
+        if home is None:
+            self._tmp = tempfile.TemporaryDirectory(prefix="ostrelin-harness-")
+            home = self._tmp.name
+        self.home = home
+        self.data_dir = os.path.join(home, "data", "com.ostrelin.desktop")
+        full_env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "XDG_CACHE_HOME": os.path.join(home, "cache"),
+            "TMPDIR": os.path.join(home, "tmp"),
+        }
+        os.makedirs(full_env["TMPDIR"], exist_ok=True)
+        full_env.update(env or {})
+        self.timeout = timeout
+        self.events = []
+        self._lines = queue.Queue()
+        self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, env=full_env, bufsize=1)
+        self.stderr_lines = []
+        threading.Thread(target=self._read_stdout, daemon=True).start()
+        threading.Thread(target=self._read_stderr, daemon=True).start()
+
+    def _read_stdout(self):
+        for line in self.proc.stdout:
+            self._lines.put(json.loads(line))
+        self._lines.put(None)
+
+    def _read_stderr(self):
+        for line in self.proc.stderr:
+            self.stderr_lines.append(line.rstrip("\n"))
+
+    def send(self, cmd, args=None, raw_bytes=None):
+        line = {"cmd": cmd}
+        if raw_bytes is not None:
+            line["bytes"] = raw_bytes
+        else:
+            line["args"] = {} if args is None else args
+        self.proc.stdin.write(json.dumps(line) + "\n")
+        self.proc.stdin.flush()
+
+    def next_outcome(self, timeout=None):
+        """The next ok/err line; events met on the way are kept in self.events."""
+        while True:
+            item = self._lines.get(timeout=timeout or self.timeout)
+            if item is None:
+                raise RuntimeError("harness ended; stderr: " + "\n".join(self.stderr_lines[-20:]))
+            if "event" in item:
+                self.events.append(item)
+                continue
+            return ("ok", item["ok"]) if "ok" in item else ("err", item["err"])
+
+    def call(self, cmd, args=None, timeout=None, raw_bytes=None):
+        self.send(cmd, args, raw_bytes)
+        return self.next_outcome(timeout)
+
+    def close(self, timeout=30):
+        """Ends the input, waits for the harness to stop and returns its exit code."""
+        if self.proc.poll() is None:
+            try:
+                self.proc.stdin.close()
+            except BrokenPipeError:
+                pass
+            try:
+                self.proc.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self._tmp:
+            self._tmp.cleanup()
+        return self.proc.returncode
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

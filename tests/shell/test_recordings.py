@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Listing and deleting local automation recordings through the harness."""
+import json
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+from harness_client import Harness  # noqa: E402
+
+HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
+ORG = "67e55044-10b1-426f-9247-bb680e5fe0c8"
+USER = "0f2e1a4c-6b1d-4a3e-9c55-2b7d8e9f0a11"
+ACCOUNT = "5b6c7d8e-1111-4222-8333-944455556666"
+REC = "9a8b7c6d-0000-4111-a222-333344445555"
+
+
+class RecordingsTest(unittest.TestCase):
+    def setUp(self):
+        self.h = Harness(HARNESS)
+        self.folder = os.path.join(self.h.data_dir, "recordings", ORG, USER)
+
+    def tearDown(self):
+        self.h.close()
+
+    def write(self, name, content):
+        os.makedirs(self.folder, exist_ok=True)
+        with open(os.path.join(self.folder, name), "w") as f:
+            f.write(content)
+
+    def listing(self, account="", org=ORG):
+        return self.h.call("list_local_automation_recordings",
+                           {"organizationId": org, "userId": USER, "accountId": account})
+
+    def test_no_folder_lists_nothing(self):
+        self.assertEqual(self.listing(), ("ok", []))
+
+    def test_only_json_documents_are_listed_and_filtered_by_account(self):
+        doc = {"id": REC, "accountId": ACCOUNT, "events": [], "state": "completed"}
+        self.write(REC + ".json", json.dumps(doc))
+        self.write(REC + ".tmp", "{partial")
+        self.write("notes.txt", "x")
+        self.write("other.json", json.dumps({"accountId": "someone-else"}))
+        kind, docs = self.listing()
+        self.assertEqual(kind, "ok")
+        self.assertEqual(len(docs), 2)
+        self.assertEqual(self.listing(ACCOUNT), ("ok", [doc]))
+        # The filter compares the text as sent: upper case matches nothing.
+        self.assertEqual(self.listing(ACCOUNT.upper()), ("ok", []))
+        # Other forms of the organisation id list the same folder.
+        self.assertEqual(self.listing(ACCOUNT, org="{" + ORG.upper() + "}"), ("ok", [doc]))
+
+    def test_a_corrupt_document_fails_the_whole_listing(self):
+        self.write("good.json", "{}")
+        self.write("bad.json", "{\n  \"a\": tru\n}")
+        kind, err = self.listing()
+        self.assertEqual(kind, "err")
+        self.assertEqual(err["code"], "RECORDING_ERROR")
+        self.assertRegex(err["message"], r" at line 2 column \d+$")
+
+    def test_identifier_messages(self):
+        cases = [
+            ({"organizationId": "", "userId": USER, "accountId": ""}, "invalid length: found 0"),
+            ({"organizationId": ORG, "userId": "x" * 46, "accountId": ""}, "invalid length: found 46"),
+            ({"organizationId": ORG, "userId": USER, "accountId": "zz"}, "invalid character: found `z` at 1"),
+        ]
+        for args, message in cases:
+            with self.subTest(message):
+                self.assertEqual(self.h.call("list_local_automation_recordings", args),
+                                 ("err", {"code": "RECORDING_ERROR", "message": message}))
+
+    def test_delete(self):
+        self.write(REC + ".json", "{}")
+        args = {"organizationId": ORG, "userId": USER, "recordingId": REC.upper()}
+        self.assertEqual(self.h.call("delete_local_automation_recording", args), ("ok", None))
+        self.assertFalse(os.path.exists(os.path.join(self.folder, REC + ".json")))
+        # Deleting what is not there is fine.
+        self.assertEqual(self.h.call("delete_local_automation_recording", args), ("ok", None))
+        # The recording id is checked before the other two.
+        bad = {"organizationId": "bad", "userId": "bad", "recordingId": ""}
+        self.assertEqual(self.h.call("delete_local_automation_recording", bad),
+                         ("err", {"code": "RECORDING_ERROR", "message": "invalid length: found 0"}))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
