@@ -30,6 +30,9 @@ class Runtime {
 
   asio::io_context& io() { return io_; }
   asio::any_io_executor executor() { return io_.get_executor(); }
+  // The blocking pool's executor, for operations that hand their own work to
+  // the pool (the HTTP client's transfers).
+  asio::thread_pool::executor_type blocking_executor() { return pool_.get_executor(); }
 
   // Runs `work` on the blocking pool and resumes the caller on its own
   // executor with the result. An exception thrown by `work` is rethrown.

@@ -131,7 +131,8 @@ std::expected<std::filesystem::path, RuntimeError> prepare_session_extension(con
   auto worker = common::files::read_file(source / "service-worker.js");
   if (!worker) return std::unexpected(system_failure(worker.error()));
   if (!common::text::is_valid_utf8(*worker)) return std::unexpected(failed(std::string(common::text::kInvalidUtf8)));
-  std::string content = "globalThis.ostrelinPairingNonce = " + json(std::string(nonce)).dump() + ";\n" + *worker;
+  std::string content =
+      "globalThis.ostrelinPairingNonce = " + common::json::write_compact(json(std::string(nonce))) + ";\n" + *worker;
   if (auto written = common::files::write_file(copy / service_worker_name(nonce), content); !written) {
     return std::unexpected(system_failure(written.error()));
   }

@@ -92,12 +92,21 @@ class StartingGuard {
  public:
   StartingGuard(std::string id, std::shared_ptr<ClaimSet> set) : id_(std::move(id)), set_(std::move(set)) {}
   StartingGuard(StartingGuard&&) noexcept = default;
-  StartingGuard& operator=(StartingGuard&&) noexcept = default;
-  ~StartingGuard() {
-    if (set_) set_->release(id_);
+  StartingGuard& operator=(StartingGuard&& other) noexcept {
+    if (this != &other) {
+      release();
+      id_ = std::move(other.id_);
+      set_ = std::move(other.set_);
+    }
+    return *this;
   }
+  ~StartingGuard() { release(); }
 
  private:
+  void release() {
+    if (set_) set_->release(id_);
+    set_.reset();
+  }
   std::string id_;
   std::shared_ptr<ClaimSet> set_;
 };

@@ -1,6 +1,7 @@
 #include "runtime-engine/sync_state.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -56,9 +57,7 @@ std::expected<void, std::string> write_sync_state(std::string_view profile_path,
   const int rename_error = errno;
   struct stat info{};
   if (::stat(target.c_str(), &info) != 0) return std::unexpected(os_text(rename_error));
-  std::error_code error;
-  std::filesystem::remove(target, error);
-  if (error) return std::unexpected(common::files::error_text(error));
+  if (::unlink(target.c_str()) != 0) return std::unexpected(os_text(errno));
   if (std::rename(temp.c_str(), target.c_str()) != 0) return std::unexpected(os_text(errno));
   return {};
 }

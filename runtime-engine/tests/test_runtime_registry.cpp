@@ -25,6 +25,12 @@ TEST(RuntimeRegistry, ClaimsAreExclusiveUntilTheGuardIsDropped) {
   registry.starting()->release("a");
   { StartingGuard guard("a", registry.starting()); }
   EXPECT_TRUE(registry.claim_start("a"));
+  // A guard replaced by another releases its own claim.
+  ASSERT_TRUE(registry.claim_start("b"));
+  StartingGuard first("a", registry.starting());
+  first = StartingGuard("b", registry.starting());
+  EXPECT_FALSE(registry.is_starting("a"));
+  EXPECT_TRUE(registry.is_starting("b"));
   // The ephemeral set is separate.
   EXPECT_TRUE(registry.ephemeral_starting()->claim("a"));
 }

@@ -87,13 +87,14 @@ TEST(SyncState, PathWithoutParentIsRefusedByAllThree) {
   }
 }
 
-TEST(SyncState, RenameOntoAFolderFallsBackToDeleteAndRename) {
+TEST(SyncState, AFolderInTheStateFilesPlaceIsNotDeleted) {
   test::TempFolder temp;
-  // An empty folder in the state file's place: the first rename fails, the
-  // fallback removes it and renames again.
-  fs::create_directories(temp.path() / ".user-data-sync-state");
-  ASSERT_TRUE(write_sync_state((temp.path() / "user-data").string(), "5"));
-  EXPECT_EQ(common::files::read_file(temp.path() / ".user-data-sync-state").value(), "5");
+  // The rename fails, and the fallback deletes only a file.
+  fs::create_directories(temp.path() / ".user-data-sync-state" / "inside");
+  auto written = write_sync_state((temp.path() / "user-data").string(), "5");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "Is a directory");
+  EXPECT_TRUE(fs::exists(temp.path() / ".user-data-sync-state" / "inside"));
 }
 
 }  // namespace

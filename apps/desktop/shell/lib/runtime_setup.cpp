@@ -1,0 +1,77 @@
+#include "apps/desktop/shell/lib/runtime_setup.hpp"
+
+#include <cstdlib>
+
+#include "apps/desktop/shell/state/app_state.hpp"
+#include "runtime-engine/ephemeral.hpp"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNativeHostProgram = "ostrelin-automation-native-host";
+
+bool regular_file_at(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+}  // namespace
+
+void reap_ephemeral_folders(const fs::path& app_data, std::ostream& diagnostics) {
+  std::error_code error;
+  fs::directory_iterator accounts(app_data / "accounts", error);
+  if (!error) {
+    for (; accounts != fs::directory_iterator(); accounts.increment(error)) {
+      if (error) break;
+      std::error_code type_error;
+      // The entry's own type: a link to a folder is not a folder here.
+      if (!accounts->is_directory(type_error) || type_error || accounts->is_symlink(type_error)) continue;
+      if (auto reaped = runtime_engine::ephemeral::reap(accounts->path() / "ephemeral-sessions"); !reaped) {
+        diagnostics << "ephemeral session cleanup failed: " << reaped.error() << '\n';
+      }
+    }
+  }
+  if (auto reaped = runtime_engine::ephemeral::reap(app_data / "ephemeral-sessions"); !reaped) {
+    diagnostics << "standalone ephemeral session cleanup failed: " << reaped.error() << '\n';
+  }
+  diagnostics.flush();
+}
+
+fs::path browser_executable(const fs::path& resource_dir) {
+  const char* value = std::getenv("OSTRELIN_BROWSER_PATH");
+  if (value && *value) return value;
+  return resource_dir / "browser-runtime" / "chromium" / "chrome";
+}
+
+void configure_automation_paths(runtime_engine::BrowserLauncher& launcher, const fs::path& resource_dir,
+                                const fs::path& executable) {
+  const auto extension = resource_dir / "automation-extension";
+  const auto host = executable.parent_path() / kNativeHostProgram;
+  if (regular_file_at(extension / "manifest.json") && regular_file_at(host)) {
+    launcher.configure_automation_paths(extension, host);
+  }
+}
+
+std::expected<void, std::string> set_up_runtime(const window_layer::AppHandle& app,
+                                                window_layer::StateRegistry& states, std::ostream& diagnostics) {
+  auto app_data = app.app_data_dir();
+  if (!app_data) return std::unexpected(app_data.error());
+  reap_ephemeral_folders(*app_data, diagnostics);
+
+  auto resources = app.resource_dir();
+  if (!resources) return std::unexpected(resources.error());
+  auto state = std::make_shared<AppState>(browser_executable(*resources));
+  states.manage(state);
+
+  std::error_code error;
+  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::unexpected(error.message());
+  if (!executable.has_parent_path()) return std::unexpected(std::string("desktop executable has no parent directory"));
+  configure_automation_paths(state->registry.launcher(), *resources, executable);
+  return {};
+}
+
+}  // namespace shell

@@ -1,0 +1,20 @@
+// Trusted roots of the HTTP client: the public root certificates compiled into
+// the program, and the reading of extra certificates given as PEM text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace common::http {
+
+// Debian's public root certificates (the Mozilla set) as one PEM text, taken
+// at build time.
+std::string_view builtin_roots_pem();
+
+// Every certificate of a PEM text, written back as clean PEM blocks; none when
+// the text holds no certificate or a certificate block that does not parse.
+// Text around the blocks is ignored.
+std::optional<std::string> certificates_from_pem(std::string_view text);
+
+}  // namespace common::http

@@ -1,0 +1,12 @@
+'use strict';
+// The service's endpoints, one module per area. Each module exports an array
+// of routes: { method, path, handle(ctx) } where `path` may hold ":name"
+// pieces (given in ctx.params) and `handle` returns an answer (see
+// ../answers.js) or a promise of one. ctx: { method, path, params, query
+// (URLSearchParams), headers, body (Buffer), json() (the body parsed), data
+// (the state shared by all routes, emptied by a reset) }.
+//
+// Answers queued by a test for a method and path win over these routes.
+module.exports = [
+  // ...require('./user-data'),
+];

@@ -1,0 +1,99 @@
+"""Starts the service stand-in (server.js) for a Python test and talks to its
+control API. Use it as a context manager; it stops the server by its pid.
+
+    from standin import Standin
+    with Standin() as service:
+        service.queue("GET", "/api/v1/x", {"status": 302, "headers": {"location": "/y"}})
+        env["OSTRELIN_API_CA_FILE"] = service.ca_file
+        ... drive the program against service.https_url("/api/v1") ...
+        seen = service.received("/api/v1/x")
+"""
+
+import json
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.js")
+START_LIMIT = 20.0
+STOP_LIMIT = 5.0
+
+
+class Standin:
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="ostrelin-standin-")
+        self.process = subprocess.Popen(
+            ["node", SERVER, "--state-dir", self.folder, "--watch-stdin"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        ready, _, _ = select.select([self.process.stdout], [], [], START_LIMIT)
+        line = self.process.stdout.readline() if ready else b""
+        if not line:
+            self.stop()
+            raise RuntimeError("stand-in did not report its ports")
+        ports = json.loads(line)
+        self.https_port = ports["httpsPort"]
+        self.http_port = ports["httpPort"]
+        self.ca_file = ports["caFile"]
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(STOP_LIMIT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        for stream in (self.process.stdin, self.process.stdout):
+            if stream:
+                stream.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def https_url(self, path=""):
+        return f"https://127.0.0.1:{self.https_port}{path}"
+
+    def http_url(self, path=""):
+        return f"http://127.0.0.1:{self.http_port}{path}"
+
+    def _control(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.http_url(path), data=data, method=method,
+                                         headers={"content-type": "application/json"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return json.loads(answer.read())
+
+    def queue(self, method, path, answers):
+        """Queues one answer (dict) or several (list) for method ("*": any) and path."""
+        answers = answers if isinstance(answers, list) else [answers]
+        self._control("POST", "/__standin/answers", {"method": method, "path": path, "answers": answers})
+
+    def received(self, path=None):
+        query = "" if path is None else "?" + urllib.parse.urlencode({"path": path})
+        return self._control("GET", "/__standin/received" + query)["requests"]
+
+    def wait_received(self, path, done, limit=10.0):
+        """Polls received(path) until done(requests) holds; returns the list."""
+        deadline = time.monotonic() + limit
+        while True:
+            requests = self.received(path)
+            if done(requests):
+                return requests
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"stand-in: condition not met; received {requests}")
+            time.sleep(0.02)
+
+    def set_data(self, data):
+        self._control("POST", "/__standin/data", data)
+
+    def reset(self):
+        self._control("POST", "/__standin/reset", {})
