@@ -75,9 +75,8 @@ std::string Error::text() const {
 }
 
 Client::Client(Runtime& runtime, Settings settings) : runtime_(&runtime) {
-  std::string roots(builtin_roots_pem());
-  roots += settings.extra_roots_pem;
-  config_ = std::make_shared<const Config>(Config{std::move(settings), std::move(roots)});
+  auto trust = make_trust_store(settings.extra_roots_pem);
+  config_ = std::make_shared<const Config>(Config{std::move(settings), std::move(trust)});
 }
 
 asio::awaitable<Result> Client::send(Request request) {

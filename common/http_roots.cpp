@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -21,6 +22,10 @@ struct X509Free {
 using BioPtr = std::unique_ptr<BIO, BioFree>;
 using X509Ptr = std::unique_ptr<X509, X509Free>;
 
+struct StoreFree {
+  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+
 bool only_missing_start_line_left() {
   unsigned long error = ERR_peek_last_error();
   bool end_of_text = ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE;
@@ -28,28 +33,61 @@ bool only_missing_start_line_left() {
   return end_of_text;
 }
 
-}  // namespace
-
-std::optional<std::string> certificates_from_pem(std::string_view text) {
+// Every certificate of a PEM text; none when a certificate block does not parse.
+std::optional<std::vector<X509Ptr>> read_certificates(std::string_view text) {
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
   ERR_clear_error();
   BioPtr in(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
-  BioPtr out(BIO_new(BIO_s_mem()));
-  if (!in || !out) return std::nullopt;
-  int count = 0;
+  if (!in) return std::nullopt;
+  std::vector<X509Ptr> certificates;
   for (;;) {
     X509Ptr cert(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr));
     if (!cert) {
       if (!only_missing_start_line_left()) return std::nullopt;
-      break;
+      return certificates;
     }
-    if (PEM_write_bio_X509(out.get(), cert.get()) != 1) return std::nullopt;
-    ++count;
+    certificates.push_back(std::move(cert));
   }
-  if (count == 0) return std::nullopt;
+}
+
+// The built-in roots, parsed once for the whole process and never changed.
+const std::vector<X509Ptr>& builtin_roots() {
+  static const std::vector<X509Ptr> roots = [] {
+    auto parsed = read_certificates(builtin_roots_pem());
+    return parsed ? std::move(*parsed) : std::vector<X509Ptr>{};
+  }();
+  return roots;
+}
+
+}  // namespace
+
+std::optional<std::string> certificates_from_pem(std::string_view text) {
+  auto certificates = read_certificates(text);
+  if (!certificates || certificates->empty()) return std::nullopt;
+  BioPtr out(BIO_new(BIO_s_mem()));
+  if (!out) return std::nullopt;
+  for (const auto& cert : *certificates) {
+    if (PEM_write_bio_X509(out.get(), cert.get()) != 1) return std::nullopt;
+  }
   char* data = nullptr;
   long size = BIO_get_mem_data(out.get(), &data);
   return std::string(data, static_cast<std::size_t>(size));
+}
+
+std::shared_ptr<X509_STORE> make_trust_store(std::string_view extra_pem) {
+  std::shared_ptr<X509_STORE> store(X509_STORE_new(), StoreFree{});
+  if (!store) return nullptr;
+  auto extra = read_certificates(extra_pem);
+  if (!extra) return nullptr;
+  const std::vector<X509Ptr>& extra_certificates = *extra;
+  for (const auto* set : {&builtin_roots(), &extra_certificates}) {
+    for (const auto& cert : *set) {
+      // The same certificate twice is not an error worth failing over.
+      X509_STORE_add_cert(store.get(), cert.get());
+    }
+  }
+  ERR_clear_error();
+  return store;
 }
 
 }  // namespace common::http

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include "common/http_address.hpp"
 #include "common/http_client.hpp"
@@ -318,6 +319,11 @@ void set_method_and_body(CURL* easy, const Request& request, Mime& mime, Exchang
   if (custom) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
+CURLcode install_trust(CURL*, void* tls_context, void* store) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(tls_context), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
+}
+
 // Runs the transfer, checking the cancellation between waits.
 CURLcode run(CURL* easy, Exchange& exchange) {
   Multi multi(curl_multi_init());
@@ -388,11 +394,13 @@ Result Client::perform(const Config& config, const Request& request) {
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limit->count()));
   }
 
-  // Trust: the built-in roots plus the extra ones, nothing from the system.
-  curl_blob roots{const_cast<char*>(config.roots_pem.data()), config.roots_pem.size(), CURL_BLOB_NOCOPY};
+  // Trust: the client's store of built-in and extra roots replaces whatever
+  // the TLS context starts with; libcurl loads nothing from the system.
+  if (!config.trust) return fail(ErrorKind::tls_failed);
   curl_easy_setopt(e, CURLOPT_CAINFO, static_cast<char*>(nullptr));
   curl_easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-  curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &roots);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, install_trust);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, config.trust.get());
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
 

@@ -12,6 +12,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -39,9 +40,21 @@ class Runtime {
   template <class F>
   auto blocking(F work) -> asio::awaitable<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
-    co_return co_await asio::co_spawn(
-        pool_.get_executor(), [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); },
-        asio::use_awaitable);
+    // Named locals rather than temporaries inside the co_await expression:
+    // GCC 12 destroys such temporaries twice.
+    auto task = [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); };
+    if constexpr (std::is_void_v<R>) {
+      co_await asio::co_spawn(pool_.get_executor(), std::move(task), asio::use_awaitable);
+    } else {
+      R result = co_await asio::co_spawn(pool_.get_executor(), std::move(task), asio::use_awaitable);
+      co_return result;
+    }
+  }
+
+  // Runs `work` on the blocking pool without waiting for it.
+  template <class F>
+  void post_blocking(F work) {
+    asio::post(pool_, std::move(work));
   }
 
   // Spawns a detached task on the runtime.

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "window-layer/save_dialog.hpp"
+
 namespace window_layer {
 
 // Exit code that marks a restart: an exit request carrying it is not announced
@@ -29,6 +31,9 @@ class AppHandle {
 
   // Sends an event with a JSON payload to every window.
   virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+
+  // The native save dialog.
+  virtual SaveDialog& save_dialog() = 0;
 
   // Ends the application with `code` once the current work is done.
   virtual void exit(int code) = 0;

@@ -1,7 +1,9 @@
 #include "apps/desktop/shell/lib/command_table.hpp"
 
+#include "apps/desktop/shell/commands/downloads.hpp"
 #include "apps/desktop/shell/commands/evidence.hpp"
 #include "apps/desktop/shell/commands/health.hpp"
+#include "apps/desktop/shell/commands/links.hpp"
 #include "apps/desktop/shell/commands/recordings.hpp"
 
 namespace shell {
@@ -9,7 +11,12 @@ namespace shell {
 std::vector<Command> command_table() {
   std::vector<Command> table;
   table.push_back(commands::save_automation_screenshot());
+  table.push_back(commands::open_external_url());
+  table.push_back(commands::open_platform_authorization());
   table.push_back(commands::health());
+  table.push_back(commands::release_download_destination());
+  table.push_back(commands::register_download_destination());
+  table.push_back(commands::choose_download_destination());
   table.push_back(commands::list_local_automation_recordings());
   table.push_back(commands::delete_local_automation_recording());
   return table;

@@ -4,6 +4,7 @@
 
 #include "apps/desktop/shell/lib/command_table.hpp"
 #include "apps/desktop/shell/lib/runtime_setup.hpp"
+#include "apps/desktop/shell/state/download_state.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
 
 namespace shell {
@@ -17,6 +18,7 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
   // Registered while the application is built, in this order: UpdateState,
   // ExitState, DownloadState (each added here once a command needs it).
   core->states_.manage(std::make_shared<ExitState>());
+  core->states_.manage(std::make_shared<DownloadState>());
   if (auto runtime_ready = set_up_runtime(app, core->states_, std::cerr); !runtime_ready) {
     return std::unexpected(runtime_ready.error());
   }
