@@ -190,7 +190,11 @@ std::expected<std::unique_ptr<GtkApp>, std::string> GtkApp::create(GtkAppOptions
 GtkApp::GtkApp(GtkAppOptions options)
     : options_(std::move(options)),
       bridge_key_(random_key()),
-      events_([this](const EventListener& listener, const nlohmann::json& message) { deliver_event(listener, message); }) {
+      events_([this](const EventListener& listener, const nlohmann::json& message) { deliver_event(listener, message); }),
+      save_dialog_([this](const std::string& label) -> GtkWindow* {
+        Window* window = find_window(label);
+        return window ? GTK_WINDOW(window->widget) : nullptr;
+      }) {
   deep_links_.set(options_.launch_links);
   auto data = app_data_dir();
   auto cache = app_cache_dir();

@@ -16,6 +16,7 @@
 #include "window-layer/app_handle.hpp"
 #include "window-layer/asset_table.hpp"
 #include "window-layer/event_hub.hpp"
+#include "window-layer/gtk/gtk_save_dialog.hpp"
 #include "window-layer/plugin_calls.hpp"
 
 typedef struct _GtkWidget GtkWidget;
@@ -82,6 +83,7 @@ class GtkApp final : public AppHandle, public WindowControl {
   std::expected<std::filesystem::path, std::string> resource_dir() const override { return options_.resource_dir; }
   void emit(std::string_view event, const nlohmann::json& payload) override;
   void exit(int code) override;
+  SaveDialog& save_dialog() override { return save_dialog_; }
 
   // WindowControl
   std::expected<void, std::string> set_fullscreen(std::string_view label, bool value) override;
@@ -101,6 +103,7 @@ class GtkApp final : public AppHandle, public WindowControl {
   std::string bridge_key_;
   EventHub events_;
   DeepLinks deep_links_;
+  GtkSaveDialog save_dialog_;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::function<void(PageInvocation, PageReply)> invoke_;
   std::function<std::expected<void, std::string>(GtkApp&)> setup_;
