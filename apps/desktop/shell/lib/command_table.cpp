@@ -1,5 +1,6 @@
 #include "apps/desktop/shell/lib/command_table.hpp"
 
+#include "apps/desktop/shell/commands/automation.hpp"
 #include "apps/desktop/shell/commands/downloads.hpp"
 #include "apps/desktop/shell/commands/evidence.hpp"
 #include "apps/desktop/shell/commands/health.hpp"
@@ -19,6 +20,9 @@ std::vector<Command> command_table() {
   table.push_back(commands::choose_download_destination());
   table.push_back(commands::list_local_automation_recordings());
   table.push_back(commands::delete_local_automation_recording());
+  table.push_back(commands::prepare_automation_session());
+  table.push_back(commands::wait_automation_session());
+  table.push_back(commands::clear_media_session());
   return table;
 }
 
