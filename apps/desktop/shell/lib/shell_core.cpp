@@ -39,9 +39,8 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
 
 SetupSteps ShellCore::setup_steps() {
   SetupSteps steps;
-  // Each component's start joins here: reaping of disposable-session folders
-  // and AppState (browser runtime), the automation bridge, the agent gateway
-  // (which registers McpState, holding kMcpUnavailableText when it cannot start).
+  // The agent gateway joins here (it registers McpState, holding
+  // kMcpUnavailableText when it cannot start).
   return steps;
 }
 

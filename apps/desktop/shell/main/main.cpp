@@ -2,7 +2,6 @@
 // deep-link and self-update plug-ins; the shell's state objects and command
 // dispatcher; the application context (built on a thread of its own); then the
 // window layer's main loop, which runs the setup before any window exists.
-#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <string>
@@ -64,6 +63,7 @@ int run(int argc, char** argv) {
 
   std::error_code exe_error;
   std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", exe_error);
+  if (executable.empty()) executable = std::filesystem::absolute(argv[0], exe_error);
 
   window_layer::gtk::GtkAppOptions options;
   options.config = config;
@@ -105,14 +105,9 @@ int run(int argc, char** argv) {
   });
 
   window_app.set_setup([&](GtkApp& app_ref) {
-    shell::SetupInputs inputs{app_ref.app_data_dir(), app_ref.resource_dir(),
-                              executable.empty() ? std::expected<std::filesystem::path, std::string>(
-                                                       std::unexpected(std::string("cannot determine the executable path")))
-                                                 : std::expected<std::filesystem::path, std::string>(executable),
-                              std::getenv("OSTRELIN_BROWSER_PATH")};
     shell::SetupSteps steps = (*core)->setup_steps();
     steps.create_window = [&app_ref](const window_layer::WindowConfig& window) { return app_ref.create_window(window); };
-    return shell::run_setup(inputs, app_ref.config(), steps);
+    return shell::run_setup(app_ref.app_data_dir(), app_ref.config(), steps);
   });
 
   int code = window_app.run();
