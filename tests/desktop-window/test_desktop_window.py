@@ -2,11 +2,13 @@
 """The real ostrelin-desktop window, driven through WebKitWebDriver under Xvfb.
 
 Usage: test_desktop_window.py <ostrelin-desktop> <folder for the screenshot>
-(run inside xvfb-run; the CTest entry does that).
+The test starts its own Xvfb on a display number the server picks itself, so
+parallel suites never race for one.
 """
 import http.server
 import json
 import os
+import select
 import socket
 import subprocess
 import sys
@@ -38,6 +40,24 @@ def wait_until(condition, timeout, what):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def start_xvfb():
+    """An Xvfb on a free display; returns the process and the DISPLAY value."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], 60)
+        chunk = os.read(read_end, 16) if ready else b""
+        if not chunk:
+            xvfb.kill()
+            raise AssertionError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
+
+
 class Recorder(http.server.BaseHTTPRequestHandler):
     """A foreign origin on 127.0.0.1 that records every request it gets."""
     requests = []
@@ -62,6 +82,7 @@ class DesktopWindowTest(unittest.TestCase):
                        XDG_DATA_HOME=os.path.join(root, "data"), XDG_CACHE_HOME=os.path.join(root, "cache"),
                        XDG_CONFIG_HOME=os.path.join(root, "config"))
         os.makedirs(cls.env["XDG_RUNTIME_DIR"], mode=0o700)
+        cls.xvfb, cls.env["DISPLAY"] = start_xvfb()
         cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Recorder)
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.foreign = f"http://127.0.0.1:{cls.server.server_address[1]}"
@@ -79,9 +100,9 @@ class DesktopWindowTest(unittest.TestCase):
                 return True
             except OSError:
                 return False
-        wait_until(listening, 20, "WebKitWebDriver to listen")
+        wait_until(listening, 60, "WebKitWebDriver to listen")
         answer = cls.call("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": DESKTOP, "args": ["--automation"]}}}})
+            "webkitgtk:browserOptions": {"binary": DESKTOP, "args": ["--automation"]}}}}, timeout=120)
         cls.session = f"/session/{answer['sessionId']}"
 
     @classmethod
@@ -97,6 +118,8 @@ class DesktopWindowTest(unittest.TestCase):
             cls.driver.kill()
             cls.driver.wait()
         cls.log.close()
+        cls.xvfb.terminate()
+        cls.xvfb.wait(10)
         cls.server.shutdown()
         cls.home.cleanup()
 
@@ -132,13 +155,13 @@ class DesktopWindowTest(unittest.TestCase):
         rect = self.call("GET", self.session + "/window/rect")
         self.assertEqual((rect["width"], rect["height"]), (1440, 900))
         self.assertEqual(self.script("return [innerWidth, innerHeight]"), [1440, 900])
-        wait_until(lambda: "Ostrelin" in self.script("return document.body.innerText"), 10, "the start page")
+        wait_until(lambda: "Ostrelin" in self.script("return document.body.innerText"), 30, "the start page")
         # A picture of the window as the X server shows it, for reviewers.
         self.call("POST", self.session + "/execute/async", {
             "script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []})
         os.makedirs(SHOT_DIR, exist_ok=True)
         geometry = f"{rect['width']}x{rect['height']}+{rect['x']}+{rect['y']}"
-        subprocess.run(["import", "-window", "root", "-crop", geometry, "+repage",
+        subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", "-crop", geometry, "+repage",
                         os.path.join(SHOT_DIR, "desktop-window.png")], check=True, timeout=30)
 
     def test_2_page_invokes_commands_and_window_layer_calls(self):
@@ -187,7 +210,7 @@ class DesktopWindowTest(unittest.TestCase):
             return f;""")
         self.call("POST", self.session + "/frame", {"id": frame})
         try:
-            wait_until(lambda: self.script("return document.body && document.body.innerText"), 10, "the frame")
+            wait_until(lambda: self.script("return document.body && document.body.innerText"), 30, "the frame")
             seen = self.script("return [location.origin, document.body.innerText, typeof window.__OSTRELIN_INTERNALS__]")
             self.assertEqual(seen, ["null", "other origin", "undefined"])
             # Posting straight to the message handler gets a refusal, never a command.
@@ -218,7 +241,7 @@ class DesktopWindowTest(unittest.TestCase):
         second = subprocess.run([DESKTOP, "ostrelin://invite?token=abc"], env=self.env, timeout=30,
                                 capture_output=True)
         self.assertEqual(second.returncode, 0, second.stderr)
-        links = wait_until(lambda: self.script("return window.__links || null"), 10, "the forwarded link")
+        links = wait_until(lambda: self.script("return window.__links || null"), 30, "the forwarded link")
         self.assertEqual(links, ["ostrelin://invite?token=abc"])
         self.assertEqual(self.invoke("plugin:deep-link|get_current"), ("ok", ["ostrelin://invite?token=abc"]))
         self.assertEqual(self.invoke("health")[0], "ok")

@@ -6,6 +6,7 @@
 #include "apps/desktop/shell/commands/health.hpp"
 #include "apps/desktop/shell/commands/links.hpp"
 #include "apps/desktop/shell/commands/recordings.hpp"
+#include "apps/desktop/shell/commands/user_data.hpp"
 
 namespace shell {
 
@@ -20,6 +21,8 @@ std::vector<Command> command_table() {
   table.push_back(commands::choose_download_destination());
   table.push_back(commands::list_local_automation_recordings());
   table.push_back(commands::delete_local_automation_recording());
+  table.push_back(commands::commit_account_user_data());
+  table.push_back(commands::restore_account_user_data());
   table.push_back(commands::prepare_automation_session());
   table.push_back(commands::wait_automation_session());
   table.push_back(commands::clear_media_session());
