@@ -12,6 +12,7 @@
 #include "apps/desktop/shell/lib/shell_core.hpp"
 #include "common/json_write.hpp"
 #include "common/runtime.hpp"
+#include "tests/harness/test_config.hpp"
 #include "window-layer/headless_app.hpp"
 
 namespace {
@@ -64,7 +65,7 @@ int main() {
     output.line(line);
   });
 
-  auto core = shell::ShellCore::start(runtime, app);
+  auto core = shell::ShellCore::start(runtime, app, harness::test_config());
   if (!core) {
     std::cerr << "harness: start-up failed: " << core.error() << '\n';
     return 1;

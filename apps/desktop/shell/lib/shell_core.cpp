@@ -18,10 +18,11 @@ ShellCore::ShellCore(common::Runtime& runtime, window_layer::AppHandle& app)
     : dispatcher_(Context{runtime, app, states_}, command_table()) {}
 
 std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::Runtime& runtime,
-                                                                         window_layer::AppHandle& app) {
+                                                                         window_layer::AppHandle& app, Config config) {
   std::unique_ptr<ShellCore> core(new ShellCore(runtime, app));
   // Registered while the application is built, in this order: UpdateState,
   // ExitState, DownloadState (each added here once a command needs it).
+  core->states_.manage(std::make_shared<Config>(std::move(config)));
   core->states_.manage(std::make_shared<ExitState>());
   core->states_.manage(std::make_shared<DownloadState>());
   if (auto runtime_ready = set_up_runtime(app, core->states_, std::cerr); !runtime_ready) {

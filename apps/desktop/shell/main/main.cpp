@@ -94,7 +94,7 @@ int run(int argc, char** argv) {
   }
 
   common::Runtime runtime;
-  auto core = shell::ShellCore::start(runtime, window_app);
+  auto core = shell::ShellCore::start(runtime, window_app, shell::Config::program());
   if (!core) {
     std::cerr << "failed to build Ostrelin desktop app: " << core.error() << '\n';
     return 1;
