@@ -24,6 +24,8 @@ ShellCore::ShellCore(common::Runtime& runtime, window_layer::AppHandle& app)
 std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::Runtime& runtime,
                                                                          window_layer::AppHandle& app, Config config) {
   std::unique_ptr<ShellCore> core(new ShellCore(runtime, app));
+  // Registered while the application is built, in this order: UpdateState,
+  // ExitState, DownloadState (each added here once a command needs it).
   core->states_.manage(std::make_shared<Config>(std::move(config)));
   core->states_.manage(std::make_shared<ExitState>());
   core->states_.manage(std::make_shared<DownloadState>());
@@ -57,6 +59,13 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
   }
   core->states_.manage(std::move(mcp));
   return core;
+}
+
+SetupSteps ShellCore::setup_steps() {
+  SetupSteps steps;
+  // The agent gateway joins here (it registers McpState, holding
+  // kMcpUnavailableText when it cannot start).
+  return steps;
 }
 
 void ShellCore::shutdown() {}
