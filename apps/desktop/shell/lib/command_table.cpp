@@ -6,6 +6,7 @@
 #include "apps/desktop/shell/commands/extensions.hpp"
 #include "apps/desktop/shell/commands/health.hpp"
 #include "apps/desktop/shell/commands/links.hpp"
+#include "apps/desktop/shell/commands/mcp.hpp"
 #include "apps/desktop/shell/commands/proxy.hpp"
 #include "apps/desktop/shell/commands/recordings.hpp"
 #include "apps/desktop/shell/commands/updates.hpp"
@@ -36,6 +37,7 @@ std::vector<Command> command_table() {
   table.push_back(commands::prepare_automation_session());
   table.push_back(commands::wait_automation_session());
   table.push_back(commands::clear_media_session());
+  for (auto& command : commands::mcp()) table.push_back(std::move(command));
   return table;
 }
 
