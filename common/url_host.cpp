@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "common/split.hpp"
 #include "common/url_percent_encoding.hpp"
 
 namespace common::url {
@@ -39,15 +40,7 @@ bool is_forbidden_domain_code_point(char c) {
   return is_forbidden_host_code_point(c) || byte <= 0x1f || c == '%' || byte == 0x7f;
 }
 
-std::vector<std::string_view> split_on_dots(std::string_view text) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    auto dot = text.find('.');
-    parts.push_back(text.substr(0, dot));
-    if (dot == std::string_view::npos) return parts;
-    text.remove_prefix(dot + 1);
-  }
-}
+std::vector<std::string_view> split_on_dots(std::string_view text) { return common::text::split(text, '.'); }
 
 // One part of an IPv4 address in decimal, "0x" hexadecimal or "0" octal,
 // saturated far above any valid value. None when it is not a number.

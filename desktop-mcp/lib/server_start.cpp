@@ -4,6 +4,9 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "common/files.hpp"
+#include "common/url.hpp"
+#include "common/utf8.hpp"
+#include "desktop-mcp/api/handler.hpp"
 #include "common/runtime.hpp"
 #include "desktop-mcp/lib/http_listener.hpp"
 #include "desktop-mcp/lib/mcp_endpoint.hpp"
@@ -41,13 +44,45 @@ std::expected<tcp::acceptor, std::string> bind_loopback(asio::io_context& io, st
   return acceptor;
 }
 
+constexpr std::string_view kApiPrefix = "/api/v1/";
+
 // The path of a request target, without its query.
 std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
 
+// The raw query of a request target: none without "?", empty for a bare "?".
+std::optional<std::string_view> query_of(std::string_view target) {
+  auto mark = target.find('?');
+  if (mark == std::string_view::npos) return std::nullopt;
+  return target.substr(mark + 1);
+}
+
+HttpResponse plain(unsigned status, std::string text) {
+  return HttpResponse{status, {{"content-type", "text/plain; charset=utf-8"}}, std::move(text)};
+}
+
+// A request under "/api/v1/": the rest of its path, percent-decoded, must be
+// UTF-8 text and not empty.
+asio::awaitable<HttpResponse> rest(const Server& server, const HttpRequest& request) {
+  const std::string_view target = request.target;
+  const std::string_view raw_path = path_of(target).substr(kApiPrefix.size());
+  if (raw_path.empty()) co_return plain(404, "not found");
+  const std::string path = common::url::percent_decode(raw_path);
+  if (!common::text::is_valid_utf8(path)) co_return plain(400, "invalid path encoding");
+  const auto query = query_of(target);
+  auto answer = api::call(server, path, query, request);
+  co_return co_await std::move(answer);
+}
+
 HttpHandler router(Server server) {
   return [server](HttpRequest request) -> asio::awaitable<HttpResponse> {
-    if (path_of(request.target) == "/mcp") co_return co_await endpoint(server, std::move(request));
-    co_return HttpResponse{404, {{"content-type", "text/plain; charset=utf-8"}}, "not found"};
+    const std::string_view path = path_of(request.target);
+    if (path == "/mcp") co_return co_await endpoint(server, std::move(request));
+    if (path.starts_with(kApiPrefix)) {
+      const Server self = server;
+      auto answer = rest(self, request);
+      co_return co_await std::move(answer);
+    }
+    co_return plain(404, "not found");
   };
 }
 

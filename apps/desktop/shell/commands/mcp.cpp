@@ -1,6 +1,12 @@
 #include "apps/desktop/shell/commands/mcp.hpp"
 
+#include <fmt/format.h>
+
 #include "apps/desktop/shell/lib/arguments.hpp"
+#include "apps/desktop/shell/lib/save_path.hpp"
+#include "common/files.hpp"
+#include "common/utf8.hpp"
+#include "desktop-mcp/api/document.hpp"
 #include "apps/desktop/shell/state/mcp_state.hpp"
 
 namespace shell::commands {
@@ -70,5 +76,33 @@ Command status() {
 }  // namespace
 
 std::vector<Command> mcp() { return {heartbeat(), next_request(), complete(), request_active(), status()}; }
+
+std::expected<std::string, std::string> write_http_api_doc(const std::filesystem::path& path) {
+  if (auto written = common::files::write_file(path, desktop_mcp::api::http_api_document()); !written) {
+    return std::unexpected(fmt::format("无法保存 HTTP API 文档：{}", common::files::error_text(written.error())));
+  }
+  std::string name = path.filename().string();
+  if (name.empty() || !common::text::is_valid_utf8(name)) return std::string(desktop_mcp::api::kDocumentFileName);
+  return name;
+}
+
+Command download_http_api_doc() {
+  return task_command("mcp_download_http_api_doc", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    const window_layer::SaveDialogRequest request{
+        "下载 HTTP API 文档", std::string(desktop_mcp::api::kDocumentFileName), {{"Markdown", {"md"}}}, inv.window};
+    auto chosen = co_await ask_save_path(ctx.app.save_dialog(), request);
+    if (!chosen) co_return OrderedJson(nullptr);
+    const std::filesystem::path path = std::move(*chosen);
+    auto write = [&path] { return write_http_api_doc(path); };
+    std::expected<std::string, std::string> saved;
+    try {
+      saved = co_await ctx.runtime.blocking(write);
+    } catch (...) {  // the write did not complete
+      saved = std::unexpected(std::string("保存 HTTP API 文档失败"));
+    }
+    if (!saved) co_return reject(saved.error());
+    co_return OrderedJson(*saved);
+  });
+}
 
 }  // namespace shell::commands

@@ -2,6 +2,9 @@
 // identity, polling and answering queued tool requests, and the status.
 #pragma once
 
+#include <expected>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "apps/desktop/shell/lib/dispatcher.hpp"
@@ -11,5 +14,14 @@ namespace shell::commands {
 // "mcp_heartbeat", "mcp_next_request", "mcp_complete", "mcp_request_active",
 // "mcp_status".
 std::vector<Command> mcp();
+
+// Writes the REST API document to `path` (created or truncated, written in
+// place). Gives the file's name, or the rejection text with the system's
+// error.
+std::expected<std::string, std::string> write_http_api_doc(const std::filesystem::path& path);
+
+// "mcp_download_http_api_doc": asks for a place in the save dialog and
+// writes the document there; the saved file's name, or null when cancelled.
+Command download_http_api_doc();
 
 }  // namespace shell::commands

@@ -38,6 +38,7 @@ std::vector<Command> command_table() {
   table.push_back(commands::wait_automation_session());
   table.push_back(commands::clear_media_session());
   for (auto& command : commands::mcp()) table.push_back(std::move(command));
+  table.push_back(commands::download_http_api_doc());
   return table;
 }
 

@@ -1,0 +1,127 @@
+#include "desktop-mcp/api/handler.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "common/json_write.hpp"
+#include "desktop-mcp/api/arguments.hpp"
+#include "desktop-mcp/api/document.hpp"
+#include "desktop-mcp/api/route.hpp"
+#include "desktop-mcp/lib/mcp_endpoint.hpp"
+#include "desktop-mcp/protocol/catalogue.hpp"
+#include "desktop-mcp/protocol/validate.hpp"
+
+namespace desktop_mcp::api {
+
+namespace {
+
+constexpr std::string_view kRefusedCaller = "请检查本机连接地址、凭据和桌面登录状态";
+constexpr Refusal kGetBody{400, "invalid_arguments", "GET parameters must be in the query string"};
+
+HttpResponse json_response(unsigned status, const Json& body) {
+  return HttpResponse{status, {{"content-type", "application/json"}}, common::json::write_compact(body)};
+}
+
+HttpResponse refused(const Refusal& refusal) { return error(refusal.status, refusal.code, refusal.message); }
+
+bool present(std::optional<std::string_view> query) { return query && !query->empty(); }
+
+// The methods a path accepts, for the "allow" header of a wrong method.
+std::string_view allowed_methods(std::string_view path, const RestRoute& route) {
+  if (path == "contents" || path == "sessions") return "GET, POST";
+  if (path.starts_with("contents/") && std::count(path.begin(), path.end(), '/') == 1) return "GET, PATCH";
+  if (route.tool == "get_automation_script" || route.tool == "update_automation_script") return "GET, PATCH";
+  return route.method;
+}
+
+HttpResponse document(std::optional<std::string_view> query, const HttpRequest& request) {
+  if (request.method != "GET") return method_not_allowed("GET");
+  if (!request.body.empty()) return refused(kGetBody);
+  if (present(query)) return error(400, "invalid_arguments", "Unexpected query parameter");
+  return HttpResponse{200,
+                      {{"content-type", "text/markdown; charset=utf-8"},
+                       {"content-disposition", fmt::format("attachment; filename=\"{}\"", kDocumentFileName)},
+                       {"cache-control", "no-store"}},
+                      http_api_document()};
+}
+
+std::expected<Json, Refusal> payload(const RestRoute& route, std::optional<std::string_view> query,
+                                     const HttpRequest& request) {
+  if (request.method == "GET") {
+    if (!request.body.empty()) return std::unexpected(kGetBody);
+    auto tool = protocol::find_tool(route.tool);
+    const Json schema = tool ? tool->value("inputSchema", Json::object()) : Json::object();
+    return query_arguments(schema, query.value_or(std::string_view()));
+  }
+  if (present(query)) return std::unexpected(Refusal{400, "invalid_arguments", "Use a JSON body for write parameters"});
+  return body_arguments(request);
+}
+
+// The answer to the front end's execution result.
+HttpResponse result_response(const Json& result) {
+  Json output = nullptr;
+  if (auto found = result.find("output"); result.is_object() && found != result.end()) output = *found;
+  auto state = result.is_object() ? result.find("state") : result.end();
+  if (result.is_object() && state != result.end() && *state == "finished") {
+    return json_response(200, Json{{"data", std::move(output)}});
+  }
+  auto text = [&result](const char* key, std::string_view fallback) {
+    if (result.is_object()) {
+      if (auto found = result.find(key); found != result.end() && found->is_string()) {
+        return found->get<std::string>();
+      }
+    }
+    return std::string(fallback);
+  };
+  const std::string code = text("errorCode", "unknown_result");
+  const unsigned status = code == "desktop_unavailable" ? 503
+                          : code == "unknown_result"    ? 504
+                          : code == "desktop_busy"      ? 409
+                                                        : 422;
+  return json_response(
+      status, Json{{"error", Json{{"code", code}, {"message", text("message", "操作失败")}, {"observation", output}}}});
+}
+
+}  // namespace
+
+HttpResponse error(unsigned status, std::string_view code, std::string_view message) {
+  return json_response(status, Json{{"error", Json{{"code", code}, {"message", message}}}});
+}
+
+HttpResponse method_not_allowed(std::string_view allow) {
+  auto response = error(405, "method_not_allowed", "不支持的 HTTP 方法");
+  response.headers.emplace_back("allow", std::string(allow));
+  return response;
+}
+
+asio::awaitable<HttpResponse> call(const Server& server, std::string_view path, std::optional<std::string_view> query,
+                                   const HttpRequest& request) {
+  auto token = authenticate(server, request);
+  if (!token) {
+    co_return error(token.error(), token.error() == 403 ? "forbidden" : "unauthorized", kRefusedCaller);
+  }
+  if (path == "docs") co_return document(query, request);
+
+  auto found = route(path, request.method);
+  if (!found) co_return error(404, "not_found", "Unknown endpoint");
+  if (request.method != found->method) co_return method_not_allowed(allowed_methods(path, *found));
+
+  auto arguments = payload(*found, query, request);
+  if (!arguments) co_return refused(arguments.error());
+  for (const auto& [key, value] : found->fixed_arguments.items()) {
+    if (arguments->contains(key)) {
+      co_return error(400, "invalid_arguments", "Path parameters must not be repeated in the payload");
+    }
+    (*arguments)[key] = value;
+  }
+  if (auto rejection = protocol::validate(found->tool, *arguments)) {
+    co_return error(400, "invalid_arguments", *rejection);
+  }
+
+  auto pending = server.call(std::move(*token), found->tool, std::move(*arguments));
+  const Json result = co_await std::move(pending);
+  co_return result_response(result);
+}
+
+}  // namespace desktop_mcp::api
