@@ -11,7 +11,9 @@
 
 #include "apps/desktop/shell/lib/shell_core.hpp"
 #include "common/json_write.hpp"
+#include "apps/desktop/shell/state/app_state.hpp"
 #include "common/runtime.hpp"
+#include "tests/harness/runtime_timings.hpp"
 #include "window-layer/headless_app.hpp"
 
 namespace {
@@ -69,6 +71,8 @@ int main() {
     std::cerr << "harness: start-up failed: " << core.error() << '\n';
     return 1;
   }
+  auto& registry = (*core)->states().get<shell::AppState>().registry;
+  registry.set_timings(harness::test_timings(registry.timings()));
 
   std::string text;
   while (std::getline(std::cin, text)) {
