@@ -8,8 +8,14 @@
 // Redirects are handed back unless the settings allow following them. Every
 // request may cap the answer's body (enforced while receiving), stream a 2xx
 // body into a sink, report progress, and be cancelled: through its
-// `Cancellation`, or by cancelling the awaiting operation (for instance the
-// losing side of `co_await (client.send(r) || timer.async_wait(...))`).
+// `Cancellation`, or by cancelling the awaiting operation. To watch something
+// while a request runs, race it against a watcher coroutine that returns when
+// the request must stop (it loops on its own timer, so the request is never
+// restarted); the send is then cancelled:
+//
+//   using namespace boost::asio::experimental::awaitable_operators;
+//   auto outcome = co_await (client.send(request) || stop_when_revoked());
+//   if (outcome.index() == 1) ...  // stopped by the watcher
 #pragma once
 
 #include <atomic>

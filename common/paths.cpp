@@ -32,4 +32,12 @@ std::filesystem::path temp_dir() {
   return tmp.empty() ? std::filesystem::path("/tmp") : std::filesystem::path(tmp);
 }
 
+std::filesystem::path user_temp_dir() {
+  for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
+    std::string value = env(variable);
+    if (!value.empty()) return value;
+  }
+  return "/tmp";
+}
+
 }  // namespace common::paths

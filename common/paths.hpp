@@ -18,5 +18,9 @@ std::expected<std::filesystem::path, std::string> app_data_dir();
 std::expected<std::filesystem::path, std::string> app_cache_dir();
 // $TMPDIR when set and not empty, else /tmp.
 std::filesystem::path temp_dir();
+// The user's own temporary folder: $TMPDIR when set and not empty, else
+// $XDG_RUNTIME_DIR (the per-user runtime folder) when set and not empty,
+// else /tmp. Programs that must find each other's files agree on it.
+std::filesystem::path user_temp_dir();
 
 }  // namespace common::paths

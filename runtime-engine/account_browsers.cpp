@@ -59,7 +59,7 @@ Task<void> lease_watcher(std::shared_ptr<AccountTable> table, std::string accoun
 
 }  // namespace
 
-Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(std::shared_ptr<const StartAccountRequest> request) {
+Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_ptr<const StartAccountRequest>& request) {
   const StartAccountRequest& req = *request;
   if (!valid_lease(req.lease)) co_return std::unexpected(RuntimeError::launch_failed("valid account lease is required"));
 
@@ -125,8 +125,8 @@ Task<std::vector<RuntimeSnapshot>> RuntimeRegistry::snapshot() {
   co_return list;
 }
 
-Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::stop_checked(std::string account_id,
-                                                                   std::optional<LeaseBinding> lease) {
+Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::stop_checked(const std::string& account_id,
+                                                                   const std::optional<LeaseBinding>& lease) {
   auto entries = co_await account_entries_->write();
   auto found = entries->find(account_id);
   if (found == entries->end()) co_return std::unexpected(RuntimeError::not_running());
@@ -146,7 +146,7 @@ Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::stop_checked(std::string a
   co_return entry.snapshot;
 }
 
-Task<RuntimeResult<void>> RuntimeRegistry::renew_lease(std::string account_id, LeaseBinding lease) {
+Task<RuntimeResult<void>> RuntimeRegistry::renew_lease(const std::string& account_id, const LeaseBinding& lease) {
   auto entries = co_await account_entries_->write();
   auto found = entries->find(account_id);
   if (found == entries->end()) co_return std::unexpected(RuntimeError::not_running());

@@ -79,7 +79,7 @@ Task<RuntimeResult<void>> stop_session(EphemeralEntry& entry, std::chrono::milli
 }  // namespace
 
 Task<RuntimeResult<EphemeralSessionSnapshot>> RuntimeRegistry::start_ephemeral(
-    std::shared_ptr<const StartAccountRequest> request, std::optional<std::uint64_t> idle_timeout_secs) {
+    const std::shared_ptr<const StartAccountRequest>& request, std::optional<std::uint64_t> idle_timeout_secs) {
   const StartAccountRequest& req = *request;
   const std::string& session_id = req.lease.session_id;
   if (session_id.empty() || req.user_data_mode != browser_protocol::UserDataMode::ephemeral ||
@@ -155,7 +155,7 @@ Task<std::vector<EphemeralSessionSnapshot>> RuntimeRegistry::ephemeral_sessions(
   co_return list;
 }
 
-Task<RuntimeResult<void>> RuntimeRegistry::stop_ephemeral(std::string session_id) {
+Task<RuntimeResult<void>> RuntimeRegistry::stop_ephemeral(const std::string& session_id) {
   std::unique_ptr<EphemeralEntry> entry;
   {
     auto entries = co_await ephemeral_entries_->write();
@@ -184,7 +184,7 @@ Task<void> RuntimeRegistry::stop_all_ephemeral() {
   }
 }
 
-Task<bool> RuntimeRegistry::has_running_session(std::string session_id) {
+Task<bool> RuntimeRegistry::has_running_session(const std::string& session_id) {
   const auto accounts = co_await snapshot();
   for (const auto& account : accounts) {
     if (account.session_id == session_id && account.status == RuntimeStatus::running) co_return true;

@@ -184,29 +184,29 @@ class RuntimeRegistry {
   // Starts the account's browser under its lease: gateway, claim, profile
   // preparation, cookie import, launch, the early-exit check, registration
   // and its lease watcher.
-  Task<RuntimeResult<RuntimeSnapshot>> start(std::shared_ptr<const browser_protocol::StartAccountRequest> request);
+  Task<RuntimeResult<RuntimeSnapshot>> start(const std::shared_ptr<const browser_protocol::StartAccountRequest>& request);
   // Settles every entry (ended process, closed window) and lists them all.
   Task<std::vector<RuntimeSnapshot>> snapshot();
   // Stops the account's browser, checking the lease when one is given.
-  Task<RuntimeResult<RuntimeSnapshot>> stop_checked(std::string account_id,
-                                                    std::optional<browser_protocol::LeaseBinding> lease);
+  Task<RuntimeResult<RuntimeSnapshot>> stop_checked(const std::string& account_id,
+                                                    const std::optional<browser_protocol::LeaseBinding>& lease);
   // Pushes the lease deadline of a running browser with exactly this lease.
-  Task<RuntimeResult<void>> renew_lease(std::string account_id, browser_protocol::LeaseBinding lease);
+  Task<RuntimeResult<void>> renew_lease(const std::string& account_id, const browser_protocol::LeaseBinding& lease);
 
   // Ephemeral sessions.
   Task<RuntimeResult<EphemeralSessionSnapshot>> start_ephemeral(
-      std::shared_ptr<const browser_protocol::StartAccountRequest> request,
+      const std::shared_ptr<const browser_protocol::StartAccountRequest>& request,
       std::optional<std::uint64_t> idle_timeout_secs);
   // Settles every session (ended process, closed window) and lists the rest.
   Task<std::vector<EphemeralSessionSnapshot>> ephemeral_sessions();
-  Task<RuntimeResult<void>> stop_ephemeral(std::string session_id);
+  Task<RuntimeResult<void>> stop_ephemeral(const std::string& session_id);
   // Empties the session table, then stops every session taken out (SIGTERM,
   // the grace period, SIGKILL) and removes its folder; failures are ignored.
   Task<void> stop_all_ephemeral();
   // Whether automation may address this session id: a running account
   // browser's lease session or a live ephemeral session, whose idle deadline
   // it pushes (the keep-alive).
-  Task<bool> has_running_session(std::string session_id);
+  Task<bool> has_running_session(const std::string& session_id);
 
   // Claims the start of an account; the caller builds a StartingGuard on true.
   bool claim_start(const std::string& account_id) { return starting_->claim(account_id); }

@@ -1,18 +1,154 @@
 // Service worker of the automation extension. The session copy that the
 // desktop program writes puts `globalThis.ostrelinPairingNonce` in front of
 // this file; the worker presents it to the desktop program through the
-// native-messaging host.
+// native-messaging host, then runs the automation nodes the program sends.
 const HOST_NAME = "com.ostrelin.automation";
+
+const session = { id: null, mediaEnabled: false, port: null };
+// Upload asset pieces per command id: { total, pieces: [] }.
+const assets = new Map();
+// Media requests waiting for their answer, by request id.
+const mediaWaiting = new Map();
+let nextMediaRequest = 1;
+
+function send(message) {
+  if (session.port) session.port.postMessage(message);
+}
+
+function finished(output) {
+  return { state: "finished", output, errorCode: null, message: null };
+}
+
+function failed(errorCode, message) {
+  return { state: "failed", output: {}, errorCode, message };
+}
+
+// The text the pieces of a command rebuild, or null when none arrived.
+function takeAsset(commandId) {
+  const entry = assets.get(commandId);
+  assets.delete(commandId);
+  if (!entry) return null;
+  for (let i = 0; i < entry.total; i += 1) {
+    if (typeof entry.pieces[i] !== "string") throw new Error(`asset piece ${i} of ${entry.total} is missing`);
+  }
+  return entry.pieces.join("");
+}
+
+async function sha256Hex(text) {
+  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text));
+  return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+async function activeTab() {
+  const [tab] = await chrome.tabs.query({ active: true });
+  return tab || chrome.tabs.create({ url: "about:blank" });
+}
+
+function loaded(tabId) {
+  return new Promise((resolve) => {
+    const listener = (id, change) => {
+      if (id === tabId && change.status === "complete") {
+        chrome.tabs.onUpdated.removeListener(listener);
+        resolve();
+      }
+    };
+    chrome.tabs.onUpdated.addListener(listener);
+  });
+}
+
+async function pageTitle(tabId) {
+  const [frame] = await chrome.scripting.executeScript({ target: { tabId }, func: () => document.title });
+  return frame ? frame.result : "";
+}
+
+// Sends one media request and resolves with its answer, matched by request id.
+function mediaRequest(request) {
+  const requestId = `media-${nextMediaRequest++}`;
+  return new Promise((resolve) => {
+    mediaWaiting.set(requestId, resolve);
+    send({ ...request, kind: "mediaRequest", sessionId: session.id, requestId });
+  });
+}
+
+const nodes = {
+  async "browser.navigate"(node) {
+    const url = node.config && node.config.url;
+    if (typeof url !== "string") return failed("INVALID_CONFIG", "browser.navigate needs config.url");
+    const tab = await activeTab();
+    const done = loaded(tab.id);
+    await chrome.tabs.update(tab.id, { url });
+    await done;
+    const current = await chrome.tabs.get(tab.id);
+    return finished({ url: current.url, title: await pageTitle(tab.id) });
+  },
+  async "browser.read"() {
+    const tab = await activeTab();
+    return finished({ url: tab.url, title: await pageTitle(tab.id) });
+  },
+  async "browser.upload"(node, asset) {
+    if (asset === null) return failed("ASSET_MISSING", "no asset arrived for this upload");
+    return finished({ bytes: new TextEncoder().encode(asset).length, sha256: await sha256Hex(asset), config: node.config });
+  },
+  async "media.request"(node) {
+    return finished(await mediaRequest(node.config || {}));
+  },
+};
+nodes["browser.uploadRef"] = nodes["browser.upload"];
+
+async function execute(message) {
+  const node = message.node || {};
+  const run = nodes[node.type];
+  let outcome;
+  try {
+    const asset = takeAsset(message.commandId);
+    outcome = run ? await run(node, asset) : failed("UNSUPPORTED_NODE", `node type ${node.type} is not supported`);
+  } catch (error) {
+    outcome = failed("NODE_ERROR", String(error && error.message ? error.message : error));
+  }
+  send({ ...outcome, kind: "result", sessionId: message.sessionId, commandId: message.commandId });
+}
+
+function receive(message) {
+  switch (message && message.kind) {
+    case "paired":
+      session.id = message.sessionId;
+      session.mediaEnabled = message.mediaEnabled === true;
+      break;
+    case "assetChunk": {
+      const entry = assets.get(message.commandId) || { total: message.total, pieces: [] };
+      entry.total = message.total;
+      entry.pieces[message.index] = message.data;
+      assets.set(message.commandId, entry);
+      break;
+    }
+    case "execute":
+      execute(message);
+      break;
+    case "mediaResponse": {
+      const resolve = mediaWaiting.get(message.requestId);
+      if (resolve) {
+        mediaWaiting.delete(message.requestId);
+        resolve(message);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
 
 function pair() {
   const nonce = globalThis.ostrelinPairingNonce;
   if (typeof nonce !== "string" || nonce.length === 0) return;
   const port = chrome.runtime.connectNative(HOST_NAME);
+  port.onMessage.addListener(receive);
   port.onDisconnect.addListener(() => {
+    session.port = null;
     globalThis.ostrelinHostPort = null;
   });
-  port.postMessage({ kind: "hello", nonce });
+  session.port = port;
   globalThis.ostrelinHostPort = port;
+  port.postMessage({ kind: "hello", nonce });
 }
 
 chrome.runtime.onInstalled.addListener(() => {});

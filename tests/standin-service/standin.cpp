@@ -64,6 +64,7 @@ Standin::Standin() {
   int to_child[2];
   int from_child[2];
   if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
+    shut_down();
     throw std::runtime_error("stand-in: cannot create pipes");
   }
   posix_spawn_file_actions_t actions;
@@ -78,29 +79,31 @@ Standin::Standin() {
   ::close(to_child[0]);
   ::close(from_child[1]);
   stdin_fd_ = to_child[1];
-  if (spawned != 0) {
-    pid_ = -1;
-    ::close(from_child[0]);
-    throw std::runtime_error("stand-in: cannot start node");
-  }
-  std::string line = read_line(from_child[0], kStartLimit);
+  if (spawned != 0) pid_ = -1;
+  std::string line = spawned == 0 ? read_line(from_child[0], kStartLimit) : std::string();
   ::close(from_child[0]);
   nlohmann::json ports = nlohmann::json::parse(line, nullptr, false);
-  if (!ports.is_object()) {
-    throw std::runtime_error("stand-in: did not report its ports");
+  if (!ports.is_object() || !ports.contains("httpsPort") || !ports.contains("httpPort") ||
+      !ports.contains("caFile")) {
+    shut_down();
+    throw std::runtime_error(spawned == 0 ? "stand-in: did not report its ports" : "stand-in: cannot start node");
   }
-  https_port_ = ports.at("httpsPort").get<int>();
-  http_port_ = ports.at("httpPort").get<int>();
-  ca_file_ = ports.at("caFile").get<std::string>();
+  https_port_ = ports["httpsPort"].get<int>();
+  http_port_ = ports["httpPort"].get<int>();
+  ca_file_ = ports["caFile"].get<std::string>();
   runtime_ = std::make_unique<common::Runtime>(1, 1);
   client_ = std::make_unique<common::http::Client>(*runtime_, common::http::Settings{});
 }
 
-Standin::~Standin() {
+Standin::~Standin() { shut_down(); }
+
+void Standin::shut_down() {
   client_.reset();
   runtime_.reset();
   if (stdin_fd_ >= 0) ::close(stdin_fd_);
+  stdin_fd_ = -1;
   if (pid_ > 0) stop_process(pid_);
+  pid_ = -1;
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }

@@ -60,6 +60,7 @@ class Standin {
   void reset();
 
  private:
+  void shut_down();
   nlohmann::json control(std::string_view method, std::string_view path, const nlohmann::json* body) const;
 
   std::filesystem::path folder_;

@@ -8,5 +8,5 @@
 //
 // Answers queued by a test for a method and path win over these routes.
 module.exports = [
-  // ...require('./user-data'),
+  ...require('./user-data'),
 ];

@@ -33,7 +33,7 @@ Command stop_account() {
     OSTRELIN_CO_TRY(auto lease, read_optional_argument(inv, "lease", browser_protocol::read_lease));
     auto& state = ctx.states.get<AppState>();
     auto gate = co_await state.gate.read();
-    auto stopped = co_await state.registry.stop_checked(std::move(account_id), std::move(lease));
+    auto stopped = co_await state.registry.stop_checked(account_id, lease);
     if (!stopped) co_return reject(CommandError::from(stopped.error()));
     co_return to_json(*stopped);
   });
@@ -54,7 +54,7 @@ Command renew_account_lease() {
     OSTRELIN_CO_TRY(auto lease, read_argument(inv, "lease", browser_protocol::read_lease));
     auto& state = ctx.states.get<AppState>();
     auto gate = co_await state.gate.read();
-    auto renewed = co_await state.registry.renew_lease(std::move(account_id), std::move(lease));
+    auto renewed = co_await state.registry.renew_lease(account_id, lease);
     if (!renewed) co_return reject(CommandError::from(renewed.error()));
     co_return OrderedJson(nullptr);
   });

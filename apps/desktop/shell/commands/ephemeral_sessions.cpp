@@ -4,6 +4,7 @@
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
+#include "automation-bridge/lib/bridge.hpp"
 #include "browser-protocol/records.hpp"
 
 namespace shell::commands {
@@ -41,7 +42,9 @@ Command stop_ephemeral_session() {
     OSTRELIN_CO_TRY(auto session_id, read_argument(inv, "sessionId", common::json::read_string));
     auto& state = ctx.states.get<AppState>();
     auto gate = co_await state.gate.read();
-    auto stopped = co_await state.registry.stop_ephemeral(std::move(session_id));
+    auto clearing = ctx.states.get<automation_bridge::Bridge>().clear_media(session_id);
+    co_await std::move(clearing);
+    auto stopped = co_await state.registry.stop_ephemeral(session_id);
     if (!stopped) co_return reject(CommandError::from(stopped.error()));
     co_return OrderedJson(nullptr);
   });

@@ -1,6 +1,7 @@
 #include "apps/desktop/shell/lib/command_table.hpp"
 
 #include "apps/desktop/shell/commands/accounts.hpp"
+#include "apps/desktop/shell/commands/automation.hpp"
 #include "apps/desktop/shell/commands/downloads.hpp"
 #include "apps/desktop/shell/commands/ephemeral_sessions.hpp"
 #include "apps/desktop/shell/commands/exit.hpp"
@@ -8,6 +9,7 @@
 #include "apps/desktop/shell/commands/health.hpp"
 #include "apps/desktop/shell/commands/links.hpp"
 #include "apps/desktop/shell/commands/recordings.hpp"
+#include "apps/desktop/shell/commands/user_data.hpp"
 
 namespace shell {
 
@@ -25,6 +27,11 @@ std::vector<Command> command_table() {
   for (auto* group : {commands::account_runtime_commands, commands::ephemeral_session_commands, commands::exit_commands}) {
     for (auto& command : group()) table.push_back(std::move(command));
   }
+  table.push_back(commands::commit_account_user_data());
+  table.push_back(commands::restore_account_user_data());
+  table.push_back(commands::prepare_automation_session());
+  table.push_back(commands::wait_automation_session());
+  table.push_back(commands::clear_media_session());
   return table;
 }
 

@@ -1,0 +1,45 @@
+#include "apps/desktop/shell/commands/automation.hpp"
+
+#include "apps/desktop/shell/lib/arguments.hpp"
+#include "apps/desktop/shell/state/app_state.hpp"
+#include "automation-bridge/lib/bridge.hpp"
+
+namespace shell::commands {
+
+namespace {
+
+CommandError pairing_failed(std::string message) { return {"AUTOMATION_PAIRING_FAILED", std::move(message)}; }
+
+}  // namespace
+
+Command prepare_automation_session() {
+  return task_command("prepare_automation_session", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    OSTRELIN_CO_TRY(auto session_id, read_argument(inv, "sessionId", common::json::read_string));
+    auto& bridge = ctx.states.get<automation_bridge::Bridge>();
+    // Held for the whole body: an exit or an update waits for it, and it waits for them.
+    auto gate = co_await ctx.states.get<AppState>().gate.read();
+    auto nonce = co_await bridge.prepare(std::move(session_id));
+    if (!nonce) co_return reject(pairing_failed(std::move(nonce).error()));
+    co_return OrderedJson(std::move(*nonce));
+  });
+}
+
+Command wait_automation_session() {
+  return task_command("wait_automation_session", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    OSTRELIN_CO_TRY(auto session_id, read_argument(inv, "sessionId", common::json::read_string));
+    auto& bridge = ctx.states.get<automation_bridge::Bridge>();
+    auto paired = co_await bridge.wait_paired(std::move(session_id));
+    if (!paired) co_return reject(pairing_failed(std::move(paired).error()));
+    co_return OrderedJson(nullptr);
+  });
+}
+
+Command clear_media_session() {
+  return task_command("clear_media_session", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    OSTRELIN_CO_TRY(auto session_id, read_argument(inv, "sessionId", common::json::read_string));
+    co_await ctx.states.get<automation_bridge::Bridge>().clear_media(std::move(session_id));
+    co_return OrderedJson(nullptr);
+  });
+}
+
+}  // namespace shell::commands

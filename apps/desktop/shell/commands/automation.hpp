@@ -1,0 +1,17 @@
+// The automation commands: pairing an automation extension with its browser
+// session, running automation nodes through it, and withdrawing a session's
+// media-library access. All of them reach the extension through the bridge.
+#pragma once
+
+#include "apps/desktop/shell/lib/dispatcher.hpp"
+
+namespace shell::commands {
+
+// "prepare_automation_session" {"sessionId"}: the session's one-time pairing nonce.
+Command prepare_automation_session();
+// "wait_automation_session" {"sessionId"}: null once the session's extension has paired.
+Command wait_automation_session();
+// "clear_media_session" {"sessionId"}: null; the session's media access is gone.
+Command clear_media_session();
+
+}  // namespace shell::commands

@@ -1,0 +1,72 @@
+#include "apps/desktop/shell/commands/user_data.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "apps/desktop/shell/lib/arguments.hpp"
+#include "apps/desktop/shell/state/app_state.hpp"
+#include "browser-protocol/records.hpp"
+#include "runtime-engine/commit_cookie_export.hpp"
+#include "runtime-engine/restore_guard.hpp"
+#include "runtime-engine/user_data_client.hpp"
+
+namespace shell::commands {
+
+namespace {
+
+namespace user_data = runtime_engine::user_data;
+
+Outcome sync_failed(std::string message) { return reject(CommandError{"USER_DATA_SYNC_FAILED", std::move(message)}); }
+
+}  // namespace
+
+Command commit_account_user_data() {
+  return task_command("commit_account_user_data", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    OSTRELIN_CO_TRY(auto account_id, read_argument(inv, "accountId", common::json::read_string));
+    OSTRELIN_CO_TRY(auto profile, read_argument(inv, "userDataPath", common::json::read_string));
+    OSTRELIN_CO_TRY(auto browser_version, read_argument(inv, "browserVersion", common::json::read_string));
+    OSTRELIN_CO_TRY(auto base_revision, read_argument(inv, "baseRevision", common::json::read_u64));
+    OSTRELIN_CO_TRY(auto lease, read_argument(inv, "lease", browser_protocol::read_lease));
+    OSTRELIN_CO_TRY(auto api_base_url, read_argument(inv, "apiBaseUrl", common::json::read_string));
+    OSTRELIN_CO_TRY(auto auth_token, read_argument(inv, "authToken", common::json::read_string));
+
+    auto& state = ctx.states.get<AppState>();
+    auto gate = co_await state.gate.read();
+    auto client = user_data::UserDataSync::create(ctx.runtime, api_base_url, std::move(auth_token));
+    if (!client) co_return sync_failed(client.error());
+
+    auto exported = co_await user_data::export_session_cookies(state.registry, account_id, lease);
+    if (!exported) {
+      user_data::keep_local_cookie_store(profile);
+      std::fputs(fmt::format("cookie export failed for {}: {}\n", account_id, exported.error().display()).c_str(),
+                 stderr);
+    }
+    auto committed = co_await client->commit(account_id, profile, browser_version, base_revision, lease);
+    if (!committed) co_return sync_failed(committed.error());
+    co_return OrderedJson(*committed);
+  });
+}
+
+Command restore_account_user_data() {
+  return task_command("restore_account_user_data", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    OSTRELIN_CO_TRY(auto account_id, read_argument(inv, "accountId", common::json::read_string));
+    OSTRELIN_CO_TRY(auto profile, read_argument(inv, "userDataPath", common::json::read_string));
+    OSTRELIN_CO_TRY(auto granted_revision, read_argument(inv, "grantedRevision", common::json::read_u64));
+    OSTRELIN_CO_TRY(auto api_base_url, read_argument(inv, "apiBaseUrl", common::json::read_string));
+    OSTRELIN_CO_TRY(auto auth_token, read_argument(inv, "authToken", common::json::read_string));
+
+    auto& state = ctx.states.get<AppState>();
+    auto gate = co_await state.gate.read();
+    auto client = user_data::UserDataSync::create(ctx.runtime, api_base_url, std::move(auth_token));
+    if (!client) co_return sync_failed(client.error());
+    // No browser of the account may use the profile while it is replaced.
+    auto claim = co_await user_data::claim_profile_for_restore(state.registry, account_id);
+    if (!claim) co_return sync_failed(claim.error());
+    auto restored = co_await client->restore(account_id, profile, granted_revision);
+    if (!restored) co_return sync_failed(restored.error());
+    co_return OrderedJson(nullptr);
+  });
+}
+
+}  // namespace shell::commands

@@ -1,0 +1,177 @@
+#include "automation-bridge/lib/bridge.hpp"
+
+#include <unistd.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "automation-bridge/lib/discovery.hpp"
+#include "automation-bridge/lib/inner.hpp"
+#include "automation-bridge/lib/messages.hpp"
+#include "automation-bridge/lib/upload_asset.hpp"
+#include "common/files.hpp"
+#include "common/paths.hpp"
+#include "common/uuid.hpp"
+
+namespace automation_bridge {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace {
+
+// One line on standard error, written in a single call so that lines of
+// concurrent connections do not mix.
+void report_connection_error(const std::string& text) {
+  std::string line = "automation bridge connection: " + text + "\n";
+  [[maybe_unused]] auto ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+asio::awaitable<void> serve_connection(Bridge bridge, tcp::socket socket) {
+  auto ended = co_await bridge.handle(std::move(socket));
+  if (!ended) report_connection_error(ended.error());
+}
+
+// Accepts until accepting fails; then the listener is closed for good and the
+// running connections go on.
+asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor) {
+  auto ex = co_await asio::this_coro::executor;
+  for (;;) {
+    auto [error, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+    if (error) break;
+    asio::co_spawn(asio::make_strand(ex), serve_connection(bridge, std::move(socket)), asio::detached);
+  }
+}
+
+// Takes the entry of a command id out of `pending`, whoever put it there.
+void forget_command(Inner& inner, const std::string& command_id) {
+  std::lock_guard lock(inner.pending.mutex);
+  inner.pending.map.erase(command_id);
+}
+
+}  // namespace
+
+std::filesystem::path Bridge::default_discovery_path() { return common::paths::user_temp_dir() / kDiscoveryFileName; }
+
+asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start() {
+  co_return co_await start_with_config(default_discovery_path());
+}
+
+asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_config(std::filesystem::path discovery_path) {
+  Settings settings;
+  settings.discovery_path = std::move(discovery_path);
+  co_return co_await start_with_settings(std::move(settings));
+}
+
+asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_settings(Settings settings) {
+  auto ex = co_await asio::this_coro::executor;
+  boost::system::error_code error;
+  tcp::acceptor acceptor(ex);
+  const tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
+  acceptor.open(loopback.protocol(), error);
+  if (!error) acceptor.bind(loopback, error);
+  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error) co_return std::unexpected(std::error_code(error));
+  auto local = acceptor.local_endpoint(error);
+  if (error) co_return std::unexpected(std::error_code(error));
+  if (auto written = write_discovery(settings.discovery_path, local.port()); !written) {
+    co_return std::unexpected(written.error());
+  }
+
+  auto inner = std::make_shared<Inner>();
+  inner->discovery_path = settings.discovery_path;
+  inner->port = local.port();
+  inner->settings = std::move(settings);
+  Bridge bridge(inner);
+  asio::co_spawn(ex, accept_loop(bridge, std::move(acceptor)), asio::detached);
+  co_return bridge;
+}
+
+std::uint16_t Bridge::port() const { return inner_->port; }
+
+const std::filesystem::path& Bridge::discovery_path() const { return inner_->discovery_path; }
+
+asio::awaitable<std::expected<std::string, std::string>> Bridge::prepare(std::string session_id) {
+  if (auto written = write_discovery(inner_->discovery_path, inner_->port); !written) {
+    co_return std::unexpected("cannot prepare automation bridge discovery: " + common::files::error_text(written.error()));
+  }
+  std::string nonce = common::uuid_v4().to_string();
+  {
+    std::lock_guard lock(inner_->pairings.mutex);
+    inner_->pairings.map[nonce] = std::move(session_id);
+  }
+  co_return nonce;
+}
+
+asio::awaitable<std::expected<void, std::string>> Bridge::wait_paired(std::string session_id) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  for (int check = 0; check < inner_->settings.pairing_checks; ++check) {
+    {
+      std::lock_guard lock(inner_->sessions.mutex);
+      if (inner_->sessions.map.contains(session_id)) co_return std::expected<void, std::string>{};
+    }
+    timer.expires_after(inner_->settings.pairing_interval);
+    co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+  }
+  co_return std::unexpected(std::string("automation extension did not pair with this browser session"));
+}
+
+asio::awaitable<void> Bridge::clear_media(std::string session_id) {
+  std::lock_guard lock(inner_->media.mutex);
+  inner_->media.map.erase(session_id);
+  co_return;
+}
+
+asio::awaitable<std::expected<Json, std::string>> Bridge::execute(std::string session_id, std::string command_id,
+                                                                  Json node, std::string deadline) {
+  common::Sender<Json> outbound;  // held until the call ends
+  {
+    std::lock_guard lock(inner_->sessions.mutex);
+    auto found = inner_->sessions.map.find(session_id);
+    if (found == inner_->sessions.map.end()) co_return std::unexpected(std::string("automation extension is not paired"));
+    outbound = found->second.outbound;
+  }
+  auto asset = take_upload_asset(node);
+  if (!asset) co_return std::unexpected(std::move(asset).error());
+
+  auto [reply_sender, reply] = common::make_channel<Json>(1);
+  {
+    std::lock_guard lock(inner_->pending.mutex);
+    inner_->pending.map.insert_or_assign(command_id, std::move(reply_sender));
+  }
+
+  if (*asset) {
+    const auto pieces = asset_pieces(**asset);
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+      if (!co_await outbound.send(asset_chunk_message(session_id, command_id, pieces[index], index, pieces.size()))) {
+        forget_command(*inner_, command_id);
+        co_return std::unexpected(std::string("automation extension disconnected during asset transfer"));
+      }
+    }
+  }
+  if (!co_await outbound.send(execute_message(session_id, command_id, std::move(node), deadline))) {
+    forget_command(*inner_, command_id);
+    co_return std::unexpected(std::string("automation extension disconnected"));
+  }
+
+  // The wait ends with the result, when the slot is replaced or dropped, or
+  // when the timer closes the slot.
+  asio::steady_timer timer(co_await asio::this_coro::executor, inner_->settings.result_wait);
+  timer.async_wait([close = reply.closer()](boost::system::error_code error) {
+    if (!error) close();
+  });
+  auto result = co_await reply.receive();
+  timer.cancel();
+  if (!result) {
+    forget_command(*inner_, command_id);
+    co_return std::unexpected(std::string("automation command result unknown"));
+  }
+  co_return std::move(*result);
+}
+
+}  // namespace automation_bridge

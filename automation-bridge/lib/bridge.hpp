@@ -1,0 +1,91 @@
+// The automation bridge: the loopback endpoint through which each automation
+// extension (by way of the native host) pairs with its browser session,
+// receives automation nodes and returns their results.
+//
+// `Bridge` is a cheap, cloneable handle; every clone shares the same tables.
+// The bridge runs until the process ends: the accept loop and every
+// connection task hold a handle of their own.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <nlohmann/json.hpp>
+
+namespace automation_bridge {
+
+using Json = nlohmann::json;
+
+// Tunables; the defaults are the product's values. Tests shorten the waits.
+struct Settings {
+  // Where the listener's port is published for the native host.
+  std::filesystem::path discovery_path;
+  // How long `execute` waits for the extension's "result".
+  std::chrono::milliseconds result_wait{35'000};
+  // How long, and how many bytes, a new connection may take for its first
+  // line. An unpaired peer cannot hold the bridge's memory or a task forever.
+  std::chrono::milliseconds hello_wait{10'000};
+  std::size_t hello_limit = 64 * 1024;
+  // `wait_paired` checks this often, this far apart.
+  int pairing_checks = 100;
+  std::chrono::milliseconds pairing_interval{200};
+};
+
+struct Inner;
+
+class Bridge {
+ public:
+  // An empty handle; only the start functions give a working one.
+  Bridge() = default;
+
+  // Binds 127.0.0.1:0, publishes the port in "ostrelin-automation-bridge.json"
+  // of the user's temporary folder, and starts accepting on the calling
+  // coroutine's executor. Errors: binding, reading the bound address or
+  // writing the discovery file.
+  static boost::asio::awaitable<std::expected<Bridge, std::error_code>> start();
+  static boost::asio::awaitable<std::expected<Bridge, std::error_code>> start_with_config(
+      std::filesystem::path discovery_path);
+  static boost::asio::awaitable<std::expected<Bridge, std::error_code>> start_with_settings(Settings settings);
+
+  // The discovery file's path: the user's temporary folder joined with its name.
+  static std::filesystem::path default_discovery_path();
+
+  // Runs one accepted connection: the pairing handshake, then serving until
+  // the connection ends. Errors: "missing hello", "invalid pairing",
+  // "unknown pairing nonce", or the text of a failed read, write or parse.
+  boost::asio::awaitable<std::expected<void, std::string>> handle(boost::asio::ip::tcp::socket socket);
+
+  // Sends one automation node (upload assets first, in pieces) to the
+  // extension paired with the session and returns its whole "result", or an
+  // English failure text.
+  boost::asio::awaitable<std::expected<Json, std::string>> execute(std::string session_id, std::string command_id,
+                                                                   Json node, std::string deadline);
+
+  // Rewrites the discovery file and files a new one-time pairing nonce for
+  // the session; returns the nonce.
+  boost::asio::awaitable<std::expected<std::string, std::string>> prepare(std::string session_id);
+
+  // Succeeds once an extension connection is paired with the session; gives
+  // up after `pairing_checks` checks.
+  boost::asio::awaitable<std::expected<void, std::string>> wait_paired(std::string session_id);
+
+  // Withdraws the session's media-library access, if it has one.
+  boost::asio::awaitable<void> clear_media(std::string session_id);
+
+  std::uint16_t port() const;
+  const std::filesystem::path& discovery_path() const;
+
+ private:
+  explicit Bridge(std::shared_ptr<Inner> inner) : inner_(std::move(inner)) {}
+  std::shared_ptr<Inner> inner_;
+};
+
+}  // namespace automation_bridge

@@ -1,0 +1,51 @@
+// The tables behind every `Bridge` handle. Each table has its own lock, held
+// only for one table operation (lock order: `sessions` before `media`).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "automation-bridge/lib/bridge.hpp"
+#include "common/channel.hpp"
+
+namespace automation_bridge {
+
+// A session's media-library access; filled in by the media component.
+struct MediaAccess;
+// A session's armed recording; filled in by the recording component.
+struct Recorder;
+
+// The connection currently paired with a session: its id and the sending side
+// of its outbound queue.
+struct SessionLink {
+  std::string connection_id;
+  common::Sender<Json> outbound;
+};
+
+// Outbound queue capacity of one connection.
+inline constexpr std::size_t kOutboundCapacity = 16;
+
+template <class Map>
+struct Locked {
+  std::mutex mutex;
+  Map map;
+};
+
+struct Inner {
+  Locked<std::map<std::string, std::shared_ptr<MediaAccess>>> media;
+  std::filesystem::path discovery_path;
+  Locked<std::map<std::string, std::string>> pairings;         // nonce -> session id
+  Locked<std::map<std::string, SessionLink>> sessions;         // session id -> paired connection
+  Locked<std::map<std::string, common::Sender<Json>>> pending;  // command id -> reply slot
+  Locked<std::map<std::string, std::shared_ptr<Recorder>>> recorders;
+  std::uint16_t port = 0;
+  Settings settings;
+};
+
+}  // namespace automation_bridge

@@ -1,0 +1,94 @@
+// A started bridge on its own runtime and temporary folder, with short waits,
+// and helpers to pair test clients with it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "automation-bridge/lib/bridge.hpp"
+#include "automation-bridge/lib/extension_origin.hpp"
+#include "automation-bridge/tests/line_client.hpp"
+#include "common/runtime.hpp"
+#include "common/tests/test_folder.hpp"
+
+namespace test {
+
+namespace asio = boost::asio;
+using automation_bridge::Bridge;
+using automation_bridge::Json;
+
+// Runs a coroutine on the runtime and waits for its value.
+template <class Awaitable>
+auto run(common::Runtime& runtime, Awaitable awaitable) {
+  return asio::co_spawn(runtime.io(), std::move(awaitable), asio::use_future).get();
+}
+
+// Polls `condition` for up to five seconds.
+template <class Condition>
+bool eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+inline std::string hello_line(const std::string& nonce, const std::string& origin) {
+  return Json{{"kind", "hello"}, {"nonce", nonce}, {"origin", origin}}.dump();
+}
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  automation_bridge::Settings settings() {
+    automation_bridge::Settings s;
+    s.discovery_path = folder.path() / "ostrelin-automation-bridge.json";
+    s.result_wait = std::chrono::milliseconds(300);
+    s.hello_wait = std::chrono::milliseconds(300);
+    s.pairing_checks = 5;
+    s.pairing_interval = std::chrono::milliseconds(20);
+    return s;
+  }
+
+  void SetUp() override {
+    auto started = run(runtime, Bridge::start_with_settings(settings()));
+    ASSERT_TRUE(started) << started.error().message();
+    bridge = std::make_unique<Bridge>(*started);
+  }
+
+  std::string prepare(const std::string& session) {
+    auto nonce = run(runtime, bridge->prepare(session));
+    EXPECT_TRUE(nonce);
+    return nonce.value_or("");
+  }
+
+  // A client paired with `session`; the "paired" line already read.
+  std::unique_ptr<LineClient> paired_client(const std::string& session) {
+    auto client = std::make_unique<LineClient>(bridge->port());
+    client->send_line(hello_line(prepare(session), automation_bridge::extension_origin()));
+    auto paired = client->read_line();
+    EXPECT_TRUE(paired && paired->find("\"paired\"") != std::string::npos);
+    return client;
+  }
+
+  // Starts `execute` without waiting for it.
+  std::future<std::expected<Json, std::string>> start_execute(const std::string& session, const std::string& command,
+                                                             Json node) {
+    return asio::co_spawn(runtime.io(), bridge->execute(session, command, std::move(node), "2026-01-01T00:00:00Z"),
+                          asio::use_future);
+  }
+
+  common::Runtime runtime{2, 2};
+  TempFolder folder;
+  std::unique_ptr<Bridge> bridge;
+};
+
+}  // namespace test

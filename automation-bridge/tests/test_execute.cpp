@@ -1,0 +1,106 @@
+#include <string>
+
+#include "automation-bridge/tests/bridge_fixture.hpp"
+
+namespace test {
+namespace {
+
+Json parse(const std::optional<std::string>& line) {
+  EXPECT_TRUE(line);
+  return Json::parse(line.value_or("null"));
+}
+
+std::string result_line(const std::string& session, const std::string& command) {
+  return Json{{"kind", "result"}, {"sessionId", session}, {"commandId", command}, {"state", "finished"},
+              {"output", {{"title", "Loopback"}}}}
+      .dump();
+}
+
+TEST_F(BridgeTest, ExecuteSendsSortedCompactNodeAndReturnsTheWholeResult) {
+  auto client = paired_client("s1");
+  auto call = start_execute("s1", "c1", Json::parse(R"({"type":"page.title","id":"n1","config":{"z":1,"a":1e3,"B":[{"y":2,"x":1}]}})"));
+  EXPECT_EQ(client->read_line(),
+            "{\"commandId\":\"c1\",\"deadlineAt\":\"2026-01-01T00:00:00Z\",\"kind\":\"execute\",\"node\":{\"config\":"
+            "{\"B\":[{\"x\":1,\"y\":2}],\"a\":1000.0,\"z\":1},\"id\":\"n1\",\"type\":\"page.title\"},\"sessionId\":\"s1\"}\n");
+  // Results for another session or without a command id change nothing.
+  client->send_line(result_line("s2", "c1"));
+  client->send_line(R"({"kind":"result","sessionId":"s1"})");
+  client->send_line(result_line("s1", "c1"));
+  auto result = call.get();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, Json::parse(result_line("s1", "c1")));
+}
+
+TEST_F(BridgeTest, ExecuteOfAnUnpairedSessionFailsAtOnce) {
+  auto result = run(runtime, bridge->execute("s1", "c1", Json::object(), ""));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "automation extension is not paired");
+}
+
+TEST_F(BridgeTest, AssetTravelsAheadInPiecesThatRebuildIt) {
+  auto client = paired_client("s1");
+  const std::string asset = std::string(400'000, 'a') + "b";
+  auto call = start_execute("s1", "c1",
+                            {{"type", "browser.uploadRef"}, {"config", {{"mcp", true}, {"assetsJson", asset}}}});
+  std::string rebuilt;
+  for (int index = 0; index < 2; ++index) {
+    Json chunk = parse(client->read_line());
+    EXPECT_EQ(chunk["kind"], "assetChunk");
+    EXPECT_EQ(chunk["commandId"], "c1");
+    EXPECT_EQ(chunk["sessionId"], "s1");
+    EXPECT_EQ(chunk["index"], index);
+    EXPECT_EQ(chunk["total"], 2);
+    rebuilt += chunk["data"].get<std::string>();
+  }
+  EXPECT_EQ(rebuilt, asset);
+  Json execute = parse(client->read_line());
+  EXPECT_EQ(execute["kind"], "execute");
+  EXPECT_EQ(execute["node"], Json({{"type", "browser.uploadRef"}, {"config", {{"mcp", true}}}}));
+  client->send_line(result_line("s1", "c1"));
+  EXPECT_TRUE(call.get());
+}
+
+TEST_F(BridgeTest, UnansweredCommandEndsAsResultUnknownAndALateResultIsDropped) {
+  auto client = paired_client("s1");
+  auto call = start_execute("s1", "c1", {{"type", "page.title"}});
+  ASSERT_TRUE(client->read_line());
+  auto result = call.get();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "automation command result unknown");
+
+  // The late answer finds nobody; the next command is answered normally.
+  client->send_line(result_line("s1", "c1"));
+  auto next = start_execute("s1", "c2", {{"type", "page.title"}});
+  EXPECT_EQ(parse(client->read_line())["commandId"], "c2");
+  client->send_line(result_line("s1", "c2"));
+  auto answered = next.get();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ((*answered)["commandId"], "c2");
+}
+
+TEST_F(BridgeTest, ANewConnectionTakesOverTheSession) {
+  auto first = paired_client("s1");
+  auto second = paired_client("s1");
+  // The older connection's queue closed with its last sender: it is ended.
+  EXPECT_TRUE(first->closed_by_peer());
+
+  auto call = start_execute("s1", "c1", {{"type", "page.title"}});
+  EXPECT_EQ(parse(second->read_line())["commandId"], "c1");
+  second->send_line(result_line("s1", "c1"));
+  EXPECT_TRUE(call.get());
+  // The older connection's end left the session with the newer one.
+  EXPECT_TRUE(run(runtime, bridge->wait_paired("s1")));
+}
+
+TEST_F(BridgeTest, ADisconnectDuringAWaitEndsAsResultUnknown) {
+  auto client = paired_client("s1");
+  auto call = start_execute("s1", "c1", {{"type", "page.title"}});
+  ASSERT_TRUE(client->read_line());
+  client->close();
+  auto result = call.get();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "automation command result unknown");
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,148 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "automation-bridge/lib/discovery.hpp"
+#include "automation-bridge/tests/bridge_fixture.hpp"
+#include "automation-bridge/tests/stderr_capture.hpp"
+#include "common/files.hpp"
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+using automation_bridge::extension_origin;
+
+std::string read(const fs::path& path) { return common::files::read_file(path).value_or("<unreadable>"); }
+
+TEST_F(BridgeTest, DiscoveryFileIsTheCompactPortObjectForTheOwnerOnly) {
+  const auto path = bridge->discovery_path();
+  EXPECT_EQ(read(path), "{\"port\":" + std::to_string(bridge->port()) + "}");
+  struct stat info {};
+  ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(BridgeTest, PrepareRestoresADeletedDiscoveryFileAndIssuesOneTimeNonces) {
+  fs::remove(bridge->discovery_path());
+  const std::string first = prepare("s1");
+  const std::string second = prepare("s1");
+  EXPECT_EQ(read(bridge->discovery_path()), "{\"port\":" + std::to_string(bridge->port()) + "}");
+  EXPECT_EQ(first.size(), 36u);
+  EXPECT_NE(first, second);
+}
+
+TEST_F(BridgeTest, PrepareFailsWithTheSystemTextWhenTheFolderIsGone) {
+  fs::remove_all(folder.path());
+  auto nonce = run(runtime, bridge->prepare("s1"));
+  ASSERT_FALSE(nonce);
+  EXPECT_EQ(nonce.error(), "cannot prepare automation bridge discovery: No such file or directory");
+}
+
+TEST(BridgeStart, ReplacesAnEarlierFileOrLinkWithoutWritingThroughIt) {
+  common::Runtime runtime(1, 1);
+  TempFolder folder;
+  const auto path = folder.path() / automation_bridge::kDiscoveryFileName;
+  const auto victim = folder.path() / "victim";
+  ASSERT_TRUE(common::files::replace_atomically(victim, "keep", common::files::Access::shared));
+
+  fs::create_symlink(victim, path);
+  auto linked = run(runtime, Bridge::start_with_config(path));
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(read(victim), "keep");
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(read(path), automation_bridge::discovery_content(linked->port()));
+
+  auto again = run(runtime, Bridge::start_with_config(path));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(read(path), automation_bridge::discovery_content(again->port()));
+
+  auto missing = run(runtime, Bridge::start_with_config(folder.path() / "absent" / automation_bridge::kDiscoveryFileName));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+}
+
+TEST_F(BridgeTest, HelloPairsAndIsAnsweredByteForByte) {
+  for (const std::string& origin : {extension_origin(), extension_origin() + "/"}) {
+    SCOPED_TRACE(origin);
+    LineClient client(bridge->port());
+    client.send_line(hello_line(prepare("session-1"), origin));
+    EXPECT_EQ(client.read_line(), "{\"kind\":\"paired\",\"mediaEnabled\":false,\"sessionId\":\"session-1\"}\n");
+    EXPECT_TRUE(run(runtime, bridge->wait_paired("session-1")));
+  }
+}
+
+TEST_F(BridgeTest, WaitPairedGivesUpAndForgetsEndedConnections) {
+  auto never = run(runtime, bridge->wait_paired("nobody"));
+  ASSERT_FALSE(never);
+  EXPECT_EQ(never.error(), "automation extension did not pair with this browser session");
+
+  auto client = paired_client("s1");
+  client->close();
+  // The entry goes once the bridge has seen the end of the stream.
+  EXPECT_TRUE(eventually([&] { return !run(runtime, bridge->wait_paired("s1")); }));
+  auto result = run(runtime, bridge->execute("s1", "c1", Json::object(), ""));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "automation extension is not paired");
+}
+
+// Each refused first line, the diagnostic it leaves, and whether the nonce
+// it presented can still pair afterwards.
+TEST_F(BridgeTest, RefusedHandshakesCloseSilentlyAndReportWhy) {
+  struct Refusal {
+    const char* name;
+    std::string bytes;  // sent after connecting; "\x04" alone means: send nothing, half-close
+    std::string diagnostic;
+  };
+  const std::string nonce = prepare("s1");
+  const std::string origin = extension_origin();
+  const Refusal refusals[] = {
+      {"empty stream", "\x04", "missing hello"},
+      {"empty object", "{}\n", "invalid pairing"},
+      {"not a hello", "{\"kind\":\"result\",\"nonce\":\"" + nonce + "\",\"origin\":\"" + origin + "\"}\n",
+       "invalid pairing"},
+      {"other extension", hello_line(nonce, "chrome-extension://abcdefghijklmnopabcdefghijklmnop") + "\n",
+       "invalid pairing"},
+      {"upper-case origin", hello_line(nonce, "CHROME-EXTENSION://" + origin.substr(19)) + "\n", "invalid pairing"},
+      {"origin with a path", hello_line(nonce, origin + "/x") + "\n", "invalid pairing"},
+      {"origin not a string", "{\"kind\":\"hello\",\"nonce\":\"" + nonce + "\",\"origin\":1}\n", "invalid pairing"},
+      {"empty nonce", hello_line("", origin) + "\n", "invalid pairing"},
+      {"unknown nonce", hello_line("00000000-0000-4000-8000-000000000000", origin) + "\n", "unknown pairing nonce"},
+      {"empty line", "\n", "[json.exception.parse_error.101]"},
+      {"invalid UTF-8", "\"\xff\"\n", "stream did not contain valid UTF-8"},
+      {"first line too long", std::string(65'537, ' ') + "\n", "line exceeds 65536 bytes"},
+      {"silence", "", "timed out waiting for hello"},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    StderrCapture capture(folder.path() / "stderr");
+    LineClient client(bridge->port());
+    if (refusal.bytes == "\x04") {
+      client.finish_sending();
+    } else {
+      client.send(refusal.bytes);
+    }
+    EXPECT_TRUE(client.closed_by_peer());
+    const std::string line = "automation bridge connection: " + refusal.diagnostic;
+    EXPECT_NE(capture.wait_for(line).find(line), std::string::npos) << capture.wait_for(line);
+  }
+  // None of the refusals used up the nonce.
+  LineClient client(bridge->port());
+  client.send_line(hello_line(nonce, origin));
+  EXPECT_EQ(client.read_line(), "{\"kind\":\"paired\",\"mediaEnabled\":false,\"sessionId\":\"s1\"}\n");
+}
+
+TEST_F(BridgeTest, ANonceCannotPairTwice) {
+  const std::string nonce = prepare("s1");
+  LineClient first(bridge->port());
+  first.send_line(hello_line(nonce, extension_origin()));
+  ASSERT_TRUE(first.read_line());
+  LineClient second(bridge->port());
+  second.send_line(hello_line(nonce, extension_origin()));
+  EXPECT_TRUE(second.closed_by_peer());
+  EXPECT_TRUE(run(runtime, bridge->wait_paired("s1")));
+}
+
+}  // namespace
+}  // namespace test

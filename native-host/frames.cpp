@@ -1,0 +1,65 @@
+#include "native-host/frames.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace native_host {
+
+namespace {
+std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+}  // namespace
+
+std::expected<std::size_t, std::string> read_exact(int fd, char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_text(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_text(errno));
+    }
+    if (n == 0) return std::unexpected(std::string("failed to write whole buffer"));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::expected<std::optional<std::string>, std::string> read_frame(int fd) {
+  char header[4];
+  auto got = read_exact(fd, header, sizeof header);
+  if (!got) return std::unexpected(std::move(got).error());
+  if (*got < sizeof header) return std::optional<std::string>{};
+  std::uint32_t length;
+  std::memcpy(&length, header, sizeof length);
+  if (length == 0 || length > kMaxInboundFrame) return std::unexpected(std::string("message size out of range"));
+  std::string body(length, '\0');
+  got = read_exact(fd, body.data(), body.size());
+  if (!got) return std::unexpected(std::move(got).error());
+  if (*got < body.size()) return std::unexpected(std::string("failed to fill whole buffer"));
+  return std::optional<std::string>{std::move(body)};
+}
+
+std::expected<void, std::string> write_frame(int fd, std::string_view body) {
+  const auto length = static_cast<std::uint32_t>(body.size());
+  std::string frame(sizeof length + body.size(), '\0');
+  std::memcpy(frame.data(), &length, sizeof length);
+  std::memcpy(frame.data() + sizeof length, body.data(), body.size());
+  return write_all(fd, frame);
+}
+
+}  // namespace native_host

@@ -1,0 +1,32 @@
+// Native messaging frames: a 4-byte length in the machine's byte order, then
+// that many bytes of UTF-8 JSON. Plus the descriptor I/O both directions use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace native_host {
+
+inline constexpr std::uint32_t kMaxInboundFrame = 8 * 1024 * 1024;  // from the browser
+inline constexpr std::size_t kMaxOutboundFrame = 1'000'000;         // to the browser
+
+// Reads exactly `size` bytes. Returns how many were read before the end of
+// input (less than `size` only at the end), or the system's error text.
+std::expected<std::size_t, std::string> read_exact(int fd, char* data, std::size_t size);
+
+// Writes every byte, or gives the system's error text.
+std::expected<void, std::string> write_all(int fd, std::string_view bytes);
+
+// The next frame's body; none when the input ends within the length field.
+// Errors: "message size out of range", "failed to fill whole buffer", or the
+// system's text.
+std::expected<std::optional<std::string>, std::string> read_frame(int fd);
+
+// Writes one frame (length, then body) in a single write sequence.
+std::expected<void, std::string> write_frame(int fd, std::string_view body);
+
+}  // namespace native_host

@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""The native host program driven through its standard input, with a loopback
+listener standing in for the bridge so that the exact bytes can be seen."""
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "extension"))
+from identity import extension_origin  # noqa: E402
+
+HOST = sys.argv.pop(1)
+ORIGIN = extension_origin()
+PREFIX = "Ostrelin automation native host: "
+
+
+def frame(body):
+    if isinstance(body, str):
+        body = body.encode()
+    return struct.pack("=I", len(body)) + body
+
+
+def frames_of(data):
+    out = []
+    while data:
+        (length,) = struct.unpack("=I", data[:4])
+        out.append(data[4:4 + length])
+        data = data[4 + length:]
+    return out
+
+
+class FakeBridge:
+    """Accepts one connection, sends `lines` to it, records everything it
+    receives until the host half-closes, then closes."""
+
+    def __init__(self, lines=b"", port=0):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen(1)
+        self.listener.settimeout(20)
+        self.port = self.listener.getsockname()[1]
+        self.lines = lines
+        self.received = b""
+        self.connected = threading.Event()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        try:
+            conn, _ = self.listener.accept()
+        except OSError:
+            return
+        self.connected.set()
+        with conn:
+            conn.settimeout(20)
+            if self.lines:
+                conn.sendall(self.lines)
+            while True:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    break
+                self.received += chunk
+
+    def close(self):
+        self.thread.join(timeout=30)
+        self.listener.close()
+
+
+class NativeHostTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="ostrelin-host-")
+        self.bridge = None
+
+    def tearDown(self):
+        if self.bridge:
+            self.bridge.close()
+        self.tmp.cleanup()
+
+    def discovery(self, content):
+        with open(os.path.join(self.tmp.name, "ostrelin-automation-bridge.json"), "w") as f:
+            f.write(content)
+
+    def with_bridge(self, lines=b"", port=0):
+        self.bridge = FakeBridge(lines, port)
+        self.discovery(json.dumps({"port": self.bridge.port}))
+        return self.bridge
+
+    def host(self, stdin=b"", args=None):
+        """Runs the host to its end: (exit status, stdout bytes, stderr text)."""
+        argv = [HOST] + ([ORIGIN] if args is None else args)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin"), "TMPDIR": self.tmp.name}
+        proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        try:
+            out, err = proc.communicate(stdin, timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+            raise
+        return proc.returncode, out, err.decode()
+
+    def assert_failed(self, result, text):
+        status, out, err = result
+        self.assertEqual((status, out, err), (1, b"", PREFIX + text + "\n"))
+
+    def test_messages_are_rewritten_compact_and_hello_gets_the_origin(self):
+        cases = [
+            ('{"kind":"hello","nonce":"n1"}', {"kind": "hello", "nonce": "n1", "origin": ORIGIN}),
+            ('{"origin":"chrome-extension://other","kind":"hello"}', {"kind": "hello", "origin": ORIGIN}),
+            ('{"kind":"Hello"}', {"kind": "Hello"}),
+            ('{"kind":1}', {"kind": 1}),
+            (' [1, "a"] ', [1, "a"]),
+            ('"text"', "text"),
+            ('{"b":1,"a":{"d":1e3,"c":2},"b":3}', {"a": {"c": 2, "d": 1000.0}, "b": 3}),
+        ]
+        bridge = self.with_bridge()
+        status, out, err = self.host(b"".join(frame(body) for body, _ in cases) + b"\x01\x00")
+        self.assertEqual((status, out, err), (0, b"", ""))
+        bridge.close()
+        lines = bridge.received.decode().split("\n")
+        self.assertEqual(lines[-1], "")
+        self.assertEqual(lines[:-1], [json.dumps(v, separators=(",", ":"), sort_keys=True) for _, v in cases])
+        # Digits and ordering exactly as the bridge needs them.
+        self.assertEqual(lines[0], '{"kind":"hello","nonce":"n1","origin":"%s"}' % ORIGIN)
+        self.assertEqual(lines[6], '{"a":{"c":2,"d":1000.0},"b":3}')
+
+    def test_origin_is_passed_as_given_with_or_without_its_slash(self):
+        bridge = self.with_bridge()
+        status, _, _ = self.host(frame('{"kind":"hello"}'), args=[ORIGIN + "/"])
+        self.assertEqual(status, 0)
+        bridge.close()
+        self.assertEqual(bridge.received, ('{"kind":"hello","origin":"%s/"}\n' % ORIGIN).encode())
+
+    def test_bridge_lines_become_frames(self):
+        lines = b'{"kind":"paired"}\n\nabc\r\n' + b"x" * 1_000_000 + b"\nlast"
+        self.with_bridge(lines)
+        status, out, err = self.host()
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(frames_of(out), [b'{"kind":"paired"}', b"", b"abc", b"x" * 1_000_000, b"last"])
+
+    def test_an_oversized_bridge_line_stops_forwarding_and_fails_at_the_end(self):
+        bridge = self.with_bridge(b"ok\n" + b"x" * 1_000_001 + b"\nlater\n")
+        status, out, err = self.host(frame('{"after":true}'))
+        self.assertEqual((status, err), (1, PREFIX + "response too large\n"))
+        self.assertEqual(frames_of(out), [b"ok"])
+        bridge.close()
+        self.assertEqual(bridge.received, b'{"after":true}\n')
+
+    def test_frame_limits(self):
+        largest = '"' + "a" * (8 * 1024 * 1024 - 2) + '"'
+        cases = [
+            ("largest frame", frame(largest), 0, None),
+            ("zero length", struct.pack("=I", 0), 1, "message size out of range"),
+            ("one byte too long", struct.pack("=I", 8 * 1024 * 1024 + 1), 1, "message size out of range"),
+            ("input ends in the length", b"\x05\x00\x00", 0, None),
+            ("input ends in the body", struct.pack("=I", 10) + b"{}", 1, "failed to fill whole buffer"),
+        ]
+        for name, stdin, expected_status, text in cases:
+            with self.subTest(name):
+                bridge = self.with_bridge()
+                result = self.host(stdin)
+                if text:
+                    self.assert_failed(result, text)
+                else:
+                    self.assertEqual(result, (expected_status, b"", ""))
+                bridge.close()
+                self.bridge = None
+
+    def test_a_body_that_is_not_json_fails_with_the_reader_text(self):
+        self.with_bridge()
+        status, out, err = self.host(frame("{"))
+        self.assertEqual((status, out), (1, b""))
+        self.assertTrue(err.startswith(PREFIX + "[json.exception.parse_error"), err)
+
+    def test_start_up_failures(self):
+        cases = [
+            ("port missing", '{"other":1}', [ORIGIN], "missing bridge port"),
+            ("port negative", '{"port":-1}', [ORIGIN], "missing bridge port"),
+            ("port with fraction", '{"port":8080.0}', [ORIGIN], "missing bridge port"),
+            ("port with exponent", '{"port":8.08e3}', [ORIGIN], "missing bridge port"),
+            ("port as text", '{"port":"8080"}', [ORIGIN], "missing bridge port"),
+            ("not an object", '[8080]', [ORIGIN], "missing bridge port"),
+            ("no origin", '{"port":1}', [], "invalid extension origin"),
+            ("other origin", '{"port":1}', ["chrome-extension://abcdefghijklmnopabcdefghijklmnop"],
+             "invalid extension origin"),
+            ("origin in upper case", '{"port":1}', [ORIGIN.upper()], "invalid extension origin"),
+        ]
+        for name, content, args, text in cases:
+            with self.subTest(name):
+                self.discovery(content)
+                self.assert_failed(self.host(args=args), text)
+
+    def test_file_errors_come_before_the_origin(self):
+        self.assert_failed(self.host(args=["wrong"]), "No such file or directory")
+        self.discovery("{")
+        status, _, err = self.host(args=["wrong"])
+        self.assertEqual(status, 1)
+        self.assertTrue(err.startswith(PREFIX + "[json.exception.parse_error"), err)
+
+    def test_a_refused_connection_reports_the_system_text(self):
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        self.discovery(json.dumps({"port": port}))
+        self.assert_failed(self.host(), "Connection refused")
+
+    def test_port_keeps_its_low_sixteen_bits(self):
+        try:
+            bridge = self.with_bridge(port=4464)
+        except OSError:
+            self.skipTest("port 4464 is in use")
+        self.discovery('{"port":70000}')
+        status, _, _ = self.host(frame("1"))
+        self.assertEqual(status, 0)
+        bridge.close()
+        self.assertEqual(bridge.received, b"1\n")
+
+    def test_empty_input_ends_cleanly_once_the_bridge_closes(self):
+        bridge = self.with_bridge()
+        self.assertEqual(self.host(), (0, b"", ""))
+        self.assertTrue(bridge.connected.is_set())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""The pairing commands through the harness, with a loopback client speaking
+the bridge's line protocol in place of the native host."""
+import json
+import os
+import re
+import socket
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "extension"))
+from harness_client import Harness  # noqa: E402
+from identity import extension_origin  # noqa: E402
+
+HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
+ORIGIN = extension_origin()
+
+
+class AutomationCommandsTest(unittest.TestCase):
+    def setUp(self):
+        self.h = Harness(HARNESS)
+        # The first answer means start-up, the bridge included, is done.
+        self.assertEqual(self.h.call("health", {})[0], "ok")
+
+    def tearDown(self):
+        self.h.close()
+
+    def bridge_port(self):
+        with open(os.path.join(self.h.home, "tmp", "ostrelin-automation-bridge.json")) as f:
+            return json.load(f)["port"]
+
+    def test_prepare_pair_wait_and_clear(self):
+        kind, nonce = self.h.call("prepare_automation_session", {"sessionId": "lease-session-1"})
+        self.assertEqual(kind, "ok")
+        self.assertRegex(nonce, r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+
+        with socket.create_connection(("127.0.0.1", self.bridge_port()), timeout=10) as s:
+            s.sendall(json.dumps({"kind": "hello", "nonce": nonce, "origin": ORIGIN}).encode() + b"\n")
+            reader = s.makefile("rb")
+            self.assertEqual(reader.readline(),
+                             b'{"kind":"paired","mediaEnabled":false,"sessionId":"lease-session-1"}\n')
+            self.assertEqual(self.h.call("wait_automation_session", {"sessionId": "lease-session-1"}), ("ok", None))
+        self.assertEqual(self.h.call("clear_media_session", {"sessionId": "never-configured"}), ("ok", None))
+
+    def test_prepare_restores_the_discovery_file(self):
+        path = os.path.join(self.h.home, "tmp", "ostrelin-automation-bridge.json")
+        port = self.bridge_port()
+        os.remove(path)
+        self.assertEqual(self.h.call("prepare_automation_session", {"sessionId": "s"})[0], "ok")
+        with open(path) as f:
+            self.assertEqual(f.read(), '{"port":%d}' % port)
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o600)
+
+    def test_arguments_are_checked_before_the_body(self):
+        kind, err = self.h.call("wait_automation_session", {"sessionId": 5})
+        self.assertEqual(kind, "err")
+        self.assertTrue(re.match(r"invalid args `sessionId` for command `wait_automation_session`: ", err), err)
+
+
+class StartUpTest(unittest.TestCase):
+    def test_a_bridge_that_cannot_start_stops_the_program(self):
+        h = Harness(HARNESS, env={"TMPDIR": "/nonexistent-ostrelin-folder"})
+        try:
+            with self.assertRaises(RuntimeError):
+                h.call("health", {})
+        finally:
+            self.assertEqual(h.close(), 1)
+        self.assertTrue(any("automation bridge" in line for line in h.stderr_lines), h.stderr_lines)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,119 @@
+'use strict';
+// The user-data endpoints of an account and the storage the archives move
+// through. State lives in ctx.data:
+//   data.storageBase: "http://127.0.0.1:<port>", the origin of storage addresses
+//   data.token: when set, the only bearer token the endpoints accept
+//   data.userData[accountId]: { revision, archive: {format, digest, size} | null }
+//   data.archives["<accountId>/<revision>"]: the stored archive (Base64)
+//   data.uploads[uploadId]: { accountId, baseRevision, digest, size, contentMd5, credentials, bytes }
+// Tests script failures by queueing answers for these paths (queued answers win).
+const crypto = require('node:crypto');
+
+const BASE = '/api/v1/accounts/:accountId/user-data';
+
+function refuse(status, message) {
+  return { status, json: { message } };
+}
+
+function account(ctx) {
+  ctx.data.userData ??= {};
+  ctx.data.userData[ctx.params.accountId] ??= { revision: 0, archive: null };
+  return ctx.data.userData[ctx.params.accountId];
+}
+
+function unauthorized(ctx) {
+  const header = ctx.headers.authorization ?? '';
+  if (!header.startsWith('Bearer ') || header.length === 'Bearer '.length) return refuse(401, '请先登录');
+  if (ctx.data.token !== undefined && header !== `Bearer ${ctx.data.token}`) return refuse(401, '登录已过期');
+  return null;
+}
+
+function storageUrl(ctx, path) {
+  return `${ctx.data.storageBase ?? `http://${ctx.headers.host}`}${path}`;
+}
+
+module.exports = [
+  {
+    method: 'GET', path: `${BASE}/current`,
+    handle(ctx) {
+      const refused = unauthorized(ctx);
+      if (refused) return refused;
+      const { revision, archive } = account(ctx);
+      return { json: { revision, archive } };
+    },
+  },
+  {
+    method: 'GET', path: `${BASE}/download-url`,
+    handle(ctx) {
+      const refused = unauthorized(ctx);
+      if (refused) return refused;
+      const revision = ctx.query.get('revision');
+      const key = `${ctx.params.accountId}/${revision}`;
+      if (!(ctx.data.archives ?? {})[key]) return refuse(404, '浏览器数据版本不存在');
+      return { json: { url: storageUrl(ctx, `/storage/archives/${key}`), method: 'GET', headers: {} } };
+    },
+  },
+  {
+    method: 'POST', path: `${BASE}/uploads`,
+    handle(ctx) {
+      const refused = unauthorized(ctx);
+      if (refused) return refused;
+      const request = ctx.json();
+      const current = account(ctx);
+      if (request.baseRevision !== current.revision) return refuse(409, '浏览器数据版本冲突');
+      const uploadId = crypto.randomUUID();
+      ctx.data.uploads ??= {};
+      ctx.data.uploads[uploadId] = { accountId: ctx.params.accountId, ...request, bytes: null };
+      return {
+        json: {
+          uploadId,
+          transfer: {
+            url: storageUrl(ctx, `/storage/uploads/${uploadId}`),
+            method: 'PUT',
+            headers: { 'content-md5': request.contentMd5, 'content-type': 'application/gzip' },
+          },
+        },
+      };
+    },
+  },
+  {
+    method: 'PUT', path: '/storage/uploads/:uploadId',
+    handle(ctx) {
+      const upload = (ctx.data.uploads ?? {})[ctx.params.uploadId];
+      if (!upload) return refuse(404, 'no such upload');
+      const md5 = crypto.createHash('md5').update(ctx.body).digest('base64');
+      const digest = `sha256:${crypto.createHash('sha256').update(ctx.body).digest('hex')}`;
+      if (ctx.headers['content-md5'] !== md5 || md5 !== upload.contentMd5) return refuse(400, 'content-md5 mismatch');
+      if (digest !== upload.digest || ctx.body.length !== upload.size) return refuse(400, 'digest mismatch');
+      upload.bytes = ctx.body.toString('base64');
+      return { status: 200, body: '' };
+    },
+  },
+  {
+    method: 'POST', path: `${BASE}/commit`,
+    handle(ctx) {
+      const refused = unauthorized(ctx);
+      if (refused) return refused;
+      const { uploadId } = ctx.json();
+      const upload = (ctx.data.uploads ?? {})[uploadId];
+      if (!upload || upload.accountId !== ctx.params.accountId) return refuse(404, '上传不存在');
+      if (upload.bytes === null) return refuse(409, '压缩包尚未上传');
+      const current = account(ctx);
+      if (upload.baseRevision !== current.revision) return refuse(409, '浏览器数据版本冲突');
+      current.revision += 1;
+      current.archive = { format: 'tar.gz', digest: upload.digest, size: upload.size };
+      ctx.data.archives ??= {};
+      ctx.data.archives[`${ctx.params.accountId}/${current.revision}`] = upload.bytes;
+      delete ctx.data.uploads[uploadId];
+      return { json: { revision: current.revision } };
+    },
+  },
+  {
+    method: 'GET', path: '/storage/archives/:accountId/:revision',
+    handle(ctx) {
+      const bytes = (ctx.data.archives ?? {})[`${ctx.params.accountId}/${ctx.params.revision}`];
+      if (!bytes) return refuse(404, 'no such archive');
+      return { bodyBase64: bytes, headers: { 'content-type': 'application/gzip' } };
+    },
+  },
+];
