@@ -63,7 +63,7 @@ Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_pt
   const StartAccountRequest& req = *request;
   if (!valid_lease(req.lease)) co_return std::unexpected(RuntimeError::launch_failed("valid account lease is required"));
 
-  auto gateway_started = co_await start_gateway(req.connection);
+  auto gateway_started = co_await start_gateway(req.connection, proxy_endpoints_);
   if (!gateway_started) co_return std::unexpected(gateway_started.error());
   std::shared_ptr<ProxyGateway> gateway = std::move(*gateway_started);
 

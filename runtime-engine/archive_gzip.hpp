@@ -2,14 +2,18 @@
 // uncompressed stream, a gzip member (deflate level 6, fixed header: no name,
 // time 0, extra flags 0, operating system 255), a cap on the compressed
 // bytes, and the in-memory buffer they end in.
+//
+// The stream is cut into blocks of a fixed size that are compressed side by
+// side, each primed with the 32 KiB before it and ended on a byte boundary,
+// so the bytes depend only on the input, never on the number of threads.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <expected>
+#include <future>
 #include <string>
 #include <string_view>
-
-#include <zlib.h>
 
 namespace runtime_engine::user_data {
 
@@ -31,14 +35,19 @@ class CappedGzipWriter {
   std::expected<std::string, std::string> finish();
 
  private:
-  std::expected<void, std::string> deflate_into_buffer(int flush);
+  // Hands the filled block to a worker; collects finished blocks beyond the
+  // number allowed in flight.
+  std::expected<void, std::string> submit(bool last);
+  std::expected<void, std::string> collect_oldest();
   std::expected<void, std::string> emit(std::string_view compressed);
 
-  z_stream stream_{};
   std::uint64_t uncompressed_left_;
   std::uint64_t compressed_left_;
-  std::uint32_t crc_ = 0;
+  std::uint32_t crc_;
   std::uint32_t input_size_ = 0;  // modulo 2^32, as the trailer stores it
+  std::string block_;             // input not yet handed to a worker
+  std::string dictionary_;        // the last 32 KiB handed over
+  std::deque<std::future<std::string>> in_flight_;
   std::string out_;
 };
 

@@ -110,7 +110,7 @@ Task<RuntimeResult<EphemeralSessionSnapshot>> RuntimeRegistry::start_ephemeral(
     guard.emplace(session_id, ephemeral_starting_);
   }
 
-  auto gateway_started = co_await start_gateway(req.connection);
+  auto gateway_started = co_await start_gateway(req.connection, proxy_endpoints_);
   if (!gateway_started) co_return std::unexpected(gateway_started.error());
   std::shared_ptr<ProxyGateway> gateway = std::move(*gateway_started);
   if (auto prepared = ephemeral::prepare(req); !prepared)

@@ -2,14 +2,17 @@
 
 namespace runtime_engine {
 
-Task<RuntimeResult<std::shared_ptr<ProxyGateway>>> start_gateway(const browser_protocol::ConnectionConfig& connection) {
-  if (std::holds_alternative<browser_protocol::DirectConnection>(connection)) co_return nullptr;
-  co_return std::unexpected(RuntimeError::proxy_unavailable("local proxy gateway is unavailable"));
+Task<RuntimeResult<std::shared_ptr<ProxyGateway>>> start_gateway(const browser_protocol::ConnectionConfig& connection,
+                                                                 const proxy::ProxyEndpoints& endpoints) {
+  auto started = co_await ProxyGateway::start(connection, endpoints);
+  if (!started) co_return std::unexpected(started.error());
+  if (!*started) co_return nullptr;
+  co_return std::make_shared<ProxyGateway>(std::move(**started));
 }
 
 std::optional<std::string> gateway_url(const std::shared_ptr<ProxyGateway>& gateway) {
   if (!gateway) return std::nullopt;
-  return std::nullopt;
+  return gateway->url();
 }
 
 }  // namespace runtime_engine

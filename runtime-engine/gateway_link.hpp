@@ -11,7 +11,8 @@
 namespace runtime_engine {
 
 // No gateway for a direct connection; a running gateway for a proxied one.
-Task<RuntimeResult<std::shared_ptr<ProxyGateway>>> start_gateway(const browser_protocol::ConnectionConfig& connection);
+Task<RuntimeResult<std::shared_ptr<ProxyGateway>>> start_gateway(const browser_protocol::ConnectionConfig& connection,
+                                                                 const proxy::ProxyEndpoints& endpoints);
 
 // The gateway's address, none without a gateway.
 std::optional<std::string> gateway_url(const std::shared_ptr<ProxyGateway>& gateway);

@@ -22,11 +22,11 @@
 #include "runtime-engine/browser.hpp"
 #include "runtime-engine/child_process.hpp"
 #include "runtime-engine/error.hpp"
+#include "runtime-engine/proxy/gateway.hpp"
 #include "runtime-engine/window_lookup.hpp"
 
 namespace runtime_engine {
 
-class ProxyGateway;      // the local proxy gateway of a proxied browser
 
 enum class RuntimeStatus { starting, running, exited, stopped };
 std::string_view to_string(RuntimeStatus status);
@@ -179,6 +179,8 @@ class RuntimeRegistry {
   const RuntimeTimings& timings() const { return timings_; }
   void set_timings(const RuntimeTimings& timings) { timings_ = timings; }
   void set_window_capture(window_lookup::Capture capture) { capture_ = std::move(capture); }
+  // The proxy preflight's check host (the program's own unless tests say).
+  void set_proxy_endpoints(proxy::ProxyEndpoints endpoints) { proxy_endpoints_ = std::move(endpoints); }
 
   // Account browsers.
   // Starts the account's browser under its lease: gateway, claim, profile
@@ -222,6 +224,7 @@ class RuntimeRegistry {
   std::shared_ptr<ClaimSet> starting_;
   std::shared_ptr<ClaimSet> ephemeral_starting_;
   RuntimeTimings timings_;
+  proxy::ProxyEndpoints proxy_endpoints_ = proxy::ProxyEndpoints::program();
   window_lookup::Capture capture_ = window_lookup::capture;
 };
 

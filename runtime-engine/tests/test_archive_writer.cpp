@@ -99,6 +99,12 @@ TEST(PackProfile, RefusesUnsafeOrUnsupportedAllowedEntries) {
          write_file(p / "Default/Network/Cookies", "");
          std::filesystem::resize_file(p / "Default/Network/Cookies", max_packed_bytes - 10);
        }, "浏览器数据大小超过限制"},
+      {"compressed size", [](const std::filesystem::path& p) {
+         std::ifstream random("/dev/urandom", std::ios::binary);
+         std::string noise(max_archive_bytes + 4096, '\0');
+         random.read(noise.data(), static_cast<std::streamsize>(noise.size()));
+         write_file(p / "Default/Cookies", noise);
+       }, "浏览器数据压缩包超过大小限制"},
   };
   for (const auto& c : cases) {
     test::TempFolder folder;

@@ -14,6 +14,7 @@
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "common/runtime.hpp"
 #include "tests/harness/runtime_timings.hpp"
+#include "tests/harness/test_config.hpp"
 #include "window-layer/headless_app.hpp"
 
 namespace {
@@ -66,7 +67,7 @@ int main() {
     output.line(line);
   });
 
-  auto core = shell::ShellCore::start(runtime, app);
+  auto core = shell::ShellCore::start(runtime, app, harness::test_config());
   if (!core) {
     std::cerr << "harness: start-up failed: " << core.error() << '\n';
     return 1;

@@ -8,6 +8,7 @@
 #include "apps/desktop/shell/commands/evidence.hpp"
 #include "apps/desktop/shell/commands/health.hpp"
 #include "apps/desktop/shell/commands/links.hpp"
+#include "apps/desktop/shell/commands/proxy.hpp"
 #include "apps/desktop/shell/commands/recordings.hpp"
 #include "apps/desktop/shell/commands/user_data.hpp"
 
@@ -19,6 +20,8 @@ std::vector<Command> command_table() {
   table.push_back(commands::open_external_url());
   table.push_back(commands::open_platform_authorization());
   table.push_back(commands::health());
+  table.push_back(commands::test_local_proxy());
+  table.push_back(commands::lookup_proxy_exit());
   table.push_back(commands::release_download_destination());
   table.push_back(commands::register_download_destination());
   table.push_back(commands::choose_download_destination());

@@ -8,14 +8,16 @@
 #include <string>
 
 #include "apps/desktop/shell/lib/dispatcher.hpp"
+#include "apps/desktop/shell/state/config.hpp"
 
 namespace shell {
 
 class ShellCore {
  public:
-  // Registers the state objects and builds the command table.
+  // Registers the state objects (`config` among them) and builds the command
+  // table. The desktop program passes `Config::program()`.
   static std::expected<std::unique_ptr<ShellCore>, std::string> start(common::Runtime& runtime,
-                                                                      window_layer::AppHandle& app);
+                                                                      window_layer::AppHandle& app, Config config);
 
   Dispatcher& dispatcher() { return dispatcher_; }
   window_layer::StateRegistry& states() { return states_; }

@@ -1,0 +1,244 @@
+#include "runtime-engine/proxy/connection.hpp"
+
+#include <array>
+#include <chrono>
+#include <limits>
+#include <stdexcept>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+
+namespace runtime_engine::proxy {
+
+namespace {
+
+using namespace boost::asio::experimental::awaitable_operators;
+
+constexpr std::string_view kBadGateway = "HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+constexpr std::string_view kEstablished = "HTTP/1.1 200 Connection Established\r\n\r\n";
+constexpr std::size_t kRelayBuffer = 8192;
+// How long a closed exchange waits for the browser to close its side, so that
+// unread bytes never turn the close into a reset that could cut the answer.
+constexpr auto kLinger = std::chrono::seconds(5);
+
+bool is_end_of_stream(const error_code& ec) {
+  return ec == asio::error::eof || ec == asio::ssl::error::stream_truncated;
+}
+
+void throw_if(const error_code& ec) {
+  if (ec) throw boost::system::system_error(ec);
+}
+
+asio::awaitable<Result<void>> send(ByteStream& to, std::string_view bytes) {
+  if (bytes.empty()) co_return Result<void>{};
+  auto [ec, n] = co_await to.write_all(asio::buffer(bytes));
+  if (ec) co_return std::unexpected(io_failure(ec));
+  co_return Result<void>{};
+}
+
+// Copies `from` to `to` until `from` ends, then ends the writing half of `to`.
+// Throws on a read or write error.
+asio::awaitable<void> pump(ByteStream& from, ByteStream& to) {
+  std::array<char, kRelayBuffer> buffer;
+  for (;;) {
+    auto [ec, n] = co_await from.read_some(asio::buffer(buffer));
+    if (is_end_of_stream(ec)) {
+      to.shutdown_send();
+      co_return;
+    }
+    throw_if(ec);
+    auto [write_ec, written] = co_await to.write_all(asio::buffer(buffer.data(), n));
+    throw_if(write_ec);
+  }
+}
+
+// Both directions until both have ended; the first error ends both.
+asio::awaitable<Result<void>> tunnel(Connection& connection) {
+  try {
+    co_await (pump(connection.browser, *connection.upstream) && pump(*connection.upstream, connection.browser));
+  } catch (const boost::system::system_error& error) {
+    co_return std::unexpected(io_failure(error.code()));
+  }
+  co_return Result<void>{};
+}
+
+asio::awaitable<void> wait_forever() {
+  asio::steady_timer timer(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+  co_await timer.async_wait(asio::use_awaitable);
+}
+
+// The browser's side of a single request: the rest of its body, then nothing
+// more is forwarded. Never completes on its own; the answer ends the exchange.
+asio::awaitable<void> forward_body(Connection& connection, BodyLength length, std::uint64_t remaining) {
+  try {
+    std::array<char, kRelayBuffer> buffer;
+    bool until_end = length.kind == BodyLength::Kind::until_answer;
+    while (until_end || remaining > 0) {
+      std::size_t want = until_end ? buffer.size() : static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
+      auto [ec, n] = co_await connection.browser.read_some(asio::buffer(buffer.data(), want));
+      if (until_end && is_end_of_stream(ec)) break;
+      throw_if(ec);
+      auto [write_ec, written] = co_await connection.upstream->write_all(asio::buffer(buffer.data(), n));
+      throw_if(write_ec);
+      if (!until_end) remaining -= n;
+    }
+  } catch (const boost::system::system_error&) {
+    // The answer cannot reach a browser that failed; end the upstream side too.
+    connection.upstream->close();
+    throw;
+  }
+  co_await wait_forever();
+}
+
+// The upstream's answer to a plain request: interim (1xx) heads pass as they
+// are; the final head is told that the connection closes after it, so that
+// the browser sends its next request on a new connection; the rest is copied
+// until the upstream closes.
+asio::awaitable<void> relay_answer(Connection& connection) {
+  std::string received;
+  for (;;) {
+    auto head = co_await read_headers(*connection.upstream, std::move(received));
+    if (!head) throw std::runtime_error(head.error());
+    std::size_t end = *header_end(*head);
+    std::string_view head_text = std::string_view(*head).substr(0, end);
+    auto status = request_line(head_text);
+    bool interim = status && status->target.size() == 3 && status->target[0] == '1' && status->target != "101";
+    std::string out = interim ? std::string(head_text) : closing_head(head_text, HopHeaders::proxy);
+    received = head->substr(end);
+    if (!interim) out += received;
+    auto [ec, n] = co_await connection.browser.write_all(asio::buffer(out));
+    throw_if(ec);
+    if (!interim) break;
+  }
+  co_await pump(*connection.upstream, connection.browser);
+}
+
+// Reads and drops what the browser still sends until it closes, for at most
+// `kLinger`.
+asio::awaitable<void> linger(Connection& connection) {
+  auto drain = [&]() -> asio::awaitable<void> {
+    std::array<char, 1024> buffer;
+    for (;;) {
+      auto [ec, n] = co_await connection.browser.read_some(asio::buffer(buffer));
+      if (ec) co_return;
+    }
+  };
+  asio::steady_timer timer(co_await asio::this_coro::executor, kLinger);
+  try {
+    co_await (drain() || timer.async_wait(asio::use_awaitable));
+  } catch (const boost::system::system_error&) {
+  }
+}
+
+// One plain request on its own connection: the rewritten head (which asks the
+// receiver to close after answering) and exactly the request's body go
+// upstream; the answer, marked as the last on its connection, is relayed
+// until the upstream closes, and then the browser's connection closes too. A later request of the browser therefore
+// always opens a new connection and is routed and authorised by itself.
+asio::awaitable<Result<void>> single_request(Connection& connection, std::string head, std::string_view early_body) {
+  auto length = body_length(head);
+  if (!length) co_return std::unexpected(std::move(length).error());
+  std::uint64_t remaining = 0;
+  if (length->kind == BodyLength::Kind::fixed) {
+    std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(length->bytes, early_body.size()));
+    head.append(early_body.substr(0, now));
+    remaining = length->bytes - now;
+  } else if (length->kind == BodyLength::Kind::until_answer) {
+    head.append(early_body);
+  }
+  if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
+  try {
+    co_await (forward_body(connection, *length, remaining) || relay_answer(connection));
+  } catch (const boost::system::system_error& error) {
+    co_return std::unexpected(io_failure(error.code()));
+  } catch (const std::runtime_error& error) {
+    co_return std::unexpected(Failure(error.what()));
+  }
+  co_await linger(connection);
+  co_return Result<void>{};
+}
+
+asio::awaitable<Result<void>> attach(Connection& connection, Result<ByteStream> stream) {
+  if (!stream) co_return std::unexpected(std::move(stream).error());
+  connection.upstream.emplace(std::move(*stream));
+  if (connection.closed) {
+    connection.upstream->close();
+    co_return std::unexpected(Failure("gateway closed"));
+  }
+  co_return Result<void>{};
+}
+
+asio::awaitable<Result<void>> relay_http_proxy(Connection& connection, const Upstream& upstream, std::string head) {
+  if (auto attached = co_await attach(connection, co_await connect_http_upstream(upstream)); !attached) {
+    co_return attached;
+  }
+  auto line = request_line(head);
+  auto end = header_end(head);
+  if (line && end && !is_connect(line->method)) {
+    std::string forwarded = closing_head(std::string_view(head).substr(0, *end), HopHeaders::proxy);
+    if (upstream.credentials) add_proxy_authorization(forwarded, *upstream.credentials);
+    co_return co_await single_request(connection, std::move(forwarded), std::string_view(head).substr(*end));
+  }
+  if (upstream.credentials) add_proxy_authorization(head, *upstream.credentials);
+  if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
+  co_return co_await tunnel(connection);
+}
+
+asio::awaitable<Result<void>> open_socks_tunnel(Connection& connection, const Upstream& upstream,
+                                                const Destination& destination) {
+  auto socket = co_await connect_tcp(upstream.host, upstream.port);
+  if (!socket) co_return std::unexpected(std::move(socket).error());
+  if (auto attached = co_await attach(connection, ByteStream(std::move(*socket))); !attached) co_return attached;
+  co_return co_await socks_connect(connection.upstream->socket(), upstream, destination.host, destination.port);
+}
+
+asio::awaitable<Result<void>> relay_socks_proxy(Connection& connection, const Upstream& upstream,
+                                                const std::string& head) {
+  auto end = header_end(head);
+  if (!end) co_return std::unexpected(Failure("incomplete request"));
+  std::string_view header_text = std::string_view(head).substr(0, *end);
+  std::string_view early_body = std::string_view(head).substr(*end);
+  if (!is_utf8(header_text)) co_return std::unexpected(Failure("request headers are not UTF-8"));
+  auto line = request_line(header_text);
+  if (!line) co_return std::unexpected(Failure("request line is missing"));
+
+  if (is_connect(line->method)) {
+    auto destination = split_authority(line->target, 443);
+    if (!destination) co_return std::unexpected(std::move(destination).error());
+    if (auto opened = co_await open_socks_tunnel(connection, upstream, *destination); !opened) co_return opened;
+    if (auto sent = co_await send(connection.browser, kEstablished); !sent) co_return sent;
+    if (auto sent = co_await send(*connection.upstream, early_body); !sent) co_return sent;
+    co_return co_await tunnel(connection);
+  }
+
+  auto origin = absolute_target(line->target);
+  if (!origin) co_return std::unexpected(std::move(origin).error());
+  std::string new_line = std::string(line->method) + " " + origin->target + " " + std::string(line->version);
+  std::string forwarded = closing_head(header_text, HopHeaders::origin, new_line);
+  if (auto opened = co_await open_socks_tunnel(connection, upstream, origin->destination); !opened) co_return opened;
+  co_return co_await single_request(connection, std::move(forwarded), early_body);
+}
+
+}  // namespace
+
+asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_ptr<const Upstream> upstream) {
+  // GCC 12 mishandles co_await inside ?: and discarded co_await results, so
+  // each awaited value is named.
+  auto head = co_await read_headers(connection->browser);
+  if (head) {
+    Result<void> relayed;
+    if (upstream->kind == UpstreamKind::socks5) {
+      relayed = co_await relay_socks_proxy(*connection, *upstream, *head);
+    } else {
+      relayed = co_await relay_http_proxy(*connection, *upstream, std::move(*head));
+    }
+    if (!relayed && !connection->closed) {
+      auto answered = co_await send(connection->browser, kBadGateway);  // its failure changes nothing
+      (void)answered;
+    }
+  }
+  connection->close();
+}
+
+}  // namespace runtime_engine::proxy

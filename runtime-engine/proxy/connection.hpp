@@ -1,0 +1,32 @@
+// One browser connection of a gateway: its head, the way through the
+// upstream, and the relay. Runs on the connection's own strand.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "runtime-engine/proxy/upstream.hpp"
+
+namespace runtime_engine::proxy {
+
+// The two ends of one browser connection. Touched only on the strand of the
+// browser's socket; `close` ends both at once.
+struct Connection {
+  explicit Connection(tcp::socket browser) : browser(std::move(browser)) {}
+
+  ByteStream browser;
+  std::optional<ByteStream> upstream;
+  bool closed = false;
+
+  void close() {
+    closed = true;
+    browser.close();
+    if (upstream) upstream->close();
+  }
+};
+
+// Serves one browser connection to its end. Failures after the head answer the
+// browser with the 502 reply; nothing is reported.
+asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_ptr<const Upstream> upstream);
+
+}  // namespace runtime_engine::proxy

@@ -1,0 +1,199 @@
+#include "runtime-engine/proxy/head.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <vector>
+
+#include "common/base64.hpp"
+#include "common/url.hpp"
+
+namespace runtime_engine::proxy {
+
+namespace {
+
+constexpr std::string_view kTerminator = "\r\n\r\n";
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The header lines of a head (after the request line), each without its
+// ending, up to the empty line.
+struct HeaderLine {
+  std::string_view name;
+  std::string_view value;
+  std::string_view whole;
+};
+
+std::vector<HeaderLine> header_lines(std::string_view head) {
+  std::vector<HeaderLine> lines;
+  std::size_t pos = head.find('\n');
+  if (pos == std::string_view::npos) return lines;
+  ++pos;
+  while (pos < head.size()) {
+    std::size_t end = head.find('\n', pos);
+    if (end == std::string_view::npos) end = head.size();
+    std::string_view line = head.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = end + 1;
+    if (line.empty()) break;
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) {
+      lines.push_back({{}, {}, line});
+    } else {
+      lines.push_back({trim(line.substr(0, colon)), trim(line.substr(colon + 1)), line});
+    }
+  }
+  return lines;
+}
+
+Destination destination_of(const common::url::Url& url, std::uint16_t port) {
+  return Destination{url.hostname(), port};
+}
+
+}  // namespace
+
+std::optional<std::size_t> header_end(std::string_view bytes) {
+  if (bytes.size() < kTerminator.size()) return std::nullopt;
+  auto at = bytes.find(kTerminator);
+  if (at == std::string_view::npos) return std::nullopt;
+  return at + kTerminator.size();
+}
+
+void add_proxy_authorization(std::string& bytes, const Credentials& credentials) {
+  auto end = header_end(bytes);
+  if (!end) return;
+  std::string line = "Proxy-Authorization: Basic " + common::base64::encode(credentials.username + ":" + credentials.password) + "\r\n";
+  // Right after the first CR LF of the terminator: the last header line.
+  bytes.insert(*end - 2, line);
+}
+
+std::optional<RequestLine> request_line(std::string_view head) {
+  auto newline = head.find('\n');
+  if (newline == std::string_view::npos) return std::nullopt;
+  std::string_view line = head.substr(0, newline);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  RequestLine out{line, {}, {}, "HTTP/1.1"};
+  std::array<std::string_view*, 3> words{&out.method, &out.target, &out.version};
+  std::size_t pos = 0;
+  for (auto* word : words) {
+    while (pos < line.size() && is_space(line[pos])) ++pos;
+    if (pos == line.size()) break;
+    std::size_t start = pos;
+    while (pos < line.size() && !is_space(line[pos])) ++pos;
+    *word = line.substr(start, pos - start);
+  }
+  return out;
+}
+
+bool is_connect(std::string_view method) { return equals_ignoring_case(method, "CONNECT"); }
+
+Result<Destination> split_authority(std::string_view authority, std::uint16_t default_port) {
+  auto url = common::url::parse("http://" + std::string(authority));
+  if (!url) return std::unexpected(Failure("CONNECT target is invalid"));
+  if (!url->host || url->host->empty()) return std::unexpected(Failure("CONNECT host is missing"));
+  // The parser drops a written port equal to the scheme's default (80 for
+  // "http"); an authority that ends in ":80" still means port 80.
+  std::uint16_t port = default_port;
+  if (url->port) {
+    port = *url->port;
+  } else {
+    std::string_view rest = authority;
+    auto bracket = rest.rfind(']');
+    if (bracket != std::string_view::npos) rest.remove_prefix(bracket + 1);
+    auto colon = rest.rfind(':');
+    if (colon != std::string_view::npos && colon + 1 < rest.size()) port = 80;
+  }
+  return destination_of(*url, port);
+}
+
+Result<OriginRequest> absolute_target(std::string_view target) {
+  auto url = common::url::parse(target);
+  if (!url) return std::unexpected(Failure("absolute proxy URL is invalid"));
+  if (!url->host || url->host->empty()) return std::unexpected(Failure("target host is missing"));
+  auto port = url->port_or_known_default();
+  if (!port) return std::unexpected(Failure("target port is missing"));
+  OriginRequest out{destination_of(*url, *port), url->path.empty() ? "/" : url->path};
+  if (url->query) out.target += "?" + *url->query;
+  return out;
+}
+
+Result<BodyLength> body_length(std::string_view head) {
+  BodyLength out;
+  for (const auto& line : header_lines(head)) {
+    if (equals_ignoring_case(line.name, "Transfer-Encoding")) return BodyLength{BodyLength::Kind::until_answer, 0};
+    if (equals_ignoring_case(line.name, "Content-Length")) {
+      std::uint64_t bytes = 0;
+      auto [end, ec] = std::from_chars(line.value.data(), line.value.data() + line.value.size(), bytes);
+      if (ec != std::errc{} || end != line.value.data() + line.value.size() || line.value.empty()) {
+        return std::unexpected(Failure("request body length is invalid"));
+      }
+      if (out.kind == BodyLength::Kind::fixed && out.bytes != bytes) {
+        return std::unexpected(Failure("request body length is invalid"));
+      }
+      out = BodyLength{BodyLength::Kind::fixed, bytes};
+    }
+  }
+  return out;
+}
+
+std::string closing_head(std::string_view head, HopHeaders hop, std::optional<std::string_view> new_request_line) {
+  auto first = request_line(head);
+  std::string out;
+  out.reserve(head.size() + 32);
+  out += new_request_line ? *new_request_line : (first ? first->line : std::string_view{});
+  out += "\r\n";
+  for (const auto& line : header_lines(head)) {
+    bool hop_by_hop = equals_ignoring_case(line.name, "Connection") || equals_ignoring_case(line.name, "Keep-Alive") ||
+                      (hop == HopHeaders::proxy && equals_ignoring_case(line.name, "Proxy-Connection"));
+    if (hop_by_hop) continue;
+    out += line.whole;
+    out += "\r\n";
+  }
+  out += "Connection: close\r\n\r\n";
+  return out;
+}
+
+bool is_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  while (i < bytes.size()) {
+    unsigned char c = s[i];
+    std::size_t extra = 0;
+    std::uint32_t min = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, min = 0x80, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, min = 0x800, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, min = 0x10000, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= bytes.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace runtime_engine::proxy

@@ -1,0 +1,94 @@
+// Request and reply heads as the gateway sees them: finding their end, adding
+// the upstream's credentials, reading the request line, and rewriting a plain
+// (non-tunnel) request so that it travels alone on its connection.
+// No sockets here; everything works on byte strings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace runtime_engine::proxy {
+
+// A failure with a message text; the gateway never shows it to the browser.
+using Failure = std::string;
+template <class T>
+using Result = std::expected<T, Failure>;
+
+// The upstream's user name and password when both are present.
+struct Credentials {
+  std::string username;
+  std::string password;
+};
+
+// The index just past the first CR LF CR LF, or none. Only CR LF CR LF ends a
+// head; two bare LF do not.
+std::optional<std::size_t> header_end(std::string_view bytes);
+
+// Inserts "Proxy-Authorization: Basic base64(user:password)" as the last header
+// line of the head in `bytes` (before its empty line). Without a complete head
+// nothing changes; lines the browser sent are kept.
+void add_proxy_authorization(std::string& bytes, const Credentials& credentials);
+
+// The first line of a head split at runs of white space. A missing method or
+// target is empty; a missing version is "HTTP/1.1". `line` is the line without
+// its ending (LF or CR LF).
+struct RequestLine {
+  std::string_view line;
+  std::string_view method;
+  std::string_view target;
+  std::string_view version;
+};
+std::optional<RequestLine> request_line(std::string_view head);
+
+// True for the method CONNECT in any ASCII case.
+bool is_connect(std::string_view method);
+
+// A destination host (IPv6 without brackets) and port.
+struct Destination {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
+// Splits a CONNECT authority ("host:port", "[v6]:port", "host") by URL rules;
+// `default_port` applies only when none is written.
+Result<Destination> split_authority(std::string_view authority, std::uint16_t default_port);
+
+// An absolute-form request target ("http://h:8080/a?x#f") as the destination
+// and the origin-form target ("/a?x") to send to that destination.
+struct OriginRequest {
+  Destination destination;
+  std::string target;
+};
+Result<OriginRequest> absolute_target(std::string_view target);
+
+// How the browser delimits the body of a plain request.
+struct BodyLength {
+  enum class Kind { none, fixed, until_answer } kind = Kind::none;
+  std::uint64_t bytes = 0;  // for `fixed`
+};
+
+// The body framing announced by the head: Transfer-Encoding means the body
+// runs until the answer is complete; Content-Length gives its size; neither
+// means no body. A Content-Length that is not a decimal number is refused.
+Result<BodyLength> body_length(std::string_view head);
+
+// Which connection-scoped header lines a plain request loses before it is
+// forwarded. Towards a proxy the proxy's own keep-alive header goes too.
+enum class HopHeaders { origin, proxy };
+
+// Rewrites a head (of a plain request, or of its answer) so that the
+// connection closes after this exchange: the Connection and Keep-Alive lines
+// (and, with `proxy`, Proxy-Connection) are removed and "Connection: close" is
+// added as the last line. `head` ends with its empty line. A new first line
+// replaces the old one when given.
+std::string closing_head(std::string_view head, HopHeaders hop,
+                                std::optional<std::string_view> new_request_line = std::nullopt);
+
+// True when `bytes` are valid UTF-8.
+bool is_utf8(std::string_view bytes);
+
+}  // namespace runtime_engine::proxy

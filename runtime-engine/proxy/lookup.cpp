@@ -1,0 +1,74 @@
+#include "runtime-engine/proxy/lookup.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
+#include "runtime-engine/proxy/gateway.hpp"
+
+namespace runtime_engine::proxy {
+
+namespace {
+
+constexpr const char* kUserAgent = "Ostrelin-IP-Detection/1.0";
+constexpr long kLimitMs = 10'000;
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
+  static_cast<std::string*>(body)->append(data, size * count);
+  return size * count;
+}
+
+// Adds the platform's default trust locations to the bundle libcurl loads, so
+// that the lookup trusts the same store as the gateway's TLS connections.
+CURLcode add_default_trust(CURL*, void* context, void*) {
+  SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(context));
+  return CURLE_OK;
+}
+
+// One GET through `proxy_url`; the body parsed as JSON, or the client's error.
+std::expected<nlohmann::json, std::string> fetch_json(const std::string& address, const std::string& proxy_url) {
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) return std::unexpected(std::string("failed to build the HTTP client"));
+  std::string body;
+  char error[CURL_ERROR_SIZE] = {};
+  CURL* handle = curl.get();
+  curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROXY, proxy_url.c_str());
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kLimitMs);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &add_default_trust);
+  CURLcode code = curl_easy_perform(handle);
+  if (code != CURLE_OK) return std::unexpected(std::string(error[0] ? error : curl_easy_strerror(code)));
+  auto parsed = nlohmann::json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) return std::unexpected(std::string("error decoding response body: expected JSON"));
+  return parsed;
+}
+
+}  // namespace
+
+boost::asio::awaitable<std::expected<nlohmann::json, RuntimeError>> lookup_proxy_exit(
+    common::Runtime& runtime, const browser_protocol::ConnectionConfig& connection, const std::string& provider,
+    const ProxyEndpoints& endpoints) {
+  const auto& allowed = endpoints.lookup_addresses;
+  if (std::find(allowed.begin(), allowed.end(), provider) == allowed.end()) {
+    co_return std::unexpected(unavailable("unsupported IP lookup provider"));
+  }
+  auto started = co_await ProxyGateway::start(connection, endpoints);
+  if (!started) co_return std::unexpected(std::move(started).error());
+  if (!*started) co_return std::unexpected(unavailable("account is not using a proxy"));
+  std::optional<ProxyGateway> gateway = std::move(*started);
+  std::string proxy_url = gateway->url();
+  auto answer = co_await runtime.blocking([&] { return fetch_json(provider, proxy_url); });
+  gateway.reset();
+  if (!answer) co_return std::unexpected(unavailable(std::move(answer).error()));
+  co_return std::move(*answer);
+}
+
+}  // namespace runtime_engine::proxy

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "runtime-engine/proxy/head.hpp"
+
+namespace {
+
+using namespace runtime_engine::proxy;
+
+TEST(ProxyHead, CredentialsBecomeTheLastHeaderLine) {
+  struct Case {
+    std::string head;
+    Credentials credentials;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"CONNECT h:443 HTTP/1.1\r\nHost: h:443\r\nProxy-Authorization: Basic mine\r\n\r\nearly",
+       {"u", "p"},
+       "CONNECT h:443 HTTP/1.1\r\nHost: h:443\r\nProxy-Authorization: Basic mine\r\n"
+       "Proxy-Authorization: Basic dTpw\r\n\r\nearly"},
+      // Empty user name and password still count: the Base64 of ":".
+      {"GET http://h/ HTTP/1.1\r\n\r\n", {"", ""}, "GET http://h/ HTTP/1.1\r\nProxy-Authorization: Basic Og==\r\n\r\n"},
+      // No complete head (two bare LF are no end): nothing changes.
+      {"GET / HTTP/1.1\n\n", {"u", "p"}, "GET / HTTP/1.1\n\n"},
+      {"\r\n\r", {"u", "p"}, "\r\n\r"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.head;
+    add_proxy_authorization(bytes, c.credentials);
+    EXPECT_EQ(bytes, c.expected) << c.head;
+  }
+}
+
+TEST(ProxyHead, ConnectAuthoritiesAndAbsoluteTargets) {
+  struct Case {
+    std::string text;
+    bool connect;
+    std::string host;  // or the failure message
+    std::uint16_t port;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"h.example:80", true, "h.example", 80, ""},
+      {"h.example", true, "h.example", 443, ""},
+      {"[::1]:8443", true, "::1", 8443, ""},
+      {"10.0.0.1:5", true, "10.0.0.1", 5, ""},
+      {"h:99999", true, "CONNECT target is invalid", 0, ""},
+      {"http://h.example:8080/a/b?x=1#frag", false, "h.example", 8080, "/a/b?x=1"},
+      {"http://h.example", false, "h.example", 80, "/"},
+      {"https://[2001:db8::1]/p", false, "2001:db8::1", 443, "/p"},
+      {"ws://h/chat", false, "h", 80, "/chat"},
+      {"/a", false, "absolute proxy URL is invalid", 0, ""},
+      {"foo://h/x", false, "target port is missing", 0, ""},
+      {"mailto:a@b", false, "target host is missing", 0, ""},
+  };
+  for (const auto& c : cases) {
+    if (c.connect) {
+      auto got = split_authority(c.text, 443);
+      if (c.port == 0) {
+        EXPECT_EQ(got.error(), c.host) << c.text;
+        continue;
+      }
+      ASSERT_TRUE(got) << c.text << ": " << got.error();
+      EXPECT_EQ(got->host, c.host) << c.text;
+      EXPECT_EQ(got->port, c.port) << c.text;
+    } else {
+      auto got = absolute_target(c.text);
+      if (c.port == 0) {
+        EXPECT_EQ(got.error(), c.host) << c.text;
+        continue;
+      }
+      ASSERT_TRUE(got) << c.text << ": " << got.error();
+      EXPECT_EQ(got->destination.host, c.host) << c.text;
+      EXPECT_EQ(got->destination.port, c.port) << c.text;
+      EXPECT_EQ(got->target, c.target) << c.text;
+    }
+  }
+}
+
+TEST(ProxyHead, RequestLineWords) {
+  auto two = request_line("GET  http://h/\r\nHost: h\r\n\r\n");
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->method, "GET");
+  EXPECT_EQ(two->target, "http://h/");
+  EXPECT_EQ(two->version, "HTTP/1.1");
+  EXPECT_TRUE(is_connect("connect"));
+  EXPECT_FALSE(is_connect("CONNECTX"));
+}
+
+TEST(ProxyHead, PlainRequestsAndAnswersAreMarkedAsTheLastOnTheirConnection) {
+  const std::string head =
+      "GET http://h/a HTTP/1.1\r\nHost: h\r\nProxy-Connection: keep-alive\r\nconnection: keep-alive\r\n"
+      "Keep-Alive: 300\r\nAccept: */*\r\n\r\n";
+  EXPECT_EQ(closing_head(head, HopHeaders::proxy),
+            "GET http://h/a HTTP/1.1\r\nHost: h\r\nAccept: */*\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(closing_head(head, HopHeaders::origin, "GET /a HTTP/1.1"),
+            "GET /a HTTP/1.1\r\nHost: h\r\nProxy-Connection: keep-alive\r\nAccept: */*\r\nConnection: close\r\n\r\n");
+}
+
+TEST(ProxyHead, BodyFraming) {
+  struct Case {
+    std::string head;
+    BodyLength::Kind kind;
+    std::uint64_t bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"GET / HTTP/1.1\r\nHost: h\r\n\r\n", BodyLength::Kind::none, 0, true},
+      {"POST / HTTP/1.1\r\ncontent-length: 12\r\n\r\n", BodyLength::Kind::fixed, 12, true},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", BodyLength::Kind::until_answer, 0,
+       true},
+      {"POST / HTTP/1.1\r\nContent-Length: 5x\r\n\r\n", BodyLength::Kind::none, 0, false},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", BodyLength::Kind::none, 0, false},
+  };
+  for (const auto& c : cases) {
+    auto got = body_length(c.head);
+    ASSERT_EQ(got.has_value(), c.valid) << c.head;
+    if (!got) continue;
+    EXPECT_EQ(got->kind, c.kind) << c.head;
+    EXPECT_EQ(got->bytes, c.bytes) << c.head;
+  }
+}
+
+TEST(ProxyHead, HeadEndAndUtf8) {
+  EXPECT_EQ(header_end("GET / HTTP/1.1\r\n\r\nbody"), 18u);
+  EXPECT_EQ(header_end("\r\n\r"), std::nullopt);
+  EXPECT_EQ(header_end("a\n\nb"), std::nullopt);
+  EXPECT_TRUE(is_utf8("Host: \xe4\xbe\x8b.test"));
+  EXPECT_FALSE(is_utf8("Host: \xff"));
+  EXPECT_FALSE(is_utf8("Host: \xe4\xbe"));
+  EXPECT_FALSE(is_utf8("\xed\xa0\x80"));
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""The local proxy gateway against real upstreams on loopback: tinyproxy with
+Basic credentials, stunnel4 in front of it, microsocks with user and password;
+curl and headless Chromium as the browser side."""
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from upstreams import Gateway, Origin, SilentServer, Upstreams, free_port  # noqa: E402
+
+GATEWAY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-gateway"
+CHROMIUM = "/usr/bin/chromium"
+
+
+def curl(proxy, *args, timeout=20):
+    out = subprocess.run(["curl", "-sS", "--max-time", "10", "-x", proxy, *args], capture_output=True, text=True,
+                         timeout=timeout)
+    return out.returncode, out.stdout, out.stderr
+
+
+def read_until_closed(sock, timeout=10):
+    sock.settimeout(timeout)
+    data = b""
+    while True:
+        try:
+            chunk = sock.recv(65536)
+        except ConnectionResetError:
+            break
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+class GatewayTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.upstreams = Upstreams()
+        cls.a = Origin("127.0.0.1", "origin-a")
+        cls.b = Origin("127.0.0.2", "origin-b")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.a.close()
+        cls.b.close()
+        cls.upstreams.close()
+
+    def gateway(self, connection, env=None):
+        gw = Gateway(GATEWAY, connection, self.a.port, env=env or self.upstreams.env)
+        self.addCleanup(gw.close)
+        return gw
+
+    def started(self, kind):
+        gw = self.gateway(self.upstreams.connection(kind))
+        self.assertIsNotNone(gw.url, gw.error)
+        return gw
+
+    def test_curl_reaches_origins_over_connect_and_absolute_form(self):
+        for kind in Upstreams.KINDS:
+            with self.subTest(kind=kind):
+                gw = self.started(kind)
+                code, out, err = curl(gw.url, "--proxytunnel", self.a.url("/tunnel"))
+                self.assertEqual((code, out), (0, "<html><body><p id=answer>origin-a /tunnel</p></body></html>"), err)
+
+                # Two hosts, one curl session that would keep the connection alive.
+                self.a.requests.clear()
+                self.b.requests.clear()
+                code, out, err = curl(gw.url, self.a.url(f"/one-{kind}"), self.b.url(f"/two-{kind}"))
+                self.assertEqual(code, 0, err)
+                self.assertIn(f"origin-a /one-{kind}", out)
+                self.assertIn(f"origin-b /two-{kind}", out)
+                self.assertEqual([r[1] for r in self.a.requests], [f"/one-{kind}"])
+                self.assertEqual([r[1] for r in self.b.requests], [f"/two-{kind}"])
+                for _, _, headers in self.a.requests + self.b.requests:
+                    self.assertNotIn("Proxy-Authorization", headers)
+
+                code, out, err = curl(gw.url, "--data-binary", "hello body", self.b.url("/post"))
+                self.assertEqual((code, out), (0, "origin-b got 10 bytes"), err)
+
+    def test_each_plain_request_travels_alone_to_its_own_host(self):
+        # A browser that writes a second request on the same connection must
+        # never have it delivered to the first request's host or unauthorised.
+        for kind in Upstreams.KINDS:
+            with self.subTest(kind=kind):
+                gw = self.started(kind)
+                self.a.requests.clear()
+                self.b.requests.clear()
+                with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
+                    sock.sendall(
+                        f"GET {self.a.url('/first')} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n"
+                        "Proxy-Connection: keep-alive\r\n\r\n"
+                        f"GET {self.b.url('/second')} HTTP/1.1\r\nHost: 127.0.0.2:{self.b.port}\r\n\r\n".encode())
+                    answer = read_until_closed(sock)
+                self.assertTrue(answer.startswith(b"HTTP/1."), answer[:80])
+                self.assertIn(b"origin-a /first", answer)
+                self.assertNotIn(b"/second", answer)
+                self.assertEqual([r[1] for r in self.a.requests], ["/first"])
+                self.assertEqual(self.a.requests[0][2].get("Connection"), "close")
+
+    def test_start_errors_name_the_cause_quickly(self):
+        dead = free_port()
+        plain_env = dict(os.environ)
+        plain_env.pop("SSL_CERT_FILE", None)
+        cases = [
+            (self.upstreams.connection("http", password="wrong"), None,
+             "proxy is unavailable: proxy authentication or CONNECT check failed"),
+            (self.upstreams.connection("http", username=None, password=None), None,
+             "proxy is unavailable: proxy authentication or CONNECT check failed"),
+            (self.upstreams.connection("https", password="wrong"), None,
+             "proxy is unavailable: proxy authentication or CONNECT check failed"),
+            (self.upstreams.connection("socks5", password="wrong"), None,
+             "proxy is unavailable: SOCKS5 username or password was rejected"),
+            (self.upstreams.connection("socks5", username=None, password=None), None,
+             "proxy is unavailable: SOCKS5 authentication method was rejected"),
+            (self.upstreams.connection("http", port=dead), None, "proxy is unavailable: Connection refused"),
+            (self.upstreams.connection("socks5", port=dead), None, "proxy is unavailable: Connection refused"),
+            (self.upstreams.connection("https"), plain_env, "proxy is unavailable: certificate verify failed"),
+        ]
+        for connection, env, expected in cases:
+            with self.subTest(expected=expected, kind=connection["proxy_type"]):
+                gw = self.gateway(connection, env=env)
+                self.assertIsNone(gw.url)
+                self.assertTrue(gw.error.startswith(expected), gw.error)
+                self.assertLess(gw.elapsed, 3)
+
+    def test_silent_upstream_times_out_after_eight_seconds(self):
+        silent = SilentServer()
+        self.addCleanup(silent.close)
+        results = {}
+
+        def start(kind):
+            results[kind] = self.gateway(self.upstreams.connection(kind, port=silent.port))
+
+        threads = [threading.Thread(target=start, args=(kind,)) for kind in ("http", "socks5")]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(20)
+        for kind, gw in results.items():
+            with self.subTest(kind=kind):
+                self.assertEqual(gw.error, "proxy is unavailable: proxy authentication check timed out")
+                self.assertGreater(gw.elapsed, 7.5)
+                self.assertLess(gw.elapsed, 9.5)
+        self.assertEqual(len(results), 2)
+
+    def test_dropping_the_gateway_closes_open_tunnels(self):
+        for kind in Upstreams.KINDS:
+            with self.subTest(kind=kind):
+                gw = self.started(kind)
+                sock = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
+                self.addCleanup(sock.close)
+                sock.sendall(f"CONNECT 127.0.0.1:{self.a.port} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n\r\n"
+                             .encode())
+                sock.settimeout(10)
+                self.assertTrue(sock.recv(4096).startswith(b"HTTP/1."))
+                self.assertTrue(gw.drop())
+                self.assertEqual(read_until_closed(sock, timeout=5), b"")
+                deadline = time.monotonic() + 5
+                while True:
+                    try:
+                        socket.create_connection(("127.0.0.1", gw.port), timeout=1).close()
+                    except ConnectionRefusedError:
+                        break
+                    self.assertLess(time.monotonic(), deadline, "gateway port still accepts")
+                    time.sleep(0.05)
+
+    def test_chromium_loads_a_page_through_each_upstream(self):
+        for kind in Upstreams.KINDS:
+            with self.subTest(kind=kind), tempfile.TemporaryDirectory(prefix="ostrelin-chromium-") as profile:
+                gw = self.started(kind)
+                page = self.b.url(f"/page-{kind}")
+                proc = subprocess.Popen(
+                    [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                     "--disable-component-update", "--no-first-run", f"--user-data-dir={profile}",
+                     f"--proxy-server={gw.url}", "--proxy-bypass-list=<-loopback>", "--dump-dom", page],
+                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                try:
+                    dom, _ = proc.communicate(timeout=60)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait(timeout=10)
+                self.assertIn(f"origin-b /page-{kind}", dom)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
