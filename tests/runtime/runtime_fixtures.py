@@ -81,3 +81,9 @@ def wait_until(condition, timeout=15, step=0.05):
             return value
         time.sleep(step)
     return condition()
+
+
+def all_gone(fragment, timeout=10):
+    """Whether every process naming `fragment` ends within `timeout` (a killed
+    browser's helper processes follow it shortly)."""
+    return bool(wait_until(lambda: processes_using(fragment) == [], timeout))

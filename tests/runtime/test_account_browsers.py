@@ -9,7 +9,7 @@ import time
 import unittest
 
 from runtime_fixtures import (CHROMIUM, LEAVE_REFUSAL, SLEEPER, TERM_IGNORING, Harness, account_request,
-                              fake_browser, lease, processes_using, wait_until)
+                              fake_browser, lease, processes_using, wait_until, all_gone)
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 
@@ -54,7 +54,7 @@ class AccountBrowserTest(unittest.TestCase):
                              ("err", mismatch))
             stopped = dict(expected, status="stopped")
             self.assertEqual(h.call("stop_account", {"accountId": "acct-1", "lease": lease()}), ("ok", stopped))
-            self.assertEqual(processes_using("--user-data-dir=" + profile), [])
+            self.assertTrue(all_gone("--user-data-dir=" + profile))
             # Stopping again answers the same; the entry stays listed.
             self.assertEqual(h.call("stop_account", {"accountId": "acct-1"}), ("ok", stopped))
             self.assertEqual(h.call("get_local_runtime_state"), ("ok", [stopped]))
@@ -84,6 +84,18 @@ class AccountBrowserTest(unittest.TestCase):
                     self.assertEqual(h.call(command, args), ("err", error))
             self.assertEqual(h.call("get_local_runtime_state"), ("ok", []))
 
+    def test_failed_cookie_import_only_logs_its_line(self):
+        sleeper, _ = fake_browser(self.base, SLEEPER)
+        request = account_request(self.base)
+        os.makedirs(request["userDataPath"])
+        with open(os.path.join(request["userDataPath"], "ostrelin-cookies.json"), "w") as f:
+            f.write('{"cookies":{},"version":1}')
+        with self.harness(sleeper) as h:
+            self.assertEqual(h.call("start_account", {"request": request})[0], "ok")
+            line = "cookie import failed for acct-1: failed to sync cookies: cookie snapshot is invalid"
+            self.assertTrue(wait_until(lambda: line in h.stderr_lines), h.stderr_lines)
+            self.assertEqual(h.call("stop_account", {"accountId": "acct-1"})[1]["status"], "stopped")
+
     def test_browser_ignoring_sigterm_is_killed_after_the_grace_period(self):
         stubborn, marker = fake_browser(self.base, TERM_IGNORING)
         with self.harness(stubborn, OSTRELIN_TEST_STOP_GRACE_MS=1500) as h:
@@ -93,7 +105,7 @@ class AccountBrowserTest(unittest.TestCase):
             status, snapshot = h.call("stop_account", {"accountId": "acct-1"})
             self.assertEqual((status, snapshot["status"]), ("ok", "stopped"))
             self.assertGreaterEqual(time.monotonic() - began, 1.5)
-            self.assertEqual(processes_using(marker), [])
+            self.assertTrue(all_gone(marker))
 
     def test_lapsed_lease_kills_the_browser_and_renewal_keeps_it(self):
         sleeper, marker = fake_browser(self.base, SLEEPER)

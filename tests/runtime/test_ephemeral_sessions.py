@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 from runtime_fixtures import (CHROMIUM, EXITING, SLEEPER, Harness, account_request, ephemeral_request, fake_browser,
-                              processes_using, wait_until)
+                              processes_using, wait_until, all_gone)
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 LIMIT = {"code": "BROWSER_LAUNCH_FAILED",
@@ -62,7 +62,7 @@ class EphemeralSessionTest(unittest.TestCase):
 
             self.assertEqual(h.call("check_desktop_can_leave"), ("ok", None))
             self.assertEqual(h.call("finish_desktop_exit"), ("ok", None))
-            self.assertEqual(processes_using(marker), [])
+            self.assertTrue(all_gone(marker))
             self.assertEqual(os.listdir(self.sessions), [])
             self.assertEqual(h.call("list_ephemeral_sessions"), ("ok", []))
             self.assertEqual(self.start(h, "s1"), ("err", EXITING))
@@ -71,10 +71,10 @@ class EphemeralSessionTest(unittest.TestCase):
     def test_real_sessions_expire_when_idle_and_the_exit_leaves_no_browser(self):
         env = {"OSTRELIN_BROWSER_PATH": CHROMIUM, "OSTRELIN_TEST_IDLE_MIN_SECS": "1", "OSTRELIN_TEST_TICK_MS": "100"}
         with Harness(HARNESS, env=env) as h:
-            status, snapshot = self.start(h, "idle", 1)
-            self.assertEqual(status, "ok", snapshot)
-            self.assertEqual((snapshot["headless"], snapshot["idleTimeoutSecs"]), (True, 1))
             self.assertEqual(self.start(h, "kept", 600)[0], "ok")
+            status, snapshot = self.start(h, "idle", 3)
+            self.assertEqual(status, "ok", snapshot)
+            self.assertEqual((snapshot["headless"], snapshot["idleTimeoutSecs"]), (True, 3))
             idle_folder = os.path.join(self.sessions, "idle")
             self.assertTrue(processes_using(idle_folder))
 
@@ -84,11 +84,11 @@ class EphemeralSessionTest(unittest.TestCase):
 
             self.assertTrue(wait_until(expired, timeout=20, step=0.2))
             self.assertFalse(os.path.exists(idle_folder))
-            self.assertEqual(processes_using(idle_folder), [])
+            self.assertTrue(all_gone(idle_folder))
 
             self.assertTrue(processes_using(self.sessions))
             self.assertEqual(h.call("finish_desktop_exit"), ("ok", None))
-            self.assertEqual(processes_using(self.sessions), [])
+            self.assertTrue(all_gone(self.sessions))
             self.assertEqual(os.listdir(self.sessions), [])
 
 
