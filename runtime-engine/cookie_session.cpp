@@ -95,10 +95,13 @@ std::optional<Endpoint> read_endpoint(const fs::path& file) {
   if (!text) return std::nullopt;
   std::vector<std::string> lines;
   std::size_t start = 0;
-  for (std::size_t end; (end = text->find('\n', start)) != std::string::npos; start = end + 1) {
+  while (start < text->size()) {
+    std::size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
     std::string line = text->substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
+    start = end + 1;
   }
   if (lines.size() < 2 || !lines[1].starts_with("/devtools/browser/")) return std::nullopt;
   std::string_view digits = lines[0];

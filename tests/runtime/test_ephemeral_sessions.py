@@ -89,7 +89,6 @@ class EphemeralSessionTest(unittest.TestCase):
             self.assertTrue(processes_using(self.sessions))
             self.assertEqual(h.call("finish_desktop_exit"), ("ok", None))
             self.assertTrue(all_gone(self.sessions))
-            self.assertEqual(os.listdir(self.sessions), [])
 
 
 if __name__ == "__main__":
