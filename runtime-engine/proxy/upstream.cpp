@@ -99,12 +99,20 @@ void ByteStream::close() {
 
 asio::awaitable<Result<tcp::socket>> connect_tcp(const std::string& host, std::uint16_t port) {
   auto executor = co_await asio::this_coro::executor;
-  tcp::resolver resolver(executor);
-  auto [resolve_ec, endpoints] = co_await resolver.async_resolve(host, std::to_string(port), use_tuple);
-  if (resolve_ec) co_return std::unexpected(io_failure(resolve_ec));
   tcp::socket socket(executor);
-  auto [connect_ec, endpoint] = co_await asio::async_connect(socket, endpoints, use_tuple);
-  if (connect_ec) co_return std::unexpected(io_failure(connect_ec));
+  error_code literal_ec;
+  auto literal = asio::ip::make_address(host, literal_ec);
+  if (!literal_ec) {
+    // An address needs no resolver (and none of its thread hops).
+    auto [connect_ec] = co_await socket.async_connect(tcp::endpoint(literal, port), use_tuple);
+    if (connect_ec) co_return std::unexpected(io_failure(connect_ec));
+  } else {
+    tcp::resolver resolver(executor);
+    auto [resolve_ec, endpoints] = co_await resolver.async_resolve(host, std::to_string(port), use_tuple);
+    if (resolve_ec) co_return std::unexpected(io_failure(resolve_ec));
+    auto [connect_ec, endpoint] = co_await asio::async_connect(socket, endpoints, use_tuple);
+    if (connect_ec) co_return std::unexpected(io_failure(connect_ec));
+  }
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   co_return std::move(socket);

@@ -221,6 +221,7 @@ class UserDataSyncTest(unittest.TestCase):
                     outcome = self.commit(harness, account, profile, **options)
                     self.assertEqual(outcome[0], "err", outcome)
                     self.assertEqual(outcome[1]["code"], FAILED)
+                    self.assertNotIn("127.0.0.1", outcome[1]["message"])
                     if message.endswith("："):
                         self.assertTrue(outcome[1]["message"].startswith(message), outcome)
                     else:
@@ -279,6 +280,9 @@ class UserDataSyncTest(unittest.TestCase):
                                    "download-url": {"json": where}, "get": {"body": "abd"}}, "浏览器数据压缩包校验失败"),
             ("not an archive", {}, {"current": {"json": {"revision": 1, "archive": archive}},
                                     "download-url": {"json": where}, "get": {"body": "abc"}}, None),
+            ("storage body broken off", {}, {"current": {"json": {"revision": 1, "archive": archive}},
+                                             "download-url": {"json": where},
+                                             "get": {"body": "abc", "dropAfterBytes": 1}}, None),
         ]
         with Harness(BINARY, env=self.env) as harness:
             for name, options, answers, message in cases:
@@ -297,6 +301,7 @@ class UserDataSyncTest(unittest.TestCase):
                     self.assertEqual(outcome[1]["code"], FAILED)
                     if message is not None:
                         self.assertEqual(outcome[1]["message"], message)
+                    self.assertNotIn("127.0.0.1", outcome[1]["message"])  # storage addresses stay out
                     with open(os.path.join(profile, "Default", "Cookies")) as f:
                         self.assertEqual(f.read(), "local")
                     self.assertEqual(sorted(os.listdir(os.path.dirname(profile))), ["user-data"])

@@ -6,6 +6,7 @@
 #include "apps/desktop/shell/commands/ephemeral_sessions.hpp"
 #include "apps/desktop/shell/commands/exit.hpp"
 #include "apps/desktop/shell/commands/evidence.hpp"
+#include "apps/desktop/shell/commands/extensions.hpp"
 #include "apps/desktop/shell/commands/health.hpp"
 #include "apps/desktop/shell/commands/links.hpp"
 #include "apps/desktop/shell/commands/proxy.hpp"
@@ -17,6 +18,7 @@ namespace shell {
 std::vector<Command> command_table() {
   std::vector<Command> table;
   table.push_back(commands::save_automation_screenshot());
+  table.push_back(commands::prepare_browser_extensions());
   table.push_back(commands::open_external_url());
   table.push_back(commands::open_platform_authorization());
   table.push_back(commands::health());
