@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -27,6 +28,16 @@ std::expected<int, std::error_code> wait(pid_t pid) {
     if (errno != EINTR) return std::unexpected(std::error_code(errno, std::generic_category()));
   }
   return status;
+}
+
+std::error_code replace_image(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execve(program.c_str(), argv.data(), environ);
+  return std::error_code(errno, std::generic_category());
 }
 
 bool exited_successfully(int wait_status) { return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }

@@ -18,6 +18,11 @@ std::expected<pid_t, std::error_code> start(const std::string& program, const st
 // Waits for the child to end and returns its raw wait status.
 std::expected<int, std::error_code> wait(pid_t pid);
 
+// Replaces this process's image with `program` (a path) run with `args` after
+// the program name, keeping the pid, the environment and the open standard
+// streams. Returns only on failure.
+std::error_code replace_image(const std::string& program, const std::vector<std::string>& args);
+
 // True when a wait status says the child exited with status 0.
 bool exited_successfully(int wait_status);
 

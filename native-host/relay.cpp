@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/json_write.hpp"
+#include "common/json_fast.hpp"
 #include "common/utf8.hpp"
 #include "native-host/frames.hpp"
 
@@ -99,19 +99,16 @@ std::expected<void, std::string> relay_frames(int input, int socket, const std::
     auto body = read_frame(input);
     if (!body) return std::unexpected(std::move(body).error());
     if (!*body) return {};
-    nlohmann::json message;
-    try {
-      message = nlohmann::json::parse(**body);
-    } catch (const nlohmann::json::parse_error& error) {
-      return std::unexpected(std::string(error.what()));
-    }
+    auto parsed = common::json::parse_fast(**body);
+    if (!parsed) return std::unexpected(std::move(parsed).error());
+    nlohmann::json message = std::move(*parsed);
     if (message.is_object()) {
       auto kind = message.find("kind");
       if (kind != message.end() && kind->is_string() && kind->get_ref<const std::string&>() == "hello") {
         message["origin"] = origin;
       }
     }
-    std::string line = common::json::write_compact(message);
+    std::string line = common::json::write_compact_fast(message);
     line.push_back('\n');
     if (auto sent = write_all(socket, line); !sent) return sent;
   }

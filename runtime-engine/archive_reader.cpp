@@ -13,6 +13,7 @@
 #include "common/files.hpp"
 #include "common/utf8.hpp"
 #include "runtime-engine/archive_tar.hpp"
+#include "runtime-engine/tar_stream.hpp"
 #include "runtime-engine/archive_writer.hpp"
 #include "runtime-engine/user_data_paths.hpp"
 
@@ -24,187 +25,16 @@ constexpr std::string_view bad_entry = "浏览器数据压缩包路径或类型�
 constexpr std::size_t max_long_name = 64 * 1024;
 constexpr std::size_t buffer_size = 256 * 1024;
 
-std::string last_error_text() { return common::files::error_text({errno, std::generic_category()}); }
+using tar_stream::last_error_text;
 
-// The decompressed stream of one gzip member read from memory. Every byte
-// handed out counts against the budget; once it is used up the stream reads
-// as ended.
-class BudgetedGunzip {
- public:
-  BudgetedGunzip(std::string_view compressed, std::uint64_t budget) : budget_left_(budget) {
-    if (inflateInit2(&stream_, 15 + 16) != Z_OK) throw std::runtime_error("inflateInit2 failed");
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-    stream_.avail_in = static_cast<uInt>(compressed.size());
-  }
-  ~BudgetedGunzip() { inflateEnd(&stream_); }
-  BudgetedGunzip(const BudgetedGunzip&) = delete;
-  BudgetedGunzip& operator=(const BudgetedGunzip&) = delete;
+using tar_stream::BudgetedGunzip;
+using tar_stream::FolderChain;
+using tar_stream::StreamReader;
 
-  // Up to `size` bytes into `out`; 0 at the end of the stream.
-  std::expected<std::size_t, std::string> read(char* out, std::size_t size) {
-    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, budget_left_));
-    if (size == 0 || ended_) return 0;
-    stream_.next_out = reinterpret_cast<Bytef*>(out);
-    stream_.avail_out = static_cast<uInt>(size);
-    while (stream_.avail_out == size) {
-      const int code = inflate(&stream_, Z_NO_FLUSH);
-      if (code == Z_STREAM_END) {
-        ended_ = true;
-        break;
-      }
-      if (code == Z_BUF_ERROR && stream_.avail_in == 0) return std::unexpected(std::string("unexpected end of file"));
-      if (code != Z_OK) {
-        return std::unexpected(stream_.msg ? std::string(stream_.msg) : std::string("corrupt deflate stream"));
-      }
-    }
-    const std::size_t produced = size - stream_.avail_out;
-    budget_left_ -= produced;
-    return produced;
-  }
-
-  bool budget_used_up() const { return budget_left_ == 0; }
-
- private:
-  z_stream stream_{};
-  std::uint64_t budget_left_;
-  bool ended_ = false;
-};
-
-// Buffered reading of the decompressed stream.
-class StreamReader {
- public:
-  explicit StreamReader(BudgetedGunzip& source) : source_(source), buffer_(buffer_size) {}
-
-  // The next bytes, at most `limit`; empty at the end of the stream.
-  std::expected<std::string_view, std::string> next(std::size_t limit) {
-    if (position_ == filled_) {
-      auto got = source_.read(buffer_.data(), buffer_.size());
-      if (!got) return std::unexpected(got.error());
-      position_ = 0;
-      filled_ = *got;
-    }
-    const auto size = std::min(limit, filled_ - position_);
-    std::string_view out(buffer_.data() + position_, size);
-    position_ += size;
-    return out;
-  }
-
-  // Reads exactly `size` bytes into `out`, or fewer at the end of the stream.
-  std::expected<std::size_t, std::string> read_into(char* out, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-      auto piece = next(size - done);
-      if (!piece) return std::unexpected(piece.error());
-      if (piece->empty()) break;
-      std::copy(piece->begin(), piece->end(), out + done);
-      done += piece->size();
-    }
-    return done;
-  }
-
-  // Skips up to `size` bytes; answers how many were there.
-  std::expected<std::uint64_t, std::string> skip(std::uint64_t size) {
-    std::uint64_t done = 0;
-    while (done < size) {
-      auto piece = next(static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer_size)));
-      if (!piece) return std::unexpected(piece.error());
-      if (piece->empty()) break;
-      done += piece->size();
-    }
-    return done;
-  }
-
- private:
-  BudgetedGunzip& source_;
-  std::vector<char> buffer_;
-  std::size_t position_ = 0;
-  std::size_t filled_ = 0;
-};
-
-// The folders of the current entry's path, opened one below the other from
-// the restore folder, reused while consecutive entries share them. Folders
-// are opened without following links.
-class FolderChain {
- public:
-  explicit FolderChain(int root) : root_(root) {}
-  ~FolderChain() { close_from(0); }
-  FolderChain(const FolderChain&) = delete;
-  FolderChain& operator=(const FolderChain&) = delete;
-
-  // The descriptor of the folder holding `path`'s last component, creating
-  // missing folders on the way.
-  std::expected<int, std::string> parent_of(std::string_view path) {
-    std::vector<std::string_view> names;
-    std::size_t start = 0;
-    for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
-      names.push_back(path.substr(start, slash - start));
-      start = slash + 1;
-    }
-    std::size_t common = 0;
-    while (common < names.size() && common < open_.size() && open_[common].name == names[common]) ++common;
-    close_from(common);
-    for (std::size_t i = common; i < names.size(); ++i) {
-      const int parent = i == 0 ? root_ : open_[i - 1].fd;
-      const std::string name(names[i]);
-      if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(last_error_text());
-      const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) return std::unexpected(last_error_text());
-      open_.push_back({name, fd});
-    }
-    return open_.empty() ? root_ : open_.back().fd;
-  }
-
- private:
-  struct Open {
-    std::string name;
-    int fd;
-  };
-  void close_from(std::size_t index) {
-    while (open_.size() > index) {
-      ::close(open_.back().fd);
-      open_.pop_back();
-    }
-  }
-
-  int root_;
-  std::vector<Open> open_;
-};
-
-std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error_text());
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-// Copies the entry's data into a new file; answers the number of bytes copied.
+// Restored files are private to the user.
 std::expected<std::uint64_t, std::string> unpack_file(StreamReader& reader, int folder, const std::string& name,
                                                       std::uint64_t size) {
-  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(last_error_text());
-  std::uint64_t copied = 0;
-  std::expected<std::uint64_t, std::string> result;
-  while (copied < size) {
-    auto piece = reader.next(static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, buffer_size)));
-    if (!piece) {
-      result = std::unexpected(piece.error());
-      break;
-    }
-    if (piece->empty()) break;
-    if (auto written = write_all(fd, *piece); !written) {
-      result = std::unexpected(written.error());
-      break;
-    }
-    copied += piece->size();
-  }
-  if (::close(fd) != 0 && result) result = std::unexpected(last_error_text());
-  if (!result) return result;
-  return copied;
+  return tar_stream::unpack_file(reader, folder, name, size, 0600);
 }
 
 // Reads the next header block; none at the end of the stream or at an

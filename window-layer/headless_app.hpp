@@ -38,7 +38,13 @@ class HeadlessApp final : public AppHandle {
   std::expected<std::filesystem::path, std::string> app_cache_dir() const override;
   std::expected<std::filesystem::path, std::string> resource_dir() const override { return resource_dir_; }
   void emit(std::string_view event, const nlohmann::json& payload) override;
-  void exit(int code) override { exit_code_.store(code); }
+  void exit(int code) override {
+    exit_code_.store(code);
+    if (on_exit_) on_exit_(code);
+  }
+  // Called (on the requesting thread) whenever `exit` is requested. Set it
+  // before the application is used.
+  void set_exit_handler(std::function<void(int)> on_exit) { on_exit_ = std::move(on_exit); }
   SaveDialog& save_dialog() override { return save_dialog_; }
 
   // The code passed to `exit`, if it was called.
@@ -54,6 +60,7 @@ class HeadlessApp final : public AppHandle {
   std::filesystem::path resource_dir_;
   EventSink sink_;
   std::atomic<int> exit_code_{kNoExit};
+  std::function<void(int)> on_exit_;
   ScriptedSaveDialog save_dialog_;
 };
 

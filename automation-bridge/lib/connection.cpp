@@ -16,6 +16,7 @@
 #include "automation-bridge/lib/inner.hpp"
 #include "automation-bridge/lib/line_reader.hpp"
 #include "automation-bridge/lib/messages.hpp"
+#include "common/json_fast.hpp"
 #include "common/uuid.hpp"
 
 namespace automation_bridge {
@@ -38,13 +39,7 @@ struct Connection {
 
 using Parsed = std::expected<Json, std::string>;
 
-Parsed parse_line(const std::string& line) {
-  try {
-    return Json::parse(line);
-  } catch (const Json::parse_error& error) {
-    return std::unexpected(std::string(error.what()));
-  }
-}
+Parsed parse_line(const std::string& line) { return common::json::parse_fast(line); }
 
 asio::awaitable<std::expected<void, std::string>> write_line(tcp::socket& socket, const Json& message) {
   const std::string line = line_of(message);

@@ -1,11 +1,11 @@
 #include "automation-bridge/lib/messages.hpp"
 
-#include "common/json_write.hpp"
+#include "common/json_fast.hpp"
 
 namespace automation_bridge {
 
 std::string line_of(const Json& message) {
-  std::string line = common::json::write_compact(message);
+  std::string line = common::json::write_compact_fast(message);
   line.push_back('\n');
   return line;
 }

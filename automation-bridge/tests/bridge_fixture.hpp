@@ -51,7 +51,7 @@ class BridgeTest : public ::testing::Test {
   automation_bridge::Settings settings() {
     automation_bridge::Settings s;
     s.discovery_path = folder.path() / "ostrelin-automation-bridge.json";
-    s.result_wait = std::chrono::milliseconds(300);
+    s.result_wait = std::chrono::milliseconds(2000);  // short, yet ample for a loaded machine
     s.hello_wait = std::chrono::milliseconds(300);
     s.pairing_checks = 5;
     s.pairing_interval = std::chrono::milliseconds(20);

@@ -109,7 +109,7 @@ TEST_F(BridgeTest, RefusedHandshakesCloseSilentlyAndReportWhy) {
       {"origin not a string", "{\"kind\":\"hello\",\"nonce\":\"" + nonce + "\",\"origin\":1}\n", "invalid pairing"},
       {"empty nonce", hello_line("", origin) + "\n", "invalid pairing"},
       {"unknown nonce", hello_line("00000000-0000-4000-8000-000000000000", origin) + "\n", "unknown pairing nonce"},
-      {"empty line", "\n", "[json.exception.parse_error.101]"},
+      {"empty line", "\n", "incomplete JSON at byte 0"},
       {"invalid UTF-8", "\"\xff\"\n", "stream did not contain valid UTF-8"},
       {"first line too long", std::string(65'537, ' ') + "\n", "line exceeds 65536 bytes"},
       {"silence", "", "timed out waiting for hello"},

@@ -173,9 +173,7 @@ class NativeHostTest(unittest.TestCase):
 
     def test_a_body_that_is_not_json_fails_with_the_reader_text(self):
         self.with_bridge()
-        status, out, err = self.host(frame("{"))
-        self.assertEqual((status, out), (1, b""))
-        self.assertTrue(err.startswith(PREFIX + "[json.exception.parse_error"), err)
+        self.assert_failed(self.host(frame("{")), "incomplete JSON at byte 1")
 
     def test_start_up_failures(self):
         cases = [

@@ -4,6 +4,10 @@
         h.call("health", {})            -> ("ok", value) or ("err", value)
         h.events                        -> events printed so far
 
+A command that makes the application exit gives ("exit", code); after the
+restart code the same harness process runs again and reads on.
+The harness's working folder is its resource folder (cwd).
+
 Each Harness runs in a fresh temporary XDG data/cache folder (h.data_dir is the
 application data folder) unless one is given, and is stopped by its pid.
 """
@@ -16,7 +20,7 @@ import threading
 
 
 class Harness:
-    def __init__(self, binary, env=None, home=None, timeout=60):
+    def __init__(self, binary, env=None, home=None, timeout=60, cwd=None):
         self._tmp = None
         if home is None:
             self._tmp = tempfile.TemporaryDirectory(prefix="ostrelin-harness-")
@@ -36,7 +40,8 @@ class Harness:
         self.events = []
         self._lines = queue.Queue()
         self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True, env=full_env, bufsize=1)
+                                     stderr=subprocess.PIPE, text=True, env=full_env, bufsize=1,
+                                     cwd=cwd)
         self.stderr_lines = []
         threading.Thread(target=self._read_stdout, daemon=True).start()
         threading.Thread(target=self._read_stderr, daemon=True).start()
@@ -68,6 +73,8 @@ class Harness:
             if "event" in item:
                 self.events.append(item)
                 continue
+            if "exit" in item:
+                return ("exit", item["exit"])
             return ("ok", item["ok"]) if "ok" in item else ("err", item["err"])
 
     def call(self, cmd, args=None, timeout=None, raw_bytes=None):

@@ -4,14 +4,26 @@
 // outcome, {"ok": RESULT} or {"err": REJECTION}, and {"event": NAME,
 // "payload": JSON} for each event the shell emits. One invocation runs at a
 // time; at the end of input it stops what it started and exits 0.
-#include <future>
+//
+// When a command asks the application to exit, the harness prints
+// {"exit": CODE} instead of that command's outcome, stops what it started and
+// ends with CODE; the restart code makes it run its own executable again in
+// the same process, which goes on reading the same input.
+//
+// The configuration comes from test_config.hpp (outside hosts and deployment
+// values that tests point at their stand-ins).
+#include <condition_variable>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/desktop/shell/lib/shell_core.hpp"
-#include "common/json_write.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
+#include "common/json_write.hpp"
+#include "common/process.hpp"
 #include "common/runtime.hpp"
 #include "tests/harness/runtime_timings.hpp"
 #include "tests/harness/test_config.hpp"
@@ -55,9 +67,43 @@ std::expected<shell::Invocation, std::string> parse_line(const std::string& text
   return invocation;
 }
 
+// The outcome of the running invocation, or the application's exit request,
+// whichever comes first.
+class Waiter {
+ public:
+  void outcome(shell::Outcome value) {
+    std::lock_guard lock(mutex_);
+    outcome_ = std::move(value);
+    ready_.notify_all();
+  }
+  void exit(int code) {
+    std::lock_guard lock(mutex_);
+    exit_ = code;
+    ready_.notify_all();
+  }
+  // Waits; answers the exit code when the application asked to exit.
+  std::optional<int> wait(std::optional<shell::Outcome>& out) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return outcome_ || exit_; });
+    if (exit_) return exit_;
+    out = std::move(outcome_);
+    outcome_.reset();
+    return std::nullopt;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::optional<shell::Outcome> outcome_;
+  std::optional<int> exit_;
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::error_code exe_error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", exe_error);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
   Output output;
   common::Runtime runtime;
   window_layer::HeadlessApp app(std::filesystem::current_path(), [&](std::string_view event, const json& payload) {
@@ -67,6 +113,9 @@ int main() {
     output.line(line);
   });
 
+  auto waiter = std::make_shared<Waiter>();
+  app.set_exit_handler([waiter](int code) { waiter->exit(code); });
+
   auto core = shell::ShellCore::start(runtime, app, harness::test_config());
   if (!core) {
     std::cerr << "harness: start-up failed: " << core.error() << '\n';
@@ -75,28 +124,37 @@ int main() {
   auto& registry = (*core)->states().get<shell::AppState>().registry;
   registry.set_timings(harness::test_timings(registry.timings()));
 
+  std::optional<int> exit_code;
   std::string text;
-  while (std::getline(std::cin, text)) {
+  while (!exit_code && std::getline(std::cin, text)) {
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto invocation = parse_line(text);
     if (!invocation) {
       output.line(tagged("err", invocation.error()));
       continue;
     }
-    std::promise<shell::Outcome> promise;
-    auto answer = promise.get_future();
     std::string name = invocation->name;
     auto dispatched = (*core)->dispatcher().dispatch(std::move(*invocation),
-                                                     [&promise](shell::Outcome outcome) { promise.set_value(std::move(outcome)); });
+                                                     [waiter](shell::Outcome outcome) { waiter->outcome(std::move(outcome)); });
     if (dispatched == shell::Dispatcher::Dispatch::unknown) {
       output.line(tagged("err", shell::Dispatcher::unknown_command_text(name)));
       continue;
     }
-    auto outcome = answer.get();
-    output.line(outcome ? tagged("ok", std::move(*outcome)) : tagged("err", std::move(outcome).error()));
+    std::optional<shell::Outcome> outcome;
+    exit_code = waiter->wait(outcome);
+    if (exit_code) {
+      output.line(tagged("exit", *exit_code));
+      break;
+    }
+    output.line(*outcome ? tagged("ok", std::move(**outcome)) : tagged("err", std::move(*outcome).error()));
   }
 
   (*core)->shutdown();
   runtime.stop();
-  return 0;
+  if (exit_code == window_layer::kRestartExitCode) {
+    auto error = common::process::replace_image(executable.string(), arguments);
+    std::cerr << "harness: restart failed: " << error.message() << '\n';
+    return 1;
+  }
+  return exit_code.value_or(0);
 }

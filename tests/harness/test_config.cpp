@@ -24,6 +24,10 @@ shell::Config test_config() {
   config.proxy.check_host = "127.0.0.1";
   config.proxy.check_port = check_port;
   config.proxy.lookup_addresses = {origin + "/", origin + "/json/", origin + "/geoip", origin + "/v1/ip/geo.json"};
+  config.deployment.version = OSTRELIN_HARNESS_VERSION;
+  config.deployment.service_base = env_or("OSTRELIN_HARNESS_SERVICE_URL", OSTRELIN_HARNESS_SERVICE_BASE);
+  config.deployment.downloads_site = env_or("OSTRELIN_HARNESS_DOWNLOADS_SITE", OSTRELIN_HARNESS_DOWNLOADS_SITE_DEFAULT);
+  config.deployment.update_public_key = env_or("OSTRELIN_HARNESS_UPDATE_PUBKEY", "");
   return config;
 }
 

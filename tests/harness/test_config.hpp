@@ -4,6 +4,10 @@
 //                                preflight's check host (default 9)
 //   OSTRELIN_TEST_LOOKUP_ORIGIN  origin standing in for the IP-geolocation
 //                                services (default "https://127.0.0.1:9")
+//   OSTRELIN_HARNESS_SERVICE_URL the service base address (default: the build's)
+//   OSTRELIN_HARNESS_UPDATE_PUBKEY the update key (default: none, no self-update)
+//   OSTRELIN_HARNESS_DOWNLOADS_SITE the release download site (default: the build's)
+// The version is the harness build's own (ostrelin-harness-next reports a later one).
 #pragma once
 
 #include "apps/desktop/shell/state/config.hpp"

@@ -92,6 +92,15 @@ def open_socks_tunnel(proxy_port, port):
     return sock
 
 
+def cpu_seconds(timeout_pid):
+    """User + system CPU time of the program that `timeout` (pid) runs."""
+    with open(f"/proc/{timeout_pid}/task/{timeout_pid}/children") as f:
+        child = int(f.read().split()[0])
+    with open(f"/proc/{child}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def bulk_rate(open_tunnel):
     best = 0.0
     buffer = bytearray(1 << 20)
@@ -129,7 +138,7 @@ def main():
     upstreams = Upstreams()
     bulk_port, bulk_proc = start_server(serve_bulk)
     small_port, small_proc = start_server(serve_small)
-    failures = 0
+    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores (rates and latencies suffer under load)")
     try:
         for kind in ("http", "socks5"):
             gw = Gateway(GATEWAY, upstreams.connection(kind), small_port, env=upstreams.env)
@@ -142,8 +151,14 @@ def main():
                     name = "microsocks"
                 via = lambda port: open_http_tunnel(gw.port, port, False)  # noqa: E731
 
+                upstream_pid = upstreams.procs.procs[0 if kind == "http" else 2].pid
+                cpu_before = cpu_seconds(upstream_pid)
                 rate_direct = bulk_rate(lambda: direct(bulk_port))
+                upstream_cpu = cpu_seconds(upstream_pid) - cpu_before
+                cpu_before = cpu_seconds(gw.proc.pid)
                 rate_gateway = bulk_rate(lambda: via(bulk_port))
+                gateway_cpu = cpu_seconds(gw.proc.pid) - cpu_before
+                gib = BULK_ROUNDS * BULK_BYTES / (1 << 30)
                 direct_times, gateway_times = [], []
                 for _ in range(SMALL_ROUNDS):
                     direct_times.append(small_request(lambda: direct(small_port)))
@@ -154,6 +169,8 @@ def main():
                 added = median_gateway - median_direct
                 print(f"{name}: bulk tunnel {rate_gateway / 1e6:.0f} MB/s via gateway vs {rate_direct / 1e6:.0f} MB/s "
                       f"direct, ratio {ratio:.2f} (goal >= 0.90)")
+                print(f"{name}: CPU per GiB relayed: gateway {gateway_cpu / gib:.2f} s, {name} alone "
+                      f"{upstream_cpu / gib:.2f} s (load-independent cost of the extra hop)")
                 print(f"{name}: open tunnel + small request, median {median_gateway:.3f} ms via gateway vs "
                       f"{median_direct:.3f} ms direct, added {added:.3f} ms (goal < 0.100 ms)")
             finally:
@@ -162,7 +179,7 @@ def main():
         bulk_proc.kill()
         small_proc.kill()
         upstreams.close()
-    return failures
+    return 0
 
 
 if __name__ == "__main__":

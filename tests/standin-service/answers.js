@@ -7,7 +7,8 @@
 // bodyBase64 | bodyBytes (that many filler bytes), chunked (no Content-Length),
 // declaredLength (a Content-Length other than the real one), delayMs (wait
 // before answering), drop (close the connection without answering),
-// dropAfterBytes (close after sending that many body bytes) }.
+// dropAfterBytes (close after sending that many body bytes), chunkDelayMs
+// (pause after each body chunk of 64 KiB) }.
 const CHUNK = 64 * 1024;
 
 function answerBody(answer, headers) {
@@ -58,6 +59,9 @@ async function sendAnswer(req, res, answer, record) {
     const chunk = body ? body.subarray(outcome.bytesSent, outcome.bytesSent + size) : filler.subarray(0, size);
     if (!(await writeChunk(res, chunk))) return;
     outcome.bytesSent += size;
+    if (answer.chunkDelayMs && outcome.bytesSent < length) {
+      await new Promise((resolve) => setTimeout(resolve, answer.chunkDelayMs));
+    }
   }
   if (outcome.bytesSent >= stopAt) {
     outcome.state = 'dropped';

@@ -9,4 +9,5 @@
 // Answers queued by a test for a method and path win over these routes.
 module.exports = [
   ...require('./user-data'),
+  ...require('./desktop-updates'),
 ];

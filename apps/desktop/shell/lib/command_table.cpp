@@ -9,8 +9,10 @@
 #include "apps/desktop/shell/commands/extensions.hpp"
 #include "apps/desktop/shell/commands/health.hpp"
 #include "apps/desktop/shell/commands/links.hpp"
+#include "apps/desktop/shell/commands/mcp.hpp"
 #include "apps/desktop/shell/commands/proxy.hpp"
 #include "apps/desktop/shell/commands/recordings.hpp"
+#include "apps/desktop/shell/commands/updates.hpp"
 #include "apps/desktop/shell/commands/user_data.hpp"
 
 namespace shell {
@@ -32,11 +34,16 @@ std::vector<Command> command_table() {
   for (auto* group : {commands::account_runtime_commands, commands::ephemeral_session_commands, commands::exit_commands}) {
     for (auto& command : group()) table.push_back(std::move(command));
   }
+  table.push_back(commands::desktop_update_info());
+  table.push_back(commands::download_desktop_update());
+  table.push_back(commands::install_desktop_update());
+  table.push_back(commands::open_desktop_installer());
   table.push_back(commands::commit_account_user_data());
   table.push_back(commands::restore_account_user_data());
   table.push_back(commands::prepare_automation_session());
   table.push_back(commands::wait_automation_session());
   table.push_back(commands::clear_media_session());
+  for (auto& command : commands::mcp()) table.push_back(std::move(command));
   return table;
 }
 

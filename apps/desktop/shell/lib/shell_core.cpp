@@ -12,6 +12,11 @@
 #include "apps/desktop/shell/state/download_state.hpp"
 #include "automation-bridge/lib/bridge.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
+#include "apps/desktop/shell/state/update_state.hpp"
+#include "apps/desktop/shell/state/mcp_state.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 
 namespace shell {
 
@@ -21,7 +26,10 @@ ShellCore::ShellCore(common::Runtime& runtime, window_layer::AppHandle& app)
 std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::Runtime& runtime,
                                                                          window_layer::AppHandle& app, Config config) {
   std::unique_ptr<ShellCore> core(new ShellCore(runtime, app));
+  // Registered while the application is built, in this order: UpdateState,
+  // ExitState, DownloadState (each added here once a command needs it).
   core->states_.manage(std::make_shared<Config>(std::move(config)));
+  core->states_.manage(std::make_shared<UpdateState>());
   core->states_.manage(std::make_shared<ExitState>());
   core->states_.manage(std::make_shared<DownloadState>());
   if (auto runtime_ready = set_up_runtime(app, core->states_, std::cerr); !runtime_ready) {
@@ -35,7 +43,33 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
       boost::asio::co_spawn(runtime.io(), automation_bridge::Bridge::start(), boost::asio::use_future).get();
   if (!bridge) return std::unexpected("cannot start the automation bridge: " + bridge.error().message());
   core->states_.manage(std::make_shared<automation_bridge::Bridge>(std::move(*bridge)));
+
+  // The agent gateway: a failure leaves its fixed text in McpState and
+  // start-up goes on; the error itself is not shown.
+  auto data_dir = app.app_data_dir();
+  if (!data_dir) return std::unexpected(std::move(data_dir).error());
+  auto start_gateway = [&runtime, path = *data_dir / "mcp-connections.json"]()
+      -> boost::asio::awaitable<std::optional<desktop_mcp::Server>> {
+    auto started = co_await desktop_mcp::Server::start(runtime, path);
+    if (!started) co_return std::nullopt;
+    co_return std::move(*started);
+  };
+  auto started = boost::asio::co_spawn(runtime.io(), start_gateway, boost::asio::use_future).get();
+  auto mcp = std::make_shared<McpState>();
+  if (started) {
+    mcp->gateway = std::move(*started);
+  } else {
+    mcp->gateway = std::string(kMcpStartFailure);
+  }
+  core->states_.manage(std::move(mcp));
   return core;
+}
+
+SetupSteps ShellCore::setup_steps() {
+  SetupSteps steps;
+  // The agent gateway joins here (it registers McpState, holding
+  // kMcpUnavailableText when it cannot start).
+  return steps;
 }
 
 void ShellCore::shutdown() {}

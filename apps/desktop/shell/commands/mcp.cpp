@@ -1,0 +1,74 @@
+#include "apps/desktop/shell/commands/mcp.hpp"
+
+#include "apps/desktop/shell/lib/arguments.hpp"
+#include "apps/desktop/shell/state/mcp_state.hpp"
+
+namespace shell::commands {
+
+namespace {
+
+using desktop_mcp::Server;
+
+// The started gateway, or the start-failure text as the rejection.
+std::expected<const Server*, Outcome> gateway(Context& ctx) {
+  const auto& state = ctx.states.get<McpState>();
+  if (auto server = state.server()) return server;
+  return std::unexpected(reject(state.failure()));
+}
+
+Command heartbeat() {
+  return task_command("mcp_heartbeat", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    auto identity = read_optional_argument(inv, "identity", desktop_mcp::read_identity);
+    if (!identity) co_return std::unexpected(std::move(identity).error());
+    auto server = gateway(ctx);
+    if (!server) co_return std::move(server).error();
+    (*server)->heartbeat(std::move(*identity));
+    co_return OrderedJson();
+  });
+}
+
+Command next_request() {
+  return task_command("mcp_next_request", [](Context& ctx, Invocation) -> boost::asio::awaitable<Outcome> {
+    auto server = gateway(ctx);
+    if (!server) co_return std::move(server).error();
+    auto request = co_await (*server)->next_request();
+    co_return request ? request->to_json() : OrderedJson();
+  });
+}
+
+Command complete() {
+  return task_command("mcp_complete", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    auto request_id = read_argument(inv, "requestId", common::json::read_string);
+    if (!request_id) co_return std::unexpected(std::move(request_id).error());
+    auto result = read_argument(inv, "result", read_any_json);
+    if (!result) co_return std::unexpected(std::move(result).error());
+    auto server = gateway(ctx);
+    if (!server) co_return std::move(server).error();
+    (*server)->complete(*request_id, std::move(*result));
+    co_return OrderedJson();
+  });
+}
+
+Command request_active() {
+  return task_command("mcp_request_active", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    auto request_id = read_argument(inv, "requestId", common::json::read_string);
+    if (!request_id) co_return std::unexpected(std::move(request_id).error());
+    auto server = gateway(ctx);
+    if (!server) co_return std::move(server).error();
+    co_return OrderedJson((*server)->request_active(*request_id));
+  });
+}
+
+Command status() {
+  return task_command("mcp_status", [](Context& ctx, Invocation) -> boost::asio::awaitable<Outcome> {
+    auto server = gateway(ctx);
+    if (!server) co_return std::move(server).error();
+    co_return OrderedJson((*server)->status());
+  });
+}
+
+}  // namespace
+
+std::vector<Command> mcp() { return {heartbeat(), next_request(), complete(), request_active(), status()}; }
+
+}  // namespace shell::commands

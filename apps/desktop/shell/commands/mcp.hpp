@@ -1,0 +1,15 @@
+// The front end's side of the agent gateway: the heartbeat of the signed-in
+// identity, polling and answering queued tool requests, and the status.
+#pragma once
+
+#include <vector>
+
+#include "apps/desktop/shell/lib/dispatcher.hpp"
+
+namespace shell::commands {
+
+// "mcp_heartbeat", "mcp_next_request", "mcp_complete", "mcp_request_active",
+// "mcp_status".
+std::vector<Command> mcp();
+
+}  // namespace shell::commands

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <string>
+
+#include "apps/desktop/shell/context/app_context.hpp"
+#include "apps/desktop/shell/context/build_constants.hpp"
+#include "window-layer/asset_scheme.hpp"
+
+namespace shell::context {
+namespace {
+
+std::string script_hash(const std::string& bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  unsigned char text[64];
+  int length = EVP_EncodeBlock(text, digest, sizeof digest);
+  return "'sha256-" + std::string(reinterpret_cast<char*>(text), static_cast<std::size_t>(length)) + "'";
+}
+
+TEST(EmbeddedFrontEnd, ScriptHashesAreTheDigestsOfTheDecodedScripts) {
+  auto context = generate_app_context();
+  ASSERT_TRUE(context) << context.error();
+  const auto& assets = (*context)->assets;
+  std::vector<std::string> expected;
+  for (const auto& asset : assets.list()) {
+    auto decoded = assets.get(asset.path);
+    ASSERT_TRUE(decoded) << asset.path;
+    if (asset.path.ends_with(".js")) expected.push_back(script_hash(*decoded));
+  }
+  ASSERT_FALSE(expected.empty());
+  auto hashes = assets.script_hashes("/index.html");
+  std::ranges::sort(expected);
+  std::ranges::sort(hashes);
+  EXPECT_EQ(hashes, expected);
+  for (const auto& hash : hashes) EXPECT_EQ(hash.size(), 53u);
+}
+
+TEST(EmbeddedFrontEnd, StartPageComesWithTheWindowPolicy) {
+  auto context = generate_app_context();
+  ASSERT_TRUE(context) << context.error();
+  auto page = window_layer::answer_asset_request((*context)->assets, (*context)->config.csp, "/");
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_NE(page->body.find("<div id=\"root\"></div>"), std::string::npos);
+  EXPECT_EQ(page->body.find("<script>"), std::string::npos);  // no inline script
+  const std::string host(kServiceHost);
+  std::string expected_start =
+      "default-src 'self'; img-src 'self' asset: data: blob: https:; style-src 'self' 'unsafe-inline'; "
+      "connect-src 'self' https: https://" + host + " wss://" + host +
+      "; media-src 'self' blob: https:; frame-src 'self' blob: https:; script-src 'self' 'sha256-";
+  ASSERT_TRUE(page->content_security_policy);
+  EXPECT_TRUE(page->content_security_policy->starts_with(expected_start)) << *page->content_security_policy;
+}
+
+TEST(AppConfig, VersionAndUpdateKeyAreWellFormed) {
+  auto context = generate_app_context();
+  ASSERT_TRUE(context) << context.error();
+  const auto& config = (*context)->config;
+  EXPECT_EQ(config.version, "0.1.24");
+  EXPECT_EQ(config.plugins["updater"]["pubkey"].get<std::string>().size(), 152u);
+  EXPECT_EQ(config.plugins["deep-link"]["desktop"]["schemes"], nlohmann::json({"ostrelin"}));
+}
+
+TEST(SemanticVersion, RejectsMalformedTexts) {
+  for (std::string_view bad : {"", "1.2", "1.2.x", "01.2.3", "1..3", "1.2.3.4"}) {
+    EXPECT_FALSE(window_layer::parse_semantic_version(bad)) << bad;
+  }
+  auto good = window_layer::parse_semantic_version("10.0.3-beta.1");
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->major, 10u);
+  EXPECT_EQ(good->patch, 3u);
+}
+
+}  // namespace
+}  // namespace shell::context

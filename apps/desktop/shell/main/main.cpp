@@ -1,0 +1,134 @@
+// ostrelin-desktop: the desktop program. Start-up order: the single-instance,
+// deep-link and self-update plug-ins; the shell's state objects and command
+// dispatcher; the application context (built on a thread of its own); then the
+// window layer's main loop, which runs the setup before any window exists.
+#include <future>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "apps/desktop/shell/lib/setup.hpp"
+#include "apps/desktop/shell/context/build_constants.hpp"
+#include "apps/desktop/shell/lib/shell_core.hpp"
+#include "apps/desktop/shell/main/context_thread.hpp"
+#include "common/process.hpp"
+#include "common/runtime.hpp"
+#include "window-layer/gtk/gtk_app.hpp"
+#include "window-layer/single_instance.hpp"
+
+namespace {
+
+using window_layer::gtk::GtkApp;
+
+// The argument WebKitWebDriver starts the program with: the window may then be
+// driven by automation. Without it automation is refused.
+constexpr std::string_view kAutomationFlag = "--automation";
+
+std::filesystem::path resource_dir(const std::filesystem::path& executable) {
+  return executable.parent_path().parent_path() / "share" / "ostrelin-desktop";
+}
+
+std::vector<std::string> deep_link_schemes(const window_layer::AppConfig& config) {
+  std::vector<std::string> schemes;
+  for (const auto& scheme : config.plugins["deep-link"]["desktop"]["schemes"]) schemes.push_back(scheme.get<std::string>());
+  return schemes;
+}
+
+// Hands a page's call of a program command to the dispatcher.
+void dispatch_page_call(shell::Dispatcher& dispatcher, window_layer::gtk::PageInvocation call,
+                        window_layer::gtk::PageReply reply) {
+  shell::Invocation invocation{call.name, std::move(call.args), call.window};
+  auto shared_reply = std::make_shared<window_layer::gtk::PageReply>(std::move(reply));
+  auto handled = dispatcher.dispatch(std::move(invocation), [shared_reply](shell::Outcome outcome) {
+    const auto dump = [](const shell::OrderedJson& value) {
+      return value.dump(-1, ' ', false, shell::OrderedJson::error_handler_t::replace);
+    };
+    (*shared_reply)(outcome ? window_layer::gtk::PageAnswer(dump(*outcome))
+                            : window_layer::gtk::PageAnswer(std::unexpected(dump(outcome.error()))));
+  });
+  if (handled == shell::Dispatcher::Dispatch::unknown) {
+    (*shared_reply)(std::unexpected(nlohmann::json(shell::Dispatcher::unknown_command_text(call.name)).dump()));
+  }
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::error_code cwd_error;
+  window_layer::LaunchRequest launch{arguments, std::filesystem::current_path(cwd_error).string()};
+
+  // Plug-in 1, single instance: a running instance takes this launch over.
+  auto socket = window_layer::single_instance_socket("com.ostrelin.desktop");
+  if (socket && window_layer::forward_to_running_instance(*socket, launch)) return 0;
+
+  auto context = shell::build_context_or_exit();
+  const window_layer::AppConfig& config = context->config;
+
+  std::error_code exe_error;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", exe_error);
+  if (executable.empty()) executable = std::filesystem::absolute(argv[0], exe_error);
+
+  window_layer::gtk::GtkAppOptions options;
+  options.config = config;
+  options.assets = &context->assets;
+  options.resource_dir = resource_dir(executable);
+  // Plug-in 2, deep links: the links this launch was opened with.
+  options.launch_links = window_layer::deep_links_in(arguments, deep_link_schemes(config));
+  options.automation = std::ranges::find(arguments, kAutomationFlag) != arguments.end();
+  // Plug-in 3, self-update: its settings travel in the configuration; the
+  // shell's update commands use them.
+
+  auto app = GtkApp::create(std::move(options));
+  if (!app) {
+    std::cerr << "failed to build Ostrelin desktop app: " << app.error() << '\n';
+    return 1;
+  }
+  GtkApp& window_app = **app;
+
+  std::unique_ptr<window_layer::SingleInstanceListener> listener;
+  if (socket) {
+    auto schemes = deep_link_schemes(config);
+    auto started = window_layer::SingleInstanceListener::start(*socket, [&window_app, schemes](auto request) {
+      auto links = window_layer::deep_links_in(request.arguments, schemes);
+      GtkApp::post([&window_app, links] { window_app.on_second_launch(links); });
+    });
+    if (started) listener = std::move(*started);
+    else std::cerr << "single instance: " << started.error() << '\n';
+  }
+
+  common::Runtime runtime;
+  namespace built = shell::context;
+  shell::Deployment deployment{std::string(built::kAppVersion),
+                               "https://" + std::string(built::kServiceHost) + "/api/v1",
+                               std::string(built::kDownloadsSite), std::string(built::kUpdatePublicKey)};
+  auto core = shell::ShellCore::start(runtime, window_app, shell::Config::program(std::move(deployment)));
+  if (!core) {
+    std::cerr << "failed to build Ostrelin desktop app: " << core.error() << '\n';
+    return 1;
+  }
+  shell::Dispatcher& dispatcher = (*core)->dispatcher();
+  window_app.set_invoke_handler([&dispatcher](auto call, auto reply) {
+    dispatch_page_call(dispatcher, std::move(call), std::move(reply));
+  });
+
+  window_app.set_setup([&](GtkApp& app_ref) {
+    shell::SetupSteps steps = (*core)->setup_steps();
+    steps.create_window = [&app_ref](const window_layer::WindowConfig& window) { return app_ref.create_window(window); };
+    return shell::run_setup(app_ref.app_data_dir(), app_ref.config(), steps);
+  });
+
+  int code = window_app.run();
+  listener.reset();
+  (*core)->shutdown();
+  runtime.stop();
+  if (code == window_layer::kRestartExitCode) {
+    // An installed update: the program folder now holds the new version.
+    auto error = common::process::replace_image(executable.string(), arguments);
+    std::cerr << "restart failed: " << error.message() << '\n';
+    return 1;
+  }
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }

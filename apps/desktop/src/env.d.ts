@@ -1,0 +1,4 @@
+// Constants of the build (vite.config.ts).
+declare const __OSTRELIN_APP_VERSION__: string;
+declare const __OSTRELIN_SERVICE_HOST__: string;
+declare const __OSTRELIN_DOWNLOADS_SITE__: string;

@@ -1,0 +1,18 @@
+import { QueryClientProvider } from "@tanstack/react-query";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+
+import { AppRoot } from "./frame/AppRoot";
+import { createQueryClient } from "./foundation/queryClient";
+import "./frame/root.css";
+
+const container = document.getElementById("root");
+if (container) {
+  createRoot(container).render(
+    <StrictMode>
+      <QueryClientProvider client={createQueryClient()}>
+        <AppRoot />
+      </QueryClientProvider>
+    </StrictMode>,
+  );
+}

@@ -1,0 +1,34 @@
+import react from "@vitejs/plugin-react";
+import { defineConfig } from "vitest/config";
+
+// Values of the deployment come from the build (CMake passes the same values
+// to the program), so the front end and the shell never disagree.
+function fromBuild(name: string): string {
+  const value = process.env[name];
+  if (!value) {
+    throw new Error(`${name} is not set: build the front end through CMake (cmake --build build)`);
+  }
+  return value;
+}
+
+export default defineConfig({
+  plugins: [react()],
+  clearScreen: false,
+  server: { port: 1420, strictPort: true, host: "127.0.0.1" },
+  define: {
+    __OSTRELIN_APP_VERSION__: JSON.stringify(fromBuild("OSTRELIN_APP_VERSION")),
+    __OSTRELIN_SERVICE_HOST__: JSON.stringify(fromBuild("OSTRELIN_SERVICE_HOST")),
+    __OSTRELIN_DOWNLOADS_SITE__: JSON.stringify(fromBuild("OSTRELIN_DOWNLOADS_SITE")),
+  },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    // Every file stays a file of its own: the window's policy has no data: scripts.
+    assetsInlineLimit: 0,
+    target: "es2022",
+  },
+  test: {
+    environment: "jsdom",
+    include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+  },
+});

@@ -1,0 +1,27 @@
+// A JSON document read with its object members in document order, repeats
+// kept, so that a record reader can refuse a field given twice.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/json_read.hpp"
+
+namespace desktop_mcp {
+
+struct StrictValue {
+  // The value itself for scalars; an empty object or array for containers.
+  common::json::Json json;
+  std::vector<std::pair<std::string, StrictValue>> members;  // objects, in document order
+  std::vector<StrictValue> elements;                         // arrays
+
+  // The same tree from an already parsed value (no repeats can be seen there).
+  static StrictValue from(const common::json::Json& value);
+};
+
+// Parses exactly one JSON value; white space may surround it, nothing else.
+common::json::Read<StrictValue> parse_strict(std::string_view text);
+
+}  // namespace desktop_mcp

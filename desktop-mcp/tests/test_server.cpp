@@ -1,0 +1,216 @@
+// Start-up with the store, identity freshness, and the call road with short
+// time limits.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/files.hpp"
+#include "desktop-mcp/tests/gateway_fixture.hpp"
+
+namespace desktop_mcp {
+namespace {
+
+using namespace test_support;
+using namespace std::chrono_literals;
+
+constexpr const char* kBusy = R"({"errorCode":"desktop_busy","message":"另一个操作正在执行，请稍后重试","state":"failed"})";
+constexpr const char* kQueueFull = R"({"errorCode":"desktop_busy","message":"桌面端暂时无法接收操作","state":"failed"})";
+constexpr const char* kUnknown =
+    R"({"errorCode":"unknown_result","message":"操作结果未知，请检查账号状态；不要自动重复点击或提交","state":"failed"})";
+constexpr const char* kRevoked =
+    R"({"errorCode":"desktop_unavailable","message":"连接已撤销或桌面端已退出登录","state":"failed"})";
+
+class Gateway : public ::testing::Test {
+ protected:
+  std::filesystem::path store() const { return folder_.path() / "data" / "mcp-connections.json"; }
+
+  void write_store(const std::string& text) {
+    std::filesystem::create_directories(store().parent_path());
+    std::ofstream(store()) << text;
+  }
+
+  // A gateway whose store links Alice's token.
+  Server start_linked(Timings timings) {
+    Config config;
+    config.links["api"] = Link{kAliceToken, kAlice};
+    config.links["other"] = Link{"", kAlice};  // an empty token authorizes nothing
+    write_store(write_config(config));
+    auto server = start(runtime_, store(), timings);
+    EXPECT_TRUE(server.has_value());
+    return *server;
+  }
+
+  std::future<Json> call_async(const Server& server, std::string token = kAliceToken, Json arguments = Json::object()) {
+    return asio::co_spawn(runtime_.io(), server.call(std::move(token), "list_accounts", std::move(arguments)),
+                          asio::use_future);
+  }
+
+  std::optional<ToolRequest> next(const Server& server) { return run(runtime_, server.next_request()); }
+
+  static std::string text(const Json& value) { return value.dump(); }
+
+  test::TempFolder folder_;
+  common::Runtime runtime_{2, 2};
+};
+
+Timings fast(std::chrono::milliseconds reply_wait = 10s) {
+  Timings timings;
+  timings.call_lock_wait = 300ms;
+  timings.reply_wait = reply_wait;
+  timings.poll_wait = 200ms;
+  return timings;
+}
+
+TEST_F(Gateway, FirstStartWritesTheBoundPortOwnerOnly) {
+  auto server = start(runtime_, store());  // the data folder does not exist yet
+  ASSERT_TRUE(server.has_value()) << server.error();
+  EXPECT_NE(server->port(), 0);
+  EXPECT_EQ(*common::files::read_file(store()),
+            "{\n  \"port\": " + std::to_string(server->port()) + ",\n  \"links\": {}\n}");
+  struct stat info{};
+  ASSERT_EQ(::stat(store().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(Gateway, RestartRewritesTheStoreInItsOwnLayout) {
+  write_store("{\"port\":0,\"note\":\"x\",\"links\":{\"api\":{\"token\":\"t\",\"identity\":{\"userId\":\"u\","
+              "\"organizationId\":\"o\",\"name\":\"n\"}}}}\n");
+  ::chmod(store().c_str(), 0644);
+  auto server = start(runtime_, store());
+  ASSERT_TRUE(server.has_value()) << server.error();
+  auto text = *common::files::read_file(store());
+  EXPECT_EQ(text, "{\n  \"port\": " + std::to_string(server->port()) +
+                      ",\n  \"links\": {\n    \"api\": {\n      \"token\": \"t\",\n      \"identity\": {\n"
+                      "        \"userId\": \"u\",\n        \"organizationId\": \"o\"\n      }\n    }\n  }\n}");
+  struct stat info{};
+  ::stat(store().c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(Gateway, BusyPortOrBadStoreLeavesTheFileUntouched) {
+  auto first = start(runtime_, store());
+  ASSERT_TRUE(first.has_value());
+  const std::string busy = "{\"port\": " + std::to_string(first->port()) +
+                           ", \"links\": {\"api\": {\"token\": \"t\", \"identity\": [\"u\", \"o\"]}}}";
+  for (const std::string& text : {busy, std::string(R"({"port":70000,"links":{}})"), std::string()}) {
+    write_store(text);
+    EXPECT_FALSE(start(runtime_, store()).has_value()) << text;
+    EXPECT_EQ(*common::files::read_file(store()), text);
+  }
+}
+
+TEST_F(Gateway, HeartbeatFreshnessAndAuthorization) {
+  Timings timings = fast();
+  timings.heartbeat_lifetime = 1s;
+  Server server = start_linked(timings);
+  EXPECT_EQ(server.identity().error(), "请打开 Ostrelin 并登录后重试");
+  EXPECT_FALSE(server.authorized(kAliceToken));
+
+  server.heartbeat(kBob);
+  EXPECT_FALSE(server.authorized(kAliceToken));  // Alice's link while Bob is signed in
+  server.heartbeat(kAlice);
+  EXPECT_TRUE(server.authorized(kAliceToken));
+  EXPECT_FALSE(server.authorized(""));
+  EXPECT_FALSE(server.authorized(std::string(kAliceToken).substr(1) + "b"));
+  EXPECT_FALSE(server.authorized(std::string(kAliceToken).substr(1)));
+  EXPECT_EQ(text(server.status()), R"({"clients":[{"active":true,"name":"api"},{"active":true,"name":"other"}],"ready":true})");
+
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (server.identity() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(server.identity().has_value());
+  EXPECT_FALSE(server.authorized(kAliceToken));
+  EXPECT_EQ(text(server.status()), R"({"clients":[{"active":false,"name":"api"},{"active":false,"name":"other"}],"ready":false})");
+}
+
+TEST_F(Gateway, AnsweredCall) {
+  Server server = start_linked(fast());
+  server.heartbeat(kAlice);
+  auto call = call_async(server, kAliceToken, Json{{"search", "x"}});
+  auto request = next(server);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->tool, "list_accounts");
+  EXPECT_EQ(request->request_id.size(), 36u);
+  auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_NEAR(static_cast<double>(request->deadline_at), static_cast<double>(now_ms + 10'000), 2'000);
+  auto json = request->to_json().dump();
+  EXPECT_TRUE(json.starts_with(R"({"requestId":")"));
+  EXPECT_TRUE(json.ends_with(R"(","tool":"list_accounts","arguments":{"search":"x"},"identity":{"userId":"u-alice","organizationId":"org-1"},"deadlineAt":)" +
+                             std::to_string(request->deadline_at) + "}"));
+  EXPECT_TRUE(server.request_active(request->request_id));
+
+  server.complete(request->request_id, Json{{"state", "finished"}, {"output", 1}});
+  EXPECT_EQ(text(call.get()), R"({"output":1,"state":"finished"})");
+  EXPECT_FALSE(server.request_active(request->request_id));
+  server.complete(request->request_id, Json{{"state", "finished"}});  // ignored
+  EXPECT_FALSE(next(server).has_value());
+}
+
+TEST_F(Gateway, PollsThatFoundNothingDoNotBlockLaterRequests) {
+  Server server = start_linked(fast());
+  server.heartbeat(kAlice);
+  EXPECT_FALSE(next(server).has_value());
+  EXPECT_FALSE(next(server).has_value());
+  auto call = call_async(server);
+  auto request = next(server);
+  ASSERT_TRUE(request.has_value());
+  server.complete(request->request_id, Json{{"state", "finished"}});
+  EXPECT_EQ(text(call.get()), R"({"state":"finished"})");
+}
+
+TEST_F(Gateway, SecondCallGivesUpAfterTheLockWait) {
+  Server server = start_linked(fast());
+  server.heartbeat(kAlice);
+  auto first = call_async(server);
+  auto request = next(server);
+  ASSERT_TRUE(request.has_value());
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(text(call_async(server).get()), kBusy);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+  server.complete(request->request_id, Json{{"state", "finished"}});
+  EXPECT_EQ(text(first.get()), R"({"state":"finished"})");
+  // The lock is free again after a waiter gave up.
+  auto third = call_async(server);
+  auto again = next(server);
+  ASSERT_TRUE(again.has_value());
+  server.complete(again->request_id, Json{{"state", "finished"}});
+  EXPECT_EQ(text(third.get()), R"({"state":"finished"})");
+}
+
+TEST_F(Gateway, UnpolledCallsFillTheQueue) {
+  Server server = start_linked(fast(50ms));
+  server.heartbeat(kAlice);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(text(call_async(server).get()), kUnknown) << i;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(text(call_async(server).get()), kQueueFull);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 40ms);
+  EXPECT_FALSE(next(server).has_value());  // the 16 stale requests are discarded
+}
+
+TEST_F(Gateway, IdentityChangeEndsTheWaitingCall) {
+  Server server = start_linked(fast(60s));
+  server.heartbeat(kAlice);
+  auto call = call_async(server);
+  auto request = next(server);
+  ASSERT_TRUE(request.has_value());
+  server.heartbeat(kAlice);  // the same identity only refreshes
+  EXPECT_EQ(call.wait_for(100ms), std::future_status::timeout);
+  server.heartbeat(kBob);
+  ASSERT_EQ(call.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(text(call.get()), kUnknown);
+  EXPECT_FALSE(server.request_active(request->request_id));
+}
+
+TEST_F(Gateway, UnauthorizedCallIsRefused) {
+  Server server = start_linked(fast());
+  server.heartbeat(kAlice);
+  EXPECT_EQ(text(call_async(server, "").get()), kRevoked);
+  EXPECT_EQ(text(call_async(server, "not-a-token").get()), kRevoked);
+}
+
+}  // namespace
+}  // namespace desktop_mcp

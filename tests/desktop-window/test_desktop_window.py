@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""The real ostrelin-desktop window, driven through WebKitWebDriver under Xvfb.
+
+Usage: test_desktop_window.py <ostrelin-desktop> <folder for the screenshot>
+The test starts its own Xvfb on a display number the server picks itself, so
+parallel suites never race for one.
+"""
+import http.server
+import json
+import os
+import select
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
+SHOT_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
+APP_ORIGIN = "ostrelin-app://localhost"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_until(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def start_xvfb():
+    """An Xvfb on a free display; returns the process and the DISPLAY value."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], 60)
+        chunk = os.read(read_end, 16) if ready else b""
+        if not chunk:
+            xvfb.kill()
+            raise AssertionError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
+
+
+class Recorder(http.server.BaseHTTPRequestHandler):
+    """A foreign origin on 127.0.0.1 that records every request it gets."""
+    requests = []
+
+    def do_GET(self):
+        Recorder.requests.append(self.path)
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.end_headers()
+        self.wfile.write(b"<p>foreign</p>")
+
+    def log_message(self, *args):
+        pass
+
+
+class DesktopWindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.home = tempfile.TemporaryDirectory()
+        root = cls.home.name
+        cls.env = dict(os.environ, HOME=root, XDG_RUNTIME_DIR=os.path.join(root, "run"),
+                       XDG_DATA_HOME=os.path.join(root, "data"), XDG_CACHE_HOME=os.path.join(root, "cache"),
+                       XDG_CONFIG_HOME=os.path.join(root, "config"))
+        os.makedirs(cls.env["XDG_RUNTIME_DIR"], mode=0o700)
+        cls.xvfb, cls.env["DISPLAY"] = start_xvfb()
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Recorder)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.foreign = f"http://127.0.0.1:{cls.server.server_address[1]}"
+
+        port = free_port()
+        cls.log_path = os.path.join(root, "driver.log")
+        cls.log = open(cls.log_path, "w")
+        cls.driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=cls.env, stdout=cls.log,
+                                      stderr=subprocess.STDOUT)
+        cls.base = f"http://127.0.0.1:{port}"
+
+        def listening():
+            try:
+                socket.create_connection(("127.0.0.1", port), 0.2).close()
+                return True
+            except OSError:
+                return False
+        wait_until(listening, 60, "WebKitWebDriver to listen")
+        answer = cls.call("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": DESKTOP, "args": ["--automation"]}}}}, timeout=120)
+        cls.session = f"/session/{answer['sessionId']}"
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.call("DELETE", cls.session, timeout=10)
+        except Exception:
+            pass
+        cls.driver.terminate()
+        try:
+            cls.driver.wait(10)
+        except subprocess.TimeoutExpired:
+            cls.driver.kill()
+            cls.driver.wait()
+        cls.log.close()
+        cls.xvfb.terminate()
+        cls.xvfb.wait(10)
+        cls.server.shutdown()
+        cls.home.cleanup()
+
+    @classmethod
+    def call(cls, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(cls.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.load(response)["value"]
+        except urllib.error.HTTPError as error:
+            raise AssertionError(f"{method} {path}: {json.load(error)['value']}") from None
+
+    def script(self, source, *args):
+        return self.call("POST", self.session + "/execute/sync", {"script": source, "args": list(args)})
+
+    def invoke(self, command, args=None):
+        """Invokes through the page's bridge; returns ("ok", value) or ("err", value)."""
+        return tuple(self.call("POST", self.session + "/execute/async", {
+            "script": "const done = arguments[2];"
+                      "window.__OSTRELIN_INTERNALS__.invoke(arguments[0], arguments[1])"
+                      ".then(v => done(['ok', v]), e => done(['err', e]));",
+            "args": [command, args or {}]}))
+
+    def driver_log(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def test_1_window_opens_on_the_embedded_start_page(self):
+        self.assertEqual(self.call("GET", self.session + "/title"), "Ostrelin")
+        self.assertEqual(self.call("GET", self.session + "/url"), APP_ORIGIN + "/index.html")
+        rect = self.call("GET", self.session + "/window/rect")
+        self.assertEqual((rect["width"], rect["height"]), (1440, 900))
+        self.assertEqual(self.script("return [innerWidth, innerHeight]"), [1440, 900])
+        wait_until(lambda: "Ostrelin" in self.script("return document.body.innerText"), 30, "the start page")
+        # A picture of the window as the X server shows it, for reviewers.
+        self.call("POST", self.session + "/execute/async", {
+            "script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []})
+        os.makedirs(SHOT_DIR, exist_ok=True)
+        geometry = f"{rect['width']}x{rect['height']}+{rect['x']}+{rect['y']}"
+        subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", "-crop", geometry, "+repage",
+                        os.path.join(SHOT_DIR, "desktop-window.png")], check=True, timeout=30)
+
+    def test_2_page_invokes_commands_and_window_layer_calls(self):
+        self.assertEqual(self.invoke("health"), ("ok", {"status": "ok", "service": "ostrelin-desktop"}))
+        self.assertEqual(self.invoke("no_such_command"), ("err", "command no_such_command not found"))
+        cases = [
+            ("plugin:window|set_fullscreen", {"label": "main", "value": False}, "ok"),
+            ("plugin:window|is_fullscreen", {"label": "main"}, "ok"),
+            ("plugin:deep-link|get_current", {}, "ok"),
+            ("plugin:path|join", {"paths": ["/a", "b"]}, "ok"),
+            ("plugin:window|set_size", {"label": "main", "value": {"width": 10, "height": 10}}, "err"),
+            ("plugin:window|close", {"label": "main"}, "err"),
+            ("plugin:updater|check", {}, "err"),
+            ("plugin:deep-link|register", {"protocol": "x"}, "err"),
+        ]
+        for command, args, kind in cases:
+            with self.subTest(command=command):
+                outcome, value = self.invoke(command, args)
+                self.assertEqual(outcome, kind, value)
+        self.assertIn("not allowed", self.invoke("plugin:window|set_size", {"label": "main"})[1])
+        self.assertEqual(self.invoke("plugin:path|join", {"paths": ["/a", "b"]}), ("ok", "/a/b"))
+
+    def test_3_page_events_reach_listeners(self):
+        got = self.call("POST", self.session + "/execute/async", {"script": """
+            const done = arguments[0];
+            const bridge = window.__OSTRELIN_INTERNALS__;
+            const handler = bridge.transformCallback(e => done(e));
+            bridge.invoke('plugin:event|listen', {event: 'ping', target: {kind: 'Any'}, handler})
+              .then(() => bridge.invoke('plugin:event|emit', {event: 'ping', payload: {n: 1}}));""", "args": []})
+        self.assertEqual((got["event"], got["payload"]), ("ping", {"n": 1}))
+
+    def test_4_content_security_policy_refuses_plain_http(self):
+        violated = self.call("POST", self.session + "/execute/async", {"script": """
+            const done = arguments[1];
+            document.addEventListener('securitypolicyviolation', e => done(e.violatedDirective), {once: true});
+            fetch(arguments[0] + '/csp').catch(() => {});""", "args": [self.foreign]})
+        self.assertEqual(violated, "connect-src")
+        self.assertNotIn("/csp", Recorder.requests)
+
+    def test_5_sub_frame_of_another_origin_gets_no_bridge(self):
+        frame = self.script("""
+            const f = document.createElement('iframe');
+            f.setAttribute('sandbox', 'allow-scripts');
+            f.srcdoc = '<p>other origin</p>';
+            document.body.appendChild(f);
+            return f;""")
+        self.call("POST", self.session + "/frame", {"id": frame})
+        try:
+            wait_until(lambda: self.script("return document.body && document.body.innerText"), 30, "the frame")
+            seen = self.script("return [location.origin, document.body.innerText, typeof window.__OSTRELIN_INTERNALS__]")
+            self.assertEqual(seen, ["null", "other origin", "undefined"])
+            # Posting straight to the message handler gets a refusal, never a command.
+            answer = self.call("POST", self.session + "/execute/async", {"script": """
+                const done = arguments[0];
+                const handler = window.webkit && window.webkit.messageHandlers.ostrelin;
+                if (!handler) return done('no handler');
+                handler.postMessage({cmd: 'health', args: {}}).then(r => done(r), e => done(String(e)));""",
+                "args": []})
+            self.assertEqual(answer, {"err": "the window layer answers only the program's own page"})
+        finally:
+            self.call("POST", self.session + "/frame/parent", {})
+
+    def test_6_main_frame_stays_on_the_program_origin(self):
+        self.script("location.href = arguments[0] + '/away'", self.foreign)
+        wait_until(lambda: "refused navigation of the main frame to " + self.foreign in self.driver_log(), 10,
+                   "the refusal")
+        self.assertEqual(self.call("GET", self.session + "/url"), APP_ORIGIN + "/index.html")
+        self.assertEqual(self.invoke("health")[0], "ok")
+
+    def test_7_second_launch_hands_over_and_exits(self):
+        self.call("POST", self.session + "/execute/async", {"script": """
+            const done = arguments[0];
+            const bridge = window.__OSTRELIN_INTERNALS__;
+            const handler = bridge.transformCallback(e => { window.__links = e.payload; });
+            bridge.invoke('plugin:event|listen', {event: 'deep-link://new-url', target: {kind: 'Any'}, handler})
+              .then(() => done(true));""", "args": []})
+        second = subprocess.run([DESKTOP, "ostrelin://invite?token=abc"], env=self.env, timeout=30,
+                                capture_output=True)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        links = wait_until(lambda: self.script("return window.__links || null"), 30, "the forwarded link")
+        self.assertEqual(links, ["ostrelin://invite?token=abc"])
+        self.assertEqual(self.invoke("plugin:deep-link|get_current"), ("ok", ["ostrelin://invite?token=abc"]))
+        self.assertEqual(self.invoke("health")[0], "ok")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,54 @@
+// The application's built-in configuration as the window layer reads it: the
+// program's identity, its windows, the security policy of its pages and the
+// plug-in settings. One immutable value, built once at start-up.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace window_layer {
+
+struct WindowConfig {
+  std::string label;
+  std::string url;  // an application path served from the embedded assets
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool create = false;  // opened by the layer itself at start-up
+  bool drag_drop_enabled = false;
+};
+
+// One directive of the content security policy: its name and its sources.
+struct CspDirective {
+  std::string name;
+  std::vector<std::string> sources;
+};
+
+struct SemanticVersion {
+  unsigned major = 0;
+  unsigned minor = 0;
+  unsigned patch = 0;
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string version;
+  SemanticVersion parsed_version;
+  std::string identifier;
+  std::vector<WindowConfig> windows;
+  std::vector<CspDirective> csp;
+  // Plug-in settings by plug-in name ("deep-link", "updater").
+  nlohmann::json plugins = nlohmann::json::object();
+};
+
+// Parses "MAJOR.MINOR.PATCH" (no leading zeros, optional pre-release or build
+// suffix after "-" or "+"); anything else is an error.
+std::expected<SemanticVersion, std::string> parse_semantic_version(std::string_view text);
+
+}  // namespace window_layer

@@ -1,0 +1,384 @@
+#include "window-layer/gtk/gtk_app.hpp"
+
+#include <cstdio>
+#include <iostream>
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <libsoup/soup.h>
+#include <openssl/rand.h>
+#include <webkit2/webkit2.h>
+
+#include "common/paths.hpp"
+#include "window-layer/asset_scheme.hpp"
+#include "window-layer/gtk/bridge_script.hpp"
+#include "window-layer/page_origin.hpp"
+
+namespace window_layer::gtk {
+
+struct GtkApp::Window {
+  GtkApp* app = nullptr;
+  std::string label;
+  GtkWidget* widget = nullptr;
+  WebKitWebView* view = nullptr;
+  bool fullscreen = false;
+  int width = 0;
+  int height = 0;
+};
+
+namespace {
+
+std::string random_key() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for the bridge key");
+  std::string hex;
+  for (unsigned char b : bytes) hex += fmt::format("{:02x}", b);
+  return hex;
+}
+
+// A page's reply, answered once on the main thread.
+class ReplyHolder {
+ public:
+  explicit ReplyHolder(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
+  ~ReplyHolder() { webkit_script_message_reply_unref(reply_); }
+  ReplyHolder(const ReplyHolder&) = delete;
+  ReplyHolder& operator=(const ReplyHolder&) = delete;
+
+  void answer(JSCContext* context, const PageAnswer& answer) {
+    std::string envelope = answer ? "{\"ok\":" + *answer + "}" : "{\"err\":" + answer.error() + "}";
+    JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
+    if (value) {
+      webkit_script_message_reply_return_value(reply_, value);
+      g_object_unref(value);
+    } else {
+      webkit_script_message_reply_return_error_message(reply_, "unreadable answer");
+    }
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+};
+
+JSCContext* reply_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
+std::filesystem::path download_dir() {
+  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return dir;
+  return std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+}  // namespace
+
+struct GtkAppCallbacks {
+  static void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+    auto* app = static_cast<GtkApp*>(data);
+    auto answer = answer_asset_request(*app->options_.assets, app->options_.config.csp,
+                                       webkit_uri_scheme_request_get_path(request));
+    if (!answer) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, answer.error().c_str());
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    auto* body = new std::string(std::move(answer->body));
+    GInputStream* stream = g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()),
+                                                               [](gpointer) {});
+    g_object_set_data_full(G_OBJECT(stream), "body", body, [](gpointer p) { delete static_cast<std::string*>(p); });
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, answer->media_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", answer->media_type.c_str());
+    if (answer->content_security_policy) {
+      soup_message_headers_append(headers, "Content-Security-Policy", answer->content_security_policy->c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+  }
+
+  static gboolean page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer data) {
+    auto* window = static_cast<GtkApp::Window*>(data);
+    char* json = jsc_value_to_json(value, 0);
+    std::string text = json ? json : "null";
+    g_free(json);
+    auto holder = std::make_shared<ReplyHolder>(reply);
+    window->app->handle_page_message(*window, text, [holder](PageAnswer answer) {
+      GtkApp::post([holder, answer = std::move(answer)] { holder->answer(reply_context(), answer); });
+    });
+    return TRUE;
+  }
+
+  // New windows are never opened for a page. The main frame never shows a page
+  // of another origin: WebKitGTK names the main frame only once the response
+  // arrives, so that is where such a navigation is dropped (sub-frames may load
+  // what the security policy lets them).
+  static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      std::cerr << "window layer: refused to open a new window for " << page_origin(uri ? uri : "") << '\n';
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    std::string origin = page_origin(uri ? uri : "");
+    if (origin == kAppOrigin) return FALSE;
+    std::cerr << "window layer: refused navigation of the main frame to " << origin << '\n';
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static gboolean window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    static_cast<GtkApp::Window*>(data)->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return FALSE;
+  }
+
+  static gboolean configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+    auto* window = static_cast<GtkApp::Window*>(data);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    if (width != window->width || height != window->height) {
+      window->width = width;
+      window->height = height;
+      window->app->events_.emit_to(window->label, kWindowResizedEvent, {{"width", width}, {"height", height}});
+    }
+    return FALSE;
+  }
+
+  static gboolean close_request(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* window = static_cast<GtkApp::Window*>(data);
+    if (window->app->close_guard_ && window->app->close_guard_(window->label)) return TRUE;
+    window->app->exit(0);
+    return TRUE;
+  }
+
+  static WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
+    auto* window = static_cast<GtkApp*>(data)->find_window("main");
+    return window ? window->view : nullptr;
+  }
+
+  static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* app = static_cast<GtkApp*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, app->options_.config.product_name.c_str());
+    const SemanticVersion& v = app->options_.config.parsed_version;
+    webkit_application_info_set_version(info, v.major, v.minor, v.patch);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), app);
+  }
+};
+
+std::expected<std::unique_ptr<GtkApp>, std::string> GtkApp::create(GtkAppOptions options) {
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open a display for the window"));
+  std::unique_ptr<GtkApp> app(new GtkApp(std::move(options)));
+  return app;
+}
+
+GtkApp::GtkApp(GtkAppOptions options)
+    : options_(std::move(options)),
+      bridge_key_(random_key()),
+      events_([this](const EventListener& listener, const nlohmann::json& message) { deliver_event(listener, message); }),
+      save_dialog_([this](const std::string& label) -> GtkWindow* {
+        Window* window = find_window(label);
+        return window ? GTK_WINDOW(window->widget) : nullptr;
+      }) {
+  deep_links_.set(options_.launch_links);
+  auto data = app_data_dir();
+  auto cache = app_cache_dir();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data ? (*data / "webview").c_str() : nullptr, "base-cache-directory",
+      cache ? (*cache / "webview").c_str() : nullptr, nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  register_asset_scheme();
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(GtkAppCallbacks::automation_started), this);
+  }
+}
+
+GtkApp::~GtkApp() {
+  for (auto& [label, window] : windows_) {
+    if (window->widget) gtk_widget_destroy(window->widget);
+  }
+  if (context_) g_object_unref(context_);
+}
+
+void GtkApp::register_asset_scheme() {
+  const std::string scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), GtkAppCallbacks::serve_asset, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+std::expected<void, std::string> GtkApp::create_window(const WindowConfig& config) {
+  if (windows_.contains(config.label)) return std::unexpected(fmt::format("window {} already exists", config.label));
+  auto window = std::make_unique<Window>();
+  window->app = this;
+  window->label = config.label;
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string handler(kBridgeHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+  g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(),
+                   G_CALLBACK(GtkAppCallbacks::page_message), window.get());
+  std::string source = bridge_script(config.label, bridge_key_);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                              content, "is-controlled-by-automation",
+                                              options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  WebKitSettings* settings = webkit_web_view_get_settings(window->view);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  g_signal_connect(window->view, "decide-policy", G_CALLBACK(GtkAppCallbacks::decide_policy), this);
+
+  window->widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* gtk_window = GTK_WINDOW(window->widget);
+  gtk_window_set_title(gtk_window, config.title.c_str());
+  gtk_window_set_default_size(gtk_window, config.width, config.height);
+  GdkGeometry hints{};
+  hints.min_width = config.min_width;
+  hints.min_height = config.min_height;
+  gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window->widget), GTK_WIDGET(window->view));
+  g_signal_connect(window->widget, "delete-event", G_CALLBACK(GtkAppCallbacks::close_request), window.get());
+  g_signal_connect(window->widget, "configure-event", G_CALLBACK(GtkAppCallbacks::configure), window.get());
+  g_signal_connect(window->widget, "window-state-event", G_CALLBACK(GtkAppCallbacks::window_state), window.get());
+
+  std::string url = fmt::format("{}/{}", kAppOrigin, config.url);
+  webkit_web_view_load_uri(window->view, url.c_str());
+  gtk_widget_show_all(window->widget);
+  gtk_window_present(gtk_window);
+  windows_.emplace(config.label, std::move(window));
+  return {};
+}
+
+GtkApp::Window* GtkApp::find_window(std::string_view label) {
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+void GtkApp::handle_page_message(Window& window, const std::string& text, PageReply reply) {
+  auto message = nlohmann::json::parse(text, nullptr, false);
+  const char* uri = webkit_web_view_get_uri(window.view);
+  std::string origin = page_origin(uri ? uri : "");
+  // Only the program's own top-level page holds the key; anything else gets nothing.
+  if (!message.is_object() || message.value("key", "") != bridge_key_ || origin != kAppOrigin) {
+    reply(std::unexpected(nlohmann::json("the window layer answers only the program's own page").dump()));
+    return;
+  }
+  std::string name = message.value("cmd", "");
+  nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json::object();
+
+  if (name.starts_with("plugin:")) {
+    PluginEnvironment environment{*this, *this, events_, deep_links_, download_dir()};
+    auto outcome = call_plugin(environment, window.label, origin, name, args);
+    reply(outcome ? PageAnswer(outcome->dump()) : PageAnswer(std::unexpected(outcome.error().dump())));
+    return;
+  }
+  if (!invoke_) {
+    reply(std::unexpected(nlohmann::json(fmt::format("command {} not found", name)).dump()));
+    return;
+  }
+  invoke_(PageInvocation{window.label, origin, std::move(name), std::move(args)}, std::move(reply));
+}
+
+void GtkApp::post(std::function<void()> work) {
+  auto* job = new std::function<void()>(std::move(work));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkApp::deliver_event(const EventListener& listener, const nlohmann::json& message) {
+  std::string script = fmt::format(
+      "window.__OSTRELIN_INTERNALS__ && window.__OSTRELIN_INTERNALS__.runCallback({}, {});", listener.handler,
+      message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  post([this, label = listener.window, script = std::move(script)] {
+    if (Window* window = find_window(label)) {
+      webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
+    }
+  });
+}
+
+int GtkApp::run() {
+  post([this] {
+    if (!setup_) return;
+    auto done = setup_(*this);
+    if (!done) {
+      std::cerr << "error while running " << options_.config.product_name << ": setup failed: " << done.error()
+                << '\n';
+      exit_code_.store(1);
+      gtk_main_quit();
+    }
+  });
+  gtk_main();
+  return exit_code_.load();
+}
+
+void GtkApp::on_second_launch(const std::vector<std::string>& links) {
+  if (Window* window = find_window("main")) {
+    gtk_widget_show(window->widget);
+    gtk_window_deiconify(GTK_WINDOW(window->widget));
+    gtk_window_present(GTK_WINDOW(window->widget));
+  }
+  if (!links.empty()) {
+    deep_links_.set(links);
+    emit(kDeepLinkEvent, links);
+  }
+}
+
+std::expected<std::filesystem::path, std::string> GtkApp::app_data_dir() const { return common::paths::app_data_dir(); }
+
+std::expected<std::filesystem::path, std::string> GtkApp::app_cache_dir() const {
+  return common::paths::app_cache_dir();
+}
+
+void GtkApp::emit(std::string_view event, const nlohmann::json& payload) { events_.emit(event, payload); }
+
+void GtkApp::exit(int code) {
+  exit_code_.store(code);
+  post([] { gtk_main_quit(); });
+}
+
+std::expected<void, std::string> GtkApp::set_fullscreen(std::string_view label, bool value) {
+  Window* window = find_window(label);
+  if (!window) return std::unexpected(fmt::format("window not found: {}", label));
+  if (value) {
+    gtk_window_fullscreen(GTK_WINDOW(window->widget));
+  } else {
+    gtk_window_unfullscreen(GTK_WINDOW(window->widget));
+  }
+  return {};
+}
+
+std::expected<bool, std::string> GtkApp::is_fullscreen(std::string_view label) {
+  Window* window = find_window(label);
+  if (!window) return std::unexpected(fmt::format("window not found: {}", label));
+  return window->fullscreen;
+}
+
+}  // namespace window_layer::gtk
