@@ -7,7 +7,7 @@ import sys
 import tempfile
 import unittest
 
-from runtime_fixtures import (CHROMIUM, EXITING, SLEEPER, Harness, account_request, ephemeral_request, fake_browser,
+from runtime_fixtures import (CHROMIUM, SLEEPER, Harness, account_request, ephemeral_request, fake_browser,
                               processes_using, wait_until, all_gone)
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
@@ -61,12 +61,10 @@ class EphemeralSessionTest(unittest.TestCase):
                                                  "session id and fresh fingerprint seed"}))
 
             self.assertEqual(h.call("check_desktop_can_leave"), ("ok", None))
-            self.assertEqual(h.call("finish_desktop_exit"), ("ok", None))
+            self.assertEqual(h.call("finish_desktop_exit"), ("exit", 0))
             self.assertTrue(all_gone(marker))
             self.assertEqual(os.listdir(self.sessions), [])
-            self.assertEqual(h.call("list_ephemeral_sessions"), ("ok", []))
-            self.assertEqual(self.start(h, "s1"), ("err", EXITING))
-            self.assertEqual(h.call("start_account", {"request": account_request(self.base)}), ("err", EXITING))
+            self.assertEqual(h.close(), 0)
 
     def test_real_sessions_expire_when_idle_and_the_exit_leaves_no_browser(self):
         env = {"OSTRELIN_BROWSER_PATH": CHROMIUM, "OSTRELIN_TEST_IDLE_MIN_SECS": "1", "OSTRELIN_TEST_TICK_MS": "100"}
@@ -87,7 +85,7 @@ class EphemeralSessionTest(unittest.TestCase):
             self.assertTrue(all_gone(idle_folder))
 
             self.assertTrue(processes_using(self.sessions))
-            self.assertEqual(h.call("finish_desktop_exit"), ("ok", None))
+            self.assertEqual(h.call("finish_desktop_exit"), ("exit", 0))
             self.assertTrue(all_gone(self.sessions))
 
 
