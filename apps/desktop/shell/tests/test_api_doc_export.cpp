@@ -1,0 +1,33 @@
+// Writing the API document: the name given back for the chosen path.
+#include <gtest/gtest.h>
+
+#include "apps/desktop/shell/commands/mcp.hpp"
+#include "common/files.hpp"
+#include "common/tests/test_folder.hpp"
+#include "desktop-mcp/api/document.hpp"
+
+namespace shell::commands {
+namespace {
+
+TEST(ApiDocExport, GivesTheSavedNameOrTheProposedOne) {
+  test::TempFolder folder;
+  struct Case {
+    std::string file;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"notes.md", "notes.md"},
+      {"说明.txt", "说明.txt"},
+      {"\xff\xfe.md", "ostrelin-http-api.md"},  // not UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto saved = write_http_api_doc(folder.path() / c.file);
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_EQ(*saved, c.name);
+    EXPECT_EQ(*common::files::read_file(folder.path() / c.file), desktop_mcp::api::http_api_document());
+  }
+}
+
+}  // namespace
+}  // namespace shell::commands
