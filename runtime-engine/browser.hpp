@@ -17,10 +17,14 @@
 #include <nlohmann/json.hpp>
 
 #include "browser-protocol/records.hpp"
-#include "runtime-engine/child_process.hpp"
+#include "common/child_process.hpp"
 #include "runtime-engine/error.hpp"
 
 namespace runtime_engine {
+
+using common::process::ChildEnded;
+using common::process::ChildProcess;
+using common::process::ProcessCommand;
 
 enum class LaunchMode {
   window,          // a visible browser window

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "browser-protocol/records.hpp"
+#include "common/child_process.hpp"
 #include "common/json_write.hpp"
 #include "common/rw_lock.hpp"
 #include "runtime-engine/browser.hpp"
-#include "runtime-engine/child_process.hpp"
 
 namespace runtime_engine {
 
