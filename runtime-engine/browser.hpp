@@ -22,8 +22,13 @@
 
 namespace runtime_engine {
 
+// Browsers and the other children of the runtime are common child processes.
+using common::process::ChildCheckFailed;
 using common::process::ChildEnded;
+using common::process::ChildPoll;
 using common::process::ChildProcess;
+using common::process::ChildRunning;
+using common::process::ExitStatus;
 using common::process::ProcessCommand;
 
 enum class LaunchMode {
