@@ -120,10 +120,9 @@ int run(int argc, char** argv) {
     dispatch_page_call(dispatcher, std::move(call), std::move(reply));
   });
 
-  window_app.set_setup([&](GtkApp& app_ref) {
-    shell::SetupSteps steps = (*core)->setup_steps();
-    steps.create_window = [&app_ref](const window_layer::WindowConfig& window) { return app_ref.create_window(window); };
-    return shell::run_setup(app_ref.app_data_dir(), app_ref.config(), steps);
+  window_app.set_setup([](GtkApp& app_ref) {
+    return shell::run_setup(app_ref.app_data_dir(), app_ref.config(),
+                            [&app_ref](const window_layer::WindowConfig& window) { return app_ref.create_window(window); });
   });
 
   int code = window_app.run();
