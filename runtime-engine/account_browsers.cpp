@@ -1,5 +1,6 @@
 // Account browsers: start under a lease, the lease watcher, the settling
 // snapshot, the checked stop and the lease renewal.
+#include <algorithm>
 #include <iostream>
 
 #include <boost/asio/co_spawn.hpp>
@@ -123,6 +124,13 @@ Task<std::vector<RuntimeSnapshot>> RuntimeRegistry::snapshot() {
   }
   for (const auto& [account_id, entry] : *entries) list.push_back(entry.snapshot);
   co_return list;
+}
+
+Task<bool> RuntimeRegistry::account_browser_active() {
+  auto accounts = co_await snapshot();
+  co_return std::ranges::any_of(accounts, [](const RuntimeSnapshot& account) {
+    return account.status == RuntimeStatus::starting || account.status == RuntimeStatus::running;
+  });
 }
 
 Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::stop_checked(const std::string& account_id,

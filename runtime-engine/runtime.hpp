@@ -189,6 +189,9 @@ class RuntimeRegistry {
   Task<RuntimeResult<RuntimeSnapshot>> start(const std::shared_ptr<const browser_protocol::StartAccountRequest>& request);
   // Settles every entry (ended process, closed window) and lists them all.
   Task<std::vector<RuntimeSnapshot>> snapshot();
+  // Whether an account browser is starting or running, after the same
+  // settling as `snapshot`; disposable sessions do not count.
+  Task<bool> account_browser_active();
   // Stops the account's browser, checking the lease when one is given.
   Task<RuntimeResult<RuntimeSnapshot>> stop_checked(const std::string& account_id,
                                                     const std::optional<browser_protocol::LeaseBinding>& lease);

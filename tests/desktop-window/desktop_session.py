@@ -78,6 +78,7 @@ class DesktopSessionTest(unittest.TestCase):
                        XDG_DATA_HOME=os.path.join(root, "data"), XDG_CACHE_HOME=os.path.join(root, "cache"),
                        XDG_CONFIG_HOME=os.path.join(root, "config"))
         os.makedirs(cls.env["XDG_RUNTIME_DIR"], mode=0o700)
+        cls.prepare_home(root)
         cls.xvfb, cls.env["DISPLAY"] = start_xvfb()
         cls.addClassCleanup(stop, cls.xvfb)
 
@@ -101,6 +102,10 @@ class DesktopSessionTest(unittest.TestCase):
             "webkitgtk:browserOptions": {"binary": os.path.abspath(cls.desktop), "args": ["--automation"]}}}}, timeout=120)
         cls.session = f"/session/{answer['sessionId']}"
         cls.addClassCleanup(cls.end_session)
+
+    @classmethod
+    def prepare_home(cls, root):
+        """Called before the program starts, for a test to add to `cls.env` or to the fresh HOME `root`."""
 
     @classmethod
     def end_session(cls):

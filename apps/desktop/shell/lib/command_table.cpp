@@ -42,6 +42,7 @@ std::vector<Command> command_table() {
   table.push_back(commands::restore_account_user_data());
   table.push_back(commands::prepare_automation_session());
   table.push_back(commands::wait_automation_session());
+  table.push_back(commands::execute_automation_node());
   table.push_back(commands::clear_media_session());
   for (auto& command : commands::mcp()) table.push_back(std::move(command));
   return table;

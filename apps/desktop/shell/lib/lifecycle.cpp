@@ -4,7 +4,10 @@
 
 namespace shell::lifecycle {
 
-void request_exit(window_layer::AppHandle& app) { app.emit(kExitRequestedEvent, nullptr); }
+void request_exit(window_layer::AppHandle& app) {
+  app.show_main_window();
+  app.emit(kExitRequestedEvent, nullptr);
+}
 
 bool prevent_exit(window_layer::AppHandle& app, const ExitState& exit, std::optional<int> code) {
   if (code == window_layer::kRestartExitCode) return false;
