@@ -13,6 +13,7 @@
 #include "apps/desktop/shell/lib/shell_core.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
 #include "apps/desktop/shell/main/context_thread.hpp"
+#include "apps/desktop/shell/state/download_state.hpp"
 #include "common/process.hpp"
 #include "common/runtime.hpp"
 #include "window-layer/gtk/gtk_app.hpp"
@@ -118,6 +119,12 @@ int run(int argc, char** argv) {
   shell::Dispatcher& dispatcher = (*core)->dispatcher();
   window_app.set_invoke_handler([&dispatcher](auto call, auto reply) {
     dispatch_page_call(dispatcher, std::move(call), std::move(reply));
+  });
+  // Downloads of the window "main" go to the destination reserved for their
+  // blob address; every other one is cancelled.
+  auto& downloads = (*core)->states().get<shell::DownloadState>();
+  window_app.set_download_hook([&downloads](const std::string& label, const std::string& address) {
+    return label == "main" ? downloads.take_for_download(address) : std::nullopt;
   });
 
   window_app.set_setup([](GtkApp& app_ref) {
