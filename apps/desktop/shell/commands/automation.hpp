@@ -1,6 +1,6 @@
 // The automation commands: pairing an automation extension with its browser
-// session, running automation nodes through it, and withdrawing a session's
-// media-library access. All of them reach the extension through the bridge.
+// session, running automation nodes through it, and giving or withdrawing a
+// session's media-library access. All of them reach the extension through the bridge.
 #pragma once
 
 #include <functional>
@@ -22,6 +22,10 @@ using SessionCheck = std::function<boost::asio::awaitable<bool>(Context&, const 
 // the extension's whole result message, under the operation gate; refused
 // with AUTOMATION_SESSION_NOT_RUNNING when `is_live` says no.
 Command execute_automation_node(SessionCheck is_live);
+// "configure_media_session" {"sessionId", "apiBaseUrl", "authToken"}: null;
+// the session's extension may browse the media library through the bridge.
+// Refused with MEDIA_CONNECTION_FAILED.
+Command configure_media_session();
 // "clear_media_session" {"sessionId"}: null; the session's media access is gone.
 Command clear_media_session();
 
