@@ -32,6 +32,24 @@ common::json::OrderedJson to_json(const std::vector<RuntimeSnapshot>& snapshots)
   return out;
 }
 
+common::json::OrderedJson to_json(const EphemeralSessionSnapshot& snapshot) {
+  common::json::OrderedJson out = common::json::OrderedJson::object();
+  out["sessionId"] = snapshot.session_id;
+  out["status"] = to_string(snapshot.status);
+  out["headless"] = snapshot.headless;
+  out["environmentOs"] = browser_protocol::to_string(snapshot.environment_os);
+  out["fingerprintId"] = snapshot.fingerprint_id;
+  out["idleTimeoutSecs"] = snapshot.idle_timeout_secs;
+  out["expiresAtMs"] = snapshot.expires_at_ms;
+  return out;
+}
+
+common::json::OrderedJson to_json(const std::vector<EphemeralSessionSnapshot>& snapshots) {
+  common::json::OrderedJson out = common::json::OrderedJson::array();
+  for (const auto& snapshot : snapshots) out.push_back(to_json(snapshot));
+  return out;
+}
+
 bool ClaimSet::claim(const std::string& id) {
   bool inserted = false;
   with_set([&](auto& ids) { inserted = ids.insert(id).second; });

@@ -3,8 +3,11 @@
 // start claims that keep two starts of one account (or one session) apart.
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
+
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,11 +21,12 @@
 #include "common/rw_lock.hpp"
 #include "runtime-engine/browser.hpp"
 #include "runtime-engine/child_process.hpp"
+#include "runtime-engine/error.hpp"
+#include "runtime-engine/proxy/gateway.hpp"
+#include "runtime-engine/window_lookup.hpp"
 
 namespace runtime_engine {
 
-class ProxyGateway;      // the local proxy gateway of a proxied browser
-struct EphemeralEntry;   // one running ephemeral session
 
 enum class RuntimeStatus { starting, running, exited, stopped };
 std::string_view to_string(RuntimeStatus status);
@@ -53,6 +57,49 @@ struct RuntimeEntry {
   std::uint32_t pid = 0;
   bool exporting = false;
 };
+
+// The public record of one ephemeral session.
+struct EphemeralSessionSnapshot {
+  std::string session_id;
+  RuntimeStatus status = RuntimeStatus::running;
+  bool headless = false;
+  browser_protocol::EnvironmentOs environment_os = browser_protocol::EnvironmentOs::macos;
+  std::string fingerprint_id;
+  std::uint64_t idle_timeout_secs = 0;
+  std::uint64_t expires_at_ms = 0;
+};
+
+// {"sessionId","status","headless","environmentOs","fingerprintId",
+// "idleTimeoutSecs","expiresAtMs"} in this order.
+common::json::OrderedJson to_json(const EphemeralSessionSnapshot& snapshot);
+common::json::OrderedJson to_json(const std::vector<EphemeralSessionSnapshot>& snapshots);
+
+// One running ephemeral session. Dropping it kills a browser that still runs
+// and closes the gateway.
+struct EphemeralEntry {
+  EphemeralSessionSnapshot snapshot;
+  ChildProcess child;
+  std::shared_ptr<ProxyGateway> gateway;
+  std::shared_ptr<const browser_protocol::StartAccountRequest> request;
+  std::uint32_t pid = 0;
+  std::optional<std::uint32_t> window;
+  std::chrono::seconds idle_timeout{0};
+  std::chrono::steady_clock::time_point deadline;
+};
+
+// The lengths the runtime waits. Tests shorten them; the program uses the
+// defaults.
+struct RuntimeTimings {
+  std::chrono::milliseconds lease{60'000};             // a lease lasts this long after its last renewal
+  std::chrono::milliseconds watcher_tick{1'000};       // lease and idle watchers wake this often
+  std::chrono::milliseconds stop_grace{10'000};        // SIGTERM to SIGKILL
+  std::chrono::milliseconds early_exit_check{350};     // launch to the first look at the browser
+  std::chrono::seconds idle_minimum{30};               // ephemeral idle timeouts are clamped into
+  std::chrono::seconds idle_maximum{3'600};            //   [idle_minimum, idle_maximum]
+  std::chrono::seconds idle_default{300};
+};
+
+inline constexpr std::size_t kEphemeralSessionLimit = 16;
 
 // A set of ids under a mutex that is poisoned for good when a holder fails
 // (throws) while holding it.
@@ -112,7 +159,12 @@ class StartingGuard {
 };
 
 using AccountTable = common::RwLock<std::unordered_map<std::string, RuntimeEntry>>;
-using EphemeralTable = common::RwLock<std::unordered_map<std::string, std::shared_ptr<EphemeralEntry>>>;
+using EphemeralTable = common::RwLock<std::unordered_map<std::string, std::unique_ptr<EphemeralEntry>>>;
+
+template <class T>
+using Task = boost::asio::awaitable<T>;
+template <class T>
+using RuntimeResult = std::expected<T, RuntimeError>;
 
 class RuntimeRegistry {
  public:
@@ -123,6 +175,43 @@ class RuntimeRegistry {
   const std::shared_ptr<EphemeralTable>& ephemeral_entries() const { return ephemeral_entries_; }
   const std::shared_ptr<ClaimSet>& starting() const { return starting_; }
   const std::shared_ptr<ClaimSet>& ephemeral_starting() const { return ephemeral_starting_; }
+
+  const RuntimeTimings& timings() const { return timings_; }
+  void set_timings(const RuntimeTimings& timings) { timings_ = timings; }
+  void set_window_capture(window_lookup::Capture capture) { capture_ = std::move(capture); }
+  // The proxy preflight's check host (the program's own unless tests say).
+  void set_proxy_endpoints(proxy::ProxyEndpoints endpoints) { proxy_endpoints_ = std::move(endpoints); }
+
+  // Account browsers.
+  // Starts the account's browser under its lease: gateway, claim, profile
+  // preparation, cookie import, launch, the early-exit check, registration
+  // and its lease watcher.
+  Task<RuntimeResult<RuntimeSnapshot>> start(const std::shared_ptr<const browser_protocol::StartAccountRequest>& request);
+  // Settles every entry (ended process, closed window) and lists them all.
+  Task<std::vector<RuntimeSnapshot>> snapshot();
+  // Whether an account browser is starting or running, after the same
+  // settling as `snapshot`; disposable sessions do not count.
+  Task<bool> account_browser_active();
+  // Stops the account's browser, checking the lease when one is given.
+  Task<RuntimeResult<RuntimeSnapshot>> stop_checked(const std::string& account_id,
+                                                    const std::optional<browser_protocol::LeaseBinding>& lease);
+  // Pushes the lease deadline of a running browser with exactly this lease.
+  Task<RuntimeResult<void>> renew_lease(const std::string& account_id, const browser_protocol::LeaseBinding& lease);
+
+  // Ephemeral sessions.
+  Task<RuntimeResult<EphemeralSessionSnapshot>> start_ephemeral(
+      const std::shared_ptr<const browser_protocol::StartAccountRequest>& request,
+      std::optional<std::uint64_t> idle_timeout_secs);
+  // Settles every session (ended process, closed window) and lists the rest.
+  Task<std::vector<EphemeralSessionSnapshot>> ephemeral_sessions();
+  Task<RuntimeResult<void>> stop_ephemeral(const std::string& session_id);
+  // Empties the session table, then stops every session taken out (SIGTERM,
+  // the grace period, SIGKILL) and removes its folder; failures are ignored.
+  Task<void> stop_all_ephemeral();
+  // Whether automation may address this session id: a running account
+  // browser's lease session or a live ephemeral session, whose idle deadline
+  // it pushes (the keep-alive).
+  Task<bool> has_running_session(const std::string& session_id);
 
   // Claims the start of an account; the caller builds a StartingGuard on true.
   bool claim_start(const std::string& account_id) { return starting_->claim(account_id); }
@@ -137,7 +226,17 @@ class RuntimeRegistry {
   std::shared_ptr<EphemeralTable> ephemeral_entries_;
   std::shared_ptr<ClaimSet> starting_;
   std::shared_ptr<ClaimSet> ephemeral_starting_;
+  RuntimeTimings timings_;
+  proxy::ProxyEndpoints proxy_endpoints_ = proxy::ProxyEndpoints::program();
+  window_lookup::Capture capture_ = window_lookup::capture;
 };
+
+// Sends SIGTERM to `pid`, waits up to `grace` for the end, then kills it.
+Task<RuntimeResult<void>> stop_browser(ChildProcess& child, std::uint32_t pid, std::chrono::milliseconds grace);
+// Kills the process, waits for it and waits once more; whether all succeeded.
+Task<bool> kill_and_reap(ChildProcess& child);
+// Sleeps on the current executor.
+Task<void> sleep_for(std::chrono::milliseconds length);
 
 // Milliseconds since the Unix epoch of `now` (zero before the epoch) plus
 // `after`, rounded down. An overflow ends the program ("overflow when adding

@@ -35,8 +35,13 @@ class AppHandle {
   // The native save dialog.
   virtual SaveDialog& save_dialog() = 0;
 
-  // Ends the application with `code` once the current work is done.
+  // Asks to end the application with `code` once the current work is done;
+  // the backend's exit guard may keep it running.
   virtual void exit(int code) = 0;
+
+  // Shows the window "main", un-minimised, and gives it the keyboard focus;
+  // nothing when there is no such window.
+  virtual void show_main_window() = 0;
 };
 
 }  // namespace window_layer

@@ -42,6 +42,7 @@ class HeadlessApp final : public AppHandle {
     exit_code_.store(code);
     if (on_exit_) on_exit_(code);
   }
+  void show_main_window() override {}
   // Called (on the requesting thread) whenever `exit` is requested. Set it
   // before the application is used.
   void set_exit_handler(std::function<void(int)> on_exit) { on_exit_ = std::move(on_exit); }

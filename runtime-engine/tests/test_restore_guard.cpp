@@ -15,7 +15,13 @@ using namespace runtime_engine;
 template <class T>
 T run(common::Runtime& runtime, std::function<asio::awaitable<T>()> body) {
   std::promise<T> done;
-  runtime.spawn([&]() -> asio::awaitable<void> { done.set_value(co_await body()); });
+  // The result is bound to a local before it is handed on: GCC 12 destroys a
+  // temporary inside a co_await expression twice.
+  runtime.spawn([&]() -> asio::awaitable<void> {
+    auto pending = body();
+    T value = co_await std::move(pending);
+    done.set_value(std::move(value));
+  });
   return done.get_future().get();
 }
 
@@ -100,7 +106,8 @@ TEST(CommitCookieExport, ChecksTheEntryBeforeExporting) {
       {Browser::ephemeral_ended, lease, std::nullopt},
       {Browser::running, lease, "failed to sync cookies: browser is still using the profile"},
       {Browser::exporting, lease, "failed to sync cookies: browser is still using the profile"},
-      {Browser::ended, lease, "failed to sync cookies: cookie snapshot export is not available"},
+      // Past the checks the export runs, here with no browser configured.
+      {Browser::ended, lease, "browser sidecar is not configured"},
   };
   for (const auto& c : cases) {
     Fixture fixture;

@@ -5,6 +5,7 @@ Usage: test_desktop_window.py <ostrelin-desktop> <folder for the screenshot>
 The test starts its own Xvfb on a display number the server picks itself, so
 parallel suites never race for one.
 """
+import ctypes
 import http.server
 import json
 import os
@@ -18,6 +19,9 @@ import time
 import unittest
 import urllib.error
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "runtime"))
+from runtime_fixtures import LEAVE_REFUSAL, SLEEPER, account_request, fake_browser  # noqa: E402
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 SHOT_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
@@ -58,6 +62,38 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
+class XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def ask_window_to_close(display_name, window):
+    """What a window manager's close button sends: WM_DELETE_WINDOW."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
 class Recorder(http.server.BaseHTTPRequestHandler):
     """A foreign origin on 127.0.0.1 that records every request it gets."""
     requests = []
@@ -82,6 +118,8 @@ class DesktopWindowTest(unittest.TestCase):
                        XDG_DATA_HOME=os.path.join(root, "data"), XDG_CACHE_HOME=os.path.join(root, "cache"),
                        XDG_CONFIG_HOME=os.path.join(root, "config"))
         os.makedirs(cls.env["XDG_RUNTIME_DIR"], mode=0o700)
+        # Account browsers of this window are sleeping stand-ins.
+        cls.env["OSTRELIN_BROWSER_PATH"] = fake_browser(root, SLEEPER)[0]
         cls.xvfb, cls.env["DISPLAY"] = start_xvfb()
         cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Recorder)
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
@@ -246,6 +284,51 @@ class DesktopWindowTest(unittest.TestCase):
         self.assertEqual(self.invoke("plugin:deep-link|get_current"), ("ok", ["ostrelin://invite?token=abc"]))
         self.assertEqual(self.invoke("health")[0], "ok")
 
+    def main_window(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Ostrelin$"], env=self.env,
+                               capture_output=True, text=True, timeout=10).stdout.split()
+        self.assertEqual(len(found), 1, found)
+        return int(found[0])
+
+    def alert_text(self):
+        try:
+            return self.call("GET", self.session + "/alert/text", timeout=10)
+        except AssertionError:
+            return None
+
+    def test_8_closing_the_window_asks_the_page_and_leaves_only_when_no_browser_runs(self):
+        self.call("POST", self.session + "/execute/async", {"script": """
+            const done = arguments[0];
+            const bridge = window.__OSTRELIN_INTERNALS__;
+            window.__exitRequests = [];
+            const handler = bridge.transformCallback(e => window.__exitRequests.push(e.payload));
+            bridge.invoke('plugin:event|listen', {event: 'desktop-exit-requested', target: {kind: 'Any'}, handler})
+              .then(() => done(true));""", "args": []})
+        request = account_request(self.home.name)
+        self.assertEqual(self.invoke("start_account", {"request": request})[0], "ok")
+        window = self.main_window()
+        pid = int(subprocess.run(["xdotool", "getwindowpid", str(window)], env=self.env, capture_output=True,
+                                 text=True, timeout=10).stdout)
+
+        # While the account browser runs the page shows the refusal and the window stays.
+        ask_window_to_close(self.env["DISPLAY"], window)
+        self.assertEqual(wait_until(self.alert_text, 30, "the refusal"), "暂时无法离开\n" + LEAVE_REFUSAL)
+        self.call("POST", self.session + "/alert/dismiss", {})
+        self.assertEqual(self.script("return window.__exitRequests"), [None])
+        self.assertEqual(self.main_window(), window)
+
+        # Once it stopped, the next close ends the program.
+        self.assertEqual(self.invoke("stop_account", {"accountId": request["accountId"], "lease": request["lease"]})[0],
+                         "ok")
+        ask_window_to_close(self.env["DISPLAY"], window)
+
+        def ended():
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+            except FileNotFoundError:
+                return True
+        wait_until(ended, 30, "the program to end")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

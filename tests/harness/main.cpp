@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "apps/desktop/shell/lib/shell_core.hpp"
+#include "apps/desktop/shell/state/app_state.hpp"
 #include "common/json_write.hpp"
 #include "common/process.hpp"
 #include "common/runtime.hpp"
+#include "tests/harness/runtime_timings.hpp"
 #include "tests/harness/test_config.hpp"
 #include "window-layer/headless_app.hpp"
 
@@ -119,6 +121,8 @@ int main(int argc, char** argv) {
     std::cerr << "harness: start-up failed: " << core.error() << '\n';
     return 1;
   }
+  auto& registry = (*core)->states().get<shell::AppState>().registry;
+  registry.set_timings(harness::test_timings(registry.timings()));
 
   std::optional<int> exit_code;
   std::string text;

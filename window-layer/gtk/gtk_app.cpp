@@ -340,11 +340,7 @@ int GtkApp::run() {
 }
 
 void GtkApp::on_second_launch(const std::vector<std::string>& links) {
-  if (Window* window = find_window("main")) {
-    gtk_widget_show(window->widget);
-    gtk_window_deiconify(GTK_WINDOW(window->widget));
-    gtk_window_present(GTK_WINDOW(window->widget));
-  }
+  show_main_window();
   if (!links.empty()) {
     deep_links_.set(links);
     emit(kDeepLinkEvent, links);
@@ -360,8 +356,21 @@ std::expected<std::filesystem::path, std::string> GtkApp::app_cache_dir() const 
 void GtkApp::emit(std::string_view event, const nlohmann::json& payload) { events_.emit(event, payload); }
 
 void GtkApp::exit(int code) {
-  exit_code_.store(code);
-  post([] { gtk_main_quit(); });
+  post([this, code] {
+    if (exit_guard_ && exit_guard_(code)) return;
+    exit_code_.store(code);
+    gtk_main_quit();
+  });
+}
+
+void GtkApp::show_main_window() {
+  post([this] {
+    Window* window = find_window("main");
+    if (!window) return;
+    gtk_widget_show(window->widget);
+    gtk_window_deiconify(GTK_WINDOW(window->widget));
+    gtk_window_present(GTK_WINDOW(window->widget));
+  });
 }
 
 std::expected<void, std::string> GtkApp::set_fullscreen(std::string_view label, bool value) {

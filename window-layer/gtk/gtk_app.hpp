@@ -8,6 +8,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ class GtkApp final : public AppHandle, public WindowControl {
   void set_setup(std::function<std::expected<void, std::string>(GtkApp&)> setup) { setup_ = std::move(setup); }
   // Asked before a window closes by the user; true keeps it open.
   void set_close_guard(std::function<bool(const std::string& label)> guard) { close_guard_ = std::move(guard); }
+  // Asked on the main thread for every exit request, with its code when it
+  // carries one; true keeps the program running.
+  void set_exit_guard(std::function<bool(std::optional<int> code)> guard) { exit_guard_ = std::move(guard); }
 
   // Builds and shows a window from its configuration.
   std::expected<void, std::string> create_window(const WindowConfig& window);
@@ -83,6 +87,7 @@ class GtkApp final : public AppHandle, public WindowControl {
   std::expected<std::filesystem::path, std::string> resource_dir() const override { return options_.resource_dir; }
   void emit(std::string_view event, const nlohmann::json& payload) override;
   void exit(int code) override;
+  void show_main_window() override;
   SaveDialog& save_dialog() override { return save_dialog_; }
 
   // WindowControl
@@ -108,6 +113,7 @@ class GtkApp final : public AppHandle, public WindowControl {
   std::function<void(PageInvocation, PageReply)> invoke_;
   std::function<std::expected<void, std::string>(GtkApp&)> setup_;
   std::function<bool(const std::string&)> close_guard_;
+  std::function<bool(std::optional<int>)> exit_guard_;
   std::atomic<int> exit_code_{0};
 
   friend struct GtkAppCallbacks;

@@ -34,21 +34,21 @@ Command wait_automation_session() {
   });
 }
 
-Command execute_automation_node(SessionCheck is_live) {
-  return task_command("execute_automation_node",
-                      [is_live = std::move(is_live)](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+Command execute_automation_node() {
+  return task_command("execute_automation_node", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
     OSTRELIN_CO_TRY(auto session_id, read_argument(inv, "sessionId", common::json::read_string));
     OSTRELIN_CO_TRY(auto command_id, read_argument(inv, "commandId", common::json::read_string));
     OSTRELIN_CO_TRY(auto node, read_argument(inv, "node", read_any_json));
     OSTRELIN_CO_TRY(auto deadline, read_argument(inv, "deadlineAt", common::json::read_string));
     // Held until the bridge answers: an exit waits for running nodes.
-    auto gate = co_await ctx.states.get<AppState>().gate.read();
-    if (!co_await is_live(ctx, session_id)) {
+    auto& state = ctx.states.get<AppState>();
+    auto gate = co_await state.gate.read();
+    if (!co_await state.registry.has_running_session(session_id)) {
       co_return reject(CommandError{"AUTOMATION_SESSION_NOT_RUNNING", "browser session is not running"});
     }
     auto& bridge = ctx.states.get<automation_bridge::Bridge>();
-    auto result = co_await bridge.execute(std::move(session_id), std::move(command_id), std::move(node),
-                                          std::move(deadline));
+    auto executing = bridge.execute(std::move(session_id), std::move(command_id), std::move(node), std::move(deadline));
+    auto result = co_await std::move(executing);
     if (!result) co_return reject(CommandError{"AUTOMATION_COMMAND_FAILED", std::move(result).error()});
     co_return OrderedJson(std::move(*result));
   });

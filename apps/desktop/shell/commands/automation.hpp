@@ -3,9 +3,6 @@
 // session's media-library access. All of them reach the extension through the bridge.
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "apps/desktop/shell/lib/dispatcher.hpp"
 
 namespace shell::commands {
@@ -14,14 +11,11 @@ namespace shell::commands {
 Command prepare_automation_session();
 // "wait_automation_session" {"sessionId"}: null once the session's extension has paired.
 Command wait_automation_session();
-// Whether a browser session is live: a running account browser or a live
-// ephemeral session with that session id (keeping the latter alive).
-using SessionCheck = std::function<boost::asio::awaitable<bool>(Context&, const std::string&)>;
-
 // "execute_automation_node" {"sessionId", "commandId", "node", "deadlineAt"}:
 // the extension's whole result message, under the operation gate; refused
-// with AUTOMATION_SESSION_NOT_RUNNING when `is_live` says no.
-Command execute_automation_node(SessionCheck is_live);
+// with AUTOMATION_SESSION_NOT_RUNNING unless a running account browser or a
+// live ephemeral session has that session id (which keeps the latter alive).
+Command execute_automation_node();
 // "configure_media_session" {"sessionId", "apiBaseUrl", "authToken"}: null;
 // the session's extension may browse the media library through the bridge.
 // Refused with MEDIA_CONNECTION_FAILED.

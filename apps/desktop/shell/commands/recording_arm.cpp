@@ -14,13 +14,13 @@ using boost::asio::awaitable;
 
 CommandError failure(std::string message) { return {"RECORDING_ERROR", std::move(message)}; }
 
-// Whether the account's browser runs with that session.
+// Whether the account's browser runs with that session, after the registry
+// has settled its entries.
 awaitable<bool> account_session_running(AppState& app_state, const std::string& account_id,
                                         const std::string& session_id) {
-  auto reading = app_state.registry.account_entries()->read();
-  auto entries = co_await std::move(reading);
-  for (const auto& [key, entry] : *entries) {
-    const auto& snapshot = entry.snapshot;
+  auto listing = app_state.registry.snapshot();
+  auto snapshots = co_await std::move(listing);
+  for (const auto& snapshot : snapshots) {
     if (snapshot.account_id == account_id && snapshot.session_id == session_id &&
         snapshot.status == runtime_engine::RuntimeStatus::running) {
       co_return true;

@@ -72,20 +72,6 @@ std::expected<fs::path, std::string> cache_package(const window_layer::AppHandle
   return cached;
 }
 
-// Whether an account browser of this machine is starting or running.
-// Disposable sessions do not count.
-awaitable<bool> account_browser_active(AppState& app_state) {
-  auto reading = app_state.registry.account_entries()->read();
-  auto entries = co_await std::move(reading);
-  for (const auto& [account_id, entry] : *entries) {
-    if (entry.snapshot.status == runtime_engine::RuntimeStatus::starting ||
-        entry.snapshot.status == runtime_engine::RuntimeStatus::running) {
-      co_return true;
-    }
-  }
-  co_return false;
-}
-
 // The path of the running program, for finding its program folder.
 std::expected<fs::path, std::string> running_executable() {
   std::error_code error;
@@ -146,7 +132,7 @@ Command install_desktop_update() {
 
     auto gate_wait = app_state.gate.write();
     common::RwGate::Guard gate = co_await std::move(gate_wait);
-    auto looking = account_browser_active(app_state);
+    auto looking = app_state.registry.account_browser_active();
     if (co_await std::move(looking)) co_return reject(std::string(kBrowsersRunningText));
 
     auto checking = updates::check_update(ctx.runtime, deployment, release_id);

@@ -1,7 +1,10 @@
 #include "apps/desktop/shell/lib/command_table.hpp"
 
+#include "apps/desktop/shell/commands/accounts.hpp"
 #include "apps/desktop/shell/commands/automation.hpp"
 #include "apps/desktop/shell/commands/downloads.hpp"
+#include "apps/desktop/shell/commands/ephemeral_sessions.hpp"
+#include "apps/desktop/shell/commands/exit.hpp"
 #include "apps/desktop/shell/commands/evidence.hpp"
 #include "apps/desktop/shell/commands/extensions.hpp"
 #include "apps/desktop/shell/commands/health.hpp"
@@ -29,6 +32,9 @@ std::vector<Command> command_table() {
   table.push_back(commands::choose_download_destination());
   table.push_back(commands::list_local_automation_recordings());
   table.push_back(commands::delete_local_automation_recording());
+  for (auto* group : {commands::account_runtime_commands, commands::ephemeral_session_commands, commands::exit_commands}) {
+    for (auto& command : group()) table.push_back(std::move(command));
+  }
   table.push_back(commands::desktop_update_info());
   table.push_back(commands::download_desktop_update());
   table.push_back(commands::install_desktop_update());
@@ -37,6 +43,7 @@ std::vector<Command> command_table() {
   table.push_back(commands::restore_account_user_data());
   table.push_back(commands::prepare_automation_session());
   table.push_back(commands::wait_automation_session());
+  table.push_back(commands::execute_automation_node());
   table.push_back(commands::clear_media_session());
   table.push_back(commands::configure_media_session());
   table.push_back(commands::arm_automation_recording());

@@ -8,6 +8,7 @@
 
 #include "apps/desktop/shell/lib/command_table.hpp"
 #include "apps/desktop/shell/lib/runtime_setup.hpp"
+#include "apps/desktop/shell/state/app_state.hpp"
 #include "apps/desktop/shell/state/download_state.hpp"
 #include "automation-bridge/lib/bridge.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
@@ -34,6 +35,7 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
   if (auto runtime_ready = set_up_runtime(app, core->states_, std::cerr); !runtime_ready) {
     return std::unexpected(runtime_ready.error());
   }
+  core->states_.get<AppState>().registry.set_proxy_endpoints(core->states_.get<Config>().proxy);
 
   // The automation bridge runs from here until the process ends; without it
   // the program does not start.

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "apps/desktop/shell/lib/setup.hpp"
 #include "apps/desktop/shell/context/build_constants.hpp"
+#include "apps/desktop/shell/lib/lifecycle.hpp"
+#include "apps/desktop/shell/lib/setup.hpp"
 #include "apps/desktop/shell/lib/shell_core.hpp"
+#include "apps/desktop/shell/state/exit_state.hpp"
 #include "apps/desktop/shell/main/context_thread.hpp"
 #include "common/process.hpp"
 #include "common/runtime.hpp"
@@ -105,6 +107,14 @@ int run(int argc, char** argv) {
     std::cerr << "failed to build Ostrelin desktop app: " << core.error() << '\n';
     return 1;
   }
+  // No close or exit passes by itself: the front end hears of it and leaves
+  // through "finish_desktop_exit"; a restart for an update passes.
+  const shell::ExitState& exit_state = (*core)->states().get<shell::ExitState>();
+  window_app.set_close_guard([&window_app](const std::string&) { return shell::lifecycle::prevent_close(window_app); });
+  window_app.set_exit_guard([&window_app, &exit_state](std::optional<int> code) {
+    return shell::lifecycle::prevent_exit(window_app, exit_state, code);
+  });
+
   shell::Dispatcher& dispatcher = (*core)->dispatcher();
   window_app.set_invoke_handler([&dispatcher](auto call, auto reply) {
     dispatch_page_call(dispatcher, std::move(call), std::move(reply));

@@ -122,7 +122,9 @@ TEST_F(UpdateCommands, RunningAccountBrowserBlocksInstallationUntilItStops) {
   auto add_browser = [&]() -> boost::asio::awaitable<void> {
     auto writing = app_state.registry.account_entries()->write();
     auto entries = co_await std::move(writing);
-    runtime_engine::RuntimeEntry entry{std::move(*child), {}, {}, nullptr, std::nullopt, {}, nullptr, 0, false};
+    auto request = std::make_shared<browser_protocol::StartAccountRequest>();
+    request->headless = true;
+    runtime_engine::RuntimeEntry entry{std::move(*child), {}, {}, nullptr, std::nullopt, {}, request, 0, false};
     entry.snapshot.account_id = "a";
     entry.snapshot.status = runtime_engine::RuntimeStatus::running;
     entries->emplace("a", std::move(entry));

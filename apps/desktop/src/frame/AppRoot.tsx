@@ -1,7 +1,9 @@
+import { useEffect } from "react";
 import { createBrowserRouter, createHashRouter, RouterProvider } from "react-router";
 
 import logo from "../assets/ostrelin-app-icon.svg";
 import { isDesktop } from "../foundation/desktop";
+import { listenForExitRequests } from "./exitRequests";
 
 function StartPage() {
   return (
@@ -17,6 +19,7 @@ const routes = [{ path: "*", element: <StartPage /> }];
 
 /** The front end's root: hash routing in the desktop window, path routing on the web. */
 export function AppRoot() {
+  useEffect(() => (isDesktop() ? listenForExitRequests() : undefined), []);
   const router = isDesktop() ? createHashRouter(routes) : createBrowserRouter(routes);
   return <RouterProvider router={router} />;
 }

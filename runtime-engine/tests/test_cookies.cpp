@@ -1,0 +1,133 @@
+// The cookie snapshot: the DevTools parameter of stored cookies, private
+// writes, the store digest and state file, and a round trip of two cookies
+// through Debian's headless Chromium.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <future>
+
+#include "common/files.hpp"
+#include "common/runtime.hpp"
+#include "common/tests/test_folder.hpp"
+#include "runtime-engine/cookies.hpp"
+#include "runtime-engine/tests/request_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cookies = runtime_engine::cookies;
+using nlohmann::json;
+
+TEST(CookieParam, KeepsTheSettableMembersAndSkipsWhatCannotBeSet) {
+  const json full = {{"name", "a"},  {"value", "1"},         {"domain", "example.test"}, {"path", "/"},
+                     {"secure", true}, {"httpOnly", false},  {"sameSite", "Lax"},        {"priority", "Medium"},
+                     {"sourceScheme", "Secure"}, {"sourcePort", 443}, {"expires", 1.9e9}, {"size", 2},
+                     {"session", false}};
+  json expected = full;
+  expected.erase("size");
+  expected.erase("session");
+  EXPECT_EQ(cookies::cookie_param(full), expected);
+
+  json session = full;
+  session["session"] = true;
+  json without_expiry = expected;
+  without_expiry.erase("expires");
+  EXPECT_EQ(cookies::cookie_param(session), without_expiry);
+
+  for (const json& skipped : {json::array(), json({{"name", "a"}}), json({{"name", "a"}, {"domain", 5}}),
+                              json({{"name", "a"}, {"domain", "d"}, {"partitionKeyOpaque", true}})}) {
+    EXPECT_FALSE(cookies::cookie_param(skipped).has_value()) << skipped.dump();
+  }
+  EXPECT_TRUE(cookies::cookie_param({{"name", "a"}, {"domain", "d"}, {"partitionKeyOpaque", false}}).has_value());
+}
+
+TEST(CookieFiles, PrivateWritesTightenAnExistingTemporaryFile) {
+  test::TempFolder temp;
+  const auto target = temp.path() / "ostrelin-cookies.json";
+  ASSERT_TRUE(common::files::write_file(temp.path() / "ostrelin-cookies.tmp", "old"));
+  ::chmod((temp.path() / "ostrelin-cookies.tmp").c_str(), 0644);
+  ASSERT_TRUE(cookies::write_private(target, "{}"));
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+  EXPECT_EQ(*common::files::read_file(target), "{}");
+  EXPECT_FALSE(fs::exists(temp.path() / "ostrelin-cookies.tmp"));
+}
+
+TEST(CookieFiles, StateFileFollowsTheCookieDatabases) {
+  test::TempFolder temp;
+  const auto profile = temp.path() / "user-data";
+  const auto state = temp.path() / ".user-data-cookie-state";
+  fs::create_directories(profile / "Default/Network");
+  EXPECT_FALSE(cookies::store_digest(profile).has_value());
+  ASSERT_TRUE(common::files::write_file(state, "stale"));
+  ASSERT_TRUE(cookies::write_state(profile));
+  EXPECT_FALSE(fs::exists(state)) << "no database, no state file";
+
+  ASSERT_TRUE(common::files::write_file(profile / "Default/Network/Cookies", "db"));
+  auto digest = cookies::store_digest(profile);
+  ASSERT_TRUE(digest);
+  EXPECT_TRUE(digest->starts_with("sha256:"));
+  EXPECT_EQ(digest->size(), 7u + 64u);
+  EXPECT_FALSE(cookies::store_written_here(profile));
+  ASSERT_TRUE(cookies::write_state(profile));
+  EXPECT_TRUE(cookies::store_written_here(profile));
+  EXPECT_EQ(*common::files::read_file(state), *digest);
+
+  ASSERT_TRUE(common::files::write_file(state, *digest + "\n"));
+  EXPECT_FALSE(cookies::store_written_here(profile)) << "a line feed never matches";
+  ASSERT_TRUE(common::files::write_file(profile / "Default/Cookies", "db"));
+  EXPECT_NE(cookies::store_digest(profile), digest) << "both databases enter the digest";
+  EXPECT_EQ(cookies::write_state(fs::path("user-data")).error().detail, "profile has no parent directory");
+}
+
+template <class T>
+T run(common::Runtime& runtime, boost::asio::awaitable<T> task) {
+  std::promise<T> result;
+  runtime.spawn([&]() -> boost::asio::awaitable<void> {
+    T value = co_await std::move(task);
+    result.set_value(std::move(value));
+  });
+  return result.get_future().get();
+}
+
+TEST(CookieSnapshot, TwoCookiesImportedIntoAFreshProfileComeBackOnExport) {
+  if (!fs::exists("/usr/bin/chromium")) GTEST_SKIP() << "no /usr/bin/chromium";
+  test::TempFolder temp;
+  auto request = test::account_request(temp.path());
+  const fs::path profile = request.user_data_path;
+  fs::create_directories(profile);
+  const json stored = {
+      {"cookies",
+       {{{"name", "first"}, {"value", "one"}, {"domain", "example.test"}, {"path", "/"}, {"expires", 4102444800},
+         {"session", false}, {"secure", false}, {"httpOnly", false}},
+        {{"name", "second"}, {"value", "two"}, {"domain", ".example.test"}, {"path", "/app"}, {"expires", 4102444800}, {"session", false},
+         {"secure", true}, {"httpOnly", true}, {"sameSite", "Strict"}}}},
+      {"version", 1}};
+  ASSERT_TRUE(common::files::write_file(profile / "ostrelin-cookies.json", stored.dump()));
+
+  runtime_engine::BrowserLauncher launcher(fs::path(OSTRELIN_SOURCE_DIR) / "tests/browser-wrapper/chromium");
+  common::Runtime runtime(2, 2);
+  auto imported = run(runtime, cookies::import(launcher, request));
+  ASSERT_TRUE(imported) << imported.error().display();
+  EXPECT_TRUE(cookies::store_written_here(profile));
+
+  fs::remove(profile / "ostrelin-cookies.json");
+  auto exported = run(runtime, cookies::export_cookies(launcher, request));
+  ASSERT_TRUE(exported) << exported.error().display();
+  auto document = json::parse(*common::files::read_file(profile / "ostrelin-cookies.json"));
+  EXPECT_EQ(document["version"], 1);
+  std::map<std::string, std::string> found;
+  for (const auto& cookie : document["cookies"]) found[cookie["name"]] = cookie["value"].get<std::string>() + "@" +
+                                                                        cookie["domain"].get<std::string>() +
+                                                                        cookie["path"].get<std::string>();
+  EXPECT_EQ(found, (std::map<std::string, std::string>{{"first", "one@example.test/"},
+                                                       {"second", "two@.example.test/app"}}));
+  EXPECT_TRUE(cookies::store_written_here(profile));
+  struct stat info {};
+  ASSERT_EQ(::stat((profile / "ostrelin-cookies.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The browser window chooser over window descriptions, and the X11 capture
+// against a real headful Chromium (only where a display is available: the
+// "runtime.window_lookup_xvfb" test runs this under Xvfb).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <thread>
+
+#include "common/tests/test_folder.hpp"
+#include "runtime-engine/child_process.hpp"
+#include "runtime-engine/tests/scoped_env.hpp"
+#include "runtime-engine/window_lookup.hpp"
+
+namespace {
+
+using runtime_engine::window_lookup::WindowDescription;
+using runtime_engine::window_lookup::WindowSnapshot;
+namespace fs = std::filesystem;
+
+WindowDescription window(std::int64_t pid, std::int64_t number, double width, double height, std::int64_t layer = 0,
+                         std::optional<bool> on_screen = true) {
+  return {pid, number, layer, on_screen, std::pair<double, double>(width, height)};
+}
+
+TEST(WindowSnapshot, ChoosesTheLargestNormalVisibleWindowOfEachProcess) {
+  struct Case {
+    const char* name;
+    std::vector<WindowDescription> windows;
+    std::optional<std::uint32_t> chosen;  // for pid 7
+  };
+  const std::vector<Case> cases = {
+      {"larger wins", {window(7, 1, 800, 600), window(7, 2, 1200, 800)}, 2u},
+      {"first of equal sizes", {window(7, 1, 800, 600), window(7, 2, 800, 600)}, 1u},
+      {"too flat", {window(7, 1, 1200, 150)}, std::nullopt},
+      {"too narrow", {window(7, 1, 250, 900)}, std::nullopt},
+      {"other layer", {window(7, 1, 1200, 800, 3)}, std::nullopt},
+      {"not on screen", {window(7, 1, 1200, 800, 0, false)}, std::nullopt},
+      {"on-screen unknown", {window(7, 1, 1200, 800, 0, std::nullopt)}, std::nullopt},
+      {"smallest accepted", {window(7, 1, 300, 180)}, 1u},
+      {"another process", {window(8, 1, 1200, 800)}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto snapshot = WindowSnapshot::from(c.windows);
+    EXPECT_EQ(snapshot.browser_window_for(7), c.chosen) << c.name;
+    for (const auto& w : c.windows) {
+      EXPECT_TRUE(snapshot.contains(static_cast<std::uint32_t>(*w.pid), static_cast<std::uint32_t>(*w.number)))
+          << c.name << ": every window with numbers is present, chosen or not";
+    }
+  }
+}
+
+TEST(WindowSnapshot, IgnoresWindowsWithoutUsableNumbers) {
+  std::vector<WindowDescription> windows = {window(-1, 1, 1200, 800), window(4294967296, 2, 1200, 800),
+                                            {std::nullopt, 3, 0, true, std::pair<double, double>(1200, 800)},
+                                            window(9, 4294967295, 1200, 800)};
+  auto snapshot = WindowSnapshot::from(windows);
+  EXPECT_FALSE(snapshot.contains(0, 2));
+  EXPECT_FALSE(snapshot.browser_window_for(4294967295u).has_value());
+  EXPECT_EQ(snapshot.browser_window_for(9), 4294967295u);
+  EXPECT_FALSE(WindowSnapshot::from({}).contains(9, 4294967295u));
+}
+
+TEST(WindowLookupX, FindsAHeadfulChromiumWindowByPidAndNoticesItsEnd) {
+  if (!std::getenv("DISPLAY") || !fs::exists("/usr/bin/chromium")) GTEST_SKIP() << "needs a display and Chromium";
+  test::TempFolder temp;
+  runtime_engine::ProcessCommand command(fs::path(OSTRELIN_SOURCE_DIR) / "tests/browser-wrapper/chromium");
+  command.arg("--user-data-dir=" + (temp.path() / "profile").string()).arg("--new-window").arg("about:blank");
+  auto child = command.spawn();
+  ASSERT_TRUE(child);
+  const std::uint32_t pid = child->pid();
+
+  std::optional<std::uint32_t> found;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!found && std::chrono::steady_clock::now() < deadline) {
+    // A window that vanishes during the walk (Chromium makes and drops some
+    // while it starts) fails that capture as a whole; the next one is asked.
+    auto snapshot = runtime_engine::window_lookup::capture();
+    if (snapshot) found = snapshot->browser_window_for(pid);
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(found) << "no browser window for pid " << pid;
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XDestroyWindow(display, *found);
+  XSync(display, False);
+  XCloseDisplay(display);
+  bool gone = false;
+  while (!gone && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(10)) {
+    auto snapshot = runtime_engine::window_lookup::capture();
+    gone = snapshot && !snapshot->contains(pid, *found);
+  }
+  EXPECT_TRUE(gone);
+  (void)child->kill();
+}
+
+TEST(WindowLookupX, NoDisplayGivesNoSnapshot) {
+  test::ScopedEnv display("DISPLAY", ":65000");
+  EXPECT_FALSE(runtime_engine::window_lookup::capture().has_value());
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// Shorter runtime waits for tests, from the environment (unset keeps the
+// program's value):
+//   OSTRELIN_TEST_LEASE_MS       lease length after registration or renewal
+//   OSTRELIN_TEST_TICK_MS        lease and idle watcher tick
+//   OSTRELIN_TEST_STOP_GRACE_MS  SIGTERM to SIGKILL
+//   OSTRELIN_TEST_IDLE_MIN_SECS  lower bound of ephemeral idle timeouts
+#pragma once
+
+#include "runtime-engine/runtime.hpp"
+
+namespace harness {
+
+runtime_engine::RuntimeTimings test_timings(runtime_engine::RuntimeTimings timings);
+
+}  // namespace harness

@@ -1,0 +1,89 @@
+"""Start requests, fake browsers and process checks for the runtime tests."""
+import os
+import random
+import stat
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+from harness_client import Harness  # noqa: E402,F401
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+CHROMIUM = os.path.join(ROOT, "tests", "browser-wrapper", "chromium")
+LEAVE_REFUSAL = "本机浏览器仍在运行，请先在账号列表停止浏览器并同步数据。"
+EXITING = {"code": "USER_DATA_SYNC_FAILED", "message": "客户端正在退出，无法启动浏览器"}
+
+
+def lease(session="s1", token=7):
+    return {"leaseId": "lease-1", "sessionId": session, "deviceId": "device-1", "fencingToken": token}
+
+
+def account_request(base, account="acct-1", headless=True, session="s1", token=7):
+    folder = os.path.join(base, "accounts", account)
+    return {
+        "accountId": account, "platform": "instagram", "environmentOs": "macos",
+        "fingerprintConfig": {}, "fingerprintDigest": "sha256:digest",
+        "userDataPath": os.path.join(folder, "user-data"), "cachePath": os.path.join(folder, "cache"),
+        "downloadPath": os.path.join(folder, "downloads"), "connection": {"mode": "direct"},
+        "lease": lease(session, token), "headless": headless,
+    }
+
+
+def ephemeral_request(base, session, headless=True):
+    folder = os.path.join(base, "ephemeral-sessions", session)
+    request = account_request(base, "acct-" + session, headless, session)
+    request.update({"userDataMode": "ephemeral", "fingerprintSeed": "seed-" + session,
+                    "userDataPath": os.path.join(folder, "user-data"),
+                    "cachePath": os.path.join(folder, "cache")})
+    return request
+
+
+def fake_browser(folder, body, name="browser"):
+    """A browser stand-in: a shell script with `body` (it receives Chromium's
+    arguments). Answers its path and the marker that "{marker}" in the body
+    became, which names its processes on their command lines."""
+    marker = "600.%06d" % random.randrange(10 ** 6)
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + body.replace("{marker}", marker) + "\n")
+    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+    return path, "sleep " + marker
+
+
+# Runs until killed; ignores SIGTERM when asked (the ignored signal survives exec).
+SLEEPER = "exec sleep {marker}"
+TERM_IGNORING = "trap '' TERM\nexec sleep {marker}"
+
+
+def processes_using(fragment):
+    """Pids of live processes whose command line contains `fragment`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode(errors="replace")
+            with open(f"/proc/{entry}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            continue
+        if fragment in cmdline and state != "Z":
+            found.append(int(entry))
+    return found
+
+
+def wait_until(condition, timeout=15, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
+
+
+def all_gone(fragment, timeout=10):
+    """Whether every process naming `fragment` ends within `timeout` (a killed
+    browser's helper processes follow it shortly)."""
+    return bool(wait_until(lambda: processes_using(fragment) == [], timeout))

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Account browsers through the harness: a real headless Chromium started,
+listed, renewed and stopped under its lease; refusals with their exact texts;
+a browser that ignores SIGTERM; a lease that lapses."""
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+from runtime_fixtures import (CHROMIUM, LEAVE_REFUSAL, SLEEPER, TERM_IGNORING, Harness, account_request,
+                              fake_browser, lease, processes_using, wait_until, all_gone)
+
+HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
+
+
+class AccountBrowserTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="ostrelin-accounts-")
+        self.base = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def harness(self, browser, **env):
+        settings = {"OSTRELIN_BROWSER_PATH": browser}
+        settings.update({k: str(v) for k, v in env.items()})
+        return Harness(HARNESS, env=settings)
+
+    def test_real_browser_runs_blocks_leaving_and_stops_with_its_lease(self):
+        request = account_request(self.base)
+        profile = request["userDataPath"]
+        with self.harness(CHROMIUM) as h:
+            status, snapshot = h.call("start_account", {"request": request})
+            self.assertEqual(status, "ok", snapshot)
+            expected = {"accountId": "acct-1", "status": "running", "leaseId": "lease-1", "sessionId": "s1",
+                        "fencingToken": 7}
+            self.assertEqual(list(snapshot.items()), list(expected.items()))
+            self.assertTrue(processes_using("--user-data-dir=" + profile))
+            with open(os.path.join(os.path.dirname(profile), ".user-data-sync-state")) as f:
+                self.assertEqual(f.read(), "dirty")
+
+            self.assertEqual(h.call("get_local_runtime_state"), ("ok", [expected]))
+            self.assertEqual(h.call("check_desktop_can_leave"), ("err", LEAVE_REFUSAL))
+            self.assertEqual(h.call("finish_desktop_exit"), ("err", LEAVE_REFUSAL))
+            self.assertEqual(h.call("renew_account_lease", {"accountId": "acct-1", "lease": lease()}), ("ok", None))
+            self.assertEqual(h.call("start_account", {"request": request}),
+                             ("err", {"code": "ACCOUNT_ALREADY_RUNNING",
+                                      "message": "account is already running locally"}))
+
+            mismatch = {"code": "BROWSER_STOP_FAILED",
+                        "message": "failed to stop browser: runtime lease does not match active session"}
+            self.assertEqual(h.call("stop_account", {"accountId": "acct-1", "lease": lease(token=8)}),
+                             ("err", mismatch))
+            stopped = dict(expected, status="stopped")
+            self.assertEqual(h.call("stop_account", {"accountId": "acct-1", "lease": lease()}), ("ok", stopped))
+            self.assertTrue(all_gone("--user-data-dir=" + profile))
+            # Stopping again answers the same; the entry stays listed.
+            self.assertEqual(h.call("stop_account", {"accountId": "acct-1"}), ("ok", stopped))
+            self.assertEqual(h.call("get_local_runtime_state"), ("ok", [stopped]))
+            self.assertEqual(h.call("renew_account_lease", {"accountId": "acct-1", "lease": lease()}),
+                             ("err", {"code": "BROWSER_LAUNCH_FAILED",
+                                      "message": "failed to launch browser: runtime lease does not match active "
+                                                 "session"}))
+            self.assertEqual(h.call("check_desktop_can_leave"), ("ok", None))
+
+    def test_refused_starts_and_unknown_accounts(self):
+        exits, _ = fake_browser(self.base, "exit 1", "exits")
+        with self.harness(exits) as h:
+            cases = [
+                ("start_account", {"request": account_request(self.base, token=0)},
+                 {"code": "BROWSER_LAUNCH_FAILED",
+                  "message": "failed to launch browser: valid account lease is required"}),
+                ("start_account", {"request": account_request(self.base)},
+                 {"code": "BROWSER_LAUNCH_FAILED",
+                  "message": "failed to launch browser: browser exited immediately with exit status: 1"}),
+                ("stop_account", {"accountId": "acct-1"},
+                 {"code": "ACCOUNT_NOT_RUNNING", "message": "account is not running locally"}),
+                ("renew_account_lease", {"accountId": "acct-1", "lease": lease()},
+                 {"code": "ACCOUNT_NOT_RUNNING", "message": "account is not running locally"}),
+            ]
+            for command, args, error in cases:
+                with self.subTest(command=command, args=args):
+                    self.assertEqual(h.call(command, args), ("err", error))
+            self.assertEqual(h.call("get_local_runtime_state"), ("ok", []))
+
+    def test_failed_cookie_import_only_logs_its_line(self):
+        sleeper, _ = fake_browser(self.base, SLEEPER)
+        request = account_request(self.base)
+        os.makedirs(request["userDataPath"])
+        with open(os.path.join(request["userDataPath"], "ostrelin-cookies.json"), "w") as f:
+            f.write('{"cookies":{},"version":1}')
+        with self.harness(sleeper) as h:
+            self.assertEqual(h.call("start_account", {"request": request})[0], "ok")
+            line = "cookie import failed for acct-1: failed to sync cookies: cookie snapshot is invalid"
+            self.assertTrue(wait_until(lambda: line in h.stderr_lines), h.stderr_lines)
+            self.assertEqual(h.call("stop_account", {"accountId": "acct-1"})[1]["status"], "stopped")
+
+    def test_browser_ignoring_sigterm_is_killed_after_the_grace_period(self):
+        stubborn, marker = fake_browser(self.base, TERM_IGNORING)
+        with self.harness(stubborn, OSTRELIN_TEST_STOP_GRACE_MS=1500) as h:
+            self.assertEqual(h.call("start_account", {"request": account_request(self.base)})[0], "ok")
+            self.assertTrue(processes_using(marker))
+            began = time.monotonic()
+            status, snapshot = h.call("stop_account", {"accountId": "acct-1"})
+            self.assertEqual((status, snapshot["status"]), ("ok", "stopped"))
+            self.assertGreaterEqual(time.monotonic() - began, 1.5)
+            self.assertTrue(all_gone(marker))
+
+    def test_lapsed_lease_kills_the_browser_and_renewal_keeps_it(self):
+        sleeper, marker = fake_browser(self.base, SLEEPER)
+        with self.harness(sleeper, OSTRELIN_TEST_LEASE_MS=1500, OSTRELIN_TEST_TICK_MS=100) as h:
+            for account in ("lapsing", "renewed"):
+                request = account_request(self.base, account, session="s-" + account)
+                self.assertEqual(h.call("start_account", {"request": request})[0], "ok")
+
+            def statuses():
+                return {s["accountId"]: s["status"] for s in h.call("get_local_runtime_state")[1]}
+
+            deadline = time.monotonic() + 15
+            while statuses()["lapsing"] == "running" and time.monotonic() < deadline:
+                renewal = {"accountId": "renewed", "lease": lease("s-renewed")}
+                self.assertEqual(h.call("renew_account_lease", renewal), ("ok", None))
+                time.sleep(0.2)
+            self.assertEqual(statuses(), {"lapsing": "exited", "renewed": "running"})
+            self.assertEqual(len(processes_using(marker)), 1)
+            self.assertEqual(h.call("stop_account", {"accountId": "renewed"})[1]["status"], "stopped")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Ephemeral sessions through the harness: the limit of sixteen, stops, the
+exit that stops every session, and a real headless Chromium that expires when
+idle."""
+import os
+import sys
+import tempfile
+import unittest
+
+from runtime_fixtures import (CHROMIUM, SLEEPER, Harness, account_request, ephemeral_request, fake_browser,
+                              processes_using, wait_until, all_gone)
+
+HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
+LIMIT = {"code": "BROWSER_LAUNCH_FAILED",
+         "message": "failed to launch browser: 已达到本机临时浏览器最大并发上限（16），请先停止不再使用的会话"}
+NOT_RUNNING = {"code": "ACCOUNT_NOT_RUNNING", "message": "account is not running locally"}
+
+
+class EphemeralSessionTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="ostrelin-ephemeral-")
+        self.base = self.tmp.name
+        self.sessions = os.path.join(self.base, "ephemeral-sessions")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def start(self, h, session, idle=None, **kw):
+        args = {"request": ephemeral_request(self.base, session, **kw)}
+        if idle is not None:
+            args["idleTimeoutSecs"] = idle
+        return h.call("start_ephemeral_session", args)
+
+    def test_sixteen_sessions_at_most_and_the_exit_stops_them_all(self):
+        sleeper, marker = fake_browser(self.base, SLEEPER)
+        with Harness(HARNESS, env={"OSTRELIN_BROWSER_PATH": sleeper}) as h:
+            # The idle timeout is clamped into [30, 3600]; absent means 300.
+            for session, idle, expected in [("s0", None, 300), ("s1", 0, 30), ("s2", 31, 31), ("s3", 86400, 3600)]:
+                status, snapshot = self.start(h, session, idle)
+                self.assertEqual(status, "ok", snapshot)
+                self.assertEqual(list(snapshot)[:6], ["sessionId", "status", "headless", "environmentOs",
+                                                      "fingerprintId", "idleTimeoutSecs"])
+                self.assertEqual((snapshot["sessionId"], snapshot["status"], snapshot["fingerprintId"],
+                                  snapshot["idleTimeoutSecs"]), (session, "running", "fp_acct-" + session, expected))
+            for n in range(4, 16):
+                self.assertEqual(self.start(h, f"s{n}")[0], "ok")
+            self.assertEqual(self.start(h, "s16"), ("err", LIMIT))
+            self.assertEqual(self.start(h, "s3"), ("err", {"code": "ACCOUNT_ALREADY_RUNNING",
+                                                          "message": "account is already running locally"}))
+            self.assertEqual(len(h.call("list_ephemeral_sessions")[1]), 16)
+            self.assertEqual(len(processes_using(marker)), 16)
+
+            self.assertEqual(h.call("stop_ephemeral_session", {"sessionId": "s0"}), ("ok", None))
+            self.assertFalse(os.path.exists(os.path.join(self.sessions, "s0")))
+            self.assertEqual(h.call("stop_ephemeral_session", {"sessionId": "s0"}), ("err", NOT_RUNNING))
+            self.assertEqual(self.start(h, "s16")[0], "ok")
+            persistent = dict(account_request(self.base), fingerprintSeed="seed")
+            self.assertEqual(h.call("start_ephemeral_session", {"request": persistent}),
+                             ("err", {"code": "BROWSER_LAUNCH_FAILED",
+                                      "message": "failed to launch browser: ephemeral session requires an isolated "
+                                                 "session id and fresh fingerprint seed"}))
+
+            self.assertEqual(h.call("check_desktop_can_leave"), ("ok", None))
+            self.assertEqual(h.call("finish_desktop_exit"), ("exit", 0))
+            self.assertTrue(all_gone(marker))
+            self.assertEqual(os.listdir(self.sessions), [])
+            self.assertEqual(h.close(), 0)
+
+    def test_real_sessions_expire_when_idle_and_the_exit_leaves_no_browser(self):
+        env = {"OSTRELIN_BROWSER_PATH": CHROMIUM, "OSTRELIN_TEST_IDLE_MIN_SECS": "1", "OSTRELIN_TEST_TICK_MS": "100"}
+        with Harness(HARNESS, env=env) as h:
+            self.assertEqual(self.start(h, "kept", 600)[0], "ok")
+            status, snapshot = self.start(h, "idle", 3)
+            self.assertEqual(status, "ok", snapshot)
+            self.assertEqual((snapshot["headless"], snapshot["idleTimeoutSecs"]), (True, 3))
+            idle_folder = os.path.join(self.sessions, "idle")
+            self.assertTrue(processes_using(idle_folder))
+
+            def expired():
+                listed = [s["sessionId"] for s in h.call("list_ephemeral_sessions")[1]]
+                return listed == ["kept"]
+
+            self.assertTrue(wait_until(expired, timeout=20, step=0.2))
+            self.assertFalse(os.path.exists(idle_folder))
+            self.assertTrue(all_gone(idle_folder))
+
+            self.assertTrue(processes_using(self.sessions))
+            self.assertEqual(h.call("finish_desktop_exit"), ("exit", 0))
+            self.assertTrue(all_gone(self.sessions))
+
+
+if __name__ == "__main__":
+    unittest.main()

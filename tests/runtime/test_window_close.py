@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Run under Xvfb (no window manager): a visible account browser whose window
+is closed is reported "exited" by the next listing, which kills it."""
+import ctypes
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from runtime_fixtures import CHROMIUM, Harness, account_request, all_gone, processes_using, wait_until
+
+HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
+
+
+def browser_pid(profile):
+    for pid in processes_using("--user-data-dir=" + profile):
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            if b"--type=" not in f.read():
+                return pid
+    return None
+
+
+def large_window_of(pid):
+    """A mapped (viewable) top-level window of at least 300 x 180 whose _NET_WM_PID is `pid`."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, timeout=10).stdout
+    for window, width, height in re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+", tree, re.M):
+        if int(width) < 300 or int(height) < 180:
+            continue
+        prop = subprocess.run(["xprop", "-id", window, "_NET_WM_PID"], capture_output=True, text=True,
+                              timeout=10).stdout
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, timeout=10).stdout
+        if prop.strip().endswith("= %d" % pid) and "IsViewable" in info:
+            return int(window, 16)
+    return None
+
+
+def destroy_window(window):
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    x11.XDestroyWindow(display, window)
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs a display (run under xvfb-run)")
+class WindowCloseTest(unittest.TestCase):
+    def test_closing_the_window_ends_the_account_run(self):
+        with tempfile.TemporaryDirectory(prefix="ostrelin-window-") as base:
+            request = account_request(base, headless=False)
+            profile = request["userDataPath"]
+            env = {"OSTRELIN_BROWSER_PATH": CHROMIUM, "DISPLAY": os.environ["DISPLAY"],
+                   "XAUTHORITY": os.environ.get("XAUTHORITY", "")}
+            with Harness(HARNESS, env=env) as h:
+                status, snapshot = h.call("start_account", {"request": request})
+                self.assertEqual(status, "ok", snapshot)
+                pid = wait_until(lambda: browser_pid(profile))
+                window = wait_until(lambda: large_window_of(pid), timeout=30, step=0.2)
+                self.assertTrue(window, "no window of the browser")
+                # This listing remembers the window; the browser stays.
+                self.assertEqual(h.call("get_local_runtime_state")[1][0]["status"], "running")
+                self.assertEqual(h.call("get_local_runtime_state")[1][0]["status"], "running")
+                destroy_window(window)
+                self.assertEqual(h.call("get_local_runtime_state")[1][0]["status"], "exited")
+                self.assertTrue(all_gone("--user-data-dir=" + profile))
+
+
+if __name__ == "__main__":
+    unittest.main()
