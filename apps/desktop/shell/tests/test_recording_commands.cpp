@@ -1,11 +1,9 @@
-// A recording armed through the shell for a running account browser, recorded
-// by a fake extension paired with the bridge, then listed and deleted; and the
-// arming refusals. The harness cannot put a running browser in the registry,
-// so this test starts the shell itself.
+// The refusals of arming a recording, for browsers in states that only a
+// registry entry made by the test can show (a start under way, another
+// session), and for an extension that cannot start recording.
 #include <gtest/gtest.h>
 
 #include <future>
-#include <regex>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -62,7 +60,9 @@ class RecordingCommands : public ::testing::Test {
     auto add = [&]() -> boost::asio::awaitable<void> {
       auto writing = app_state.registry.account_entries()->write();
       auto entries = co_await std::move(writing);
-      runtime_engine::RuntimeEntry entry{std::move(*child), {}, {}, nullptr, std::nullopt, {}, nullptr, 0, false};
+      auto request = std::make_shared<browser_protocol::StartAccountRequest>();
+      request->headless = true;
+      runtime_engine::RuntimeEntry entry{std::move(*child), {}, {}, nullptr, std::nullopt, {}, request, 0, false};
       entry.snapshot.account_id = kAccount;
       entry.snapshot.session_id = session;
       entry.snapshot.status = status;
@@ -111,7 +111,6 @@ class RecordingCommands : public ::testing::Test {
     EXPECT_EQ(execute["kind"], "execute");
     EXPECT_EQ(execute["deadlineAt"], "");
     EXPECT_EQ(execute["node"]["type"], "recording.arm");
-    armed_id_ = execute["node"]["config"].value("recordingId", "");
     client_->send_line(json{{"kind", "result"}, {"sessionId", kSession}, {"commandId", execute["commandId"]},
                             {"state", state}}.dump());
     EXPECT_EQ(arming.wait_for(std::chrono::seconds(40)), std::future_status::ready);
@@ -124,32 +123,7 @@ class RecordingCommands : public ::testing::Test {
   window_layer::HeadlessApp app_{temp_.path(), nullptr};
   std::unique_ptr<shell::ShellCore> core_;
   std::unique_ptr<test::LineClient> client_;
-  std::string armed_id_;
 };
-
-TEST_F(RecordingCommands, RecordedRunIsListedAndDeleted) {
-  add_browser(kSession, runtime_engine::RuntimeStatus::running);
-  pair(kSession);
-  auto armed = arm_answering("finished");
-  ASSERT_TRUE(armed) << armed.error().dump();
-  EXPECT_EQ(*armed, OrderedJson(armed_id_));
-  EXPECT_TRUE(std::regex_match(armed_id_, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
-
-  client_->send_line(json{{"kind", "recordingBatch"}, {"sessionId", kSession}, {"recordingId", armed_id_},
-                          {"batchId", 1}, {"events", {{{"id", "e1"}, {"type", "click"}}, {{"id", "e2"}}}},
-                          {"finished", true}}.dump());
-  EXPECT_EQ(client_->read_line(), "{\"batchId\":1,\"error\":null,\"kind\":\"recordingAck\",\"ok\":true}\n");
-
-  const json listing = {{"organizationId", std::string("{") + kOrg + "}"}, {"userId", kUser}, {"accountId", kAccount}};
-  const json document = {{"accountId", kAccount}, {"events", {{{"id", "e1"}, {"type", "click"}}, {{"id", "e2"}}}},
-                         {"id", armed_id_}, {"name", "登录流程"}, {"platform", "web"}, {"sessionId", kSession},
-                         {"state", "completed"}};
-  EXPECT_EQ(call("list_local_automation_recordings", listing), shell::Outcome(OrderedJson::array({document})));
-  EXPECT_EQ(call("delete_local_automation_recording",
-                 {{"organizationId", kOrg}, {"userId", kUser}, {"recordingId", armed_id_}}),
-            shell::Outcome(nullptr));
-  EXPECT_EQ(call("list_local_automation_recordings", listing), shell::Outcome(OrderedJson::array()));
-}
 
 TEST_F(RecordingCommands, ArmingRefusals) {
   EXPECT_EQ(call("arm_automation_recording", arm_args("")), std::unexpected(recording_error("invalid length: found 0")));
