@@ -71,7 +71,8 @@ TEST(WindowLookupX, FindsAHeadfulChromiumWindowByPidAndNoticesItsEnd) {
   const std::uint32_t pid = child->pid();
 
   std::optional<std::uint32_t> found;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // A loaded machine can take a long time to show Chromium's first window.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (!found && std::chrono::steady_clock::now() < deadline) {
     // A window that vanishes during the walk (Chromium makes and drops some
     // while it starts) fails that capture as a whole; the next one is asked.

@@ -2,64 +2,22 @@
 """The real ostrelin-desktop window, driven through WebKitWebDriver under Xvfb.
 
 Usage: test_desktop_window.py <ostrelin-desktop> <folder for the screenshot>
-The test starts its own Xvfb on a display number the server picks itself, so
-parallel suites never race for one.
 """
 import ctypes
 import http.server
-import json
 import os
-import select
-import socket
 import subprocess
 import sys
-import tempfile
 import threading
-import time
 import unittest
-import urllib.error
-import urllib.request
+
+from desktop_session import APP_ORIGIN, DesktopSessionTest, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "runtime"))
 from runtime_fixtures import LEAVE_REFUSAL, SLEEPER, account_request, fake_browser  # noqa: E402
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 SHOT_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
-APP_ORIGIN = "ostrelin-app://localhost"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_until(condition, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
-def start_xvfb():
-    """An Xvfb on a free display; returns the process and the DISPLAY value."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], 60)
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            xvfb.kill()
-            raise AssertionError("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
 
 
 class XClientMessage(ctypes.Structure):
@@ -109,83 +67,22 @@ class Recorder(http.server.BaseHTTPRequestHandler):
         pass
 
 
-class DesktopWindowTest(unittest.TestCase):
+class DesktopWindowTest(DesktopSessionTest):
+    desktop = DESKTOP
+
     @classmethod
-    def setUpClass(cls):
-        cls.home = tempfile.TemporaryDirectory()
-        root = cls.home.name
-        cls.env = dict(os.environ, HOME=root, XDG_RUNTIME_DIR=os.path.join(root, "run"),
-                       XDG_DATA_HOME=os.path.join(root, "data"), XDG_CACHE_HOME=os.path.join(root, "cache"),
-                       XDG_CONFIG_HOME=os.path.join(root, "config"))
-        os.makedirs(cls.env["XDG_RUNTIME_DIR"], mode=0o700)
+    def prepare_home(cls, root):
         # Account browsers of this window are sleeping stand-ins.
         cls.env["OSTRELIN_BROWSER_PATH"] = fake_browser(root, SLEEPER)[0]
-        cls.xvfb, cls.env["DISPLAY"] = start_xvfb()
+
+    @classmethod
+    def setUpClass(cls):
         cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Recorder)
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.addClassCleanup(cls.server.server_close)
+        cls.addClassCleanup(cls.server.shutdown)
         cls.foreign = f"http://127.0.0.1:{cls.server.server_address[1]}"
-
-        port = free_port()
-        cls.log_path = os.path.join(root, "driver.log")
-        cls.log = open(cls.log_path, "w")
-        cls.driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=cls.env, stdout=cls.log,
-                                      stderr=subprocess.STDOUT)
-        cls.base = f"http://127.0.0.1:{port}"
-
-        def listening():
-            try:
-                socket.create_connection(("127.0.0.1", port), 0.2).close()
-                return True
-            except OSError:
-                return False
-        wait_until(listening, 60, "WebKitWebDriver to listen")
-        answer = cls.call("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": DESKTOP, "args": ["--automation"]}}}}, timeout=120)
-        cls.session = f"/session/{answer['sessionId']}"
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            cls.call("DELETE", cls.session, timeout=10)
-        except Exception:
-            pass
-        cls.driver.terminate()
-        try:
-            cls.driver.wait(10)
-        except subprocess.TimeoutExpired:
-            cls.driver.kill()
-            cls.driver.wait()
-        cls.log.close()
-        cls.xvfb.terminate()
-        cls.xvfb.wait(10)
-        cls.server.shutdown()
-        cls.home.cleanup()
-
-    @classmethod
-    def call(cls, method, path, body=None, timeout=60):
-        data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(cls.base + path, data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(request, timeout=timeout) as response:
-                return json.load(response)["value"]
-        except urllib.error.HTTPError as error:
-            raise AssertionError(f"{method} {path}: {json.load(error)['value']}") from None
-
-    def script(self, source, *args):
-        return self.call("POST", self.session + "/execute/sync", {"script": source, "args": list(args)})
-
-    def invoke(self, command, args=None):
-        """Invokes through the page's bridge; returns ("ok", value) or ("err", value)."""
-        return tuple(self.call("POST", self.session + "/execute/async", {
-            "script": "const done = arguments[2];"
-                      "window.__OSTRELIN_INTERNALS__.invoke(arguments[0], arguments[1])"
-                      ".then(v => done(['ok', v]), e => done(['err', e]));",
-            "args": [command, args or {}]}))
-
-    def driver_log(self):
-        with open(self.log_path, encoding="utf-8", errors="replace") as f:
-            return f.read()
+        super().setUpClass()
 
     def test_1_window_opens_on_the_embedded_start_page(self):
         self.assertEqual(self.call("GET", self.session + "/title"), "Ostrelin")

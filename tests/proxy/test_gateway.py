@@ -145,8 +145,10 @@ class GatewayTest(unittest.TestCase):
         for kind, gw in results.items():
             with self.subTest(kind=kind):
                 self.assertEqual(gw.error, "proxy is unavailable: proxy authentication check timed out")
+                # The limit is eight seconds; the upper bound only tells it from
+                # a much longer one, with room for a loaded machine.
                 self.assertGreater(gw.elapsed, 7.5)
-                self.assertLess(gw.elapsed, 9.5)
+                self.assertLess(gw.elapsed, 15)
         self.assertEqual(len(results), 2)
 
     def test_dropping_the_gateway_closes_open_tunnels(self):

@@ -5,6 +5,7 @@ idle."""
 import os
 import sys
 import tempfile
+import time
 import unittest
 
 from runtime_fixtures import (CHROMIUM, SLEEPER, Harness, account_request, ephemeral_request, fake_browser,
@@ -65,6 +66,25 @@ class EphemeralSessionTest(unittest.TestCase):
             self.assertTrue(all_gone(marker))
             self.assertEqual(os.listdir(self.sessions), [])
             self.assertEqual(h.close(), 0)
+
+    def test_executed_nodes_keep_a_session_alive(self):
+        sleeper, marker = fake_browser(self.base, SLEEPER)
+        env = {"OSTRELIN_BROWSER_PATH": sleeper, "OSTRELIN_TEST_IDLE_MIN_SECS": "1", "OSTRELIN_TEST_TICK_MS": "100"}
+        with Harness(HARNESS, env=env) as h:
+            self.assertEqual(self.start(h, "used", 2)[0], "ok")
+            execute = {"sessionId": "used", "commandId": "c", "node": {"type": "browser.navigate"},
+                       "deadlineAt": "2026-01-01T00:00:30Z"}
+            # No extension pairs with a fake browser, but the session counts as used.
+            unpaired = ("err", {"code": "AUTOMATION_COMMAND_FAILED", "message": "automation extension is not paired"})
+            started = time.monotonic()
+            while time.monotonic() - started < 5:
+                self.assertEqual(h.call("execute_automation_node", execute), unpaired)
+            self.assertEqual([s["sessionId"] for s in h.call("list_ephemeral_sessions")[1]], ["used"])
+            self.assertTrue(wait_until(lambda: h.call("list_ephemeral_sessions")[1] == [], timeout=20, step=0.2))
+            self.assertTrue(all_gone(marker))
+            self.assertEqual(h.call("execute_automation_node", execute),
+                             ("err", {"code": "AUTOMATION_SESSION_NOT_RUNNING",
+                                      "message": "browser session is not running"}))
 
     def test_real_sessions_expire_when_idle_and_the_exit_leaves_no_browser(self):
         env = {"OSTRELIN_BROWSER_PATH": CHROMIUM, "OSTRELIN_TEST_IDLE_MIN_SECS": "1", "OSTRELIN_TEST_TICK_MS": "100"}

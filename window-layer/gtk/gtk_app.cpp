@@ -164,6 +164,36 @@ struct GtkAppCallbacks {
     return TRUE;
   }
 
+  // A download goes ahead only where the hook names a path: the user chose it
+  // in the save dialog and confirmed replacing a file that is there. Every
+  // other download is cancelled before anything is written.
+  static void download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    auto* app = static_cast<GtkApp*>(data);
+    const char* address = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    GtkApp::Window* window = app->window_of(webkit_download_get_web_view(download));
+    std::optional<std::filesystem::path> path;
+    if (window && address && app->download_hook_) path = app->download_hook_(window->label, address);
+    char* destination = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
+    if (!destination) {
+      std::cerr << "window layer: cancelled a download without a reserved save destination\n";
+      webkit_download_cancel(download);
+      return;
+    }
+    webkit_download_set_allow_overwrite(download, TRUE);
+    g_signal_connect_data(download, "decide-destination", G_CALLBACK(decide_destination), destination,
+                          [](gpointer uri, GClosure*) { g_free(uri); }, GConnectFlags(0));
+    g_signal_connect(download, "failed", G_CALLBACK(download_failed), nullptr);
+  }
+
+  static gboolean decide_destination(WebKitDownload* download, gchar*, gpointer destination) {
+    webkit_download_set_destination(download, static_cast<const char*>(destination));
+    return TRUE;
+  }
+
+  static void download_failed(WebKitDownload*, GError* error, gpointer) {
+    std::cerr << "window layer: download failed: " << error->message << '\n';
+  }
+
   static WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
     auto* window = static_cast<GtkApp*>(data)->find_window("main");
     return window ? window->view : nullptr;
@@ -204,6 +234,7 @@ GtkApp::GtkApp(GtkAppOptions options)
   context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   register_asset_scheme();
+  g_signal_connect(context_, "download-started", G_CALLBACK(GtkAppCallbacks::download_started), this);
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(GtkAppCallbacks::automation_started), this);
@@ -274,6 +305,13 @@ std::expected<void, std::string> GtkApp::create_window(const WindowConfig& confi
 GtkApp::Window* GtkApp::find_window(std::string_view label) {
   auto found = windows_.find(label);
   return found == windows_.end() ? nullptr : found->second.get();
+}
+
+GtkApp::Window* GtkApp::window_of(const WebKitWebView* view) {
+  for (auto& [label, window] : windows_) {
+    if (window->view == view) return window.get();
+  }
+  return nullptr;
 }
 
 void GtkApp::handle_page_message(Window& window, const std::string& text, PageReply reply) {

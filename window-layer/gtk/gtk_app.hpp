@@ -8,8 +8,8 @@
 #include <expected>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +42,11 @@ using PageAnswer = std::expected<std::string, std::string>;
 // Delivers the answer; may be called from any thread, exactly once.
 using PageReply = std::function<void(PageAnswer)>;
 
+// Asked when a page of the window `label` starts a download of `address` (the
+// request's address as text): the path to save it to, or none to cancel it.
+using DownloadHook =
+    std::function<std::optional<std::filesystem::path>(const std::string& label, const std::string& address)>;
+
 struct GtkAppOptions {
   AppConfig config;
   const AssetTable* assets = nullptr;
@@ -63,6 +68,8 @@ class GtkApp final : public AppHandle, public WindowControl {
   void set_setup(std::function<std::expected<void, std::string>(GtkApp&)> setup) { setup_ = std::move(setup); }
   // Asked before a window closes by the user; true keeps it open.
   void set_close_guard(std::function<bool(const std::string& label)> guard) { close_guard_ = std::move(guard); }
+  // Decides every download a page starts; without a hook all are cancelled.
+  void set_download_hook(DownloadHook hook) { download_hook_ = std::move(hook); }
   // Asked on the main thread for every exit request, with its code when it
   // carries one; true keeps the program running.
   void set_exit_guard(std::function<bool(std::optional<int> code)> guard) { exit_guard_ = std::move(guard); }
@@ -102,6 +109,7 @@ class GtkApp final : public AppHandle, public WindowControl {
   void handle_page_message(Window& window, const std::string& message, PageReply reply);
   void deliver_event(const EventListener& listener, const nlohmann::json& message);
   Window* find_window(std::string_view label);
+  Window* window_of(const WebKitWebView* view);
 
   GtkAppOptions options_;
   WebKitWebContext* context_ = nullptr;
@@ -113,6 +121,7 @@ class GtkApp final : public AppHandle, public WindowControl {
   std::function<void(PageInvocation, PageReply)> invoke_;
   std::function<std::expected<void, std::string>(GtkApp&)> setup_;
   std::function<bool(const std::string&)> close_guard_;
+  DownloadHook download_hook_;
   std::function<bool(std::optional<int>)> exit_guard_;
   std::atomic<int> exit_code_{0};
 

@@ -10,13 +10,10 @@
 #include "apps/desktop/shell/lib/runtime_setup.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "apps/desktop/shell/state/download_state.hpp"
-#include "automation-bridge/lib/bridge.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
-#include "apps/desktop/shell/state/update_state.hpp"
 #include "apps/desktop/shell/state/mcp_state.hpp"
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
+#include "apps/desktop/shell/state/update_state.hpp"
+#include "automation-bridge/lib/bridge.hpp"
 
 namespace shell {
 
@@ -63,13 +60,6 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
   }
   core->states_.manage(std::move(mcp));
   return core;
-}
-
-SetupSteps ShellCore::setup_steps() {
-  SetupSteps steps;
-  // The agent gateway joins here (it registers McpState, holding
-  // kMcpUnavailableText when it cannot start).
-  return steps;
 }
 
 void ShellCore::shutdown() {}

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "apps/desktop/shell/lib/dispatcher.hpp"
-#include "apps/desktop/shell/lib/setup.hpp"
 #include "apps/desktop/shell/state/config.hpp"
 
 namespace shell {
@@ -22,10 +21,6 @@ class ShellCore {
 
   Dispatcher& dispatcher() { return dispatcher_; }
   window_layer::StateRegistry& states() { return states_; }
-
-  // The setup's steps that the shell's components provide, each registering
-  // its state objects here; the window step is the window backend's.
-  SetupSteps setup_steps();
 
   // Stops what the shell started before the process ends.
   void shutdown();

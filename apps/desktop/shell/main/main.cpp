@@ -13,6 +13,7 @@
 #include "apps/desktop/shell/lib/shell_core.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
 #include "apps/desktop/shell/main/context_thread.hpp"
+#include "apps/desktop/shell/state/download_state.hpp"
 #include "common/process.hpp"
 #include "common/runtime.hpp"
 #include "window-layer/gtk/gtk_app.hpp"
@@ -119,11 +120,16 @@ int run(int argc, char** argv) {
   window_app.set_invoke_handler([&dispatcher](auto call, auto reply) {
     dispatch_page_call(dispatcher, std::move(call), std::move(reply));
   });
+  // Downloads of the window "main" go to the destination reserved for their
+  // blob address; every other one is cancelled.
+  auto& downloads = (*core)->states().get<shell::DownloadState>();
+  window_app.set_download_hook([&downloads](const std::string& label, const std::string& address) {
+    return label == "main" ? downloads.take_for_download(address) : std::nullopt;
+  });
 
-  window_app.set_setup([&](GtkApp& app_ref) {
-    shell::SetupSteps steps = (*core)->setup_steps();
-    steps.create_window = [&app_ref](const window_layer::WindowConfig& window) { return app_ref.create_window(window); };
-    return shell::run_setup(app_ref.app_data_dir(), app_ref.config(), steps);
+  window_app.set_setup([](GtkApp& app_ref) {
+    return shell::run_setup(app_ref.app_data_dir(), app_ref.config(),
+                            [&app_ref](const window_layer::WindowConfig& window) { return app_ref.create_window(window); });
   });
 
   int code = window_app.run();

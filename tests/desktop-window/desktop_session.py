@@ -1,0 +1,142 @@
+"""The fixture of the desktop window tests: the real ostrelin-desktop program on
+an Xvfb of its own, driven through WebKitWebDriver.
+
+Each test module passes the program's path as its first argument and sets
+`DesktopSessionTest.desktop` from it. The Xvfb picks its own display number,
+so parallel suites never race for one; the program runs in a fresh HOME that
+is also its working folder.
+"""
+import json
+import os
+import select
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+APP_ORIGIN = "ostrelin-app://localhost"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_until(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def start_xvfb():
+    """An Xvfb on a free display; returns the process and the DISPLAY value."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], 60)
+        chunk = os.read(read_end, 16) if ready else b""
+        if not chunk:
+            xvfb.kill()
+            raise AssertionError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
+
+
+def stop(process, timeout=10):
+    process.terminate()
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+class DesktopSessionTest(unittest.TestCase):
+    """One program, one WebKitWebDriver session and one Xvfb for the class."""
+    desktop = "build/bin/ostrelin-desktop"
+
+    @classmethod
+    def setUpClass(cls):
+        # Each resource is released by a class clean-up, so a failed start
+        # leaves nothing running either.
+        cls.home = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(cls.home.cleanup)
+        root = cls.home.name
+        cls.env = dict(os.environ, HOME=root, XDG_RUNTIME_DIR=os.path.join(root, "run"),
+                       XDG_DATA_HOME=os.path.join(root, "data"), XDG_CACHE_HOME=os.path.join(root, "cache"),
+                       XDG_CONFIG_HOME=os.path.join(root, "config"))
+        os.makedirs(cls.env["XDG_RUNTIME_DIR"], mode=0o700)
+        cls.prepare_home(root)
+        cls.xvfb, cls.env["DISPLAY"] = start_xvfb()
+        cls.addClassCleanup(stop, cls.xvfb)
+
+        port = free_port()
+        cls.log_path = os.path.join(root, "driver.log")
+        cls.log = open(cls.log_path, "w")
+        cls.addClassCleanup(cls.log.close)
+        cls.driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=cls.env, cwd=root, stdout=cls.log,
+                                      stderr=subprocess.STDOUT)
+        cls.addClassCleanup(stop, cls.driver)
+        cls.base = f"http://127.0.0.1:{port}"
+
+        def listening():
+            try:
+                socket.create_connection(("127.0.0.1", port), 0.2).close()
+                return True
+            except OSError:
+                return False
+        wait_until(listening, 60, "WebKitWebDriver to listen")
+        answer = cls.call("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": os.path.abspath(cls.desktop), "args": ["--automation"]}}}}, timeout=120)
+        cls.session = f"/session/{answer['sessionId']}"
+        cls.addClassCleanup(cls.end_session)
+
+    @classmethod
+    def prepare_home(cls, root):
+        """Called before the program starts, for a test to add to `cls.env` or to the fresh HOME `root`."""
+
+    @classmethod
+    def end_session(cls):
+        try:
+            cls.call("DELETE", cls.session, timeout=10)
+        except Exception:
+            pass  # the driver is stopped next in any case
+
+    @classmethod
+    def call(cls, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(cls.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.load(response)["value"]
+        except urllib.error.HTTPError as error:
+            raise AssertionError(f"{method} {path}: {json.load(error)['value']}") from None
+
+    def script(self, source, *args):
+        return self.call("POST", self.session + "/execute/sync", {"script": source, "args": list(args)})
+
+    def invoke(self, command, args=None):
+        """Invokes through the page's bridge; returns ("ok", value) or ("err", value)."""
+        return tuple(self.call("POST", self.session + "/execute/async", {
+            "script": "const done = arguments[2];"
+                      "window.__OSTRELIN_INTERNALS__.invoke(arguments[0], arguments[1])"
+                      ".then(v => done(['ok', v]), e => done(['err', e]));",
+            "args": [command, args or {}]}))
+
+    def driver_log(self):
+        """What WebKitWebDriver and the program wrote to their standard streams."""
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
