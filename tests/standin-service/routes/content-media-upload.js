@@ -5,18 +5,14 @@
 //   data.uploadedMedia: [{ id, fieldName, fileName, contentType, sizeBytes, sha256 }], oldest first
 // Tests script failures and slow answers by queueing answers for the path.
 const crypto = require('node:crypto');
-
-function refuse(status, message) {
-  return { status, json: { message } };
-}
+const { refuse, unauthorized } = require('./bearer');
 
 module.exports = [
   {
     method: 'POST', path: '/api/v1/content-media',
     async handle(ctx) {
-      const header = ctx.headers.authorization ?? '';
-      if (!header.startsWith('Bearer ') || header.length === 'Bearer '.length) return refuse(401, '请先登录');
-      if (ctx.data.token !== undefined && header !== `Bearer ${ctx.data.token}`) return refuse(401, '登录已过期');
+      const refused = unauthorized(ctx);
+      if (refused) return refused;
       let form;
       try {
         form = await new Response(ctx.body, { headers: { 'content-type': ctx.headers['content-type'] ?? '' } }).formData();

@@ -10,5 +10,6 @@
 module.exports = [
   ...require('./user-data'),
   ...require('./desktop-updates'),
+  ...require('./content-media'),
   ...require('./content-media-upload'),
 ];
