@@ -9,6 +9,7 @@ is also its working folder.
 import json
 import os
 import select
+import shutil
 import socket
 import subprocess
 import tempfile
@@ -54,6 +55,15 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
+def remove_tree(path):
+    """Removes `path`, waiting for the program's last helper processes, which
+    may still write caches there for a moment after the program ended."""
+    def removed():
+        shutil.rmtree(path, ignore_errors=True)
+        return not os.path.exists(path)
+    wait_until(removed, 30, f"{path} to be removed")
+
+
 def stop(process, timeout=10):
     process.terminate()
     try:
@@ -71,9 +81,10 @@ class DesktopSessionTest(unittest.TestCase):
     def setUpClass(cls):
         # Each resource is released by a class clean-up, so a failed start
         # leaves nothing running either.
-        cls.home = tempfile.TemporaryDirectory()
+        cls.home = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         cls.addClassCleanup(cls.home.cleanup)
         root = cls.home.name
+        cls.addClassCleanup(remove_tree, root)
         cls.env = dict(os.environ, HOME=root, XDG_RUNTIME_DIR=os.path.join(root, "run"),
                        XDG_DATA_HOME=os.path.join(root, "data"), XDG_CACHE_HOME=os.path.join(root, "cache"),
                        XDG_CONFIG_HOME=os.path.join(root, "config"))
