@@ -40,4 +40,10 @@ std::filesystem::path user_temp_dir() {
   return "/tmp";
 }
 
+std::optional<std::string> environment_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
 }  // namespace common::paths

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,9 @@ std::filesystem::path temp_dir();
 // $XDG_RUNTIME_DIR (the per-user runtime folder) when set and not empty,
 // else /tmp. Programs that must find each other's files agree on it.
 std::filesystem::path user_temp_dir();
+
+// The value of an environment variable; none when unset (an empty value is
+// a value).
+std::optional<std::string> environment_variable(const char* name);
 
 }  // namespace common::paths

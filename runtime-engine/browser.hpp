@@ -17,10 +17,19 @@
 #include <nlohmann/json.hpp>
 
 #include "browser-protocol/records.hpp"
-#include "runtime-engine/child_process.hpp"
+#include "common/child_process.hpp"
 #include "runtime-engine/error.hpp"
 
 namespace runtime_engine {
+
+// Browsers and the other children of the runtime are common child processes.
+using common::process::ChildCheckFailed;
+using common::process::ChildEnded;
+using common::process::ChildPoll;
+using common::process::ChildProcess;
+using common::process::ChildRunning;
+using common::process::ExitStatus;
+using common::process::ProcessCommand;
 
 enum class LaunchMode {
   window,          // a visible browser window

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "browser-protocol/records.hpp"
+#include "common/child_process.hpp"
 #include "common/json_write.hpp"
 #include "common/rw_lock.hpp"
 #include "runtime-engine/browser.hpp"
-#include "runtime-engine/child_process.hpp"
 #include "runtime-engine/error.hpp"
 #include "runtime-engine/proxy/gateway.hpp"
 #include "runtime-engine/window_lookup.hpp"

@@ -121,12 +121,6 @@ asio::awaitable<std::expected<void, std::string>> Bridge::wait_paired(std::strin
   co_return std::unexpected(std::string("automation extension did not pair with this browser session"));
 }
 
-asio::awaitable<void> Bridge::clear_media(std::string session_id) {
-  std::lock_guard lock(inner_->media.mutex);
-  inner_->media.map.erase(session_id);
-  co_return;
-}
-
 asio::awaitable<std::expected<Json, std::string>> Bridge::execute(std::string session_id, std::string command_id,
                                                                   Json node, std::string deadline) {
   common::Sender<Json> outbound;  // held until the call ends

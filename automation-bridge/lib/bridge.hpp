@@ -20,6 +20,10 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <nlohmann/json.hpp>
 
+namespace common {
+class Runtime;
+}
+
 namespace automation_bridge {
 
 using Json = nlohmann::json;
@@ -77,8 +81,21 @@ class Bridge {
   // up after `pairing_checks` checks.
   boost::asio::awaitable<std::expected<void, std::string>> wait_paired(std::string session_id);
 
+  // Gives the session's extension access to the media library at the API
+  // base address with the bearer token (replacing earlier access); requests
+  // run on `runtime`. Chinese failure texts for the user (see MediaAccess).
+  boost::asio::awaitable<std::expected<void, std::string>> configure_media(common::Runtime& runtime,
+                                                                           std::string session_id,
+                                                                           std::string api_base_url,
+                                                                           std::string auth_token);
+
   // Withdraws the session's media-library access, if it has one.
   boost::asio::awaitable<void> clear_media(std::string session_id);
+
+  // Installs a new recorder of the session, writing to `path`, unless the
+  // session's recorder is still active ("recording already active").
+  boost::asio::awaitable<std::expected<void, std::string>> arm_recording(std::string session_id,
+                                                                         std::filesystem::path path, Json document);
 
   std::uint16_t port() const;
   const std::filesystem::path& discovery_path() const;

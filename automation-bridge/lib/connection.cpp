@@ -1,8 +1,16 @@
 // One extension connection: the pairing handshake, then two loops on the
-// connection's strand. The writing loop alone writes the socket: "paired"
-// first, then whatever `execute` queues for the session. The reading loop
-// dispatches inbound messages. Whichever loop ends first stops the other.
+// connection's strand. The writing loop writes "paired" first, then whatever
+// `execute` queues for the session. The reading loop dispatches inbound
+// messages: results go to the waiting `execute` calls, media requests to one
+// media task each, recording batches to the session's recorder. Replies of the
+// reading loop and the media tasks are written between the writing loop's
+// lines: every line is written whole under the connection's write lock.
+// Whichever loop ends first stops the other; the end cancels the media tasks.
+#include <set>
+
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -16,6 +24,8 @@
 #include "automation-bridge/lib/inner.hpp"
 #include "automation-bridge/lib/line_reader.hpp"
 #include "automation-bridge/lib/messages.hpp"
+#include "automation-bridge/media/media_reply.hpp"
+#include "common/gate.hpp"
 #include "common/json_fast.hpp"
 #include "common/uuid.hpp"
 
@@ -27,14 +37,21 @@ using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
+// A new media request is answered busy while this many are uncollected.
+constexpr std::size_t kMediaTaskLimit = 32;
+
 struct Connection {
   explicit Connection(tcp::socket stream) : socket(std::move(stream)), reader(socket) {}
   tcp::socket socket;
   LineReader reader;
+  common::AsyncMutex write_lock;  // one line at a time
   std::string session_id;
   std::string connection_id;
-  bool stopping = false;                // the writing loop has ended
+  bool stopping = false;                // the writing loop has ended: nothing more is written
   std::optional<std::string> failure;  // the error that ended the connection
+  std::function<void()> close_outbound;  // ends the writing loop
+  // Media tasks whose answer has not been written yet, by their cancellation.
+  std::set<std::shared_ptr<asio::cancellation_signal>> media_tasks;
 };
 
 using Parsed = std::expected<Json, std::string>;
@@ -46,6 +63,18 @@ asio::awaitable<std::expected<void, std::string>> write_line(tcp::socket& socket
   auto [error, written] = co_await asio::async_write(socket, asio::buffer(line), asio::as_tuple(asio::use_awaitable));
   if (error) co_return std::unexpected(error.message());
   co_return std::expected<void, std::string>{};
+}
+
+// Writes one line unless the connection is ending; a failed write ends it.
+// True when the line went out.
+asio::awaitable<bool> send_line(Connection& connection, const Json& message) {
+  auto guard = co_await connection.write_lock.lock();
+  if (connection.stopping) co_return false;
+  auto written = co_await write_line(connection.socket, message);
+  if (written) co_return true;
+  if (!connection.failure) connection.failure = std::move(written).error();
+  if (connection.close_outbound) connection.close_outbound();
+  co_return false;
 }
 
 // The first line, which must arrive within `wait` and fit in `limit` bytes.
@@ -76,10 +105,60 @@ void deliver_result(Inner& inner, const Connection& connection, Json message) {
   slot.try_send(std::move(message));
 }
 
+bool for_this_session(const Json& message, std::string_view kind, const Connection& connection) {
+  return member_is(message, "kind", kind) && member_is(message, "sessionId", connection.session_id);
+}
+
+// Serves one media request and writes its answer, unless the connection has
+// ended meanwhile.
+asio::awaitable<void> media_task(std::shared_ptr<Connection> connection, std::shared_ptr<const MediaAccess> access,
+                                 Json request, std::shared_ptr<asio::cancellation_signal> signal) {
+  auto serving = media_reply(std::move(access), std::move(request));
+  Json reply = co_await std::move(serving);
+  co_await send_line(*connection, reply);
+  connection->media_tasks.erase(signal);
+}
+
+// Starts a media task with the session's current access, or answers busy at
+// once when too many are uncollected. False when the busy answer could not
+// be written.
+asio::awaitable<bool> start_media_request(Inner& inner, const std::shared_ptr<Connection>& connection, Json request) {
+  std::shared_ptr<const MediaAccess> access;
+  {
+    std::lock_guard lock(inner.media.mutex);
+    auto found = inner.media.map.find(connection->session_id);
+    if (found != inner.media.map.end()) access = found->second;
+  }
+  if (connection->media_tasks.size() >= kMediaTaskLimit) {
+    const Json busy = media_response(request, std::unexpected(std::string(kMediaBusyText)));
+    const bool sent = co_await send_line(*connection, busy);
+    co_return sent;
+  }
+  auto signal = std::make_shared<asio::cancellation_signal>();
+  connection->media_tasks.insert(signal);
+  auto strand = co_await asio::this_coro::executor;
+  asio::co_spawn(strand, media_task(connection, std::move(access), std::move(request), signal),
+                 asio::bind_cancellation_slot(signal->slot(), asio::detached));
+  co_return true;
+}
+
+// Hands a batch to the session's recorder and writes its acknowledgement,
+// both under the recorder table's lock; no recorder, no acknowledgement.
+// False when the acknowledgement could not be written.
+asio::awaitable<bool> answer_batch(Inner& inner, Connection& connection, const Json& batch) {
+  auto guard = co_await inner.recorders.mutex.lock();
+  auto found = inner.recorders.map.find(connection.session_id);
+  if (found == inner.recorders.map.end()) co_return true;
+  auto accepted = found->second.accept(batch);
+  const Json ack = recording_ack_message(batch, accepted ? std::nullopt : std::optional(accepted.error()));
+  const bool sent = co_await send_line(connection, ack);
+  co_return sent;
+}
+
 // Reads and dispatches inbound lines until the stream ends, fails, or the
 // writing loop has ended; then closes the outbound queue.
 asio::awaitable<void> read_loop(std::shared_ptr<Inner> inner, std::shared_ptr<Connection> connection,
-                                std::function<void()> close_outbound, [[maybe_unused]] common::Sender<bool> finished) {
+                                [[maybe_unused]] common::Sender<bool> finished) {
   while (!connection->stopping) {
     auto line = co_await connection->reader.next();
     if (connection->stopping) break;
@@ -93,9 +172,18 @@ asio::awaitable<void> read_loop(std::shared_ptr<Inner> inner, std::shared_ptr<Co
       connection->failure = std::move(message).error();
       break;
     }
-    deliver_result(*inner, *connection, std::move(*message));
+    bool going_on = true;
+    if (for_this_session(*message, "mediaRequest", *connection)) {
+      auto starting = start_media_request(*inner, connection, std::move(*message));
+      going_on = co_await std::move(starting);
+    } else if (for_this_session(*message, "recordingBatch", *connection)) {
+      going_on = co_await answer_batch(*inner, *connection, *message);
+    } else {
+      deliver_result(*inner, *connection, std::move(*message));
+    }
+    if (!going_on) break;
   }
-  close_outbound();
+  connection->close_outbound();
   // `finished` goes out of scope here: the writing loop learns that reading ended.
 }
 
@@ -146,25 +234,24 @@ asio::awaitable<std::expected<void, std::string>> Bridge::handle(tcp::socket soc
   }
 
   auto [finished_sender, finished] = common::make_channel<bool>(1);
-  if (auto written = co_await write_line(connection->socket, paired_message(connection->session_id, media_enabled));
-      !written) {
-    connection->failure = std::move(written).error();
-  } else {
-    asio::co_spawn(strand, read_loop(inner_, connection, outbound.closer(), std::move(finished_sender)),
-                   asio::detached);
+  connection->close_outbound = outbound.closer();
+  const Json paired = paired_message(connection->session_id, media_enabled);
+  if (co_await send_line(*connection, paired)) {
+    asio::co_spawn(strand, read_loop(inner_, connection, std::move(finished_sender)), asio::detached);
     while (auto message = co_await outbound.receive()) {
-      if (auto written = co_await write_line(connection->socket, *message); !written) {
-        if (!connection->failure) connection->failure = std::move(written).error();
-        break;
-      }
+      if (!co_await send_line(*connection, *message)) break;
     }
-    connection->stopping = true;
+    connection->stopping = true;  // nothing is written any more; a write under way is cancelled
     boost::system::error_code ignored;
     connection->socket.cancel(ignored);
     co_await finished.receive();
   }
 
   release_session(*inner_, *connection);
+  connection->stopping = true;
+  // Their answers are never sent; each ends within a moment.
+  for (const auto& signal : connection->media_tasks) signal->emit(asio::cancellation_type::terminal);
+  connection->media_tasks.clear();
   boost::system::error_code ignored;
   connection->socket.shutdown(tcp::socket::shutdown_both, ignored);
   connection->socket.close(ignored);

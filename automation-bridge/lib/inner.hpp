@@ -1,5 +1,6 @@
 // The tables behind every `Bridge` handle. Each table has its own lock, held
-// only for one table operation (lock order: `sessions` before `media`).
+// only for one table operation (lock order: `sessions` before `media`), except
+// `recorders`, held while a batch is stored and acknowledged.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "automation-bridge/lib/bridge.hpp"
+#include "automation-bridge/media/media_access.hpp"
+#include "automation-bridge/recording/recorder.hpp"
 #include "common/channel.hpp"
+#include "common/gate.hpp"
 
 namespace automation_bridge {
 
-// A session's media-library access; filled in by the media component.
-struct MediaAccess;
-// A session's armed recording; filled in by the recording component.
-struct Recorder;
 
 // The connection currently paired with a session: its id and the sending side
 // of its outbound queue.
@@ -37,13 +37,21 @@ struct Locked {
   Map map;
 };
 
+// A table whose holder may wait (write a file, write a socket) while holding it.
+template <class Map>
+struct AsyncLocked {
+  common::AsyncMutex mutex;
+  Map map;
+};
+
 struct Inner {
-  Locked<std::map<std::string, std::shared_ptr<MediaAccess>>> media;
+  Locked<std::map<std::string, std::shared_ptr<const MediaAccess>>> media;
   std::filesystem::path discovery_path;
   Locked<std::map<std::string, std::string>> pairings;         // nonce -> session id
   Locked<std::map<std::string, SessionLink>> sessions;         // session id -> paired connection
   Locked<std::map<std::string, common::Sender<Json>>> pending;  // command id -> reply slot
-  Locked<std::map<std::string, std::shared_ptr<Recorder>>> recorders;
+  // Held across a batch's storing and the writing of its acknowledgement.
+  AsyncLocked<std::map<std::string, Recorder>> recorders;
   std::uint16_t port = 0;
   Settings settings;
 };

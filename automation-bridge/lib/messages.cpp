@@ -31,6 +31,16 @@ Json execute_message(std::string_view session_id, std::string_view command_id, J
   return message;
 }
 
+Json recording_ack_message(const Json& batch, std::optional<std::string> error) {
+  auto batch_id = batch.find("batchId");  // end() for a value that is not an object
+  Json ack = Json::object();
+  ack["batchId"] = batch_id != batch.end() ? *batch_id : Json(nullptr);
+  ack["error"] = error ? Json(std::move(*error)) : Json(nullptr);
+  ack["kind"] = "recordingAck";
+  ack["ok"] = !error.has_value();
+  return ack;
+}
+
 std::string text_member(const Json& value, std::string_view key) {
   if (!value.is_object()) return {};
   auto found = value.find(key);

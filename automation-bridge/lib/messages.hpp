@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ std::string line_of(const Json& message);
 Json paired_message(std::string_view session_id, bool media_enabled);
 Json asset_chunk_message(std::string_view session_id, std::string_view command_id, std::string_view data,
                          std::size_t index, std::size_t total);
+// {"batchId" (the batch's, null when absent), "error" (null when accepted),
+// "kind": "recordingAck", "ok"}.
+Json recording_ack_message(const Json& batch, std::optional<std::string> error);
 Json execute_message(std::string_view session_id, std::string_view command_id, Json node,
                      std::string_view deadline);
 

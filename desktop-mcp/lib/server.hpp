@@ -16,6 +16,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include "desktop-mcp/install/claude.hpp"
 #include "desktop-mcp/lib/config.hpp"
 
 namespace common {
@@ -35,6 +36,7 @@ struct Timings {
   std::chrono::milliseconds reply_wait{180'000};    // how long a call waits for the front end
   std::chrono::milliseconds poll_wait{2'000};       // one "mcp_next_request" wait
   std::chrono::seconds heartbeat_lifetime{30};      // a heartbeat is fresh for less than this
+  install::ClaudeLimits claude;                     // runs of the claude program
 };
 
 // One queued tool call as the front end receives it.
@@ -83,6 +85,16 @@ class Server {
   void complete(std::string_view request_id, Json result) const;
   // {"clients": [{"active", "name"}...], "ready"}.
   Json status() const;
+
+  // Connects the agent client "claude", "codex", "other" or "api" for the
+  // signed-in identity: keeps its token when the same identity connected it
+  // before, else makes a new one; installs it into Claude Code or Codex;
+  // stores it. Returns the client's connection data or the failure text.
+  asio::awaitable<std::expected<Json, std::string>> connect(std::string client) const;
+  // Removes the client's connection, ends the calls of tokens no longer
+  // linked and uninstalls it from Claude Code or Codex (failures there are
+  // ignored). Works while nobody is signed in.
+  asio::awaitable<std::expected<void, std::string>> revoke(std::string client) const;
 
   // The bound port.
   std::uint16_t port() const;

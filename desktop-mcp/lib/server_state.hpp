@@ -39,6 +39,7 @@ struct Inner {
   RequestQueue requests;
   common::AsyncMutex receiver;  // one "mcp_next_request" at a time
   TimedLock call_lock;          // one agent call at a time
+  common::AsyncMutex connect_lock;  // connects and revokes one at a time; taken before every other lock
   Timings timings;
 
   // Removes one entry; the caller lets it go after dropping the lock.

@@ -201,7 +201,7 @@ TEST(GoogleChrome, RefusesOnlyWhenExtensionsAreToBeLoaded) {
 
 // Starts the stand-in browser for `request` and returns the arguments it got.
 std::vector<std::string> recorded_arguments(const fs::path& record, const std::function<
-    std::expected<runtime_engine::ChildProcess, RuntimeError>()>& start) {
+    std::expected<common::process::ChildProcess, RuntimeError>()>& start) {
   test::ScopedEnv env("OSTRELIN_FAKE_BROWSER_RECORD", record.string());
   auto child = start();
   EXPECT_TRUE(child) << (child ? "" : child.error().display());
@@ -238,7 +238,7 @@ TEST(BrowserCommand, CookieSessionVector) {
   request.fingerprint_config = {{"locale", {{"primary", "de-DE"}}}};
   BrowserLauncher launcher(kFakeBrowser);
   const std::string profile = temp.path() / "profile";
-  auto args = recorded_arguments(temp.path() / "argv", [&]() -> std::expected<runtime_engine::ChildProcess, RuntimeError> {
+  auto args = recorded_arguments(temp.path() / "argv", [&]() -> std::expected<common::process::ChildProcess, RuntimeError> {
     auto cmd = launcher.headless_command(request);
     if (!cmd) return std::unexpected(cmd.error());
     auto child = cmd->spawn();

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "common/tests/test_folder.hpp"
-#include "runtime-engine/child_process.hpp"
+#include "common/child_process.hpp"
 #include "runtime-engine/tests/scoped_env.hpp"
 #include "runtime-engine/window_lookup.hpp"
 
@@ -64,7 +64,7 @@ TEST(WindowSnapshot, IgnoresWindowsWithoutUsableNumbers) {
 TEST(WindowLookupX, FindsAHeadfulChromiumWindowByPidAndNoticesItsEnd) {
   if (!std::getenv("DISPLAY") || !fs::exists("/usr/bin/chromium")) GTEST_SKIP() << "needs a display and Chromium";
   test::TempFolder temp;
-  runtime_engine::ProcessCommand command(fs::path(OSTRELIN_SOURCE_DIR) / "tests/browser-wrapper/chromium");
+  common::process::ProcessCommand command(fs::path(OSTRELIN_SOURCE_DIR) / "tests/browser-wrapper/chromium");
   command.arg("--user-data-dir=" + (temp.path() / "profile").string()).arg("--new-window").arg("about:blank");
   auto child = command.spawn();
   ASSERT_TRUE(child);

@@ -10,8 +10,10 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "extension"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "standin-service"))
 from harness_client import Harness  # noqa: E402
 from identity import extension_origin  # noqa: E402
+from standin import Standin  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 ORIGIN = extension_origin()
@@ -56,6 +58,47 @@ class AutomationCommandsTest(unittest.TestCase):
         kind, err = self.h.call("wait_automation_session", {"sessionId": 5})
         self.assertEqual(kind, "err")
         self.assertTrue(re.match(r"invalid args `sessionId` for command `wait_automation_session`: ", err), err)
+
+
+class MediaSessionTest(unittest.TestCase):
+    MEDIA_ID = "67e55044-10b1-426f-9247-bb680e5fe0c8"
+
+    def test_configured_session_reaches_the_media_library_over_https(self):
+        with Standin() as service:
+            service.set_data({"token": "tok-1", "media": [{"id": self.MEDIA_ID, "kind": "image", "name": "a"}]})
+            h = Harness(HARNESS, env={"OSTRELIN_API_CA_FILE": service.ca_file})
+            try:
+                refusals = [
+                    ({"apiBaseUrl": "ftp://127.0.0.1/api/v1", "authToken": "tok-1"}, "无效的平台连接"),
+                    ({"apiBaseUrl": service.https_url("/api/v1"), "authToken": ""}, "无效的平台连接"),
+                    ({"apiBaseUrl": "127.0.0.1/api/v1", "authToken": "tok-1"}, "无效的平台地址"),
+                ]
+                for args, message in refusals:
+                    with self.subTest(message=message, args=args):
+                        self.assertEqual(h.call("configure_media_session", dict(args, sessionId="s1")),
+                                         ("err", {"code": "MEDIA_CONNECTION_FAILED", "message": message}))
+                self.assertEqual(h.call("configure_media_session", {
+                    "sessionId": "s1", "apiBaseUrl": service.https_url("/api/v1/"), "authToken": "tok-1"}),
+                    ("ok", None))
+                kind, nonce = h.call("prepare_automation_session", {"sessionId": "s1"})
+                with open(os.path.join(h.home, "tmp", "ostrelin-automation-bridge.json")) as f:
+                    port = json.load(f)["port"]
+                with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+                    s.sendall(json.dumps({"kind": "hello", "nonce": nonce, "origin": ORIGIN}).encode() + b"\n")
+                    reader = s.makefile("rb")
+                    self.assertEqual(reader.readline(), b'{"kind":"paired","mediaEnabled":true,"sessionId":"s1"}\n')
+                    request = {"kind": "mediaRequest", "sessionId": "s1", "requestId": 9,
+                               "operation": "access", "mediaId": self.MEDIA_ID.upper()}
+                    s.sendall(json.dumps(request).encode() + b"\n")
+                    reply = json.loads(reader.readline())
+                self.assertEqual(reply["requestId"], 9)
+                self.assertTrue(reply["ok"], reply)
+                self.assertEqual(set(reply["data"]), {"url", "downloadUrl"})
+                seen = service.received()
+                self.assertEqual([r["path"] for r in seen], ["/api/v1/content-media/" + self.MEDIA_ID.upper()])
+                self.assertEqual(seen[0]["headers"]["authorization"], "Bearer tok-1")
+            finally:
+                h.close()
 
 
 class StartUpTest(unittest.TestCase):

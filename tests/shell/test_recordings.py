@@ -1,12 +1,20 @@
 #!/usr/bin/env python3
-"""Listing and deleting local automation recordings through the harness."""
+"""Listing and deleting local automation recordings through the harness, and
+a recording made in a running account browser whose extension is played by a
+loopback client of the bridge."""
 import json
 import os
+import socket
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "extension"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "runtime"))
 from harness_client import Harness  # noqa: E402
+from identity import extension_origin  # noqa: E402
+from runtime_fixtures import SLEEPER, account_request, fake_browser  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 ORG = "67e55044-10b1-426f-9247-bb680e5fe0c8"
@@ -80,6 +88,73 @@ class RecordingsTest(unittest.TestCase):
         bad = {"organizationId": "bad", "userId": "bad", "recordingId": ""}
         self.assertEqual(self.h.call("delete_local_automation_recording", bad),
                          ("err", {"code": "RECORDING_ERROR", "message": "invalid length: found 0"}))
+
+
+class RecordedRunTest(unittest.TestCase):
+    """Arms a recording of a running (fake) account browser, stores the
+    extension's batches, then lists and deletes the recording."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="ostrelin-recording-")
+        browser, _ = fake_browser(self.tmp.name, SLEEPER)
+        self.h = Harness(HARNESS, env={"OSTRELIN_BROWSER_PATH": browser})
+        status, snapshot = self.h.call("start_account", {"request": account_request(self.tmp.name, ACCOUNT)})
+        self.assertEqual((status, snapshot["status"]), ("ok", "running"), snapshot)
+
+    def tearDown(self):
+        self.h.call("stop_account", {"accountId": ACCOUNT})
+        self.h.close()
+        self.tmp.cleanup()
+
+    def pair(self, session):
+        kind, nonce = self.h.call("prepare_automation_session", {"sessionId": session})
+        with open(os.path.join(self.h.home, "tmp", "ostrelin-automation-bridge.json")) as f:
+            port = json.load(f)["port"]
+        extension = socket.create_connection(("127.0.0.1", port), timeout=10)
+        self.addCleanup(extension.close)
+        extension.sendall(json.dumps({"kind": "hello", "nonce": nonce, "origin": extension_origin()}).encode() + b"\n")
+        lines = extension.makefile("rb")
+        self.addCleanup(lines.close)
+        self.assertIn(b'"paired"', lines.readline())
+        return extension, lines
+
+    def test_recording_is_stored_listed_and_deleted(self):
+        extension, lines = self.pair("s1")
+        arm = {"accountId": ACCOUNT, "sessionId": "s1", "organizationId": ORG, "userId": USER,
+               "name": "登录流程", "platform": "instagram"}
+        self.h.send("arm_automation_recording", arm)
+        execute = json.loads(lines.readline())
+        self.assertEqual((execute["kind"], execute["deadlineAt"], execute["node"]["type"]),
+                         ("execute", "", "recording.arm"))
+        recording = execute["node"]["config"]["recordingId"]
+        extension.sendall(json.dumps({"kind": "result", "sessionId": "s1", "commandId": execute["commandId"],
+                                      "state": "finished"}).encode() + b"\n")
+        self.assertEqual(self.h.next_outcome(), ("ok", recording))
+
+        events = [{"id": "e1", "type": "click", "selector": "#login"}, {"id": "e2", "type": "input"}]
+        for batch_id, batch, finished in [("b1", events[:1], False), ("b2", events, True)]:
+            extension.sendall(json.dumps({"kind": "recordingBatch", "sessionId": "s1", "recordingId": recording,
+                                          "batchId": batch_id, "events": batch, "finished": finished}).encode()
+                              + b"\n")
+            self.assertEqual(json.loads(lines.readline()),
+                             {"batchId": batch_id, "error": None, "kind": "recordingAck", "ok": True})
+
+        document = {"accountId": ACCOUNT, "events": events, "id": recording, "name": "登录流程",
+                    "platform": "instagram", "sessionId": "s1", "state": "completed"}
+        with open(os.path.join(self.h.data_dir, "recordings", ORG, USER, recording + ".json"), "rb") as f:
+            self.assertEqual(f.read(), json.dumps(document, ensure_ascii=False, separators=(",", ":"),
+                                                  sort_keys=True).encode())
+        listing = {"organizationId": ORG.upper(), "userId": USER, "accountId": ACCOUNT}
+        self.assertEqual(self.h.call("list_local_automation_recordings", listing), ("ok", [document]))
+        self.assertEqual(self.h.call("delete_local_automation_recording",
+                                     {"organizationId": ORG, "userId": USER, "recordingId": recording}),
+                         ("ok", None))
+        self.assertEqual(self.h.call("list_local_automation_recordings", listing), ("ok", []))
+
+        # Once the browser has stopped, nothing more can be armed for it.
+        self.assertEqual(self.h.call("stop_account", {"accountId": ACCOUNT})[0], "ok")
+        self.assertEqual(self.h.call("arm_automation_recording", arm),
+                         ("err", {"code": "RECORDING_ERROR", "message": "账号浏览器未运行"}))
 
 
 if __name__ == "__main__":

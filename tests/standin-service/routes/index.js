@@ -10,4 +10,5 @@
 module.exports = [
   ...require('./user-data'),
   ...require('./desktop-updates'),
+  ...require('./content-media'),
 ];

@@ -8,24 +8,14 @@
 //   data.uploads[uploadId]: { accountId, baseRevision, digest, size, contentMd5, credentials, bytes }
 // Tests script failures by queueing answers for these paths (queued answers win).
 const crypto = require('node:crypto');
+const { refuse, unauthorized } = require('./bearer');
 
 const BASE = '/api/v1/accounts/:accountId/user-data';
-
-function refuse(status, message) {
-  return { status, json: { message } };
-}
 
 function account(ctx) {
   ctx.data.userData ??= {};
   ctx.data.userData[ctx.params.accountId] ??= { revision: 0, archive: null };
   return ctx.data.userData[ctx.params.accountId];
-}
-
-function unauthorized(ctx) {
-  const header = ctx.headers.authorization ?? '';
-  if (!header.startsWith('Bearer ') || header.length === 'Bearer '.length) return refuse(401, '请先登录');
-  if (ctx.data.token !== undefined && header !== `Bearer ${ctx.data.token}`) return refuse(401, '登录已过期');
-  return null;
 }
 
 function storageUrl(ctx, path) {

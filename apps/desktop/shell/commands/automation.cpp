@@ -54,6 +54,20 @@ Command execute_automation_node() {
   });
 }
 
+Command configure_media_session() {
+  return task_command("configure_media_session", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    OSTRELIN_CO_TRY(auto session_id, read_argument(inv, "sessionId", common::json::read_string));
+    OSTRELIN_CO_TRY(auto api_base_url, read_argument(inv, "apiBaseUrl", common::json::read_string));
+    OSTRELIN_CO_TRY(auto auth_token, read_argument(inv, "authToken", common::json::read_string));
+    auto& bridge = ctx.states.get<automation_bridge::Bridge>();
+    auto configuring = bridge.configure_media(ctx.runtime, std::move(session_id), std::move(api_base_url),
+                                              std::move(auth_token));
+    auto configured = co_await std::move(configuring);
+    if (!configured) co_return reject(CommandError{"MEDIA_CONNECTION_FAILED", std::move(configured).error()});
+    co_return OrderedJson(nullptr);
+  });
+}
+
 Command clear_media_session() {
   return task_command("clear_media_session", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
     OSTRELIN_CO_TRY(auto session_id, read_argument(inv, "sessionId", common::json::read_string));

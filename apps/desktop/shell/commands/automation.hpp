@@ -1,6 +1,6 @@
 // The automation commands: pairing an automation extension with its browser
-// session, running automation nodes through it, and withdrawing a session's
-// media-library access. All of them reach the extension through the bridge.
+// session, running automation nodes through it, and giving or withdrawing a
+// session's media-library access. All of them reach the extension through the bridge.
 #pragma once
 
 #include "apps/desktop/shell/lib/dispatcher.hpp"
@@ -16,6 +16,10 @@ Command wait_automation_session();
 // with AUTOMATION_SESSION_NOT_RUNNING unless a running account browser or a
 // live ephemeral session has that session id (which keeps the latter alive).
 Command execute_automation_node();
+// "configure_media_session" {"sessionId", "apiBaseUrl", "authToken"}: null;
+// the session's extension may browse the media library through the bridge.
+// Refused with MEDIA_CONNECTION_FAILED.
+Command configure_media_session();
 // "clear_media_session" {"sessionId"}: null; the session's media access is gone.
 Command clear_media_session();
 

@@ -67,8 +67,34 @@ Command status() {
   });
 }
 
+Command connect() {
+  return task_command("mcp_connect", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    auto client = read_argument(inv, "client", common::json::read_string);
+    if (!client) co_return std::unexpected(std::move(client).error());
+    auto server = gateway(ctx);
+    if (!server) co_return std::move(server).error();
+    auto connected = co_await (*server)->connect(std::move(*client));
+    if (!connected) co_return reject(connected.error());
+    co_return OrderedJson(std::move(*connected));
+  });
+}
+
+Command revoke() {
+  return task_command("mcp_revoke", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    auto client = read_argument(inv, "client", common::json::read_string);
+    if (!client) co_return std::unexpected(std::move(client).error());
+    auto server = gateway(ctx);
+    if (!server) co_return std::move(server).error();
+    auto revoked = co_await (*server)->revoke(std::move(*client));
+    if (!revoked) co_return reject(revoked.error());
+    co_return OrderedJson();
+  });
+}
+
 }  // namespace
 
-std::vector<Command> mcp() { return {heartbeat(), next_request(), complete(), request_active(), status()}; }
+std::vector<Command> mcp() {
+  return {heartbeat(), next_request(), complete(), request_active(), status(), connect(), revoke()};
+}
 
 }  // namespace shell::commands

@@ -1,5 +1,6 @@
 // The front end's side of the agent gateway: the heartbeat of the signed-in
-// identity, polling and answering queued tool requests, and the status.
+// identity, polling and answering queued tool requests, the status, and
+// connecting and revoking agent clients.
 #pragma once
 
 #include <vector>
@@ -9,7 +10,7 @@
 namespace shell::commands {
 
 // "mcp_heartbeat", "mcp_next_request", "mcp_complete", "mcp_request_active",
-// "mcp_status".
+// "mcp_status", "mcp_connect", "mcp_revoke".
 std::vector<Command> mcp();
 
 }  // namespace shell::commands

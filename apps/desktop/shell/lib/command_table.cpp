@@ -11,6 +11,7 @@
 #include "apps/desktop/shell/commands/links.hpp"
 #include "apps/desktop/shell/commands/mcp.hpp"
 #include "apps/desktop/shell/commands/proxy.hpp"
+#include "apps/desktop/shell/commands/recording_arm.hpp"
 #include "apps/desktop/shell/commands/recordings.hpp"
 #include "apps/desktop/shell/commands/updates.hpp"
 #include "apps/desktop/shell/commands/user_data.hpp"
@@ -44,6 +45,8 @@ std::vector<Command> command_table() {
   table.push_back(commands::wait_automation_session());
   table.push_back(commands::execute_automation_node());
   table.push_back(commands::clear_media_session());
+  table.push_back(commands::configure_media_session());
+  table.push_back(commands::arm_automation_recording());
   for (auto& command : commands::mcp()) table.push_back(std::move(command));
   return table;
 }

@@ -78,7 +78,7 @@ TEST_F(UpdateCommands, SecondOperationFailsAtOnceWhileADownloadRuns) {
 TEST_F(UpdateCommands, RunningAccountBrowserBlocksInstallationUntilItStops) {
   ASSERT_EQ(call("download_desktop_update"), shell::Outcome(nullptr));
   auto& app_state = core_->states().get<shell::AppState>();
-  auto child = runtime_engine::ProcessCommand("sleep").arg("60").spawn();
+  auto child = common::process::ProcessCommand("sleep").arg("60").spawn();
   ASSERT_TRUE(child);
   auto add_browser = [&]() -> boost::asio::awaitable<void> {
     auto writing = app_state.registry.account_entries()->write();

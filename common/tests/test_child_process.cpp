@@ -6,16 +6,16 @@
 #include <future>
 
 #include "common/runtime.hpp"
-#include "runtime-engine/child_process.hpp"
+#include "common/child_process.hpp"
 
 namespace {
 
 namespace asio = boost::asio;
-using runtime_engine::ChildEnded;
-using runtime_engine::ChildProcess;
-using runtime_engine::ChildRunning;
-using runtime_engine::ExitStatus;
-using runtime_engine::ProcessCommand;
+using common::process::ChildEnded;
+using common::process::ChildProcess;
+using common::process::ChildRunning;
+using common::process::ExitStatus;
+using common::process::ProcessCommand;
 
 // Runs a coroutine on a fresh runtime and returns its result.
 template <class T>

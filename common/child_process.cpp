@@ -1,4 +1,4 @@
-#include "runtime-engine/child_process.hpp"
+#include "common/child_process.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace runtime_engine {
+namespace common::process {
 
 namespace asio = boost::asio;
 
@@ -192,4 +192,4 @@ std::expected<ChildProcess, std::error_code> ProcessCommand::spawn() const {
   return ChildProcess(std::move(state));
 }
 
-}  // namespace runtime_engine
+}  // namespace common::process

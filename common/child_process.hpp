@@ -21,7 +21,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-namespace runtime_engine {
+namespace common::process {
 
 // A wait status as the operating system reports it.
 class ExitStatus {
@@ -102,4 +102,4 @@ class ProcessCommand {
   bool kill_on_drop_ = true;
 };
 
-}  // namespace runtime_engine
+}  // namespace common::process

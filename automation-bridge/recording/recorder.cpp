@@ -1,0 +1,131 @@
+#include "automation-bridge/recording/recorder.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "common/files.hpp"
+#include "common/json_fast.hpp"
+
+namespace automation_bridge {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::unexpected<std::string> refuse(const char* text) { return std::unexpected(std::string(text)); }
+
+std::unexpected<std::string> system_failure(int error) {
+  return std::unexpected(common::files::error_text(std::error_code(error, std::generic_category())));
+}
+
+// The event's id when it is a text of 1 to 99 bytes.
+const std::string* event_id(const Json& event) {
+  if (!event.is_object()) return nullptr;
+  auto id = event.find("id");
+  if (id == event.end() || !id->is_string()) return nullptr;
+  const auto& text = id->get_ref<const std::string&>();
+  return text.empty() || text.size() > kEventIdLimit ? nullptr : &text;
+}
+
+// Writes all of `bytes` to a fresh (or truncated) file and flushes its data.
+std::expected<void, std::string> write_flushed(const std::filesystem::path& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return system_failure(errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int error = n < 0 ? errno : EIO;
+      ::close(fd);
+      return system_failure(error);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fdatasync(fd) != 0) {
+    int error = errno;
+    ::close(fd);
+    return system_failure(error);
+  }
+  if (::close(fd) != 0) return system_failure(errno);
+  return {};
+}
+
+}  // namespace
+
+Recorder::Recorder(std::filesystem::path path, Json document) : path_(std::move(path)), document_(std::move(document)) {
+  document_["events"] = Json::array();
+  document_["state"] = "interrupted";
+}
+
+bool Recorder::finished() const {
+  auto state = document_.find("state");
+  return state != document_.end() && state->is_string() && state->get_ref<const std::string&>() == "completed";
+}
+
+std::expected<void, std::string> Recorder::check(const Json& events) const {
+  if (!events.is_array()) return refuse("invalid events");
+  if (events.size() > kBatchEventLimit) return refuse("batch too large");
+  const bool completed = finished();
+  for (const auto& event : events) {
+    const std::string* id = event_id(event);
+    if (!id) return refuse("invalid event id");
+    if (completed && !seen_.contains(*id)) return refuse("recording already finished");
+  }
+  return {};
+}
+
+std::expected<void, std::string> Recorder::accept(const Json& batch) {
+  auto recording_id = batch.find("recordingId");
+  if (recording_id == batch.end() || !recording_id->is_string() || !document_.contains("id") ||
+      *recording_id != document_.at("id"))
+    return refuse("recording mismatch");
+  auto events_member = batch.find("events");
+  static const Json kMissing;  // null: not an array
+  const Json& events = events_member == batch.end() ? kMissing : *events_member;
+  if (auto checked = check(events); !checked) return checked;
+  if (events.empty() && document_["events"].empty()) return {};
+
+  Json saved_document = document_;
+  std::set<std::string> saved_seen = seen_;
+  auto restore = [&] {
+    document_ = std::move(saved_document);
+    seen_ = std::move(saved_seen);
+  };
+  Json& stored = document_["events"];
+  for (const auto& event : events) {
+    if (seen_.insert(*event_id(event)).second) stored.push_back(event);
+  }
+  if (stored.size() > kRecordingEventLimit) {
+    restore();
+    return refuse("too many events");
+  }
+  auto finished_member = batch.find("finished");
+  if (finished_member != batch.end() && finished_member->is_boolean() && finished_member->get<bool>())
+    document_["state"] = "completed";
+  if (auto stored_file = persist(); !stored_file) {
+    restore();
+    return stored_file;
+  }
+  return {};
+}
+
+std::expected<void, std::string> Recorder::persist() const {
+  const std::string bytes = common::json::write_compact_fast(document_);
+  if (bytes.size() > kRecordingFileLimit) return refuse("recording size limit reached");
+  const auto folder = path_.parent_path();
+  if (folder.empty()) return refuse("invalid recording path");
+  if (auto made = common::files::create_folders(folder); !made)
+    return std::unexpected(common::files::error_text(made.error()));
+  auto temporary = path_;
+  temporary.replace_extension("tmp");
+  if (auto written = write_flushed(temporary, bytes); !written) return written;
+  if (std::rename(temporary.c_str(), path_.c_str()) != 0) return system_failure(errno);
+  return {};
+}
+
+}  // namespace automation_bridge

@@ -1,0 +1,165 @@
+// Merging recorded event batches into the recording document and its file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "automation-bridge/recording/recorder.hpp"
+#include "common/files.hpp"
+#include "common/tests/test_folder.hpp"
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+using automation_bridge::Recorder;
+using nlohmann::json;
+
+constexpr const char* kRecording = "9a8b7c6d-0000-4111-a222-333344445555";
+
+json event(const std::string& id) { return {{"id", id}, {"type", "click"}}; }
+
+json events(int from, int count) {
+  json list = json::array();
+  for (int n = from; n < from + count; ++n) list.push_back(event("e" + std::to_string(n)));
+  return list;
+}
+
+json batch(json list, json finished = false) {
+  return {{"kind", "recordingBatch"}, {"sessionId", "s1"}, {"recordingId", kRecording}, {"batchId", 1},
+          {"events", std::move(list)}, {"finished", std::move(finished)}};
+}
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  fs::path folder() const { return temp.path() / "recordings" / "org" / "user"; }
+  fs::path file() const { return folder() / (std::string(kRecording) + ".json"); }
+  std::string stored() const { return common::files::read_file(file()).value_or("<none>"); }
+
+  TempFolder temp;
+  Recorder recorder{file(), {{"id", kRecording}, {"accountId", "a1"}, {"name", "登录"}, {"platform", "web"},
+                             {"sessionId", "s1"}, {"state", "completed"}}};
+};
+
+TEST_F(RecorderTest, FirstBatchWritesTheWholeDocumentCompactAndSorted) {
+  EXPECT_FALSE(recorder.finished());  // arming resets the state
+  ASSERT_TRUE(recorder.accept(batch({{{"id", "e1"}, {"z", 1}, {"a", {{"y", 2}, {"b", 1}}}}, event("e2"), event("e3")})));
+  EXPECT_EQ(stored(),
+            "{\"accountId\":\"a1\",\"events\":[{\"a\":{\"b\":1,\"y\":2},\"id\":\"e1\",\"z\":1},"
+            "{\"id\":\"e2\",\"type\":\"click\"},{\"id\":\"e3\",\"type\":\"click\"}],"
+            "\"id\":\"9a8b7c6d-0000-4111-a222-333344445555\",\"name\":\"登录\",\"platform\":\"web\","
+            "\"sessionId\":\"s1\",\"state\":\"interrupted\"}");
+  EXPECT_FALSE(fs::exists(folder() / (std::string(kRecording) + ".tmp")));
+}
+
+TEST_F(RecorderTest, StoredIdsAreSkippedAndAKnownBatchIsWrittenAgain) {
+  ASSERT_TRUE(recorder.accept(batch(events(1, 2))));
+  ASSERT_TRUE(recorder.accept(batch({event("e2"), event("e9"), event("e1"), event("e9")})));
+  EXPECT_EQ(recorder.document()["events"], json({event("e1"), event("e2"), event("e9")}));
+  fs::remove(file());
+  ASSERT_TRUE(recorder.accept(batch({event("e1")})));
+  EXPECT_TRUE(fs::exists(file()));
+}
+
+TEST_F(RecorderTest, RefusedBatchesChangeNothing) {
+  const std::string long_id(100, 'x');
+  struct Case {
+    json batch;
+    std::string error;
+  };
+  json other_recording = batch(events(1, 1));
+  other_recording["recordingId"] = "another";
+  json no_recording = batch(events(1, 1));
+  no_recording.erase("recordingId");
+  json no_events = batch(json());
+  no_events.erase("events");
+  const Case cases[] = {
+      {other_recording, "recording mismatch"},
+      {no_recording, "recording mismatch"},
+      {no_events, "invalid events"},
+      {batch({{"0", event("e1")}}), "invalid events"},
+      {batch(events(1, 101)), "batch too large"},
+      {batch({event("e1"), event(long_id)}), "invalid event id"},
+      {batch({event("e1"), event("")}), "invalid event id"},
+      {batch({event("e1"), {{"id", 5}}}), "invalid event id"},
+      {batch({event("e1"), "e2"}), "invalid event id"},
+  };
+  for (const auto& c : cases) {
+    auto accepted = recorder.accept(c.batch);
+    ASSERT_FALSE(accepted) << c.batch.dump().substr(0, 200);
+    EXPECT_EQ(accepted.error(), c.error);
+  }
+  EXPECT_EQ(recorder.document()["events"], json::array());
+  EXPECT_FALSE(fs::exists(file()));
+  // The bounds themselves are accepted.
+  EXPECT_TRUE(recorder.accept(batch(events(1, 100))));
+  EXPECT_TRUE(recorder.accept(batch({event(std::string(99, 'y'))})));
+}
+
+TEST_F(RecorderTest, TheEventThatWouldMake2001IsRefusedAndForgotten) {
+  for (int n = 0; n < 20; ++n) ASSERT_TRUE(recorder.accept(batch(events(n * 100, 100))));
+  const std::string before = stored();
+  auto refused = recorder.accept(batch({event("e5"), event("late")}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "too many events");
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(recorder.document()["events"].size(), 2000u);
+  // "late" was not stored: once the recording is finished it counts as new.
+  ASSERT_TRUE(recorder.accept(batch(json::array(), true)));
+  EXPECT_TRUE(recorder.finished());
+  auto after = recorder.accept(batch({event("late")}));
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error(), "recording already finished");
+}
+
+TEST_F(RecorderTest, FinishedRecordingTakesOnlyRepeats) {
+  // An empty finished batch before any event is accepted without effect.
+  ASSERT_TRUE(recorder.accept(batch(json::array(), true)));
+  EXPECT_FALSE(recorder.finished());
+  EXPECT_FALSE(fs::exists(file()));
+  // Only JSON true finishes.
+  ASSERT_TRUE(recorder.accept(batch(events(1, 1), "true")));
+  EXPECT_FALSE(recorder.finished());
+  ASSERT_TRUE(recorder.accept(batch(events(2, 1), true)));
+  EXPECT_TRUE(recorder.finished());
+  EXPECT_NE(stored().find("\"state\":\"completed\""), std::string::npos);
+  ASSERT_TRUE(recorder.accept(batch(events(1, 2), true)));  // a retried final batch
+  auto refused = recorder.accept(batch({event("e1"), event("e3")}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "recording already finished");
+}
+
+TEST_F(RecorderTest, FailedWriteKeepsTheBatchForARetry) {
+  // A file where the folder belongs: creating the folder fails.
+  fs::create_directories(folder().parent_path());
+  std::ofstream(folder()) << "in the way";
+  auto refused = recorder.accept(batch(events(1, 3)));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Not a directory");
+  fs::remove(folder());
+  ASSERT_TRUE(recorder.accept(batch(events(1, 3))));
+  EXPECT_EQ(recorder.document()["events"].size(), 3u);
+  EXPECT_NE(stored().find("\"e3\""), std::string::npos);
+}
+
+TEST_F(RecorderTest, DocumentAboveTheFileLimitIsRefused) {
+  json big = event("big");
+  big["text"] = std::string(999'000, 'b');
+  ASSERT_TRUE(recorder.accept(batch({big})));
+  json more = event("more");
+  more["text"] = std::string(1'000, 'm');
+  auto refused = recorder.accept(batch({more}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "recording size limit reached");
+  EXPECT_EQ(recorder.document()["events"].size(), 1u);
+  EXPECT_EQ(stored().find("\"more\""), std::string::npos);
+
+  Recorder nowhere("recording.json", {{"id", kRecording}});
+  auto no_folder = nowhere.accept(batch(events(1, 1)));
+  ASSERT_FALSE(no_folder);
+  EXPECT_EQ(no_folder.error(), "invalid recording path");
+}
+
+}  // namespace
+}  // namespace test

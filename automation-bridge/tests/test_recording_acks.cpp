@@ -1,0 +1,77 @@
+// Recording batches of a fake extension: the bridge's acknowledgements and
+// the arming of a session's recorder.
+#include <string>
+
+#include "automation-bridge/tests/bridge_fixture.hpp"
+#include "common/files.hpp"
+
+namespace test {
+namespace {
+
+constexpr const char* kRecording = "9a8b7c6d-0000-4111-a222-333344445555";
+
+std::string batch_line(const std::string& session, const Json& batch_id, Json events, bool finished = false) {
+  Json batch = {{"kind", "recordingBatch"}, {"sessionId", session}, {"recordingId", kRecording},
+                {"events", std::move(events)}, {"finished", finished}};
+  if (!batch_id.is_null()) batch["batchId"] = batch_id;
+  return batch.dump();
+}
+
+class RecordingAcks : public BridgeTest {
+ protected:
+  std::filesystem::path target() const { return folder.path() / "recordings" / (std::string(kRecording) + ".json"); }
+
+  std::expected<void, std::string> arm(const std::string& session) {
+    return run(runtime, bridge->arm_recording(session, target(), {{"id", kRecording}, {"sessionId", session}}));
+  }
+};
+
+TEST_F(RecordingAcks, EachBatchIsStoredThenAcknowledged) {
+  ASSERT_TRUE(arm("s1"));
+  auto client = paired_client("s1");
+  client->send_line(batch_line("s1", "b1", {{{"id", "e1"}}, {{"id", "e2"}}}));
+  EXPECT_EQ(client->read_line(), "{\"batchId\":\"b1\",\"error\":null,\"kind\":\"recordingAck\",\"ok\":true}\n");
+  EXPECT_EQ(common::files::read_file(target()).value_or(""),
+            "{\"events\":[{\"id\":\"e1\"},{\"id\":\"e2\"}],\"id\":\"9a8b7c6d-0000-4111-a222-333344445555\","
+            "\"sessionId\":\"s1\",\"state\":\"interrupted\"}");
+
+  client->send_line(batch_line("s1", {{"n", 7}}, {{{"id", ""}}}));
+  EXPECT_EQ(client->read_line(),
+            "{\"batchId\":{\"n\":7},\"error\":\"invalid event id\",\"kind\":\"recordingAck\",\"ok\":false}\n");
+  client->send_line(batch_line("s1", nullptr, {{{"id", "e3"}}}, true));
+  EXPECT_EQ(client->read_line(), "{\"batchId\":null,\"error\":null,\"kind\":\"recordingAck\",\"ok\":true}\n");
+}
+
+TEST_F(RecordingAcks, BatchWithoutRecorderOrForAnotherSessionIsNotAnswered) {
+  ASSERT_TRUE(arm("s1"));
+  auto client = paired_client("s2");
+  client->send_line(batch_line("s2", "b1", {{{"id", "e1"}}}));  // s2 has no recorder
+  client->send_line(batch_line("s1", "b2", {{{"id", "e1"}}}));  // not this connection's session
+  // The next line answers the request sent after them.
+  client->send_line(R"({"kind":"mediaRequest","sessionId":"s2","requestId":"marker","operation":"list"})");
+  auto next = client->read_line();
+  ASSERT_TRUE(next);
+  EXPECT_NE(next->find("\"requestId\":\"marker\""), std::string::npos) << *next;
+  EXPECT_FALSE(std::filesystem::exists(target()));
+}
+
+TEST_F(RecordingAcks, ActiveRecorderRefusesASecondArmUntilFinished) {
+  ASSERT_TRUE(arm("s1"));
+  auto again = arm("s1");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "recording already active");
+  EXPECT_TRUE(arm("s2"));  // other sessions are independent
+
+  auto client = paired_client("s1");
+  client->send_line(batch_line("s1", 1, {{{"id", "e1"}}}, true));
+  EXPECT_EQ(client->read_line(), "{\"batchId\":1,\"error\":null,\"kind\":\"recordingAck\",\"ok\":true}\n");
+  ASSERT_TRUE(arm("s1"));
+  // The new recorder starts empty: the old event id is new to it.
+  std::filesystem::remove(target());
+  client->send_line(batch_line("s1", 2, {{{"id", "e1"}}}));
+  EXPECT_EQ(client->read_line(), "{\"batchId\":2,\"error\":null,\"kind\":\"recordingAck\",\"ok\":true}\n");
+  EXPECT_NE(common::files::read_file(target()).value_or("").find("\"state\":\"interrupted\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace test
