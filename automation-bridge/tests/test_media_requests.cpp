@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+
 #include <regex>
 #include <string>
 
@@ -163,17 +165,25 @@ class HeldServer {
   ~HeldServer() { ::close(fd_); }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/v1"; }
 
-  // Accepts the next held request and answers it.
-  void answer_one() {
+  // Accepts the next held request; gives its connection and request head.
+  int take_request(std::string& head) {
     int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    ASSERT_GE(connection, 0);
-    std::string head;
+    if (connection < 0) throw std::runtime_error("held server cannot accept");
+    timeval limit{5, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos) {
       ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-      ASSERT_GT(n, 0);
+      if (n <= 0) throw std::runtime_error("held request incomplete");
       head.append(buffer, static_cast<std::size_t>(n));
     }
+    return connection;
+  }
+
+  // Accepts the next held request and answers it.
+  void answer_one() {
+    std::string head;
+    int connection = take_request(head);
     std::smatch offset;
     ASSERT_TRUE(std::regex_search(head, offset, std::regex("offset=(\\d+)")));
     const std::string body = "{\"offset\":" + offset[1].str() + "}";
@@ -211,6 +221,21 @@ TEST_F(MediaRequests, ThirtyThreeRequestsInProgressGetTheBusyAnswerUntilOneIsCol
     answered = reply["requestId"] == 33;
   }
   EXPECT_TRUE(answered);
+}
+
+TEST_F(MediaRequests, EndOfTheConnectionCancelsItsMediaRequests) {
+  HeldServer held;
+  configure(held.base());
+  auto client = paired_client("s1");
+  client->send_line(media_request({{"requestId", 1}, {"operation", "list"}}));
+  std::string head;
+  const int request = held.take_request(head);
+  client.reset();
+  // The bridge gives the request up (well before its 20 seconds): the
+  // service side sees the connection close.
+  char byte;
+  EXPECT_EQ(::recv(request, &byte, 1, 0), 0);
+  ::close(request);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
 from harness_client import Harness  # noqa: E402
-from standin import Standin  # noqa: E402
+from standin import StandinTestCase  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 
@@ -36,17 +36,9 @@ def package(members, fmt=tarfile.GNU_FORMAT, pax_headers=None):
 MANIFEST = member("manifest.json", b'{"manifest_version":3}')
 
 
-class ExtensionsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = Standin()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
-
+class ExtensionsTest(StandinTestCase):
     def setUp(self):
-        self.service.reset()
+        super().setUp()
         self.h = Harness(HARNESS)
         self.store = os.path.join(self.h.data_dir, "browser-extensions")
         self.count = 0

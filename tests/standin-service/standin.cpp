@@ -151,6 +151,8 @@ nlohmann::json Standin::wait_received(std::string_view path, const std::function
 
 void Standin::set_data(const nlohmann::json& data) { control("POST", "/__standin/data", &data); }
 
+nlohmann::json Standin::data() const { return control("GET", "/__standin/data", nullptr); }
+
 void Standin::reset() { control("POST", "/__standin/reset", nullptr); }
 
 }  // namespace test

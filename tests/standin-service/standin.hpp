@@ -56,6 +56,8 @@ class Standin {
                                std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Merges `data` into the state shared by the routes.
   void set_data(const nlohmann::json& data);
+  // The state shared by the routes.
+  nlohmann::json data() const;
   // Forgets queued answers, received requests and route state.
   void reset();
 

@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.parse
 import urllib.request
 
@@ -95,5 +96,24 @@ class Standin:
     def set_data(self, data):
         self._control("POST", "/__standin/data", data)
 
+    def data(self):
+        """The state shared by the routes."""
+        return self._control("GET", "/__standin/data")
+
     def reset(self):
         self._control("POST", "/__standin/reset", {})
+
+
+class StandinTestCase(unittest.TestCase):
+    """Test cases sharing one stand-in (self.service), reset before each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.service = Standin()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def setUp(self):
+        self.service.reset()

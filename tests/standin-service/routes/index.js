@@ -11,4 +11,5 @@ module.exports = [
   ...require('./user-data'),
   ...require('./desktop-updates'),
   ...require('./content-media'),
+  ...require('./content-media-upload'),
 ];

@@ -2,6 +2,8 @@
 
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "apps/desktop/shell/state/mcp_state.hpp"
+#include "desktop-mcp/media/upload.hpp"
+#include "runtime-engine/transport.hpp"
 
 namespace shell::commands {
 
@@ -73,7 +75,7 @@ Command connect() {
     if (!client) co_return std::unexpected(std::move(client).error());
     auto server = gateway(ctx);
     if (!server) co_return std::move(server).error();
-    auto connected = co_await (*server)->connect(std::move(*client));
+    auto connected = co_await (*server)->connect(*client);
     if (!connected) co_return reject(connected.error());
     co_return OrderedJson(std::move(*connected));
   });
@@ -85,16 +87,40 @@ Command revoke() {
     if (!client) co_return std::unexpected(std::move(client).error());
     auto server = gateway(ctx);
     if (!server) co_return std::move(server).error();
-    auto revoked = co_await (*server)->revoke(std::move(*client));
+    auto revoked = co_await (*server)->revoke(*client);
     if (!revoked) co_return reject(revoked.error());
     co_return OrderedJson();
+  });
+}
+
+Command upload_media() {
+  return task_command("mcp_upload_media", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+    auto request_id = read_argument(inv, "requestId", common::json::read_string);
+    if (!request_id) co_return std::unexpected(std::move(request_id).error());
+    auto file_path = read_argument(inv, "filePath", common::json::read_string);
+    if (!file_path) co_return std::unexpected(std::move(file_path).error());
+    auto api_base_url = read_argument(inv, "apiBaseUrl", common::json::read_string);
+    if (!api_base_url) co_return std::unexpected(std::move(api_base_url).error());
+    auto token = read_argument(inv, "token", common::json::read_string);
+    if (!token) co_return std::unexpected(std::move(token).error());
+    auto server = gateway(ctx);
+    if (!server) co_return std::move(server).error();
+    // The upload goes on only while the agent request it serves is active.
+    const desktop_mcp::media::ActiveProbe active = [gateway = **server, id = *request_id] {
+      return gateway.request_active(id);
+    };
+    const auto client = runtime_engine::transport::api_client_builder();
+    auto uploaded =
+        co_await desktop_mcp::media::upload_media(ctx.runtime, *file_path, *api_base_url, *token, client, active);
+    if (!uploaded) co_return reject(uploaded.error());
+    co_return std::move(*uploaded);
   });
 }
 
 }  // namespace
 
 std::vector<Command> mcp() {
-  return {heartbeat(), next_request(), complete(), request_active(), status(), connect(), revoke()};
+  return {heartbeat(), next_request(), complete(), request_active(), status(), connect(), revoke(), upload_media()};
 }
 
 }  // namespace shell::commands
