@@ -8,14 +8,18 @@ is also its working folder.
 """
 import json
 import os
-import select
+import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 import urllib.error
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "xvfb"))
+from xvfb_server import start_xvfb, stop  # noqa: E402
 
 APP_ORIGIN = "ostrelin-app://localhost"
 
@@ -36,31 +40,13 @@ def wait_until(condition, timeout, what):
     raise AssertionError(f"timed out waiting for {what}")
 
 
-def start_xvfb():
-    """An Xvfb on a free display; returns the process and the DISPLAY value."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], 60)
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            xvfb.kill()
-            raise AssertionError("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
-
-
-def stop(process, timeout=10):
-    process.terminate()
-    try:
-        process.wait(timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
+def remove_tree(path):
+    """Removes `path`, waiting for the program's last helper processes, which
+    may still write caches there for a moment after the program ended."""
+    def removed():
+        shutil.rmtree(path, ignore_errors=True)
+        return not os.path.exists(path)
+    wait_until(removed, 30, f"{path} to be removed")
 
 
 class DesktopSessionTest(unittest.TestCase):
@@ -71,9 +57,10 @@ class DesktopSessionTest(unittest.TestCase):
     def setUpClass(cls):
         # Each resource is released by a class clean-up, so a failed start
         # leaves nothing running either.
-        cls.home = tempfile.TemporaryDirectory()
+        cls.home = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         cls.addClassCleanup(cls.home.cleanup)
         root = cls.home.name
+        cls.addClassCleanup(remove_tree, root)
         cls.env = dict(os.environ, HOME=root, XDG_RUNTIME_DIR=os.path.join(root, "run"),
                        XDG_DATA_HOME=os.path.join(root, "data"), XDG_CACHE_HOME=os.path.join(root, "cache"),
                        XDG_CONFIG_HOME=os.path.join(root, "config"))

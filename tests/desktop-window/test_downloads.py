@@ -67,8 +67,11 @@ class DownloadTest(DesktopSessionTest):
                          ("ok", None))
 
         def saved():
-            with open(target, "rb") as f:
-                return f.read() == PAYLOAD
+            try:
+                with open(target, "rb") as f:
+                    return f.read() == PAYLOAD
+            except FileNotFoundError:
+                return False  # the file that was there is replaced
 
         cases = [
             ("a blob address never bound", self.blob_address(b"not bound"), False),

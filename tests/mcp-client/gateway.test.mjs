@@ -167,10 +167,14 @@ describe('raw HTTP', () => {
     { name: 'another path', path: '/mcp/x', headers: good, status: 404 },
   ];
 
+  // Node sends a GET or DELETE body without any length header, so the server
+  // would read it as the start of the next request on a reused connection:
+  // these two go without a body.
+  const bodiless = new Set(['GET', 'DELETE']);
   for (const c of cases) {
     test(c.name, async () => {
       const response = await rawRequest({
-        port, method: c.method ?? 'POST', path: c.path ?? '/mcp', headers: c.headers(), body: c.method === 'GET' ? undefined : c.payload ?? ping,
+        port, method: c.method ?? 'POST', path: c.path ?? '/mcp', headers: c.headers(), body: bodiless.has(c.method) ? undefined : c.payload ?? ping,
       });
       assert.equal(response.status, c.status);
       if (c.body !== undefined) assert.equal(response.body, c.body);

@@ -49,7 +49,7 @@ def destroy_window(window):
     x11.XCloseDisplay(display)
 
 
-@unittest.skipUnless(os.environ.get("DISPLAY"), "needs a display (run under xvfb-run)")
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs a display (run under tests/xvfb/with-xvfb)")
 class WindowCloseTest(unittest.TestCase):
     def test_closing_the_window_ends_the_account_run(self):
         with tempfile.TemporaryDirectory(prefix="ostrelin-window-") as base:

@@ -4,22 +4,14 @@
 // download.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <future>
 #include <random>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
-
-#include "apps/desktop/shell/lib/shell_core.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
+#include "apps/desktop/shell/tests/shell_fixture.hpp"
 #include "common/base64.hpp"
 #include "common/files.hpp"
-#include "common/runtime.hpp"
-#include "common/tests/test_folder.hpp"
 #include "tests/standin-service/standin.hpp"
-#include "window-layer/headless_app.hpp"
 
 namespace {
 
@@ -33,14 +25,10 @@ std::string read_base64(const fs::path& path) { return common::base64::encode(*c
 
 void run_checked(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
-class UpdateCommands : public ::testing::Test {
+class UpdateCommands : public test::ShellFixture {
  protected:
   void SetUp() override {
-    for (const char* name : kFolderVariables) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-      ::setenv(name, temp_.path().c_str(), 1);
-    }
+    ShellFixture::SetUp();
     ::setenv("OSTRELIN_API_CA_FILE", service_.ca_file().c_str(), 1);
     const fs::path key = temp_.path() / "key";
     const fs::path package = temp_.path() / "package.bin";
@@ -60,46 +48,19 @@ class UpdateCommands : public ::testing::Test {
     shell::Config config;
     config.deployment = {"0.1.24", service_.https_url("/api/v1"), "https://downloads.invalid",
                          read_base64(key.string() + ".pub")};
-    auto core = shell::ShellCore::start(runtime_, app_, std::move(config));
-    ASSERT_TRUE(core) << core.error();
-    core_ = std::move(*core);
+    start_core(std::move(config));
   }
 
   void TearDown() override {
-    runtime_.stop();
+    ShellFixture::TearDown();
     ::unsetenv("OSTRELIN_API_CA_FILE");
-    for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name, value->c_str(), 1);
-      else ::unsetenv(name);
-    }
   }
 
-  std::future<shell::Outcome> dispatch(const std::string& name) {
-    auto promise = std::make_shared<std::promise<shell::Outcome>>();
-    auto answer = promise->get_future();
-    core_->dispatcher().dispatch(shell::Invocation{name, json{{"releaseId", kRelease}}},
-                                 [promise](shell::Outcome outcome) { promise->set_value(std::move(outcome)); });
-    return answer;
-  }
+  std::future<shell::Outcome> dispatch(const std::string& name) { return ShellFixture::dispatch(name, release()); }
+  shell::Outcome call(const std::string& name) { return ShellFixture::call(name, release()); }
+  static json release() { return {{"releaseId", kRelease}}; }
 
-  shell::Outcome call(const std::string& name, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    auto answer = dispatch(name);
-    if (answer.wait_for(limit) != std::future_status::ready) throw std::runtime_error(name + " did not answer");
-    return answer.get();
-  }
-
-  template <class Awaitable>
-  auto run(Awaitable work) {
-    return boost::asio::co_spawn(runtime_.io(), std::move(work), boost::asio::use_future).get();
-  }
-
-  static constexpr const char* kFolderVariables[] = {"XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"};
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-  test::TempFolder temp_;
   test::Standin service_;
-  common::Runtime runtime_;
-  window_layer::HeadlessApp app_{temp_.path(), nullptr};
-  std::unique_ptr<shell::ShellCore> core_;
 };
 
 TEST_F(UpdateCommands, SecondOperationFailsAtOnceWhileADownloadRuns) {
