@@ -1,5 +1,8 @@
 #include "common/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace common::text {
 
 namespace {
@@ -42,6 +45,14 @@ std::size_t sequence_at(std::string_view bytes, std::size_t i, std::size_t& skip
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t skip = 0;
   for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, the common case, eight bytes at a time.
+    while (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i == bytes.size()) break;
     std::size_t length = sequence_at(bytes, i, skip);
     if (length == 0) return false;
     i += length;
