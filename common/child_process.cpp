@@ -62,11 +62,20 @@ struct ChildProcess::State {
   pid_t pid = 0;
   int pidfd = -1;
   bool kill_on_drop = true;
+  bool own_group = false;
   std::mutex mutex;
   std::optional<ExitStatus> ended;
 
   ~State() {
     if (pidfd >= 0) ::close(pidfd);
+  }
+
+  // SIGKILL to a process not yet collected (so its pid, which names its
+  // group too, is still its own); needs `mutex`.
+  bool kill_locked() {
+    if (pidfd_send_signal(pidfd, SIGKILL) != 0) return false;
+    if (own_group) ::kill(-pid, SIGKILL);
+    return true;
   }
 
   // Collects the status without blocking; needs `mutex`.
@@ -98,7 +107,7 @@ ChildProcess::~ChildProcess() {
   if (!state_ || !state_->kill_on_drop) return;
   std::lock_guard lock(state_->mutex);
   if (!std::holds_alternative<ChildRunning>(state_->poll_locked())) return;
-  pidfd_send_signal(state_->pidfd, SIGKILL);
+  state_->kill_locked();
   int status = 0;
   while (::waitpid(state_->pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -114,7 +123,7 @@ ChildPoll ChildProcess::poll() {
 std::expected<void, std::error_code> ChildProcess::kill() {
   std::lock_guard lock(state_->mutex);
   if (state_->ended) return {};
-  if (pidfd_send_signal(state_->pidfd, SIGKILL) != 0) return std::unexpected(last_error());
+  if (!state_->kill_locked()) return std::unexpected(last_error());
   return {};
 }
 
@@ -163,7 +172,12 @@ std::expected<ChildProcess, std::error_code> ProcessCommand::spawn() const {
   sigfillset(&all);
   ::posix_spawnattr_setsigmask(&attributes, &empty);
   ::posix_spawnattr_setsigdefault(&attributes, &all);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (own_process_group_) {
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  ::posix_spawnattr_setflags(&attributes, flags);
 
   std::vector<char*> argv;
   std::string program = program_.string();
@@ -181,6 +195,7 @@ std::expected<ChildProcess, std::error_code> ProcessCommand::spawn() const {
   auto state = std::make_unique<ChildProcess::State>();
   state->pid = pid;
   state->kill_on_drop = kill_on_drop_;
+  state->own_group = own_process_group_;
   state->pidfd = pidfd_open(pid);
   if (state->pidfd < 0) {
     auto error = last_error();

@@ -59,7 +59,8 @@ class ChildProcess {
 
   std::uint32_t pid() const;
   ChildPoll poll();
-  // SIGKILL; a process already collected counts as killed.
+  // SIGKILL, to its whole process group when it was started in one of its
+  // own; a process already collected counts as killed.
   std::expected<void, std::error_code> kill();
   // Awaits the end of the process.
   boost::asio::awaitable<std::expected<ExitStatus, std::error_code>> wait();
@@ -75,7 +76,8 @@ class ChildProcess {
 };
 
 // A program to start: no shell, the program's own argument vector, null
-// standard streams, the parent's environment, working folder and process group.
+// standard streams, the parent's environment, working folder and (unless asked
+// otherwise) process group.
 class ProcessCommand {
  public:
   explicit ProcessCommand(std::filesystem::path program) : program_(std::move(program)) {}
@@ -86,6 +88,14 @@ class ProcessCommand {
   // Whether releasing the handle of a running child kills it (default true).
   ProcessCommand& kill_on_drop(bool value) {
     kill_on_drop_ = value;
+    return *this;
+  }
+
+  // Whether the child leads a process group of its own (default false): a
+  // kill then reaches the helper processes it started too, so none of them
+  // outlives it to write into files its owner is about to remove.
+  ProcessCommand& own_process_group(bool value) {
+    own_process_group_ = value;
     return *this;
   }
 
@@ -100,6 +110,7 @@ class ProcessCommand {
   std::filesystem::path program_;
   std::vector<std::string> args_;
   bool kill_on_drop_ = true;
+  bool own_process_group_ = false;
 };
 
 }  // namespace common::process

@@ -169,7 +169,7 @@ std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const Start
   }
 
   ProcessCommand cmd(*browser_path_);
-  cmd.kill_on_drop(true);
+  cmd.kill_on_drop(true).own_process_group(true);
   cmd.arg("--user-data-dir=" + request.user_data_path)
       .arg("--disk-cache-dir=" + request.cache_path)
       .arg("--no-first-run")

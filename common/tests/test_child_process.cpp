@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
+#include <string>
+#include <thread>
 
 #include "common/runtime.hpp"
 #include "common/child_process.hpp"
+#include "common/tests/test_folder.hpp"
 
 namespace {
 
@@ -110,6 +114,46 @@ TEST(ChildProcess, MissingProgramFailsToSpawn) {
   auto child = ProcessCommand("/nonexistent/browser").spawn();
   ASSERT_FALSE(child);
   EXPECT_EQ(child.error(), std::errc::no_such_file_or_directory);
+}
+
+TEST(ChildProcess, KillingAGroupLeaderEndsTheProcessesItStarted) {
+  test::TempFolder temp;
+  const std::string pid_file = (temp.path() / "helper.pid").string();
+  auto child = ProcessCommand("/bin/sh")
+                   .arg("-c")
+                   .arg("sleep 30 & echo $! > '" + pid_file + ".tmp' && mv '" + pid_file + ".tmp' '" + pid_file +
+                        "'; exec sleep 31")
+                   .own_process_group(true)
+                   .spawn();
+  ASSERT_TRUE(child);
+  // A helper is gone once /proc no longer shows it alive (an orphan may stay
+  // a zombie until the system reaps it).
+  auto alive = [](pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto state = text.rfind(')');
+    return state != std::string::npos && state + 2 < text.size() && text[state + 2] != 'Z';
+  };
+  pid_t helper = 0;
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !helper && std::chrono::steady_clock::now() < deadline;) {
+    std::ifstream in(pid_file);
+    if (!(in >> helper)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(helper, 0);
+  ASSERT_TRUE(alive(helper));
+
+  common::Runtime runtime(2, 1);
+  ASSERT_TRUE(child->kill());
+  auto status = run<std::expected<ExitStatus, std::error_code>>(runtime, [&] { return child->wait(); });
+  ASSERT_TRUE(status);
+  bool ended = false;
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !ended && std::chrono::steady_clock::now() < deadline;) {
+    ended = !alive(helper);
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended) << "the helper " << helper << " outlived its group leader";
 }
 
 }  // namespace
