@@ -103,6 +103,20 @@ class UserDataSyncTest(unittest.TestCase):
     def base(self, account):
         return f"/api/v1/accounts/{account}/user-data"
 
+    def failing_case(self, harness, answers, storage, cookies):
+        """A fresh account whose profile holds a cookie file, with the service's
+        answers queued (`storage` names the storage step among them); gives the
+        account and its profile."""
+        account = str(uuid.uuid4())
+        profile = self.account_path(harness, account)
+        os.makedirs(os.path.join(profile, "Default"))
+        with open(os.path.join(profile, "Default", "Cookies"), "w") as f:
+            f.write(cookies)
+        for suffix, queued in answers.items():
+            path = f"/storage/{storage}" if suffix == storage else f"{self.base(account)}/{suffix}"
+            self.service.queue("*", path, queued)
+        return account, profile
+
     def test_chromium_profile_commits_and_restores_on_a_fresh_data_folder(self):
         account = str(uuid.uuid4())
         with Harness(BINARY, env=self.env) as first:
@@ -210,14 +224,7 @@ class UserDataSyncTest(unittest.TestCase):
         with Harness(BINARY, env=self.env) as harness:
             for name, options, answers, message in cases:
                 with self.subTest(name):
-                    account = str(uuid.uuid4())
-                    profile = self.account_path(harness, account)
-                    os.makedirs(os.path.join(profile, "Default"))
-                    with open(os.path.join(profile, "Default", "Cookies"), "w") as f:
-                        f.write("cookies")
-                    for suffix, queued in answers.items():
-                        path = "/storage/put" if suffix == "put" else f"{self.base(account)}/{suffix}"
-                        self.service.queue("*", path, queued)
+                    account, profile = self.failing_case(harness, answers, "put", "cookies")
                     outcome = self.commit(harness, account, profile, **options)
                     self.assertEqual(outcome[0], "err", outcome)
                     self.assertEqual(outcome[1]["code"], FAILED)
@@ -287,14 +294,7 @@ class UserDataSyncTest(unittest.TestCase):
         with Harness(BINARY, env=self.env) as harness:
             for name, options, answers, message in cases:
                 with self.subTest(name):
-                    account = str(uuid.uuid4())
-                    profile = self.account_path(harness, account)
-                    os.makedirs(os.path.join(profile, "Default"))
-                    with open(os.path.join(profile, "Default", "Cookies"), "w") as f:
-                        f.write("local")
-                    for suffix, queued in answers.items():
-                        path = "/storage/get" if suffix == "get" else f"{self.base(account)}/{suffix}"
-                        self.service.queue("*", path, queued)
+                    account, profile = self.failing_case(harness, answers, "get", "local")
                     outcome = self.restore(harness, account, profile, options.get("granted", 1),
                                            token=options.get("token", "token-1"))
                     self.assertEqual(outcome[0], "err", outcome)

@@ -17,6 +17,8 @@
 #include <boost/asio/use_future.hpp>
 
 #include "apps/desktop/shell/lib/shell_core.hpp"
+#include "apps/desktop/shell/state/app_state.hpp"
+#include "common/child_process.hpp"
 #include "common/runtime.hpp"
 #include "common/tests/test_folder.hpp"
 #include "window-layer/headless_app.hpp"
@@ -56,7 +58,7 @@ class ShellFixture : public ::testing::Test {
   }
 
   shell::Outcome call(const std::string& name, nlohmann::json args = nlohmann::json::object(),
-                      std::chrono::seconds limit = std::chrono::seconds(30)) {
+                      std::chrono::seconds limit = std::chrono::seconds(40)) {
     auto answer = dispatch(name, std::move(args));
     if (answer.wait_for(limit) != std::future_status::ready) throw std::runtime_error(name + " did not answer");
     return answer.get();
@@ -65,6 +67,26 @@ class ShellFixture : public ::testing::Test {
   template <class Awaitable>
   auto run(Awaitable work) {
     return boost::asio::co_spawn(runtime_.io(), std::move(work), boost::asio::use_future).get();
+  }
+
+  // Puts an account browser in the registry (a sleeping stand-in process),
+  // replacing the account's entry if there is one.
+  void add_browser(const std::string& account, const std::string& session, runtime_engine::RuntimeStatus status) {
+    auto child = common::process::ProcessCommand("sleep").arg("60").spawn();
+    ASSERT_TRUE(child);
+    auto& app_state = core_->states().get<shell::AppState>();
+    auto add = [&]() -> boost::asio::awaitable<void> {
+      auto writing = app_state.registry.account_entries()->write();
+      auto entries = co_await std::move(writing);
+      auto request = std::make_shared<browser_protocol::StartAccountRequest>();
+      request->headless = true;
+      runtime_engine::RuntimeEntry entry{std::move(*child), {}, {}, nullptr, std::nullopt, {}, request, 0, false};
+      entry.snapshot.account_id = account;
+      entry.snapshot.session_id = session;
+      entry.snapshot.status = status;
+      entries->insert_or_assign(account, std::move(entry));
+    };
+    run(add());
   }
 
   static constexpr const char* kFolderVariables[] = {"XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"};

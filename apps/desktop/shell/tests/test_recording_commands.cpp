@@ -1,22 +1,10 @@
 // The refusals of arming a recording, for browsers in states that only a
 // registry entry made by the test can show (a start under way, another
 // session), and for an extension that cannot start recording.
-#include <gtest/gtest.h>
-
-#include <future>
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
-
-#include "apps/desktop/shell/lib/shell_core.hpp"
-#include "apps/desktop/shell/state/app_state.hpp"
+#include "apps/desktop/shell/tests/shell_fixture.hpp"
 #include "automation-bridge/lib/bridge.hpp"
 #include "automation-bridge/lib/extension_origin.hpp"
 #include "automation-bridge/tests/line_client.hpp"
-#include "common/runtime.hpp"
-#include "common/tests/test_folder.hpp"
-#include "runtime-engine/tests/scoped_env.hpp"
-#include "window-layer/headless_app.hpp"
 
 namespace {
 
@@ -32,43 +20,20 @@ OrderedJson recording_error(const std::string& message) {
   return OrderedJson{{"code", "RECORDING_ERROR"}, {"message", message}};
 }
 
-class RecordingCommands : public ::testing::Test {
+class RecordingCommands : public test::ShellFixture {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-      folders_.push_back(std::make_unique<test::ScopedEnv>(name, temp_.path().string()));
-    auto core = shell::ShellCore::start(runtime_, app_, shell::Config{});
-    ASSERT_TRUE(core) << core.error();
-    core_ = std::move(*core);
+    ShellFixture::SetUp();
+    start_core(shell::Config{});
   }
 
   void TearDown() override {
     client_.reset();
-    runtime_.stop();
+    ShellFixture::TearDown();
   }
 
-  template <class Awaitable>
-  auto run(Awaitable work) {
-    return boost::asio::co_spawn(runtime_.io(), std::move(work), boost::asio::use_future).get();
-  }
-
-  // An account browser in the registry (a sleeping stand-in process).
   void add_browser(const std::string& session, runtime_engine::RuntimeStatus status) {
-    auto child = runtime_engine::ProcessCommand("sleep").arg("60").spawn();
-    ASSERT_TRUE(child);
-    auto& app_state = core_->states().get<shell::AppState>();
-    auto add = [&]() -> boost::asio::awaitable<void> {
-      auto writing = app_state.registry.account_entries()->write();
-      auto entries = co_await std::move(writing);
-      auto request = std::make_shared<browser_protocol::StartAccountRequest>();
-      request->headless = true;
-      runtime_engine::RuntimeEntry entry{std::move(*child), {}, {}, nullptr, std::nullopt, {}, request, 0, false};
-      entry.snapshot.account_id = kAccount;
-      entry.snapshot.session_id = session;
-      entry.snapshot.status = status;
-      entries->insert_or_assign(kAccount, std::move(entry));
-    };
-    run(add());
+    ShellFixture::add_browser(kAccount, session, status);
   }
 
   // Pairs a fake extension with the session through the shell's bridge.
@@ -79,21 +44,6 @@ class RecordingCommands : public ::testing::Test {
     client_ = std::make_unique<test::LineClient>(bridge.port(), 10);
     client_->send_line(json{{"kind", "hello"}, {"nonce", *nonce}, {"origin", automation_bridge::extension_origin()}}.dump());
     ASSERT_TRUE(client_->read_line());
-  }
-
-  std::future<shell::Outcome> dispatch(const std::string& name, json args) {
-    auto promise = std::make_shared<std::promise<shell::Outcome>>();
-    auto answer = promise->get_future();
-    core_->dispatcher().dispatch(shell::Invocation{name, std::move(args)},
-                                 [promise](shell::Outcome outcome) { promise->set_value(std::move(outcome)); });
-    return answer;
-  }
-
-  shell::Outcome call(const std::string& name, json args) {
-    auto answer = dispatch(name, std::move(args));
-    if (answer.wait_for(std::chrono::seconds(40)) != std::future_status::ready)
-      throw std::runtime_error(name + " did not answer");
-    return answer.get();
   }
 
   static json arm_args(const std::string& account = kAccount, const std::string& organization = kOrg) {
@@ -117,11 +67,6 @@ class RecordingCommands : public ::testing::Test {
     return arming.get();
   }
 
-  test::TempFolder temp_;
-  std::vector<std::unique_ptr<test::ScopedEnv>> folders_;  // the program's folders, all in temp_
-  common::Runtime runtime_;
-  window_layer::HeadlessApp app_{temp_.path(), nullptr};
-  std::unique_ptr<shell::ShellCore> core_;
   std::unique_ptr<test::LineClient> client_;
 };
 

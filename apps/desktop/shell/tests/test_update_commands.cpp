@@ -77,32 +77,14 @@ TEST_F(UpdateCommands, SecondOperationFailsAtOnceWhileADownloadRuns) {
 
 TEST_F(UpdateCommands, RunningAccountBrowserBlocksInstallationUntilItStops) {
   ASSERT_EQ(call("download_desktop_update"), shell::Outcome(nullptr));
-  auto& app_state = core_->states().get<shell::AppState>();
-  auto child = common::process::ProcessCommand("sleep").arg("60").spawn();
-  ASSERT_TRUE(child);
-  auto add_browser = [&]() -> boost::asio::awaitable<void> {
-    auto writing = app_state.registry.account_entries()->write();
-    auto entries = co_await std::move(writing);
-    auto request = std::make_shared<browser_protocol::StartAccountRequest>();
-    request->headless = true;
-    runtime_engine::RuntimeEntry entry{std::move(*child), {}, {}, nullptr, std::nullopt, {}, request, 0, false};
-    entry.snapshot.account_id = "a";
-    entry.snapshot.status = runtime_engine::RuntimeStatus::running;
-    entries->emplace("a", std::move(entry));
-  };
-  run(add_browser());
+  add_browser("a", "", runtime_engine::RuntimeStatus::running);
 
   EXPECT_EQ(call("install_desktop_update"),
             std::unexpected(shell::OrderedJson("请先在账号列表停止本机浏览器、完成任务并同步数据，再安装更新")));
   // The gate was given back.
-  EXPECT_TRUE(app_state.gate.try_read());
+  EXPECT_TRUE(core_->states().get<shell::AppState>().gate.try_read());
 
-  auto stop_browser = [&]() -> boost::asio::awaitable<void> {
-    auto writing = app_state.registry.account_entries()->write();
-    auto entries = co_await std::move(writing);
-    entries->at("a").snapshot.status = runtime_engine::RuntimeStatus::stopped;
-  };
-  run(stop_browser());
+  add_browser("a", "", runtime_engine::RuntimeStatus::stopped);
   // The pending download is still there: the installation gets past every
   // check up to the program folder, which a test executable does not have.
   EXPECT_EQ(call("install_desktop_update"), std::unexpected(shell::OrderedJson("此安装位置不支持自动更新，请手动下载安装")));
