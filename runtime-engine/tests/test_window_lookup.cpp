@@ -3,6 +3,8 @@
 // "runtime.window_lookup_xvfb" test runs this under Xvfb).
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <X11/Xlib.h>
 
 #include <thread>
@@ -64,23 +66,43 @@ TEST(WindowSnapshot, IgnoresWindowsWithoutUsableNumbers) {
 TEST(WindowLookupX, FindsAHeadfulChromiumWindowByPidAndNoticesItsEnd) {
   if (!std::getenv("DISPLAY") || !fs::exists("/usr/bin/chromium")) GTEST_SKIP() << "needs a display and Chromium";
   test::TempFolder temp;
-  common::process::ProcessCommand command(fs::path(OSTRELIN_SOURCE_DIR) / "tests/browser-wrapper/chromium");
-  command.arg("--user-data-dir=" + (temp.path() / "profile").string()).arg("--new-window").arg("about:blank");
-  auto child = command.spawn();
-  ASSERT_TRUE(child);
-  const std::uint32_t pid = child->pid();
-
+  // Under heavy load a Chromium start now and then never maps a window at
+  // all; a fresh browser is tried before the lookup is blamed, and what each
+  // attempt saw is reported.
+  std::optional<common::process::ChildProcess> child;
+  std::uint32_t pid = 0;
   std::optional<std::uint32_t> found;
-  // A loaded machine can take a long time to show Chromium's first window.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (!found && std::chrono::steady_clock::now() < deadline) {
-    // A window that vanishes during the walk (Chromium makes and drops some
-    // while it starts) fails that capture as a whole; the next one is asked.
-    auto snapshot = runtime_engine::window_lookup::capture();
-    if (snapshot) found = snapshot->browser_window_for(pid);
-    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::string attempts;
+  for (int attempt = 0; attempt < 3 && !found; ++attempt) {
+    if (child) (void)child->kill();
+    common::process::ProcessCommand command(fs::path(OSTRELIN_SOURCE_DIR) / "tests/browser-wrapper/chromium");
+    command.arg("--user-data-dir=" + (temp.path() / ("profile-" + std::to_string(attempt))).string())
+        .arg("--new-window")
+        .arg("about:blank");
+    auto spawned = command.spawn();
+    ASSERT_TRUE(spawned);
+    child = std::move(*spawned);
+    pid = child->pid();
+    int captured = 0, refused = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+    while (!found && std::chrono::steady_clock::now() < deadline) {
+      // A window that vanishes during the walk (Chromium makes and drops some
+      // while it starts) fails that capture as a whole; the next one is asked.
+      auto snapshot = runtime_engine::window_lookup::capture();
+      if (snapshot) {
+        ++captured;
+        found = snapshot->browser_window_for(pid);
+      } else {
+        ++refused;
+      }
+      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const bool running = std::holds_alternative<common::process::ChildRunning>(child->poll());
+    attempts += fmt::format(" [pid {}: {} captures, {} refused, browser {}]", pid, captured, refused,
+                            running ? "running" : "ended");
   }
-  ASSERT_TRUE(found) << "no browser window for pid " << pid;
+  ASSERT_TRUE(found) << "no browser window:" << attempts;
+  const auto deadline = std::chrono::steady_clock::now();
 
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
