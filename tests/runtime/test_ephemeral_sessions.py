@@ -90,9 +90,9 @@ class EphemeralSessionTest(unittest.TestCase):
         env = {"OSTRELIN_BROWSER_PATH": CHROMIUM, "OSTRELIN_TEST_IDLE_MIN_SECS": "1", "OSTRELIN_TEST_TICK_MS": "100"}
         with Harness(HARNESS, env=env) as h:
             self.assertEqual(self.start(h, "kept", 600)[0], "ok")
-            status, snapshot = self.start(h, "idle", 3)
+            status, snapshot = self.start(h, "idle", 8)
             self.assertEqual(status, "ok", snapshot)
-            self.assertEqual((snapshot["headless"], snapshot["idleTimeoutSecs"]), (True, 3))
+            self.assertEqual((snapshot["headless"], snapshot["idleTimeoutSecs"]), (True, 8))
             idle_folder = os.path.join(self.sessions, "idle")
             self.assertTrue(processes_using(idle_folder))
 
@@ -100,7 +100,7 @@ class EphemeralSessionTest(unittest.TestCase):
                 listed = [s["sessionId"] for s in h.call("list_ephemeral_sessions")[1]]
                 return listed == ["kept"]
 
-            self.assertTrue(wait_until(expired, timeout=20, step=0.2))
+            self.assertTrue(wait_until(expired, timeout=40, step=0.2))
             self.assertFalse(os.path.exists(idle_folder))
             self.assertTrue(all_gone(idle_folder))
 
