@@ -1,5 +1,5 @@
-// The URL parser against the web-platform-tests URL data, read from the
-// shared test data beside the source tree.
+// The URL parser against the web-platform-tests URL data the project
+// carries in data/wpt-url/.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -17,14 +17,9 @@ namespace {
 namespace url = common::url;
 using nlohmann::json;
 
-// shared/ sits beside the source tree (beside the main checkout, for a git
-// worktree nested one level further), so the nearest ancestor holding it wins.
+// The project's copy of the data (see data/wpt-url/README.md).
 std::filesystem::path wpt_dir() {
-  const std::filesystem::path relative = std::filesystem::path("shared") / "testdata" / "wpt-url";
-  auto source = std::filesystem::absolute(OSTRELIN_SOURCE_DIR).lexically_normal();
-  for (auto folder = source.parent_path(); folder != folder.parent_path(); folder = folder.parent_path())
-    if (std::filesystem::is_directory(folder / relative)) return folder / relative;
-  return source.parent_path() / relative;
+  return std::filesystem::path(OSTRELIN_SOURCE_DIR) / "common" / "tests" / "data" / "wpt-url";
 }
 
 // The cases of a data file (its comment strings left out). An unreadable
@@ -33,8 +28,7 @@ std::vector<json> load_cases(const char* name) {
   auto path = wpt_dir() / name;
   std::ifstream in(path);
   if (!in) {
-    ADD_FAILURE() << "web-platform-tests URL data missing: " << path.lexically_normal()
-                  << " (shared/testdata/wpt-url/ must sit beside the source tree)";
+    ADD_FAILURE() << "web-platform-tests URL data missing: " << path.lexically_normal();
     return {};
   }
   std::vector<json> cases;
