@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "runtime-engine/automation_build.hpp"
+#include "runtime-engine/browser/automation_build.hpp"
 
 namespace automation_bridge {
 

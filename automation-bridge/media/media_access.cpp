@@ -4,7 +4,7 @@
 
 #include "automation-bridge/media/media_query.hpp"
 #include "common/json_fast.hpp"
-#include "runtime-engine/transport.hpp"
+#include "runtime-engine/user-data/transport.hpp"
 
 namespace automation_bridge {
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desktop-mcp/lib/http_types.hpp"
+#include "desktop-mcp/http/http_types.hpp"
 
 namespace desktop_mcp::api {
 

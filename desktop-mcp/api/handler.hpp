@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "desktop-mcp/lib/http_types.hpp"
+#include "desktop-mcp/http/http_types.hpp"
 #include "desktop-mcp/lib/server.hpp"
 
 namespace desktop_mcp::api {

@@ -6,7 +6,7 @@
 #include <expected>
 #include <string>
 
-#include "desktop-mcp/lib/http_types.hpp"
+#include "desktop-mcp/http/http_types.hpp"
 #include "desktop-mcp/lib/server.hpp"
 
 namespace desktop_mcp {

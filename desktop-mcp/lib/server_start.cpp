@@ -8,7 +8,7 @@
 #include "common/utf8.hpp"
 #include "desktop-mcp/api/handler.hpp"
 #include "common/runtime.hpp"
-#include "desktop-mcp/lib/http_listener.hpp"
+#include "desktop-mcp/http/http_listener.hpp"
 #include "desktop-mcp/lib/mcp_endpoint.hpp"
 #include "desktop-mcp/lib/server_state.hpp"
 

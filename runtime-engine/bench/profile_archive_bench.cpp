@@ -18,9 +18,9 @@
 
 #include <fmt/format.h>
 
-#include "runtime-engine/archive_reader.hpp"
-#include "runtime-engine/archive_writer.hpp"
-#include "runtime-engine/restore_profile.hpp"
+#include "runtime-engine/user-data/archive/reader.hpp"
+#include "runtime-engine/user-data/archive/writer.hpp"
+#include "runtime-engine/user-data/restore_profile.hpp"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime-engine/archive_gzip.hpp"
-#include "runtime-engine/archive_tar.hpp"
+#include "runtime-engine/user-data/archive/gzip.hpp"
+#include "runtime-engine/user-data/archive/tar.hpp"
 
 namespace test {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "common/tests/test_folder.hpp"
-#include "runtime-engine/archive_writer.hpp"
+#include "runtime-engine/user-data/archive/writer.hpp"
 #include "runtime-engine/tests/archive_fixture.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "common/files.hpp"
 #include "common/runtime.hpp"
 #include "common/tests/test_folder.hpp"
-#include "runtime-engine/automation.hpp"
-#include "runtime-engine/browser.hpp"
+#include "runtime-engine/browser/automation.hpp"
+#include "runtime-engine/browser/launcher.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
 #include "runtime-engine/tests/scoped_env.hpp"
 

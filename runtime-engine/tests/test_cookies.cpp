@@ -10,7 +10,7 @@
 #include "common/files.hpp"
 #include "common/runtime.hpp"
 #include "common/tests/test_folder.hpp"
-#include "runtime-engine/cookies.hpp"
+#include "runtime-engine/cookies/cookies.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
 
 namespace {

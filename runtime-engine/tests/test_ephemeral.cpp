@@ -7,7 +7,7 @@
 
 #include "common/files.hpp"
 #include "common/tests/test_folder.hpp"
-#include "runtime-engine/ephemeral.hpp"
+#include "runtime-engine/ephemeral/session_folders.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
 
 namespace {

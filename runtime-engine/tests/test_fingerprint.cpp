@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/json_write.hpp"
-#include "runtime-engine/browser.hpp"
-#include "runtime-engine/fingerprint.hpp"
+#include "runtime-engine/browser/launcher.hpp"
+#include "runtime-engine/browser/fingerprint.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
 
 namespace {

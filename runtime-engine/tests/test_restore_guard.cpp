@@ -3,8 +3,8 @@
 #include <future>
 
 #include "common/runtime.hpp"
-#include "runtime-engine/commit_cookie_export.hpp"
-#include "runtime-engine/restore_guard.hpp"
+#include "runtime-engine/user-data/commit_cookie_export.hpp"
+#include "runtime-engine/user-data/restore_guard.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/tests/test_folder.hpp"
-#include "runtime-engine/archive_reader.hpp"
-#include "runtime-engine/archive_writer.hpp"
-#include "runtime-engine/restore_profile.hpp"
+#include "runtime-engine/user-data/archive/reader.hpp"
+#include "runtime-engine/user-data/archive/writer.hpp"
+#include "runtime-engine/user-data/restore_profile.hpp"
 #include "runtime-engine/tests/archive_fixture.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "common/json_write.hpp"
-#include "runtime-engine/runtime.hpp"
+#include "runtime-engine/registry/registry.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "common/files.hpp"
 #include "common/tests/test_folder.hpp"
-#include "runtime-engine/sync_state.hpp"
+#include "runtime-engine/user-data/sync_state.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "common/http_client.hpp"
 #include "common/tests/test_folder.hpp"
-#include "runtime-engine/transport.hpp"
+#include "runtime-engine/user-data/transport.hpp"
 #include "tests/standin-service/standin.hpp"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "runtime-engine/archive_digest.hpp"
-#include "runtime-engine/user_data_paths.hpp"
+#include "runtime-engine/user-data/archive/digest.hpp"
+#include "runtime-engine/user-data/paths.hpp"
 
 namespace {
 

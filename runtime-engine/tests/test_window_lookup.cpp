@@ -12,7 +12,7 @@
 #include "common/tests/test_folder.hpp"
 #include "common/child_process.hpp"
 #include "runtime-engine/tests/scoped_env.hpp"
-#include "runtime-engine/window_lookup.hpp"
+#include "runtime-engine/window-lookup/window_lookup.hpp"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "common/runtime.hpp"
 #include "tests/harness/runtime_timings.hpp"
 #include "tests/harness/test_config.hpp"
-#include "window-layer/headless_app.hpp"
+#include "window-layer/headless/headless_app.hpp"
 
 namespace {
 

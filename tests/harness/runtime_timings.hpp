@@ -6,7 +6,7 @@
 //   OSTRELIN_TEST_IDLE_MIN_SECS  lower bound of ephemeral idle timeouts
 #pragma once
 
-#include "runtime-engine/runtime.hpp"
+#include "runtime-engine/registry/registry.hpp"
 
 namespace harness {
 

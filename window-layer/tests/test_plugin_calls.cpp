@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "window-layer/asset_scheme.hpp"
-#include "window-layer/headless_app.hpp"
+#include "window-layer/headless/headless_app.hpp"
 #include "window-layer/plugin_calls.hpp"
 
 namespace window_layer {

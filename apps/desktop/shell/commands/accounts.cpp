@@ -5,7 +5,7 @@
 #include "apps/desktop/shell/state/exit_state.hpp"
 #include "browser-protocol/records.hpp"
 #include "common/uuid.hpp"
-#include "runtime-engine/sync_state.hpp"
+#include "runtime-engine/user-data/sync_state.hpp"
 
 namespace shell::commands {
 

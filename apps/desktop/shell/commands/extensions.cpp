@@ -2,7 +2,7 @@
 
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "common/utf8.hpp"
-#include "runtime-engine/extensions.hpp"
+#include "runtime-engine/extensions/extensions.hpp"
 
 namespace shell::commands {
 

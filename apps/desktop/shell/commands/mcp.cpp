@@ -9,7 +9,7 @@
 #include "desktop-mcp/api/document.hpp"
 #include "apps/desktop/shell/state/mcp_state.hpp"
 #include "desktop-mcp/media/upload.hpp"
-#include "runtime-engine/transport.hpp"
+#include "runtime-engine/user-data/transport.hpp"
 
 namespace shell::commands {
 

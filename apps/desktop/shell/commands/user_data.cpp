@@ -7,9 +7,9 @@
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "browser-protocol/records.hpp"
-#include "runtime-engine/commit_cookie_export.hpp"
-#include "runtime-engine/restore_guard.hpp"
-#include "runtime-engine/user_data_client.hpp"
+#include "runtime-engine/user-data/commit_cookie_export.hpp"
+#include "runtime-engine/user-data/restore_guard.hpp"
+#include "runtime-engine/user-data/client.hpp"
 
 namespace shell::commands {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "apps/desktop/shell/state/app_state.hpp"
-#include "runtime-engine/ephemeral.hpp"
+#include "runtime-engine/ephemeral/session_folders.hpp"
 
 namespace shell {
 

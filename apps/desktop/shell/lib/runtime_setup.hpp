@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "runtime-engine/browser.hpp"
+#include "runtime-engine/browser/launcher.hpp"
 #include "window-layer/app_handle.hpp"
 #include "window-layer/state_registry.hpp"
 

@@ -6,7 +6,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "apps/desktop/shell/lib/command_table.hpp"
+#include "apps/desktop/shell/commands/command_table.hpp"
 #include "apps/desktop/shell/lib/runtime_setup.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "apps/desktop/shell/state/download_state.hpp"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "common/gate.hpp"
-#include "runtime-engine/runtime.hpp"
+#include "runtime-engine/registry/registry.hpp"
 
 namespace shell {
 

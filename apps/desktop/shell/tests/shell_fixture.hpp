@@ -21,7 +21,7 @@
 #include "common/child_process.hpp"
 #include "common/runtime.hpp"
 #include "common/tests/test_folder.hpp"
-#include "window-layer/headless_app.hpp"
+#include "window-layer/headless/headless_app.hpp"
 
 namespace test {
 

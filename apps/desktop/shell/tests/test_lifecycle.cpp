@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/desktop/shell/lib/lifecycle.hpp"
-#include "window-layer/headless_app.hpp"
+#include "window-layer/headless/headless_app.hpp"
 
 namespace {
 

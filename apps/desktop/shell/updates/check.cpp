@@ -9,7 +9,7 @@
 #include "common/http_client.hpp"
 #include "common/url.hpp"
 #include "common/uuid.hpp"
-#include "runtime-engine/transport.hpp"
+#include "runtime-engine/user-data/transport.hpp"
 
 namespace shell::updates {
 

@@ -6,7 +6,7 @@
 #include "common/http_client.hpp"
 #include "common/http_status.hpp"
 #include "common/url.hpp"
-#include "runtime-engine/transport.hpp"
+#include "runtime-engine/user-data/transport.hpp"
 
 namespace shell::updates {
 

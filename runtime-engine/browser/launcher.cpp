@@ -1,0 +1,236 @@
+#include "runtime-engine/browser/launcher.hpp"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "common/files.hpp"
+#include "common/json_write.hpp"
+#include "common/url.hpp"
+#include "runtime-engine/browser/automation.hpp"
+#include "runtime-engine/browser/fingerprint.hpp"
+
+namespace runtime_engine {
+
+namespace {
+
+using browser_protocol::ProxyConnection;
+using browser_protocol::StartAccountRequest;
+using nlohmann::json;
+
+// The platform authorization pages a start may open.
+struct AuthorizationPage {
+  std::string_view host;
+  std::string_view path;
+};
+constexpr AuthorizationPage kAuthorizationPages[] = {
+    {"www.instagram.com", "/oauth/authorize"},
+    {"www.tiktok.com", "/v2/auth/authorize/"},
+};
+
+bool is_authorization_page(std::string_view text) {
+  auto url = common::url::parse(text);
+  if (!url || url->scheme != "https" || !url->host || url->port || !url->username.empty() || !url->password.empty() ||
+      url->fragment) {
+    return false;
+  }
+  for (const auto& page : kAuthorizationPages) {
+    if (*url->host == page.host && url->path == page.path) return true;
+  }
+  return false;
+}
+
+bool is_startup_page(std::string_view text) {
+  auto url = common::url::parse(text);
+  return url && (url->scheme == "http" || url->scheme == "https") && url->host && !url->host->empty() &&
+         url->username.empty() && url->password.empty();
+}
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  auto begin = text.find_first_not_of(kSpace);
+  if (begin == std::string_view::npos) return {};
+  auto end = text.find_last_not_of(kSpace);
+  return text.substr(begin, end - begin + 1);
+}
+
+RuntimeError system_failure(const std::error_code& error) {
+  return RuntimeError::launch_failed(common::files::error_text(error));
+}
+
+std::expected<void, RuntimeError> write_document(const std::filesystem::path& path, const std::string& text) {
+  if (auto written = common::files::write_file(path, text); !written) return std::unexpected(system_failure(written.error()));
+  return {};
+}
+
+// The object member `key`, replaced by an empty object unless it is one.
+json& object_member(json& doc, const char* key) {
+  json& member = doc[key];
+  if (!member.is_object()) member = json::object();
+  return member;
+}
+
+}  // namespace
+
+namespace browser {
+
+std::expected<std::string, RuntimeError> start_page(const StartAccountRequest& request) {
+  if (request.authorization_url) {
+    if (!is_authorization_page(*request.authorization_url)) {
+      return std::unexpected(RuntimeError::launch_failed("invalid platform authorization URL"));
+    }
+    return *request.authorization_url;
+  }
+  std::string_view startup = request.startup_url ? trim(*request.startup_url) : std::string_view();
+  if (startup.empty()) return std::string("about:blank");
+  if (!is_startup_page(startup)) return std::unexpected(RuntimeError::launch_failed("invalid platform startup URL"));
+  return std::string(startup);
+}
+
+json merge_preferences(json existing, std::string_view download_path) {
+  json doc = existing.is_object() ? std::move(existing) : json::object();
+  json& download = object_member(doc, "download");
+  download["default_directory"] = download_path;
+  download["prompt_for_download"] = false;
+  doc["credentials_enable_service"] = false;
+  object_member(doc, "profile")["password_manager_enabled"] = false;
+  object_member(doc, "autofill")["credit_card_enabled"] = false;
+  return doc;
+}
+
+std::expected<void, RuntimeError> prepare_profile(const StartAccountRequest& request) {
+  const std::filesystem::path profile = request.user_data_path;
+  for (const std::filesystem::path& folder :
+       {profile, std::filesystem::path(request.cache_path), std::filesystem::path(request.download_path),
+        profile / "Default"}) {
+    if (auto created = common::files::create_folders(folder); !created) {
+      return std::unexpected(system_failure(created.error()));
+    }
+  }
+  const auto preferences_path = profile / "Default" / "Preferences";
+  json existing;
+  if (auto text = common::files::read_file(preferences_path)) existing = json::parse(*text, nullptr, false);
+  return write_document(preferences_path,
+                        common::json::write_compact(merge_preferences(std::move(existing), request.download_path)));
+}
+
+std::expected<std::vector<std::string>, RuntimeError> checked_extension_paths(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) {
+    std::error_code error;
+    bool ok = !path.empty() && path.front() == '/' && path.find(',') == std::string::npos &&
+              std::filesystem::is_regular_file(std::filesystem::path(path) / "manifest.json", error);
+    if (!ok) return std::unexpected(RuntimeError::launch_failed("browser extension is not installed: " + path));
+  }
+  return paths;
+}
+
+bool is_google_chrome(std::string_view browser_path) {
+  return browser_path.find("Google Chrome.app") != std::string_view::npos ||
+         browser_path.find("Google/Chrome/Application") != std::string_view::npos;
+}
+
+json browser_fingerprint(const StartAccountRequest& request) {
+  return browser_fingerprint_for_major(request, pinned_major());
+}
+
+}  // namespace browser
+
+std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const StartAccountRequest& request,
+                                                                     const std::optional<std::string>& proxy_server,
+                                                                     LaunchMode mode) const {
+  auto page = browser::start_page(request);
+  if (!page) return std::unexpected(page.error());
+  if (!browser_path_) return std::unexpected(RuntimeError::browser_not_configured());
+  if (auto prepared = browser::prepare_profile(request); !prepared) return std::unexpected(prepared.error());
+
+  const auto fingerprint_path = std::filesystem::path(request.user_data_path) / browser::kFingerprintFileName;
+  if (auto written =
+          write_document(fingerprint_path, common::json::write_indented(browser::browser_fingerprint(request), 2));
+      !written) {
+    return std::unexpected(written.error());
+  }
+
+  std::vector<std::string> extensions;
+  if (mode != LaunchMode::cookie_session) {
+    const std::string browser_text = browser_path_->string();
+    if (request.automation_bootstrap_url) {
+      auto copy = browser::prepare_automation(request, browser_text, automation_paths());
+      if (!copy) return std::unexpected(copy.error());
+      extensions.push_back(copy->string());
+    }
+    if (!request.extension_paths.empty()) {
+      if (browser::is_google_chrome(browser_text)) {
+        return std::unexpected(RuntimeError::launch_failed(std::string(browser::kChromeRefusal)));
+      }
+      auto checked = browser::checked_extension_paths(request.extension_paths);
+      if (!checked) return std::unexpected(checked.error());
+      extensions.insert(extensions.end(), checked->begin(), checked->end());
+    }
+  }
+
+  ProcessCommand cmd(*browser_path_);
+  cmd.kill_on_drop(true).own_process_group(true);
+  cmd.arg("--user-data-dir=" + request.user_data_path)
+      .arg("--disk-cache-dir=" + request.cache_path)
+      .arg("--no-first-run")
+      .arg("--no-default-browser-check")
+      .arg("--disable-sync")
+      .arg("--disable-component-update")
+      .arg("--fingerprint-profile=" + fingerprint_path.string());
+
+  if (mode == LaunchMode::cookie_session) {
+    cmd.arg("--headless=new")
+        .arg("--remote-debugging-port=0")
+        .arg("--no-startup-window")
+        .arg("--disable-extensions")
+        .arg("--disable-background-networking")
+        .arg("--proxy-server=http://127.0.0.1:9")
+        .arg("--proxy-bypass-list=<-loopback>");
+    return cmd;
+  }
+
+  cmd.arg(mode == LaunchMode::window ? "--new-window" : "--headless=new");
+  cmd.arg(*page);
+  if (!extensions.empty()) {
+    std::string joined;
+    for (const auto& path : extensions) joined += (joined.empty() ? "" : ",") + path;
+    cmd.arg("--load-extension=" + joined);
+  }
+  const json& config = request.fingerprint_config;
+  if (config.contains(json::json_pointer("/locale/primary"))) {
+    const json& primary = config.at(json::json_pointer("/locale/primary"));
+    if (primary.is_string()) cmd.arg("--lang=" + primary.get<std::string>());
+  }
+  if (std::holds_alternative<ProxyConnection>(request.connection)) {
+    if (!proxy_server) return std::unexpected(RuntimeError::launch_failed("local proxy gateway is unavailable"));
+    cmd.arg("--proxy-server=" + *proxy_server);
+  }
+  return cmd;
+}
+
+std::expected<ChildProcess, RuntimeError> BrowserLauncher::launch(const StartAccountRequest& request,
+                                                                  const std::optional<std::string>& proxy_server) const {
+  auto cmd = command(request, proxy_server, request.headless ? LaunchMode::headless : LaunchMode::window);
+  if (!cmd) return std::unexpected(cmd.error());
+  auto child = cmd->spawn();
+  if (!child) return std::unexpected(system_failure(child.error()));
+  return std::move(*child);
+}
+
+std::expected<ProcessCommand, RuntimeError> BrowserLauncher::headless_command(const StartAccountRequest& request) const {
+  return command(request, std::nullopt, LaunchMode::cookie_session);
+}
+
+void BrowserLauncher::configure_automation_paths(std::filesystem::path extension_folder,
+                                                 std::filesystem::path native_host) {
+  std::lock_guard lock(automation_mutex_);
+  if (automation_paths_) return;
+  automation_paths_ = AutomationPaths{std::move(extension_folder), std::move(native_host)};
+}
+
+std::optional<AutomationPaths> BrowserLauncher::automation_paths() const {
+  std::lock_guard lock(automation_mutex_);
+  return automation_paths_;
+}
+
+}  // namespace runtime_engine

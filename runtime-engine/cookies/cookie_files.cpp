@@ -1,0 +1,125 @@
+// The cookie snapshot's files: the store digest, the state file, private
+// writes and the DevTools parameter of one stored cookie.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+#include "common/digest.hpp"
+#include "common/files.hpp"
+#include "runtime-engine/cookies/cookies.hpp"
+
+namespace runtime_engine::cookies {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+RuntimeError system_failure(const std::error_code& error) {
+  return RuntimeError::cookie_sync_failed(common::files::error_text(error));
+}
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+std::optional<fs::path> state_file(const fs::path& profile) {
+  if (!profile.has_parent_path()) return std::nullopt;
+  return profile.parent_path() / kStateFileName;
+}
+
+}  // namespace
+
+std::optional<std::string> store_digest(const fs::path& profile) {
+  static constexpr std::array<std::string_view, 2> kDatabases = {"Default/Cookies", "Default/Network/Cookies"};
+  common::digest::Sha256 hash;
+  bool any = false;
+  for (std::string_view relative : kDatabases) {
+    auto bytes = common::files::read_file(profile / relative);
+    if (!bytes) continue;
+    any = true;
+    const std::uint64_t length = bytes->size();
+    char little_endian[8];
+    for (int i = 0; i < 8; ++i) little_endian[i] = static_cast<char>((length >> (8 * i)) & 0xff);
+    hash.update(relative);
+    hash.update(std::string_view(little_endian, sizeof little_endian));
+    hash.update(*bytes);
+  }
+  if (!any) return std::nullopt;
+  return "sha256:" + hash.finish_hex();
+}
+
+Outcome write_private(const fs::path& target, std::string_view bytes) {
+  fs::path temporary = target;
+  temporary.replace_extension("tmp");
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(system_failure(last_error()));
+  // The snapshot holds every cookie in the clear: a file left by an earlier
+  // run keeps no wider mode.
+  if (::fchmod(fd, 0600) != 0) {
+    auto error = last_error();
+    ::close(fd);
+    return std::unexpected(system_failure(error));
+  }
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      auto error = n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+      ::close(fd);
+      return std::unexpected(system_failure(error));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return std::unexpected(system_failure(last_error()));
+  std::error_code error;
+  fs::rename(temporary, target, error);
+  if (error) return std::unexpected(system_failure(error));
+  return {};
+}
+
+Outcome write_state(const fs::path& profile) {
+  auto state = state_file(profile);
+  if (!state) return std::unexpected(RuntimeError::cookie_sync_failed("profile has no parent directory"));
+  auto digest = store_digest(profile);
+  if (!digest) {
+    std::error_code error;
+    fs::remove(*state, error);
+    if (error && error != std::errc::no_such_file_or_directory) return std::unexpected(system_failure(error));
+    return {};
+  }
+  return write_private(*state, *digest);
+}
+
+bool store_written_here(const fs::path& profile) {
+  auto state = state_file(profile);
+  if (!state) return false;
+  auto text = common::files::read_file(*state);
+  if (!text) return false;
+  auto digest = store_digest(profile);
+  return digest && *digest == *text;
+}
+
+std::optional<nlohmann::json> cookie_param(const nlohmann::json& cookie) {
+  static constexpr std::array<const char*, 11> kCopied = {"name",     "value",        "domain",     "path",
+                                                          "secure",   "httpOnly",     "sameSite",   "priority",
+                                                          "sourceScheme", "sourcePort", "partitionKey"};
+  if (!cookie.is_object()) return std::nullopt;
+  if (auto opaque = cookie.find("partitionKeyOpaque"); opaque != cookie.end() && *opaque == true) return std::nullopt;
+  nlohmann::json param = nlohmann::json::object();
+  for (const char* key : kCopied) {
+    if (auto found = cookie.find(key); found != cookie.end()) param[key] = *found;
+  }
+  auto name = param.find("name");
+  auto domain = param.find("domain");
+  if (name == param.end() || !name->is_string() || domain == param.end() || !domain->is_string()) return std::nullopt;
+  auto session = cookie.find("session");
+  const bool is_session = session != cookie.end() && *session == true;
+  if (!is_session) {
+    if (auto expires = cookie.find("expires"); expires != cookie.end()) param["expires"] = *expires;
+  }
+  return param;
+}
+
+}  // namespace runtime_engine::cookies

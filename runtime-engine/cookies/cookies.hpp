@@ -1,0 +1,51 @@
+// The cookie snapshot of a persistent profile: "ostrelin-cookies.json" inside
+// the profile folder holds the browser's cookies as JSON; the cookie state
+// file ".user-data-cookie-state" beside the folder holds the digest of the
+// cookie databases this machine last wrote. Both directions drive a short
+// headless browser over its DevTools WebSocket.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include "browser-protocol/records.hpp"
+#include "runtime-engine/browser/launcher.hpp"
+#include "runtime-engine/error.hpp"
+
+namespace runtime_engine::cookies {
+
+using Outcome = std::expected<void, RuntimeError>;
+
+inline constexpr std::string_view kSnapshotFileName = "ostrelin-cookies.json";
+inline constexpr std::string_view kStateFileName = ".user-data-cookie-state";
+
+// Puts the snapshot's cookies into the profile's cookie store, unless there is
+// no snapshot or the store is the one this machine last wrote.
+boost::asio::awaitable<Outcome> import(const BrowserLauncher& launcher,
+                                       const browser_protocol::StartAccountRequest& request);
+// Writes the profile's cookies into the snapshot and records the store digest.
+boost::asio::awaitable<Outcome> export_cookies(const BrowserLauncher& launcher,
+                                               const browser_protocol::StartAccountRequest& request);
+
+// Records the current store digest (removes the state file when there is none).
+Outcome write_state(const std::filesystem::path& profile);
+// The same as `write_state`: the local databases count as current.
+inline Outcome keep_local_store(const std::filesystem::path& profile) { return write_state(profile); }
+// Whether the state file holds exactly the current store digest.
+bool store_written_here(const std::filesystem::path& profile);
+// "sha256:" and the digest over "Default/Cookies" and "Default/Network/Cookies"
+// (those that can be read); none when neither can.
+std::optional<std::string> store_digest(const std::filesystem::path& profile);
+// Writes through the sibling with the extension "tmp", created or truncated
+// with mode 0600 (also when it exists), then renamed onto `target`.
+Outcome write_private(const std::filesystem::path& target, std::string_view bytes);
+// The DevTools parameter for one stored cookie, none when it is skipped.
+std::optional<nlohmann::json> cookie_param(const nlohmann::json& cookie);
+
+}  // namespace runtime_engine::cookies

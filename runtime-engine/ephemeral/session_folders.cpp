@@ -1,0 +1,227 @@
+#include "runtime-engine/ephemeral/session_folders.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/files.hpp"
+#include "common/json_write.hpp"
+#include "common/path_parts.hpp"
+#include "common/remove_tree.hpp"
+
+namespace runtime_engine::ephemeral {
+
+namespace {
+
+using browser_protocol::StartAccountRequest;
+using browser_protocol::UserDataMode;
+using common::json::Json;
+using common::paths::PathParts;
+
+constexpr std::string_view kLayoutMismatch = "ephemeral profile must use an isolated session directory";
+
+bool is_dot_component(const std::string& part) { return part == "." || part == ".."; }
+
+bool has_dot_component(const PathParts& parts) {
+  for (const auto& part : parts.components) {
+    if (is_dot_component(part)) return true;
+  }
+  return false;
+}
+
+// A session id that can name exactly one folder inside the sessions folder.
+bool is_folder_name(const std::string& id) {
+  return !id.empty() && !is_dot_component(id) && id.find('/') == std::string::npos;
+}
+
+std::string os_text(int error) { return common::files::error_text(std::error_code(error, std::generic_category())); }
+
+std::optional<std::uint32_t> read_pid(const Json& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned()) {
+    auto n = value.get<std::uint64_t>();
+    if (n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    return static_cast<std::uint32_t>(n);
+  }
+  auto n = value.get<std::int64_t>();
+  if (n < 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return static_cast<std::uint32_t>(n);
+}
+
+// Gone only when the id is a positive signed number and a signal-0 probe
+// finds no such process; everything else counts as alive.
+bool process_gone(std::uint32_t pid) {
+  auto signed_pid = static_cast<std::int32_t>(pid);
+  if (signed_pid <= 0) return false;
+  return ::kill(signed_pid, 0) != 0 && errno == ESRCH;
+}
+
+// The owner file of the folder `name` inside the open folder, read without
+// following links; none when it cannot be read.
+std::optional<std::string> read_owner_file(int folder_fd, const char* name) {
+  int session_fd = ::openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (session_fd < 0) return std::nullopt;
+  int fd = ::openat(session_fd, std::string(kOwnerFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  ::close(session_fd);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+bool owner_gone(const Owner& owner) {
+  if (!process_gone(owner.runtime)) return false;
+  return !owner.browser || process_gone(*owner.browser);
+}
+
+}  // namespace
+
+std::optional<Owner> parse_owner(std::string_view text) {
+  Json value = Json::parse(text, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  Owner owner;
+  if (value.is_array()) {
+    if (value.size() != 2) return std::nullopt;
+    auto runtime = read_pid(value[0]);
+    if (!runtime) return std::nullopt;
+    owner.runtime = *runtime;
+    if (!value[1].is_null()) {
+      owner.browser = read_pid(value[1]);
+      if (!owner.browser) return std::nullopt;
+    }
+    return owner;
+  }
+  if (!value.is_object()) return std::nullopt;
+  auto runtime = value.find("runtime");
+  if (runtime == value.end()) return std::nullopt;
+  auto runtime_pid = read_pid(*runtime);
+  if (!runtime_pid) return std::nullopt;
+  owner.runtime = *runtime_pid;
+  if (auto browser = value.find("browser"); browser != value.end() && !browser->is_null()) {
+    owner.browser = read_pid(*browser);
+    if (!owner.browser) return std::nullopt;
+  }
+  return owner;
+}
+
+std::expected<std::filesystem::path, std::string> root(const StartAccountRequest& request) {
+  PathParts profile = common::paths::split_path(request.user_data_path);
+  if (profile.components.empty()) return std::unexpected(std::string("missing session directory"));
+  PathParts cache = common::paths::split_path(request.cache_path);
+  // "." and ".." would let the checks below pass for a folder that is not the
+  // session's own (for example ".../ephemeral-sessions/../user-data").
+  if (has_dot_component(profile) || has_dot_component(cache) || profile.components.size() < 3 ||
+      !is_folder_name(request.lease.session_id)) {
+    return std::unexpected(std::string(kLayoutMismatch));
+  }
+  const auto& parts = profile.components;
+  const std::size_t n = parts.size();
+  if (parts[n - 1] != "user-data" || parts[n - 2] != request.lease.session_id || parts[n - 3] != "ephemeral-sessions") {
+    return std::unexpected(std::string(kLayoutMismatch));
+  }
+  PathParts session = profile;
+  session.components.pop_back();
+  PathParts expected_cache = session;
+  expected_cache.components.push_back("cache");
+  if (cache != expected_cache) return std::unexpected(std::string(kLayoutMismatch));
+  return std::filesystem::path(session.text());
+}
+
+Outcome write_owner(const std::filesystem::path& session_folder, std::optional<std::uint32_t> browser) {
+  common::json::OrderedJson record = common::json::OrderedJson::object();
+  record["runtime"] = static_cast<std::uint32_t>(::getpid());
+  record["browser"] = browser ? common::json::OrderedJson(*browser) : common::json::OrderedJson(nullptr);
+  auto written = common::files::write_file(session_folder / kOwnerFileName, common::json::write_compact(record));
+  if (!written) return std::unexpected(common::files::error_text(written.error()));
+  return {};
+}
+
+Outcome prepare(const StartAccountRequest& request) {
+  if (request.user_data_mode == UserDataMode::persistent) return {};
+  auto session = root(request);
+  if (!session) return std::unexpected(session.error());
+  const auto sessions = session->parent_path();
+  if (auto created = common::files::create_folders(sessions); !created) {
+    return std::unexpected(common::files::error_text(created.error()));
+  }
+  if (auto reaped = reap(sessions); !reaped) return reaped;
+  if (::mkdir(session->c_str(), 0777) != 0) {
+    return std::unexpected(fmt::format("create ephemeral session: {}", os_text(errno)));
+  }
+  return write_owner(*session, std::nullopt);
+}
+
+Outcome launched(const StartAccountRequest& request, std::uint32_t browser_pid) {
+  if (request.user_data_mode == UserDataMode::persistent) return {};
+  auto session = root(request);
+  if (!session) return std::unexpected(session.error());
+  return write_owner(*session, browser_pid);
+}
+
+Outcome cleanup(const StartAccountRequest& request) {
+  if (request.user_data_mode == UserDataMode::persistent) return {};
+  auto session = root(request);
+  if (!session) return std::unexpected(session.error());
+  auto removed = common::files::remove_tree(*session);
+  if (!removed && removed.error() != std::errc::no_such_file_or_directory) {
+    return std::unexpected(fmt::format("remove ephemeral session: {}", common::files::error_text(removed.error())));
+  }
+  return {};
+}
+
+Outcome reap(const std::filesystem::path& folder) {
+  struct stat info{};
+  if (::lstat(folder.c_str(), &info) != 0) return {};
+  // A sessions folder that is itself a link is left alone.
+  if (S_ISLNK(info.st_mode)) return {};
+  int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder_fd < 0) return std::unexpected(os_text(errno));
+  int list_fd = ::dup(folder_fd);
+  DIR* dir = list_fd < 0 ? nullptr : ::fdopendir(list_fd);
+  if (!dir) {
+    int error = errno;
+    if (list_fd >= 0) ::close(list_fd);
+    ::close(folder_fd);
+    return std::unexpected(os_text(error));
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+
+  for (const auto& name : names) {
+    struct stat entry_info{};
+    if (::fstatat(folder_fd, name.c_str(), &entry_info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(entry_info.st_mode)) continue;
+    auto text = read_owner_file(folder_fd, name.c_str());
+    if (!text) continue;
+    auto owner = parse_owner(*text);
+    if (!owner || !owner_gone(*owner)) continue;
+    (void)common::files::remove_tree_at(folder_fd, name.c_str());
+  }
+  ::close(folder_fd);
+  return {};
+}
+
+}  // namespace runtime_engine::ephemeral

@@ -1,0 +1,168 @@
+// Account browsers: start under a lease, the lease watcher, the settling
+// snapshot, the checked stop and the lease renewal.
+#include <algorithm>
+#include <iostream>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
+
+#include "common/files.hpp"
+#include "runtime-engine/cookies/cookies.hpp"
+#include "runtime-engine/ephemeral/session_folders.hpp"
+#include "runtime-engine/registry/gateway_link.hpp"
+#include "runtime-engine/registry/launch_steps.hpp"
+#include "runtime-engine/registry/registry.hpp"
+#include "runtime-engine/user-data/sync_state.hpp"
+
+namespace runtime_engine {
+
+namespace {
+
+using browser_protocol::LeaseBinding;
+using browser_protocol::StartAccountRequest;
+using browser_protocol::UserDataMode;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kLeaseMismatch = "runtime lease does not match active session";
+
+bool valid_lease(const LeaseBinding& lease) {
+  return !lease.lease_id.empty() && !lease.session_id.empty() && !lease.device_id.empty() && lease.fencing_token != 0;
+}
+
+// The entry's browser has ended or was killed: it is "exited", its gateway
+// closes and its ephemeral folder goes.
+void settle_exited(RuntimeEntry& entry) {
+  entry.snapshot.status = RuntimeStatus::exited;
+  entry.gateway.reset();
+  (void)ephemeral::cleanup(*entry.request);
+}
+
+// One watcher per registered browser: once the lease deadline has passed, an
+// ended browser is marked exited and a running one is killed.
+Task<void> lease_watcher(std::shared_ptr<AccountTable> table, std::string account_id, std::string session_id,
+                         RuntimeTimings timings) {
+  for (;;) {
+    co_await sleep_for(timings.watcher_tick);
+    auto entries = co_await table->write();
+    auto found = entries->find(account_id);
+    if (found == entries->end()) co_return;
+    RuntimeEntry& entry = found->second;
+    if (entry.lease.session_id != session_id || entry.snapshot.status != RuntimeStatus::running) co_return;
+    if (Clock::now() < entry.lease_deadline) continue;
+    if (std::holds_alternative<ChildEnded>(entry.child.poll()) || co_await kill_and_reap(entry.child)) {
+      settle_exited(entry);
+      co_return;
+    }
+  }
+}
+
+}  // namespace
+
+Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_ptr<const StartAccountRequest>& request) {
+  const StartAccountRequest& req = *request;
+  if (!valid_lease(req.lease)) co_return std::unexpected(RuntimeError::launch_failed("valid account lease is required"));
+
+  auto gateway_started = co_await start_gateway(req.connection, proxy_endpoints_);
+  if (!gateway_started) co_return std::unexpected(gateway_started.error());
+  std::shared_ptr<ProxyGateway> gateway = std::move(*gateway_started);
+
+  std::optional<StartingGuard> guard;
+  {
+    auto entries = co_await account_entries_->write();
+    if (auto found = entries->find(req.account_id); found != entries->end()) {
+      RuntimeEntry& existing = found->second;
+      if (existing.exporting) co_return std::unexpected(RuntimeError::already_running());
+      ChildPoll polled = existing.child.poll();
+      if (auto* failed = std::get_if<ChildCheckFailed>(&polled))
+        co_return std::unexpected(RuntimeError::launch_failed(common::files::error_text(failed->error)));
+      if (std::holds_alternative<ChildRunning>(polled)) co_return std::unexpected(RuntimeError::already_running());
+      existing.snapshot.status = RuntimeStatus::exited;
+    }
+    if (!claim_start(req.account_id)) co_return std::unexpected(RuntimeError::already_running());
+    guard.emplace(req.account_id, starting_);
+  }
+
+  if (auto prepared = ephemeral::prepare(req); !prepared)
+    co_return std::unexpected(RuntimeError::launch_failed(prepared.error()));
+  if (req.user_data_mode == UserDataMode::persistent) {
+    if (auto dirty = user_data::mark_profile_dirty(req.user_data_path); !dirty)
+      co_return std::unexpected(RuntimeError::launch_failed(dirty.error()));
+    auto imported = co_await cookies::import(*launcher_, req);
+    if (!imported) {
+      std::cerr << fmt::format("cookie import failed for {}: {}\n", req.account_id, imported.error().display());
+    }
+  }
+
+  auto launched = co_await launch_and_check(*launcher_, req, gateway, timings_.early_exit_check);
+  if (!launched) co_return std::unexpected(launched.error());
+
+  RuntimeSnapshot snapshot{req.account_id, RuntimeStatus::running, req.lease.lease_id, req.lease.session_id,
+                           req.lease.fencing_token};
+  {
+    auto entries = co_await account_entries_->write();
+    RuntimeEntry entry{std::move(launched->child), snapshot, req.lease, std::move(gateway), std::nullopt,
+                       Clock::now() + timings_.lease, request, launched->pid, false};
+    entries->insert_or_assign(req.account_id, std::move(entry));
+  }
+  auto executor = co_await boost::asio::this_coro::executor;
+  auto watcher = lease_watcher(account_entries_, req.account_id, req.lease.session_id, timings_);
+  boost::asio::co_spawn(executor, std::move(watcher), boost::asio::detached);
+  co_return snapshot;
+}
+
+Task<std::vector<RuntimeSnapshot>> RuntimeRegistry::snapshot() {
+  auto entries = co_await account_entries_->write();
+  auto windows = capture_();
+  std::vector<RuntimeSnapshot> list;
+  for (auto& [account_id, entry] : *entries) {
+    if (entry.snapshot.status == RuntimeStatus::running) {
+      auto closed = co_await settle_by_window(entry.child, entry.pid, entry.request->headless, entry.window, windows);
+      if (closed) settle_exited(entry);
+    }
+  }
+  for (const auto& [account_id, entry] : *entries) list.push_back(entry.snapshot);
+  co_return list;
+}
+
+Task<bool> RuntimeRegistry::account_browser_active() {
+  auto accounts = co_await snapshot();
+  co_return std::ranges::any_of(accounts, [](const RuntimeSnapshot& account) {
+    return account.status == RuntimeStatus::starting || account.status == RuntimeStatus::running;
+  });
+}
+
+Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::stop_checked(const std::string& account_id,
+                                                                   const std::optional<LeaseBinding>& lease) {
+  auto entries = co_await account_entries_->write();
+  auto found = entries->find(account_id);
+  if (found == entries->end()) co_return std::unexpected(RuntimeError::not_running());
+  RuntimeEntry& entry = found->second;
+  if (lease && *lease != entry.lease) co_return std::unexpected(RuntimeError::stop_failed(std::string(kLeaseMismatch)));
+  ChildPoll polled = entry.child.poll();
+  if (auto* failed = std::get_if<ChildCheckFailed>(&polled))
+    co_return std::unexpected(RuntimeError::stop_failed(common::files::error_text(failed->error)));
+  if (std::holds_alternative<ChildRunning>(polled)) {
+    auto stopped = co_await stop_browser(entry.child, entry.pid, timings_.stop_grace);
+    if (!stopped) co_return std::unexpected(stopped.error());
+  }
+  entry.snapshot.status = RuntimeStatus::stopped;
+  entry.gateway.reset();
+  if (auto removed = ephemeral::cleanup(*entry.request); !removed)
+    co_return std::unexpected(RuntimeError::stop_failed(removed.error()));
+  co_return entry.snapshot;
+}
+
+Task<RuntimeResult<void>> RuntimeRegistry::renew_lease(const std::string& account_id, const LeaseBinding& lease) {
+  auto entries = co_await account_entries_->write();
+  auto found = entries->find(account_id);
+  if (found == entries->end()) co_return std::unexpected(RuntimeError::not_running());
+  RuntimeEntry& entry = found->second;
+  if (entry.snapshot.status != RuntimeStatus::running || entry.lease != lease)
+    co_return std::unexpected(RuntimeError::launch_failed(std::string(kLeaseMismatch)));
+  entry.lease_deadline = Clock::now() + timings_.lease;
+  co_return RuntimeResult<void>{};
+}
+
+}  // namespace runtime_engine

@@ -1,0 +1,55 @@
+#include <signal.h>
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "common/files.hpp"
+#include "runtime-engine/registry/registry.hpp"
+
+namespace runtime_engine {
+
+namespace {
+
+RuntimeError stop_error(const std::error_code& error) {
+  return RuntimeError::stop_failed(common::files::error_text(error));
+}
+
+}  // namespace
+
+Task<void> sleep_for(std::chrono::milliseconds length) {
+  auto executor = co_await boost::asio::this_coro::executor;
+  boost::asio::steady_timer timer(executor, length);
+  co_await timer.async_wait(boost::asio::use_awaitable);
+}
+
+Task<bool> kill_and_reap(ChildProcess& child) {
+  if (!child.kill()) co_return false;
+  auto first = co_await child.wait();
+  if (!first) co_return false;
+  auto second = co_await child.wait();
+  co_return second.has_value();
+}
+
+Task<RuntimeResult<void>> stop_browser(ChildProcess& child, std::uint32_t pid, std::chrono::milliseconds grace) {
+  if (::kill(static_cast<pid_t>(pid), SIGTERM) == 0) {
+    auto waited = co_await child.wait_for(grace);
+    if (!waited) co_return std::unexpected(stop_error(waited.error()));
+    if (*waited) co_return RuntimeResult<void>{};
+  }
+  ChildPoll polled = child.poll();
+  if (auto* failed = std::get_if<ChildCheckFailed>(&polled)) co_return std::unexpected(stop_error(failed->error));
+  if (std::holds_alternative<ChildEnded>(polled)) {
+    auto collected = co_await child.wait();
+    if (!collected) co_return std::unexpected(stop_error(collected.error()));
+    co_return RuntimeResult<void>{};
+  }
+  if (auto killed = child.kill(); !killed) co_return std::unexpected(stop_error(killed.error()));
+  for (int round = 0; round < 2; ++round) {
+    auto collected = co_await child.wait();
+    if (!collected) co_return std::unexpected(stop_error(collected.error()));
+  }
+  co_return RuntimeResult<void>{};
+}
+
+}  // namespace runtime_engine

@@ -1,0 +1,247 @@
+// The runtime registry: the one in-memory record of every browser this
+// program runs (account browsers and ephemeral sessions), the launcher, and the
+// start claims that keep two starts of one account (or one session) apart.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "browser-protocol/records.hpp"
+#include "common/child_process.hpp"
+#include "common/json_write.hpp"
+#include "common/rw_lock.hpp"
+#include "runtime-engine/browser/launcher.hpp"
+#include "runtime-engine/error.hpp"
+#include "runtime-engine/proxy/gateway.hpp"
+#include "runtime-engine/window-lookup/window_lookup.hpp"
+
+namespace runtime_engine {
+
+
+enum class RuntimeStatus { starting, running, exited, stopped };
+std::string_view to_string(RuntimeStatus status);
+
+// The public record of one account browser.
+struct RuntimeSnapshot {
+  std::string account_id;
+  RuntimeStatus status = RuntimeStatus::running;
+  std::string lease_id;
+  std::string session_id;
+  std::uint64_t fencing_token = 0;
+  friend bool operator==(const RuntimeSnapshot&, const RuntimeSnapshot&) = default;
+};
+
+// {"accountId","status","leaseId","sessionId","fencingToken"} in this order.
+common::json::OrderedJson to_json(const RuntimeSnapshot& snapshot);
+common::json::OrderedJson to_json(const std::vector<RuntimeSnapshot>& snapshots);
+
+// One account browser.
+struct RuntimeEntry {
+  ChildProcess child;
+  RuntimeSnapshot snapshot;
+  browser_protocol::LeaseBinding lease;
+  std::shared_ptr<ProxyGateway> gateway;  // none for a direct connection; dropping it stops it
+  std::optional<std::uint32_t> window;
+  std::chrono::steady_clock::time_point lease_deadline;
+  std::shared_ptr<const browser_protocol::StartAccountRequest> request;
+  std::uint32_t pid = 0;
+  bool exporting = false;
+};
+
+// The public record of one ephemeral session.
+struct EphemeralSessionSnapshot {
+  std::string session_id;
+  RuntimeStatus status = RuntimeStatus::running;
+  bool headless = false;
+  browser_protocol::EnvironmentOs environment_os = browser_protocol::EnvironmentOs::macos;
+  std::string fingerprint_id;
+  std::uint64_t idle_timeout_secs = 0;
+  std::uint64_t expires_at_ms = 0;
+};
+
+// {"sessionId","status","headless","environmentOs","fingerprintId",
+// "idleTimeoutSecs","expiresAtMs"} in this order.
+common::json::OrderedJson to_json(const EphemeralSessionSnapshot& snapshot);
+common::json::OrderedJson to_json(const std::vector<EphemeralSessionSnapshot>& snapshots);
+
+// One running ephemeral session. Dropping it kills a browser that still runs
+// and closes the gateway.
+struct EphemeralEntry {
+  EphemeralSessionSnapshot snapshot;
+  ChildProcess child;
+  std::shared_ptr<ProxyGateway> gateway;
+  std::shared_ptr<const browser_protocol::StartAccountRequest> request;
+  std::uint32_t pid = 0;
+  std::optional<std::uint32_t> window;
+  std::chrono::seconds idle_timeout{0};
+  std::chrono::steady_clock::time_point deadline;
+};
+
+// The lengths the runtime waits. Tests shorten them; the program uses the
+// defaults.
+struct RuntimeTimings {
+  std::chrono::milliseconds lease{60'000};             // a lease lasts this long after its last renewal
+  std::chrono::milliseconds watcher_tick{1'000};       // lease and idle watchers wake this often
+  std::chrono::milliseconds stop_grace{10'000};        // SIGTERM to SIGKILL
+  std::chrono::milliseconds early_exit_check{350};     // launch to the first look at the browser
+  std::chrono::seconds idle_minimum{30};               // ephemeral idle timeouts are clamped into
+  std::chrono::seconds idle_maximum{3'600};            //   [idle_minimum, idle_maximum]
+  std::chrono::seconds idle_default{300};
+};
+
+inline constexpr std::size_t kEphemeralSessionLimit = 16;
+
+// A set of ids under a mutex that is poisoned for good when a holder fails
+// (throws) while holding it.
+class ClaimSet {
+ public:
+  // Inserts `id`; true only when it was not there. False when poisoned.
+  bool claim(const std::string& id);
+  // Whether `id` is claimed; true when poisoned.
+  bool contains(const std::string& id);
+  // Removes `id` unless poisoned.
+  void release(const std::string& id);
+  bool poisoned();
+
+  // Runs `work` on the set under the mutex; an exception escaping `work`
+  // poisons the set. Returns false without running `work` when poisoned.
+  template <class F>
+  bool with_set(F&& work) {
+    std::lock_guard lock(mutex_);
+    if (poisoned_) return false;
+    try {
+      work(ids_);
+    } catch (...) {
+      poisoned_ = true;
+      throw;
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool poisoned_ = false;
+  std::unordered_set<std::string> ids_;
+};
+
+// Releases a start claim when dropped, on every path out of a start.
+class StartingGuard {
+ public:
+  StartingGuard(std::string id, std::shared_ptr<ClaimSet> set) : id_(std::move(id)), set_(std::move(set)) {}
+  StartingGuard(StartingGuard&&) noexcept = default;
+  StartingGuard& operator=(StartingGuard&& other) noexcept {
+    if (this != &other) {
+      release();
+      id_ = std::move(other.id_);
+      set_ = std::move(other.set_);
+    }
+    return *this;
+  }
+  ~StartingGuard() { release(); }
+
+ private:
+  void release() {
+    if (set_) set_->release(id_);
+    set_.reset();
+  }
+  std::string id_;
+  std::shared_ptr<ClaimSet> set_;
+};
+
+using AccountTable = common::RwLock<std::unordered_map<std::string, RuntimeEntry>>;
+using EphemeralTable = common::RwLock<std::unordered_map<std::string, std::unique_ptr<EphemeralEntry>>>;
+
+template <class T>
+using Task = boost::asio::awaitable<T>;
+template <class T>
+using RuntimeResult = std::expected<T, RuntimeError>;
+
+class RuntimeRegistry {
+ public:
+  static RuntimeRegistry with_browser(std::optional<std::filesystem::path> browser_path);
+
+  BrowserLauncher& launcher() { return *launcher_; }
+  const std::shared_ptr<AccountTable>& account_entries() const { return account_entries_; }
+  const std::shared_ptr<EphemeralTable>& ephemeral_entries() const { return ephemeral_entries_; }
+  const std::shared_ptr<ClaimSet>& starting() const { return starting_; }
+  const std::shared_ptr<ClaimSet>& ephemeral_starting() const { return ephemeral_starting_; }
+
+  const RuntimeTimings& timings() const { return timings_; }
+  void set_timings(const RuntimeTimings& timings) { timings_ = timings; }
+  void set_window_capture(window_lookup::Capture capture) { capture_ = std::move(capture); }
+  // The proxy preflight's check host (the program's own unless tests say).
+  void set_proxy_endpoints(proxy::ProxyEndpoints endpoints) { proxy_endpoints_ = std::move(endpoints); }
+
+  // Account browsers.
+  // Starts the account's browser under its lease: gateway, claim, profile
+  // preparation, cookie import, launch, the early-exit check, registration
+  // and its lease watcher.
+  Task<RuntimeResult<RuntimeSnapshot>> start(const std::shared_ptr<const browser_protocol::StartAccountRequest>& request);
+  // Settles every entry (ended process, closed window) and lists them all.
+  Task<std::vector<RuntimeSnapshot>> snapshot();
+  // Whether an account browser is starting or running, after the same
+  // settling as `snapshot`; disposable sessions do not count.
+  Task<bool> account_browser_active();
+  // Stops the account's browser, checking the lease when one is given.
+  Task<RuntimeResult<RuntimeSnapshot>> stop_checked(const std::string& account_id,
+                                                    const std::optional<browser_protocol::LeaseBinding>& lease);
+  // Pushes the lease deadline of a running browser with exactly this lease.
+  Task<RuntimeResult<void>> renew_lease(const std::string& account_id, const browser_protocol::LeaseBinding& lease);
+
+  // Ephemeral sessions.
+  Task<RuntimeResult<EphemeralSessionSnapshot>> start_ephemeral(
+      const std::shared_ptr<const browser_protocol::StartAccountRequest>& request,
+      std::optional<std::uint64_t> idle_timeout_secs);
+  // Settles every session (ended process, closed window) and lists the rest.
+  Task<std::vector<EphemeralSessionSnapshot>> ephemeral_sessions();
+  Task<RuntimeResult<void>> stop_ephemeral(const std::string& session_id);
+  // Empties the session table, then stops every session taken out (SIGTERM,
+  // the grace period, SIGKILL) and removes its folder; failures are ignored.
+  Task<void> stop_all_ephemeral();
+  // Whether automation may address this session id: a running account
+  // browser's lease session or a live ephemeral session, whose idle deadline
+  // it pushes (the keep-alive).
+  Task<bool> has_running_session(const std::string& session_id);
+
+  // Claims the start of an account; the caller builds a StartingGuard on true.
+  bool claim_start(const std::string& account_id) { return starting_->claim(account_id); }
+  // Whether a start of the account is under way (true once poisoned).
+  bool is_starting(const std::string& account_id) { return starting_->contains(account_id); }
+
+ private:
+  explicit RuntimeRegistry(std::optional<std::filesystem::path> browser_path);
+
+  std::shared_ptr<BrowserLauncher> launcher_;
+  std::shared_ptr<AccountTable> account_entries_;
+  std::shared_ptr<EphemeralTable> ephemeral_entries_;
+  std::shared_ptr<ClaimSet> starting_;
+  std::shared_ptr<ClaimSet> ephemeral_starting_;
+  RuntimeTimings timings_;
+  proxy::ProxyEndpoints proxy_endpoints_ = proxy::ProxyEndpoints::program();
+  window_lookup::Capture capture_ = window_lookup::capture;
+};
+
+// Sends SIGTERM to `pid`, waits up to `grace` for the end, then kills it.
+Task<RuntimeResult<void>> stop_browser(ChildProcess& child, std::uint32_t pid, std::chrono::milliseconds grace);
+// Kills the process, waits for it and waits once more; whether all succeeded.
+Task<bool> kill_and_reap(ChildProcess& child);
+// Sleeps on the current executor.
+Task<void> sleep_for(std::chrono::milliseconds length);
+
+// Milliseconds since the Unix epoch of `now` (zero before the epoch) plus
+// `after`, rounded down. An overflow ends the program ("overflow when adding
+// durations").
+std::uint64_t epoch_ms_after(std::chrono::nanoseconds after,
+                             std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+}  // namespace runtime_engine

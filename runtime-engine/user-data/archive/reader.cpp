@@ -1,0 +1,129 @@
+#include "runtime-engine/user-data/archive/reader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "common/files.hpp"
+#include "common/utf8.hpp"
+#include "runtime-engine/user-data/archive/tar.hpp"
+#include "runtime-engine/user-data/archive/tar_stream.hpp"
+#include "runtime-engine/user-data/archive/writer.hpp"
+#include "runtime-engine/user-data/paths.hpp"
+
+namespace runtime_engine::user_data {
+
+namespace {
+
+constexpr std::string_view bad_entry = "浏览器数据压缩包路径或类型无效";
+constexpr std::size_t max_long_name = 64 * 1024;
+constexpr std::size_t buffer_size = 256 * 1024;
+
+using tar_stream::last_error_text;
+
+using tar_stream::BudgetedGunzip;
+using tar_stream::FolderChain;
+using tar_stream::StreamReader;
+
+// Restored files are private to the user.
+std::expected<std::uint64_t, std::string> unpack_file(StreamReader& reader, int folder, const std::string& name,
+                                                      std::uint64_t size) {
+  return tar_stream::unpack_file(reader, folder, name, size, 0600);
+}
+
+// Reads the next header block; none at the end of the stream or at an
+// end-of-archive marker.
+std::expected<std::optional<tar::Header>, std::string> next_header(StreamReader& reader) {
+  tar::Block block;
+  auto got = reader.read_into(block.data(), block.size());
+  if (!got) return std::unexpected(got.error());
+  if (*got == 0) return std::nullopt;
+  if (*got < block.size()) return std::unexpected(std::string("failed to read entire block"));
+  if (tar::is_zero_block(block)) return std::nullopt;
+  auto header = tar::parse_header(block);
+  if (!header) return std::unexpected(header.error());
+  return std::optional<tar::Header>(std::move(*header));
+}
+
+// The next entry's header with its full name (a long-name entry resolved).
+std::expected<std::optional<tar::Header>, std::string> next_entry(StreamReader& reader) {
+  std::optional<std::string> long_name;
+  while (true) {
+    auto header = next_header(reader);
+    if (!header || !*header) return header;
+    if ((*header)->type != tar::long_name_type) {
+      if (long_name) (*header)->name = std::move(*long_name);
+      return header;
+    }
+    if ((*header)->size > max_long_name) return std::unexpected(std::string("archive long name is too long"));
+    std::string name(static_cast<std::size_t>((*header)->size), '\0');
+    auto got = reader.read_into(name.data(), name.size());
+    if (!got) return std::unexpected(got.error());
+    if (*got < name.size()) return std::unexpected(std::string("unexpected end of file"));
+    if (auto skipped = reader.skip(tar::padding((*header)->size)); !skipped) {
+      return std::unexpected(skipped.error());
+    }
+    name.resize(std::min(name.size(), name.find('\0')));
+    long_name = std::move(name);
+  }
+}
+
+std::expected<void, std::string> unpack_entries(StreamReader& reader, int root) {
+  FolderChain folders(root);
+  std::string previous;
+  std::uint64_t declared = 0;
+  for (std::size_t index = 0;; ++index) {
+    auto entry = next_entry(reader);
+    if (!entry) return std::unexpected(entry.error());
+    if (!*entry) return {};
+    const auto& header = **entry;
+    if (!common::text::is_valid_utf8(header.name)) return std::unexpected(std::string("浏览器数据路径不是有效文本"));
+    if (index >= max_packed_files || !tar::is_regular(header.type) || !valid_relative_path(header.name) ||
+        !(header.name > previous)) {
+      return std::unexpected(std::string(bad_entry));
+    }
+    if (header.size > max_packed_bytes - declared) return std::unexpected(std::string("浏览器数据大小超过限制"));
+    declared += header.size;
+
+    auto folder = folders.parent_of(header.name);
+    if (!folder) return std::unexpected(folder.error());
+    const std::string name = header.name.substr(header.name.rfind('/') + 1);
+    auto copied = unpack_file(reader, *folder, name, header.size);
+    if (!copied) return std::unexpected(copied.error());
+    if (*copied != header.size) return std::unexpected(std::string("浏览器文件大小校验失败"));
+    if (auto skipped = reader.skip(tar::padding(header.size)); !skipped) return std::unexpected(skipped.error());
+    previous = header.name;
+  }
+}
+
+}  // namespace
+
+std::expected<void, std::string> extract_archive(std::string_view archive, const std::filesystem::path& folder) {
+  if (archive.empty() || archive.size() > max_archive_bytes) {
+    return std::unexpected(std::string("浏览器数据压缩包大小无效"));
+  }
+  const int root = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (root < 0) return std::unexpected(last_error_text());
+  BudgetedGunzip stream(archive, decompression_budget);
+  StreamReader reader(stream);
+  auto unpacked = unpack_entries(reader, root);
+  ::close(root);
+  if (!unpacked) return unpacked;
+
+  // Whatever follows the end marker still counts against the budget.
+  while (true) {
+    auto rest = reader.skip(buffer_size);
+    if (!rest) return std::unexpected(rest.error());
+    if (*rest == 0) break;
+  }
+  if (stream.budget_used_up()) return std::unexpected(std::string("浏览器数据解压大小超过限制"));
+  return {};
+}
+
+}  // namespace runtime_engine::user_data

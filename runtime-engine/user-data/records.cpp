@@ -1,0 +1,177 @@
+#include "runtime-engine/user-data/records.hpp"
+
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "common/expected.hpp"
+#include "common/json_read.hpp"
+
+namespace runtime_engine::user_data {
+
+namespace {
+
+using Json = nlohmann::json;
+constexpr std::string_view decoding_failed = "error decoding response body";
+
+// A parsed body with the places of members that were given twice, written as
+// the member's path ("/transfer/url").
+struct ParsedBody {
+  Json value;
+  std::set<std::string> duplicates;
+};
+
+std::optional<ParsedBody> parse_body(std::string_view body) {
+  struct Level {
+    std::string path;
+    std::set<std::string> keys;
+  };
+  std::vector<Level> levels;
+  std::string last_key;
+  ParsedBody parsed;
+  auto track = [&](int, Json::parse_event_t event, Json& value) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        levels.push_back({levels.empty() ? "" : levels.back().path + "/" + last_key, {}});
+        break;
+      case Json::parse_event_t::array_start:
+        // Objects inside arrays are never record members.
+        levels.push_back({levels.empty() ? "[]" : levels.back().path + "/" + last_key + "[]", {}});
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        levels.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        last_key = value.get<std::string>();
+        if (!levels.back().keys.insert(last_key).second) parsed.duplicates.insert(levels.back().path + "/" + last_key);
+        break;
+      case Json::parse_event_t::value:
+        break;
+    }
+    return true;
+  };
+  try {
+    parsed.value = Json::parse(body.begin(), body.end(), track);
+  } catch (const Json::exception&) {
+    return std::nullopt;
+  }
+  if (!parsed.value.is_object()) return std::nullopt;
+  return parsed;
+}
+
+// Reads the listed members of one object of a body.
+class Members {
+ public:
+  Members(const ParsedBody& body, const Json& object, std::string path)
+      : body_(body), object_(object), path_(std::move(path)) {}
+
+  // The member's value; none when absent (or null, with `null_is_none`).
+  std::expected<const Json*, std::string> find(const char* key, bool null_is_none) const {
+    if (!object_.is_object() || body_.duplicates.contains(path_ + "/" + key)) return fail();
+    auto it = object_.find(key);
+    if (it == object_.end() || (null_is_none && it->is_null())) return nullptr;
+    return &*it;
+  }
+  std::expected<const Json*, std::string> require(const char* key) const {
+    auto found = find(key, false);
+    if (found && *found == nullptr) return fail();
+    return found;
+  }
+  std::expected<std::string, std::string> text(const char* key) const {
+    auto found = require(key);
+    if (!found || !(*found)->is_string()) return fail();
+    return (*found)->get<std::string>();
+  }
+  std::expected<std::optional<std::uint64_t>, std::string> optional_u64(const char* key) const {
+    auto found = find(key, true);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr) return std::nullopt;
+    auto number = common::json::read_u64(**found);
+    if (!number) return fail();
+    return *number;
+  }
+  std::expected<std::uint64_t, std::string> u64(const char* key) const {
+    auto found = require(key);
+    if (!found) return std::unexpected(found.error());
+    auto number = common::json::read_u64(**found);
+    if (!number) return fail();
+    return *number;
+  }
+  Members nested(const Json& object, const char* key) const { return {body_, object, path_ + "/" + key}; }
+
+  static std::unexpected<std::string> fail() { return std::unexpected(std::string(decoding_failed)); }
+
+ private:
+  const ParsedBody& body_;
+  const Json& object_;
+  std::string path_;
+};
+
+std::expected<Transfer, std::string> transfer_from(const Members& members) {
+  Transfer transfer;
+  OSTRELIN_TRY(transfer.url, members.text("url"));
+  OSTRELIN_TRY(transfer.method, members.text("method"));
+  OSTRELIN_TRY(const Json* headers, members.require("headers"));
+  if (!headers->is_object()) return Members::fail();
+  for (const auto& [name, value] : headers->items()) {
+    if (!value.is_string()) return Members::fail();
+    transfer.headers.emplace_back(name, value.get<std::string>());
+  }
+  return transfer;
+}
+
+template <class Read>
+auto read_body(std::string_view body, Read read) -> decltype(read(std::declval<const Members&>())) {
+  auto parsed = parse_body(body);
+  if (!parsed) return Members::fail();
+  return read(Members(*parsed, parsed->value, ""));
+}
+
+}  // namespace
+
+std::expected<CurrentData, std::string> read_current_data(std::string_view body) {
+  return read_body(body, [](const Members& members) -> std::expected<CurrentData, std::string> {
+    CurrentData current;
+    OSTRELIN_TRY(current.revision, members.u64("revision"));
+    OSTRELIN_TRY(const Json* archive, members.find("archive", true));
+    if (archive) {
+      const auto nested = members.nested(*archive, "archive");
+      for (const char* key : {"format", "digest", "size"}) {
+        if (auto checked = nested.find(key, false); !checked) return std::unexpected(checked.error());
+      }
+      auto metadata = userdata_manifest::read_archive_metadata(*archive);
+      if (!metadata) return Members::fail();
+      current.archive = std::move(*metadata);
+    }
+    return current;
+  });
+}
+
+std::expected<Transfer, std::string> read_transfer(std::string_view body) {
+  return read_body(body, transfer_from);
+}
+
+std::expected<UploadGrant, std::string> read_upload_grant(std::string_view body) {
+  return read_body(body, [](const Members& members) -> std::expected<UploadGrant, std::string> {
+    UploadGrant grant;
+    OSTRELIN_TRY(grant.upload_id, members.text("uploadId"));
+    OSTRELIN_TRY(const Json* transfer, members.find("transfer", true));
+    if (transfer) {
+      OSTRELIN_TRY(auto read, transfer_from(members.nested(*transfer, "transfer")));
+      grant.transfer = std::move(read);
+    }
+    OSTRELIN_TRY(grant.revision, members.optional_u64("revision"));
+    return grant;
+  });
+}
+
+std::expected<CommitResult, std::string> read_commit_result(std::string_view body) {
+  return read_body(body, [](const Members& members) -> std::expected<CommitResult, std::string> {
+    CommitResult result;
+    OSTRELIN_TRY(result.revision, members.u64("revision"));
+    return result;
+  });
+}
+
+}  // namespace runtime_engine::user_data

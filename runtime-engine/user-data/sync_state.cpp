@@ -1,0 +1,86 @@
+#include "runtime-engine/user-data/sync_state.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+
+#include "common/files.hpp"
+#include "common/path_parts.hpp"
+#include "common/utf8.hpp"
+
+namespace runtime_engine::user_data {
+
+namespace {
+
+std::string os_text(int error) { return common::files::error_text(std::error_code(error, std::generic_category())); }
+
+std::expected<std::filesystem::path, std::string> state_folder(std::string_view profile_path) {
+  auto parent = common::paths::parent_text(profile_path);
+  if (!parent) return std::unexpected(std::string(kInvalidProfileFolder));
+  return std::filesystem::path(*parent);
+}
+
+}  // namespace
+
+bool is_revision_text(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+std::expected<void, std::string> write_sync_state(std::string_view profile_path, std::string_view contents) {
+  auto folder = state_folder(profile_path);
+  if (!folder) return std::unexpected(folder.error());
+  if (!folder->empty()) {
+    if (auto created = common::files::create_folders(*folder); !created) {
+      return std::unexpected(common::files::error_text(created.error()));
+    }
+  }
+  const auto temp = *folder / kSyncStateTempName;
+  const auto target = *folder / kSyncStateFileName;
+  if (auto written = common::files::write_file(temp, contents); !written) {
+    return std::unexpected(common::files::error_text(written.error()));
+  }
+  if (std::rename(temp.c_str(), target.c_str()) == 0) return {};
+  const int rename_error = errno;
+  struct stat info{};
+  if (::stat(target.c_str(), &info) != 0) return std::unexpected(os_text(rename_error));
+  if (::unlink(target.c_str()) != 0) return std::unexpected(os_text(errno));
+  if (std::rename(temp.c_str(), target.c_str()) != 0) return std::unexpected(os_text(errno));
+  return {};
+}
+
+std::expected<void, std::string> mark_profile_dirty(std::string_view profile_path) {
+  return write_sync_state(profile_path, "dirty");
+}
+
+std::expected<bool, std::string> has_pending_user_data(std::string_view profile_path) {
+  auto folder = state_folder(profile_path);
+  if (!folder) return std::unexpected(folder.error());
+  auto text = common::files::read_file(*folder / kSyncStateFileName);
+  if (text) {
+    if (!common::text::is_valid_utf8(*text)) return std::unexpected(std::string(common::text::kInvalidUtf8));
+    return !is_revision_text(*text);
+  }
+  if (text.error() != std::errc::no_such_file_or_directory) {
+    return std::unexpected(common::files::error_text(text.error()));
+  }
+  std::error_code error;
+  bool exists = std::filesystem::exists(std::filesystem::path(profile_path), error);
+  if (error && error != std::errc::no_such_file_or_directory) return std::unexpected(common::files::error_text(error));
+  return exists;
+}
+
+}  // namespace runtime_engine::user_data
