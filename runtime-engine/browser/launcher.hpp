@@ -94,6 +94,7 @@ std::expected<std::vector<std::string>, RuntimeError> checked_extension_paths(co
 // extension by launch flag).
 bool is_google_chrome(std::string_view browser_path);
 
+// Defined in pinned_browser.cpp.
 // The pinned browser's major version for a platform key of the built-in
 // manifest ("mac-x64" gives 150).
 std::uint32_t pinned_chromium_major(std::string_view platform);

@@ -25,6 +25,7 @@ using Outcome = std::expected<void, RuntimeError>;
 inline constexpr std::string_view kSnapshotFileName = "ostrelin-cookies.json";
 inline constexpr std::string_view kStateFileName = ".user-data-cookie-state";
 
+// The headless sessions (cookie_session.cpp).
 // Puts the snapshot's cookies into the profile's cookie store, unless there is
 // no snapshot or the store is the one this machine last wrote.
 boost::asio::awaitable<Outcome> import(const BrowserLauncher& launcher,
@@ -33,6 +34,7 @@ boost::asio::awaitable<Outcome> import(const BrowserLauncher& launcher,
 boost::asio::awaitable<Outcome> export_cookies(const BrowserLauncher& launcher,
                                                const browser_protocol::StartAccountRequest& request);
 
+// The files (cookie_files.cpp).
 // Records the current store digest (removes the state file when there is none).
 Outcome write_state(const std::filesystem::path& profile);
 // The same as `write_state`: the local databases count as current.

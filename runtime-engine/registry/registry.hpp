@@ -1,6 +1,8 @@
 // The runtime registry: the one in-memory record of every browser this
 // program runs (account browsers and ephemeral sessions), the launcher, and the
 // start claims that keep two starts of one account (or one session) apart.
+// The records, claims and time arithmetic are defined in registry.cpp; the
+// registry's operations in the files their sections below name.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
@@ -182,7 +184,7 @@ class RuntimeRegistry {
   // The proxy preflight's check host (the program's own unless tests say).
   void set_proxy_endpoints(proxy::ProxyEndpoints endpoints) { proxy_endpoints_ = std::move(endpoints); }
 
-  // Account browsers.
+  // Account browsers (account_browsers.cpp).
   // Starts the account's browser under its lease: gateway, claim, profile
   // preparation, cookie import, launch, the early-exit check, registration
   // and its lease watcher.
@@ -198,7 +200,7 @@ class RuntimeRegistry {
   // Pushes the lease deadline of a running browser with exactly this lease.
   Task<RuntimeResult<void>> renew_lease(const std::string& account_id, const browser_protocol::LeaseBinding& lease);
 
-  // Ephemeral sessions.
+  // Ephemeral sessions (ephemeral_sessions.cpp).
   Task<RuntimeResult<EphemeralSessionSnapshot>> start_ephemeral(
       const std::shared_ptr<const browser_protocol::StartAccountRequest>& request,
       std::optional<std::uint64_t> idle_timeout_secs);
@@ -231,6 +233,7 @@ class RuntimeRegistry {
   window_lookup::Capture capture_ = window_lookup::capture;
 };
 
+// Stops (process_stop.cpp).
 // Sends SIGTERM to `pid`, waits up to `grace` for the end, then kills it.
 Task<RuntimeResult<void>> stop_browser(ChildProcess& child, std::uint32_t pid, std::chrono::milliseconds grace);
 // Kills the process, waits for it and waits once more; whether all succeeded.

@@ -45,11 +45,13 @@ class UserDataSync {
   Sync<common::http::Response> transfer(std::string expected_method, Transfer transfer, std::optional<std::string> body,
                                         common::http::Sink sink = {});
 
+  // Defined in commit.cpp.
   // Packs the profile and stores it as revision `base_revision + 1`;
   // answers that revision.
   Sync<std::uint64_t> commit(std::string account_id, std::filesystem::path profile, std::string browser_version,
                              std::uint64_t base_revision, browser_protocol::LeaseBinding lease);
 
+  // Defined in restore.cpp.
   // Replaces the local profile with the service's revision, which must be
   // `granted_revision`.
   Sync<void> restore(std::string account_id, std::filesystem::path profile, std::uint64_t granted_revision);

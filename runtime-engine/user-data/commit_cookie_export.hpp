@@ -23,6 +23,7 @@ namespace runtime_engine::user_data {
 boost::asio::awaitable<std::expected<void, RuntimeError>> export_session_cookies(
     RuntimeRegistry& registry, std::string account_id, browser_protocol::LeaseBinding lease);
 
+// Defined in commit_cookie_files.cpp, with `keep_local_cookie_store`.
 // The headless cookie session on a profile, writing "ostrelin-cookies.json".
 boost::asio::awaitable<std::expected<void, RuntimeError>> export_profile_cookies(
     BrowserLauncher& launcher, std::shared_ptr<const browser_protocol::StartAccountRequest> request);

@@ -43,6 +43,7 @@ class WindowSnapshot {
 // display, or the display failed), which is different from an empty list.
 using Capture = std::function<std::optional<WindowSnapshot>()>;
 
+// Defined in window_x11.cpp.
 // The list of the X display named by DISPLAY: the window manager's client list
 // when one runs, else the top-level windows found by walking the window tree.
 std::optional<WindowSnapshot> capture();
