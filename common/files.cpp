@@ -1,6 +1,7 @@
 #include "common/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -15,55 +16,103 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
+class FilesCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "common.files"; }
+  std::string message(int) const override { return "failed to write whole buffer"; }
 };
 
-std::expected<void, std::error_code> write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    content.remove_prefix(static_cast<std::size_t>(n));
+std::expected<void, std::error_code> flush(int fd, Flush what) {
+  switch (what) {
+    case Flush::none:
+      return {};
+    case Flush::data:
+      if (::fdatasync(fd) != 0) return std::unexpected(last_error());
+      return {};
+    case Flush::all:
+      if (::fsync(fd) != 0) return std::unexpected(last_error());
+      return {};
   }
   return {};
 }
 
 std::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
   Descriptor dir{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd < 0) return std::unexpected(last_error());
-  if (::fsync(dir.fd) != 0) return std::unexpected(last_error());
-  return {};
+  if (!dir) return std::unexpected(last_error());
+  return flush(dir.get(), Flush::all);
 }
 
 }  // namespace
+
+Descriptor::Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() { (void)close(); }
+
+int Descriptor::release() { return std::exchange(fd_, -1); }
+
+std::expected<void, std::error_code> Descriptor::close() {
+  const int fd = release();
+  if (fd >= 0 && ::close(fd) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+std::error_code write_zero_error() {
+  static const FilesCategory category;
+  return {1, category};
+}
+
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (n == 0) return std::unexpected(write_zero_error());
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::expected<void, std::error_code> write_file(const std::filesystem::path& path, std::string_view bytes,
+                                                Access access, WriteOptions options) {
+  const mode_t mode = access == Access::owner ? 0600 : 0666;
+  const int existing = options.existing == Existing::refuse ? O_EXCL | O_NOFOLLOW : O_TRUNC;
+  Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | existing, mode)};
+  if (!file) return std::unexpected(last_error());
+
+  auto written = [&]() -> std::expected<void, std::error_code> {
+    // A file that existed keeps its mode through O_TRUNC: an owner-only
+    // file must not stay readable by others.
+    if (access == Access::owner && options.existing == Existing::replace && ::fchmod(file.get(), mode) != 0)
+      return std::unexpected(last_error());
+    if (auto all = write_all(file.get(), bytes); !all) return all;
+    if (auto flushed = flush(file.get(), options.flush); !flushed) return flushed;
+    return file.close();
+  }();
+  if (!written && options.existing == Existing::refuse) ::unlink(path.c_str());
+  return written;
+}
 
 std::expected<void, std::error_code> replace_atomically(const std::filesystem::path& target, std::string_view content,
                                                         Access access) {
   const auto folder = target.parent_path();
   const auto temp = folder / ("." + target.filename().string() + "." + uuid_v4().to_simple().substr(0, 12) + ".tmp");
-  const mode_t mode = access == Access::owner ? 0600 : 0666;
-  Descriptor file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
-  if (file.fd < 0) return std::unexpected(last_error());
-
-  auto fail = [&](std::error_code error) -> std::expected<void, std::error_code> {
+  if (auto written = write_file(temp, content, access, {.existing = Existing::refuse, .flush = Flush::all}); !written)
+    return written;
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    auto error = last_error();
     ::unlink(temp.c_str());
     return std::unexpected(error);
-  };
-  if (auto written = write_all(file.fd, content); !written) return fail(written.error());
-  if (::fsync(file.fd) != 0) return fail(last_error());
-  if (::close(file.fd) != 0) {
-    file.fd = -1;
-    return fail(last_error());
   }
-  file.fd = -1;
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(last_error());
   return sync_folder(folder);
 }
 
@@ -74,22 +123,13 @@ std::expected<void, std::error_code> create_folders(const std::filesystem::path&
   return {};
 }
 
-std::expected<void, std::error_code> write_file(const std::filesystem::path& path, std::string_view content) {
-  Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (file.fd < 0) return std::unexpected(last_error());
-  if (auto written = write_all(file.fd, content); !written) return written;
-  int fd = std::exchange(file.fd, -1);
-  if (::close(fd) != 0) return std::unexpected(last_error());
-  return {};
-}
-
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return std::unexpected(last_error());
+  if (!file) return std::unexpected(last_error());
   std::string out;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(last_error());

@@ -1,4 +1,6 @@
-// File helpers: atomic replacement and folder creation.
+// File helpers: the one way this program writes a file (an owned descriptor,
+// a complete write, a whole file with its creation, flush and mode), atomic
+// replacement, folder creation and reading.
 #pragma once
 
 #include <expected>
@@ -9,26 +11,81 @@
 
 namespace common::files {
 
-// Who may read the replaced file.
+// An open file descriptor owned by one object and closed when it is dropped.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept;
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Gives the descriptor up without closing it.
+  int release();
+  // Closes it now and reports what close says (some file systems report a
+  // failed write only here); the descriptor is given up either way.
+  std::expected<void, std::error_code> close();
+
+ private:
+  int fd_ = -1;
+};
+
+// The error of a write that took no byte of a non-empty buffer; its text is
+// "failed to write whole buffer".
+std::error_code write_zero_error();
+
+// Writes all of `bytes` to `fd`, going on after partial writes and
+// interruptions. A write that takes nothing fails with `write_zero_error()`.
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes);
+
+// Who may read the written file.
 enum class Access {
   shared,   // 0666 before the process's file-creation mask
-  owner,    // 0600: credentials and other secrets
+  owner,    // 0600: credentials and other secrets; also set on a file that existed
 };
+
+// How `write_file` treats a file that exists.
+enum class Existing {
+  replace,  // truncate it and write it again
+  refuse,   // fail with `file_exists` (also for a link: nothing is followed)
+};
+
+// What `write_file` flushes to disk before it closes the file.
+enum class Flush {
+  none,
+  data,  // the content (fdatasync)
+  all,   // the content and the file's metadata (fsync)
+};
+
+struct WriteOptions {
+  Existing existing = Existing::replace;
+  Flush flush = Flush::none;
+};
+
+// Writes `bytes` as the whole content of `path`, creating the file with
+// `access`. Not atomic: a failure part-way leaves a shorter file, except that
+// a file created under `Existing::refuse` is removed again. For files that must
+// never be seen half-written, use `replace_atomically`.
+std::expected<void, std::error_code> write_file(const std::filesystem::path& path, std::string_view bytes,
+                                                Access access = Access::shared, WriteOptions options = {});
 
 // Replaces `target` with `content` atomically: a sibling temporary file is
 // created exclusively (never through an existing file or link), written,
-// flushed to disk, renamed onto the target, and the folder is flushed. On any
-// failure the temporary file is removed and the target is left as it was.
+// flushed to disk, renamed onto the target, and the folder is flushed. A
+// failure before the rename removes the temporary file and leaves the target
+// as it was. The rename is the point of no return: when flushing the folder
+// fails after it, the error is still reported, and the target already holds
+// `content` (it may not survive a crash of the machine).
 std::expected<void, std::error_code> replace_atomically(const std::filesystem::path& target, std::string_view content,
                                                         Access access);
 
 // Creates `folder` with all missing parents, mode 0777 before the file-creation
 // mask. An existing folder is fine.
 std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder);
-
-// Writes `content` to `path`, creating the file (0666 before the mask) or
-// truncating it. Not atomic: for files that only this program reads back.
-std::expected<void, std::error_code> write_file(const std::filesystem::path& path, std::string_view content);
 
 // Reads a whole file.
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);

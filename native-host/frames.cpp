@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/files.hpp"
+
 namespace native_host {
 
 namespace {
@@ -27,15 +29,8 @@ std::expected<std::size_t, std::string> read_exact(int fd, char* data, std::size
 }
 
 std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(system_text(errno));
-    }
-    if (n == 0) return std::unexpected(std::string("failed to write whole buffer"));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (auto written = common::files::write_all(fd, bytes); !written)
+    return std::unexpected(common::files::error_text(written.error()));
   return {};
 }
 

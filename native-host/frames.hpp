@@ -18,7 +18,8 @@ inline constexpr std::size_t kMaxOutboundFrame = 1'000'000;         // to the br
 // input (less than `size` only at the end), or the system's error text.
 std::expected<std::size_t, std::string> read_exact(int fd, char* data, std::size_t size);
 
-// Writes every byte, or gives the system's error text.
+// Writes every byte, or gives the system's error text ("failed to write whole
+// buffer" when a write takes nothing).
 std::expected<void, std::string> write_all(int fd, std::string_view bytes);
 
 // The next frame's body; none when the input ends within the length field.

@@ -1,8 +1,5 @@
 #include "automation-bridge/recording/recorder.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -31,29 +28,6 @@ const std::string* event_id(const Json& event) {
   return text.empty() || text.size() > kEventIdLimit ? nullptr : &text;
 }
 
-// Writes all of `bytes` to a fresh (or truncated) file and flushes its data.
-std::expected<void, std::string> write_flushed(const std::filesystem::path& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return system_failure(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = n < 0 ? errno : EIO;
-      ::close(fd);
-      return system_failure(error);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fdatasync(fd) != 0) {
-    int error = errno;
-    ::close(fd);
-    return system_failure(error);
-  }
-  if (::close(fd) != 0) return system_failure(errno);
-  return {};
-}
 
 }  // namespace
 
@@ -123,7 +97,11 @@ std::expected<void, std::string> Recorder::persist() const {
     return std::unexpected(common::files::error_text(made.error()));
   auto temporary = path_;
   temporary.replace_extension("tmp");
-  if (auto written = write_flushed(temporary, bytes); !written) return written;
+  // A fresh (or truncated) file with its data flushed, then renamed.
+  if (auto written = common::files::write_file(temporary, bytes, common::files::Access::shared,
+                                               {.flush = common::files::Flush::data});
+      !written)
+    return std::unexpected(common::files::error_text(written.error()));
   if (std::rename(temporary.c_str(), path_.c_str()) != 0) return system_failure(errno);
   return {};
 }

@@ -47,6 +47,63 @@ TEST(ReplaceAtomically, MissingFolderIsAnError) {
   EXPECT_EQ(result.error(), std::errc::no_such_file_or_directory);
 }
 
+// write_file with each way of treating an existing file: contents, mode and
+// the error, with a link and a full device among them.
+TEST(WriteFile, CreatesReplacesOrRefuses) {
+  using common::files::Access;
+  using common::files::Existing;
+  struct Case {
+    const char* name;
+    const char* before;  // content of an existing file, none for no file
+    bool through_link;   // the path is a link to that file
+    Access access;
+    Existing existing;
+    std::errc error;     // std::errc() for success
+    const char* after;   // content of the file afterwards
+    unsigned mode;       // its mode afterwards (0 for not checked)
+  };
+  const Case cases[] = {
+      {"new shared file", nullptr, false, Access::shared, Existing::replace, std::errc(), "new", 0},
+      {"replaced keeps no wider mode", "old secret", false, Access::owner, Existing::replace, std::errc(), "new", 0600},
+      {"refused when it exists", "old", false, Access::shared, Existing::refuse, std::errc::file_exists, "old", 0644},
+      {"refused through a link", "old", true, Access::owner, Existing::refuse, std::errc::file_exists, "old", 0644},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    const auto real = dir.path() / "real";
+    auto path = real;
+    if (c.before) {
+      ASSERT_TRUE(common::files::write_file(real, c.before));
+      fs::permissions(real, fs::perms(0644));
+    }
+    if (c.through_link) {
+      path = dir.path() / "link";
+      fs::create_symlink(real, path);
+    }
+    auto written = common::files::write_file(path, "new", c.access, {.existing = c.existing});
+    if (c.error == std::errc()) {
+      EXPECT_TRUE(written) << written.error().message();
+    } else {
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.error(), c.error);
+    }
+    EXPECT_EQ(*common::files::read_file(real), c.after);
+    struct stat info{};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    if (c.mode) {
+      EXPECT_EQ(info.st_mode & 0777, c.mode);
+    }
+  }
+}
+
+TEST(WriteFile, ReportsAFullDevice) {
+  auto written = common::files::write_file("/dev/full", "bytes", common::files::Access::shared,
+                                           {.flush = common::files::Flush::data});
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), std::errc::no_space_on_device);
+}
+
 TEST(CreateFolders, CreatesParentsAndAcceptsAnExistingFolder) {
   test::TempFolder dir;
   auto deep = dir.path() / "a" / "b" / "c";

@@ -1,9 +1,5 @@
 // The cookie snapshot's files: the store digest, the state file, private
 // writes and the DevTools parameter of one stored cookie.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 
@@ -20,8 +16,6 @@ namespace {
 RuntimeError system_failure(const std::error_code& error) {
   return RuntimeError::cookie_sync_failed(common::files::error_text(error));
 }
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 std::optional<fs::path> state_file(const fs::path& profile) {
   if (!profile.has_parent_path()) return std::nullopt;
@@ -52,27 +46,10 @@ std::optional<std::string> store_digest(const fs::path& profile) {
 Outcome write_private(const fs::path& target, std::string_view bytes) {
   fs::path temporary = target;
   temporary.replace_extension("tmp");
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(system_failure(last_error()));
   // The snapshot holds every cookie in the clear: a file left by an earlier
-  // run keeps no wider mode.
-  if (::fchmod(fd, 0600) != 0) {
-    auto error = last_error();
-    ::close(fd);
-    return std::unexpected(system_failure(error));
-  }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      auto error = n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
-      ::close(fd);
-      return std::unexpected(system_failure(error));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return std::unexpected(system_failure(last_error()));
+  // run keeps no wider mode (owner access is set on an existing file too).
+  if (auto written = common::files::write_file(temporary, bytes, common::files::Access::owner); !written)
+    return std::unexpected(system_failure(written.error()));
   std::error_code error;
   fs::rename(temporary, target, error);
   if (error) return std::unexpected(system_failure(error));

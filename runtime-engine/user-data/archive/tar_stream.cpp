@@ -17,18 +17,6 @@ namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::size_t kMaxExtendedRecord = 64 * 1024;
 
-std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error_text());
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 // Reads the next header block; none at the end of the stream or at an
 // end-of-archive marker.
 std::expected<std::optional<user_data::tar::Header>, std::string> next_header(StreamReader& reader) {
@@ -220,8 +208,8 @@ std::expected<int, std::string> FolderChain::parent_of(std::string_view path) {
 
 std::expected<std::uint64_t, std::string> unpack_file(StreamReader& reader, int folder, const std::string& name,
                                                       std::uint64_t size, unsigned mode) {
-  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return std::unexpected(last_error_text());
+  common::files::Descriptor file{::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
+  if (!file) return std::unexpected(last_error_text());
   std::uint64_t copied = 0;
   std::expected<std::uint64_t, std::string> result;
   while (copied < size) {
@@ -231,13 +219,13 @@ std::expected<std::uint64_t, std::string> unpack_file(StreamReader& reader, int 
       break;
     }
     if (piece->empty()) break;
-    if (auto written = write_all(fd, *piece); !written) {
-      result = std::unexpected(written.error());
+    if (auto written = common::files::write_all(file.get(), *piece); !written) {
+      result = std::unexpected(common::files::error_text(written.error()));
       break;
     }
     copied += piece->size();
   }
-  if (::close(fd) != 0 && result) result = std::unexpected(last_error_text());
+  if (auto closed = file.close(); !closed && result) result = std::unexpected(common::files::error_text(closed.error()));
   if (!result) return result;
   return copied;
 }

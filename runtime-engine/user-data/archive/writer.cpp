@@ -26,13 +26,6 @@ constexpr std::size_t copy_chunk = 256 * 1024;
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // Size and modification time, the two readings that tell a change.
 struct Stamp {
   std::uint64_t size = 0;
@@ -76,20 +69,20 @@ std::expected<void, std::string> pack_file(const CollectedFile& file, std::uint6
 
   // Never follow a link that replaced the file since the walk, and never
   // block on a pipe that did.
-  Descriptor open_file{::open(file.full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-  if (open_file.fd < 0) {
+  common::files::Descriptor open_file{::open(file.full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  if (!open_file) {
     if (errno == ELOOP) return std::unexpected(std::string(files_changed));
     return std::unexpected(profile_io_error(last_error()));
   }
   if (auto written = writer.write(tar::file_header(file.relative, stamp.size, stamp.header_seconds())); !written) {
     return written;
   }
-  if (auto copied = copy_content(open_file.fd, stamp.size, writer, buffer); !copied) return copied;
+  if (auto copied = copy_content(open_file.get(), stamp.size, writer, buffer); !copied) return copied;
   static constexpr char zeros[tar::block_size] = {};
   if (auto written = writer.write({zeros, tar::padding(stamp.size)}); !written) return written;
 
   struct stat after {};
-  if (::fstat(open_file.fd, &after) != 0) return std::unexpected(common::files::error_text(last_error()));
+  if (::fstat(open_file.get(), &after) != 0) return std::unexpected(common::files::error_text(last_error()));
   if (!S_ISREG(after.st_mode) || !stamp.same_as(stamp_of(after))) {
     return std::unexpected(std::string(files_changed));
   }

@@ -1,8 +1,5 @@
 #include "apps/desktop/shell/commands/evidence.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "common/base64.hpp"
 #include "common/digest.hpp"
@@ -31,24 +28,6 @@ std::expected<std::string, CommandError> decode_image(const std::string& run_id,
   return std::move(*image);
 }
 
-// Writes the file directly: created, or truncated when it exists.
-std::expected<void, std::error_code> write_file(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::error_code error(errno, std::generic_category());
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-  return {};
-}
-
 std::expected<OrderedJson, CommandError> save(Context& ctx, const std::string& run_id, const std::string& command_id,
                                               const std::string& data_url) {
   OSTRELIN_TRY(auto image, decode_image(run_id, command_id, data_url));
@@ -59,7 +38,8 @@ std::expected<OrderedJson, CommandError> save(Context& ctx, const std::string& r
   if (auto made = common::files::create_folders(folder); !made)
     return std::unexpected(io(common::files::error_text(made.error())));
   const auto path = folder / (command_id + ".jpg");
-  if (auto written = write_file(path, image); !written)
+  // Written directly: created, or truncated when it exists.
+  if (auto written = common::files::write_file(path, image); !written)
     return std::unexpected(io(common::files::error_text(written.error())));
 
   OrderedJson evidence = OrderedJson::object();
