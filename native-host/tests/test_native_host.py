@@ -95,6 +95,8 @@ class NativeHostTest(unittest.TestCase):
         """Runs the host to its end: (exit status, stdout bytes, stderr text)."""
         argv = [HOST] + ([ORIGIN] if args is None else args)
         env = {"PATH": os.environ.get("PATH", "/usr/bin"), "TMPDIR": self.tmp.name}
+        if "OSTRELIN_TEST_RUN" in os.environ:  # the run's mark, for the leftover check
+            env["OSTRELIN_TEST_RUN"] = os.environ["OSTRELIN_TEST_RUN"]
         proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         try:
             out, err = proc.communicate(stdin, timeout=30)

@@ -19,6 +19,8 @@ import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "xvfb"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
+import processes  # noqa: E402
 from xvfb_server import start_xvfb, stop  # noqa: E402
 
 APP_ORIGIN = "ostrelin-app://localhost"
@@ -73,8 +75,10 @@ class DesktopSessionTest(unittest.TestCase):
         cls.log_path = os.path.join(root, "driver.log")
         cls.log = open(cls.log_path, "w")
         cls.addClassCleanup(cls.log.close)
-        cls.driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=cls.env, cwd=root, stdout=cls.log,
-                                      stderr=subprocess.STDOUT)
+        # The driver starts the program, which starts its web processes: all
+        # of them stay in the driver's session and end with it.
+        cls.driver = processes.start(["WebKitWebDriver", f"--port={port}"], env=cls.env, cwd=root, stdout=cls.log,
+                                     stderr=subprocess.STDOUT)
         cls.addClassCleanup(stop, cls.driver)
         cls.base = f"http://127.0.0.1:{port}"
 

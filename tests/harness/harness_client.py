@@ -9,14 +9,21 @@ restart code the same harness process runs again and reads on.
 The harness's working folder is its resource folder (cwd).
 
 Each Harness runs in a fresh temporary XDG data/cache folder (h.data_dir is the
-application data folder) unless one is given, and is stopped by its pid.
+application data folder) unless one is given. It leads a session of its own:
+closing it ends its input, waits for its end and then ends whatever of its
+session is left.
 """
+import contextlib
 import json
 import os
 import queue
 import subprocess
+import sys
 import tempfile
 import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
+import processes  # noqa: E402
 
 
 class Harness:
@@ -39,9 +46,8 @@ class Harness:
         self.timeout = timeout
         self.events = []
         self._lines = queue.Queue()
-        self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True, env=full_env, bufsize=1,
-                                     cwd=cwd)
+        self.proc = processes.start([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True, env=full_env, bufsize=1, cwd=cwd)
         self.stderr_lines = []
         threading.Thread(target=self._read_stdout, daemon=True).start()
         threading.Thread(target=self._read_stderr, daemon=True).start()
@@ -88,11 +94,9 @@ class Harness:
                 self.proc.stdin.close()
             except BrokenPipeError:
                 pass
-            try:
+            with contextlib.suppress(subprocess.TimeoutExpired):
                 self.proc.wait(timeout=timeout)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        processes.stop(self.proc, grace=0)
         if self._tmp:
             self._tmp.cleanup()
         return self.proc.returncode

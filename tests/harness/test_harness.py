@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """The harness as a front door: one invocation per line in, one outcome per line out."""
 import json
+import os
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
+import processes  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 
@@ -17,7 +21,7 @@ def run(lines, timeout=30):
             capture_output=True,
             text=True,
             timeout=timeout,
-            env={"XDG_DATA_HOME": data, "HOME": data, "PATH": "/usr/bin:/bin"},
+            env=processes.with_run_mark({"XDG_DATA_HOME": data, "HOME": data, "PATH": "/usr/bin:/bin"}),
         )
     return proc.returncode, [json.loads(line) for line in proc.stdout.splitlines()]
 
@@ -26,7 +30,8 @@ class HarnessTest(unittest.TestCase):
     def test_health_answers_in_declared_order(self):
         with tempfile.TemporaryDirectory() as data:
             out = subprocess.run([HARNESS], input='{"cmd":"health","args":{}}\n', capture_output=True,
-                                 text=True, timeout=30, env={"XDG_DATA_HOME": data, "HOME": data})
+                                 text=True, timeout=30,
+                                 env=processes.with_run_mark({"XDG_DATA_HOME": data, "HOME": data}))
         self.assertEqual(out.returncode, 0)
         self.assertEqual(out.stdout, '{"ok":{"status":"ok","service":"ostrelin-desktop"}}\n')
 

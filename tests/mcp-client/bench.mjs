@@ -43,9 +43,11 @@ function startSdkServer(toolsFile) {
   const child = spawn(process.execPath, [join(here, 'sdk-server.mjs'), toolsFile], { stdio: ['pipe', 'pipe', 'inherit'] });
   const killer = setTimeout(() => child.kill('SIGKILL'), 10 * 60_000);
   killer.unref();
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  // Stopping ends its input and waits for its end.
+  const stop = () => { clearTimeout(killer); child.stdin.end(); return exited; };
   return new Promise((resolve) => {
-    createInterface({ input: child.stdout }).once('line', (line) =>
-      resolve({ port: Number(line), stop: () => { clearTimeout(killer); child.stdin.end(); } }));
+    createInterface({ input: child.stdout }).once('line', (line) => resolve({ port: Number(line), stop }));
   });
 }
 
@@ -80,6 +82,6 @@ try {
   ours.close();
   theirs.close();
 } finally {
-  sdk?.stop();
+  await sdk?.stop();
   await frontEnd.stop();
 }

@@ -176,8 +176,9 @@ def main():
             finally:
                 gw.close()
     finally:
-        bulk_proc.kill()
-        small_proc.kill()
+        for server in (bulk_proc, small_proc):
+            server.kill()
+            server.join()
         upstreams.close()
     return 0
 

@@ -12,6 +12,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
+import processes  # noqa: E402
 from upstreams import Gateway, Origin, SilentServer, Upstreams, free_port  # noqa: E402
 
 GATEWAY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-gateway"
@@ -177,7 +179,7 @@ class GatewayTest(unittest.TestCase):
             with self.subTest(kind=kind), tempfile.TemporaryDirectory(prefix="ostrelin-chromium-") as profile:
                 gw = self.started(kind)
                 page = self.b.url(f"/page-{kind}")
-                proc = subprocess.Popen(
+                proc = processes.start(
                     [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
                      "--disable-component-update", "--no-first-run", f"--user-data-dir={profile}",
                      f"--proxy-server={gw.url}", "--proxy-bypass-list=<-loopback>", "--dump-dom", page],
@@ -185,9 +187,7 @@ class GatewayTest(unittest.TestCase):
                 try:
                     dom, _ = proc.communicate(timeout=60)
                 finally:
-                    if proc.poll() is None:
-                        proc.kill()
-                        proc.wait(timeout=10)
+                    processes.stop(proc, grace=0)
                 self.assertIn(f"origin-b /page-{kind}", dom)
 
 

@@ -2,7 +2,8 @@
 benchmark: tinyproxy (HTTP, Basic credentials), stunnel4 in front of tinyproxy
 (HTTPS, certificate from a test CA made here), microsocks (SOCKS5 with user and
 password), plain HTTP origins that report what reached them, and the gateway
-program itself. Every process gets a time limit and is stopped by its pid."""
+program itself. Every process gets a time limit and leads a process group of
+its own, which is ended with it."""
 import contextlib
 import http.server
 import json
@@ -10,9 +11,13 @@ import os
 import socket
 import ssl
 import subprocess
+import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
+import processes  # noqa: E402
 
 USER, PASSWORD = "gw-user", "gw-secret"
 PROCESS_LIMIT = 300  # seconds any helper process may live
@@ -34,21 +39,20 @@ def wait_listening(port, host="127.0.0.1", timeout=10):
 
 
 class Processes:
-    """Started processes, each under `timeout`, stopped by pid at close."""
+    """Started processes, each under `timeout` in a group of its own; close
+    kills each group and waits for it."""
 
     def __init__(self):
         self.procs = []
 
     def start(self, argv, **kwargs):
-        proc = subprocess.Popen(["timeout", "-s", "KILL", str(PROCESS_LIMIT)] + argv, **kwargs)
+        proc = processes.start(argv, PROCESS_LIMIT, **kwargs)
         self.procs.append(proc)
         return proc
 
     def close(self):
         for proc in self.procs:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait(timeout=10)
+            processes.stop(proc, grace=0)
 
 
 class Origin:
@@ -201,8 +205,8 @@ class Gateway:
     """The gateway program started for one connection; `url` or `error`."""
 
     def __init__(self, binary, connection, check_port, env=None, timeout=30):
-        self.proc = subprocess.Popen(["timeout", "-s", "KILL", str(PROCESS_LIMIT), binary], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, text=True, env=env)
+        self.proc = processes.start([binary], PROCESS_LIMIT, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                    env=env)
         self.proc.stdin.write(json.dumps({"connection": connection, "check_port": check_port}) + "\n")
         self.proc.stdin.flush()
         self.started = time.monotonic()
@@ -223,7 +227,7 @@ class Gateway:
         reader.start()
         reader.join(timeout)
         if reader.is_alive():
-            self.proc.kill()
+            processes.stop(self.proc, grace=0)
             raise TimeoutError("gateway gave no answer")
         return result.get("line")
 
@@ -234,13 +238,11 @@ class Gateway:
         return self._line(10) == "closed"
 
     def close(self):
-        """Ends the gateway program."""
+        """Ends the gateway program: the end of its input, then its group."""
         self.proc.stdout.close()
         if self.proc.poll() is None:
             with contextlib.suppress(BrokenPipeError):
                 self.proc.stdin.close()
-            try:
+            with contextlib.suppress(subprocess.TimeoutExpired):
                 self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(timeout=10)
+        processes.stop(self.proc, grace=0)

@@ -1,5 +1,6 @@
 """Starts the service stand-in (server.js) for a Python test and talks to its
-control API. Use it as a context manager; it stops the server by its pid.
+control API. Use it as a context manager; it stops the server and its process
+group.
 
     from standin import Standin
     with Standin() as service:
@@ -14,11 +15,15 @@ import os
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 import urllib.parse
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
+import processes  # noqa: E402
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.js")
 START_LIMIT = 20.0
@@ -28,7 +33,7 @@ STOP_LIMIT = 5.0
 class Standin:
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="ostrelin-standin-")
-        self.process = subprocess.Popen(
+        self.process = processes.start(
             ["node", SERVER, "--state-dir", self.folder, "--watch-stdin"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         ready, _, _ = select.select([self.process.stdout], [], [], START_LIMIT)
@@ -48,13 +53,7 @@ class Standin:
         self.stop()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(STOP_LIMIT)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        processes.stop(self.process, grace=STOP_LIMIT)
         for stream in (self.process.stdin, self.process.stdout):
             if stream:
                 stream.close()

@@ -3,21 +3,20 @@
 import os
 import select
 import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
+import processes  # noqa: E402
 
 
 def stop(process, timeout=10):
-    process.terminate()
-    try:
-        process.wait(timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
+    processes.stop(process, grace=timeout)
 
 
 def start_xvfb():
     """Starts the server; returns the process and the DISPLAY value."""
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+    xvfb = processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
                              "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -25,8 +24,7 @@ def start_xvfb():
         ready, _, _ = select.select([read_end], [], [], 60)
         chunk = os.read(read_end, 16) if ready else b""
         if not chunk:
-            xvfb.kill()
-            xvfb.wait()
+            stop(xvfb, 0)
             os.close(read_end)
             raise RuntimeError("Xvfb did not start")
         number += chunk
