@@ -178,9 +178,13 @@ std::expected<std::string, std::string> expand_document(std::string_view source,
   return out;
 }
 
-const std::string& http_api_document() {
-  static const std::string text = expand_document(kTemplate).value_or(std::string(kTemplate));
-  return text;
+const std::expected<std::string, std::string>& http_api_document() {
+  static const std::expected<std::string, std::string> document = []() -> std::expected<std::string, std::string> {
+    auto expanded = expand_document(kTemplate);
+    if (!expanded) return std::unexpected("API document template does not expand: " + expanded.error());
+    return expanded;
+  }();
+  return document;
 }
 
 }  // namespace desktop_mcp::api

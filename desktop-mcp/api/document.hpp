@@ -12,8 +12,11 @@ namespace desktop_mcp::api {
 
 inline constexpr std::string_view kDocumentFileName = "ostrelin-http-api.md";
 
-// The document, built once from its template and the tool catalogue.
-const std::string& http_api_document();
+// The document, built once from its template and the tool catalogue. When the
+// two disagree (a row names a field the catalogue lacks) there is no document:
+// the error says so and names the row, and "GET /docs" and the export fail
+// with it rather than hand out the unexpanded template.
+const std::expected<std::string, std::string>& http_api_document();
 
 // What the template's parameter tables name, per tool: the argument names
 // (top-level) of its field rows and path parameters.

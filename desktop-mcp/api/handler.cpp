@@ -39,11 +39,13 @@ HttpResponse document(std::optional<std::string_view> query, const HttpRequest& 
   if (request.method != "GET") return method_not_allowed("GET");
   if (!request.body.empty()) return refused(kGetBody);
   if (present(query)) return error(400, "invalid_arguments", "Unexpected query parameter");
+  const auto& text = http_api_document();
+  if (!text) return error(500, "internal_error", text.error());
   return HttpResponse{200,
                       {{"content-type", "text/markdown; charset=utf-8"},
                        {"content-disposition", fmt::format("attachment; filename=\"{}\"", kDocumentFileName)},
                        {"cache-control", "no-store"}},
-                      http_api_document()};
+                      *text};
 }
 
 std::expected<Json, Refusal> payload(const RestRoute& route, std::optional<std::string_view> query,

@@ -22,7 +22,8 @@ std::vector<std::string> lines_starting(const std::string& text, std::string_vie
 }
 
 TEST(RestDocument, IsTheExpandedTemplate) {
-  const std::string& document = http_api_document();
+  ASSERT_TRUE(http_api_document().has_value()) << http_api_document().error();
+  const std::string& document = *http_api_document();
   auto expanded = expand_document(document_template());
   ASSERT_TRUE(expanded.has_value()) << expanded.error();
   EXPECT_EQ(document, *expanded);
@@ -44,7 +45,7 @@ TEST(RestDocument, RefusesAFieldTheCatalogueLacks) {
 }
 
 TEST(RestDocument, HasTheFixedSectionsAndEntryTitles) {
-  const std::string& document = http_api_document();
+  const std::string& document = http_api_document().value();
   const std::vector<std::string> sections = {
       "# Ostrelin 本机操控 API", "## 获取连接", "## 通用请求规则", "## 接口总览与请求参数",
       "### 1. 文档", "### 2. 账号管理", "### 3. 临时指纹浏览器会话", "### 4. 浏览器观察、标签页、弹窗与下载",

@@ -130,7 +130,13 @@ std::vector<Command> mcp() {
 }
 
 std::expected<std::string, std::string> write_http_api_doc(const std::filesystem::path& path) {
-  if (auto written = common::files::write_file(path, desktop_mcp::api::http_api_document()); !written) {
+  return write_http_api_doc(path, desktop_mcp::api::http_api_document());
+}
+
+std::expected<std::string, std::string> write_http_api_doc(const std::filesystem::path& path,
+                                                           const std::expected<std::string, std::string>& document) {
+  if (!document) return std::unexpected(fmt::format("无法保存 HTTP API 文档：{}", document.error()));
+  if (auto written = common::files::write_file(path, *document); !written) {
     return std::unexpected(fmt::format("无法保存 HTTP API 文档：{}", common::files::error_text(written.error())));
   }
   std::string name = path.filename().string();

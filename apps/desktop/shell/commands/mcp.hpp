@@ -18,8 +18,11 @@ std::vector<Command> mcp();
 
 // Writes the REST API document to `path` (created or truncated, written in
 // place). Gives the file's name, or the rejection text with the system's
-// error.
+// error, or with the document's own error when there is no document (then
+// nothing is written).
 std::expected<std::string, std::string> write_http_api_doc(const std::filesystem::path& path);
+std::expected<std::string, std::string> write_http_api_doc(const std::filesystem::path& path,
+                                                           const std::expected<std::string, std::string>& document);
 
 // "mcp_download_http_api_doc": asks for a place in the save dialog and
 // writes the document there; the saved file's name, or null when cancelled.
