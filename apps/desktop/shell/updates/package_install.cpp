@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 
 #include <fmt/format.h>
 
+#include "apps/desktop/shell/updates/folder_swap.hpp"
 #include "common/files.hpp"
 #include "common/remove_tree.hpp"
 #include "common/uuid.hpp"
@@ -127,19 +127,12 @@ std::expected<void, std::string> install_package(std::string_view package, const
     return std::unexpected(std::string(kInvalidPackageText));
   }
 
-  const fs::path previous = sibling(folder, "previous");
-  if (std::rename(folder.c_str(), previous.c_str()) != 0) {
-    int error = errno;
+  auto old = swap_folder(staging, folder, sibling(folder, "previous"));
+  if (!old) {
     discard_staging();
-    return std::unexpected(fmt::format("无法替换安装目录：{}", system_text(error)));
+    return std::unexpected(old.error());
   }
-  if (std::rename(staging.c_str(), folder.c_str()) != 0) {
-    int error = errno;
-    (void)std::rename(previous.c_str(), folder.c_str());
-    discard_staging();
-    return std::unexpected(fmt::format("无法替换安装目录：{}", system_text(error)));
-  }
-  (void)common::files::remove_tree(previous);
+  (void)common::files::remove_tree(*old);
   return {};
 }
 

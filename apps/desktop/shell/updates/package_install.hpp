@@ -23,8 +23,9 @@ std::filesystem::path program_folder(const std::filesystem::path& executable);
 
 // Unpacks `package` into a sibling of the program folder, checks that it holds
 // the marker and the program at the same place as `executable`, and swaps it
-// in for the old folder, which is then removed. On failure the old folder
-// stays in place and the unpacked copy is removed.
+// in for the old folder (`swap_folder`), which is then removed. On failure the
+// unpacked copy is removed and the old folder stays in place, or the error
+// says where it is.
 std::expected<void, std::string> install_package(std::string_view package, const std::filesystem::path& executable);
 
 }  // namespace shell::updates
