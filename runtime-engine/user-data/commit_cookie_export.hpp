@@ -30,6 +30,6 @@ boost::asio::awaitable<std::expected<void, RuntimeError>> export_profile_cookies
 
 // Records the profile's current cookie databases as the ones this device
 // wrote last, so the next start does not import an older snapshot over them.
-void keep_local_cookie_store(const std::filesystem::path& profile);
+std::expected<void, RuntimeError> keep_local_cookie_store(const std::filesystem::path& profile);
 
 }  // namespace runtime_engine::user_data

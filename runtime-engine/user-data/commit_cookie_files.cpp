@@ -11,6 +11,8 @@ boost::asio::awaitable<std::expected<void, RuntimeError>> export_profile_cookies
   co_return exported;
 }
 
-void keep_local_cookie_store(const std::filesystem::path& profile) { (void)cookies::keep_local_store(profile); }
+std::expected<void, RuntimeError> keep_local_cookie_store(const std::filesystem::path& profile) {
+  return cookies::keep_local_store(profile);
+}
 
 }  // namespace runtime_engine::user_data

@@ -15,6 +15,7 @@ import sys
 import tarfile
 import tempfile
 import threading
+import time
 import unittest
 import uuid
 
@@ -116,6 +117,25 @@ class UserDataSyncTest(unittest.TestCase):
             path = f"/storage/{storage}" if suffix == storage else f"{self.base(account)}/{suffix}"
             self.service.queue("*", path, queued)
         return account, profile
+
+    def test_a_cookie_store_that_cannot_be_marked_is_reported(self):
+        account = str(uuid.uuid4())
+        with Harness(BINARY, env=self.env) as harness:
+            profile = self.account_path(harness, account)
+            os.makedirs(os.path.join(profile, "Default"))
+            with open(os.path.join(profile, "Default", "Cookies"), "w") as f:
+                f.write("cookies")
+            # The cookie state file's place is taken by a folder that is not empty.
+            os.makedirs(os.path.join(os.path.dirname(profile), ".user-data-cookie-state", "taken"))
+            self.commit(harness, account, profile)
+            # Standard error has its own reader: wait for the export's line,
+            # which comes after the mark's.
+            deadline = time.monotonic() + 10
+            while "cookie export failed" not in "\n".join(harness.stderr_lines) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            stderr = "\n".join(harness.stderr_lines)
+        self.assertIn(f"cookie store mark failed for {account}: ", stderr)
+        self.assertIn(f"cookie export failed for {account}: account is not running locally", stderr)
 
     def test_chromium_profile_commits_and_restores_on_a_fresh_data_folder(self):
         account = str(uuid.uuid4())

@@ -38,7 +38,11 @@ Command commit_account_user_data() {
 
     auto exported = co_await user_data::export_session_cookies(state.registry, account_id, lease);
     if (!exported) {
-      user_data::keep_local_cookie_store(profile);
+      // The commit goes on either way; each failure leaves its line.
+      if (auto kept = user_data::keep_local_cookie_store(profile); !kept) {
+        std::fputs(fmt::format("cookie store mark failed for {}: {}\n", account_id, kept.error().display()).c_str(),
+                   stderr);
+      }
       std::fputs(fmt::format("cookie export failed for {}: {}\n", account_id, exported.error().display()).c_str(),
                  stderr);
     }
