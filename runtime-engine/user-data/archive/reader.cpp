@@ -22,7 +22,6 @@ namespace runtime_engine::user_data {
 namespace {
 
 constexpr std::string_view bad_entry = "浏览器数据压缩包路径或类型无效";
-constexpr std::size_t max_long_name = 64 * 1024;
 constexpr std::size_t buffer_size = 256 * 1024;
 
 using tar_stream::last_error_text;
@@ -37,49 +36,12 @@ std::expected<std::uint64_t, std::string> unpack_file(StreamReader& reader, int 
   return tar_stream::unpack_file(reader, folder, name, size, 0600);
 }
 
-// Reads the next header block; none at the end of the stream or at an
-// end-of-archive marker.
-std::expected<std::optional<tar::Header>, std::string> next_header(StreamReader& reader) {
-  tar::Block block;
-  auto got = reader.read_into(block.data(), block.size());
-  if (!got) return std::unexpected(got.error());
-  if (*got == 0) return std::nullopt;
-  if (*got < block.size()) return std::unexpected(std::string("failed to read entire block"));
-  if (tar::is_zero_block(block)) return std::nullopt;
-  auto header = tar::parse_header(block);
-  if (!header) return std::unexpected(header.error());
-  return std::optional<tar::Header>(std::move(*header));
-}
-
-// The next entry's header with its full name (a long-name entry resolved).
-std::expected<std::optional<tar::Header>, std::string> next_entry(StreamReader& reader) {
-  std::optional<std::string> long_name;
-  while (true) {
-    auto header = next_header(reader);
-    if (!header || !*header) return header;
-    if ((*header)->type != tar::long_name_type) {
-      if (long_name) (*header)->name = std::move(*long_name);
-      return header;
-    }
-    if ((*header)->size > max_long_name) return std::unexpected(std::string("archive long name is too long"));
-    std::string name(static_cast<std::size_t>((*header)->size), '\0');
-    auto got = reader.read_into(name.data(), name.size());
-    if (!got) return std::unexpected(got.error());
-    if (*got < name.size()) return std::unexpected(std::string("unexpected end of file"));
-    if (auto skipped = reader.skip(tar::padding((*header)->size)); !skipped) {
-      return std::unexpected(skipped.error());
-    }
-    name.resize(std::min(name.size(), name.find('\0')));
-    long_name = std::move(name);
-  }
-}
-
 std::expected<void, std::string> unpack_entries(StreamReader& reader, int root) {
   FolderChain folders(root);
   std::string previous;
   std::uint64_t declared = 0;
   for (std::size_t index = 0;; ++index) {
-    auto entry = next_entry(reader);
+    auto entry = tar_stream::next_entry(reader, tar_stream::ExtendedRecords::gnu_long_name);
     if (!entry) return std::unexpected(entry.error());
     if (!*entry) return {};
     const auto& header = **entry;

@@ -32,8 +32,12 @@ std::expected<std::optional<user_data::tar::Header>, std::string> next_header(St
 }
 
 // The content of an extended record, with its padding skipped.
-std::expected<std::string, std::string> read_record(StreamReader& reader, std::uint64_t size) {
-  if (size > kMaxExtendedRecord) return std::unexpected(std::string("archive extended header is too long"));
+std::expected<std::string, std::string> read_record(StreamReader& reader, std::uint64_t size,
+                                                    ExtendedRecords records) {
+  if (size > kMaxExtendedRecord) {
+    return std::unexpected(std::string(records == ExtendedRecords::gnu_long_name ? "archive long name is too long"
+                                                                                 : "archive extended header is too long"));
+  }
   std::string content(static_cast<std::size_t>(size), '\0');
   auto got = reader.read_into(content.data(), content.size());
   if (!got) return std::unexpected(got.error());
@@ -162,11 +166,15 @@ std::expected<std::optional<user_data::tar::Header>, std::string> next_entry(Str
       if (pax.size) (*header)->size = *pax.size;
       return header;
     }
-    auto content = read_record(reader, (*header)->size);
+    auto content = read_record(reader, (*header)->size, records);
     if (!content) return std::unexpected(content.error());
     if (type == user_data::tar::long_name_type) {
-      // The name ends at its first NUL terminator at the end of the record.
-      while (!content->empty() && content->back() == '\0') content->pop_back();
+      if (records == ExtendedRecords::gnu_long_name) {
+        content->resize(std::min(content->size(), content->find('\0')));
+      } else {
+        // The name ends at its first NUL terminator at the end of the record.
+        while (!content->empty() && content->back() == '\0') content->pop_back();
+      }
       long_name = std::move(*content);
     } else if (type == 'x') {
       auto values = parse_pax(*content);

@@ -55,8 +55,8 @@ class StreamReader {
 
 // Records that describe the entry after them rather than being entries.
 enum class ExtendedRecords {
-  gnu_long_name,  // only GNU "L"
-  gnu_and_pax,    // GNU "L" (name) and "K" (link name), pax "x" (path, size)
+  gnu_long_name,  // only GNU "L", the name ending at its first NUL (profile archives)
+  gnu_and_pax,    // GNU "L" (name, trailing NULs removed) and "K" (link name), pax "x" (path, size)
 };
 
 // The next entry's header with its full name and size; none at the end of the
