@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/semver.hpp"
+
 namespace window_layer {
 
 struct WindowConfig {
@@ -30,25 +32,15 @@ struct CspDirective {
   std::vector<std::string> sources;
 };
 
-struct SemanticVersion {
-  unsigned major = 0;
-  unsigned minor = 0;
-  unsigned patch = 0;
-};
-
 struct AppConfig {
   std::string product_name;
   std::string version;
-  SemanticVersion parsed_version;
+  common::semver::Version parsed_version;
   std::string identifier;
   std::vector<WindowConfig> windows;
   std::vector<CspDirective> csp;
   // Plug-in settings by plug-in name ("deep-link", "updater").
   nlohmann::json plugins = nlohmann::json::object();
 };
-
-// Parses "MAJOR.MINOR.PATCH" (no leading zeros, optional pre-release or build
-// suffix after "-" or "+"); anything else is an error.
-std::expected<SemanticVersion, std::string> parse_semantic_version(std::string_view text);
 
 }  // namespace window_layer

@@ -203,7 +203,7 @@ struct GtkAppCallbacks {
     auto* app = static_cast<GtkApp*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, app->options_.config.product_name.c_str());
-    const SemanticVersion& v = app->options_.config.parsed_version;
+    const common::semver::Version& v = app->options_.config.parsed_version;
     webkit_application_info_set_version(info, v.major, v.minor, v.patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);

@@ -10,7 +10,7 @@ std::expected<window_layer::AppConfig, std::string> make_app_config() {
   window_layer::AppConfig config;
   config.product_name = "Ostrelin";
   config.version = std::string(kAppVersion);
-  auto version = window_layer::parse_semantic_version(config.version);
+  auto version = common::semver::parse(config.version);
   if (!version) return std::unexpected(version.error());
   config.parsed_version = *version;
   config.identifier = "com.ostrelin.desktop";

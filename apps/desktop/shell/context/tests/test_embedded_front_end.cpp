@@ -64,15 +64,5 @@ TEST(AppConfig, VersionAndUpdateKeyAreWellFormed) {
   EXPECT_EQ(config.plugins["deep-link"]["desktop"]["schemes"], nlohmann::json({"ostrelin"}));
 }
 
-TEST(SemanticVersion, RejectsMalformedTexts) {
-  for (std::string_view bad : {"", "1.2", "1.2.x", "01.2.3", "1..3", "1.2.3.4"}) {
-    EXPECT_FALSE(window_layer::parse_semantic_version(bad)) << bad;
-  }
-  auto good = window_layer::parse_semantic_version("10.0.3-beta.1");
-  ASSERT_TRUE(good);
-  EXPECT_EQ(good->major, 10u);
-  EXPECT_EQ(good->patch, 3u);
-}
-
 }  // namespace
 }  // namespace shell::context
