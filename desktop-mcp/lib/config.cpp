@@ -8,7 +8,7 @@
 
 #include "common/files.hpp"
 #include "common/json_write.hpp"
-#include "desktop-mcp/lib/strict_json.hpp"
+#include "common/strict_json.hpp"
 
 namespace desktop_mcp {
 
@@ -16,6 +16,8 @@ namespace {
 
 using common::json::Json;
 using common::json::Read;
+using common::json::StrictValue;
+using common::json::parse_strict;
 namespace cj = common::json;
 
 // A record read field by field from its object or positional form.

@@ -6,6 +6,7 @@
 
 #include "common/expected.hpp"
 #include "common/json_read.hpp"
+#include "common/strict_json.hpp"
 
 namespace runtime_engine::user_data {
 
@@ -21,42 +22,27 @@ struct ParsedBody {
   std::set<std::string> duplicates;
 };
 
-std::optional<ParsedBody> parse_body(std::string_view body) {
-  struct Level {
-    std::string path;
-    std::set<std::string> keys;
-  };
-  std::vector<Level> levels;
-  std::string last_key;
-  ParsedBody parsed;
-  auto track = [&](int, Json::parse_event_t event, Json& value) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        levels.push_back({levels.empty() ? "" : levels.back().path + "/" + last_key, {}});
-        break;
-      case Json::parse_event_t::array_start:
-        // Objects inside arrays are never record members.
-        levels.push_back({levels.empty() ? "[]" : levels.back().path + "/" + last_key + "[]", {}});
-        break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        levels.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        last_key = value.get<std::string>();
-        if (!levels.back().keys.insert(last_key).second) parsed.duplicates.insert(levels.back().path + "/" + last_key);
-        break;
-      case Json::parse_event_t::value:
-        break;
-    }
-    return true;
-  };
-  try {
-    parsed.value = Json::parse(body.begin(), body.end(), track);
-  } catch (const Json::exception&) {
-    return std::nullopt;
+// Adds the paths of the members below `value` (at `path`) that are given
+// twice. Objects inside arrays are never record members: their paths hold
+// "[]", which no member path does.
+void collect_duplicates(const common::json::StrictValue& value, const std::string& path,
+                        std::set<std::string>& duplicates) {
+  if (value.json.is_array()) {
+    for (const auto& element : value.elements) collect_duplicates(element, path + "[]", duplicates);
+    return;
   }
-  if (!parsed.value.is_object()) return std::nullopt;
+  std::set<std::string_view> keys;
+  for (const auto& [key, member] : value.members) {
+    if (!keys.insert(key).second) duplicates.insert(path + "/" + key);
+    collect_duplicates(member, path + "/" + key, duplicates);
+  }
+}
+
+std::optional<ParsedBody> parse_body(std::string_view body) {
+  auto strict = common::json::parse_strict(body);
+  if (!strict || !strict->json.is_object()) return std::nullopt;
+  ParsedBody parsed{strict->plain(), {}};
+  collect_duplicates(*strict, "", parsed.duplicates);
   return parsed;
 }
 

@@ -1,10 +1,8 @@
-#include "desktop-mcp/lib/strict_json.hpp"
+#include "common/strict_json.hpp"
 
-namespace desktop_mcp {
+namespace common::json {
 
 namespace {
-
-using common::json::Json;
 
 // Builds the tree from the parser's events.
 class Builder : public nlohmann::json_sax<Json> {
@@ -73,11 +71,25 @@ StrictValue StrictValue::from(const Json& value) {
   return out;
 }
 
-common::json::Read<StrictValue> parse_strict(std::string_view text) {
+Json StrictValue::plain() const {
+  if (json.is_object()) {
+    Json out = Json::object();
+    for (const auto& [key, member] : members) out[key] = member.plain();
+    return out;
+  }
+  if (json.is_array()) {
+    Json out = Json::array();
+    for (const auto& element : elements) out.push_back(element.plain());
+    return out;
+  }
+  return json;
+}
+
+Read<StrictValue> parse_strict(std::string_view text) {
   Builder builder;
   bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
   if (!ok) return std::unexpected(builder.error.empty() ? std::string("invalid JSON") : builder.error);
   return std::move(builder.root);
 }
 
-}  // namespace desktop_mcp
+}  // namespace common::json

@@ -1,5 +1,6 @@
 // A JSON document read with its object members in document order, repeats
-// kept, so that a record reader can refuse a field given twice.
+// kept, so that a record reader can refuse a field given twice. The one
+// reader of this kind: every reader that must see repeated keys uses it.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 
 #include "common/json_read.hpp"
 
-namespace desktop_mcp {
+namespace common::json {
 
 struct StrictValue {
   // The value itself for scalars; an empty object or array for containers.
@@ -19,9 +20,12 @@ struct StrictValue {
 
   // The same tree from an already parsed value (no repeats can be seen there).
   static StrictValue from(const common::json::Json& value);
+  // The plain value, where a repeated member's last occurrence wins (as the
+  // plain parser has it).
+  common::json::Json plain() const;
 };
 
 // Parses exactly one JSON value; white space may surround it, nothing else.
 common::json::Read<StrictValue> parse_strict(std::string_view text);
 
-}  // namespace desktop_mcp
+}  // namespace common::json
