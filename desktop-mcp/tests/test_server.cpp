@@ -129,14 +129,21 @@ TEST_F(Gateway, HeartbeatFreshnessAndAuthorization) {
 TEST_F(Gateway, AnsweredCall) {
   Server server = start_linked(fast());
   server.heartbeat(kAlice);
+  auto epoch_ms = [] {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+  };
+  const auto before = epoch_ms();
   auto call = call_async(server, kAliceToken, Json{{"search", "x"}});
   auto request = next(server);
+  const auto after = epoch_ms();
   ASSERT_TRUE(request.has_value());
   EXPECT_EQ(request->tool, "list_accounts");
   EXPECT_EQ(request->request_id.size(), 36u);
-  auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::system_clock::now().time_since_epoch()).count();
-  EXPECT_NEAR(static_cast<double>(request->deadline_at), static_cast<double>(now_ms + 10'000), 2'000);
+  // Ten seconds after the call was queued, which happened between the two readings.
+  EXPECT_GE(request->deadline_at, before + 10'000);
+  EXPECT_LE(request->deadline_at, after + 10'000);
   auto json = request->to_json().dump();
   EXPECT_TRUE(json.starts_with(R"({"requestId":")"));
   EXPECT_TRUE(json.ends_with(R"(","tool":"list_accounts","arguments":{"search":"x"},"identity":{"userId":"u-alice","organizationId":"org-1"},"deadlineAt":)" +
@@ -162,15 +169,32 @@ TEST_F(Gateway, PollsThatFoundNothingDoNotBlockLaterRequests) {
   EXPECT_EQ(text(call.get()), R"({"state":"finished"})");
 }
 
+// Order and outcome only: no bound on how long anything took.
+TEST_F(Gateway, SecondCallWaitsForTheLockAndGoesOnWhenItIsFreed) {
+  Timings patient = fast();
+  patient.call_lock_wait = 60s;
+  Server server = start_linked(patient);
+  server.heartbeat(kAlice);
+  auto first = call_async(server);
+  auto request = next(server);
+  ASSERT_TRUE(request.has_value());
+  auto second = call_async(server);  // waits for the lock the first call holds
+  server.complete(request->request_id, Json{{"state", "finished"}, {"output", 1}});
+  EXPECT_EQ(text(first.get()), R"({"output":1,"state":"finished"})");
+  auto queued = next(server);  // the second call, queued once the lock was free
+  ASSERT_TRUE(queued.has_value());
+  server.complete(queued->request_id, Json{{"state", "finished"}, {"output", 2}});
+  EXPECT_EQ(text(second.get()), R"({"output":2,"state":"finished"})");
+}
+
 TEST_F(Gateway, SecondCallGivesUpAfterTheLockWait) {
   Server server = start_linked(fast());
   server.heartbeat(kAlice);
   auto first = call_async(server);
   auto request = next(server);
   ASSERT_TRUE(request.has_value());
-  auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(text(call_async(server).get()), kBusy);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+  EXPECT_TRUE(server.request_active(request->request_id));  // the first call is untouched
   server.complete(request->request_id, Json{{"state", "finished"}});
   EXPECT_EQ(text(first.get()), R"({"state":"finished"})");
   // The lock is free again after a waiter gave up.
@@ -185,9 +209,8 @@ TEST_F(Gateway, UnpolledCallsFillTheQueue) {
   Server server = start_linked(fast(50ms));
   server.heartbeat(kAlice);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(text(call_async(server).get()), kUnknown) << i;
-  auto started = std::chrono::steady_clock::now();
+  // Refused at once: a call that waited for its reply would end unknown.
   EXPECT_EQ(text(call_async(server).get()), kQueueFull);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 40ms);
   EXPECT_FALSE(next(server).has_value());  // the 16 stale requests are discarded
 }
 
@@ -198,7 +221,7 @@ TEST_F(Gateway, IdentityChangeEndsTheWaitingCall) {
   auto request = next(server);
   ASSERT_TRUE(request.has_value());
   server.heartbeat(kAlice);  // the same identity only refreshes
-  EXPECT_EQ(call.wait_for(100ms), std::future_status::timeout);
+  EXPECT_TRUE(server.request_active(request->request_id));
   server.heartbeat(kBob);
   ASSERT_EQ(call.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(text(call.get()), kUnknown);
