@@ -40,8 +40,9 @@ class Runtime {
   template <class F>
   auto blocking(F work) -> asio::awaitable<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
-    // Named locals rather than temporaries inside the co_await expression:
-    // GCC 12 destroys such temporaries twice.
+    // The task is a named local: a closure that owns what it captures (here
+    // `work`), made inside a co_await expression, is destroyed twice by GCC 12
+    // (CONTRIBUTING.md).
     auto task = [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); };
     if constexpr (std::is_void_v<R>) {
       co_await asio::co_spawn(pool_.get_executor(), std::move(task), asio::use_awaitable);

@@ -63,7 +63,7 @@ asio::awaitable<void> uninstall_link(std::string_view client, const install::Cla
 
 }  // namespace
 
-asio::awaitable<std::expected<Json, std::string>> Server::connect(const std::string& client) const {
+asio::awaitable<std::expected<Json, std::string>> Server::connect(std::string client) const {
   if (!known_client(client)) co_return std::unexpected(std::string(kUnsupported));
   const auto keep = inner_;
   Inner& inner = *keep;
@@ -97,7 +97,7 @@ asio::awaitable<std::expected<Json, std::string>> Server::connect(const std::str
   co_return connection_data(client, port, link.token);
 }
 
-asio::awaitable<std::expected<void, std::string>> Server::revoke(const std::string& client) const {
+asio::awaitable<std::expected<void, std::string>> Server::revoke(std::string client) const {
   if (!known_client(client)) co_return std::unexpected(std::string(kUnsupported));
   const auto keep = inner_;
   Inner& inner = *keep;

@@ -90,11 +90,11 @@ class Server {
   // signed-in identity: keeps its token when the same identity connected it
   // before, else makes a new one; installs it into Claude Code or Codex;
   // stores it. Returns the client's connection data or the failure text.
-  asio::awaitable<std::expected<Json, std::string>> connect(const std::string& client) const;
+  asio::awaitable<std::expected<Json, std::string>> connect(std::string client) const;
   // Removes the client's connection, ends the calls of tokens no longer
   // linked and uninstalls it from Claude Code or Codex (failures there are
   // ignored). Works while nobody is signed in.
-  asio::awaitable<std::expected<void, std::string>> revoke(const std::string& client) const;
+  asio::awaitable<std::expected<void, std::string>> revoke(std::string client) const;
 
   // The bound port.
   std::uint16_t port() const;

@@ -90,9 +90,7 @@ HttpHandler router(Server server) {
 
 asio::awaitable<std::expected<Server, std::string>> Server::start(common::Runtime& runtime,
                                                                   std::filesystem::path path, Timings timings) {
-  // Named work items: GCC 12 mishandles lambda temporaries inside co_await.
-  auto load = [&path] { return load_config(path); };
-  auto config = co_await runtime.blocking(load);
+  auto config = co_await runtime.blocking([&path] { return load_config(path); });
   if (!config) co_return std::unexpected(std::move(config.error()));
 
   auto acceptor = bind_loopback(runtime.io(), config->port);
@@ -103,8 +101,7 @@ asio::awaitable<std::expected<Server, std::string>> Server::start(common::Runtim
   config->port = local.port();
 
   const std::string text = write_config(*config);
-  auto save = [&path, &text] { return save_private(path, text); };
-  auto saved = co_await runtime.blocking(save);
+  auto saved = co_await runtime.blocking([&path, &text] { return save_private(path, text); });
   if (!saved) co_return std::unexpected(std::move(saved.error()));
 
   Server server(std::make_shared<Inner>(runtime.executor(), std::move(path), std::move(*config), timings));

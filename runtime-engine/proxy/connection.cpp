@@ -223,8 +223,8 @@ asio::awaitable<Result<void>> relay_socks_proxy(Connection& connection, const Up
 }  // namespace
 
 asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_ptr<const Upstream> upstream) {
-  // GCC 12 mishandles co_await inside ?: and discarded co_await results, so
-  // each awaited value is named.
+  // The relay is chosen by if/else, not ?:: GCC 12 destroys the result of a ?:
+  // twice inside a co_await expression (CONTRIBUTING.md).
   auto head = co_await read_headers(connection->browser);
   if (head) {
     Result<void> relayed;
@@ -234,8 +234,7 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_
       relayed = co_await relay_http_proxy(*connection, *upstream, std::move(*head));
     }
     if (!relayed && !connection->closed) {
-      auto answered = co_await send(connection->browser, kBadGateway);  // its failure changes nothing
-      (void)answered;
+      (void)co_await send(connection->browser, kBadGateway);  // its failure changes nothing
     }
   }
   connection->close();

@@ -27,6 +27,11 @@ struct Connection {
 
 // Serves one browser connection to its end. Failures after the head answer the
 // browser with the 502 reply; nothing is reported.
+//
+// The relay has no time limits, by design: once the way upstream is open, a
+// tunnel or an answer lasts as long as its two ends keep it open, however long
+// it idles (long polls, WebSockets, downloads), and ends only when one of them
+// closes or fails.
 asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_ptr<const Upstream> upstream);
 
 }  // namespace runtime_engine::proxy

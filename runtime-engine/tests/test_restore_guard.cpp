@@ -15,11 +15,8 @@ using namespace runtime_engine;
 template <class T>
 T run(common::Runtime& runtime, std::function<asio::awaitable<T>()> body) {
   std::promise<T> done;
-  // The result is bound to a local before it is handed on: GCC 12 destroys a
-  // temporary inside a co_await expression twice.
   runtime.spawn([&]() -> asio::awaitable<void> {
-    auto pending = body();
-    T value = co_await std::move(pending);
+    T value = co_await body();
     done.set_value(std::move(value));
   });
   return done.get_future().get();

@@ -81,7 +81,7 @@ Command connect() {
     if (!client) co_return std::unexpected(std::move(client).error());
     auto server = gateway(ctx);
     if (!server) co_return std::move(server).error();
-    auto connected = co_await (*server)->connect(*client);
+    auto connected = co_await (*server)->connect(std::move(*client));
     if (!connected) co_return reject(connected.error());
     co_return OrderedJson(std::move(*connected));
   });
@@ -93,7 +93,7 @@ Command revoke() {
     if (!client) co_return std::unexpected(std::move(client).error());
     auto server = gateway(ctx);
     if (!server) co_return std::move(server).error();
-    auto revoked = co_await (*server)->revoke(*client);
+    auto revoked = co_await (*server)->revoke(std::move(*client));
     if (!revoked) co_return reject(revoked.error());
     co_return OrderedJson();
   });
