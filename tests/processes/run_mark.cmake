@@ -6,8 +6,15 @@ string(TIMESTAMP ostrelin_run_time "%Y%m%dT%H%M%S" UTC)
 string(RANDOM LENGTH 16 ALPHABET 0123456789abcdef ostrelin_run_random)
 set(ENV{OSTRELIN_TEST_RUN} "${ostrelin_run_time}-${ostrelin_run_random}")
 
+# Each argument is passed on as it came (a bracket argument each), so that
+# arguments holding ";" stay whole.
 function(add_test name)
-  _add_test(${ARGV})
+  set(call "_add_test(")
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE ${last})
+    string(APPEND call " [==[${ARGV${i}}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "${call})")
   if(NOT name STREQUAL "leftover_processes")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ostrelin_test_run)
   endif()
