@@ -26,6 +26,7 @@ function settings() {
   return {
     serviceHost: setting('OSTRELIN_SERVICE_HOST'),
     dist: setting('OSTRELIN_PAGES_DIST', path.join(REPO, 'apps/desktop/dist')),
+    fixtures: setting('OSTRELIN_PAGES_FIXTURES', path.join(REPO, 'build/pages-fixtures')),
     out: setting('OSTRELIN_PAGES_OUT', path.join(REPO, 'build/pages')),
     lifetimeSeconds: Number(setting('OSTRELIN_PAGES_LIFETIME', '300')),
   };
@@ -120,6 +121,7 @@ export function pageSuite(testFileUrl) {
     }
     await parts.standin?.stop();
     await parts.server?.close();
+    await parts.fixtureServer?.close();
   });
 
   /**
@@ -128,12 +130,18 @@ export function pageSuite(testFileUrl) {
    * fake bridge is injected; false: a plain browser), route ("/"), viewport
    * ({width, height}), clock (true or {time}: Playwright's clock installed
    * before the first script), answers ({command: outcome or [outcomes]},
-   * scripted before the page loads), navigate (default true).
+   * scripted before the page loads), navigate (default true), fixture (the
+   * name of a fixture page to show instead of the front end, see fixtures/).
    */
   async function open(t, options = {}) {
-    const { desktop = true, route = '/', viewport = { width: 1280, height: 800 }, clock, answers = {}, navigate = true } = options;
-    const label = options.label ?? (desktop ? 'desktop' : 'browser');
-    if (sessionLabels.has(label)) throw new Error(`session label "${label}" is used twice: give each opened page its own`);
+    const { fixture, desktop = true, route = '/', viewport = { width: 1280, height: 800 }, clock, answers = {}, navigate = true } = options;
+    let label = options.label ?? fixture ?? (desktop ? 'desktop' : 'browser');
+    if (sessionLabels.has(label)) {
+      if (options.label !== undefined) throw new Error(`session label "${label}" is used twice in this test file`);
+      let n = 2;
+      while (sessionLabels.has(`${label}-${n}`)) n++;
+      label = `${label}-${n}`;
+    }
     sessionLabels.add(label);
 
     const context = await parts.browser.newContext({ viewport, ignoreHTTPSErrors: true, locale: 'zh-CN' });
@@ -151,7 +159,12 @@ export function pageSuite(testFileUrl) {
     if (clock) await page.clock.install(clock === true ? {} : clock);
     const session = new PageSession({ page, bridge, desktop, origin: parts.server.origin, shots, label });
     t.after(() => session.close());
-    if (navigate) await session.goto(route);
+    if (fixture !== undefined) {
+      parts.fixtureServer ??= await serveFrontEnd(config.fixtures);
+      await page.goto(`${parts.fixtureServer.origin}/#${fixture}`);
+    } else if (navigate) {
+      await session.goto(route);
+    }
     return session;
   }
 
