@@ -172,6 +172,7 @@ export function pageSuite(testFileUrl) {
       label = `${label}-${n}`;
     }
     sessionLabels.add(label);
+    if (!desktop && Object.keys(answers).length > 0) throw new Error('a plain browser has no bridge to answer commands');
 
     const context = await parts.browser.newContext({ viewport, ignoreHTTPSErrors: true, locale: 'zh-CN' });
     const serviceOrigin = `https://${config.serviceHost}`;
