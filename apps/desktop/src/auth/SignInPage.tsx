@@ -26,6 +26,7 @@ export function SignInPage({ onSignedIn }: { onSignedIn: () => void }) {
   const cardRef = useRef<HTMLElement>(null);
   const headingId = useId();
   const errorId = useId();
+  const passwordId = useId();
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -89,10 +90,13 @@ export function SignInPage({ onSignedIn }: { onSignedIn: () => void }) {
                 autoFocus
               />
             </label>
-            <label className="field">
-              <span className="field-label">密码</span>
+            <div className="field">
+              <label className="field-label" htmlFor={passwordId}>
+                密码
+              </label>
               <span className="password-input">
                 <input
+                  id={passwordId}
                   className="input"
                   type={showPassword ? "text" : "password"}
                   name="password"
@@ -111,7 +115,7 @@ export function SignInPage({ onSignedIn }: { onSignedIn: () => void }) {
                   {showPassword ? "隐藏密码" : "显示密码"}
                 </button>
               </span>
-            </label>
+            </div>
             {error !== null && (
               <p className="alert alert-error" role="alert" id={errorId}>
                 {error}
