@@ -68,3 +68,12 @@ export function button(name: string, within: ParentNode = document): HTMLButtonE
   if (!found) throw new Error(`no button "${name}"`);
   return found;
 }
+
+/** Types into a controlled input the way a user's input event reaches React. */
+export function type(input: HTMLInputElement, text: string): void {
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set;
+  act(() => {
+    setValue?.call(input, text);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
