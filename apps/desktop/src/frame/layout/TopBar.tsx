@@ -1,6 +1,7 @@
 import logo from "../../assets/ostrelin-logo.svg";
 import { DOWNLOADS_SITE } from "../../foundation/config";
 import { isDesktop } from "../../foundation/desktop";
+import { SupportButton } from "../../support/SupportButton";
 import { useWorkspace } from "../workspace/WorkspaceProvider";
 import { ProfileMenu } from "./ProfileMenu";
 
@@ -10,6 +11,7 @@ export function TopBar() {
     <header className="topbar">
       <img className="topbar-logo" src={logo} alt="Ostrelin" width={134} height={32} />
       <div className="topbar-actions">
+        <SupportButton />
         {isDesktop() ? null : (
           <a className="btn btn-sm" href={DOWNLOADS_SITE} target="_blank" rel="noreferrer">
             下载桌面端
