@@ -67,21 +67,8 @@ function OpenDialog({
   useLayoutEffect(() => {
     const dialog = ref.current;
     if (!dialog) return;
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    if (!dialog.open) dialog.showModal();
-    const first = dialog.querySelector<HTMLElement>("[data-autofocus]") ?? focusableWithin(dialog)[0] ?? dialog;
-    first.focus();
-    return () => {
-      if (dialog.open) dialog.close();
-      if (previous?.isConnected) previous.focus();
-    };
-  }, []);
-
-  // The platform's own cancel (Escape) is answered here: the dialog closes
-  // only when its parent says so, and never while busy.
-  useEffect(() => {
-    const dialog = ref.current;
-    if (!dialog) return;
+    // The platform's own cancel (Escape) is answered here: the dialog closes
+    // only when its parent says so, and never while busy.
     const cancel = (event: Event) => {
       event.preventDefault();
       if (!latest.current.busy) latest.current.onClose();
@@ -91,11 +78,18 @@ function OpenDialog({
       if (latest.current.busy) dialog.showModal();
       else latest.current.onClose();
     };
+    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    if (!dialog.open) dialog.showModal();
     dialog.addEventListener("cancel", cancel);
     dialog.addEventListener("close", closed);
+    const first = dialog.querySelector<HTMLElement>("[data-autofocus]") ?? focusableWithin(dialog)[0] ?? dialog;
+    first.focus();
     return () => {
+      // Our own close below is no close request.
       dialog.removeEventListener("cancel", cancel);
       dialog.removeEventListener("close", closed);
+      if (dialog.open) dialog.close();
+      if (previous?.isConnected) previous.focus();
     };
   }, []);
 
