@@ -15,6 +15,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from standin import SERVER, PortTaken, Standin, StandinTestCase  # noqa: E402
+import processes  # noqa: E402  (on the path through standin)
 
 PASSWORD = "correct horse 1"
 
@@ -325,10 +326,10 @@ class DirectoryTest(StandinTestCase):
 class DemoTest(unittest.TestCase):
     def test_demo_owner_and_member_sign_in_with_the_printed_passwords(self):
         with tempfile.TemporaryDirectory() as folder:
-            process = subprocess.Popen(["node", SERVER, "--state-dir", folder, "--watch-stdin", "--demo"],
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            process = processes.start(["node", SERVER, "--state-dir", folder, "--watch-stdin", "--demo"],
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             self.addCleanup(process.stdout.close)
-            self.addCleanup(process.wait, 10)
+            self.addCleanup(processes.stop, process, 10)
             self.addCleanup(process.stdin.close)
             ports = json.loads(process.stdout.readline())
             credentials = {}
