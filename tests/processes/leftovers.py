@@ -25,11 +25,15 @@ def ancestors():
 
 
 def describe(pid):
+    """The pid, the program and the pid that started it. Arguments are left
+    out: a command line may hold a credential."""
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as f:
-            argv = [part.decode(errors="replace") for part in f.read().split(b"\0") if part]
-        return f"{pid}: {' '.join(argv)[:300]}"
-    except OSError:
+            program = f.read().split(b"\0", 1)[0].decode(errors="replace")
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            parent = f.read().rsplit(b")", 1)[1].split()[1].decode()
+        return f"{pid}: {program} (started by {parent})"
+    except (OSError, IndexError):
         return f"{pid}: (gone)"
 
 
