@@ -36,7 +36,7 @@ for (const { name, viewport } of WINDOWS) {
     const session = await openWorkspace(t, { viewport, label: `settings-menu-${name}` });
     const { page } = session;
     const button = page.getByRole('button', { name: '设置' });
-    await button.click();
+    await button.hover();
     const menu = page.getByRole('menu', { name: '设置' });
     await menu.waitFor();
     await session.shot(`settings-menu-${name}-window`);
