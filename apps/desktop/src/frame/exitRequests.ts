@@ -6,7 +6,7 @@ import { invoke as desktopInvoke, listen, subscribe, toError } from "../foundati
 export const EXIT_REQUESTED_EVENT = "desktop-exit-requested";
 export const LEAVE_BLOCKED_TITLE = "暂时无法离开";
 
-type Invoke = (command: string) => Promise<unknown>;
+type Invoke = (command: "check_desktop_can_leave" | "finish_desktop_exit") => Promise<unknown>;
 
 /**
  * One leave attempt at a time: a request that arrives while one runs is
