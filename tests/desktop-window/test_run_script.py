@@ -19,23 +19,14 @@ import time
 import unittest
 import urllib.request
 
-from desktop_session import wait_until
+from desktop_session import build_setting, demo_port_taken, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN = os.path.join(HERE, "..", "..", "scripts", "run")
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 
 
-def build_setting(name):
-    with open(os.path.join(BUILD, "service.env"), encoding="utf-8") as f:
-        for line in f:
-            key, _, value = line.rstrip("\n").partition("=")
-            if key == name:
-                return value
-    return ""
-
-
-PORT = int(build_setting("DEMO_SERVICE_PORT"))
+PORT = int(build_setting(BUILD, "DEMO_SERVICE_PORT"))
 
 
 def port_free():
@@ -73,9 +64,7 @@ def command_of(pid):
 class RunScriptTest(unittest.TestCase):
     def setUp(self):
         if not port_free():
-            self.fail(f"port {PORT} of this build's service host (OSTRELIN_SERVICE_HOST="
-                      f"{build_setting('OSTRELIN_SERVICE_HOST')}) is taken by another program, perhaps a running "
-                      "`make run`; end it and run this test again")
+            self.fail(demo_port_taken(BUILD))
         home = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         self.addCleanup(home.cleanup)
         self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -120,7 +109,7 @@ class RunScriptTest(unittest.TestCase):
         self.assertEqual(set(credentials), {"owner", "member"}, lines)
 
         # The printed owner signs in to the service on the build's port, trusted through the demo CA.
-        trusted = ssl.create_default_context(cafile=os.path.join(build_setting("DEMO_CERT_DIR"), "ca.pem"))
+        trusted = ssl.create_default_context(cafile=os.path.join(build_setting(BUILD, "DEMO_CERT_DIR"), "ca.pem"))
         email, password = credentials["owner"]
         request = urllib.request.Request(f"https://127.0.0.1:{PORT}/api/v1/auth/login", method="POST",
                                          data=json.dumps({"email": email, "password": password}).encode(),
