@@ -3,7 +3,9 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
 import { AppRoot } from "./frame/AppRoot";
+import { ExternalLinkInterceptor } from "./frame/links/ExternalLinkInterceptor";
 import { createQueryClient } from "./foundation/queryClient";
+import "./ui/theme.css";
 import "./frame/root.css";
 
 const container = document.getElementById("root");
@@ -11,6 +13,7 @@ if (container) {
   createRoot(container).render(
     <StrictMode>
       <QueryClientProvider client={createQueryClient()}>
+        <ExternalLinkInterceptor />
         <AppRoot />
       </QueryClientProvider>
     </StrictMode>,

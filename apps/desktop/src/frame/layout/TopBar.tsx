@@ -1,0 +1,27 @@
+import logo from "../../assets/ostrelin-logo.svg";
+import { DOWNLOADS_SITE } from "../../foundation/config";
+import { isDesktop } from "../../foundation/desktop";
+import { SupportButton } from "../../support/SupportButton";
+import { useWorkspace } from "../workspace/WorkspaceProvider";
+import { ProfileMenu } from "./ProfileMenu";
+
+export function TopBar() {
+  const { principal } = useWorkspace();
+  return (
+    <header className="topbar">
+      <img className="topbar-logo" src={logo} alt="Ostrelin" width={134} height={32} />
+      <div className="topbar-actions">
+        <SupportButton />
+        {isDesktop() ? null : (
+          <a className="btn btn-sm" href={DOWNLOADS_SITE} target="_blank" rel="noreferrer">
+            下载桌面端
+          </a>
+        )}
+        <span className="org-name" title={principal.organization.name}>
+          {principal.organization.name}
+        </span>
+        <ProfileMenu />
+      </div>
+    </header>
+  );
+}
