@@ -32,6 +32,13 @@ function settings() {
   };
 }
 
+/** Runs in the page before its scripts: local storage as the test gives it, on the tab's first document only. */
+function plantStorage(values) {
+  if (window.top !== window || window.sessionStorage.getItem('pages.storagePlanted') === '1') return;
+  window.sessionStorage.setItem('pages.storagePlanted', '1');
+  for (const [key, value] of Object.entries(values)) window.localStorage.setItem(key, value);
+}
+
 export class PageSession {
   constructor({ page, bridge, desktop, origin, shots, label }) {
     this.page = page;
@@ -78,6 +85,11 @@ export class PageSession {
     return this.page.evaluate(() => window.history.length);
   }
 
+  /** The page's local storage value of `key` (null when absent). */
+  localStorage(key) {
+    return this.page.evaluate((name) => window.localStorage.getItem(name), key);
+  }
+
   /** Saves the picture of this step as <test file>/<name>.png. */
   async shot(name) {
     this.pictures++;
@@ -100,8 +112,23 @@ export function pageSuite(testFileUrl) {
   const shots = new Shots(path.join(config.out, fileName));
   const parts = {};
   const sessionLabels = new Set();
+  let markStarted;
+  const started = new Promise((resolve, reject) => {
+    markStarted = { resolve, reject };
+  });
+  started.catch(() => undefined); // the before hook reports the failure
 
   before(async () => {
+    try {
+      await start();
+      markStarted.resolve();
+    } catch (error) {
+      markStarted.reject(error);
+      throw error;
+    }
+  });
+
+  async function start() {
     parts.server = await serveFrontEnd(config.dist);
     parts.standin = await Standin.start({ lifetimeSeconds: config.lifetimeSeconds });
     parts.browserServer = await chromium.launchServer({
@@ -111,7 +138,7 @@ export function pageSuite(testFileUrl) {
     });
     trackGroup(parts.browserServer.process().pid);
     parts.browser = await chromium.connect(parts.browserServer.wsEndpoint(), { timeout: 60000 });
-  });
+  }
 
   after(async () => {
     await parts.browser?.close().catch(() => undefined);
@@ -131,10 +158,12 @@ export function pageSuite(testFileUrl) {
    * ({width, height}), clock (true or {time}: Playwright's clock installed
    * before the first script), answers ({command: outcome or [outcomes]},
    * scripted before the page loads), navigate (default true), fixture (the
-   * name of a fixture page to show instead of the front end, see fixtures/).
+   * name of a fixture page to show instead of the front end, see fixtures/),
+   * storage ({key: value} put into the page's local storage before its first
+   * script, once per tab: a reload keeps what the page changed).
    */
   async function open(t, options = {}) {
-    const { fixture, desktop = true, route = '/', viewport = { width: 1280, height: 800 }, clock, answers = {}, navigate = true } = options;
+    const { fixture, storage = {}, desktop = true, route = '/', viewport = { width: 1280, height: 800 }, clock, answers = {}, navigate = true } = options;
     let label = options.label ?? fixture ?? (desktop ? 'desktop' : 'browser');
     if (sessionLabels.has(label)) {
       if (options.label !== undefined) throw new Error(`session label "${label}" is used twice in this test file`);
@@ -143,6 +172,7 @@ export function pageSuite(testFileUrl) {
       label = `${label}-${n}`;
     }
     sessionLabels.add(label);
+    if (!desktop && Object.keys(answers).length > 0) throw new Error('a plain browser has no bridge to answer commands');
 
     const context = await parts.browser.newContext({ viewport, ignoreHTTPSErrors: true, locale: 'zh-CN' });
     const serviceOrigin = `https://${config.serviceHost}`;
@@ -150,6 +180,7 @@ export function pageSuite(testFileUrl) {
       const url = new URL(route.request().url());
       return route.continue({ url: `${parts.standin.origin}${url.pathname}${url.search}` });
     });
+    if (Object.keys(storage).length > 0) await context.addInitScript(plantStorage, storage);
     const page = await context.newPage();
     const bridge = desktop ? new FakeBridge() : null;
     if (bridge) {
@@ -170,6 +201,8 @@ export function pageSuite(testFileUrl) {
 
   return {
     open,
+    /** Resolves once the browser, server and stand-in run (await it in a file's own before hook). */
+    started,
     settings: config,
     get standin() {
       return parts.standin;
