@@ -36,7 +36,7 @@ for (const { name, viewport } of WINDOWS) {
     const session = await openWorkspace(t, { viewport, label: `settings-menu-${name}` });
     const { page } = session;
     const button = page.getByRole('button', { name: '设置' });
-    await button.click();
+    await button.hover();
     const menu = page.getByRole('menu', { name: '设置' });
     await menu.waitFor();
     await session.shot(`settings-menu-${name}-window`);
@@ -82,3 +82,30 @@ test('the menu closes 160 ms after the pointer leaves, unless it comes back onto
   assert.equal(await isOpen(), true, 'coming back onto the menu keeps it open');
   await session.shot('settings-menu-kept-open-on-return');
 });
+
+// Every way of opening the menu opens it; the keys also focus its first entry.
+const OPENINGS = [
+  { way: 'pointing at the button', step: 'settings-menu-opened-by-pointing', open: (button) => button.hover(), focusFirst: false },
+  ...['ArrowRight', 'ArrowDown', 'Enter', ' '].map((key) => ({
+    way: `pressing ${key === ' ' ? 'Space' : key} on the focused button`,
+    step: `settings-menu-opened-by-${key === ' ' ? 'space' : key.toLowerCase()}`,
+    open: async (button) => {
+      await button.focus();
+      await button.press(key);
+    },
+    focusFirst: true,
+  })),
+];
+
+for (const { way, step, open, focusFirst } of OPENINGS) {
+  test(`${way} opens the menu${focusFirst ? ' with the focus on its first entry' : ''}`, async (t) => {
+    const session = await openWorkspace(t, { label: step });
+    const { page } = session;
+    await open(page.getByRole('button', { name: '设置' }));
+    const menu = page.getByRole('menu', { name: '设置' });
+    await menu.waitFor();
+    if (focusFirst) await page.waitForFunction(() => document.activeElement?.textContent === '平台列表');
+    assert.equal(await menu.count(), 1);
+    await session.shot(step);
+  });
+}
