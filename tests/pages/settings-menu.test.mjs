@@ -120,3 +120,41 @@ for (const { way, step, open, focusFirst } of OPENINGS) {
     await session.shot(step);
   });
 }
+
+test('keys move through the menu, close it and choose an entry; the chosen page is marked', async (t) => {
+  const session = await openWorkspace(t, { label: 'settings-menu-keys' });
+  const { page } = session;
+  const button = page.getByRole('button', { name: '设置' });
+  const menu = page.getByRole('menu', { name: '设置' });
+  const focused = () => page.evaluate(() => document.activeElement?.textContent ?? null);
+
+  await button.focus();
+  await button.press('ArrowDown');
+  await menu.waitFor();
+  await page.waitForFunction(() => document.activeElement?.textContent === '平台列表');
+  const moves = [];
+  for (const key of ['ArrowUp', 'ArrowDown', 'ArrowDown', 'End', 'Home']) {
+    await page.keyboard.press(key);
+    moves.push(await focused());
+  }
+  assert.deepEqual(moves, ['关于与更新', '平台列表', '浏览器插件', '关于与更新', '平台列表']);
+
+  for (const key of ['ArrowLeft', 'Escape']) {
+    await page.keyboard.press(key);
+    await menu.waitFor({ state: 'detached' });
+    assert.equal(await focused(), '设置', `${key} gives the focus back to the button`);
+    await button.press('Enter');
+    await menu.waitFor();
+  }
+
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await session.waitForRoute('/about');
+  await menu.waitFor({ state: 'detached' });
+  assert.equal(await focused(), '设置');
+  assert.equal(await button.getAttribute('aria-current'), 'page');
+  await button.hover();
+  await menu.waitFor();
+  assert.equal(await menu.getByRole('menuitem', { name: '关于与更新' }).getAttribute('aria-current'), 'page');
+  await session.shot('settings-menu-about-marked-current');
+});
