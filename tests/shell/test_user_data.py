@@ -127,6 +127,8 @@ class UserDataSyncTest(unittest.TestCase):
                 f.write("cookies")
             # The cookie state file's place is taken by a folder that is not empty.
             os.makedirs(os.path.join(os.path.dirname(profile), ".user-data-cookie-state", "taken"))
+            # The service refuses the upload: only the lines on standard error count here.
+            self.service.queue("*", f"{self.base(account)}/uploads", {"status": 500})
             self.commit(harness, account, profile)
             # Standard error has its own reader: wait for the export's line,
             # which comes after the mark's.
