@@ -64,10 +64,8 @@ export function InvitationDialog() {
             workspace.organizationChanged();
           }}
           onClose={session.clearInvitation}
-          onSwitchAccount={() => {
-            session.clearInvitation();
-            workspace.signOut();
-          }}
+          // The invitation stays current: signed out, the flow continues with it.
+          onSwitchAccount={workspace.signOut}
         />
       ) : null}
     </Dialog>
