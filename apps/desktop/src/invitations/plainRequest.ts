@@ -3,15 +3,23 @@
 import { API_BASE_URL } from "../foundation/config";
 import { timeoutSignal } from "../foundation/timeout";
 
+// A failure's message is the service's "message", or empty (no answer, no
+// text in it) so that each page shows its own fallback, never the browser's
+// English error text.
 export async function plainPost<T>(path: string, body: unknown): Promise<T> {
-  const response = await fetch(`${API_BASE_URL}${path}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(body),
-    credentials: "omit",
-    referrerPolicy: "no-referrer",
-    signal: timeoutSignal(20_000),
-  });
+  let response: Response;
+  try {
+    response = await fetch(`${API_BASE_URL}${path}`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(body),
+      credentials: "omit",
+      referrerPolicy: "no-referrer",
+      signal: timeoutSignal(20_000),
+    });
+  } catch {
+    throw new Error("");
+  }
   const answer: unknown = await response.json().catch(() => ({}));
   if (!response.ok) {
     const message = (answer as { message?: unknown } | null)?.message;
