@@ -41,7 +41,7 @@ test('a seeded owner signs in to all accounts; both totals are shown and asked a
   await page.getByRole('textbox', { name: '邮箱' }).fill(owner.email);
   await page.getByLabel('密码', { exact: true }).fill(owner.password);
   await session.shot('sign-in-form-filled');
-  await page.getByRole('button', { name: '登录', exact: true }).click();
+  await page.getByRole('form', { name: '登录 Ostrelin' }).getByRole('button', { name: '登录' }).click();
   await page.getByRole('heading', { name: '全部账号' }).waitFor();
   await navCount(page, '浏览器账号').filter({ hasText: '3' }).waitFor();
   await navCount(page, '未分组').filter({ hasText: '2' }).waitFor();
