@@ -39,24 +39,27 @@ const CASES = [
     name: 'a middle click on an external https link',
     link: { href: 'https://docs.example.org/guide?x=1#top', text: '外部文档' },
     button: 'middle',
+    step: 'link-middle-click-external',
     handedOut: () => 'https://docs.example.org/guide?x=1#top',
   },
   {
     name: 'a same-origin link asking for a new window',
     link: { href: '/guide/start', target: '_blank', text: '新窗口帮助' },
     button: 'left',
+    step: 'link-same-origin-new-window',
     handedOut: (origin) => `${origin}/guide/start`,
   },
   {
     name: 'a same-origin link without "_blank"',
     link: { href: '#/accounts?from=link', text: '本页链接' },
     button: 'left',
+    step: 'link-same-origin-in-page',
     handedOut: () => null,
     kept: true,
   },
 ];
 
-for (const { name, link, button, handedOut, kept } of CASES) {
+for (const { name, link, button, step, handedOut, kept } of CASES) {
   test(`${name}: ${kept ? 'navigates in the page' : 'goes to the system browser'}`, async (t) => {
     const session = await openSignInPage(t, { open_external_url: { value: null } });
     const { page, bridge } = session;
@@ -77,6 +80,7 @@ for (const { name, link, button, handedOut, kept } of CASES) {
     assert.deepEqual((await page.evaluate(() => window.linkClicks)).filter((click) => click.type === clickType),
       [{ type: clickType, defaultPrevented: !kept }]);
     assert.equal(bridge.calls('open_external_url').length, kept ? 0 : 1);
+    await session.shot(step);
   });
 }
 

@@ -53,10 +53,37 @@ for (const { desktop, lands, entries, step } of SETTINGS) {
     const { page } = session;
     await session.waitForRoute(lands);
     await page.getByRole('heading', { name: desktop ? '连接 AI 工具' : '全部账号' }).waitFor();
-    await page.getByRole('button', { name: '设置' }).click();
+    await page.getByRole('button', { name: '设置' }).hover();
     const menu = page.getByRole('menu', { name: '设置' });
     await menu.waitFor();
     assert.deepEqual(await menu.getByRole('menuitem').allTextContents(), entries);
     await session.shot(step);
+  });
+}
+
+// An account id from the address goes into the service path as one segment:
+// it can neither climb out of "/accounts/" nor end up at another endpoint.
+const FOREIGN_IDS = [
+  { address: '/accounts/..%2Fauth%2Flogout', asked: ['/api/v1/accounts/..%2Fauth%2Flogout'], step: 'account-id-with-slashes' },
+  { address: '/accounts/%2E%2E', asked: [], step: 'account-id-dot-dot' },
+];
+
+for (const { address, asked, step } of FOREIGN_IDS) {
+  test(`the account address ${address} asks ${asked.length ? asked.join() : 'nothing'} and never another endpoint`, async (t) => {
+    const member = people.users.member;
+    const session = await suite.open(t, { route: '/accounts', storage: signedInAs(member), label: step });
+    const { page } = session;
+    await page.getByRole('heading', { name: '全部账号' }).waitFor();
+    const seen = (await suite.standin.received()).length;
+
+    await page.evaluate((route) => { window.location.hash = `#${route}`; }, address);
+    await page.getByRole('alert').waitFor();
+    await session.shot(step);
+    const after = (await suite.standin.received()).slice(seen)
+      .filter((request) => request.headers.authorization === `Bearer ${member.token}`);
+    const paths = after.filter((request) => !(request.path === '/api/v1/accounts' && request.query.startsWith('limit=1')))
+      .map((request) => request.path);
+    assert.deepEqual([...new Set(paths)], asked);
+    assert.equal((await suite.standin.service('GET', '/api/v1/auth/me', { token: member.token })).status, 200);
   });
 }
