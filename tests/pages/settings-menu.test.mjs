@@ -86,6 +86,17 @@ test('the menu closes 160 ms after the pointer leaves, unless it comes back onto
 // Every way of opening the menu opens it; the keys also focus its first entry.
 const OPENINGS = [
   { way: 'pointing at the button', step: 'settings-menu-opened-by-pointing', open: (button) => button.hover(), focusFirst: false },
+  {
+    // A real pointer is on the button before it clicks: the click must leave the menu open.
+    way: 'clicking the button',
+    step: 'settings-menu-opened-by-click',
+    open: async (button) => {
+      await button.hover();
+      await button.page().getByRole('menu', { name: '设置' }).waitFor();
+      await button.click();
+    },
+    focusFirst: false,
+  },
   ...['ArrowRight', 'ArrowDown', 'Enter', ' '].map((key) => ({
     way: `pressing ${key === ' ' ? 'Space' : key} on the focused button`,
     step: `settings-menu-opened-by-${key === ' ' ? 'space' : key.toLowerCase()}`,
