@@ -53,7 +53,7 @@ for (const { desktop, lands, entries, step } of SETTINGS) {
     const { page } = session;
     await session.waitForRoute(lands);
     await page.getByRole('heading', { name: desktop ? '连接 AI 工具' : '全部账号' }).waitFor();
-    await page.getByRole('button', { name: '设置' }).click();
+    await page.getByRole('button', { name: '设置' }).hover();
     const menu = page.getByRole('menu', { name: '设置' });
     await menu.waitFor();
     assert.deepEqual(await menu.getByRole('menuitem').allTextContents(), entries);
