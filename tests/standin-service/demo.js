@@ -1,9 +1,9 @@
 'use strict';
 // The demo organisation `--demo` starts with: an owner and a member (each with
 // a fresh random password), a second organisation of the owner, two groups,
-// two proxy records on loopback and a few direct accounts (grouped,
-// ungrouped, archived). Returns the sign-in lines, which only the console of
-// whoever started the stand-in sees.
+// two proxy records on loopback, a few direct accounts (grouped, ungrouped,
+// archived) and one exit for the exit-IP lookups. Returns the sign-in lines,
+// which only the console of whoever started the stand-in sees.
 const crypto = require('node:crypto');
 const { seed } = require('./directory');
 
@@ -45,6 +45,11 @@ function seedDemo(data) {
       { organizationId: second.id, displayName: '第二组织账号', platform: 'Shopify' },
     ],
   });
+  // One plausible exit for the exit-IP lookups of a demo build.
+  data.exitLookup = {
+    ip: '203.0.113.10', country_code: 'CN', city: 'Shanghai', timezone: 'Asia/Shanghai',
+    latitude: 31.2304, longitude: 121.4737, languages: 'zh-CN,zh',
+  };
   return [
     'Demo service: sign in as',
     `  owner   ${OWNER_EMAIL}   password ${passwords.owner}`,

@@ -10,6 +10,8 @@
 module.exports = [
   ...require('./auth'),
   ...require('./accounts'),
+  ...require('./network-profiles'),
+  ...require('./exit-lookup'),
   ...require('./user-data'),
   ...require('./desktop-updates'),
   ...require('./content-media'),
