@@ -27,7 +27,8 @@ const pidFile = path.join(runDir, 'pids');
 const child = spawn(process.execPath, ['--test', '--test-reporter=spec', files[0]], {
   detached: true,
   stdio: 'inherit',
-  env: { ...process.env, OSTRELIN_PAGES_PIDS: pidFile, OSTRELIN_PAGES_LIFETIME: String(timeLimit + 30) },
+  // Temporary files of the test, the browser and the stand-in go into the run's folder, removed at the end.
+  env: { ...process.env, TMPDIR: runDir, OSTRELIN_PAGES_PIDS: pidFile, OSTRELIN_PAGES_LIFETIME: String(timeLimit + 30) },
 });
 
 let ended = false;

@@ -30,7 +30,8 @@ export class Standin {
   constructor(child, ports, folder) {
     this.child = child;
     this.httpsPort = ports.httpsPort;
-    this.control = `http://127.0.0.1:${ports.httpPort}/__standin`;
+    this.plainOrigin = `http://127.0.0.1:${ports.httpPort}`;
+    this.control = `${this.plainOrigin}/__standin`;
     this.folder = folder;
   }
 
@@ -84,6 +85,21 @@ export class Standin {
   /** Merges `values` into the state the routes share. */
   data(values) {
     return this.request('POST', 'data', values);
+  }
+
+  /** Adds directory records (organizations, users, memberships, groups, proxies, accounts, tokens); answers them stored. */
+  seed(records) {
+    return this.request('POST', 'seed', records);
+  }
+
+  /** Sends a request to the service routes over the stand-in's plain port (not through a page). */
+  service(method, servicePath, { token, body } = {}) {
+    const headers = {};
+    if (token) headers.authorization = `Bearer ${token}`;
+    if (body !== undefined) headers['content-type'] = 'application/json';
+    return fetch(`${this.plainOrigin}${servicePath}`, {
+      method, headers, body: body === undefined ? undefined : JSON.stringify(body),
+    });
   }
 
   /** Every request the stand-in received, in order (optionally only those for `servicePath`). */

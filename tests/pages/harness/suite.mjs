@@ -33,6 +33,13 @@ function settings() {
   };
 }
 
+/** Runs in the page before its scripts: local storage as the test gives it, on the tab's first document only. */
+function plantStorage(values) {
+  if (window.top !== window || window.sessionStorage.getItem('pages.storagePlanted') === '1') return;
+  window.sessionStorage.setItem('pages.storagePlanted', '1');
+  for (const [key, value] of Object.entries(values)) window.localStorage.setItem(key, value);
+}
+
 export class PageSession {
   constructor({ page, bridge, desktop, origin, shots, label }) {
     this.page = page;
@@ -79,6 +86,11 @@ export class PageSession {
     return this.page.evaluate(() => window.history.length);
   }
 
+  /** The page's local storage value of `key` (null when absent). */
+  localStorage(key) {
+    return this.page.evaluate((name) => window.localStorage.getItem(name), key);
+  }
+
   /** Saves the picture of this step as <test file>/<name>.png. */
   async shot(name) {
     this.pictures++;
@@ -103,8 +115,23 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
   const shots = new Shots(path.join(config.out, fileName));
   const parts = {};
   const sessionLabels = new Set();
+  let markStarted;
+  const started = new Promise((resolve, reject) => {
+    markStarted = { resolve, reject };
+  });
+  started.catch(() => undefined); // the before hook reports the failure
 
   before(async () => {
+    try {
+      await start();
+      markStarted.resolve();
+    } catch (error) {
+      markStarted.reject(error);
+      throw error;
+    }
+  });
+
+  async function start() {
     parts.server = await serveFrontEnd(config.dist);
     parts.standin = await Standin.start({ lifetimeSeconds: config.lifetimeSeconds, ...standinOptions });
     parts.browserServer = await chromium.launchServer({
@@ -114,7 +141,7 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
     });
     trackGroup(parts.browserServer.process().pid);
     parts.browser = await chromium.connect(parts.browserServer.wsEndpoint(), { timeout: 60000 });
-  });
+  }
 
   after(async () => {
     await parts.browser?.close().catch(() => undefined);
@@ -134,10 +161,12 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
    * ({width, height}), clock (true or {time}: Playwright's clock installed
    * before the first script), answers ({command: outcome or [outcomes]},
    * scripted before the page loads), navigate (default true), fixture (the
-   * name of a fixture page to show instead of the front end, see fixtures/).
+   * name of a fixture page to show instead of the front end, see fixtures/),
+   * storage ({key: value} put into the page's local storage before its first
+   * script, once per tab: a reload keeps what the page changed).
    */
   async function open(t, options = {}) {
-    const { fixture, desktop = true, route = '/', viewport = { width: 1280, height: 800 }, clock, answers = {}, navigate = true } = options;
+    const { fixture, storage = {}, desktop = true, route = '/', viewport = { width: 1280, height: 800 }, clock, answers = {}, navigate = true } = options;
     let label = options.label ?? fixture ?? (desktop ? 'desktop' : 'browser');
     if (sessionLabels.has(label)) {
       if (options.label !== undefined) throw new Error(`session label "${label}" is used twice in this test file`);
@@ -146,6 +175,7 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
       label = `${label}-${n}`;
     }
     sessionLabels.add(label);
+    if (!desktop && Object.keys(answers).length > 0) throw new Error('a plain browser has no bridge to answer commands');
 
     const context = await parts.browser.newContext({ viewport, ignoreHTTPSErrors: true, locale: 'zh-CN' });
     const serviceOrigin = `https://${config.serviceHost}`;
@@ -155,6 +185,7 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
       const url = new URL(route.request().url());
       return route.continue({ url: `${parts.standin.origin}${url.pathname}${url.search}` });
     });
+    if (Object.keys(storage).length > 0) await context.addInitScript(plantStorage, storage);
     const page = await context.newPage();
     const bridge = desktop ? new FakeBridge() : null;
     if (bridge) {
@@ -175,6 +206,8 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
 
   return {
     open,
+    /** Resolves once the browser, server and stand-in run (await it in a file's own before hook). */
+    started,
     settings: config,
     get standin() {
       return parts.standin;
