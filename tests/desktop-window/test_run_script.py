@@ -76,7 +76,7 @@ class RunScriptTest(unittest.TestCase):
 
     def start(self):
         run = subprocess.Popen(["bash", RUN], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               text=True, start_new_session=True)
+                               start_new_session=True)
 
         def end():
             if run.poll() is None:
@@ -89,13 +89,17 @@ class RunScriptTest(unittest.TestCase):
 
     def read_until(self, stream, wanted, limit=120):
         """Lines of `stream` up to and including the first that contains `wanted`."""
-        lines, deadline = [], time.monotonic() + limit
+        lines, pending, deadline = [], b"", time.monotonic() + limit
         while not lines or wanted not in lines[-1]:
-            ready, _, _ = select.select([stream], [], [], max(0.0, deadline - time.monotonic()))
-            line = stream.readline() if ready else ""
-            if not line:
-                raise AssertionError(f"no line with {wanted!r}; got {lines}")
-            lines.append(line.rstrip("\n"))
+            if b"\n" not in pending:
+                ready, _, _ = select.select([stream], [], [], max(0.0, deadline - time.monotonic()))
+                chunk = os.read(stream.fileno(), 4096) if ready else b""
+                if not chunk:
+                    raise AssertionError(f"no line with {wanted!r}; got {lines}")
+                pending += chunk
+                continue
+            line, pending = pending.split(b"\n", 1)
+            lines.append(line.decode())
         return lines
 
     def test_demo_service_runs_as_long_as_the_window(self):
@@ -139,10 +143,10 @@ class RunScriptTest(unittest.TestCase):
             holder.listen()
             run = self.start()
             self.assertEqual(run.wait(60), 1)
-            error = run.stderr.read()
+            error = run.stderr.read().decode()
             self.assertIn(f"port {PORT} is taken", error)
             self.assertIn("OSTRELIN_SERVICE_HOST", error)
-            self.assertNotIn("xvfb-run", run.stdout.read())
+            self.assertNotIn("xvfb-run", run.stdout.read().decode())
 
 
 if __name__ == "__main__":

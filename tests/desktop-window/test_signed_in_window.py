@@ -123,6 +123,9 @@ class SignedInWindowTest(DesktopSessionTest):
             };
             return ['账', '号', '\\u{10FFFD}'].map(draw);""")
         self.assertEqual(len(set(pictures)), 3, "Chinese characters are drawn as empty boxes")
+        # A picture of the signed-in window as the X server shows it, for reviewers.
+        self.call("POST", self.session + "/execute/async", {
+            "script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []})
         rect = self.call("GET", self.session + "/window/rect")
         geometry = f"{rect['width']}x{rect['height']}+{rect['x']}+{rect['y']}"
         subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", "-crop", geometry, "+repage",
