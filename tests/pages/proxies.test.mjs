@@ -5,37 +5,38 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 
-import { seedOrganisation, signInAs } from './harness/members.mjs';
+import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
 const PASSWORD = 'pw-Zq8-proxy-secret';
 const SHELL_FAILURE = { code: 'PROXY_UNAVAILABLE', message: `proxy is unavailable: 127.0.0.1:3128 refused user proxy-user password ${PASSWORD}` };
 
+const ROLES = ['owner', 'admin', 'member', 'auditor'];
 let organization;
+let users;
 let proxies;
 
 beforeEach(async () => {
   await suite.standin.reset();
-  organization = await seedOrganisation(suite.standin);
-  ({ proxies } = await suite.standin.request('POST', 'seed', {
+  ({ organization, users } = await seedOrganisation(suite.standin, { roles: ROLES }));
+  ({ proxies } = await suite.standin.seed({
     proxies: [
-      { organizationId: organization.organizationId, type: 'http', host: '127.0.0.1', port: 3128, authType: 'username_password',
+      { organizationId: organization.id, type: 'http', host: '127.0.0.1', port: 3128, authType: 'username_password',
         username: 'proxy-user', password: PASSWORD, expectedExit: { country: 'JP' }, updatedAt: '2026-03-05T04:07:00Z' },
-      { organizationId: organization.organizationId, type: 'socks5', host: 'socks.example', port: 1080 },
+      { organizationId: organization.id, type: 'socks5', host: 'socks.example', port: 1080 },
     ],
   }));
-  await suite.standin.request('POST', 'seed', {
-    accounts: ['甲', '乙'].map((name) => ({ organizationId: organization.organizationId, displayName: name, networkProfileId: proxies[1].id })),
+  await suite.standin.seed({
+    accounts: ['甲', '乙'].map((name) => ({ organizationId: organization.id, displayName: name, networkProfileId: proxies[1].id })),
   });
 });
 
 async function openProxies(t, { role = 'owner', desktop = true, answers = {}, label } = {}) {
-  const session = await suite.open(t, { navigate: false, desktop, answers, label });
+  const session = await suite.open(t, { navigate: false, desktop, answers, label, storage: signedInAs(users[role]) });
   const consoleMessages = [];
   session.page.on('console', (message) => consoleMessages.push(message.text()));
   session.page.on('pageerror', (error) => consoleMessages.push(String(error)));
-  await signInAs(session.page, role);
   await session.goto('/proxies');
   await session.page.getByRole('heading', { name: '代理管理' }).waitFor();
   await session.page.locator('tbody tr').first().or(session.page.locator('.proxies-empty')).waitFor();
@@ -232,7 +233,7 @@ test('members and auditors see the list without add, test, edit or delete', asyn
 
 test('empty lists: managers get the add button, others a note', async (t) => {
   await suite.standin.reset();
-  await seedOrganisation(suite.standin);
+  ({ users } = await seedOrganisation(suite.standin, { roles: ROLES }));
   for (const [role, note, addButtons] of [['admin', '添加代理后，可以在创建或编辑账号时选择它。', 2], ['member', '管理员添加的代理会显示在这里。', 0]]) {
     const { page, session } = await openProxies(t, { role, label: `empty-${role}` });
     await page.getByText('还没有代理').waitFor();

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { seedOrganisation, signInAs } from '../harness/members.mjs';
+import { seedOrganisation, signedInAs } from '../harness/people.mjs';
 import { HarnessRelay } from '../harness/relay.mjs';
 import { pageSuite } from '../harness/suite.mjs';
 import { Upstreams } from '../harness/upstreams.mjs';
@@ -48,18 +48,18 @@ const row = (page, text) => page.locator('tbody tr', { hasText: text });
 
 test('"检测" through the shell: each upstream with its credentials is usable, a wrong password is not, and an edit resets the mark', async (t) => {
   await suite.standin.reset();
-  const { organizationId } = await seedOrganisation(suite.standin);
+  const { organization, users } = await seedOrganisation(suite.standin);
+  const organizationId = organization.id;
   const kinds = ['http', 'https', 'socks5'];
-  await suite.standin.request('POST', 'seed', {
+  await suite.standin.seed({
     proxies: [
       ...kinds.map((kind) => ({ organizationId, ...upstreams.proxy(kind) })),
       { organizationId, ...upstreams.proxy('http', { host: 'localhost', password: 'wrong-password' }) },
     ],
   });
-  const session = await suite.open(t, { navigate: false, label: 'shell-test' });
+  const session = await suite.open(t, { navigate: false, label: 'shell-test', storage: signedInAs(users.owner) });
   const { page, bridge } = session;
   bridge.relay(relay, 'test_local_proxy');
-  await signInAs(page, 'owner');
   await session.goto('/proxies');
 
   const good = kinds.map((kind) => row(page, `${upstreams.proxy(kind).host}:${upstreams[kind]}`));
