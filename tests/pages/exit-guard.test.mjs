@@ -9,8 +9,10 @@ import { pageSuite } from './harness/suite.mjs';
 const suite = pageSuite(import.meta.url);
 const EXIT_REQUESTED = 'desktop-exit-requested';
 
-test('two quick exit requests make one leave check; its refusal is shown until acknowledged', async (t) => {
-  const session = await suite.open(t, { answers: { check_desktop_can_leave: { hold: true } } });
+test('two quick exit requests make one leave check; its refusal is shown until acknowledged; a later request finishes', async (t) => {
+  const session = await suite.open(t, {
+    answers: { check_desktop_can_leave: [{ hold: true }, { value: null }], finish_desktop_exit: { value: null } },
+  });
   const { page, bridge } = session;
   await bridge.waitForListener(EXIT_REQUESTED);
 
@@ -28,9 +30,10 @@ test('two quick exit requests make one leave check; its refusal is shown until a
   await dialog.waitFor({ state: 'detached' });
   assert.equal(bridge.calls('finish_desktop_exit').length, 0);
 
-  // The guard is free again: the next request asks again.
+  // The browser was stopped meanwhile: the next request asks again and finishes the exit.
   await bridge.emit(EXIT_REQUESTED);
-  await bridge.waitForCalls('check_desktop_can_leave', 2);
+  await bridge.waitForCalls('finish_desktop_exit');
+  assert.equal(bridge.calls('check_desktop_can_leave').length, 2);
 });
 
 test('a passing leave check ends the program', async (t) => {

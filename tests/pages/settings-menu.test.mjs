@@ -82,3 +82,79 @@ test('the menu closes 160 ms after the pointer leaves, unless it comes back onto
   assert.equal(await isOpen(), true, 'coming back onto the menu keeps it open');
   await session.shot('settings-menu-kept-open-on-return');
 });
+
+// Every way of opening the menu opens it; the keys also focus its first entry.
+const OPENINGS = [
+  { way: 'pointing at the button', step: 'settings-menu-opened-by-pointing', open: (button) => button.hover(), focusFirst: false },
+  {
+    // A real pointer is on the button before it clicks: the click must leave the menu open.
+    way: 'clicking the button',
+    step: 'settings-menu-opened-by-click',
+    open: async (button) => {
+      await button.hover();
+      await button.page().getByRole('menu', { name: '设置' }).waitFor();
+      await button.click();
+    },
+    focusFirst: false,
+  },
+  ...['ArrowRight', 'ArrowDown', 'Enter', ' '].map((key) => ({
+    way: `pressing ${key === ' ' ? 'Space' : key} on the focused button`,
+    step: `settings-menu-opened-by-${key === ' ' ? 'space' : key.toLowerCase()}`,
+    open: async (button) => {
+      await button.focus();
+      await button.press(key);
+    },
+    focusFirst: true,
+  })),
+];
+
+for (const { way, step, open, focusFirst } of OPENINGS) {
+  test(`${way} opens the menu${focusFirst ? ' with the focus on its first entry' : ''}`, async (t) => {
+    const session = await openWorkspace(t, { label: step });
+    const { page } = session;
+    await open(page.getByRole('button', { name: '设置' }));
+    const menu = page.getByRole('menu', { name: '设置' });
+    await menu.waitFor();
+    if (focusFirst) await page.waitForFunction(() => document.activeElement?.textContent === '平台列表');
+    assert.equal(await menu.count(), 1);
+    await session.shot(step);
+  });
+}
+
+test('keys move through the menu, close it and choose an entry; the chosen page is marked', async (t) => {
+  const session = await openWorkspace(t, { label: 'settings-menu-keys' });
+  const { page } = session;
+  const button = page.getByRole('button', { name: '设置' });
+  const menu = page.getByRole('menu', { name: '设置' });
+  const focused = () => page.evaluate(() => document.activeElement?.textContent ?? null);
+
+  await button.focus();
+  await button.press('ArrowDown');
+  await menu.waitFor();
+  await page.waitForFunction(() => document.activeElement?.textContent === '平台列表');
+  const moves = [];
+  for (const key of ['ArrowUp', 'ArrowDown', 'ArrowDown', 'End', 'Home']) {
+    await page.keyboard.press(key);
+    moves.push(await focused());
+  }
+  assert.deepEqual(moves, ['关于与更新', '平台列表', '浏览器插件', '关于与更新', '平台列表']);
+
+  for (const key of ['ArrowLeft', 'Escape']) {
+    await page.keyboard.press(key);
+    await menu.waitFor({ state: 'detached' });
+    assert.equal(await focused(), '设置', `${key} gives the focus back to the button`);
+    await button.press('Enter');
+    await menu.waitFor();
+  }
+
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await session.waitForRoute('/about');
+  await menu.waitFor({ state: 'detached' });
+  assert.equal(await focused(), '设置');
+  assert.equal(await button.getAttribute('aria-current'), 'page');
+  await button.hover();
+  await menu.waitFor();
+  assert.equal(await menu.getByRole('menuitem', { name: '关于与更新' }).getAttribute('aria-current'), 'page');
+  await session.shot('settings-menu-about-marked-current');
+});

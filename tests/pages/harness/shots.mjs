@@ -1,6 +1,6 @@
 // Screenshots of the pages a test opens: build/pages/<test file>/<step>.png,
 // one per named step. A step name says what the picture shows.
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 
 const STEP_NAME = /^[a-z0-9]+(-[a-z0-9]+)*$/;
@@ -10,6 +10,8 @@ export class Shots {
 
   constructor(folder) {
     this.folder = folder;
+    // A run leaves only its own pictures: none from an earlier run of the file.
+    rmSync(folder, { recursive: true, force: true });
     mkdirSync(folder, { recursive: true });
   }
 

@@ -132,7 +132,7 @@ export function SettingsMenu() {
         aria-current={current ? "page" : undefined}
         aria-haspopup="menu"
         aria-expanded={open}
-        onClick={() => (open ? close(false) : openMenu(false))}
+        onClick={() => openMenu(false)}
         onKeyDown={onButtonKey}
         onBlur={(event) => {
           if (open && !menuRef.current?.contains(event.relatedTarget as Node)) close(false);
