@@ -92,6 +92,18 @@ export class Standin {
     return this.request('POST', 'seed', records);
   }
 
+  /** The mail the service would have sent (to `to` only, when given), oldest first. */
+  async outbox(to) {
+    const query = to === undefined ? '' : `?to=${encodeURIComponent(to)}`;
+    return (await this.request('GET', `outbox${query}`)).messages;
+  }
+
+  /** Waits for the newest mail of `kind` to `to`; resolves with it. */
+  waitForMail(to, kind, timeoutMs) {
+    return eventually(async () => (await this.outbox(to)).filter((mail) => mail.kind === kind).at(-1),
+      { what: `${kind} mail to ${to}`, timeoutMs });
+  }
+
   /** Sends a request to the service routes over the stand-in's plain port (not through a page). */
   service(method, servicePath, { token, body } = {}) {
     const headers = {};

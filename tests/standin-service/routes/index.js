@@ -9,6 +9,9 @@
 // Answers queued by a test for a method and path win over these routes.
 module.exports = [
   ...require('./auth'),
+  ...require('./registration'),
+  ...require('./organizations'),
+  ...require('./invitations'),
   ...require('./accounts'),
   ...require('./network-profiles'),
   ...require('./exit-lookup'),
