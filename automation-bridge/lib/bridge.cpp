@@ -44,6 +44,9 @@ asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor) {
   for (;;) {
     auto [error, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
     if (error) break;
+    // Lines go out whole and at once; waiting to coalesce them only delays them.
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     asio::co_spawn(asio::make_strand(ex), serve_connection(bridge, std::move(socket)), asio::detached);
   }
 }

@@ -51,6 +51,8 @@ class Processes:
         return proc
 
     def close(self):
+        # `timeout` and the helper share the process group: killing `timeout`
+        # alone would leave the helper running.
         for proc in self.procs:
             processes.stop(proc, grace=0)
 
