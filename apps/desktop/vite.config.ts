@@ -1,6 +1,8 @@
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 
+import { supportPicture } from "./scripts/support-picture";
+
 // Values of the deployment come from the build (CMake passes the same values
 // to the program), so the front end and the shell never disagree.
 function fromBuild(name: string): string {
@@ -12,7 +14,7 @@ function fromBuild(name: string): string {
 }
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), supportPicture(process.env.OSTRELIN_SUPPORT_QR_PNG)],
   clearScreen: false,
   server: { port: 1420, strictPort: true, host: "127.0.0.1" },
   define: {
@@ -29,6 +31,6 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    include: ["src/**/*.test.ts", "src/**/*.test.tsx", "scripts/**/*.test.ts"],
   },
 });

@@ -46,6 +46,9 @@ asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor) {
   for (;;) {
     auto socket = co_await common::net::accept(acceptor);
     if (!socket) break;
+    // Lines go out whole and at once; waiting to coalesce them only delays them.
+    boost::system::error_code ignored;
+    socket->set_option(tcp::no_delay(true), ignored);
     asio::co_spawn(asio::make_strand(ex), serve_connection(bridge, std::move(*socket)), asio::detached);
   }
 }

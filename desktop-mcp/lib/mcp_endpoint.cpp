@@ -40,9 +40,21 @@ HttpResponse rpc_error(const Json& id, int code, std::string_view message) {
   return json_answer(common::json::write_compact(protocol::error(id, code, message)));
 }
 
-// {"id", "jsonrpc", "result"} around a result already written as JSON text.
+// {"id", "jsonrpc", "result"} around a result already written as JSON text,
+// built in one allocation (the tool list makes this the largest answer).
 HttpResponse rpc_result_text(const Json& id, std::string_view result) {
-  return json_answer(fmt::format(R"({{"id":{},"jsonrpc":"2.0","result":{}}})", common::json::write_compact(id), result));
+  const std::string id_text = common::json::write_compact(id);
+  constexpr std::string_view kOpen = R"({"id":)", kMiddle = R"(,"jsonrpc":"2.0","result":)", kClose = "}";
+  std::string body;
+  body.reserve(kOpen.size() + id_text.size() + kMiddle.size() + result.size() + kClose.size());
+  body.append(kOpen).append(id_text).append(kMiddle).append(result).append(kClose);
+  return json_answer(std::move(body));
+}
+
+// The result of "tools/list", written once.
+const std::string& tools_list_result() {
+  static const std::string text = fmt::format(R"({{"tools":{}}})", protocol::tools_list_text());
+  return text;
 }
 
 HttpResponse rpc_result(const Json& id, const Json& result) {
@@ -130,9 +142,7 @@ asio::awaitable<HttpResponse> endpoint(Server server, HttpRequest request) {
   const auto& name = method->get_ref<const std::string&>();
   if (name == "ping") co_return rpc_result(id, Json::object());
   if (name == "initialize") co_return rpc_result(id, initialize_result(message));
-  if (name == "tools/list") {
-    co_return rpc_result_text(id, fmt::format(R"({{"tools":{}}})", protocol::tools_list_text()));
-  }
+  if (name == "tools/list") co_return rpc_result_text(id, tools_list_result());
   if (name == "tools/call") co_return co_await tools_call(server, *token, id, message);
   co_return rpc_error(id, -32601, "Method not found");
 }

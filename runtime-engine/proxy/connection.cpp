@@ -1,5 +1,7 @@
 #include "runtime-engine/proxy/connection.hpp"
 
+#include "runtime-engine/proxy/relay.hpp"
+
 #include <array>
 #include <chrono>
 #include <limits>
@@ -17,14 +19,9 @@ using namespace boost::asio::experimental::awaitable_operators;
 
 constexpr std::string_view kBadGateway = "HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 constexpr std::string_view kEstablished = "HTTP/1.1 200 Connection Established\r\n\r\n";
-constexpr std::size_t kRelayBuffer = 8192;
 // How long a closed exchange waits for the browser to close its side, so that
 // unread bytes never turn the close into a reset that could cut the answer.
 constexpr auto kLinger = std::chrono::seconds(5);
-
-bool is_end_of_stream(const error_code& ec) {
-  return ec == asio::error::eof || ec == asio::ssl::error::stream_truncated;
-}
 
 void throw_if(const error_code& ec) {
   if (ec) throw boost::system::system_error(ec);
@@ -37,20 +34,8 @@ asio::awaitable<Result<void>> send(ByteStream& to, std::string_view bytes) {
   co_return Result<void>{};
 }
 
-// Copies `from` to `to` until `from` ends, then ends the writing half of `to`.
-// Throws on a read or write error.
 asio::awaitable<void> pump(ByteStream& from, ByteStream& to) {
-  std::array<char, kRelayBuffer> buffer;
-  for (;;) {
-    auto [ec, n] = co_await from.read_some(asio::buffer(buffer));
-    if (is_end_of_stream(ec)) {
-      to.shutdown_send();
-      co_return;
-    }
-    throw_if(ec);
-    auto [write_ec, written] = co_await to.write_all(asio::buffer(buffer.data(), n));
-    throw_if(write_ec);
-  }
+  co_await copy_stream(from, to, kUnlimited, AtSourceEnd::shut_down_destination);
 }
 
 // Both directions until both have ended; the first error ends both.
@@ -72,16 +57,11 @@ asio::awaitable<void> wait_forever() {
 // more is forwarded. Never completes on its own; the answer ends the exchange.
 asio::awaitable<void> forward_body(Connection& connection, BodyLength length, std::uint64_t remaining) {
   try {
-    std::array<char, kRelayBuffer> buffer;
-    bool until_end = length.kind == BodyLength::Kind::until_answer;
-    while (until_end || remaining > 0) {
-      std::size_t want = until_end ? buffer.size() : static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
-      auto [ec, n] = co_await connection.browser.read_some(asio::buffer(buffer.data(), want));
-      if (until_end && is_end_of_stream(ec)) break;
-      throw_if(ec);
-      auto [write_ec, written] = co_await connection.upstream->write_all(asio::buffer(buffer.data(), n));
-      throw_if(write_ec);
-      if (!until_end) remaining -= n;
+    if (length.kind == BodyLength::Kind::until_answer) {
+      co_await copy_stream(connection.browser, *connection.upstream, kUnlimited, AtSourceEnd::leave_destination);
+    } else if (co_await copy_stream(connection.browser, *connection.upstream, remaining,
+                                    AtSourceEnd::leave_destination) < remaining) {
+      throw boost::system::system_error(asio::error::eof);  // the browser ended within the body
     }
   } catch (const boost::system::system_error&) {
     // The answer cannot reach a browser that failed; end the upstream side too.

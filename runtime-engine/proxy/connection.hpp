@@ -1,5 +1,5 @@
 // One browser connection of a gateway: its head, the way through the
-// upstream, and the relay. Runs on the connection's own strand.
+// upstream, and the relay. Runs on the gateway's own event loop.
 #pragma once
 
 #include <memory>
@@ -9,8 +9,8 @@
 
 namespace runtime_engine::proxy {
 
-// The two ends of one browser connection. Touched only on the strand of the
-// browser's socket; `close` ends both at once.
+// The two ends of one browser connection. Touched only on the gateway's event
+// loop; `close` ends both at once.
 struct Connection {
   explicit Connection(tcp::socket browser) : browser(std::move(browser)) {}
 

@@ -1,16 +1,16 @@
 #include "runtime-engine/proxy/gateway.hpp"
 
+#include <signal.h>
+
 #include <chrono>
-#include <mutex>
-#include <unordered_map>
-#include <vector>
+#include <system_error>
+#include <thread>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/post.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include "runtime-engine/proxy/connection.hpp"
@@ -57,73 +57,62 @@ std::expected<Upstream, RuntimeError> validate(const browser_protocol::ProxyConn
 
 }  // namespace
 
-// The listener and the live connections of one gateway. The accept task and
-// every connection task hold it; the gateway's owner closes it.
-class ProxyGateway::Hub : public std::enable_shared_from_this<ProxyGateway::Hub> {
+// The event loop of one gateway: a thread of its own runs the accept task and
+// every connection, so each connection's work runs where its sockets complete
+// and never waits for a hand-off between threads. Stopping the loop and
+// destroying it (with every task it still holds) closes the listener and
+// every browser and upstream connection at once.
+class ProxyGateway::Hub {
  public:
-  Hub(asio::any_io_executor executor, tcp::acceptor acceptor)
-      : executor_(std::move(executor)), acceptor_(std::move(acceptor)) {}
+  Hub() : context_(1) {}
+  ~Hub() { stop(); }
+  Hub(const Hub&) = delete;
+  Hub& operator=(const Hub&) = delete;
 
-  // Accepts until the listener closes; each connection runs on its own strand.
-  asio::awaitable<void> accept_loop(std::shared_ptr<const Upstream> upstream) {
-    auto self = shared_from_this();
-    for (;;) {
-      auto [ec, socket] = co_await acceptor_.async_accept(asio::make_strand(executor_), use_tuple);
-      if (ec) break;
-      error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      auto connection = std::make_shared<Connection>(std::move(socket));
-      if (!enroll(connection)) break;
-      asio::co_spawn(
-          connection->browser.socket().get_executor(),
-          [self, connection, upstream]() -> asio::awaitable<void> {
-            co_await serve(connection, upstream);
-            self->leave(connection.get());
-          },
-          asio::detached);
+  asio::any_io_executor executor() { return context_.get_executor(); }
+
+  // Starts the accept task on the loop and the loop's thread; the system's
+  // text when no thread can be started.
+  Result<void> run(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream) {
+    asio::co_spawn(context_, accept_loop(std::move(acceptor), std::move(upstream)), asio::detached);
+    try {
+      thread_ = std::thread([this] {
+        // The relay splices into sockets, which raises SIGPIPE on a reset
+        // connection; on this thread it stays pending and harmless.
+        sigset_t pipe_only;
+        sigemptyset(&pipe_only);
+        sigaddset(&pipe_only, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+        context_.run();
+      });
+    } catch (const std::system_error& error) {
+      return std::unexpected(Failure(error.what()));
     }
-    close();
+    return {};
   }
 
-  // Closes the listener and every live connection. Idempotent.
-  void close() {
-    std::vector<std::shared_ptr<Connection>> live;
-    {
-      std::lock_guard lock(mutex_);
-      if (closed_) return;
-      closed_ = true;
-      for (auto& [key, weak] : connections_) {
-        if (auto connection = weak.lock()) live.push_back(std::move(connection));
-      }
-      connections_.clear();
-    }
-    asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
-      error_code ignored;
-      self->acceptor_.close(ignored);
-    });
-    for (auto& connection : live) {
-      asio::post(connection->browser.socket().get_executor(), [connection] { connection->close(); });
-    }
+  // Ends the loop's thread; the tasks go with the loop. Idempotent.
+  void stop() {
+    context_.stop();
+    if (thread_.joinable()) thread_.join();
   }
 
  private:
-  bool enroll(const std::shared_ptr<Connection>& connection) {
-    std::lock_guard lock(mutex_);
-    if (closed_) return false;
-    connections_.emplace(connection.get(), connection);
-    return true;
+  // Accepts until accepting fails; then the listener closes and the
+  // connections being served go on.
+  static asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream) {
+    for (;;) {
+      auto [ec, socket] = co_await acceptor.async_accept(use_tuple);
+      if (ec) break;
+      error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      asio::co_spawn(acceptor.get_executor(), serve(std::make_shared<Connection>(std::move(socket)), upstream),
+                     asio::detached);
+    }
   }
 
-  void leave(Connection* connection) {
-    std::lock_guard lock(mutex_);
-    connections_.erase(connection);
-  }
-
-  asio::any_io_executor executor_;
-  tcp::acceptor acceptor_;
-  std::mutex mutex_;
-  bool closed_ = false;
-  std::unordered_map<Connection*, std::weak_ptr<Connection>> connections_;
+  asio::io_context context_;
+  std::thread thread_;
 };
 
 RuntimeError unavailable(std::string message) { return RuntimeError::proxy_unavailable(std::move(message)); }
@@ -133,7 +122,7 @@ ProxyGateway::ProxyGateway(ProxyGateway&&) noexcept = default;
 
 ProxyGateway& ProxyGateway::operator=(ProxyGateway&& other) noexcept {
   if (this != &other) {
-    if (hub_) hub_->close();
+    if (hub_) hub_->stop();
     url_ = std::move(other.url_);
     hub_ = std::move(other.hub_);
   }
@@ -141,7 +130,7 @@ ProxyGateway& ProxyGateway::operator=(ProxyGateway&& other) noexcept {
 }
 
 ProxyGateway::~ProxyGateway() {
-  if (hub_) hub_->close();
+  if (hub_) hub_->stop();
 }
 
 asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> ProxyGateway::start(
@@ -159,8 +148,8 @@ asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> ProxyG
   if (checked.index() == 1) co_return std::unexpected(unavailable("proxy authentication check timed out"));
   if (auto& outcome = std::get<0>(checked); !outcome) co_return std::unexpected(unavailable(std::move(outcome).error()));
 
-  auto strand = asio::make_strand(executor);
-  tcp::acceptor acceptor(strand);
+  auto hub = std::make_shared<Hub>();
+  tcp::acceptor acceptor(hub->executor());
   error_code ec;
   const tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
   acceptor.open(loopback.protocol(), ec);
@@ -170,8 +159,9 @@ asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> ProxyG
   auto bound = acceptor.local_endpoint(ec);
   if (ec) co_return std::unexpected(unavailable(ec.message()));
 
-  auto hub = std::make_shared<Hub>(executor, std::move(acceptor));
-  asio::co_spawn(strand, hub->accept_loop(upstream), asio::detached);
+  if (auto running = hub->run(std::move(acceptor), upstream); !running) {
+    co_return std::unexpected(unavailable(std::move(running).error()));
+  }
   co_return ProxyGateway("http://" + bound.address().to_string() + ":" + std::to_string(bound.port()), std::move(hub));
 }
 

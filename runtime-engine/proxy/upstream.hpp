@@ -54,6 +54,8 @@ class ByteStream {
   void shutdown_send();
   void close();
   tcp::socket& socket();
+  // The socket when the stream is plain TCP; none for TLS.
+  tcp::socket* plain() { return std::get_if<tcp::socket>(&stream_); }
 
  private:
   std::variant<tcp::socket, asio::ssl::stream<tcp::socket>> stream_;

@@ -40,6 +40,24 @@ def wait_until(condition, timeout, what):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def build_setting(build, name):
+    """One value of service.env, which the build writes for scripts/run and
+    these tests: OSTRELIN_SERVICE_HOST, DEMO_SERVICE_PORT, DEMO_CERT_DIR."""
+    with open(os.path.join(build, "service.env"), encoding="utf-8") as f:
+        for line in f:
+            key, _, value = line.rstrip("\n").partition("=")
+            if key == name:
+                return value
+    return ""
+
+
+def demo_port_taken(build):
+    """What a test that needs the build's demo port says when another program holds it."""
+    return (f"port {build_setting(build, 'DEMO_SERVICE_PORT')} of this build's service host (OSTRELIN_SERVICE_HOST="
+            f"{build_setting(build, 'OSTRELIN_SERVICE_HOST')}) is taken by another program, perhaps a running "
+            "`make run`; end it and run the test again")
+
+
 def remove_tree(path):
     """Removes `path`, waiting for the program's last helper processes, which
     may still write caches there for a moment after the program ended."""

@@ -187,11 +187,9 @@ class DesktopWindowTest(DesktopSessionTest):
         self.assertEqual(len(found), 1, found)
         return int(found[0])
 
-    def alert_text(self):
-        try:
-            return self.call("GET", self.session + "/alert/text", timeout=10)
-        except AssertionError:
-            return None
+    def leave_dialog_text(self):
+        return self.script("const d = document.querySelector('dialog[open][role=alertdialog]');"
+                           "return d ? d.innerText : null")
 
     def test_8_closing_the_window_asks_the_page_and_leaves_only_when_no_browser_runs(self):
         self.call("POST", self.session + "/execute/async", {"script": """
@@ -209,8 +207,12 @@ class DesktopWindowTest(DesktopSessionTest):
 
         # While the account browser runs the page shows the refusal and the window stays.
         ask_window_to_close(self.env["DISPLAY"], window)
-        self.assertEqual(wait_until(self.alert_text, 30, "the refusal"), "暂时无法离开\n" + LEAVE_REFUSAL)
-        self.call("POST", self.session + "/alert/dismiss", {})
+        shown = wait_until(self.leave_dialog_text, 30, "the refusal")
+        self.assertIn("暂时无法离开", shown)
+        self.assertIn(LEAVE_REFUSAL, shown)
+        self.script("for (const b of document.querySelectorAll('dialog[open] button'))"
+                    "  if (b.textContent === '知道了') b.click();")
+        wait_until(lambda: self.leave_dialog_text() is None, 10, "the dialog to close")
         self.assertEqual(self.script("return window.__exitRequests"), [None])
         self.assertEqual(self.main_window(), window)
 

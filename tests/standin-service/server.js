@@ -1,35 +1,64 @@
 #!/usr/bin/env node
 'use strict';
-// Stand-in for the organisation's service, for tests. It listens on two free
-// loopback ports, HTTPS (certificate from a test CA made at start) and plain
+// Stand-in for the organisation's service, for tests and for the demo that
+// `make run` signs in to. It listens on two loopback ports, HTTPS and plain
 // HTTP, both serving the same routes and the control API under /__standin/,
 // and prints one line once listening:
 //   {"httpsPort":N,"httpPort":M,"caFile":"<folder>/ca.pem"}
 //
 //   node server.js --state-dir DIR [--watch-stdin] [--lifetime-seconds N]
+//                  [--https-port N --cert-dir DIR] [--demo]
+//
+// Without --cert-dir it makes a test CA and a certificate in the state folder
+// and both ports are free ones; --https-port and --cert-dir (holding ca.pem,
+// server.pem and server.key) bind a given port with a given certificate
+// instead, and a taken port ends the server with status 98. --demo seeds the
+// demo organisation and prints its sign-in lines after the ready line,
+// followed by an empty line.
 //
 // --watch-stdin ends the server when its standard input closes (so it never
-// outlives the test that started it); it always ends after the lifetime
-// (default 900 s) and on SIGTERM.
+// outlives whoever started it); it always ends after the lifetime (default
+// 900 s; 0 for none) and on SIGTERM.
 const crypto = require('node:crypto');
+const fs = require('node:fs');
 const http = require('node:http');
 const https = require('node:https');
+const path = require('node:path');
 const { makeCertificates } = require('./certs');
 const { sendAnswer } = require('./answers');
+const { applyCors } = require('./cors');
+const { seed } = require('./directory');
+const { seedDemo } = require('./demo');
+const { mailer, invitationMessage, messagesTo } = require('./outbox');
 const routes = require('./routes');
+
+const PORT_TAKEN_STATUS = 98;
 
 const RECORDED_BODY_LIMIT = 1024 * 1024;
 
 function parseArguments(argv) {
-  const options = { stateDir: null, watchStdin: false, lifetimeSeconds: 900 };
+  const options = { stateDir: null, watchStdin: false, lifetimeSeconds: 900, httpsPort: 0, certDir: null, demo: false };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--state-dir') options.stateDir = argv[++i];
     else if (argv[i] === '--watch-stdin') options.watchStdin = true;
     else if (argv[i] === '--lifetime-seconds') options.lifetimeSeconds = Number(argv[++i]);
+    else if (argv[i] === '--https-port') options.httpsPort = Number(argv[++i]);
+    else if (argv[i] === '--cert-dir') options.certDir = argv[++i];
+    else if (argv[i] === '--demo') options.demo = true;
     else throw new Error(`unknown argument ${argv[i]}`);
   }
-  if (!options.stateDir) throw new Error('--state-dir is required');
+  if (!options.stateDir && !options.certDir) throw new Error('--state-dir or --cert-dir is required');
+  if (!Number.isInteger(options.httpsPort) || options.httpsPort < 0 || options.httpsPort > 65535) {
+    throw new Error('--https-port needs a port number');
+  }
   return options;
+}
+
+// The server certificate: made afresh in the state folder, or the one in --cert-dir.
+function certificatesFor(options) {
+  if (!options.certDir) return makeCertificates(options.stateDir);
+  const read = (name) => fs.readFileSync(path.join(options.certDir, name));
+  return { caFile: path.resolve(options.certDir, 'ca.pem'), key: read('server.key'), cert: read('server.pem') };
 }
 
 function compileRoute(route) {
@@ -47,6 +76,8 @@ const state = {
   queued: new Map(),  // "METHOD path" -> answers still to give
   received: [],
   data: {},
+  // Keeps a message in the outbox; in demo mode also prints it (set in main).
+  mail: mailer(null),
   reset() {
     this.queued.clear();
     this.received = [];
@@ -68,7 +99,11 @@ function findRoute(method, path) {
     const match = route.regex.exec(path);
     if (!match) continue;
     const params = {};
-    route.names.forEach((name, i) => { params[name] = decodeURIComponent(match[i + 1]); });
+    try {
+      route.names.forEach((name, i) => { params[name] = decodeURIComponent(match[i + 1]); });
+    } catch {
+      return { malformed: true };
+    }
     return { route, params };
   }
   return null;
@@ -88,6 +123,16 @@ function json(res, status, value) {
   const body = JSON.stringify(value);
   res.writeHead(status, { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body) });
   res.end(body);
+}
+
+// Seeds directory records; each new invitation is mailed to its address.
+function seedAndMail(input) {
+  const added = seed(state.data, input);
+  for (const invitation of added.invitations) {
+    const organization = state.data.organizations.find((o) => o.id === invitation.organizationId);
+    state.mail(state.data, invitationMessage(state.data, invitation, organization.name));
+  }
+  return added;
 }
 
 function control(res, method, path, query, body) {
@@ -112,12 +157,17 @@ function control(res, method, path, query, body) {
     return json(res, 200, state.data);
   }
   if (method === 'GET' && path === '/__standin/data') return json(res, 200, state.data);
+  if (method === 'POST' && path === '/__standin/seed') return json(res, 200, seedAndMail(input));
+  if (method === 'GET' && path === '/__standin/outbox') {
+    return json(res, 200, { messages: messagesTo(state.data, query.get('to')) });
+  }
   return json(res, 404, { message: `unknown control request ${method} ${path}` });
 }
 
 async function handle(req, res) {
   const url = new URL(req.url, 'http://standin.invalid');
   const { body, complete } = await readBody(req);
+  if (!url.pathname.startsWith('/__standin/') && applyCors(req, res)) return;
   if (url.pathname.startsWith('/__standin/')) {
     try {
       return control(res, req.method, url.pathname, url.searchParams, body);
@@ -144,10 +194,12 @@ async function handle(req, res) {
   let answer = nextQueued(req.method, url.pathname);
   if (!answer) {
     const found = findRoute(req.method, url.pathname);
-    if (found) {
+    if (found?.malformed) answer = { status: 400, json: { message: '请求地址无效' } };
+    else if (found) {
       const ctx = {
         method: req.method, path: url.pathname, params: found.params, query: url.searchParams,
         headers: req.headers, body, json: () => JSON.parse(body.toString('utf8')), data: state.data,
+        mail: (message) => state.mail(state.data, message),
       };
       try {
         answer = await found.route.handle(ctx);
@@ -160,16 +212,16 @@ async function handle(req, res) {
   await sendAnswer(req, res, answer, record);
 }
 
-function listen(server) {
+function listen(server, port = 0) {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => resolve(server.address().port));
+    server.listen(port, '127.0.0.1', () => resolve(server.address().port));
   });
 }
 
 async function main() {
   const options = parseArguments(process.argv.slice(2));
-  const certificates = makeCertificates(options.stateDir);
+  const certificates = certificatesFor(options);
   const onRequest = (req, res) => {
     handle(req, res).catch((error) => {
       process.stderr.write(`stand-in: ${error.stack}\n`);
@@ -178,17 +230,31 @@ async function main() {
   };
   const secure = https.createServer({ key: certificates.key, cert: certificates.cert }, onRequest);
   const plain = http.createServer(onRequest);
-  const [httpsPort, httpPort] = [await listen(secure), await listen(plain)];
+  let httpsPort;
+  try {
+    httpsPort = await listen(secure, options.httpsPort);
+  } catch (error) {
+    if (error.code !== 'EADDRINUSE') throw error;
+    process.stderr.write(`stand-in: port ${options.httpsPort} on 127.0.0.1 is taken\n`);
+    process.exit(PORT_TAKEN_STATUS);
+  }
+  const httpPort = await listen(plain);
   const stop = () => process.exit(0);
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);
-  setTimeout(stop, options.lifetimeSeconds * 1000).unref();
+  if (options.lifetimeSeconds > 0) setTimeout(stop, options.lifetimeSeconds * 1000).unref();
   if (options.watchStdin) {
     process.stdin.on('end', stop);
     process.stdin.on('close', stop);
     process.stdin.resume();
   }
+  const signIn = options.demo ? seedDemo(state.data, state.mail) : null;
   process.stdout.write(`${JSON.stringify({ httpsPort, httpPort, caFile: certificates.caFile })}\n`);
+  if (signIn) {
+    process.stdout.write(`${signIn.join('\n')}\n\n`);
+    // From now on the demo's console shows the mail the service sends.
+    state.mail = mailer((line) => process.stdout.write(`${line}\n`));
+  }
 }
 
 main().catch((error) => {

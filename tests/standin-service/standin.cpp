@@ -153,6 +153,8 @@ void Standin::set_data(const nlohmann::json& data) { control("POST", "/__standin
 
 nlohmann::json Standin::data() const { return control("GET", "/__standin/data", nullptr); }
 
+nlohmann::json Standin::seed(const nlohmann::json& records) { return control("POST", "/__standin/seed", &records); }
+
 void Standin::reset() { control("POST", "/__standin/reset", nullptr); }
 
 }  // namespace test

@@ -58,6 +58,9 @@ class Standin {
   void set_data(const nlohmann::json& data);
   // The state shared by the routes.
   nlohmann::json data() const;
+  // Adds directory records (users, organisations, memberships, groups,
+  // proxies, accounts, sessions; see README.md); returns them with their ids.
+  nlohmann::json seed(const nlohmann::json& records);
   // Forgets queued answers, received requests and route state.
   void reset();
 

@@ -7,6 +7,12 @@ control API. Use it as a context manager; it stops the server by its pid.
         env["OSTRELIN_API_CA_FILE"] = service.ca_file
         ... drive the program against service.https_url("/api/v1") ...
         seen = service.received("/api/v1/x")
+
+`Standin(https_port=N, cert_dir=DIR)` binds the HTTPS side to that port with
+the certificate in DIR (ca.pem, server.pem, server.key); a taken port raises
+PortTaken. `seed({...})` adds users, organisations, memberships, groups,
+proxies, accounts, invitations and sessions (see README.md); `outbox()` reads
+the mail the service would have sent.
 """
 
 import json
@@ -25,16 +31,34 @@ START_LIMIT = 20.0
 STOP_LIMIT = 5.0
 
 
+PORT_TAKEN_STATUS = 98
+
+
+class PortTaken(RuntimeError):
+    """The HTTPS port asked for is in use by another program."""
+
+
 class Standin:
-    def __init__(self):
+    def __init__(self, https_port=None, cert_dir=None):
         self.folder = tempfile.mkdtemp(prefix="ostrelin-standin-")
-        self.process = subprocess.Popen(
-            ["node", SERVER, "--state-dir", self.folder, "--watch-stdin"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        command = ["node", SERVER, "--state-dir", self.folder, "--watch-stdin"]
+        if https_port is not None:
+            command += ["--https-port", str(https_port)]
+        if cert_dir is not None:
+            command += ["--cert-dir", cert_dir]
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         ready, _, _ = select.select([self.process.stdout], [], [], START_LIMIT)
         line = self.process.stdout.readline() if ready else b""
         if not line:
+            status = self.process.poll()
+            if status is None:
+                try:
+                    status = self.process.wait(STOP_LIMIT)
+                except subprocess.TimeoutExpired:
+                    pass
             self.stop()
+            if status == PORT_TAKEN_STATUS:
+                raise PortTaken(f"port {https_port} on 127.0.0.1 is taken by another program")
             raise RuntimeError("stand-in did not report its ports")
         ports = json.loads(line)
         self.https_port = ports["httpsPort"]
@@ -99,6 +123,20 @@ class Standin:
     def data(self):
         """The state shared by the routes."""
         return self._control("GET", "/__standin/data")
+
+    def seed(self, records):
+        """Adds directory records ({"users": [...], "accounts": [...], ...}); returns them with their ids."""
+        return self._control("POST", "/__standin/seed", records)
+
+    def outbox(self, to=None):
+        """The mail the service would have sent (to `to` only, when given), oldest first."""
+        query = "" if to is None else "?" + urllib.parse.urlencode({"to": to})
+        return self._control("GET", "/__standin/outbox" + query)["messages"]
+
+    def advance_clock(self, seconds):
+        """Moves the service's clock forward (codes, verifications and invitations expire by it)."""
+        offset = self.data().get("clockOffsetMs", 0)
+        self.set_data({"clockOffsetMs": offset + seconds * 1000})
 
     def reset(self):
         self._control("POST", "/__standin/reset", {})

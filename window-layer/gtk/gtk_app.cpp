@@ -214,7 +214,23 @@ struct GtkAppCallbacks {
 std::expected<std::unique_ptr<GtkApp>, std::string> GtkApp::create(GtkAppOptions options) {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open a display for the window"));
   std::unique_ptr<GtkApp> app(new GtkApp(std::move(options)));
+  if (auto trusted = app->trust_certificate(); !trusted) return std::unexpected(trusted.error());
   return app;
+}
+
+std::expected<void, std::string> GtkApp::trust_certificate() {
+  if (!options_.trusted_certificate) return {};
+  const TrustedCertificate& trusted = *options_.trusted_certificate;
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_pem(trusted.pem.c_str(), -1, &error);
+  if (!certificate) {
+    std::string reason = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return std::unexpected("the trusted service certificate is unreadable: " + reason);
+  }
+  webkit_web_context_allow_tls_certificate_for_host(context_, certificate, trusted.host.c_str());
+  g_object_unref(certificate);
+  return {};
 }
 
 GtkApp::GtkApp(GtkAppOptions options)

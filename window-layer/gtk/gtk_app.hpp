@@ -19,6 +19,7 @@
 #include "window-layer/event_hub.hpp"
 #include "window-layer/gtk/gtk_save_dialog.hpp"
 #include "window-layer/plugin_calls.hpp"
+#include "window-layer/trusted_certificate.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -53,11 +54,13 @@ struct GtkAppOptions {
   std::filesystem::path resource_dir;
   std::vector<std::string> launch_links;  // deep links of this launch
   bool automation = false;                // allow WebKitWebDriver to drive the window
+  std::optional<TrustedCertificate> trusted_certificate;  // accepted for its host alone
 };
 
 class GtkApp final : public AppHandle, public WindowControl {
  public:
-  // Initialises GTK; fails when there is no display.
+  // Initialises GTK; fails when there is no display or the trusted
+  // certificate is no PEM certificate.
   static std::expected<std::unique_ptr<GtkApp>, std::string> create(GtkAppOptions options);
   ~GtkApp() override;
 
@@ -106,6 +109,7 @@ class GtkApp final : public AppHandle, public WindowControl {
  private:
   explicit GtkApp(GtkAppOptions options);
   void register_asset_scheme();
+  std::expected<void, std::string> trust_certificate();
   void handle_page_message(Window& window, const std::string& message, PageReply reply);
   void deliver_event(const EventListener& listener, const nlohmann::json& message);
   Window* find_window(std::string_view label);

@@ -8,6 +8,11 @@
 //
 // Answers queued by a test for a method and path win over these routes.
 module.exports = [
+  ...require('./auth'),
+  ...require('./registration'),
+  ...require('./organizations'),
+  ...require('./invitations'),
+  ...require('./accounts'),
   ...require('./user-data'),
   ...require('./desktop-updates'),
   ...require('./content-media'),

@@ -77,6 +77,8 @@ int run(int argc, char** argv) {
   // Plug-in 2, deep links: the links this launch was opened with.
   options.launch_links = window_layer::deep_links_in(arguments, deep_link_schemes(config));
   options.automation = std::ranges::find(arguments, kAutomationFlag) != arguments.end();
+  // A loopback build's demo service: its certificate, for its host alone.
+  options.trusted_certificate = context->demo_certificate;
   // Plug-in 3, self-update: its settings travel in the configuration; the
   // shell's update commands use them.
 

@@ -2,6 +2,7 @@
 // page that uses each one; this module fixes methods, paths and query keys.
 import { timeoutSignal } from "../foundation/timeout";
 import { jsonBody, request } from "./client";
+import { pathSegment as seg } from "./pathSegment";
 
 type Fields = Record<string, unknown>;
 
@@ -47,11 +48,11 @@ export function accountListPath(query: AccountListQuery = {}): string {
 
 export const accountsApi = {
   list: <T = unknown>(query?: AccountListQuery) => request<T>(accountListPath(query)),
-  get: <T = unknown>(id: string) => request<T>(`/accounts/${id}`),
+  get: <T = unknown>(id: string) => request<T>(`/accounts/${seg(id)}`),
   create: <T = unknown>(fields: Fields) => post<T>("/accounts", fields),
-  update: <T = unknown>(id: string, fields: Fields) => patch<T>(`/accounts/${id}`, fields),
-  archive: <T = unknown>(id: string) => post<T>(`/accounts/${id}/archive`),
-  restore: <T = unknown>(id: string) => post<T>(`/accounts/${id}/restore`),
+  update: <T = unknown>(id: string, fields: Fields) => patch<T>(`/accounts/${seg(id)}`, fields),
+  archive: <T = unknown>(id: string) => post<T>(`/accounts/${seg(id)}/archive`),
+  restore: <T = unknown>(id: string) => post<T>(`/accounts/${seg(id)}/restore`),
 };
 
 // ---- leases --------------------------------------------------------------------
@@ -62,24 +63,24 @@ export interface LeaseRecord extends Fields {
 
 export const leasesApi = {
   take: <T = unknown>(accountId: string, body: { deviceId: string; requestId: string }) =>
-    post<T>(`/accounts/${accountId}/leases`, body),
+    post<T>(`/accounts/${seg(accountId)}/leases`, body),
   resume: <T = unknown>(accountId: string, body: { deviceId: string }) =>
-    post<T>(`/accounts/${accountId}/leases/resume`, body),
+    post<T>(`/accounts/${seg(accountId)}/leases/resume`, body),
   running: <T = unknown>(accountId: string, lease: LeaseRecord) =>
-    post<T>(`/accounts/${accountId}/leases/${lease.leaseId}/running`, lease),
+    post<T>(`/accounts/${seg(accountId)}/leases/${seg(lease.leaseId)}/running`, lease),
   heartbeat: <T = unknown>(accountId: string, lease: LeaseRecord) =>
-    request<T>(`/accounts/${accountId}/leases/${lease.leaseId}/heartbeat`, {
+    request<T>(`/accounts/${seg(accountId)}/leases/${seg(lease.leaseId)}/heartbeat`, {
       method: "POST",
       body: jsonBody(lease),
       signal: timeoutSignal(8000),
     }),
   release: <T = unknown>(accountId: string, lease: LeaseRecord, reason: string) =>
-    request<T>(`/accounts/${accountId}/leases/${lease.leaseId}`, {
+    request<T>(`/accounts/${seg(accountId)}/leases/${seg(lease.leaseId)}`, {
       method: "DELETE",
       body: jsonBody({ ...lease, reason }),
     }),
   recover: <T = unknown>(accountId: string) =>
-    post<T>(`/accounts/${accountId}/leases/recover`, {
+    post<T>(`/accounts/${seg(accountId)}/leases/recover`, {
       confirmedStopped: true,
       reason: "管理员在客户端确认旧浏览器已停止",
     }),
@@ -90,8 +91,8 @@ export const leasesApi = {
 export const proxiesApi = {
   list: <T = unknown>() => request<T>("/network-profiles"),
   create: <T = unknown>(fields: Fields) => post<T>("/network-profiles", fields),
-  update: <T = unknown>(id: string, fields: Fields) => patch<T>(`/network-profiles/${id}`, fields),
-  remove: <T = unknown>(id: string) => remove<T>(`/network-profiles/${id}`),
+  update: <T = unknown>(id: string, fields: Fields) => patch<T>(`/network-profiles/${seg(id)}`, fields),
+  remove: <T = unknown>(id: string) => remove<T>(`/network-profiles/${seg(id)}`),
 };
 
 // ---- sign-in and organisations -------------------------------------------------------
@@ -103,18 +104,18 @@ export const authApi = {
   logout: <T = unknown>() => post<T>("/auth/logout"),
   me: <T = unknown>() => request<T>("/auth/me"),
   organizations: <T = unknown>() => request<T>("/auth/organizations"),
-  switchOrganization: <T = unknown>(id: string) => post<T>(`/auth/organizations/${id}/switch`),
+  switchOrganization: <T = unknown>(id: string) => post<T>(`/auth/organizations/${seg(id)}/switch`),
 };
 
 // ---- members ---------------------------------------------------------------------------
 
 export const membersApi = {
   list: <T = unknown>() => request<T>("/members"),
-  update: <T = unknown>(userId: string, fields: Fields) => patch<T>(`/members/${userId}`, fields),
-  remove: <T = unknown>(userId: string) => remove<T>(`/members/${userId}`),
-  accountAccess: <T = unknown>(userId: string) => request<T>(`/members/${userId}/account-access`),
+  update: <T = unknown>(userId: string, fields: Fields) => patch<T>(`/members/${seg(userId)}`, fields),
+  remove: <T = unknown>(userId: string) => remove<T>(`/members/${seg(userId)}`),
+  accountAccess: <T = unknown>(userId: string) => request<T>(`/members/${seg(userId)}/account-access`),
   setAccountAccess: <T = unknown>(userId: string, items: unknown[]) =>
-    put<T>(`/members/${userId}/account-access`, { items }),
+    put<T>(`/members/${seg(userId)}/account-access`, { items }),
 };
 
 // ---- invitations -------------------------------------------------------------------------
@@ -122,9 +123,9 @@ export const membersApi = {
 export const invitationsApi = {
   list: <T = unknown>() => request<T>("/member-invitations"),
   create: <T = unknown>(fields: Fields) => post<T>("/member-invitations", fields),
-  revoke: <T = unknown>(id: string) => remove<T>(`/member-invitations/${id}`),
-  resend: <T = unknown>(id: string) => post<T>(`/member-invitations/${id}/resend`, {}),
-  link: <T = unknown>(id: string) => request<T>(`/member-invitations/${id}/link`),
+  revoke: <T = unknown>(id: string) => remove<T>(`/member-invitations/${seg(id)}`),
+  resend: <T = unknown>(id: string) => post<T>(`/member-invitations/${seg(id)}/resend`, {}),
+  link: <T = unknown>(id: string) => request<T>(`/member-invitations/${seg(id)}/link`),
   preview: <T = unknown>(token: string) => post<T>("/auth/invitations/preview", { token }),
   verifyEmail: <T = unknown>(email: string) => post<T>("/auth/email-verifications", { email }),
   verificationStatus: <T = unknown>(token: string) => post<T>("/auth/email-verifications/status", { token }),
@@ -146,6 +147,6 @@ export const browserExtensionsApi = {
     return request<T>("/browser-extensions", { method: "POST", body: form });
   },
   setEnabled: <T = unknown>(id: string, enabled: boolean) =>
-    patch<T>(`/browser-extensions/${encodeURIComponent(id)}`, { enabled }),
-  remove: <T = unknown>(id: string) => remove<T>(`/browser-extensions/${encodeURIComponent(id)}`),
+    patch<T>(`/browser-extensions/${seg(id)}`, { enabled }),
+  remove: <T = unknown>(id: string) => remove<T>(`/browser-extensions/${seg(id)}`),
 };

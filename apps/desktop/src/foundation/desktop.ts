@@ -1,5 +1,6 @@
 // The desktop bridge: the window layer's object on the page (present only in
 // the desktop window) and the calls the front end makes through it.
+import type { CommandArgs, CommandName, CommandResult } from "./commands";
 
 /** What the window layer injects before any page script runs. */
 export interface DesktopInternals {
@@ -43,16 +44,25 @@ function internals(): DesktopInternals {
   return bridge;
 }
 
+/** The arguments after the name: optional for commands whose keys are all optional. */
+export type InvokeRest<K extends CommandName> =
+  Record<string, never> extends CommandArgs<K>
+    ? [args?: CommandArgs<K>, options?: InvokeOptions]
+    : [args: CommandArgs<K>, options?: InvokeOptions];
+
 /**
  * Invokes a shell command. Resolves with its JSON result (null without one);
  * rejects with the command's error value: a {code, message} object or a text.
  */
-export function invoke<T = unknown>(
-  command: string,
-  args: Record<string, unknown> = {},
-  options?: InvokeOptions,
-): Promise<T> {
-  return internals().invoke(command, args, options) as Promise<T>;
+export function invoke<K extends CommandName>(command: K, ...[args, options]: InvokeRest<K>): Promise<CommandResult<K>> {
+  return internals().invoke(command, (args ?? {}) as Record<string, unknown>, options) as Promise<CommandResult<K>>;
+}
+
+/** A call of the window layer's own plug-ins (events, window, paths, deep links). */
+export type PluginCall = `plugin:${string}|${string}`;
+
+export function invokePlugin<T>(call: PluginCall, args: Record<string, unknown> = {}): Promise<T> {
+  return internals().invoke(call, args) as Promise<T>;
 }
 
 /** A rejection value as an error: errors stay, {message} objects lend their text, the rest their text form. */
@@ -87,7 +97,7 @@ function listenTarget(target?: string | EventTarget): EventTarget {
 /** Removes a listener from the page-side registry, then from the window layer. */
 export async function unlisten(event: string, eventId: number): Promise<void> {
   window.__OSTRELIN_EVENT_PLUGIN_INTERNALS__?.unregisterListener(event, eventId);
-  await invoke("plugin:event|unlisten", { event, eventId });
+  await invokePlugin("plugin:event|unlisten", { event, eventId });
 }
 
 /** Listens to a shell or window-layer event; resolves with the function that stops it. */
@@ -97,7 +107,7 @@ export async function listen<T>(
   target?: string | EventTarget,
 ): Promise<UnlistenFn> {
   const handlerId = internals().transformCallback(handler as (data: never) => void);
-  const eventId = await invoke<number>("plugin:event|listen", {
+  const eventId = await invokePlugin<number>("plugin:event|listen", {
     event,
     target: listenTarget(target),
     handler: handlerId,
@@ -136,11 +146,11 @@ export function currentWindowLabel(): string {
 }
 
 export function setFullscreen(value: boolean): Promise<void> {
-  return invoke("plugin:window|set_fullscreen", { label: currentWindowLabel(), value });
+  return invokePlugin("plugin:window|set_fullscreen", { label: currentWindowLabel(), value });
 }
 
 export function isFullscreen(): Promise<boolean> {
-  return invoke<boolean>("plugin:window|is_fullscreen", { label: currentWindowLabel() });
+  return invokePlugin<boolean>("plugin:window|is_fullscreen", { label: currentWindowLabel() });
 }
 
 /** The event the window layer sends when the window's inner size changes. */
@@ -159,13 +169,13 @@ export function onResized(handler: (size: { width: number; height: number }) => 
 export const DirectoryCode = { appData: "appData", download: "download" } as const;
 
 export function appDataDir(): Promise<string> {
-  return invoke<string>("plugin:path|resolve_directory", { directory: DirectoryCode.appData });
+  return invokePlugin<string>("plugin:path|resolve_directory", { directory: DirectoryCode.appData });
 }
 
 export function downloadDir(): Promise<string> {
-  return invoke<string>("plugin:path|resolve_directory", { directory: DirectoryCode.download });
+  return invokePlugin<string>("plugin:path|resolve_directory", { directory: DirectoryCode.download });
 }
 
 export function joinPath(...paths: string[]): Promise<string> {
-  return invoke<string>("plugin:path|join", { paths });
+  return invokePlugin<string>("plugin:path|join", { paths });
 }

@@ -1,25 +1,22 @@
-import { useEffect } from "react";
-import { createBrowserRouter, createHashRouter, RouterProvider } from "react-router";
+import { useEffect, useState } from "react";
+import { createBrowserRouter, createHashRouter, RouterProvider, type RouteObject } from "react-router";
 
-import logo from "../assets/ostrelin-app-icon.svg";
 import { isDesktop } from "../foundation/desktop";
-import { listenForExitRequests } from "./exitRequests";
+import { listenForInvitationLinks } from "../invitations/deepLinks";
+import { PublicInvitePage } from "../invitations/PublicInvitePage";
+import { VerifyEmailPage } from "../invitations/VerifyEmailPage";
+import { AppFrame } from "./AppFrame";
+import { framePages } from "./routes/routeTable";
 
-function StartPage() {
-  return (
-    <main className="start-page">
-      <img src={logo} alt="" width={64} height={64} />
-      <h1>Ostrelin</h1>
-      <p>{isDesktop() ? "桌面客户端" : "网页版"}</p>
-    </main>
-  );
-}
+const routes: RouteObject[] = [
+  { path: "/invite", element: <PublicInvitePage /> },
+  { path: "/verify-email", element: <VerifyEmailPage /> },
+  { path: "/", element: <AppFrame />, children: framePages },
+];
 
-const routes = [{ path: "*", element: <StartPage /> }];
-
-/** The front end's root: hash routing in the desktop window, path routing on the web. */
+/** The router over the address table: the URL fragment in the desktop, the page's path on the web. */
 export function AppRoot() {
-  useEffect(() => (isDesktop() ? listenForExitRequests() : undefined), []);
-  const router = isDesktop() ? createHashRouter(routes) : createBrowserRouter(routes);
+  const [router] = useState(() => (isDesktop() ? createHashRouter(routes) : createBrowserRouter(routes)));
+  useEffect(() => listenForInvitationLinks(), []);
   return <RouterProvider router={router} />;
 }

@@ -1,0 +1,43 @@
+// The frame around every signed-in page: skip link, top bar, side navigation,
+// status bar and the main area.
+import { useRef, type ReactNode } from "react";
+
+import { InvitationBanner, InvitationDialog } from "../../invitations/InvitationInbox";
+import { useWorkspace } from "../workspace/WorkspaceProvider";
+import { SideNav } from "./SideNav";
+import { TopBar } from "./TopBar";
+import "./layout.css";
+
+export function AppLayout({ children }: { children: ReactNode }) {
+  const { automationStatus } = useWorkspace();
+  const mainRef = useRef<HTMLElement>(null);
+  return (
+    <div className="app-frame">
+      <a
+        className="skip-link"
+        href="#main-content"
+        onClick={(event) => {
+          event.preventDefault();
+          mainRef.current?.focus();
+          mainRef.current?.scrollIntoView();
+        }}
+      >
+        跳到主要内容
+      </a>
+      <TopBar />
+      <div className="app-body">
+        <SideNav />
+        <main id="main-content" className="app-main" ref={mainRef} tabIndex={-1}>
+          <InvitationBanner />
+          {automationStatus ? (
+            <div className="status-bar" role="status">
+              {automationStatus.message}
+            </div>
+          ) : null}
+          {children}
+        </main>
+      </div>
+      <InvitationDialog />
+    </div>
+  );
+}

@@ -1,0 +1,66 @@
+// The avatar button of the top bar and the menu with the user and "退出登录".
+import { useEffect, useRef } from "react";
+
+import { useWorkspace } from "../workspace/WorkspaceProvider";
+
+export function ProfileMenu() {
+  const { principal, profileMenuOpen, setProfileMenuOpen, signOut } = useWorkspace();
+  const rootRef = useRef<HTMLDivElement>(null);
+  const buttonRef = useRef<HTMLButtonElement>(null);
+  const name = principal.user.displayName || principal.user.email;
+
+  useEffect(() => {
+    if (!profileMenuOpen) return undefined;
+    const pressed = (event: PointerEvent) => {
+      if (!rootRef.current?.contains(event.target as Node)) setProfileMenuOpen(false);
+    };
+    document.addEventListener("pointerdown", pressed);
+    return () => document.removeEventListener("pointerdown", pressed);
+  }, [profileMenuOpen, setProfileMenuOpen]);
+
+  return (
+    <div className="profile" ref={rootRef}>
+      <button
+        ref={buttonRef}
+        type="button"
+        className="avatar"
+        aria-label="打开个人菜单"
+        aria-haspopup="menu"
+        aria-expanded={profileMenuOpen}
+        onClick={() => setProfileMenuOpen(!profileMenuOpen)}
+      >
+        {[...name][0] ?? "?"}
+      </button>
+      {profileMenuOpen ? (
+        <div
+          className="profile-menu"
+          role="menu"
+          aria-label="个人菜单"
+          onKeyDown={(event) => {
+            if (event.key !== "Escape") return;
+            event.preventDefault();
+            setProfileMenuOpen(false);
+            buttonRef.current?.focus();
+          }}
+        >
+          <div className="profile-who">
+            <strong>{principal.user.displayName}</strong>
+            <span>{principal.user.email}</span>
+          </div>
+          <button
+            type="button"
+            role="menuitem"
+            className="profile-signout"
+            autoFocus
+            onClick={() => {
+              setProfileMenuOpen(false);
+              signOut();
+            }}
+          >
+            退出登录
+          </button>
+        </div>
+      ) : null}
+    </div>
+  );
+}

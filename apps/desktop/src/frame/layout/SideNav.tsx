@@ -1,0 +1,89 @@
+// The side navigation: workspace areas, the account tree's fixed entries and
+// the management areas, each shown only with the permission it needs.
+import { NavLink, useLocation } from "react-router";
+
+import { useWorkspace } from "../workspace/WorkspaceProvider";
+import { SettingsMenu } from "./SettingsMenu";
+
+function Count({ value }: { value: number | undefined }) {
+  return value === undefined ? null : <span className="nav-count">{value}</span>;
+}
+
+function navClass({ isActive }: { isActive: boolean }) {
+  return isActive ? "nav-item is-current" : "nav-item";
+}
+
+export function SideNav() {
+  const workspace = useWorkspace();
+  const location = useLocation();
+  const { permissions, selectedGroup } = workspace;
+  const onAccounts = location.pathname === "/accounts";
+  const allAccountsCurrent = onAccounts && selectedGroup === null;
+  const ungroupedCurrent = onAccounts && selectedGroup === "ungrouped";
+
+  return (
+    <aside className="sidenav">
+      <nav aria-label="工作区导航" className="nav-section">
+        <NavLink to="/contents" className={navClass}>
+          <span className="nav-label">内容管理</span>
+        </NavLink>
+        <NavLink to="/media" className={navClass}>
+          <span className="nav-label">素材管理</span>
+        </NavLink>
+        <NavLink to="/collected-contents" className={navClass}>
+          <span className="nav-label">采集内容</span>
+        </NavLink>
+        <NavLink to="/platforms" className={navClass}>
+          <span className="nav-label">平台连接</span>
+        </NavLink>
+        <button
+          type="button"
+          className={allAccountsCurrent ? "nav-item is-current" : "nav-item"}
+          aria-current={allAccountsCurrent ? "page" : undefined}
+          onClick={() => workspace.openAccountList(null, { clearSearch: true })}
+        >
+          <span className="nav-label">浏览器账号</span>
+          <Count value={workspace.accountTotal} />
+        </button>
+        <div className="group-tree" role="group" aria-label="账号分组">
+          <button
+            type="button"
+            className={ungroupedCurrent ? "nav-item nav-sub is-current" : "nav-item nav-sub"}
+            aria-current={ungroupedCurrent ? "page" : undefined}
+            onClick={() => workspace.openAccountList("ungrouped")}
+          >
+            <span className="nav-label">未分组</span>
+            <Count value={workspace.ungroupedTotal} />
+          </button>
+        </div>
+      </nav>
+      <nav aria-label="管理导航" className="nav-section nav-section-bottom">
+        {permissions.operate ? (
+          <NavLink to="/remote" className={navClass}>
+            <span className="nav-label">云端工作台</span>
+          </NavLink>
+        ) : null}
+        {permissions.operate ? (
+          <NavLink
+            to="/automation/scripts"
+            className={() => navClass({ isActive: location.pathname.startsWith("/automation") })}
+          >
+            <span className="nav-label">自动化管理</span>
+          </NavLink>
+        ) : null}
+        <NavLink to="/proxies" className={navClass}>
+          <span className="nav-label">代理管理</span>
+        </NavLink>
+        <NavLink to="/members" className={navClass}>
+          <span className="nav-label">成员管理</span>
+        </NavLink>
+        {permissions.audit ? (
+          <NavLink to="/audit" className={navClass}>
+            <span className="nav-label">操作记录</span>
+          </NavLink>
+        ) : null}
+        <SettingsMenu />
+      </nav>
+    </aside>
+  );
+}

@@ -1,0 +1,24 @@
+import logo from "../../assets/ostrelin-logo.svg";
+import { DOWNLOADS_SITE } from "../../foundation/config";
+import { isDesktop } from "../../foundation/desktop";
+import { SupportButton } from "../../support/SupportButton";
+import { OrganizationSwitcher } from "./OrganizationSwitcher";
+import { ProfileMenu } from "./ProfileMenu";
+
+export function TopBar() {
+  return (
+    <header className="topbar">
+      <img className="topbar-logo" src={logo} alt="Ostrelin" width={134} height={32} />
+      <div className="topbar-actions">
+        <SupportButton />
+        {isDesktop() ? null : (
+          <a className="btn btn-sm" href={DOWNLOADS_SITE} target="_blank" rel="noreferrer">
+            下载桌面端
+          </a>
+        )}
+        <OrganizationSwitcher />
+        <ProfileMenu />
+      </div>
+    </header>
+  );
+}

@@ -1,0 +1,82 @@
+// The guard against leaving a page with unsaved changes: pages report their
+// dirty state; in-app navigation and identity changes ask first.
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useBlocker } from "react-router";
+
+import { DangerDialog } from "../../ui/DangerDialog";
+import { useIdentityChangeRunner } from "./DesktopLifecycleProvider";
+
+export interface UnsavedChanges {
+  setDirty(dirty: boolean): void;
+  /** Clean: true at once; dirty: asks the user. */
+  checkBeforeLeave(): Promise<boolean>;
+}
+
+const UnsavedContext = createContext<UnsavedChanges | null>(null);
+
+export function useUnsavedChanges(): UnsavedChanges {
+  const value = useContext(UnsavedContext);
+  if (!value) throw new Error("useUnsavedChanges outside UnsavedChangesGuard");
+  return value;
+}
+
+const TITLE = "离开当前页面";
+
+export function UnsavedChangesGuard({ children }: { children: ReactNode }) {
+  const runner = useIdentityChangeRunner();
+  const [dirty, setDirtyState] = useState(false);
+  const dirtyRef = useRef(false);
+  const [leaveAnswer, setLeaveAnswer] = useState<((mayLeave: boolean) => void) | null>(null);
+
+  const setDirty = useCallback((value: boolean) => {
+    dirtyRef.current = value;
+    setDirtyState(value);
+  }, []);
+
+  const checkBeforeLeave = useCallback(
+    () =>
+      dirtyRef.current
+        ? new Promise<boolean>((resolve) => setLeaveAnswer(() => resolve))
+        : Promise.resolve(true),
+    [],
+  );
+
+  useEffect(() => runner.register(checkBeforeLeave), [runner, checkBeforeLeave]);
+
+  const blocker = useBlocker(
+    ({ currentLocation, nextLocation }) =>
+      dirty && (currentLocation.pathname !== nextLocation.pathname || currentLocation.search !== nextLocation.search),
+  );
+
+  const answerLeave = (mayLeave: boolean) => {
+    leaveAnswer?.(mayLeave);
+    setLeaveAnswer(null);
+  };
+
+  const value = useMemo(() => ({ setDirty, checkBeforeLeave }), [setDirty, checkBeforeLeave]);
+
+  return (
+    <UnsavedContext.Provider value={value}>
+      {children}
+      <DangerDialog
+        open={leaveAnswer !== null}
+        title={TITLE}
+        description="当前页面有未保存的修改，继续将丢失这些修改。"
+        confirmLabel="放弃修改并继续"
+        onConfirm={() => answerLeave(true)}
+        onCancel={() => answerLeave(false)}
+      />
+      <DangerDialog
+        open={blocker.state === "blocked"}
+        title={TITLE}
+        description="当前页面有未保存的修改，离开后将丢失。"
+        confirmLabel="放弃修改并离开"
+        onConfirm={() => {
+          setDirty(false);
+          blocker.proceed?.();
+        }}
+        onCancel={() => blocker.reset?.()}
+      />
+    </UnsavedContext.Provider>
+  );
+}

@@ -1,0 +1,59 @@
+// The identity-change runner: one sign-out, organisation switch, exit or way
+// back to sign-in at a time. Each run passes the local task guard, the shell's
+// leave check (desktop only) and the unsaved-changes check before its action;
+// a refusal or failure is reported once for the "暂时无法离开" dialog.
+import type { LocalTaskGuard } from "../../accounts/localTaskGuard";
+import { toError } from "../../foundation/desktop";
+
+/** Answers whether the page may be left (false stops the run quietly). */
+export type LeaveCheck = () => Promise<boolean>;
+
+export interface RunnerDeps {
+  guard: LocalTaskGuard;
+  /** Whether the page runs in the desktop window. */
+  isDesktop: () => boolean;
+  /** The shell's leave check: rejects while an account browser starts or runs. */
+  checkDesktopCanLeave: () => Promise<unknown>;
+  /** Shows a refusal or failure. */
+  report: (message: string) => void;
+}
+
+export interface IdentityChangeRunner {
+  /** Runs `action` unless a run is under way; resolves when the run has ended. */
+  run(action: () => Promise<void>): Promise<void>;
+  /** Registers the leave check, replacing the previous one; the result removes it if still registered. */
+  register(check: LeaveCheck): () => void;
+  /** Whether a run is under way. */
+  busy(): boolean;
+}
+
+export function createIdentityChangeRunner(deps: RunnerDeps): IdentityChangeRunner {
+  let running = false;
+  let leaveCheck: LeaveCheck | null = null;
+
+  return {
+    async run(action) {
+      if (running) return;
+      running = true;
+      let endSwitching: (() => void) | null = null;
+      try {
+        endSwitching = deps.guard.beginSwitching();
+        if (deps.isDesktop()) await deps.checkDesktopCanLeave();
+        if (leaveCheck && !(await leaveCheck())) return;
+        await action();
+      } catch (error) {
+        deps.report(toError(error).message);
+      } finally {
+        endSwitching?.();
+        running = false;
+      }
+    },
+    register(check) {
+      leaveCheck = check;
+      return () => {
+        if (leaveCheck === check) leaveCheck = null;
+      };
+    },
+    busy: () => running,
+  };
+}

@@ -1,0 +1,67 @@
+// The table of addresses: which page each shows and which permission it needs.
+import { Navigate, type RouteObject } from "react-router";
+
+import { AccountDetailRoute } from "./AccountDetailRoute";
+import { AccountListRoute } from "./AccountListRoute";
+import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
+import { PlaceholderPage } from "./PlaceholderPage";
+import type { Permission } from "../workspace/permissions";
+
+const toAccounts = <Navigate to="/accounts" replace />;
+
+function page(path: string | string[], title: string, permission?: Permission): RouteObject[] {
+  const element = <PlaceholderPage title={title} />;
+  const guarded = permission ? <RequirePermission permission={permission}>{element}</RequirePermission> : element;
+  return (Array.isArray(path) ? path : [path]).map((each) => ({ path: each, element: guarded }));
+}
+
+/** The pages inside the signed-in frame, relative to its root. */
+export const framePages: RouteObject[] = [
+  { index: true, element: toAccounts },
+  { path: "accounts", element: <AccountListRoute /> },
+  ...page("accounts/new", "创建账号", "manage"),
+  { path: "accounts/:accountId", element: <AccountDetailRoute /> },
+  ...page("accounts/:accountId/edit", "编辑账号", "manage"),
+  {
+    path: "accounts/:accountId/automation",
+    element: (
+      <RequirePermission permission="operate">
+        <AccountAutomationRedirect />
+      </RequirePermission>
+    ),
+  },
+  ...page(["collected-contents", "collected-contents/:collectionId"], "采集内容"),
+  ...page(["collected-contents/users", "collected-contents/users/:collectedUserId"], "采集用户"),
+  ...page("media", "素材管理"),
+  ...page(["contents", "contents/new", "contents/:contentId", "contents/:contentId/edit"], "内容管理"),
+  ...page("platforms", "平台连接"),
+  ...page("remote", "云端工作台", "operate"),
+  ...page("proxies", "代理管理"),
+  ...page("members", "成员管理"),
+  ...page("audit", "操作记录", "audit"),
+  ...page(
+    [
+      "automation",
+      "automation/scripts",
+      "automation/publications",
+      "automation/scripts/new",
+      "automation/scripts/:scriptId",
+      "automation/recordings",
+      "automation/recordings/:recordingId",
+    ],
+    "自动化管理",
+    "operate",
+  ),
+  ...page("platform-catalog", "平台列表"),
+  ...page("browser-extensions", "浏览器插件"),
+  ...page("about", "关于与更新"),
+  {
+    path: "integrations",
+    element: (
+      <DesktopOnly>
+        <PlaceholderPage title="连接 AI 工具" />
+      </DesktopOnly>
+    ),
+  },
+  { path: "*", element: toAccounts },
+];

@@ -1,0 +1,201 @@
+// The signed-in workspace: who is signed in and what they may do, the values
+// the pages share (totals, selected group, search texts, status message) and
+// the navigation operations every page uses.
+import { useQueryClient } from "@tanstack/react-query";
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useNavigate, useSearchParams } from "react-router";
+
+import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
+import { useSessionControl } from "../../auth/SignedInGate";
+import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
+import { PAGE_EVENTS, storageScope, type AutomationStatusDetail } from "../../foundation/storage";
+import { LoadingScreen } from "../../ui/LoadingScreen";
+import { useIdentityChangeRunner } from "../lifecycle/DesktopLifecycleProvider";
+import { viewAddress, type ViewName, type ViewParams } from "../routes/addresses";
+import { useAccountTotals } from "./accountTotals";
+import { permissionsOf, type Permissions } from "./permissions";
+
+export interface AccountRef {
+  id: string;
+  groupId?: string | null;
+}
+
+export interface AutomationStatus {
+  message: string;
+  pausedRunId?: string;
+}
+
+export interface Workspace {
+  principal: Identity;
+  permissions: Permissions;
+  /** Organisation id and user id joined by ":". */
+  scope: string;
+  accountTotal: number | undefined;
+  ungroupedTotal: number | undefined;
+  /** The address's "group": a group id, "ungrouped", or null. */
+  selectedGroup: string | null;
+  accountSearch: string;
+  setAccountSearch(text: string): void;
+  proxySearch: string;
+  setProxySearch(text: string): void;
+  memberSearch: string;
+  setMemberSearch(text: string): void;
+  showArchived: boolean;
+  setShowArchived(value: boolean): void;
+  /** Counted up to make the account list start afresh. */
+  accountListKey: number;
+  restartAccountList(): void;
+  profileMenuOpen: boolean;
+  setProfileMenuOpen(open: boolean): void;
+  automationStatus: AutomationStatus | null;
+  navigateTo(view: ViewName, params?: ViewParams): void;
+  returnToAccounts(): void;
+  openAccountDetail(account: AccountRef): void;
+  openAccountEdit(account: AccountRef): void;
+  openAccountAutomation(account: AccountRef): void;
+  /** Opens the account list for a group (or all accounts with null), afresh and without the archived view. */
+  openAccountList(groupId: string | null, options?: { clearSearch?: boolean }): void;
+  signOut(): void;
+  organizationChanged(): void;
+}
+
+const WorkspaceContext = createContext<Workspace | null>(null);
+
+export function useWorkspace(): Workspace {
+  const value = useContext(WorkspaceContext);
+  if (!value) throw new Error("useWorkspace outside WorkspaceProvider");
+  return value;
+}
+
+/** Reads the identity first: the loading screen until it is known. */
+export function WorkspaceProvider({ children }: { children: ReactNode }) {
+  const identity = useIdentityQuery();
+  const runner = useIdentityChangeRunner();
+  const session = useSessionControl();
+
+  if (!identity.data) {
+    const error = identity.error ? identity.error.message || "请求失败" : null;
+    return (
+      <LoadingScreen
+        error={error}
+        onRetry={() => void identity.refetch()}
+        backLabel="返回登录"
+        onBack={() =>
+          void runner.run(async () => {
+            await abandonSession();
+            session.markSignedOut();
+          })
+        }
+      />
+    );
+  }
+  return <SignedInWorkspace principal={identity.data}>{children}</SignedInWorkspace>;
+}
+
+function useAutomationStatus(): AutomationStatus | null {
+  const [status, setStatus] = useState<AutomationStatus | null>(null);
+  useEffect(() => {
+    const heard = (event: Event) => {
+      const detail = (event as CustomEvent<AutomationStatusDetail>).detail;
+      if (!detail || typeof detail.message !== "string") return;
+      setStatus((previous) => ({
+        message: detail.message,
+        pausedRunId: detail.pausedRunId ?? previous?.pausedRunId,
+      }));
+    };
+    window.addEventListener(PAGE_EVENTS.automationStatus, heard);
+    return () => window.removeEventListener(PAGE_EVENTS.automationStatus, heard);
+  }, []);
+  return status;
+}
+
+function SignedInWorkspace({ principal, children }: { principal: Identity; children: ReactNode }) {
+  const navigate = useNavigate();
+  const [searchParams] = useSearchParams();
+  const queryClient = useQueryClient();
+  const runner = useIdentityChangeRunner();
+  const session = useSessionControl();
+  const totals = useAccountTotals();
+  const automationStatus = useAutomationStatus();
+  const [accountSearch, setAccountSearch] = useState("");
+  const [proxySearch, setProxySearch] = useState("");
+  const [memberSearch, setMemberSearch] = useState("");
+  const [showArchived, setShowArchived] = useState(false);
+  const [accountListKey, setAccountListKey] = useState(0);
+  const [profileMenuOpen, setProfileMenuOpen] = useState(false);
+  const selectedGroup = searchParams.get("group");
+
+  const restartAccountList = useCallback(() => setAccountListKey((key) => key + 1), []);
+  const navigateTo = useCallback(
+    (view: ViewName, params: ViewParams = {}) => navigate(viewAddress(view, params)),
+    [navigate],
+  );
+  const groupFor = useCallback(
+    (account: AccountRef, ownGroup: boolean) => selectedGroup ?? (ownGroup ? account.groupId ?? undefined : undefined),
+    [selectedGroup],
+  );
+
+  const value = useMemo<Workspace>(
+    () => ({
+      principal,
+      permissions: permissionsOf(principal.role),
+      scope: storageScope(principal.organization.id, principal.user.id),
+      accountTotal: totals.all,
+      ungroupedTotal: totals.ungrouped,
+      selectedGroup,
+      accountSearch,
+      setAccountSearch,
+      proxySearch,
+      setProxySearch,
+      memberSearch,
+      setMemberSearch,
+      showArchived,
+      setShowArchived,
+      accountListKey,
+      restartAccountList,
+      profileMenuOpen,
+      setProfileMenuOpen,
+      automationStatus,
+      navigateTo,
+      returnToAccounts: () => navigateTo("accounts", { groupId: selectedGroup ?? undefined }),
+      openAccountDetail: (account) => navigateTo("accountDetail", { accountId: account.id, groupId: groupFor(account, true) }),
+      openAccountEdit: (account) => navigateTo("edit", { accountId: account.id, groupId: groupFor(account, false) }),
+      openAccountAutomation: (account) =>
+        navigateTo("accountAutomation", { accountId: account.id, groupId: groupFor(account, false) }),
+      openAccountList: (groupId, options) => {
+        setShowArchived(false);
+        if (options?.clearSearch) setAccountSearch("");
+        restartAccountList();
+        navigateTo("accounts", { groupId: groupId ?? undefined });
+      },
+      signOut: () =>
+        void runner.run(async () => {
+          await serviceSignOut();
+          queryClient.removeQueries({ queryKey: IDENTITY_QUERY_KEY });
+          session.markSignedOut();
+        }),
+      organizationChanged: () => window.location.reload(),
+    }),
+    [
+      principal,
+      totals.all,
+      totals.ungrouped,
+      selectedGroup,
+      accountSearch,
+      proxySearch,
+      memberSearch,
+      showArchived,
+      accountListKey,
+      restartAccountList,
+      profileMenuOpen,
+      automationStatus,
+      navigateTo,
+      groupFor,
+      runner,
+      queryClient,
+      session,
+    ],
+  );
+
+  return <WorkspaceContext.Provider value={value}>{children}</WorkspaceContext.Provider>;
+}

@@ -1,0 +1,357 @@
+// The one drop-down selection control of the front end.
+import {
+  Fragment,
+  useCallback,
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+  type KeyboardEvent,
+  type ReactNode,
+} from "react";
+import { createPortal } from "react-dom";
+
+import { CheckIcon, ChevronDownIcon, PlusIcon, SearchIcon } from "./icons";
+import { filterOptions, nextEnabled, placeMenu, type MenuPlacement } from "./selectModel";
+import "./Select.css";
+
+export interface SelectOption<V extends string | number = string> {
+  value: V;
+  label: string;
+  icon?: ReactNode;
+  description?: string;
+  group?: string;
+  disabled?: boolean;
+}
+
+export interface SelectAction {
+  label: string;
+  /** Receives the trimmed search text. */
+  onClick: (search: string) => void;
+}
+
+export interface SelectProps<V extends string | number = string> {
+  /** A visible label; the control is then wrapped with it. */
+  label?: ReactNode;
+  ariaLabel?: string;
+  ariaDescribedBy?: string;
+  value: V | null | undefined;
+  options: readonly SelectOption<V>[];
+  onChange: (value: V) => void;
+  placeholder?: string;
+  disabled?: boolean;
+  compact?: boolean;
+  searchable?: boolean;
+  searchPlaceholder?: string;
+  /** Receives the search text on every change (also the emptying on close). */
+  onSearchChange?: (search: string) => void;
+  /** An extra entry at the end of the menu. */
+  action?: SelectAction;
+}
+
+type FocusTarget = "search" | "first" | "last" | "trigger" | null;
+
+function placementStyle(placement: MenuPlacement): CSSProperties {
+  return {
+    position: "fixed",
+    top: placement.top,
+    bottom: placement.bottom,
+    left: placement.left,
+    width: placement.width,
+    maxHeight: placement.maxHeight,
+  };
+}
+
+/**
+ * A button showing the selected option's icon and label (or the placeholder,
+ * "请选择" by default; its tooltip is the selected label) that toggles a menu
+ * of the options. The menu is placed in the nearest enclosing dialog, else
+ * the page body, at a fixed position beside the trigger (placeMenu) that
+ * follows resizes and scrolls. Searchable menus filter on label, value, group
+ * and description, showing "没有匹配的选项" or "暂无可选项" when none is left.
+ * A group heading precedes each option whose group differs from the one
+ * before. Choosing an option or the action entry closes the menu and returns
+ * the focus to the trigger; the action gets the trimmed search. Keys: Escape
+ * closes; Arrow Down / Up open the menu and move between enabled options,
+ * wrapping. A pointer press outside the control and its menu closes it.
+ */
+export function Select<V extends string | number = string>({
+  label,
+  ariaLabel,
+  ariaDescribedBy,
+  value,
+  options,
+  onChange,
+  placeholder = "请选择",
+  disabled = false,
+  compact = false,
+  searchable = false,
+  searchPlaceholder = "搜索选项",
+  onSearchChange,
+  action,
+}: SelectProps<V>) {
+  const [open, setOpen] = useState(false);
+  const [search, setSearch] = useState("");
+  const [placement, setPlacement] = useState<MenuPlacement | null>(null);
+  const [focusTarget, setFocusTarget] = useState<FocusTarget>(null);
+  const rootRef = useRef<HTMLDivElement>(null);
+  const triggerRef = useRef<HTMLButtonElement>(null);
+  const menuRef = useRef<HTMLDivElement>(null);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const labelId = useId();
+  const valueId = useId();
+  const listId = useId();
+
+  const selected = options.find((option) => option.value === value);
+  const shown = searchable ? filterOptions(options, search) : [...options];
+
+  const changeSearch = useCallback(
+    (text: string) => {
+      setSearch(text);
+      onSearchChange?.(text);
+    },
+    [onSearchChange],
+  );
+
+  const close = useCallback(
+    (returnFocus: boolean) => {
+      setOpen(false);
+      setPlacement(null);
+      if (search !== "") changeSearch("");
+      if (returnFocus) setFocusTarget("trigger");
+    },
+    [search, changeSearch],
+  );
+
+  const openMenu = (focus: FocusTarget) => {
+    if (disabled) return;
+    setOpen(true);
+    setFocusTarget(searchable ? "search" : focus);
+  };
+
+  // Position: computed before paint, again on every resize and scroll.
+  useLayoutEffect(() => {
+    if (!open) return;
+    const trigger = triggerRef.current;
+    if (!trigger) return;
+    const place = () => {
+      const box = trigger.getBoundingClientRect();
+      setPlacement(
+        placeMenu(
+          { top: box.top, bottom: box.bottom, left: box.left, width: box.width },
+          { width: window.innerWidth, height: window.innerHeight },
+          searchable,
+        ),
+      );
+    };
+    place();
+    window.addEventListener("resize", place);
+    window.addEventListener("scroll", place, true);
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(place);
+    observer?.observe(trigger);
+    const dialog = trigger.closest("dialog");
+    if (dialog) observer?.observe(dialog);
+    return () => {
+      window.removeEventListener("resize", place);
+      window.removeEventListener("scroll", place, true);
+      observer?.disconnect();
+    };
+  }, [open, searchable]);
+
+  // A press outside the control and its menu closes the menu.
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (event: Event) => {
+      const target = event.target as Node;
+      if (rootRef.current?.contains(target) || menuRef.current?.contains(target)) return;
+      close(false);
+    };
+    document.addEventListener("pointerdown", onPress, true);
+    return () => document.removeEventListener("pointerdown", onPress, true);
+  }, [open, close]);
+
+  const optionElement = (index: number) =>
+    menuRef.current?.querySelector<HTMLElement>(`[data-option-index="${index}"]`) ?? null;
+
+  // Moves the focus once the menu (or the closed trigger) has rendered.
+  useEffect(() => {
+    if (!focusTarget) return;
+    if (focusTarget === "trigger") triggerRef.current?.focus();
+    else if (focusTarget === "search") {
+      if (!searchRef.current) return;
+      searchRef.current.focus();
+    } else if (placement) {
+      const index = focusTarget === "first" ? nextEnabled(shown, -1, 1) : nextEnabled(shown, shown.length, -1);
+      if (index >= 0) optionElement(index)?.focus();
+    } else return;
+    setFocusTarget(null);
+  });
+
+  const choose = (option: SelectOption<V>) => {
+    if (option.disabled) return;
+    onChange(option.value);
+    close(true);
+  };
+
+  const runAction = () => {
+    if (!action) return;
+    const text = search.trim();
+    close(true);
+    action.onClick(text);
+  };
+
+  const onTriggerKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
+    if (event.key === "Escape" && open) {
+      event.preventDefault();
+      event.stopPropagation();
+      close(false);
+    } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      event.preventDefault();
+      openMenu(event.key === "ArrowDown" ? "first" : "last");
+    }
+  };
+
+  const onSearchKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      close(true);
+    } else if (event.key === "ArrowDown") {
+      event.preventDefault();
+      const index = nextEnabled(shown, -1, 1);
+      if (index >= 0) optionElement(index)?.focus();
+    }
+  };
+
+  const onOptionKeyDown = (event: KeyboardEvent<HTMLElement>, index: number) => {
+    if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      close(true);
+    } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      event.preventDefault();
+      const next = nextEnabled(shown, index, event.key === "ArrowDown" ? 1 : -1);
+      if (next >= 0) optionElement(next)?.focus();
+    } else if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      choose(shown[index]);
+    }
+  };
+
+  const container = open ? (triggerRef.current?.closest("dialog") ?? document.body) : null;
+  const empty = searchable && search.trim() !== "" ? "没有匹配的选项" : "暂无可选项";
+
+  const menu =
+    open && placement && container
+      ? createPortal(
+          <div
+            ref={menuRef}
+            className={placement.upward ? "select-menu select-menu-up" : "select-menu"}
+            style={placementStyle(placement)}
+          >
+            {searchable ? (
+              <div className="select-search">
+                <SearchIcon />
+                <input
+                  ref={searchRef}
+                  className="select-search-input"
+                  type="search"
+                  value={search}
+                  placeholder={searchPlaceholder}
+                  aria-label={searchPlaceholder}
+                  aria-controls={listId}
+                  onChange={(event) => changeSearch(event.target.value)}
+                  onKeyDown={onSearchKeyDown}
+                />
+              </div>
+            ) : null}
+            <ul
+              id={listId}
+              className="select-list"
+              role="listbox"
+              aria-label={ariaLabel}
+              aria-labelledby={ariaLabel ? undefined : label ? labelId : undefined}
+            >
+              {shown.length === 0 ? <li className="select-empty">{empty}</li> : null}
+              {shown.map((option, index) => {
+                const heading = option.group && option.group !== shown[index - 1]?.group ? option.group : null;
+                const isSelected = option.value === value;
+                return (
+                  <Fragment key={String(option.value)}>
+                    {heading ? (
+                      <li className="select-group" role="presentation">
+                        {heading}
+                      </li>
+                    ) : null}
+                    <li
+                      className="select-option"
+                      role="option"
+                      aria-selected={isSelected}
+                      aria-disabled={option.disabled || undefined}
+                      tabIndex={option.disabled ? undefined : -1}
+                      data-option-index={index}
+                      onClick={() => choose(option)}
+                      onKeyDown={(event) => onOptionKeyDown(event, index)}
+                    >
+                      {option.icon ? <span className="select-icon">{option.icon}</span> : null}
+                      <span className="select-option-text">
+                        <span className="select-option-label">{option.label}</span>
+                        {option.description ? (
+                          <span className="select-option-description">{option.description}</span>
+                        ) : null}
+                      </span>
+                      {isSelected ? <CheckIcon className="select-check" /> : null}
+                    </li>
+                  </Fragment>
+                );
+              })}
+            </ul>
+            {action ? (
+              <button type="button" className="select-action" onClick={runAction}>
+                <PlusIcon />
+                {action.label}
+              </button>
+            ) : null}
+          </div>,
+          container,
+        )
+      : null;
+
+  const trigger = (
+    <button
+      ref={triggerRef}
+      type="button"
+      className={compact ? "select-trigger select-compact" : "select-trigger"}
+      aria-haspopup="listbox"
+      aria-expanded={open}
+      aria-controls={open ? listId : undefined}
+      aria-label={ariaLabel}
+      aria-labelledby={!ariaLabel && label ? `${labelId} ${valueId}` : undefined}
+      aria-describedby={ariaDescribedBy}
+      title={selected?.label}
+      disabled={disabled}
+      onClick={() => (open ? close(false) : openMenu(null))}
+      onKeyDown={onTriggerKeyDown}
+    >
+      {selected?.icon ? <span className="select-icon">{selected.icon}</span> : null}
+      <span id={valueId} className={selected ? "select-value" : "select-value select-placeholder"}>
+        {selected ? selected.label : placeholder}
+      </span>
+      <ChevronDownIcon className="select-chevron" />
+    </button>
+  );
+
+  return (
+    <div className={label ? "field select select-labelled" : "select"} ref={rootRef}>
+      {label ? (
+        <span id={labelId} className="field-label">
+          {label}
+        </span>
+      ) : null}
+      {trigger}
+      {menu}
+    </div>
+  );
+}

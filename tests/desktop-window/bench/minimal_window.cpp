@@ -1,0 +1,20 @@
+// webkit-minimal-window (benchmarks only): the smallest WebKitGTK program, a
+// window of the desktop program's size with one web view showing an empty
+// page. The window-start benchmark measures it beside ostrelin-desktop: what
+// any WebKitGTK window costs, and so what the program adds.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
+  gtk_window_set_title(GTK_WINDOW(window), "webkit-minimal-window");
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  GtkWidget* view = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(window), view);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><head></head><body></body></html>", nullptr);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""`scripts/run` in a demo build: the stand-in on the build's port with the
+demo organisation, the sign-in lines, the window inside xvfb-run, and the
+stand-in stopped when the window ends; a taken port stops it with a text that
+names the port and the build setting.
+
+Usage: test_run_script.py <build folder>   (CTest holds the lock "demo_service")
+"""
+import json
+import os
+import select
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+
+from desktop_session import build_setting, demo_port_taken, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RUN = os.path.join(HERE, "..", "..", "scripts", "run")
+BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
+
+
+PORT = int(build_setting(BUILD, "DEMO_SERVICE_PORT"))
+
+
+def port_free():
+    with socket.socket() as s:
+        try:
+            s.bind(("127.0.0.1", PORT))
+            return True
+        except OSError:
+            return False
+
+
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(p) for p in f.read().split()]
+    except FileNotFoundError:
+        return []
+
+
+def descendants(pid):
+    found = []
+    for child in children(pid):
+        found += [child] + descendants(child)
+    return found
+
+
+def command_of(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().split(b"\0")
+    except FileNotFoundError:
+        return []
+
+
+class RunScriptTest(unittest.TestCase):
+    def setUp(self):
+        if not port_free():
+            self.fail(demo_port_taken(BUILD))
+        home = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
+        self.addCleanup(home.cleanup)
+        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        self.env.update(HOME=home.name, XDG_DATA_HOME=os.path.join(home.name, "data"),
+                        XDG_CACHE_HOME=os.path.join(home.name, "cache"),
+                        XDG_CONFIG_HOME=os.path.join(home.name, "config"),
+                        XDG_RUNTIME_DIR=os.path.join(home.name, "run"), BUILD_DIR=BUILD)
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
+
+    def start(self):
+        run = subprocess.Popen(["bash", RUN], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
+
+        def end():
+            if run.poll() is None:
+                os.killpg(run.pid, signal.SIGKILL)
+            run.wait(30)
+            run.stdout.close()
+            run.stderr.close()
+        self.addCleanup(end)
+        return run
+
+    def read_until(self, stream, wanted, limit=120):
+        """Lines of `stream` up to and including the first that contains `wanted`."""
+        lines, pending, deadline = [], b"", time.monotonic() + limit
+        while not lines or wanted not in lines[-1]:
+            if b"\n" not in pending:
+                ready, _, _ = select.select([stream], [], [], max(0.0, deadline - time.monotonic()))
+                chunk = os.read(stream.fileno(), 4096) if ready else b""
+                if not chunk:
+                    raise AssertionError(f"no line with {wanted!r}; got {lines}")
+                pending += chunk
+                continue
+            line, pending = pending.split(b"\n", 1)
+            lines.append(line.decode())
+        return lines
+
+    def test_demo_service_runs_as_long_as_the_window(self):
+        run = self.start()
+        lines = self.read_until(run.stdout, " member ")
+        credentials = {}
+        for line in lines:
+            words = line.split()
+            if len(words) == 5 and words[0] == "run:" and words[3] == "password":
+                credentials[words[1]] = (words[2], words[4])
+        self.assertEqual(set(credentials), {"owner", "member"}, lines)
+
+        # The printed owner signs in to the service on the build's port, trusted through the demo CA.
+        trusted = ssl.create_default_context(cafile=os.path.join(build_setting(BUILD, "DEMO_CERT_DIR"), "ca.pem"))
+        email, password = credentials["owner"]
+        request = urllib.request.Request(f"https://127.0.0.1:{PORT}/api/v1/auth/login", method="POST",
+                                         data=json.dumps({"email": email, "password": password}).encode(),
+                                         headers={"content-type": "application/json"})
+        with urllib.request.urlopen(request, context=trusted, timeout=10) as answer:
+            self.assertIn("token", json.load(answer))
+
+        def desktop():
+            for pid in descendants(run.pid):
+                if command_of(pid)[:1] and command_of(pid)[0].endswith(b"ostrelin-desktop"):
+                    return pid
+            return None
+        window = wait_until(desktop, 60, "the window's process inside xvfb-run")
+        service = [pid for pid in descendants(run.pid) if b"server.js" in b" ".join(command_of(pid))]
+        self.assertEqual(len(service), 1)
+
+        # The window ends: the script stops the stand-in and the port is free again.
+        os.kill(window, signal.SIGTERM)
+        run.wait(60)
+        self.assertFalse(b"server.js" in b" ".join(command_of(service[0])))
+        self.assertTrue(port_free())
+
+    def test_a_taken_port_stops_it_naming_port_and_setting(self):
+        with socket.socket() as holder:
+            holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            holder.bind(("127.0.0.1", PORT))
+            holder.listen()
+            run = self.start()
+            self.assertEqual(run.wait(60), 1)
+            error = run.stderr.read().decode()
+            self.assertIn(f"port {PORT} is taken", error)
+            self.assertIn("OSTRELIN_SERVICE_HOST", error)
+            self.assertNotIn("xvfb-run", run.stdout.read().decode())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""The real window signed in to the service stand-in on this build's demo port,
+with the demo certificate the program trusts for that host alone.
+
+Usage: test_signed_in_window.py <ostrelin-desktop> <build folder>
+
+The build folder's service.env names the demo port and certificate folder. The
+port is fixed (it is the build's service host), so CTest runs every test that
+uses it under the lock "demo_service"; a program outside the tests holding it
+(a running `make run`) stops this suite with a message naming the port.
+"""
+import os
+import secrets
+import stat
+import subprocess
+import sys
+import unittest
+
+from desktop_session import APP_ORIGIN, DesktopSessionTest, build_setting, demo_port_taken, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
+from standin import PortTaken, Standin  # noqa: E402
+
+DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
+BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
+OWNER = "Owner@Window.Example"
+EXTERNAL = "https://example.com/docs/%E6%8C%87%E5%8D%97?a=1&b=2"
+
+
+def start_demo_port_service():
+    try:
+        return Standin(https_port=int(build_setting(BUILD, "DEMO_SERVICE_PORT")),
+                       cert_dir=build_setting(BUILD, "DEMO_CERT_DIR"))
+    except PortTaken:
+        raise RuntimeError(demo_port_taken(BUILD)) from None
+
+
+class SignedInWindowTest(DesktopSessionTest):
+    desktop = DESKTOP
+
+    @classmethod
+    def prepare_home(cls, root):
+        cls.service = start_demo_port_service()
+        cls.addClassCleanup(cls.service.stop)
+        cls.password = secrets.token_urlsafe(12)
+        made = cls.service.seed({"organizations": [{"name": "窗口团队"}],
+                                 "users": [{"email": OWNER, "password": cls.password, "displayName": "窗口所有者"}]})
+        organization = made["organizations"][0]["id"]
+        cls.service.seed({
+            "memberships": [{"userId": made["users"][0]["id"], "organizationId": organization, "role": "owner"}],
+            "accounts": [{"organizationId": organization, "displayName": name} for name in ("甲账号", "乙账号")]})
+        cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
+        # Links go to a recording opener.
+        opener_dir = os.path.join(root, "opener")
+        os.makedirs(opener_dir)
+        cls.opened_log = os.path.join(root, "opened.log")
+        opener = os.path.join(opener_dir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$#:$1" >> "{cls.opened_log}"\n')
+        os.chmod(opener, stat.S_IRWXU)
+        cls.env["PATH"] = opener_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+
+    def find(self, xpath):
+        return self.call("POST", self.session + "/element", {"using": "xpath", "value": xpath})
+
+    def element_id(self, element):
+        return next(iter(element.values()))
+
+    def page_text(self):
+        return self.script("return document.body ? document.body.innerText : ''")
+
+    def opened(self):
+        if not os.path.exists(self.opened_log):
+            return []
+        with open(self.opened_log, encoding="utf-8") as f:
+            return f.read().splitlines()
+
+    def visible_windows(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Ostrelin$"], env=self.env,
+                              capture_output=True, text=True, timeout=10).stdout.split()
+
+    def test_1_owner_signs_in_through_the_form(self):
+        wait_until(lambda: "登录 Ostrelin" in self.page_text(), 60, "the sign-in page")
+        for label, text in (("邮箱", f"  {OWNER.upper()} "), ("密码", self.password)):
+            field = self.element_id(self.script(
+                "return [...document.querySelectorAll('label')].find(l => l.textContent.trim() === arguments[0]).control",
+                label))
+            self.call("POST", f"{self.session}/element/{field}/value", {"text": text})
+        button = self.element_id(self.find("//button[@type='submit' and normalize-space()='登录']"))
+        self.call("POST", f"{self.session}/element/{button}/click", {})
+        wait_until(lambda: "全部账号" in self.page_text(), 60, "the workspace")
+
+        login = self.service.received("/api/v1/auth/login")
+        self.assertEqual(len(login), 1)
+        self.assertEqual(login[0]["headers"].get("origin"), APP_ORIGIN)
+        me = self.service.received("/api/v1/auth/me")
+        self.assertTrue(me and all(r["answer"]["status"] == 200 for r in me), me)
+        totals = {r["query"] for r in self.service.received("/api/v1/accounts")}
+        self.assertTrue({"limit=1", "limit=1&ungrouped=true"} <= totals, totals)
+
+    def test_2_demo_certificate_is_trusted_for_its_host_alone(self):
+        fetched = self.call("POST", self.session + "/execute/async", {"script": """
+            const done = arguments[1];
+            const attempt = (url) => fetch(url).then(r => 'status ' + r.status, e => 'failed');
+            Promise.all(arguments[0].map(attempt)).then(done);""", "args": [
+            [self.service.https_url("/api/v1/auth/me"),
+             f"https://localhost:{self.service.https_port}/api/v1/auth/me"]]})
+        self.assertEqual(fetched, ["status 401", "failed"])
+
+    def test_3_chinese_text_is_drawn_with_real_glyphs(self):
+        # Each character is drawn in the page's own font; a missing CJK font
+        # draws them all as the same empty box as an unassigned code point.
+        pictures = self.script("""
+            const font = getComputedStyle(document.body).fontFamily;
+            const draw = (text) => {
+              const canvas = document.createElement('canvas');
+              canvas.width = canvas.height = 40;
+              const context = canvas.getContext('2d');
+              context.font = '32px ' + font;
+              context.fillText(text, 2, 32);
+              return canvas.toDataURL();
+            };
+            return ['账', '号', '\\u{10FFFD}'].map(draw);""")
+        self.assertEqual(len(set(pictures)), 3, "Chinese characters are drawn as empty boxes")
+        # A picture of the signed-in window as the X server shows it, for reviewers.
+        self.call("POST", self.session + "/execute/async", {
+            "script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []})
+        rect = self.call("GET", self.session + "/window/rect")
+        geometry = f"{rect['width']}x{rect['height']}+{rect['x']}+{rect['y']}"
+        subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", "-crop", geometry, "+repage",
+                        os.path.join(BUILD, "desktop-signed-in.png")], check=True, timeout=30)
+
+    def test_4_middle_click_on_an_external_link_goes_to_the_system_opener(self):
+        link = self.script("""
+            const a = document.createElement('a');
+            a.href = arguments[0];
+            a.textContent = '外部链接';
+            a.style = 'position: fixed; left: 300px; top: 300px; z-index: 99999; padding: 8px; background: white';
+            document.body.appendChild(a);
+            return a;""", EXTERNAL)
+        windows = self.visible_windows()
+        self.call("POST", self.session + "/actions", {"actions": [{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "origin": link, "x": 0, "y": 0},
+                        {"type": "pointerDown", "button": 1}, {"type": "pointerUp", "button": 1}]}]})
+        self.assertEqual(wait_until(self.opened, 30, "the opener"), [f"1:{EXTERNAL}"])
+        self.assertEqual(self.call("GET", self.session + "/window/handles").__len__(), 1)
+        self.assertEqual(self.visible_windows(), windows)
+        self.assertTrue(self.call("GET", self.session + "/url").startswith(APP_ORIGIN + "/"))
+        self.script("arguments[0].remove()", link)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,57 @@
+// The harness's own roads: what the fake bridge puts on the page (and that a
+// plain browser gets none of it), the index fallback of the static server,
+// and requests for the service origin reaching this file's stand-in.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { pageSuite } from './harness/suite.mjs';
+
+const suite = pageSuite(import.meta.url);
+
+const bridgeObjects = (page) => page.evaluate(() => ({
+  internals: typeof window.__OSTRELIN_INTERNALS__,
+  events: typeof window.__OSTRELIN_EVENT_PLUGIN_INTERNALS__,
+  flag: window.isOstrelin ?? null,
+  label: window.__OSTRELIN_INTERNALS__?.metadata.currentWindow.label ?? null,
+  frozen: window.__OSTRELIN_INTERNALS__ ? Object.isFrozen(window.__OSTRELIN_INTERNALS__) : null,
+  inFrame: (() => {
+    const frame = document.createElement('iframe');
+    document.body.append(frame);
+    const seen = typeof frame.contentWindow.__OSTRELIN_INTERNALS__;
+    frame.remove();
+    return seen;
+  })(),
+}));
+
+const KINDS = [
+  { desktop: true, expected: { internals: 'object', events: 'object', flag: true, label: 'main', frozen: true, inFrame: 'undefined' } },
+  { desktop: false, expected: { internals: 'undefined', events: 'undefined', flag: null, label: null, frozen: null, inFrame: 'undefined' } },
+];
+
+for (const { desktop, expected } of KINDS) {
+  test(`${desktop ? 'the desktop window gets the bridge in its top frame only' : 'a plain browser gets no bridge'}`, async (t) => {
+    const session = await suite.open(t, { desktop });
+    await session.page.getByRole('heading', { name: '登录 Ostrelin' }).waitFor();
+    assert.deepEqual(await bridgeObjects(session.page), expected);
+    await session.shot(desktop ? 'desktop-sign-in-page' : 'browser-sign-in-page');
+  });
+}
+
+test('every address that names no file gives the front end', async (t) => {
+  const session = await suite.open(t, { desktop: false, label: 'browser-deep-addresses', navigate: false });
+  for (const route of ['/accounts/x/automation?group=g', '/audit/', '/assets/missing.js']) {
+    await session.goto(route);
+    await session.page.getByRole('heading', { name: '登录 Ostrelin' }).waitFor();
+  }
+  await session.shot('browser-deep-address-sign-in-page');
+});
+
+test('requests for the service origin reach the test stand-in, which logs them', async (t) => {
+  const session = await suite.open(t, { desktop: false, label: 'browser-service-origin', navigate: false });
+  await suite.standin.queue('GET', '/api/v1/ping', { json: { answeredBy: 'stand-in' } });
+  const response = await session.page.goto(`https://${suite.settings.serviceHost}/api/v1/ping?x=1`);
+  assert.deepEqual(await response.json(), { answeredBy: 'stand-in' });
+  const received = await suite.standin.received('/api/v1/ping');
+  assert.deepEqual(received.map((r) => [r.method, r.query]), [['GET', 'x=1']]);
+  await session.shot('browser-service-origin-answer');
+});

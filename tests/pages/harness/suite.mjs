@@ -1,0 +1,211 @@
+// One browser, one static server and one service stand-in per test file; one
+// browser context and page per opened session. Usage: see ../README.md.
+import { after, before } from 'node:test';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+import { FakeBridge } from './bridge.mjs';
+import { endGroup, trackGroup } from './processes.mjs';
+import { Shots } from './shots.mjs';
+import { Standin } from './standin.mjs';
+import { serveFrontEnd } from './static-server.mjs';
+
+const REPO = fileURLToPath(new URL('../../../', import.meta.url));
+const BROWSER = path.join(REPO, 'tests/browser-wrapper/chromium');
+
+function setting(name, fallback) {
+  const value = process.env[name] ?? fallback;
+  if (!value) throw new Error(`${name} is not set: run page tests through CTest (ctest -R pages)`);
+  return value;
+}
+
+/** What a page test reads from its runner: the build's service host, dist/ and the pictures' folder. */
+function settings() {
+  return {
+    serviceHost: setting('OSTRELIN_SERVICE_HOST'),
+    dist: setting('OSTRELIN_PAGES_DIST', path.join(REPO, 'apps/desktop/dist')),
+    fixtures: setting('OSTRELIN_PAGES_FIXTURES', path.join(REPO, 'build/pages-fixtures')),
+    out: setting('OSTRELIN_PAGES_OUT', path.join(REPO, 'build/pages')),
+    lifetimeSeconds: Number(setting('OSTRELIN_PAGES_LIFETIME', '300')),
+  };
+}
+
+/** Runs in the page before its scripts: local storage as the test gives it, on the tab's first document only. */
+function plantStorage(values) {
+  if (window.top !== window || window.sessionStorage.getItem('pages.storagePlanted') === '1') return;
+  window.sessionStorage.setItem('pages.storagePlanted', '1');
+  for (const [key, value] of Object.entries(values)) window.localStorage.setItem(key, value);
+}
+
+export class PageSession {
+  constructor({ page, bridge, desktop, origin, shots, label }) {
+    this.page = page;
+    this.bridge = bridge;
+    this.desktop = desktop;
+    this.origin = origin;
+    this.shots = shots;
+    this.label = label;
+    this.pictures = 0;
+  }
+
+  /** The page's clock (installed when the session was opened with `clock`). */
+  get clock() {
+    return this.page.clock;
+  }
+
+  /** The front end's address for `route` ("/accounts?x=1"): hash routing in the desktop, paths on the web. */
+  url(route) {
+    return this.desktop ? `${this.origin}/#${route}` : `${this.origin}${route}`;
+  }
+
+  /** Opens `route` in the page. */
+  async goto(route) {
+    await this.page.goto(this.url(route));
+  }
+
+  /** The route the front end shows now ("/accounts?x=1"). */
+  route() {
+    return this.page.evaluate((desktop) => (desktop
+      ? window.location.hash.replace(/^#/, '') || '/'
+      : window.location.pathname + window.location.search), this.desktop);
+  }
+
+  /** Waits until the front end shows `route`. */
+  async waitForRoute(route, timeoutMs = 15000) {
+    await this.page.waitForFunction(([desktop, expected]) => {
+      const now = desktop ? window.location.hash.replace(/^#/, '') || '/' : window.location.pathname + window.location.search;
+      return now === expected;
+    }, [this.desktop, route], { timeout: timeoutMs });
+  }
+
+  /** The number of entries in the page's session history. */
+  historyLength() {
+    return this.page.evaluate(() => window.history.length);
+  }
+
+  /** The page's local storage value of `key` (null when absent). */
+  localStorage(key) {
+    return this.page.evaluate((name) => window.localStorage.getItem(name), key);
+  }
+
+  /** Saves the picture of this step as <test file>/<name>.png. */
+  async shot(name) {
+    this.pictures++;
+    return this.shots.take(this.page, name);
+  }
+
+  async close() {
+    if (this.pictures === 0 && !this.page.isClosed()) await this.shot(`${this.label}-at-end`).catch(() => undefined);
+    await this.page.context().close();
+  }
+}
+
+/**
+ * Declares the file's shared pieces (started before its first test, ended
+ * after its last) and returns {open, standin, settings}.
+ */
+export function pageSuite(testFileUrl) {
+  const config = settings();
+  const fileName = path.basename(fileURLToPath(testFileUrl)).replace(/\.test\.mjs$/, '');
+  const shots = new Shots(path.join(config.out, fileName));
+  const parts = {};
+  const sessionLabels = new Set();
+  let markStarted;
+  const started = new Promise((resolve, reject) => {
+    markStarted = { resolve, reject };
+  });
+  started.catch(() => undefined); // the before hook reports the failure
+
+  before(async () => {
+    try {
+      await start();
+      markStarted.resolve();
+    } catch (error) {
+      markStarted.reject(error);
+      throw error;
+    }
+  });
+
+  async function start() {
+    parts.server = await serveFrontEnd(config.dist);
+    parts.standin = await Standin.start({ lifetimeSeconds: config.lifetimeSeconds });
+    parts.browserServer = await chromium.launchServer({
+      executablePath: BROWSER,
+      headless: true,
+      timeout: 60000,
+    });
+    trackGroup(parts.browserServer.process().pid);
+    parts.browser = await chromium.connect(parts.browserServer.wsEndpoint(), { timeout: 60000 });
+  }
+
+  after(async () => {
+    await parts.browser?.close().catch(() => undefined);
+    if (parts.browserServer) {
+      await parts.browserServer.close().catch(() => undefined);
+      endGroup(parts.browserServer.process().pid);
+    }
+    await parts.standin?.stop();
+    await parts.server?.close();
+    await parts.fixtureServer?.close();
+  });
+
+  /**
+   * Opens a page for test `t` (closed when the test ends).
+   * options: label (names the end-of-test picture), desktop (default true: the
+   * fake bridge is injected; false: a plain browser), route ("/"), viewport
+   * ({width, height}), clock (true or {time}: Playwright's clock installed
+   * before the first script), answers ({command: outcome or [outcomes]},
+   * scripted before the page loads), navigate (default true), fixture (the
+   * name of a fixture page to show instead of the front end, see fixtures/),
+   * storage ({key: value} put into the page's local storage before its first
+   * script, once per tab: a reload keeps what the page changed).
+   */
+  async function open(t, options = {}) {
+    const { fixture, storage = {}, desktop = true, route = '/', viewport = { width: 1280, height: 800 }, clock, answers = {}, navigate = true } = options;
+    let label = options.label ?? fixture ?? (desktop ? 'desktop' : 'browser');
+    if (sessionLabels.has(label)) {
+      if (options.label !== undefined) throw new Error(`session label "${label}" is used twice in this test file`);
+      let n = 2;
+      while (sessionLabels.has(`${label}-${n}`)) n++;
+      label = `${label}-${n}`;
+    }
+    sessionLabels.add(label);
+    if (!desktop && Object.keys(answers).length > 0) throw new Error('a plain browser has no bridge to answer commands');
+
+    const context = await parts.browser.newContext({ viewport, ignoreHTTPSErrors: true, locale: 'zh-CN' });
+    const serviceOrigin = `https://${config.serviceHost}`;
+    await context.route((url) => url.origin === serviceOrigin, (route) => {
+      const url = new URL(route.request().url());
+      return route.continue({ url: `${parts.standin.origin}${url.pathname}${url.search}` });
+    });
+    if (Object.keys(storage).length > 0) await context.addInitScript(plantStorage, storage);
+    const page = await context.newPage();
+    const bridge = desktop ? new FakeBridge() : null;
+    if (bridge) {
+      await bridge.attach(page);
+      for (const [name, outcomes] of Object.entries(answers)) bridge.answer(name, ...[outcomes].flat());
+    }
+    if (clock) await page.clock.install(clock === true ? {} : clock);
+    const session = new PageSession({ page, bridge, desktop, origin: parts.server.origin, shots, label });
+    t.after(() => session.close());
+    if (fixture !== undefined) {
+      parts.fixtureServer ??= await serveFrontEnd(config.fixtures);
+      await page.goto(`${parts.fixtureServer.origin}/#${fixture}`);
+    } else if (navigate) {
+      await session.goto(route);
+    }
+    return session;
+  }
+
+  return {
+    open,
+    /** Resolves once the browser, server and stand-in run (await it in a file's own before hook). */
+    started,
+    settings: config,
+    get standin() {
+      return parts.standin;
+    },
+  };
+}

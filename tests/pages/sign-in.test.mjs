@@ -1,0 +1,101 @@
+// The sign-in form against the service stand-in: the address goes as typed
+// (an e-mail field drops the blanks around it itself), the button waits for an address and eight characters of password and says
+// "处理中…" while the request runs, and each failure is shown on the form.
+import assert from 'node:assert/strict';
+import { before, test } from 'node:test';
+
+import { TOKEN_KEY, seedOrganisation } from './harness/people.mjs';
+import { pageSuite } from './harness/suite.mjs';
+
+const suite = pageSuite(import.meta.url);
+let owner;
+
+before(async () => {
+  await suite.started;
+  owner = (await seedOrganisation(suite.standin, { roles: ['owner'] })).users.owner;
+});
+
+async function openSignIn(t, label) {
+  const session = await suite.open(t, { desktop: false, label });
+  await session.page.getByRole('heading', { name: '登录 Ostrelin' }).waitFor();
+  return session;
+}
+
+function form(page) {
+  return {
+    email: page.getByRole('textbox', { name: '邮箱' }),
+    password: page.getByLabel('密码', { exact: true }),
+    submit: page.locator('button[type=submit]'),
+  };
+}
+
+const ATTEMPTS = [
+  {
+    name: 'an address with capitals and blanks signs in; its capitals are sent as typed',
+    email: () => `  ${owner.email.toUpperCase()} `,
+    password: () => owner.password,
+    heading: '全部账号',
+    step: 'sign-in-address-as-typed',
+  },
+  {
+    name: 'a wrong password shows the service\'s message',
+    email: () => owner.email,
+    password: () => 'wrong-password',
+    error: '邮箱或密码错误',
+    step: 'sign-in-wrong-password',
+  },
+];
+
+for (const { name, email, password, heading, error, step } of ATTEMPTS) {
+  test(name, async (t) => {
+    const session = await openSignIn(t, step);
+    const { page } = session;
+    const fields = form(page);
+    await fields.email.fill(email());
+    await fields.password.fill(password());
+    const sent = page.waitForRequest(/\/api\/v1\/auth\/login$/);
+    await fields.submit.click();
+    assert.deepEqual((await sent).postDataJSON(), { email: email().trim(), password: password() });
+
+    if (heading) {
+      await page.getByRole('heading', { name: heading }).waitFor();
+    } else {
+      await page.getByText(error, { exact: true }).waitFor();
+      assert.equal(await fields.submit.textContent(), '登录');
+      assert.equal(await session.localStorage(TOKEN_KEY), null);
+    }
+    await session.shot(step);
+  });
+}
+
+test('the button waits for an address and eight password characters, and says "处理中…" while signing in', async (t) => {
+  const session = await openSignIn(t, 'sign-in-button-states');
+  const { page } = session;
+  const fields = form(page);
+  const states = {};
+  for (const [emailText, passwordText] of [['', '12345678'], ['   ', '12345678'], [owner.email, '1234567'], [owner.email, '密码八个字符长度']]) {
+    await fields.email.fill(emailText);
+    await fields.password.fill(passwordText);
+    states[`${JSON.stringify(emailText)}/${[...passwordText].length}`] = await fields.submit.isEnabled();
+  }
+  assert.deepEqual(states, {
+    '""/8': false,
+    '"   "/8': false,
+    [`${JSON.stringify(owner.email)}/7`]: false,
+    [`${JSON.stringify(owner.email)}/8`]: true,
+  });
+
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await page.route(/\/api\/v1\/auth\/login$/, async (route) => {
+    await held;
+    await route.fallback();
+  });
+  await fields.password.fill(owner.password);
+  await fields.submit.click();
+  await page.getByRole('button', { name: '处理中…' }).waitFor();
+  assert.equal(await fields.submit.isDisabled(), true);
+  await session.shot('sign-in-while-sending');
+  release();
+  await page.getByRole('heading', { name: '全部账号' }).waitFor();
+});

@@ -1,0 +1,65 @@
+'use strict';
+// The demo organisation `--demo` starts with: an owner and a member (each with
+// a fresh random password), a second organisation of the owner, two groups,
+// two proxy records on loopback, a few direct accounts (grouped, ungrouped,
+// archived) and an invitation for an address without an account. Returns the
+// sign-in and invitation lines, which only the console of whoever started the
+// stand-in sees.
+const crypto = require('node:crypto');
+const { seed } = require('./directory');
+const { invitationMessage } = require('./outbox');
+
+const OWNER_EMAIL = 'owner@demo.ostrelin.test';
+const MEMBER_EMAIL = 'member@demo.ostrelin.test';
+const INVITEE_EMAIL = 'invitee@demo.ostrelin.test';
+
+function password() {
+  return crypto.randomBytes(12).toString('base64url');
+}
+
+// `mail` keeps the invitation's message in the outbox.
+function seedDemo(data, mail) {
+  const passwords = { owner: password(), member: password() };
+  const { organizations: [team, second], users: [owner, member] } = seed(data, {
+    organizations: [{ name: '演示团队' }, { name: '演示团队（第二组织）' }],
+    users: [
+      { email: OWNER_EMAIL, password: passwords.owner, displayName: '演示所有者' },
+      { email: MEMBER_EMAIL, password: passwords.member, displayName: '演示成员' },
+    ],
+  });
+  const { groups: [shops, social] } = seed(data, {
+    memberships: [
+      { userId: owner.id, organizationId: team.id, role: 'owner' },
+      { userId: member.id, organizationId: team.id, role: 'member' },
+      { userId: owner.id, organizationId: second.id, role: 'owner' },
+    ],
+    groups: [{ organizationId: team.id, name: '电商店铺' }, { organizationId: team.id, name: '社媒运营' }],
+    proxies: [
+      { organizationId: team.id, type: 'http', host: '127.0.0.1', port: 18080, expectedExit: { country: 'CN' } },
+      { organizationId: team.id, type: 'socks5', host: '127.0.0.1', port: 11080 },
+    ],
+  });
+  const { invitations: [invited] } = seed(data, {
+    accounts: [
+      { organizationId: team.id, displayName: '店铺主账号', platform: 'Shopify', groupId: shops.id },
+      { organizationId: team.id, displayName: '店铺客服', platform: 'Shopify', groupId: shops.id, environmentOs: 'macos' },
+      { organizationId: team.id, displayName: '品牌主页', platform: 'TikTok', groupId: social.id },
+      { organizationId: team.id, displayName: '测试账号', platform: 'Amazon' },
+      { organizationId: team.id, displayName: '旧账号', platform: 'Amazon', state: 'archived' },
+      { organizationId: second.id, displayName: '第二组织账号', platform: 'Shopify' },
+    ],
+    invitations: [{ organizationId: team.id, email: INVITEE_EMAIL, role: 'member', invitedBy: owner.id }],
+  });
+  const invitation = mail(data, invitationMessage(data, invited, team.name));
+  return [
+    'Demo service: sign in as',
+    `  owner   ${OWNER_EMAIL}   password ${passwords.owner}`,
+    `  member  ${MEMBER_EMAIL}   password ${passwords.member}`,
+    '(passwords are new at every start)',
+    `Invitation to ${team.name} for ${INVITEE_EMAIL} (no account yet): "加入团队" with`,
+    `  code    ${invitation.code}`,
+    `  link    ${invitation.deepLink}`,
+  ];
+}
+
+module.exports = { seedDemo };
