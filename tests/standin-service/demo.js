@@ -2,9 +2,9 @@
 // The demo organisation `--demo` starts with: an owner and a member (each with
 // a fresh random password), a second organisation of the owner, two groups,
 // two proxy records on loopback, a few direct accounts (grouped, ungrouped,
-// archived) and an invitation for an address without an account. Returns the
-// sign-in and invitation lines, which only the console of whoever started the
-// stand-in sees.
+// archived), an invitation for an address without an account and one exit
+// for the exit-IP lookups. Returns the sign-in and invitation lines, which
+// only the console of whoever started the stand-in sees.
 const crypto = require('node:crypto');
 const { seed } = require('./directory');
 const { invitationMessage } = require('./outbox');
@@ -51,6 +51,11 @@ function seedDemo(data, mail) {
     invitations: [{ organizationId: team.id, email: INVITEE_EMAIL, role: 'member', invitedBy: owner.id }],
   });
   const invitation = mail(data, invitationMessage(data, invited, team.name));
+  // One plausible exit for the exit-IP lookups of a demo build.
+  data.exitLookup = {
+    ip: '203.0.113.10', country_code: 'CN', city: 'Shanghai', timezone: 'Asia/Shanghai',
+    latitude: 31.2304, longitude: 121.4737, languages: 'zh-CN,zh',
+  };
   return [
     'Demo service: sign in as',
     `  owner   ${OWNER_EMAIL}   password ${passwords.owner}`,

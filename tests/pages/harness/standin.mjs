@@ -35,11 +35,15 @@ export class Standin {
     this.folder = folder;
   }
 
-  /** Starts a stand-in that lives at most `lifetimeSeconds`. */
-  static async start({ lifetimeSeconds }) {
+  /**
+   * Starts a stand-in that lives at most `lifetimeSeconds`; with `httpsPort`
+   * and `certDir`, on that port with that certificate.
+   */
+  static async start({ lifetimeSeconds, httpsPort, certDir }) {
     const folder = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-standin-'));
+    const fixed = httpsPort === undefined ? [] : ['--https-port', String(httpsPort), '--cert-dir', certDir];
     const child = spawn(process.execPath, [SERVER, '--state-dir', folder, '--watch-stdin',
-      '--lifetime-seconds', String(lifetimeSeconds)], { detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
+      '--lifetime-seconds', String(lifetimeSeconds), ...fixed], { detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
     trackGroup(child.pid);
     try {
       const ports = JSON.parse(await firstLine(child));

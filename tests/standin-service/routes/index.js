@@ -13,6 +13,8 @@ module.exports = [
   ...require('./organizations'),
   ...require('./invitations'),
   ...require('./accounts'),
+  ...require('./network-profiles'),
+  ...require('./exit-lookup'),
   ...require('./user-data'),
   ...require('./desktop-updates'),
   ...require('./content-media'),

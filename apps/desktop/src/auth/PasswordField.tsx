@@ -77,8 +77,3 @@ export function TextField(props: {
     </label>
   );
 }
-
-/** The text a failure shows: its message, else the operation's fallback. */
-export function failureText(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
-}

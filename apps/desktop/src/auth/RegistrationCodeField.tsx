@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 
 import { authApi } from "../api/service";
-import { failureText } from "./PasswordField";
+import { failureText } from "../foundation/failureText";
 import {
   belongsTo,
   codeAddress,

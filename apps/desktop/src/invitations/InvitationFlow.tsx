@@ -6,13 +6,14 @@ import { useState, type FormEvent, type ReactNode } from "react";
 import { ApiError } from "../api/client";
 import { authApi, invitationsApi } from "../api/service";
 import type { Identity } from "../auth/identity";
-import { failureText, PasswordField, TextField } from "../auth/PasswordField";
+import { PasswordField, TextField } from "../auth/PasswordField";
+import { failureText } from "../foundation/failureText";
 import { tokenStore } from "../foundation/storage";
 import type { IdentityChangeRunner } from "../frame/lifecycle/identityChangeRunner";
 import { expiryText, roleLabel, sameAddress, type Invitation } from "./invitation";
 import { dropVerification, markInvitationHandled, offerInvitation } from "./store";
 import { parseInvitationToken } from "./token";
-import { failureMessage, useInvitationFlow, type FlowState } from "./useInvitationFlow";
+import { useInvitationFlow, type FlowState } from "./useInvitationFlow";
 import "./invitations.css";
 
 export interface InvitationFlowProps {
@@ -204,7 +205,7 @@ function JoinForm({ flow, invitation, props }: { flow: FlowState; invitation: In
       if (live()) finish(answer);
     } catch (failure) {
       if (!live()) return;
-      flow.setError(failureMessage(failure, "加入失败，请重试"));
+      flow.setError(failureText(failure, "加入失败，请重试"));
       if (failure instanceof ApiError && failure.status === 403 && !props.identity?.user.emailVerified) {
         flow.setVerified(false);
         flow.setVerification(null);

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { ApiError } from "../api/client";
 import { invitationsApi } from "../api/service";
 import type { Identity } from "../auth/identity";
+import { failureText } from "../foundation/failureText";
 import { sameAddress, type Invitation } from "./invitation";
 import { dropVerification, readVerification, saveVerification, type VerificationRecord } from "./store";
 
@@ -12,9 +13,6 @@ export const POLL_MS = 2500;
 
 export type FlowMode = "code" | "email";
 
-export function failureMessage(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
-}
 
 export function useInvitationFlow(initialToken: string, identity: Identity | undefined) {
   const [token, setToken] = useState(initialToken);
@@ -64,7 +62,7 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
     invitationsApi
       .preview<Invitation>(token)
       .then((invitation) => current && select(invitation))
-      .catch((failure: unknown) => current && setError(failureMessage(failure, "请求失败")))
+      .catch((failure: unknown) => current && setError(failureText(failure, "请求失败")))
       .finally(() => current && setReading(false));
     return () => void (current = false);
   }, [token, select]);
@@ -82,7 +80,7 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
         setFound(items);
         if (items.length === 1) select(items[0]);
       })
-      .catch((failure: unknown) => current && setError(failureMessage(failure, "请求失败")))
+      .catch((failure: unknown) => current && setError(failureText(failure, "请求失败")))
       .finally(() => current && setReading(false));
     return () => void (current = false);
   }, [token, userVerified, select]);
@@ -114,7 +112,7 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
         }
       } catch (failure) {
         if (!current) return;
-        setError(failureMessage(failure, "暂时无法检查验证状态"));
+        setError(failureText(failure, "暂时无法检查验证状态"));
         const gone = failure instanceof ApiError && failure.status === 404;
         if (gone || readVerification() === null) {
           setVerification(null);
