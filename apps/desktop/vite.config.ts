@@ -13,6 +13,15 @@ function fromBuild(name: string): string {
   return value;
 }
 
+// The exit-IP lookup addresses: four "https://" addresses joined by ",".
+function lookupAddresses(): string[] {
+  const addresses = fromBuild("OSTRELIN_LOOKUP_ADDRESSES").split(",");
+  if (addresses.length !== 4 || addresses.some((address) => !/^https:\/\/[^/\s]+\/\S*$/.test(address))) {
+    throw new Error("OSTRELIN_LOOKUP_ADDRESSES must hold four https:// addresses joined by \",\"");
+  }
+  return addresses;
+}
+
 export default defineConfig({
   plugins: [react(), supportPicture(process.env.OSTRELIN_SUPPORT_QR_PNG)],
   clearScreen: false,
@@ -21,6 +30,7 @@ export default defineConfig({
     __OSTRELIN_APP_VERSION__: JSON.stringify(fromBuild("OSTRELIN_APP_VERSION")),
     __OSTRELIN_SERVICE_HOST__: JSON.stringify(fromBuild("OSTRELIN_SERVICE_HOST")),
     __OSTRELIN_DOWNLOADS_SITE__: JSON.stringify(fromBuild("OSTRELIN_DOWNLOADS_SITE")),
+    __OSTRELIN_LOOKUP_ADDRESSES__: JSON.stringify(lookupAddresses()),
   },
   build: {
     outDir: "dist",

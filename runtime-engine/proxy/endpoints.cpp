@@ -3,11 +3,7 @@
 namespace runtime_engine::proxy {
 
 ProxyEndpoints ProxyEndpoints::program() {
-  return ProxyEndpoints{
-      "www.cloudflare.com",
-      443,
-      {"https://ipwho.is/", "https://ipapi.co/json/", "https://api.ip.sb/geoip", "https://get.geojs.io/v1/ip/geo.json"},
-  };
+  return ProxyEndpoints{"www.cloudflare.com", 443, {}};
 }
 
 }  // namespace runtime_engine::proxy

@@ -57,7 +57,7 @@ boost::asio::awaitable<std::expected<nlohmann::json, RuntimeError>> lookup_proxy
     common::Runtime& runtime, const browser_protocol::ConnectionConfig& connection, const std::string& provider,
     const ProxyEndpoints& endpoints) {
   const auto& allowed = endpoints.lookup_addresses;
-  if (std::find(allowed.begin(), allowed.end(), provider) == allowed.end()) {
+  if (provider.empty() || std::find(allowed.begin(), allowed.end(), provider) == allowed.end()) {
     co_return std::unexpected(unavailable("unsupported IP lookup provider"));
   }
   auto started = co_await ProxyGateway::start(connection, endpoints);

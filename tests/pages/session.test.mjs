@@ -32,7 +32,7 @@ async function seedOwner() {
 
 const navCount = (page, label) => page.getByRole('button', { name: label }).locator('.nav-count');
 
-test('a seeded owner signs in to all accounts; both totals are shown and asked again 15 s later', async (t) => {
+test('a seeded owner signs in to all accounts; both totals are shown and asked again 15 s later, also in the background', async (t) => {
   const { organization, users } = await seedOwner();
   const owner = users.owner;
   const session = await suite.open(t, { clock: true, desktop: false, label: 'owner-sign-in' });
@@ -41,7 +41,7 @@ test('a seeded owner signs in to all accounts; both totals are shown and asked a
   await page.getByRole('textbox', { name: '邮箱' }).fill(owner.email);
   await page.getByLabel('密码', { exact: true }).fill(owner.password);
   await session.shot('sign-in-form-filled');
-  await page.getByRole('button', { name: '登录', exact: true }).click();
+  await page.getByRole('form', { name: '登录 Ostrelin' }).getByRole('button', { name: '登录' }).click();
   await page.getByRole('heading', { name: '全部账号' }).waitFor();
   await navCount(page, '浏览器账号').filter({ hasText: '3' }).waitFor();
   await navCount(page, '未分组').filter({ hasText: '2' }).waitFor();
@@ -58,6 +58,16 @@ test('a seeded owner signs in to all accounts; both totals are shown and asked a
     && totalsAsked(mine(requests), 'limit=1&ungrouped=true') === 2, 'both totals asked again');
   await navCount(page, '浏览器账号').filter({ hasText: '4' }).waitFor();
   await navCount(page, '未分组').filter({ hasText: '3' }).waitFor();
+
+  // Also while the window is in the background.
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await session.clock.runFor(15_000);
+  await suite.standin.waitForReceived((requests) => totalsAsked(mine(requests), 'limit=1') === 3
+    && totalsAsked(mine(requests), 'limit=1&ungrouped=true') === 3, 'both totals asked while hidden');
 });
 
 test('sign-out clears the agent identity before the service forgets the token', async (t) => {

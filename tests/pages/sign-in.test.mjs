@@ -44,12 +44,21 @@ const ATTEMPTS = [
     error: '邮箱或密码错误',
     step: 'sign-in-wrong-password',
   },
+  {
+    name: 'an unreachable service shows the general failure text',
+    email: () => owner.email,
+    password: () => owner.password,
+    unreachable: true,
+    error: '操作失败，请稍后重试',
+    step: 'sign-in-service-unreachable',
+  },
 ];
 
-for (const { name, email, password, heading, error, step } of ATTEMPTS) {
+for (const { name, email, password, heading, error, unreachable, step } of ATTEMPTS) {
   test(name, async (t) => {
     const session = await openSignIn(t, step);
     const { page } = session;
+    if (unreachable) await page.route(/\/api\/v1\/auth\/login$/, (route) => route.abort('connectionrefused'));
     const fields = form(page);
     await fields.email.fill(email());
     await fields.password.fill(password());

@@ -7,6 +7,7 @@ import contextlib
 import http.server
 import json
 import os
+import signal
 import socket
 import ssl
 import subprocess
@@ -45,10 +46,12 @@ class Processes:
         return proc
 
     def close(self):
+        # `timeout` leads a process group of its own with the helper in it;
+        # killing `timeout` alone would leave the helper running.
         for proc in self.procs:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait(timeout=10)
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait(timeout=10)
 
 
 class Origin:

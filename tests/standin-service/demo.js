@@ -1,20 +1,24 @@
 'use strict';
 // The demo organisation `--demo` starts with: an owner and a member (each with
 // a fresh random password), a second organisation of the owner, two groups,
-// two proxy records on loopback and a few direct accounts (grouped,
-// ungrouped, archived). Returns the sign-in lines, which only the console of
-// whoever started the stand-in sees.
+// two proxy records on loopback, a few direct accounts (grouped, ungrouped,
+// archived), an invitation for an address without an account and one exit
+// for the exit-IP lookups. Returns the sign-in and invitation lines, which
+// only the console of whoever started the stand-in sees.
 const crypto = require('node:crypto');
 const { seed } = require('./directory');
+const { invitationMessage } = require('./outbox');
 
 const OWNER_EMAIL = 'owner@demo.ostrelin.test';
 const MEMBER_EMAIL = 'member@demo.ostrelin.test';
+const INVITEE_EMAIL = 'invitee@demo.ostrelin.test';
 
 function password() {
   return crypto.randomBytes(12).toString('base64url');
 }
 
-function seedDemo(data) {
+// `mail` keeps the invitation's message in the outbox.
+function seedDemo(data, mail) {
   const passwords = { owner: password(), member: password() };
   const { organizations: [team, second], users: [owner, member] } = seed(data, {
     organizations: [{ name: '演示团队' }, { name: '演示团队（第二组织）' }],
@@ -35,7 +39,7 @@ function seedDemo(data) {
       { organizationId: team.id, type: 'socks5', host: '127.0.0.1', port: 11080 },
     ],
   });
-  seed(data, {
+  const { invitations: [invited] } = seed(data, {
     accounts: [
       { organizationId: team.id, displayName: '店铺主账号', platform: 'Shopify', groupId: shops.id },
       { organizationId: team.id, displayName: '店铺客服', platform: 'Shopify', groupId: shops.id, environmentOs: 'macos' },
@@ -44,12 +48,22 @@ function seedDemo(data) {
       { organizationId: team.id, displayName: '旧账号', platform: 'Amazon', state: 'archived' },
       { organizationId: second.id, displayName: '第二组织账号', platform: 'Shopify' },
     ],
+    invitations: [{ organizationId: team.id, email: INVITEE_EMAIL, role: 'member', invitedBy: owner.id }],
   });
+  const invitation = mail(data, invitationMessage(data, invited, team.name));
+  // One plausible exit for the exit-IP lookups of a demo build.
+  data.exitLookup = {
+    ip: '203.0.113.10', country_code: 'CN', city: 'Shanghai', timezone: 'Asia/Shanghai',
+    latitude: 31.2304, longitude: 121.4737, languages: 'zh-CN,zh',
+  };
   return [
     'Demo service: sign in as',
     `  owner   ${OWNER_EMAIL}   password ${passwords.owner}`,
     `  member  ${MEMBER_EMAIL}   password ${passwords.member}`,
     '(passwords are new at every start)',
+    `Invitation to ${team.name} for ${INVITEE_EMAIL} (no account yet): "加入团队" with`,
+    `  code    ${invitation.code}`,
+    `  link    ${invitation.deepLink}`,
   ];
 }
 

@@ -10,17 +10,41 @@
 //                       user is the organisation sign-in enters
 //   data.sessions:      {sha256(token): {userId, organizationId}}
 //   data.groups, data.accounts, data.proxies: records carrying organizationId
+//   data.invitations:   [{id, token, code, email, role, organizationId,
+//                       invitedBy (user id), expiresAt, state, acceptedBy}]
+//   data.clockOffsetMs: moves the service's clock (set through the control API)
 //
-// Passwords and tokens are kept only as digests, so reading the state through
-// the control API never shows one.
+// Passwords and session tokens are kept only as digests, so reading the state
+// through the control API never shows one. Invitation tokens and codes are
+// kept as they are: the service hands them out again (by code, in links).
 const crypto = require('node:crypto');
 
 const ROLES = ['owner', 'admin', 'member', 'auditor'];
+const INVITED_ROLES = ['admin', 'member', 'auditor'];
+const INVITATION_STATES = ['pending', 'accepted', 'expired', 'revoked'];
+const INVITATION_LIFE_MS = 7 * 24 * 60 * 60 * 1000;
+// Invitation codes: two groups of five, without the look-alikes 0/O, 1/I/L.
+const CODE_ALPHABET = 'ABCDEFGHJKMNPQRSTUVWXYZ23456789';
 
 function tables(data) {
-  for (const name of ['users', 'organizations', 'memberships', 'groups', 'accounts', 'proxies']) data[name] ??= [];
+  for (const name of ['users', 'organizations', 'memberships', 'groups', 'accounts', 'proxies', 'invitations']) data[name] ??= [];
   data.sessions ??= {};
   return data;
+}
+
+// The service's time in ms: the real clock moved by `data.clockOffsetMs`.
+function now(data) {
+  return Date.now() + (Number(data.clockOffsetMs) || 0);
+}
+
+function randomToken() {
+  return crypto.randomBytes(32).toString('base64url');
+}
+
+function invitationCode() {
+  const pick = () => CODE_ALPHABET[crypto.randomInt(CODE_ALPHABET.length)];
+  const group = () => Array.from({ length: 5 }, pick).join('');
+  return `${group()}-${group()}`;
 }
 
 function digest(text) {
@@ -56,7 +80,7 @@ function firstMembership(data, userId) {
   return tables(data).memberships.find((m) => m.userId === userId) ?? null;
 }
 
-function openSession(data, userId, organizationId, token = crypto.randomBytes(32).toString('base64url')) {
+function openSession(data, userId, organizationId, token = randomToken()) {
   tables(data).sessions[digest(token)] = { userId, organizationId };
   return token;
 }
@@ -182,9 +206,33 @@ const seeders = {
     };
   },
   accounts: seedAccount,
+  invitations(data, input) {
+    const organizationId = knownId(data.organizations, required(input, 'organizationId', 'an invitation'), 'organisation');
+    const role = input.role ?? 'member';
+    if (!INVITED_ROLES.includes(role)) throw new Error(`an invitation cannot give the role ${role}`);
+    const state = input.state ?? 'pending';
+    if (!INVITATION_STATES.includes(state)) throw new Error(`unknown invitation state ${state}`);
+    // The inviter: the given member, else the organisation's first owner or admin.
+    const inviter = input.invitedBy ?? tables(data).memberships.find(
+      (m) => m.organizationId === organizationId && (m.role === 'owner' || m.role === 'admin'))?.userId;
+    if (!inviter || !membership(data, inviter, organizationId)) throw new Error('an invitation needs an inviting member');
+    if (input.acceptedBy) knownId(data.users, input.acceptedBy, 'user');
+    return {
+      id: input.id ?? crypto.randomUUID(),
+      token: input.token ?? randomToken(),
+      code: input.code ?? invitationCode(),
+      email: String(required(input, 'email', 'an invitation')).trim(),
+      role,
+      organizationId,
+      invitedBy: inviter,
+      expiresAt: input.expiresAt ?? new Date(now(data) + INVITATION_LIFE_MS).toISOString(),
+      state,
+      acceptedBy: input.acceptedBy ?? null,
+    };
+  },
 };
 
-const SEED_ORDER = ['organizations', 'users', 'memberships', 'groups', 'proxies', 'accounts'];
+const SEED_ORDER = ['organizations', 'users', 'memberships', 'groups', 'proxies', 'accounts', 'invitations'];
 
 // Adds the records of `input` (lists named as the tables, plus "tokens":
 // [{token, userId, organizationId}] for sessions opened without signing in),
@@ -194,13 +242,7 @@ function seed(data, input) {
   const unknown = Object.keys(input).filter((name) => !SEED_ORDER.includes(name) && name !== 'tokens');
   if (unknown.length) throw new Error(`unknown seed lists: ${unknown.join(', ')}`);
   const added = {};
-  for (const table of SEED_ORDER) {
-    added[table] = (input[table] ?? []).map((record) => {
-      const made = seeders[table](data, record);
-      data[table].push(made);
-      return made;
-    });
-  }
+  for (const table of SEED_ORDER) added[table] = (input[table] ?? []).map((record) => addRecord(data, table, record));
   for (const { token, userId, organizationId } of input.tokens ?? []) {
     if (!membership(data, userId, organizationId)) throw new Error(`user ${userId} is no member of ${organizationId}`);
     openSession(data, userId, organizationId, required({ token }, 'token', 'a session'));
@@ -209,6 +251,14 @@ function seed(data, input) {
   return added;
 }
 
+// Adds one record to `table` as seeding does (same checks and defaults) and returns it as stored.
+function addRecord(data, table, input) {
+  const made = seeders[table](tables(data), input);
+  data[table].push(made);
+  return made;
+}
+
 module.exports = {
-  ROLES, tables, seed, findUserByEmail, passwordMatches, firstMembership, openSession, closeSession, principalOf,
+  ROLES, tables, seed, addRecord, now, randomToken, digest, findUserByEmail, passwordMatches, membership,
+  firstMembership, openSession, closeSession, principalOf,
 };

@@ -29,6 +29,7 @@ const { sendAnswer } = require('./answers');
 const { applyCors } = require('./cors');
 const { seed } = require('./directory');
 const { seedDemo } = require('./demo');
+const { mailer, invitationMessage, messagesTo } = require('./outbox');
 const routes = require('./routes');
 
 const PORT_TAKEN_STATUS = 98;
@@ -75,6 +76,8 @@ const state = {
   queued: new Map(),  // "METHOD path" -> answers still to give
   received: [],
   data: {},
+  // Keeps a message in the outbox; in demo mode also prints it (set in main).
+  mail: mailer(null),
   reset() {
     this.queued.clear();
     this.received = [];
@@ -122,6 +125,16 @@ function json(res, status, value) {
   res.end(body);
 }
 
+// Seeds directory records; each new invitation is mailed to its address.
+function seedAndMail(input) {
+  const added = seed(state.data, input);
+  for (const invitation of added.invitations) {
+    const organization = state.data.organizations.find((o) => o.id === invitation.organizationId);
+    state.mail(state.data, invitationMessage(state.data, invitation, organization.name));
+  }
+  return added;
+}
+
 function control(res, method, path, query, body) {
   const input = body.length ? JSON.parse(body.toString('utf8')) : {};
   if (method === 'POST' && path === '/__standin/answers') {
@@ -144,7 +157,10 @@ function control(res, method, path, query, body) {
     return json(res, 200, state.data);
   }
   if (method === 'GET' && path === '/__standin/data') return json(res, 200, state.data);
-  if (method === 'POST' && path === '/__standin/seed') return json(res, 200, seed(state.data, input));
+  if (method === 'POST' && path === '/__standin/seed') return json(res, 200, seedAndMail(input));
+  if (method === 'GET' && path === '/__standin/outbox') {
+    return json(res, 200, { messages: messagesTo(state.data, query.get('to')) });
+  }
   return json(res, 404, { message: `unknown control request ${method} ${path}` });
 }
 
@@ -183,6 +199,7 @@ async function handle(req, res) {
       const ctx = {
         method: req.method, path: url.pathname, params: found.params, query: url.searchParams,
         headers: req.headers, body, json: () => JSON.parse(body.toString('utf8')), data: state.data,
+        mail: (message) => state.mail(state.data, message),
       };
       try {
         answer = await found.route.handle(ctx);
@@ -231,9 +248,13 @@ async function main() {
     process.stdin.on('close', stop);
     process.stdin.resume();
   }
-  const signIn = options.demo ? seedDemo(state.data) : null;
+  const signIn = options.demo ? seedDemo(state.data, state.mail) : null;
   process.stdout.write(`${JSON.stringify({ httpsPort, httpPort, caFile: certificates.caFile })}\n`);
-  if (signIn) process.stdout.write(`${signIn.join('\n')}\n\n`);
+  if (signIn) {
+    process.stdout.write(`${signIn.join('\n')}\n\n`);
+    // From now on the demo's console shows the mail the service sends.
+    state.mail = mailer((line) => process.stdout.write(`${line}\n`));
+  }
 }
 
 main().catch((error) => {

@@ -11,7 +11,8 @@ control API. Use it as a context manager; it stops the server by its pid.
 `Standin(https_port=N, cert_dir=DIR)` binds the HTTPS side to that port with
 the certificate in DIR (ca.pem, server.pem, server.key); a taken port raises
 PortTaken. `seed({...})` adds users, organisations, memberships, groups,
-proxies, accounts and sessions (see README.md).
+proxies, accounts, invitations and sessions (see README.md); `outbox()` reads
+the mail the service would have sent.
 """
 
 import json
@@ -126,6 +127,16 @@ class Standin:
     def seed(self, records):
         """Adds directory records ({"users": [...], "accounts": [...], ...}); returns them with their ids."""
         return self._control("POST", "/__standin/seed", records)
+
+    def outbox(self, to=None):
+        """The mail the service would have sent (to `to` only, when given), oldest first."""
+        query = "" if to is None else "?" + urllib.parse.urlencode({"to": to})
+        return self._control("GET", "/__standin/outbox" + query)["messages"]
+
+    def advance_clock(self, seconds):
+        """Moves the service's clock forward (codes, verifications and invitations expire by it)."""
+        offset = self.data().get("clockOffsetMs", 0)
+        self.set_data({"clockOffsetMs": offset + seconds * 1000})
 
     def reset(self):
         self._control("POST", "/__standin/reset", {})

@@ -1,5 +1,6 @@
 """The stand-in through the Python helper other suites use: its control API,
-and the service behaviour the front end signs in to (identity, accounts,
+and the service behaviour the front end signs in to (identity, registration,
+organisation switch, invitations and e-mail verification, accounts,
 cross-origin access, demo start)."""
 
 import json
@@ -322,6 +323,353 @@ class DirectoryTest(StandinTestCase):
                 self.assertEqual(refused.exception.code, 400)
 
 
+def me(service, token):
+    status, body, _ = call(service, "GET", "/api/v1/auth/me", token=token)
+    assert status == 200, (status, body)
+    return body
+
+
+class RegistrationTest(StandinTestCase):
+    """Registration codes and the team form of /auth/register."""
+
+    def setUp(self):
+        super().setUp()
+        self.service.seed({"users": [{"email": "taken@example.com", "password": PASSWORD}]})
+
+    def code_for(self, email):
+        status, body, _ = call(self.service, "POST", "/api/v1/auth/registration-codes", {"email": email})
+        self.assertEqual(status, 200, body)
+        mail = self.service.outbox(body["email"])[-1]
+        self.assertEqual(mail["kind"], "registration-code")
+        return body, mail["code"]
+
+    def test_a_code_is_issued_for_the_trimmed_lower_case_address_and_mailed(self):
+        body, code = self.code_for("  New@Example.COM ")
+        self.assertEqual(set(body), {"email", "token", "expiresAt", "retryAfter"})
+        self.assertEqual((body["email"], body["retryAfter"]), ("new@example.com", 60))
+        self.assertRegex(code, r"^\d{6}$")
+        self.assertNotIn(code, body["token"])
+        self.assertNotIn(body["token"], json.dumps(self.service.data()))
+
+    def test_code_requests_that_are_refused(self):
+        cases = [("", 400), ("a@b", 400), ("a@.b.c", 400), ("a@b.c.", 400), ("a b@c.d", 400), ("@c.d", 400),
+                 (" Taken@Example.com", 409)]
+        for email, status in cases:
+            with self.subTest(email=email):
+                got, body, _ = call(self.service, "POST", "/api/v1/auth/registration-codes", {"email": email})
+                self.assertEqual(got, status)
+                self.assertRegex(body["message"], r"[\u4e00-\u9fff]")
+        self.assertEqual(self.service.outbox(), [])
+
+    def test_the_cool_down_refuses_with_a_message_and_the_seconds_left(self):
+        first, first_code = self.code_for("new@example.com")
+        self.service.advance_clock(45)
+        status, body, _ = call(self.service, "POST", "/api/v1/auth/registration-codes", {"email": " NEW@example.com"})
+        self.assertEqual((status, body["retryAfter"]), (429, 15))
+        self.assertIn("15 秒", body["message"])
+        self.assertEqual(self.code_for("other@example.com")[0]["email"], "other@example.com")  # per address
+
+        self.service.advance_clock(15)
+        second, second_code = self.code_for("new@example.com")
+        # The new code replaces the old one.
+        form = {"displayName": "新人", "email": "new@example.com", "password": PASSWORD, "organizationName": "新团队"}
+        old = call(self.service, "POST", "/api/v1/auth/register",
+                   {**form, "registrationToken": first["token"], "verificationCode": first_code})
+        self.assertEqual(old[0], 400)
+        new = call(self.service, "POST", "/api/v1/auth/register",
+                   {**form, "registrationToken": second["token"], "verificationCode": second_code})
+        self.assertEqual(new[0], 200, new[1])
+
+    def test_the_team_form_needs_a_live_code_of_that_address(self):
+        issued, code = self.code_for("new@example.com")
+        other, other_code = self.code_for("other@example.com")
+        wrong_digits = f"{(int(code) + 1) % 1000000:06d}"
+        form = {"displayName": " 新人 ", "email": "  NEW@example.com ", "password": PASSWORD,
+                "organizationName": " 新团队 ", "registrationToken": issued["token"], "verificationCode": code}
+        refusals = [
+            ({"verificationCode": wrong_digits}, 0, 400),
+            ({"registrationToken": other["token"]}, 0, 400),
+            ({"registrationToken": other["token"], "verificationCode": other_code}, 0, 400),
+            ({"registrationToken": "made-up"}, 0, 400),
+            ({"registrationToken": None}, 0, 400),
+            ({}, 600, 400),  # ten minutes later
+            ({"organizationName": "  "}, 0, 400),
+            ({"displayName": ""}, 0, 400),
+            ({"password": "short"}, 0, 400),
+            ({"password": "x" * 73}, 0, 400),
+            ({"email": "taken@example.com"}, 0, 409),
+        ]
+        for change, later, status in refusals:
+            with self.subTest(change=change, later=later):
+                self.service.set_data({"clockOffsetMs": later * 1000})
+                got, body, _ = call(self.service, "POST", "/api/v1/auth/register", {**form, **change})
+                self.assertEqual(got, status, body)
+                self.assertRegex(body["message"], r"[\u4e00-\u9fff]")
+        self.service.set_data({"clockOffsetMs": 0})
+
+        status, body, _ = call(self.service, "POST", "/api/v1/auth/register", form)
+        self.assertEqual((status, set(body)), (200, {"token"}))
+        self.assertEqual(me(self.service, body["token"]), {
+            "user": {**me(self.service, body["token"])["user"], "email": "new@example.com", "displayName": "新人",
+                     "emailVerified": True},
+            "organization": {**me(self.service, body["token"])["organization"], "name": "新团队"}, "role": "owner"})
+        self.assertEqual(me(self.service, sign_in(self.service, "new@example.com"))["role"], "owner")
+        # The code is used up; the address now exists.
+        self.assertEqual(call(self.service, "POST", "/api/v1/auth/register", form)[0], 409)
+
+
+class OrganizationSwitchTest(StandinTestCase):
+    def test_the_list_and_the_switch_for_members_only(self):
+        made = self.service.seed({
+            "organizations": [{"name": "甲"}, {"name": "乙"}, {"name": "丙"}],
+            "users": [{"email": "owner@example.com", "password": PASSWORD}],
+        })
+        a, b, c = [o["id"] for o in made["organizations"]]
+        user = made["users"][0]["id"]
+        self.service.seed({"memberships": [{"userId": user, "organizationId": a, "role": "owner"},
+                                           {"userId": user, "organizationId": b, "role": "auditor"}]})
+        token = sign_in(self.service, "owner@example.com")
+        status, body, _ = call(self.service, "GET", "/api/v1/auth/organizations", token=token)
+        self.assertEqual((status, body), (200, {"items": [
+            {"organization": {"id": a, "name": "甲"}, "role": "owner"},
+            {"organization": {"id": b, "name": "乙"}, "role": "auditor"}]}))
+
+        for target in (c, "no-such-organisation"):
+            with self.subTest(target=target):
+                status, body, _ = call(self.service, "POST", f"/api/v1/auth/organizations/{target}/switch", token=token)
+                self.assertEqual(status, 404)
+                self.assertIn("message", body)
+                self.assertEqual(me(self.service, token)["organization"]["id"], a)
+
+        status, body, _ = call(self.service, "POST", f"/api/v1/auth/organizations/{b}/switch", token=token)
+        self.assertEqual(status, 200)
+        self.assertNotEqual(body["token"], token)
+        self.assertEqual((me(self.service, body["token"])["organization"]["id"], me(self.service, body["token"])["role"]),
+                         (b, "auditor"))
+        self.assertEqual(call(self.service, "GET", "/api/v1/auth/me", token=token)[0], 401)
+        self.assertEqual(call(self.service, "GET", "/api/v1/auth/organizations")[0], 401)
+
+
+class InvitationTest(StandinTestCase):
+    """Team 甲 (owner 甲主) invites: a new address, an existing user of team 乙
+    (known@example.com, proven address) and an unproven one; plus expired,
+    revoked and already accepted invitations."""
+
+    def setUp(self):
+        super().setUp()
+        made = self.service.seed({
+            "organizations": [{"name": "甲"}, {"name": "乙"}],
+            "users": [{"email": "boss@example.com", "password": PASSWORD, "displayName": "甲主"},
+                      {"email": "Known@Example.com", "password": PASSWORD},
+                      {"email": "unproven@example.com", "password": PASSWORD, "emailVerified": False},
+                      {"email": "other@example.com", "password": PASSWORD}],
+        })
+        self.a, self.b = [o["id"] for o in made["organizations"]]
+        boss, known, unproven, other = [u["id"] for u in made["users"]]
+        self.service.seed({"memberships": [
+            {"userId": boss, "organizationId": self.a, "role": "owner"},
+            {"userId": known, "organizationId": self.b, "role": "owner"},
+            {"userId": unproven, "organizationId": self.b, "role": "member"},
+            {"userId": other, "organizationId": self.b, "role": "member"},
+        ]})
+        past = "2020-01-01T00:00:00.000Z"
+        seeded = self.service.seed({"invitations": [
+            {"organizationId": self.a, "email": "New.Person@Example.com", "role": "admin"},
+            {"organizationId": self.a, "email": "known@example.com", "role": "auditor", "code": "K7MP9-XQ2RH"},
+            {"organizationId": self.a, "email": "unproven@example.com"},
+            {"organizationId": self.a, "email": "known@example.com", "expiresAt": past},
+            {"organizationId": self.a, "email": "known@example.com", "state": "revoked"},
+            {"organizationId": self.a, "email": "known@example.com", "state": "accepted", "acceptedBy": other},
+        ]})["invitations"]
+        self.inv = dict(zip(["new", "known", "unproven", "expired", "revoked", "taken"], seeded))
+
+    def post(self, path, body, token=None):
+        return call(self.service, "POST", "/api/v1" + path, body, token=token)
+
+    def verification(self, email, confirm=True):
+        """The requester's verification token for `email`, confirmed through the mailed link."""
+        status, body, _ = self.post("/auth/email-verifications", {"email": email})
+        self.assertEqual(status, 200, body)
+        if confirm:
+            link = self.service.outbox(body["email"])[-1]["link"]
+            self.assertEqual(self.post("/auth/email-verifications/confirm",
+                                       {"token": link.split("#token=")[1]})[0], 204)
+        return body["token"]
+
+    def test_seeded_invitations_are_mailed_with_code_and_links(self):
+        mail = self.service.outbox(" new.person@EXAMPLE.com")
+        self.assertEqual(len(mail), 1)
+        token = self.inv["new"]["token"]
+        self.assertRegex(token, r"^[A-Za-z0-9_.-]{32,160}$")
+        self.assertEqual((mail[0]["kind"], mail[0]["organization"], mail[0]["code"]),
+                         ("invitation", "甲", self.inv["new"]["code"]))
+        self.assertTrue(mail[0]["link"].endswith(f"/invite#token={token}"))
+        self.assertEqual(mail[0]["deepLink"], f"ostrelin://invite?token={token}")
+        self.assertEqual(len(self.service.outbox()), 6)
+
+    def test_preview_and_code(self):
+        cases = [  # invitation, registered, state
+            ("new", False, "pending"), ("known", True, "pending"), ("expired", True, "expired"),
+            ("revoked", True, "revoked"), ("taken", True, "accepted"),
+        ]
+        for name, registered, state in cases:
+            with self.subTest(name=name):
+                status, body, _ = self.post("/auth/invitations/preview", {"token": self.inv[name]["token"]})
+                self.assertEqual(status, 200)
+                self.assertEqual({k: body[k] for k in ("id", "registered", "state", "invitedBy", "organization")},
+                                 {"id": self.inv[name]["id"], "registered": registered, "state": state,
+                                  "invitedBy": "甲主", "organization": {"id": self.a, "name": "甲"}})
+                self.assertEqual((body["email"], body["role"], body["expiresAt"]),
+                                 (self.inv[name]["email"], self.inv[name]["role"], self.inv[name]["expiresAt"]))
+        for token in ["nope" * 10, "", None]:
+            with self.subTest(token=token):
+                self.assertEqual(self.post("/auth/invitations/preview", {"token": token})[0], 404)
+
+        codes = [(" k7mp9-xq2rh ", self.inv["known"]["token"]), ("K7MP9-XQ2RH", self.inv["known"]["token"]),
+                 (self.inv["new"]["code"], self.inv["new"]["token"]), ("K7MP9XQ2RH", None), ("", None)]
+        for code, token in codes:
+            with self.subTest(code=code):
+                status, body, _ = self.post("/auth/invitations/code", {"code": code})
+                self.assertEqual((status, body.get("token")), (200 if token else 404, token))
+
+    def test_an_invitation_runs_out_by_the_clock(self):
+        self.service.advance_clock(7 * 24 * 3600 + 1)
+        status, body, _ = self.post("/auth/invitations/preview", {"token": self.inv["new"]["token"]})
+        self.assertEqual((status, body["state"]), (200, "expired"))
+
+    def test_email_verification_status_confirm_and_received(self):
+        status, sent, _ = self.post("/auth/email-verifications", {"email": "  KNOWN@example.com "})
+        self.assertEqual((status, set(sent), sent["email"]), (200, {"token", "email", "expiresAt"}, "known@example.com"))
+        link = self.service.outbox("known@example.com")[-1]
+        self.assertEqual(link["kind"], "email-verification")
+        self.assertRegex(link["link"], r"/verify-email#token=[A-Za-z0-9_-]+$")
+        mailed = link["link"].split("#token=")[1]
+        self.assertNotEqual(mailed, sent["token"])
+
+        self.assertEqual(self.post("/auth/email-verifications/status", {"token": sent["token"]})[1], {"verified": False})
+        self.assertEqual(self.post("/auth/invitations/received", {"verificationToken": sent["token"]})[0], 403)
+        # Holding the requester's token proves nothing: only the mailed link confirms.
+        self.assertEqual(self.post("/auth/email-verifications/confirm", {"token": sent["token"]})[0], 404)
+        self.assertEqual(self.post("/auth/email-verifications/confirm", {"token": mailed})[0], 204)
+        self.assertEqual(self.post("/auth/email-verifications/status", {"token": sent["token"]})[1], {"verified": True})
+        status, body, _ = self.post("/auth/invitations/received", {"verificationToken": sent["token"]})
+        self.assertEqual((status, [item["id"] for item in body["items"]]), (200, [self.inv["known"]["id"]]))
+
+        self.service.advance_clock(30 * 60)
+        for path, body in [("/auth/email-verifications/status", {"token": sent["token"]}),
+                           ("/auth/email-verifications/status", {"token": "made-up"}),
+                           ("/auth/email-verifications/confirm", {"token": mailed}),
+                           ("/auth/invitations/received", {"verificationToken": sent["token"]})]:
+            with self.subTest(path=path, token=next(iter(body.values()))[:8]):
+                status, answer, _ = self.post(path, body)
+                self.assertEqual(status, 404)
+                self.assertRegex(answer["message"], r"[\u4e00-\u9fff]")
+
+    def test_pending_invitations_of_the_signed_in_users_proven_address(self):
+        cases = [("known@example.com", [self.inv["known"]["id"]]), ("unproven@example.com", []),
+                 ("other@example.com", [])]
+        for email, ids in cases:
+            with self.subTest(email=email):
+                status, body, _ = call(self.service, "GET", "/api/v1/auth/invitations/pending",
+                                       token=sign_in(self.service, email))
+                self.assertEqual((status, [item["id"] for item in body["items"]]), (200, ids))
+        self.assertEqual(call(self.service, "GET", "/api/v1/auth/invitations/pending")[0], 401)
+
+    def entry_cases(self):
+        """(name, request maker, status): each runs on fresh invitations."""
+        known = lambda **more: {"email": " KNOWN@example.com", "password": PASSWORD, **more}  # noqa: E731
+        newcomer = lambda **more: {"displayName": "新人", "email": " new.person@example.COM ",  # noqa: E731
+                                   "password": PASSWORD, **more}
+        return [
+            # join as an existing user (password checked)
+            ("join by link", lambda: ("/auth/invitations/join", known(token=self.inv["known"]["token"]), None), 200),
+            ("join, wrong password", lambda: ("/auth/invitations/join",
+                                              known(token=self.inv["known"]["token"], password="wrong password"), None), 400),
+            ("join another address's link", lambda: ("/auth/invitations/join", known(token=self.inv["new"]["token"]), None), 403),
+            ("join by id, no verification", lambda: ("/auth/invitations/join", known(invitationId=self.inv["known"]["id"]), None), 403),
+            ("join by id, unconfirmed", lambda: ("/auth/invitations/join", known(
+                invitationId=self.inv["known"]["id"], verificationToken=self.verification("known@example.com", False)), None), 403),
+            ("join by id, another address verified", lambda: ("/auth/invitations/join", known(
+                invitationId=self.inv["known"]["id"], verificationToken=self.verification("other@example.com")), None), 403),
+            ("join by id, verified", lambda: ("/auth/invitations/join", known(
+                invitationId=self.inv["known"]["id"], verificationToken=self.verification("known@example.com")), None), 200),
+            ("join expired", lambda: ("/auth/invitations/join", known(token=self.inv["expired"]["token"]), None), 410),
+            ("join revoked", lambda: ("/auth/invitations/join", known(token=self.inv["revoked"]["token"]), None), 410),
+            ("join accepted by another user", lambda: ("/auth/invitations/join", known(token=self.inv["taken"]["token"]), None), 409),
+            ("join unknown", lambda: ("/auth/invitations/join", known(token="x" * 40), None), 404),
+            # accept while signed in
+            ("accept by link", lambda: ("/auth/invitations/accept", {"token": self.inv["known"]["token"]},
+                                        sign_in(self.service, "known@example.com")), 200),
+            ("accept signed in as another address", lambda: ("/auth/invitations/accept", {"token": self.inv["known"]["token"]},
+                                                             sign_in(self.service, "other@example.com")), 403),
+            ("accept by id, own address proven", lambda: ("/auth/invitations/accept", {"invitationId": self.inv["known"]["id"]},
+                                                          sign_in(self.service, "known@example.com")), 200),
+            ("accept by id, own address unproven", lambda: ("/auth/invitations/accept", {"invitationId": self.inv["unproven"]["id"]},
+                                                            sign_in(self.service, "unproven@example.com")), 403),
+            ("accept by id, unproven but verified now", lambda: ("/auth/invitations/accept", {
+                "invitationId": self.inv["unproven"]["id"], "verificationToken": self.verification("unproven@example.com")},
+                sign_in(self.service, "unproven@example.com")), 200),
+            ("accept revoked", lambda: ("/auth/invitations/accept", {"token": self.inv["revoked"]["token"]},
+                                        sign_in(self.service, "known@example.com")), 410),
+            ("accept signed out", lambda: ("/auth/invitations/accept", {"token": self.inv["known"]["token"]}, None), 401),
+            # register by invitation
+            ("register by link", lambda: ("/auth/register", newcomer(invitationToken=self.inv["new"]["token"]), None), 200),
+            ("register another address's link", lambda: ("/auth/register", newcomer(
+                email="someone@example.com", invitationToken=self.inv["new"]["token"]), None), 403),
+            ("register by id, no verification", lambda: ("/auth/register", newcomer(invitationId=self.inv["new"]["id"]), None), 403),
+            ("register by id, verified", lambda: ("/auth/register", newcomer(
+                invitationId=self.inv["new"]["id"], verificationToken=self.verification("new.person@example.com")), None), 200),
+            ("register an existing address", lambda: ("/auth/register", {**known(token=None), "displayName": "x",
+                                                                         "invitationToken": self.inv["known"]["token"]}, None), 409),
+            ("register expired", lambda: ("/auth/register", newcomer(invitationToken=self.inv["expired"]["token"],
+                                                                     email="known2@example.com"), None), 410),
+        ]
+
+    def test_who_may_enter_an_invitation(self):
+        changed = False
+        for name, make, status in self.entry_cases():
+            with self.subTest(name=name):
+                if changed:  # a refusal changes nothing; after an entry the invitations start afresh
+                    self.setUp()
+                path, body, token = make()
+                got, answer, _ = self.post(path, body, token=token)
+                changed = got == 200
+                self.assertEqual(got, status, answer)
+                if status != 200:
+                    self.assertRegex(answer["message"], r"[\u4e00-\u9fff]")
+                    continue
+                identity = me(self.service, answer["token"])
+                email = identity["user"]["email"]
+                invitation = next(i for i in self.inv.values() if i["email"].lower() == email.lower())
+                self.assertEqual((identity["organization"]["id"], identity["role"]), (self.a, invitation["role"]))
+                if path == "/auth/register":
+                    self.assertEqual((email, identity["user"]["emailVerified"]), ("new.person@example.com", True))
+
+    def test_expired_and_revoked_say_so(self):
+        for name, word in [("expired", "过期"), ("revoked", "撤销")]:
+            with self.subTest(name=name):
+                status, body, _ = self.post("/auth/invitations/join",
+                                            {"token": self.inv[name]["token"], "email": "known@example.com",
+                                             "password": PASSWORD})
+                self.assertEqual(status, 410)
+                self.assertIn(word, body["message"])
+
+    def test_an_accepted_invitation_lets_in_again_only_who_accepted_it(self):
+        token = self.inv["known"]["token"]
+        first = self.post("/auth/invitations/join", {"token": token, "email": "known@example.com", "password": PASSWORD})
+        self.assertEqual(first[0], 200)
+        preview = self.post("/auth/invitations/preview", {"token": token})[1]
+        self.assertEqual(preview["state"], "accepted")
+        again = self.post("/auth/invitations/join", {"token": token, "email": "known@example.com", "password": PASSWORD})
+        self.assertEqual(again[0], 200)
+        accepted = self.post("/auth/invitations/accept", {"token": token}, token=again[1]["token"])
+        self.assertEqual((accepted[0], me(self.service, accepted[1]["token"])["organization"]["id"]), (200, self.a))
+        memberships = [m for m in self.service.data()["memberships"] if m["organizationId"] == self.a]
+        self.assertEqual(len(memberships), 2)  # the owner and the one who joined, once
+        self.assertEqual(self.post("/auth/invitations/join", {"token": token, "email": "other@example.com",
+                                                              "password": PASSWORD})[0], 403)
+
+
 class DemoTest(unittest.TestCase):
     def test_demo_owner_and_member_sign_in_with_the_printed_passwords(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -331,11 +679,13 @@ class DemoTest(unittest.TestCase):
             self.addCleanup(process.wait, 10)
             self.addCleanup(process.stdin.close)
             ports = json.loads(process.stdout.readline())
-            credentials = {}
+            credentials, invitation = {}, {}
             while (line := process.stdout.readline().strip()):
                 words = line.split()
                 if len(words) == 4 and words[2] == "password":
                     credentials[words[0]] = (words[1], words[3])
+                if len(words) == 2 and words[0] in ("code", "link"):
+                    invitation[words[0]] = words[1]
             self.assertEqual(set(credentials), {"owner", "member"})
             self.assertNotEqual(credentials["owner"][1], credentials["member"][1])
 
@@ -348,6 +698,17 @@ class DemoTest(unittest.TestCase):
             totals = {query: call(service, "GET", "/api/v1/accounts" + query, token=tokens["owner"])[1]["total"]
                       for query in ("", "?ungrouped=true", "?archived=true")}
             self.assertEqual(totals, {"": 4, "?ungrouped=true": 1, "?archived=true": 1})
+
+            # The printed invitation: its code gives the token of its link; the invitee has no account yet.
+            status, body, _ = call(service, "POST", "/api/v1/auth/invitations/code", {"code": invitation["code"]})
+            self.assertEqual(invitation["link"], f"ostrelin://invite?token={body['token']}")
+            status, preview, _ = call(service, "POST", "/api/v1/auth/invitations/preview", {"token": body["token"]})
+            self.assertEqual((preview["organization"]["name"], preview["registered"], preview["state"]),
+                             ("演示团队", False, "pending"))
+            # Mail sent from now on shows on the console.
+            status, body, _ = call(service, "POST", "/api/v1/auth/registration-codes", {"email": "Try@Demo.test"})
+            self.assertEqual(status, 200)
+            self.assertRegex(process.stdout.readline(), r"^mail to try@demo\.test: registration code \d{6}$")
 
 
 if __name__ == "__main__":

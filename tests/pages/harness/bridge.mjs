@@ -46,6 +46,15 @@ export class FakeBridge {
     return this;
   }
 
+  /**
+   * Hands every later invocation of the commands `names` to `relay` (a
+   * HarnessRelay: the real shell) and gives its outcome to the page.
+   */
+  relay(relay, ...names) {
+    for (const name of names) this.#scripts.set(name, [{ relay }]);
+    return this;
+  }
+
   /** The invocations of `name` (all when omitted). */
   calls(name) {
     return name === undefined ? this.invocations : this.invocations.filter((call) => call.name === name);
@@ -115,6 +124,7 @@ export class FakeBridge {
     const script = this.#scripts.get(name);
     if (!script) return { err: `the page test scripted no answer for ${name}` };
     const outcome = script.length > 1 ? script.shift() : script[0];
+    if (outcome.relay) return outcome.relay.call(name, args);
     if (outcome.hold) {
       return new Promise((resolve) => {
         this.#held.push({ name, args, resolve, released: false });

@@ -35,11 +35,15 @@ export class Standin {
     this.folder = folder;
   }
 
-  /** Starts a stand-in that lives at most `lifetimeSeconds`. */
-  static async start({ lifetimeSeconds }) {
+  /**
+   * Starts a stand-in that lives at most `lifetimeSeconds`; with `httpsPort`
+   * and `certDir`, on that port with that certificate.
+   */
+  static async start({ lifetimeSeconds, httpsPort, certDir }) {
     const folder = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-standin-'));
+    const fixed = httpsPort === undefined ? [] : ['--https-port', String(httpsPort), '--cert-dir', certDir];
     const child = spawn(process.execPath, [SERVER, '--state-dir', folder, '--watch-stdin',
-      '--lifetime-seconds', String(lifetimeSeconds)], { detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
+      '--lifetime-seconds', String(lifetimeSeconds), ...fixed], { detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
     trackGroup(child.pid);
     try {
       const ports = JSON.parse(await firstLine(child));
@@ -86,6 +90,18 @@ export class Standin {
   /** Adds directory records (organizations, users, memberships, groups, proxies, accounts, tokens); answers them stored. */
   seed(records) {
     return this.request('POST', 'seed', records);
+  }
+
+  /** The mail the service would have sent (to `to` only, when given), oldest first. */
+  async outbox(to) {
+    const query = to === undefined ? '' : `?to=${encodeURIComponent(to)}`;
+    return (await this.request('GET', `outbox${query}`)).messages;
+  }
+
+  /** Waits for the newest mail of `kind` to `to`; resolves with it. */
+  waitForMail(to, kind, timeoutMs) {
+    return eventually(async () => (await this.outbox(to)).filter((mail) => mail.kind === kind).at(-1),
+      { what: `${kind} mail to ${to}`, timeoutMs });
   }
 
   /** Sends a request to the service routes over the stand-in's plain port (not through a page). */

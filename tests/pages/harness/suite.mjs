@@ -25,6 +25,7 @@ function setting(name, fallback) {
 function settings() {
   return {
     serviceHost: setting('OSTRELIN_SERVICE_HOST'),
+    lookupAddresses: setting('OSTRELIN_LOOKUP_ADDRESSES').split(','),
     dist: setting('OSTRELIN_PAGES_DIST', path.join(REPO, 'apps/desktop/dist')),
     fixtures: setting('OSTRELIN_PAGES_FIXTURES', path.join(REPO, 'build/pages-fixtures')),
     out: setting('OSTRELIN_PAGES_OUT', path.join(REPO, 'build/pages')),
@@ -104,9 +105,11 @@ export class PageSession {
 
 /**
  * Declares the file's shared pieces (started before its first test, ended
- * after its last) and returns {open, standin, settings}.
+ * after its last) and returns {open, standin, settings}. `standin` options:
+ * httpsPort and certDir bind the stand-in to a given port and certificate
+ * (the build's demo service; such a test holds the lock "demo_service").
  */
-export function pageSuite(testFileUrl) {
+export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
   const config = settings();
   const fileName = path.basename(fileURLToPath(testFileUrl)).replace(/\.test\.mjs$/, '');
   const shots = new Shots(path.join(config.out, fileName));
@@ -130,7 +133,7 @@ export function pageSuite(testFileUrl) {
 
   async function start() {
     parts.server = await serveFrontEnd(config.dist);
-    parts.standin = await Standin.start({ lifetimeSeconds: config.lifetimeSeconds });
+    parts.standin = await Standin.start({ lifetimeSeconds: config.lifetimeSeconds, ...standinOptions });
     parts.browserServer = await chromium.launchServer({
       executablePath: BROWSER,
       headless: true,
@@ -176,7 +179,9 @@ export function pageSuite(testFileUrl) {
 
     const context = await parts.browser.newContext({ viewport, ignoreHTTPSErrors: true, locale: 'zh-CN' });
     const serviceOrigin = `https://${config.serviceHost}`;
-    await context.route((url) => url.origin === serviceOrigin, (route) => {
+    // The service origin and the four exit-IP lookup addresses both lead to the stand-in.
+    const lookups = new Set(config.lookupAddresses);
+    await context.route((url) => url.origin === serviceOrigin || lookups.has(`${url.origin}${url.pathname}`), (route) => {
       const url = new URL(route.request().url());
       return route.continue({ url: `${parts.standin.origin}${url.pathname}${url.search}` });
     });

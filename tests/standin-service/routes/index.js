@@ -9,7 +9,12 @@
 // Answers queued by a test for a method and path win over these routes.
 module.exports = [
   ...require('./auth'),
+  ...require('./registration'),
+  ...require('./organizations'),
+  ...require('./invitations'),
   ...require('./accounts'),
+  ...require('./network-profiles'),
+  ...require('./exit-lookup'),
   ...require('./user-data'),
   ...require('./desktop-updates'),
   ...require('./content-media'),

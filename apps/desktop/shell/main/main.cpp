@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/desktop/shell/context/build_constants.hpp"
+#include "apps/desktop/shell/context/lookup_addresses.hpp"
 #include "apps/desktop/shell/lib/lifecycle.hpp"
 #include "apps/desktop/shell/lib/setup.hpp"
 #include "apps/desktop/shell/lib/shell_core.hpp"
@@ -105,7 +106,8 @@ int run(int argc, char** argv) {
   shell::Deployment deployment{std::string(built::kAppVersion),
                                "https://" + std::string(built::kServiceHost) + "/api/v1",
                                std::string(built::kDownloadsSite), std::string(built::kUpdatePublicKey)};
-  auto core = shell::ShellCore::start(runtime, window_app, shell::Config::program(std::move(deployment)));
+  auto core = shell::ShellCore::start(runtime, window_app,
+                                      shell::Config::program(std::move(deployment), built::kLookupAddresses));
   if (!core) {
     std::cerr << "failed to build Ostrelin desktop app: " << core.error() << '\n';
     return 1;

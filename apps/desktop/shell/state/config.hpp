@@ -4,6 +4,10 @@
 // loopback stand-ins.
 #pragma once
 
+#include <array>
+#include <string>
+#include <string_view>
+
 #include "apps/desktop/shell/lib/deployment.hpp"
 #include "runtime-engine/proxy/endpoints.hpp"
 
@@ -15,10 +19,15 @@ struct Config {
   // Version, service, download site and update key.
   Deployment deployment;
 
-  // The desktop program's configuration; `deployment` comes from the build
-  // settings of the application context.
-  static Config program(Deployment deployment) {
-    return Config{runtime_engine::proxy::ProxyEndpoints::program(), std::move(deployment)};
+  // The desktop program's configuration; `deployment` and the four lookup
+  // addresses (in lookup order, the ones the front end was built with) come
+  // from the build settings of the application context.
+  static Config program(Deployment deployment, const std::array<std::string_view, 4>& lookup_addresses) {
+    Config config{runtime_engine::proxy::ProxyEndpoints::program(), std::move(deployment)};
+    for (std::size_t i = 0; i < lookup_addresses.size(); ++i) {
+      config.proxy.lookup_addresses[i] = std::string(lookup_addresses[i]);
+    }
+    return config;
   }
 };
 

@@ -1,14 +1,22 @@
-// Which screen the root shows: the sign-in page while signed out, the signed-in
-// workspace otherwise. A 401 anywhere ("ostrelin:unauthorized") signs out.
+// Which screen the root shows: the sign-in page (or the invitation flow) while
+// signed out, the signed-in workspace otherwise. A 401 anywhere
+// ("ostrelin:unauthorized") signs out; "ostrelin:invitation" sets the
+// invitation the user is asked about.
 import { useQueryClient } from "@tanstack/react-query";
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
 
 import { PAGE_EVENTS, tokenStore } from "../foundation/storage";
+import { InvitationFlow } from "../invitations/InvitationFlow";
+import { readPendingInvitation } from "../invitations/store";
+import { SignInFrame } from "./SignInFrame";
 import { SignInPage } from "./SignInPage";
 
 interface SessionControl {
   /** The token is gone: show the sign-in page. */
   markSignedOut(): void;
+  /** The invitation to ask about: a token, "" for the flow without one, null for none. */
+  invitation: string | null;
+  clearInvitation(): void;
 }
 
 const SessionContext = createContext<SessionControl | null>(null);
@@ -19,15 +27,28 @@ export function useSessionControl(): SessionControl {
   return value;
 }
 
+function startInvitation(): string | null {
+  const pending = readPendingInvitation();
+  return pending === "" ? null : pending;
+}
+
 export function SignedInGate({ children }: { children: ReactNode }) {
   const queryClient = useQueryClient();
   const [signedIn, setSignedIn] = useState(() => tokenStore.present());
-  const [control] = useState<SessionControl>(() => ({ markSignedOut: () => setSignedIn(false) }));
+  const [invitation, setInvitation] = useState<string | null>(startInvitation);
 
   useEffect(() => {
     const signedOut = () => setSignedIn(false);
+    const invited = (event: Event) => {
+      const detail = (event as CustomEvent<unknown>).detail;
+      setInvitation(typeof detail === "string" ? detail : "");
+    };
     window.addEventListener(PAGE_EVENTS.unauthorized, signedOut);
-    return () => window.removeEventListener(PAGE_EVENTS.unauthorized, signedOut);
+    window.addEventListener(PAGE_EVENTS.invitation, invited);
+    return () => {
+      window.removeEventListener(PAGE_EVENTS.unauthorized, signedOut);
+      window.removeEventListener(PAGE_EVENTS.invitation, invited);
+    };
   }, []);
 
   // Signing out empties the cache once the workspace has gone, so nothing
@@ -36,15 +57,24 @@ export function SignedInGate({ children }: { children: ReactNode }) {
     if (!signedIn) queryClient.clear();
   }, [signedIn, queryClient]);
 
-  if (!signedIn) {
+  const enter = () => {
+    queryClient.clear();
+    setInvitation(null);
+    setSignedIn(true);
+  };
+
+  if (!signedIn && invitation !== null) {
     return (
-      <SignInPage
-        onSignedIn={() => {
-          queryClient.clear();
-          setSignedIn(true);
-        }}
-      />
+      <SignInFrame>
+        <InvitationFlow key={invitation} token={invitation} onSuccess={enter} onClose={() => setInvitation(null)} />
+      </SignInFrame>
     );
   }
+  if (!signedIn) return <SignInPage onSignedIn={enter} />;
+  const control: SessionControl = {
+    markSignedOut: () => setSignedIn(false),
+    invitation,
+    clearInvitation: () => setInvitation(null),
+  };
   return <SessionContext.Provider value={control}>{children}</SessionContext.Provider>;
 }

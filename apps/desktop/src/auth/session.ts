@@ -35,3 +35,10 @@ export async function abandonSession(): Promise<void> {
   await clearAgentIdentity();
   tokenStore.remove();
 }
+
+/** Switches organisation: the new token replaces the old one, then the page reloads into it. */
+export async function switchOrganization(organizationId: string): Promise<void> {
+  const answer = await authApi.switchOrganization<{ token: string }>(organizationId);
+  tokenStore.save(answer);
+  window.location.reload();
+}

@@ -2,6 +2,7 @@
 // status bar and the main area.
 import { useRef, type ReactNode } from "react";
 
+import { InvitationBanner, InvitationDialog } from "../../invitations/InvitationInbox";
 import { useWorkspace } from "../workspace/WorkspaceProvider";
 import { SideNav } from "./SideNav";
 import { TopBar } from "./TopBar";
@@ -27,6 +28,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
       <div className="app-body">
         <SideNav />
         <main id="main-content" className="app-main" ref={mainRef} tabIndex={-1}>
+          <InvitationBanner />
           {automationStatus ? (
             <div className="status-bar" role="status">
               {automationStatus.message}
@@ -35,6 +37,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
           {children}
         </main>
       </div>
+      <InvitationDialog />
     </div>
   );
 }

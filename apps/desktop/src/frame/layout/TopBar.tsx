@@ -2,11 +2,10 @@ import logo from "../../assets/ostrelin-logo.svg";
 import { DOWNLOADS_SITE } from "../../foundation/config";
 import { isDesktop } from "../../foundation/desktop";
 import { SupportButton } from "../../support/SupportButton";
-import { useWorkspace } from "../workspace/WorkspaceProvider";
+import { OrganizationSwitcher } from "./OrganizationSwitcher";
 import { ProfileMenu } from "./ProfileMenu";
 
 export function TopBar() {
-  const { principal } = useWorkspace();
   return (
     <header className="topbar">
       <img className="topbar-logo" src={logo} alt="Ostrelin" width={134} height={32} />
@@ -17,9 +16,7 @@ export function TopBar() {
             下载桌面端
           </a>
         )}
-        <span className="org-name" title={principal.organization.name}>
-          {principal.organization.name}
-        </span>
+        <OrganizationSwitcher />
         <ProfileMenu />
       </div>
     </header>

@@ -5,6 +5,7 @@ import { AccountDetailRoute } from "./AccountDetailRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
+import { ProxiesPage } from "../../proxies";
 import type { Permission } from "../workspace/permissions";
 
 const toAccounts = <Navigate to="/accounts" replace />;
@@ -36,7 +37,7 @@ export const framePages: RouteObject[] = [
   ...page(["contents", "contents/new", "contents/:contentId", "contents/:contentId/edit"], "内容管理"),
   ...page("platforms", "平台连接"),
   ...page("remote", "云端工作台", "operate"),
-  ...page("proxies", "代理管理"),
+  { path: "proxies", element: <ProxiesPage /> },
   ...page("members", "成员管理"),
   ...page("audit", "操作记录", "audit"),
   ...page(

@@ -1,0 +1,134 @@
+// The top bar's organisation button and its "切换团队" panel.
+import { useQuery } from "@tanstack/react-query";
+import { useEffect, useRef, useState } from "react";
+
+import { authApi } from "../../api/service";
+import { switchOrganization } from "../../auth/session";
+import { PAGE_EVENTS, raisePageEvent } from "../../foundation/storage";
+import { useIdentityChangeRunner } from "../lifecycle/DesktopLifecycleProvider";
+import { ROLE_LABELS, type Role } from "../workspace/permissions";
+import { useWorkspace } from "../workspace/WorkspaceProvider";
+
+interface Membership {
+  organization: { id: string; name: string };
+  role: string;
+}
+
+function OrganizationList({ onDone }: { onDone: () => void }) {
+  const { principal } = useWorkspace();
+  const runner = useIdentityChangeRunner();
+  const [switching, setSwitching] = useState<string | null>(null);
+  const organizations = useQuery({
+    queryKey: ["identity", "organizations"],
+    queryFn: () => authApi.organizations<{ items: Membership[] }>(),
+    staleTime: 30_000,
+  });
+  if (organizations.isPending) return <p className="switcher-note">正在加载团队…</p>;
+  if (organizations.isError) {
+    return (
+      <div className="switcher-note">
+        <p role="alert">{organizations.error.message}</p>
+        <button type="button" className="btn btn-sm" onClick={() => void organizations.refetch()}>
+          重试
+        </button>
+      </div>
+    );
+  }
+  const items = Array.isArray(organizations.data.items) ? organizations.data.items : [];
+  if (items.length === 0) return <p className="switcher-note">暂无可用团队</p>;
+  const currentId = principal.organization.id;
+  const ordered = [...items.filter((m) => m.organization.id === currentId), ...items.filter((m) => m.organization.id !== currentId)];
+  const choose = (membership: Membership) => {
+    setSwitching(membership.organization.id);
+    void runner.run(() => switchOrganization(membership.organization.id)).finally(() => {
+      setSwitching(null);
+      onDone();
+    });
+  };
+  return (
+    <ul className="switcher-list">
+      {ordered.map((membership) => {
+        const current = membership.organization.id === currentId;
+        return (
+          <li key={membership.organization.id}>
+            <button
+              type="button"
+              className={current ? "switcher-entry is-current" : "switcher-entry"}
+              disabled={current || switching !== null}
+              aria-current={current ? "true" : undefined}
+              onClick={() => choose(membership)}
+            >
+              <span className="switcher-name">
+                {switching === membership.organization.id ? "切换中…" : membership.organization.name}
+              </span>
+              <span className="switcher-role">
+                {ROLE_LABELS[membership.role as Role] ?? membership.role}
+                {current ? " · 当前团队" : ""}
+              </span>
+            </button>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
+
+export function OrganizationSwitcher() {
+  const { principal, setProfileMenuOpen } = useWorkspace();
+  const [open, setOpen] = useState(false);
+  const rootRef = useRef<HTMLDivElement>(null);
+  const buttonRef = useRef<HTMLButtonElement>(null);
+  const name = principal.organization.name;
+
+  useEffect(() => {
+    if (!open) return undefined;
+    const pressed = (event: PointerEvent) => {
+      if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener("pointerdown", pressed);
+    return () => document.removeEventListener("pointerdown", pressed);
+  }, [open]);
+
+  return (
+    <div
+      className="switcher"
+      ref={rootRef}
+      onKeyDown={(event) => {
+        if (event.key !== "Escape" || !open) return;
+        event.preventDefault();
+        setOpen(false);
+        buttonRef.current?.focus();
+      }}
+    >
+      <button
+        ref={buttonRef}
+        type="button"
+        className="org-name"
+        aria-label={`当前团队：${name}，切换团队`}
+        aria-expanded={open}
+        onClick={() => {
+          if (!open) setProfileMenuOpen(false);
+          setOpen(!open);
+        }}
+      >
+        {name}
+      </button>
+      {open ? (
+        <div className="switcher-panel" role="dialog" aria-label="切换团队">
+          <p className="switcher-title">切换团队</p>
+          <OrganizationList onDone={() => setOpen(false)} />
+          <button
+            type="button"
+            className="btn btn-ghost btn-sm switcher-join"
+            onClick={() => {
+              setOpen(false);
+              raisePageEvent(PAGE_EVENTS.invitation, "");
+            }}
+          >
+            加入其他团队
+          </button>
+        </div>
+      ) : null}
+    </div>
+  );
+}

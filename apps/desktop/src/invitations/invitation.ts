@@ -1,0 +1,33 @@
+// The invitation record as the service describes it, and its labels.
+
+export interface Invitation {
+  id: string;
+  email: string;
+  registered: boolean;
+  state: "pending" | "accepted" | "expired" | "revoked" | string;
+  role: string;
+  organization: { name: string };
+  invitedBy: string;
+  expiresAt: string;
+}
+
+export const INVITATION_ROLE_LABELS: Record<string, string> = {
+  admin: "管理员",
+  member: "成员",
+  auditor: "审计员",
+};
+
+export function roleLabel(role: string): string {
+  return INVITATION_ROLE_LABELS[role] ?? role;
+}
+
+/** The end of validity in the "zh-CN" locale. */
+export function expiryText(expiresAt: string): string {
+  const time = new Date(expiresAt);
+  return Number.isNaN(time.getTime()) ? expiresAt : time.toLocaleString("zh-CN");
+}
+
+/** Addresses compared as the service compares them: trimmed, ignoring case. */
+export function sameAddress(a: string, b: string): boolean {
+  return a.trim().toLowerCase() === b.trim().toLowerCase();
+}

@@ -1,0 +1,239 @@
+// The settings page "代理管理": the organisation's proxies with this device's
+// health; managers add, edit, test and delete them.
+import { useMemo, useState, type ReactNode } from "react";
+
+import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
+import { ActionMenu } from "../ui/ActionMenu";
+import { DangerDialog } from "../ui/DangerDialog";
+import { PlusIcon, SearchIcon } from "../ui/icons";
+import { testLocalProxy } from "./localTest";
+import { ProxyEditorDialog } from "./ProxyEditorDialog";
+import { filterProxies, type HealthStatus, type ProxyView } from "./proxyRecord";
+import { useDeleteProxy, useProxiesQuery } from "./proxyQueries";
+import "./proxies.css";
+
+const HEALTH_LABELS: Record<HealthStatus, string> = { healthy: "可用", unhealthy: "不可用", unknown: "未检测" };
+
+const UPDATED_AT = new Intl.DateTimeFormat("zh-CN", { month: "long", day: "numeric", hour: "2-digit", minute: "2-digit" });
+
+function updatedAtText(value: string): string {
+  const date = new Date(value);
+  return Number.isNaN(date.getTime()) ? "—" : UPDATED_AT.format(date);
+}
+
+function address(proxy: ProxyView): string {
+  return `${proxy.host}:${proxy.port}`;
+}
+
+/** The editor: closed, adding, or editing one proxy. */
+type Editing = { proxy: ProxyView | null } | null;
+
+export function ProxiesPage() {
+  const { permissions, proxySearch, setProxySearch } = useWorkspace();
+  const manager = permissions.manage;
+  const query = useProxiesQuery();
+  const remove = useDeleteProxy();
+  const [editing, setEditing] = useState<Editing>(null);
+  const [deleting, setDeleting] = useState<ProxyView | null>(null);
+  const [testing, setTesting] = useState<ReadonlySet<string>>(new Set());
+  const [lastError, setLastError] = useState<string | null>(null);
+
+  const all = useMemo(() => query.proxies ?? [], [query.proxies]);
+  const shown = useMemo(() => filterProxies(all, proxySearch), [all, proxySearch]);
+  const healthy = all.filter((proxy) => proxy.healthStatus === "healthy").length;
+  const bound = all.reduce((sum, proxy) => sum + proxy.accountCount, 0);
+
+  const runTest = async (proxy: ProxyView) => {
+    if (testing.has(proxy.id)) return;
+    setLastError(null);
+    setTesting((current) => new Set(current).add(proxy.id));
+    try {
+      await testLocalProxy(proxy);
+    } catch (error) {
+      setLastError(error instanceof Error ? error.message : String(error));
+    } finally {
+      setTesting((current) => {
+        const next = new Set(current);
+        next.delete(proxy.id);
+        return next;
+      });
+    }
+  };
+
+  const confirmDelete = async () => {
+    if (!deleting) return;
+    setLastError(null);
+    try {
+      await remove.mutateAsync(deleting.id);
+    } catch (error) {
+      setLastError(error instanceof Error ? error.message : String(error));
+    } finally {
+      setDeleting(null);
+    }
+  };
+
+  const addButton = manager ? (
+    <button type="button" className="btn btn-primary" onClick={() => setEditing({ proxy: null })}>
+      <PlusIcon />
+      添加代理
+    </button>
+  ) : null;
+
+  return (
+    <section className="proxies-page" aria-labelledby="page-title">
+      <header className="page-header">
+        <div>
+          <p className="page-eyebrow">网络配置</p>
+          <h1 id="page-title">代理管理</h1>
+          <p className="page-description">维护账号可绑定的网络出口，并从本机检查代理连接状态</p>
+        </div>
+        {addButton}
+      </header>
+
+      <dl className="proxies-summary">
+        <div>
+          <dt>代理总数</dt>
+          <dd>{all.length}</dd>
+        </div>
+        <div>
+          <dt>本机可用</dt>
+          <dd>{healthy}</dd>
+        </div>
+        <div>
+          <dt>已绑定账号</dt>
+          <dd>{bound}</dd>
+        </div>
+      </dl>
+
+      <div className="proxies-toolbar">
+        <label className="proxies-search">
+          <SearchIcon />
+          <input
+            className="input"
+            type="search"
+            value={proxySearch}
+            placeholder="搜索代理地址、端口或协议"
+            aria-label="搜索代理地址、端口或协议"
+            onChange={(event) => setProxySearch(event.target.value)}
+          />
+        </label>
+      </div>
+
+      {lastError ? (
+        <p className="alert alert-error" role="alert">
+          {lastError}
+        </p>
+      ) : null}
+
+      {query.isPending ? (
+        <p className="proxies-state" role="status">
+          正在加载代理…
+        </p>
+      ) : query.isError ? (
+        <div className="proxies-state">
+          <p className="alert alert-error" role="alert">
+            {query.error.message}
+          </p>
+          <button type="button" className="btn" onClick={() => void query.refetch()}>
+            重试
+          </button>
+        </div>
+      ) : shown.length === 0 ? (
+        <EmptyProxies searching={proxySearch.trim() !== ""} manager={manager} addButton={addButton} />
+      ) : (
+        <div className="proxies-table-wrap">
+          <table className="proxies-table">
+            <thead>
+              <tr>
+                <th scope="col">代理地址</th>
+                <th scope="col">协议</th>
+                <th scope="col">认证</th>
+                <th scope="col">预期出口</th>
+                <th scope="col">状态</th>
+                <th scope="col">绑定账号</th>
+                <th scope="col">最近更新</th>
+                <th scope="col">操作</th>
+              </tr>
+            </thead>
+            <tbody>
+              {shown.map((proxy) => (
+                <tr key={proxy.id}>
+                  <td>
+                    <div className="proxies-address">{address(proxy)}</div>
+                    <div className="proxies-id">ID · {proxy.id.slice(-6)}</div>
+                  </td>
+                  <td>{proxy.type.toUpperCase()}</td>
+                  <td>{proxy.authType === "username_password" && proxy.username ? proxy.username : "无"}</td>
+                  <td>{proxy.expectedExit?.country || "未设置"}</td>
+                  <td>
+                    <span className={`proxies-health proxies-health-${proxy.healthStatus}`}>
+                      {HEALTH_LABELS[proxy.healthStatus]}
+                    </span>
+                  </td>
+                  <td>{proxy.accountCount} 个</td>
+                  <td>{updatedAtText(proxy.updatedAt)}</td>
+                  <td>
+                    {manager ? (
+                      <div className="proxies-actions">
+                        <button
+                          type="button"
+                          className="btn btn-sm"
+                          disabled={testing.has(proxy.id)}
+                          onClick={() => void runTest(proxy)}
+                        >
+                          {testing.has(proxy.id) ? "检测中" : "检测"}
+                        </button>
+                        <ActionMenu
+                          label={`${address(proxy)} 的更多操作`}
+                          actions={[
+                            { label: "编辑代理", onSelect: () => setEditing({ proxy }) },
+                            {
+                              label: "删除代理",
+                              danger: true,
+                              disabled: proxy.accountCount > 0,
+                              onSelect: () => setDeleting(proxy),
+                            },
+                          ]}
+                        />
+                      </div>
+                    ) : (
+                      <span className="proxies-none">—</span>
+                    )}
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
+
+      {editing ? <ProxyEditorDialog proxy={editing.proxy} onClose={() => setEditing(null)} /> : null}
+      <DangerDialog
+        open={deleting !== null}
+        title="删除代理"
+        description={deleting ? `确定删除“${address(deleting)}”吗？此操作不会删除账号。` : ""}
+        confirmLabel="确认删除"
+        onConfirm={confirmDelete}
+        onCancel={() => setDeleting(null)}
+      />
+    </section>
+  );
+}
+
+function EmptyProxies({ searching, manager, addButton }: { searching: boolean; manager: boolean; addButton: ReactNode }) {
+  if (searching) {
+    return (
+      <div className="proxies-empty">
+        <p className="proxies-empty-title">没有匹配的代理</p>
+        <p>尝试调整搜索地址、端口或协议。</p>
+      </div>
+    );
+  }
+  return (
+    <div className="proxies-empty">
+      <p className="proxies-empty-title">还没有代理</p>
+      <p>{manager ? "添加代理后，可以在创建或编辑账号时选择它。" : "管理员添加的代理会显示在这里。"}</p>
+      {addButton}
+    </div>
+  );
+}

@@ -1,0 +1,76 @@
+// The page-test relay to the real shell: chosen commands of the fake bridge
+// are handed to an `ostrelin-harness` process (the shell without a window)
+// and its outcome goes back to the page. The harness runs one invocation at a
+// time, so invocations are queued.
+//
+//   const relay = await HarnessRelay.start({ env: {...} });
+//   bridge.relay(relay, 'test_local_proxy', 'lookup_proxy_exit');
+//   ...
+//   await relay.stop();
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { ChildLines } from './child-lines.mjs';
+
+const INVOCATION_LIMIT_MS = 60000;
+
+export class HarnessRelay {
+  #process;
+  #home;
+  #queue = Promise.resolve();
+
+  constructor(process, home) {
+    this.#process = process;
+    this.#home = home;
+  }
+
+  /**
+   * Starts the harness (OSTRELIN_HARNESS names it) in a fresh home with `env`
+   * added; resolves once it answered "health".
+   */
+  static async start({ env = {}, binary = process.env.OSTRELIN_HARNESS } = {}) {
+    if (!binary) throw new Error('OSTRELIN_HARNESS is not set: run page tests through CTest (ctest -R pages)');
+    const home = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-harness-'));
+    mkdirSync(path.join(home, 'tmp'));
+    const child = new ChildLines(binary, [], {
+      env: {
+        PATH: process.env.PATH ?? '/usr/bin:/bin',
+        HOME: home,
+        XDG_DATA_HOME: path.join(home, 'data'),
+        XDG_CACHE_HOME: path.join(home, 'cache'),
+        TMPDIR: path.join(home, 'tmp'),
+        ...env,
+      },
+    });
+    const relay = new HarnessRelay(child, home);
+    const health = await relay.call('health', {});
+    if (!('ok' in health)) {
+      await relay.stop();
+      throw new Error(`the harness did not start: ${JSON.stringify(health)}`);
+    }
+    return relay;
+  }
+
+  /** Invokes `cmd` in the shell; resolves with {ok: value} or {err: rejection}. */
+  call(cmd, args) {
+    const outcome = this.#queue.then(() => this.#invoke(cmd, args));
+    this.#queue = outcome.catch(() => undefined);
+    return outcome;
+  }
+
+  async #invoke(cmd, args) {
+    this.#process.write(JSON.stringify({ cmd, args: args ?? {} }));
+    for (;;) {
+      const line = await this.#process.next(INVOCATION_LIMIT_MS);
+      if ('event' in line) continue;
+      if ('exit' in line) return { err: `the shell exited with ${line.exit}` };
+      return 'ok' in line ? { ok: line.ok } : { err: line.err };
+    }
+  }
+
+  async stop() {
+    await this.#process.stop();
+    rmSync(this.#home, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,109 @@
+// The organisation switcher in the top bar against the service stand-in: the
+// panel's list (asked only while open, fresh for 30 s), the switch through
+// the leave checks (new token stored before the page reloads into the other
+// organisation) and its refusals, which keep token and organisation.
+import assert from 'node:assert/strict';
+import { randomBytes } from 'node:crypto';
+import { test } from 'node:test';
+
+import { TOKEN_KEY, seedOrganisation } from './harness/people.mjs';
+import { pageSuite } from './harness/suite.mjs';
+
+const suite = pageSuite(import.meta.url);
+const ORGANIZATIONS = '/api/v1/auth/organizations';
+
+/** The owner of 星河团队 is also admin of 北辰团队 and signed in there (the second of the list). */
+async function seedTwoTeams() {
+  await suite.started;
+  await suite.standin.reset();
+  const { organization, users } = await seedOrganisation(suite.standin, { roles: ['owner'] });
+  const owner = users.owner;
+  const second = { id: `org-${randomBytes(4).toString('hex')}`, name: '北辰团队' };
+  const token = randomBytes(24).toString('hex');
+  await suite.standin.seed({
+    organizations: [second],
+    memberships: [{ userId: owner.id, organizationId: second.id, role: 'admin' }],
+    tokens: [{ token, userId: owner.id, organizationId: second.id }],
+  });
+  return { first: organization, second, token };
+}
+
+const switcherButton = (page, name) => page.getByRole('button', { name: `当前团队：${name}，切换团队` });
+const asked = async () => (await suite.standin.received(ORGANIZATIONS)).length;
+
+test('the panel lists the current team first; the list is asked only while open and kept 30 s; a switch reloads into the other team', async (t) => {
+  const { first, second, token } = await seedTwoTeams();
+  const session = await suite.open(t, {
+    storage: { [TOKEN_KEY]: token }, label: 'switch',
+    answers: { check_desktop_can_leave: { hold: true } },
+  });
+  const { page, bridge } = session;
+  const start = Date.now();
+  await session.clock.setFixedTime(start);
+  await switcherButton(page, second.name).waitFor();
+  assert.equal(await asked(), 0, 'not asked before the panel opens');
+
+  await switcherButton(page, second.name).click();
+  const panel = page.getByRole('dialog', { name: '切换团队' });
+  const entries = panel.locator('.switcher-list button');
+  await entries.nth(1).waitFor();
+  assert.deepEqual(await entries.allTextContents(), ['北辰团队管理员 · 当前团队', `${first.name}所有者`]);
+  assert.equal(await entries.nth(0).isDisabled(), true);
+  await session.shot('switch-panel-current-first');
+  assert.equal(await asked(), 1);
+
+  await page.keyboard.press('Escape');
+  await panel.waitFor({ state: 'detached' });
+  await session.clock.setFixedTime(start + 29_000);
+  await switcherButton(page, second.name).click();
+  await entries.nth(1).waitFor();
+  assert.equal(await asked(), 1, 'fresh for 30 s');
+  await page.keyboard.press('Escape');
+  await session.clock.setFixedTime(start + 31_000);
+  await switcherButton(page, second.name).click();
+  await suite.standin.waitForReceived((requests) => requests.filter((r) => r.path === ORGANIZATIONS).length === 2, 'the list asked again');
+
+  // The token present when the page unloads is the new one.
+  await page.evaluate((key) => window.addEventListener('beforeunload', () => {
+    window.sessionStorage.setItem('pages.tokenAtUnload', window.localStorage.getItem(key));
+  }), TOKEN_KEY);
+  await entries.nth(1).click();
+  const check = await bridge.held('check_desktop_can_leave');
+  await entries.nth(1).filter({ hasText: '切换中…' }).waitFor();
+  assert.deepEqual(await entries.evaluateAll((buttons) => buttons.map((b) => b.disabled)), [true, true]);
+  await session.shot('switching');
+  check.release({ value: null });
+
+  await switcherButton(page, first.name).waitFor();
+  const stored = await session.localStorage(TOKEN_KEY);
+  assert.notEqual(stored, token);
+  assert.equal(await page.evaluate(() => window.sessionStorage.getItem('pages.tokenAtUnload')), stored);
+  assert.equal((await suite.standin.service('GET', '/api/v1/auth/me', { token })).status, 401, 'the old token is revoked');
+  await session.shot('switched-to-first-team');
+});
+
+const REFUSALS = [
+  { step: 'switch-refused-by-service', leave: { value: null }, refusal: { status: 409, json: { message: '该团队已停用，暂时无法切换' } }, message: '该团队已停用，暂时无法切换', sent: 1 },
+  { step: 'switch-refused-by-leave-check', leave: { reject: { code: 'BROWSER_RUNNING', message: '有账号浏览器正在运行，请先关闭后再退出。' } }, message: '有账号浏览器正在运行，请先关闭后再退出。', sent: 0 },
+];
+
+for (const { step, leave, refusal, message, sent } of REFUSALS) {
+  test(`a refused switch keeps token and team: ${step}`, async (t) => {
+    const { first, second, token } = await seedTwoTeams();
+    const switchPath = `/api/v1/auth/organizations/${first.id}/switch`;
+    if (refusal) await suite.standin.queue('POST', switchPath, refusal);
+    const session = await suite.open(t, { storage: { [TOKEN_KEY]: token }, label: step, answers: { check_desktop_can_leave: leave } });
+    const { page } = session;
+    await switcherButton(page, second.name).click();
+    await page.getByRole('dialog', { name: '切换团队' }).getByRole('button', { name: new RegExp(first.name) }).click();
+    const dialog = page.getByRole('alertdialog', { name: '暂时无法离开' });
+    await dialog.waitFor();
+    assert.match(await dialog.textContent(), new RegExp(message));
+    await session.shot(step);
+    await dialog.getByRole('button', { name: '知道了' }).click();
+    assert.equal(await session.localStorage(TOKEN_KEY), token);
+    await switcherButton(page, second.name).waitFor();
+    assert.equal((await suite.standin.received(switchPath)).length, sent);
+    assert.equal((await suite.standin.service('GET', '/api/v1/auth/me', { token })).status, 200);
+  });
+}
