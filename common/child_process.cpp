@@ -139,7 +139,7 @@ asio::awaitable<std::expected<std::optional<ExitStatus>, std::error_code>> Child
     if (std::chrono::steady_clock::now() >= deadline) co_return std::optional<ExitStatus>();
 
     // The process descriptor turns readable when the process ends.
-    int fd = ::dup(state_->pidfd);
+    int fd = ::fcntl(state_->pidfd, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) co_return std::unexpected(last_error());
     asio::posix::stream_descriptor descriptor(executor, fd);
     asio::steady_timer timer(executor, deadline);
@@ -158,14 +158,52 @@ asio::awaitable<std::expected<ExitStatus, std::error_code>> ChildProcess::wait()
   }
 }
 
+namespace {
+
+// The reading end of a pipe that already holds `bytes` and whose writing end
+// is closed, so the reader sees them and then the end.
+std::expected<int, std::error_code> filled_pipe(const std::string& bytes) {
+  if (bytes.size() > ProcessCommand::kMaxInputBytes) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(last_error());
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(ends[1], bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      auto error = last_error();
+      ::close(ends[0]);
+      ::close(ends[1]);
+      return std::unexpected(error);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  ::close(ends[1]);
+  return ends[0];
+}
+
+}  // namespace
+
 std::expected<ChildProcess, std::error_code> ProcessCommand::spawn() const {
+  int input_fd = -1;
+  if (input_) {
+    auto pipe = filled_pipe(*input_);
+    if (!pipe) return std::unexpected(pipe.error());
+    input_fd = *pipe;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawnattr_init(&attributes);
   for (int fd = 0; fd <= 2; ++fd) {
-    ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    if (fd == 0 && input_fd >= 0) {
+      ::posix_spawn_file_actions_adddup2(&actions, input_fd, 0);
+    } else {
+      ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
   }
+  // Nothing else of this process reaches the child, whatever its flags.
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   // The child starts with no blocked signals and default dispositions.
   sigset_t empty, all;
   sigemptyset(&empty);
@@ -190,6 +228,7 @@ std::expected<ChildProcess, std::error_code> ProcessCommand::spawn() const {
   int result = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
+  if (input_fd >= 0) ::close(input_fd);
   if (result != 0) return std::unexpected(std::error_code(result, std::generic_category()));
 
   auto state = std::make_unique<ChildProcess::State>();

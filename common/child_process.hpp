@@ -76,8 +76,8 @@ class ChildProcess {
 };
 
 // A program to start: no shell, the program's own argument vector, null
-// standard streams, the parent's environment, working folder and (unless asked
-// otherwise) process group.
+// standard streams (or given input) and no other descriptor of the parent, the parent's
+// environment, working folder and (unless asked otherwise) process group.
 class ProcessCommand {
  public:
   explicit ProcessCommand(std::filesystem::path program) : program_(std::move(program)) {}
@@ -85,6 +85,15 @@ class ProcessCommand {
     args_.push_back(std::move(value));
     return *this;
   }
+  // Standard input reads `bytes` and then ends, instead of the null device:
+  // how a secret reaches a child without showing in its argument vector. At
+  // most kMaxInputBytes, put in the pipe before the child starts.
+  ProcessCommand& input(std::string bytes) {
+    input_ = std::move(bytes);
+    return *this;
+  }
+  static constexpr std::size_t kMaxInputBytes = 4096;
+
   // Whether releasing the handle of a running child kills it (default true).
   ProcessCommand& kill_on_drop(bool value) {
     kill_on_drop_ = value;
@@ -109,6 +118,7 @@ class ProcessCommand {
  private:
   std::filesystem::path program_;
   std::vector<std::string> args_;
+  std::optional<std::string> input_;
   bool kill_on_drop_ = true;
   bool own_process_group_ = false;
 };

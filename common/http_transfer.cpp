@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include "common/descriptors.hpp"
 #include "common/http_address.hpp"
 #include "common/http_client.hpp"
 
@@ -319,6 +320,12 @@ void set_method_and_body(CURL* easy, const Request& request, Mime& mime, Exchang
   if (custom) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
+// Every connection libcurl opens is close-on-exec.
+int keep_socket_private(void*, curl_socket_t socket, curlsocktype) {
+  descriptors::close_on_exec(socket);
+  return CURL_SOCKOPT_OK;
+}
+
 CURLcode install_trust(CURL*, void* tls_context, void* store) {
   SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(tls_context), static_cast<X509_STORE*>(store));
   return CURLE_OK;
@@ -379,6 +386,7 @@ Result Client::perform(const Config& config, const Request& request) {
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, keep_socket_private);
   curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy_hosts().c_str());
   if (settings.max_redirects > 0) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);

@@ -1,6 +1,7 @@
 #include "common/json_fast.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 #include <boost/json/basic_parser_impl.hpp>
@@ -65,11 +66,17 @@ class Builder {
     number_.clear();
     return put(json(value));
   }
-  bool on_double(double value, bj::string_view part, bj::error_code&) {
+  bool on_double(double value, bj::string_view part, bj::error_code& error) {
     // Read the digits again: from_chars gives the correctly rounded double.
     number_.append(part.data(), part.size());
     std::from_chars(number_.data(), number_.data() + number_.size(), value);
     number_.clear();
+    // A number beyond the double range (1e400) has no value to pass on; one
+    // below it rounds to zero like everywhere else.
+    if (!std::isfinite(value)) {
+      error = bj::error::exponent_overflow;
+      return false;
+    }
     return put(json(value));
   }
   bool on_bool(bool value, bj::error_code&) { return put(json(value)); }

@@ -10,14 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_limits.hpp"
+
 namespace common::json {
 
-// Deepest nesting `parse_fast` accepts.
-inline constexpr std::size_t kMaxJsonDepth = 4096;
-
-// Parses exactly one JSON text (white space around it allowed) as nlohmann
-// would: UTF-8 checked, the last of repeated keys wins, integers that fit in
-// 64 bits stay integers, every other number becomes the nearest double.
+// Parses exactly one JSON text (white space around it allowed, nested at
+// most kMaxJsonDepth deep) as nlohmann would: UTF-8 checked, the last of
+// repeated keys wins, integers that fit in 64 bits stay integers, every other
+// number becomes the nearest double.
 // Error: "{reason} at byte {offset}".
 std::expected<nlohmann::json, std::string> parse_fast(std::string_view text);
 

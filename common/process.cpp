@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "common/descriptors.hpp"
+
 extern char** environ;
 
 namespace common::process {
@@ -16,8 +18,13 @@ std::expected<pid_t, std::error_code> start(const std::string& program, const st
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  // The child gets the standard streams and nothing else of this process.
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
-  int error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  int error = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return std::unexpected(std::error_code(error, std::generic_category()));
   return pid;
 }
@@ -36,6 +43,9 @@ std::error_code replace_image(const std::string& program, const std::vector<std:
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  // The new image starts with the standard streams only: listeners and
+  // connections of this one must not outlive it.
+  if (auto failed = descriptors::close_all_on_exec()) return failed;
   ::execve(program.c_str(), argv.data(), environ);
   return std::error_code(errno, std::generic_category());
 }

@@ -17,7 +17,7 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 // Names of the entries of an open folder (without "." and "..").
 std::expected<std::vector<std::string>, std::error_code> entry_names(int folder_fd) {
-  int fd = ::dup(folder_fd);
+  int fd = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(last_error());
   DIR* dir = ::fdopendir(fd);
   if (!dir) {

@@ -40,7 +40,22 @@ export default defineConfig({
     target: "es2022",
   },
   test: {
-    environment: "jsdom",
-    include: ["src/**/*.test.ts", "src/**/*.test.tsx", "scripts/**/*.test.ts"],
+    // A small fixed pool: CI machines have two cores, and more workers than
+    // cores only make each one's start (jsdom) slower than its time limit.
+    maxWorkers: 2,
+    testTimeout: 30_000,
+    hookTimeout: 60_000,
+    teardownTimeout: 60_000,
+    projects: [
+      {
+        extends: true,
+        test: { name: "unit", environment: "jsdom", include: ["src/**/*.test.ts", "src/**/*.test.tsx"] },
+      },
+      {
+        // Tests of build steps run a real Vite build: minutes on a busy machine.
+        extends: true,
+        test: { name: "build", environment: "node", include: ["scripts/**/*.test.ts"], testTimeout: 600_000 },
+      },
+    ],
   },
 });

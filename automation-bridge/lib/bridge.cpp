@@ -15,6 +15,7 @@
 #include "automation-bridge/lib/messages.hpp"
 #include "automation-bridge/lib/upload_asset.hpp"
 #include "common/files.hpp"
+#include "common/listener.hpp"
 #include "common/paths.hpp"
 #include "common/uuid.hpp"
 
@@ -37,17 +38,18 @@ asio::awaitable<void> serve_connection(Bridge bridge, tcp::socket socket) {
   if (!ended) report_connection_error(ended.error());
 }
 
-// Accepts until accepting fails; then the listener is closed for good and the
-// running connections go on.
+// Accepts until accepting fails for good (a passing shortage of descriptors
+// or buffers is waited out); then the listener is closed and the running
+// connections go on.
 asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor) {
   auto ex = co_await asio::this_coro::executor;
   for (;;) {
-    auto [error, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
-    if (error) break;
+    auto socket = co_await common::net::accept(acceptor);
+    if (!socket) break;
     // Lines go out whole and at once; waiting to coalesce them only delays them.
     boost::system::error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    asio::co_spawn(asio::make_strand(ex), serve_connection(bridge, std::move(socket)), asio::detached);
+    socket->set_option(tcp::no_delay(true), ignored);
+    asio::co_spawn(asio::make_strand(ex), serve_connection(bridge, std::move(*socket)), asio::detached);
   }
 }
 
@@ -73,13 +75,10 @@ asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_confi
 
 asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_settings(Settings settings) {
   auto ex = co_await asio::this_coro::executor;
+  auto listening = common::net::listen(ex, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  if (!listening) co_return std::unexpected(std::error_code(listening.error()));
+  tcp::acceptor acceptor = std::move(*listening);
   boost::system::error_code error;
-  tcp::acceptor acceptor(ex);
-  const tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
-  acceptor.open(loopback.protocol(), error);
-  if (!error) acceptor.bind(loopback, error);
-  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
-  if (error) co_return std::unexpected(std::error_code(error));
   auto local = acceptor.local_endpoint(error);
   if (error) co_return std::unexpected(std::error_code(error));
   if (auto written = write_discovery(settings.discovery_path, local.port()); !written) {

@@ -1,15 +1,20 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "common/runtime.hpp"
 #include "common/child_process.hpp"
+#include "common/process.hpp"
 #include "common/tests/test_folder.hpp"
 
 namespace {
@@ -108,6 +113,56 @@ TEST(ChildProcess, StandardStreamsAreTheNullDevice) {
   auto status = run<std::expected<ExitStatus, std::error_code>>(runtime, [&] { return child.wait(); });
   ASSERT_TRUE(status);
   EXPECT_EQ(status->text(), "exit status: 0");
+}
+
+// The descriptor numbers a process holds once it has settled: while the
+// program starts, its loader briefly holds the libraries it opens, so the
+// set is read again until it is only the standard streams or 5 s passed.
+std::set<int> descriptors_of(pid_t pid) {
+  const std::set<int> standard{0, 1, 2};
+  std::set<int> out;
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);;) {
+    out.clear();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+      out.insert(std::stoi(entry.path().filename().string()));
+    }
+    if (out == standard || std::chrono::steady_clock::now() > deadline) return out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Whatever the parent holds, even without close-on-exec, a child gets its
+// three standard streams and nothing else; given input arrives on the first.
+TEST(ChildProcess, ChildrenHoldOnlyTheirStandardStreams) {
+  common::Runtime runtime(2, 1);
+  test::TempFolder temp;
+  const int leaked = ::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY);  // deliberately inheritable
+  ASSERT_GE(leaked, 3);
+
+  auto plain = ProcessCommand("/bin/sleep").arg("30").spawn();
+  auto with_input = ProcessCommand("/bin/sleep").arg("30").input("secret").spawn();
+  auto started = common::process::start("/bin/sleep", {"30"});
+  ASSERT_TRUE(plain && with_input && started);
+  EXPECT_EQ(descriptors_of(plain->pid()), (std::set<int>{0, 1, 2}));
+  EXPECT_EQ(descriptors_of(with_input->pid()), (std::set<int>{0, 1, 2}));
+  EXPECT_EQ(descriptors_of(*started), (std::set<int>{0, 1, 2}));
+  std::error_code ignored;
+  EXPECT_TRUE(std::filesystem::read_symlink("/proc/" + std::to_string(with_input->pid()) + "/fd/0", ignored)
+                  .string()
+                  .starts_with("pipe:"));
+  ::kill(*started, SIGKILL);
+  EXPECT_TRUE(common::process::wait(*started));
+  ::close(leaked);
+}
+
+TEST(ChildProcess, GivenInputIsReadAndThenEnds) {
+  common::Runtime runtime(2, 1);
+  auto child = ProcessCommand("/bin/sh").arg("-c").arg("[ \"$(cat)\" = 'line one' ]").input("line one").spawn();
+  ASSERT_TRUE(child);
+  auto status = run<std::expected<ExitStatus, std::error_code>>(runtime, [&] { return child->wait(); });
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->text(), "exit status: 0");
+  EXPECT_FALSE(ProcessCommand("/bin/true").input(std::string(ProcessCommand::kMaxInputBytes + 1, 'x')).spawn());
 }
 
 TEST(ChildProcess, MissingProgramFailsToSpawn) {

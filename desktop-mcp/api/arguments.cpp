@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/json_limits.hpp"
 #include "common/url.hpp"
 #include "common/utf8.hpp"
 
@@ -80,9 +81,8 @@ std::expected<Json, Refusal> query_arguments(const Json& input_schema, std::stri
     if (payload.contains(name)) return std::unexpected(kDuplicate);
     // A byte-order mark is not JSON, though the parser would skip it.
     if (typed_property(input_schema, name) && !value.starts_with(kByteOrderMark)) {
-      Json parsed = Json::parse(value, nullptr, false);
-      if (!parsed.is_discarded()) {
-        payload[name] = std::move(parsed);
+      if (auto parsed = common::json::parse_limited(value)) {
+        payload[name] = std::move(*parsed);
         continue;
       }
     }
@@ -95,9 +95,9 @@ std::expected<Json, Refusal> body_arguments(const HttpRequest& request) {
   if (request.body.empty()) return Json::object();
   if (!json_media_type(request.header("content-type"))) return std::unexpected(kNotJsonType);
   if (request.body.starts_with(kByteOrderMark)) return std::unexpected(kNotObject);
-  Json payload = Json::parse(request.body, nullptr, false);
-  if (payload.is_discarded() || !payload.is_object()) return std::unexpected(kNotObject);
-  return payload;
+  auto payload = common::json::parse_limited(request.body);
+  if (!payload || !payload->is_object()) return std::unexpected(kNotObject);
+  return std::move(*payload);
 }
 
 }  // namespace desktop_mcp::api

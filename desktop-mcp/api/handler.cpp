@@ -91,6 +91,10 @@ HttpResponse error(unsigned status, std::string_view code, std::string_view mess
   return json_response(status, Json{{"error", Json{{"code", code}, {"message", message}}}});
 }
 
+HttpResponse refused_caller(unsigned status) {
+  return error(status, status == 403 ? "forbidden" : "unauthorized", kRefusedCaller);
+}
+
 HttpResponse method_not_allowed(std::string_view allow) {
   auto response = error(405, "method_not_allowed", "不支持的 HTTP 方法");
   response.headers.emplace_back("allow", std::string(allow));
@@ -100,9 +104,7 @@ HttpResponse method_not_allowed(std::string_view allow) {
 asio::awaitable<HttpResponse> call(const Server& server, std::string_view path, std::optional<std::string_view> query,
                                    const HttpRequest& request) {
   auto token = authenticate(server, request);
-  if (!token) {
-    co_return error(token.error(), token.error() == 403 ? "forbidden" : "unauthorized", kRefusedCaller);
-  }
+  if (!token) co_return refused_caller(token.error());
   if (path == "docs") co_return document(query, request);
 
   auto found = route(path, request.method);

@@ -17,6 +17,10 @@ HttpResponse error(unsigned status, std::string_view code, std::string_view mess
 // 405 "method_not_allowed" with the header "allow".
 HttpResponse method_not_allowed(std::string_view allow);
 
+// The refusal of a caller that `authenticate` turned away with `status`
+// (403 "forbidden" or 401 "unauthorized").
+HttpResponse refused_caller(unsigned status);
+
 // `path`: the percent-decoded text after "/api/v1/"; `query`: the raw query,
 // none without a "?". All arguments must outlive the wait.
 asio::awaitable<HttpResponse> call(const Server& server, std::string_view path, std::optional<std::string_view> query,

@@ -7,10 +7,12 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
+#include "common/listener.hpp"
+#include "desktop-mcp/lib/connection_slots.hpp"
 
 namespace desktop_mcp {
 
@@ -24,6 +26,7 @@ using tcp = asio::ip::tcp;
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
 constexpr auto kWriteTimeout = std::chrono::seconds(30);
 constexpr auto kDrainTimeout = std::chrono::seconds(5);
+constexpr auto kRefusalDrain = std::chrono::seconds(1);
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
 std::string lower(std::string_view text) {
@@ -32,13 +35,16 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-HttpRequest plain_request(http::request<http::string_body>&& message) {
+HttpRequest plain_head(const http::request_header<>& head) {
   HttpRequest request;
-  request.method = std::string(message.method_string());
-  request.target = std::string(message.target());
-  for (const auto& field : message.base()) {
-    request.headers.emplace_back(lower(field.name_string()), std::string(field.value()));
-  }
+  request.method = std::string(head.method_string());
+  request.target = std::string(head.target());
+  for (const auto& field : head) request.headers.emplace_back(lower(field.name_string()), std::string(field.value()));
+  return request;
+}
+
+HttpRequest plain_request(http::request<http::string_body>&& message) {
+  HttpRequest request = plain_head(message.base());
   request.body = std::move(message.body());
   return request;
 }
@@ -58,15 +64,19 @@ HttpResponse text_answer(unsigned status, std::string text) {
 
 // Answers a request that cannot be served and ends the connection, reading
 // what the client still sends so that it sees the answer instead of a reset.
-asio::awaitable<void> refuse_and_close(beast::tcp_stream& stream, HttpResponse answer) {
+// `draining` is told when the answer is out and only the drain is left.
+asio::awaitable<void> refuse_and_close(beast::tcp_stream& stream, HttpResponse answer,
+                                       std::chrono::seconds drain = kDrainTimeout,
+                                       const std::function<void()>& draining = {}) {
   auto response = beast_response(std::move(answer), 11, false);
   stream.expires_after(kWriteTimeout);
   auto [written, bytes] = co_await http::async_write(stream, response, use_tuple);
   (void)bytes;
   if (written) co_return;
+  if (draining) draining();
   beast::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-  stream.expires_after(kDrainTimeout);
+  stream.expires_after(drain);
   char sink[16384];
   for (;;) {
     auto [read, n] = co_await stream.async_read_some(asio::buffer(sink), use_tuple);
@@ -75,34 +85,63 @@ asio::awaitable<void> refuse_and_close(beast::tcp_stream& stream, HttpResponse a
   }
 }
 
-asio::awaitable<void> session(tcp::socket socket, HttpHandler handler, std::size_t body_limit) {
+asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> service,
+                              std::shared_ptr<ConnectionSlots> slots, HttpLimits limits) {
   beast::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
+  auto entered = slots->enter(socket.native_handle());
   beast::tcp_stream stream(std::move(socket));
+  if (!entered) {  // one beyond the limit: told so, and not kept long
+    co_await refuse_and_close(stream, text_answer(503, "too many connections"), kRefusalDrain);
+    co_return;
+  }
+  // Declared after the stream, so the place is given back before the stream
+  // closes its socket.
+  const auto place = std::move(entered);
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
-    parser.body_limit(body_limit);
+    parser.body_limit(limits.body_limit);
     stream.expires_after(kIdleTimeout);
+    slots->set_idle(*place, true);
+    auto [head_read, head_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+    slots->set_idle(*place, false);
+    (void)head_bytes;
+    if (head_read == http::error::end_of_stream || head_read == beast::error::timeout ||
+        head_read == asio::error::eof || head_read == asio::error::connection_reset ||
+        head_read == asio::error::operation_aborted) {
+      break;
+    }
+    if (head_read == http::error::body_limit) {  // a declared length beyond the limit
+      co_await refuse_and_close(stream, text_answer(413, "request body too large"));
+      co_return;
+    }
+    if (head_read) {
+      if (parser.got_some()) co_await refuse_and_close(stream, text_answer(400, "bad request"));
+      co_return;
+    }
+    if (auto refusal = service->admit(plain_head(parser.get().base()))) {
+      // Once refused, the connection only drains: its place may go to another.
+      co_await refuse_and_close(stream, std::move(*refusal), kDrainTimeout,
+                                [&] { slots->set_idle(*place, true); });
+      co_return;
+    }
     auto [read, bytes] = co_await http::async_read(stream, buffer, parser, use_tuple);
     (void)bytes;
     if (read == http::error::body_limit) {
       co_await refuse_and_close(stream, text_answer(413, "request body too large"));
       co_return;
     }
-    if (read == http::error::end_of_stream || read == beast::error::timeout || read == asio::error::eof ||
-        read == asio::error::connection_reset || read == asio::error::operation_aborted) {
-      break;
-    }
     if (read) {
-      if (parser.got_some()) co_await refuse_and_close(stream, text_answer(400, "bad request"));
+      co_await refuse_and_close(stream, text_answer(400, "bad request"));
       co_return;
     }
     auto message = parser.release();
     const unsigned version = message.version();
     const bool keep_alive = message.keep_alive();
     stream.expires_never();
-    auto response = beast_response(co_await handler(plain_request(std::move(message))), version, keep_alive);
+    auto response =
+        beast_response(co_await service->handle(plain_request(std::move(message))), version, keep_alive);
     stream.expires_after(kWriteTimeout);
     auto [written, sent] = co_await http::async_write(stream, response, use_tuple);
     (void)sent;
@@ -111,33 +150,25 @@ asio::awaitable<void> session(tcp::socket socket, HttpHandler handler, std::size
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
 }
 
-bool transient(const beast::error_code& error) {
-  return error == asio::error::connection_aborted || error == asio::error::no_descriptors ||
-         error == asio::error::no_buffer_space || error == asio::error::no_memory ||
-         error == boost::system::errc::too_many_files_open_in_system;
-}
-
-asio::awaitable<void> accept_loop(tcp::acceptor acceptor, HttpHandler handler, std::size_t body_limit) {
+asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<HttpService> service, HttpLimits limits) {
+  auto slots = std::make_shared<ConnectionSlots>(limits.max_connections);
   for (;;) {
-    auto [error, socket] = co_await acceptor.async_accept(use_tuple);
-    if (error) {
-      if (transient(error)) {
-        asio::steady_timer pause(acceptor.get_executor(), std::chrono::milliseconds(100));
-        co_await pause.async_wait(use_tuple);
-        continue;
-      }
-      std::cerr << "Ostrelin MCP listener: " << error.message() << std::endl;
+    auto socket = co_await common::net::accept(acceptor);
+    if (!socket) {
+      std::cerr << "Ostrelin MCP listener: " << socket.error().message() << std::endl;
       co_return;
     }
-    asio::co_spawn(acceptor.get_executor(), session(std::move(socket), handler, body_limit), asio::detached);
+    asio::co_spawn(acceptor.get_executor(), session(std::move(*socket), service, slots, limits), asio::detached);
   }
 }
 
 }  // namespace
 
-void serve_http(tcp::acceptor acceptor, HttpHandler handler, std::size_t body_limit) {
+void serve_http(tcp::acceptor acceptor, HttpService service, HttpLimits limits) {
   auto executor = acceptor.get_executor();
-  asio::co_spawn(executor, accept_loop(std::move(acceptor), std::move(handler), body_limit), asio::detached);
+  asio::co_spawn(executor,
+                 accept_loop(std::move(acceptor), std::make_shared<HttpService>(std::move(service)), limits),
+                 asio::detached);
 }
 
 }  // namespace desktop_mcp

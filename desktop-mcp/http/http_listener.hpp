@@ -1,9 +1,14 @@
 // Serves HTTP/1.x on an already bound and listening acceptor: keep-alive,
-// request bodies read whole up to `body_limit` bytes (413 beyond, 400 for an
-// unreadable request), each request answered by `handler`.
+// each request's head looked at before its body is read, request bodies read
+// whole up to `body_limit` bytes (413 beyond, 400 for an unreadable request),
+// each admitted request answered by `handle`. At most `max_connections` are
+// served at once (see ConnectionSlots); a connection beyond them is answered
+// 503 "too many connections" and closed.
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -11,8 +16,21 @@
 
 namespace desktop_mcp {
 
+struct HttpService {
+  // Given a request's head (its body still unread and empty): an answer
+  // refuses the request without reading the body, and the connection closes.
+  std::function<std::optional<HttpResponse>(const HttpRequest& head)> admit;
+  HttpHandler handle;
+};
+
+struct HttpLimits {
+  std::size_t body_limit = 524'288;
+  std::size_t max_connections = 512;
+};
+
 // Spawns the accept loop on the acceptor's executor. If accepting ends with
-// an error, one line "Ostrelin MCP listener: <error>" goes to standard error.
-void serve_http(boost::asio::ip::tcp::acceptor acceptor, HttpHandler handler, std::size_t body_limit);
+// an error (a passing shortage of descriptors is waited out), one line
+// "Ostrelin MCP listener: <error>" goes to standard error.
+void serve_http(boost::asio::ip::tcp::acceptor acceptor, HttpService service, HttpLimits limits);
 
 }  // namespace desktop_mcp

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "common/child_process.hpp"
 #include "common/paths.hpp"
 
@@ -39,11 +41,14 @@ std::vector<fs::path> candidate_folders(const SearchEnvironment& environment) {
 
 enum class RunEnd { not_started, wait_failed, timed_out, failed, succeeded };
 
-// Runs `program` with `args`, null standard streams, for at most `limit`.
+// Runs `program` with `args`, null standard streams (or `input` as standard
+// input), for at most `limit`.
 boost::asio::awaitable<RunEnd> run_limited(const fs::path& program, const std::vector<std::string>& args,
-                                           std::chrono::milliseconds limit) {
+                                           std::chrono::milliseconds limit,
+                                           std::optional<std::string> input = std::nullopt) {
   common::process::ProcessCommand command(program);
   for (const auto& arg : args) command.arg(arg);
+  if (input) command.input(std::move(*input));
   auto child = command.spawn();  // killed with its handle if this wait is abandoned
   if (!child) co_return RunEnd::not_started;
   auto waited = co_await child->wait_for(limit);
@@ -59,6 +64,16 @@ boost::asio::awaitable<RunEnd> run_limited(const fs::path& program, const std::v
 const std::vector<std::string>& remove_arguments() {
   static const std::vector<std::string> arguments{"mcp", "remove", "ostrelin", "--scope", "user"};
   return arguments;
+}
+
+// The registration as Claude Code stores it: what "mcp add --transport http
+// --header" with the same address and header would store.
+std::string server_entry(const std::string& token, const std::string& url) {
+  nlohmann::ordered_json entry;
+  entry["type"] = "http";
+  entry["url"] = url;
+  entry["headers"]["Authorization"] = "Bearer " + token;
+  return entry.dump();
 }
 
 }  // namespace
@@ -84,9 +99,10 @@ boost::asio::awaitable<std::expected<void, std::string>> claude_at(const fs::pat
                                                                     const std::string& url,
                                                                     const ClaudeLimits& limits) {
   (void)co_await run_limited(program, remove_arguments(), limits.remove_before_add);
-  const std::vector<std::string> add{"mcp",      "add",         "--scope", "user",     "--header",
-                                     "Authorization: Bearer " + token, "--transport", "http", "ostrelin", url};
-  switch (co_await run_limited(program, add, limits.add)) {
+  // The token goes through standard input: an argument vector can be read
+  // by every local user while the program runs.
+  static const std::vector<std::string> add{"mcp", "add-json", "--scope", "user", "ostrelin", "-"};
+  switch (co_await run_limited(program, add, limits.add, server_entry(token, url))) {
     case RunEnd::succeeded: co_return std::expected<void, std::string>();
     case RunEnd::failed: co_return std::unexpected(std::string(kAddFailed));
     case RunEnd::timed_out: co_return std::unexpected(std::string(kTimedOut));

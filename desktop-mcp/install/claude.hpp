@@ -1,7 +1,8 @@
 // Registering the gateway in Claude Code through its own command line:
-// "claude mcp add ..." and "claude mcp remove ...", run directly (no shell)
-// with null standard streams and a time limit, killed when the limit is
-// reached or the wait is abandoned.
+// "claude mcp add-json ..." (the entry, with the token, on standard input) and
+// "claude mcp remove ...", run directly (no shell) with null standard streams
+// otherwise and a time limit, killed when the limit is reached or the wait is
+// abandoned.
 #pragma once
 
 #include <chrono>

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "common/json_limits.hpp"
 #include "common/json_write.hpp"
 #include "desktop-mcp/protocol/catalogue.hpp"
 #include "desktop-mcp/protocol/tool_result.hpp"
@@ -124,9 +125,9 @@ asio::awaitable<HttpResponse> endpoint(Server server, HttpRequest request) {
     co_return answer;
   }
 
-  Json message = request.body.starts_with("\xEF\xBB\xBF") ? Json(Json::value_t::discarded)
-                                                          : Json::parse(request.body, nullptr, false);
-  if (message.is_discarded()) co_return rpc_error(nullptr, -32700, "Parse error");
+  auto parsed = request.body.starts_with("\xEF\xBB\xBF") ? std::nullopt : common::json::parse_limited(request.body);
+  if (!parsed) co_return rpc_error(nullptr, -32700, "Parse error");
+  const Json message = std::move(*parsed);
   if (!message.is_object()) co_return rpc_error(nullptr, -32600, "Invalid request");
   auto jsonrpc = message.find("jsonrpc");
   auto method = message.find("method");

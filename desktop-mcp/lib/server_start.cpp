@@ -4,6 +4,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "common/files.hpp"
+#include "common/listener.hpp"
 #include "common/url.hpp"
 #include "common/utf8.hpp"
 #include "desktop-mcp/api/handler.hpp"
@@ -33,15 +34,10 @@ std::expected<Config, std::string> load_config(const std::filesystem::path& path
 }
 
 std::expected<tcp::acceptor, std::string> bind_loopback(asio::io_context& io, std::uint16_t port) {
-  tcp::acceptor acceptor(io);
-  boost::system::error_code error;
-  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
-  acceptor.open(endpoint.protocol(), error);
-  if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
-  if (!error) acceptor.bind(endpoint, error);
-  if (!error) acceptor.listen(kBacklog, error);
-  if (error) return std::unexpected(error.message());
-  return acceptor;
+  auto acceptor = common::net::listen(io.get_executor(), tcp::endpoint(asio::ip::address_v4::loopback(), port),
+                                      {.reuse_address = true, .backlog = kBacklog});
+  if (!acceptor) return std::unexpected(acceptor.error().message());
+  return std::move(*acceptor);
 }
 
 constexpr std::string_view kApiPrefix = "/api/v1/";
@@ -60,21 +56,41 @@ HttpResponse plain(unsigned status, std::string text) {
   return HttpResponse{status, {{"content-type", "text/plain; charset=utf-8"}}, std::move(text)};
 }
 
-// A request under "/api/v1/": the rest of its path, percent-decoded, must be
-// UTF-8 text and not empty.
-asio::awaitable<HttpResponse> rest(const Server& server, const HttpRequest& request) {
-  const std::string_view target = request.target;
+// The percent-decoded rest of a path under "/api/v1/", or the refusal of a
+// path that has none (404) or that is not UTF-8 text once decoded (400).
+std::expected<std::string, HttpResponse> rest_path(std::string_view target) {
   const std::string_view raw_path = path_of(target).substr(kApiPrefix.size());
-  if (raw_path.empty()) co_return plain(404, "not found");
-  const std::string path = common::url::percent_decode(raw_path);
-  if (!common::text::is_valid_utf8(path)) co_return plain(400, "invalid path encoding");
-  const auto query = query_of(target);
-  auto answer = api::call(server, path, query, request);
+  if (raw_path.empty()) return std::unexpected(plain(404, "not found"));
+  std::string path = common::url::percent_decode(raw_path);
+  if (!common::text::is_valid_utf8(path)) return std::unexpected(plain(400, "invalid path encoding"));
+  return path;
+}
+
+// Everything a request's head decides, before its body is read: the route,
+// and for both agent interfaces the Host, Origin and token checks.
+std::optional<HttpResponse> admit(const Server& server, const HttpRequest& head) {
+  const std::string_view path = path_of(head.target);
+  if (path == "/mcp") {
+    if (auto token = authenticate(server, head); !token) return HttpResponse{token.error(), {}, {}};
+    return std::nullopt;
+  }
+  if (!path.starts_with(kApiPrefix)) return plain(404, "not found");
+  if (auto rest = rest_path(head.target); !rest) return std::move(rest.error());
+  if (auto token = authenticate(server, head); !token) return api::refused_caller(token.error());
+  return std::nullopt;
+}
+
+asio::awaitable<HttpResponse> rest(const Server& server, const HttpRequest& request) {
+  auto path = rest_path(request.target);
+  if (!path) co_return std::move(path.error());
+  auto answer = api::call(server, *path, query_of(request.target), request);
   co_return co_await std::move(answer);
 }
 
-HttpHandler router(Server server) {
-  return [server](HttpRequest request) -> asio::awaitable<HttpResponse> {
+HttpService service(Server server) {
+  HttpService routes;
+  routes.admit = [server](const HttpRequest& head) { return admit(server, head); };
+  routes.handle = [server](HttpRequest request) -> asio::awaitable<HttpResponse> {
     const std::string_view path = path_of(request.target);
     if (path == "/mcp") co_return co_await endpoint(server, std::move(request));
     if (path.starts_with(kApiPrefix)) {
@@ -84,6 +100,7 @@ HttpHandler router(Server server) {
     }
     co_return plain(404, "not found");
   };
+  return routes;
 }
 
 }  // namespace
@@ -105,7 +122,7 @@ asio::awaitable<std::expected<Server, std::string>> Server::start(common::Runtim
   if (!saved) co_return std::unexpected(std::move(saved.error()));
 
   Server server(std::make_shared<Inner>(runtime.executor(), std::move(path), std::move(*config), timings));
-  serve_http(std::move(*acceptor), router(server), kBodyLimit);
+  serve_http(std::move(*acceptor), service(server), HttpLimits{.body_limit = kBodyLimit});
   co_return server;
 }
 

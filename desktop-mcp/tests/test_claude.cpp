@@ -22,8 +22,10 @@ using Vectors = std::vector<std::vector<std::string>>;
 constexpr const char* kToken = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 constexpr const char* kUrl = "http://127.0.0.1:4100/mcp";
 const std::vector<std::string> kRemove{"mcp", "remove", "ostrelin", "--scope", "user"};
-const std::vector<std::string> kAdd{"mcp",         "add",  "--scope",  "user", "--header", std::string("Authorization: Bearer ") + kToken,
-                                    "--transport", "http", "ostrelin", kUrl};
+// The token never appears in an argument vector: the entry comes on standard input.
+const std::vector<std::string> kAdd{"mcp", "add-json", "--scope", "user", "ostrelin", "-"};
+const std::string kEntry = std::string(R"({"type":"http","url":")") + kUrl +
+                           R"(","headers":{"Authorization":"Bearer )" + kToken + R"("}})";
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path);
@@ -40,13 +42,15 @@ void write_program(const fs::path& path, const std::string& text, fs::perms perm
 
 class Claude : public ::testing::Test {
  protected:
-  // A claude that logs its arguments (tab-separated, one run a line) and
-  // where its standard streams lead, then runs `body`.
+  // A claude that logs its arguments (tab-separated, one run a line), where
+  // its output and error streams lead and what it reads on standard input
+  // (one run a line), then runs `body`.
   fs::path stub(const std::string& body, fs::perms perms = fs::perms::owner_all) {
     auto program = folder_.path() / "bin" / "claude";
     write_program(program, "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\t' \"$a\"; done; echo; } >> " +
-                               (folder_.path() / "runs").string() + "\nstreams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\necho \"$streams\" >> " +
-                               (folder_.path() / "streams").string() + "\n" + body + "\n",
+                               (folder_.path() / "runs").string() + "\nstreams=$(readlink /proc/$$/fd/1 /proc/$$/fd/2)\necho \"$streams\" >> " +
+                               (folder_.path() / "streams").string() + "\n{ cat; echo; } >> " +
+                               (folder_.path() / "input").string() + "\n" + body + "\n",
                   perms);
     return program;
   }
@@ -84,8 +88,7 @@ TEST_F(Claude, RegistrationOutcomes) {
        std::nullopt},
   };
   for (const auto& c : cases) {
-    fs::remove(folder_.path() / "runs");
-    fs::remove(folder_.path() / "streams");
+    for (const char* log : {"runs", "streams", "input"}) fs::remove(folder_.path() / log);
     auto program = stub(c.body);
     auto result = test_support::run(runtime_, claude_at(program, kToken, kUrl, c.limits));
     if (c.error) {
@@ -95,14 +98,15 @@ TEST_F(Claude, RegistrationOutcomes) {
       EXPECT_TRUE(result.has_value()) << c.name << ": " << result.error();
     }
     EXPECT_EQ(runs(), (Vectors{kRemove, kAdd})) << c.name;
-    // Standard input, output and error of both runs.
-    EXPECT_EQ(read_text(folder_.path() / "streams"), "/dev/null\n/dev/null\n/dev/null\n/dev/null\n/dev/null\n/dev/null\n")
-        << c.name;
+    // Output and error of both runs; the removal reads nothing, the
+    // registration its entry.
+    EXPECT_EQ(read_text(folder_.path() / "streams"), "/dev/null\n/dev/null\n/dev/null\n/dev/null\n") << c.name;
+    EXPECT_EQ(read_text(folder_.path() / "input"), "\n" + kEntry + "\n") << c.name;
   }
 }
 
 TEST_F(Claude, HangingRegistrationIsKilled) {
-  auto program = stub("[ \"$2\" = add ] && { echo $$ > " + (folder_.path() / "pid").string() + "; exec sleep 30; }");
+  auto program = stub("[ \"$2\" = add-json ] && { echo $$ > " + (folder_.path() / "pid").string() + "; exec sleep 30; }");
   const auto started = std::chrono::steady_clock::now();
   auto result = test_support::run(runtime_, claude_at(program, kToken, kUrl, ClaudeLimits{5s, 300ms, 5s}));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);

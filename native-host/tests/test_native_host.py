@@ -174,8 +174,28 @@ class NativeHostTest(unittest.TestCase):
                 self.bridge = None
 
     def test_a_body_that_is_not_json_fails_with_the_reader_text(self):
-        self.with_bridge()
-        self.assert_failed(self.host(frame("{")), "incomplete JSON at byte 1")
+        deepest = "[" * 4096 + "]" * 4096
+        cases = [
+            ("{", "incomplete JSON at byte 1"),
+            # A number the host cannot represent is malformed, not null.
+            ("1e400", "exponent overflow at byte 5"),
+            ('{"n":-1E999}', "exponent overflow at byte 11"),
+            ("[" + deepest + "]", "too deep at byte 4096"),
+        ]
+        for body, text in cases:
+            with self.subTest(body=body[:20]):
+                bridge = self.with_bridge()
+                self.assert_failed(self.host(frame(body)), text)
+                bridge.close()
+                self.bridge = None
+
+    def test_numbers_and_nesting_at_the_reader_limits_pass(self):
+        deepest = "[" * 4096 + "]" * 4096
+        bridge = self.with_bridge()
+        status, out, err = self.host(frame("1.7976931348623157e308") + frame("1e-400") + frame(deepest))
+        self.assertEqual((status, out, err), (0, b"", ""))
+        bridge.close()
+        self.assertEqual(bridge.received.decode(), "1.7976931348623157e+308\n0.0\n" + deepest + "\n")
 
     def test_start_up_failures(self):
         cases = [

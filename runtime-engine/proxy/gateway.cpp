@@ -13,6 +13,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 
+#include "common/listener.hpp"
 #include "runtime-engine/proxy/connection.hpp"
 
 namespace runtime_engine::proxy {
@@ -98,12 +99,15 @@ class ProxyGateway::Hub {
   }
 
  private:
-  // Accepts until accepting fails; then the listener closes and the
-  // connections being served go on.
+  // Accepts until accepting fails for good (a passing shortage of
+  // descriptors or buffers is waited out, so the browser does not lose its
+  // network until a restart); then the listener closes and the connections
+  // being served go on.
   static asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream) {
     for (;;) {
-      auto [ec, socket] = co_await acceptor.async_accept(use_tuple);
-      if (ec) break;
+      auto accepted = co_await common::net::accept(acceptor);
+      if (!accepted) break;
+      tcp::socket socket = std::move(*accepted);
       error_code ignored;
       socket.set_option(tcp::no_delay(true), ignored);
       asio::co_spawn(acceptor.get_executor(), serve(std::make_shared<Connection>(std::move(socket)), upstream),
@@ -149,13 +153,10 @@ asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> ProxyG
   if (auto& outcome = std::get<0>(checked); !outcome) co_return std::unexpected(unavailable(std::move(outcome).error()));
 
   auto hub = std::make_shared<Hub>();
-  tcp::acceptor acceptor(hub->executor());
+  auto listening = common::net::listen(hub->executor(), tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  if (!listening) co_return std::unexpected(unavailable(listening.error().message()));
+  tcp::acceptor acceptor = std::move(*listening);
   error_code ec;
-  const tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
-  acceptor.open(loopback.protocol(), ec);
-  if (!ec) acceptor.bind(loopback, ec);
-  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) co_return std::unexpected(unavailable(ec.message()));
   auto bound = acceptor.local_endpoint(ec);
   if (ec) co_return std::unexpected(unavailable(ec.message()));
 

@@ -54,6 +54,11 @@ class AgentToolsTest(unittest.TestCase):
         self.assertTrue(url in out, "address missing")
         self.assertTrue("Authorization: Bearer " + token in out, "authorization header missing")
         self.assertTrue("Connected" in out and "Failed" not in out, "gateway not reached")
+        # Registered from standard input, stored as "mcp add --transport http --header" stores it.
+        with open(os.path.join(self.h.home, ".claude.json"), encoding="utf-8") as f:
+            stored = json.load(f)["mcpServers"]["ostrelin"]
+        self.assertTrue(stored == {"type": "http", "url": url, "headers": {"Authorization": "Bearer " + token}},
+                        "stored entry differs")
 
         self.assertEqual(self.h.call("mcp_revoke", {"client": "claude"}), ("ok", None))
         status, out = self.tool("claude", "mcp", "get", "ostrelin")

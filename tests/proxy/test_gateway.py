@@ -153,6 +153,27 @@ class GatewayTest(unittest.TestCase):
                 self.assertLess(gw.elapsed, 15)
         self.assertEqual(len(results), 2)
 
+    def test_a_descriptor_shortage_only_pauses_accepting(self):
+        # The gateway program with few descriptors: connections beyond them
+        # make accepting fail for a while, which must not end the gateway.
+        with tempfile.TemporaryDirectory() as folder:
+            limited = os.path.join(folder, "gateway")
+            with open(limited, "w") as f:
+                f.write("#!/bin/sh\nexec prlimit --nofile=48:48 %s\n" % os.path.abspath(GATEWAY))
+            os.chmod(limited, 0o700)
+            gw = Gateway(limited, self.upstreams.connection("http"), self.a.port, env=self.upstreams.env)
+            self.addCleanup(gw.close)
+            self.assertIsNotNone(gw.url, gw.error)
+            idle = [socket.create_connection(("127.0.0.1", gw.port), timeout=10) for _ in range(80)]
+            try:
+                code, _, _ = curl(gw.url, self.a.url("/starved"))
+                self.assertNotEqual(code, 0)  # no descriptor left for it
+            finally:
+                for client in idle:
+                    client.close()
+            code, out, err = curl(gw.url, self.a.url("/recovered"))
+            self.assertEqual((code, out), (0, "<html><body><p id=answer>origin-a /recovered</p></body></html>"), err)
+
     def test_dropping_the_gateway_closes_open_tunnels(self):
         for kind in Upstreams.KINDS:
             with self.subTest(kind=kind):

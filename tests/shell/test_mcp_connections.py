@@ -57,8 +57,10 @@ class McpConnectionsTest(unittest.TestCase):
             f.write("#!/usr/bin/env python3\n"
                     "import json, os, sys\n"
                     "streams = [os.readlink('/proc/self/fd/%%d' %% fd) for fd in (0, 1, 2)]\n"
+                    "given = sys.stdin.read()\n"
                     "with open(%r, 'a') as log:\n"
-                    "    log.write(json.dumps({'args': sys.argv[1:], 'streams': streams}) + '\\n')\n" % self.runs_log)
+                    "    log.write(json.dumps({'args': sys.argv[1:], 'streams': streams, 'input': given}) + '\\n')\n"
+                    % self.runs_log)
         os.chmod(claude, stat.S_IRWXU)
         path = self.bin + ":" + os.environ.get("PATH", "/usr/bin:/bin")
         self.h = Harness(HARNESS, env={"PATH": path})
@@ -113,11 +115,16 @@ class McpConnectionsTest(unittest.TestCase):
         store = self.store()
         token = store["links"]["claude"]["token"]
         remove = ["mcp", "remove", "ostrelin", "--scope", "user"]
-        add = ["mcp", "add", "--scope", "user", "--header", "Authorization: Bearer " + token,
-               "--transport", "http", "ostrelin", "http://127.0.0.1:%d/mcp" % store["port"]]
+        # The token is never in an argument vector: the entry comes on standard input.
+        add = ["mcp", "add-json", "--scope", "user", "ostrelin", "-"]
+        entry = {"type": "http", "url": "http://127.0.0.1:%d/mcp" % store["port"],
+                 "headers": {"Authorization": "Bearer " + token}}
         self.assertEqual([run["args"] for run in self.runs()], [remove, add])
-        for run in self.runs():
-            self.assertEqual(run["streams"], ["/dev/null"] * 3)
+        removal, registration = self.runs()
+        self.assertEqual((removal["streams"], removal["input"]), (["/dev/null"] * 3, ""))
+        self.assertTrue(registration["streams"][0].startswith("pipe:"))
+        self.assertEqual(registration["streams"][1:], ["/dev/null"] * 2)
+        self.assertEqual(json.loads(registration["input"]), entry)
 
         # The same signed-in user connects again: same token, both runs again.
         self.assertEqual(self.h.call("mcp_connect", {"client": "claude"}), ("ok", {"connected": True}))

@@ -7,39 +7,18 @@ import os
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
-from harness_client import Harness  # noqa: E402
+from linked_gateway import IDENTITY, TOKEN, FrontEnd as EchoFrontEnd, Harness, gateway_port, linked_home
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
-
-TOKEN = "c" * 64
-IDENTITY = {"userId": "user-1", "organizationId": "org-1"}
 ID = "6f1c2a5e-93b4-4f0a-8d3e-0c7b9a1e2f34"
 DOC_SIZE = 29794
 
 
-def linked_home():
-    """A harness home whose connection store links TOKEN to IDENTITY."""
-    home = tempfile.TemporaryDirectory(prefix="ostrelin-rest-")
-    data = os.path.join(home.name, "data", "com.ostrelin.desktop")
-    os.makedirs(data)
-    with open(os.path.join(data, "mcp-connections.json"), "w") as store:
-        json.dump({"port": 0, "links": {"api": {"token": TOKEN, "identity": IDENTITY}}}, store)
-    return home
-
-
-def gateway_port(home):
-    with open(os.path.join(home, "data", "com.ostrelin.desktop", "mcp-connections.json")) as store:
-        return json.load(store)["port"]
-
-
-class FrontEnd(threading.Thread):
-    """Polls the queue through the harness and answers each request: with
-    ANSWERS[search] for "list_accounts" calls that name one, otherwise with a
-    finished result echoing the tool and its arguments."""
+class FrontEnd(EchoFrontEnd):
+    """Answers with ANSWERS[search] for "list_accounts" calls that name one,
+    otherwise with a finished result echoing the tool and its arguments."""
 
     ANSWERS = {
         "failed-bare": {"state": "failed"},
@@ -53,23 +32,11 @@ class FrontEnd(threading.Thread):
         "finished-sorted": {"state": "finished", "output": {"z": 1, "a": {"y": 2, "b": 3}}},
     }
 
-    def __init__(self, harness):
-        super().__init__(daemon=True)
-        self.h = harness
-        self.running = True
-
     def answer(self, request):
         search = request["arguments"].get("search")
         if request["tool"] == "list_accounts" and search in self.ANSWERS:
             return self.ANSWERS[search]
-        return {"state": "finished", "output": {"tool": request["tool"], "arguments": request["arguments"]}}
-
-    def run(self):
-        while self.running:
-            self.h.call("mcp_heartbeat", {"identity": IDENTITY})
-            kind, request = self.h.call("mcp_next_request")
-            if kind == "ok" and request:
-                self.h.call("mcp_complete", {"requestId": request["requestId"], "result": self.answer(request)})
+        return super().answer(request)
 
 
 class Response:

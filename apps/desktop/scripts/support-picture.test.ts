@@ -33,11 +33,11 @@ describe("support picture in the build", () => {
     writeFileSync(source, png);
     const outDir = await buildWith(source);
     expect(readFileSync(join(outDir, "assets/customer-support-qr-CWCNfOH0.png"))).toEqual(png);
-  }, 120_000);
+  });
 
   it("refuses a file that is not a PNG", async () => {
     const source = join(folder, "qr.jpg");
     writeFileSync(source, "\xff\xd8\xff\xe0 not a png");
     await expect(buildWith(source)).rejects.toThrow(/qr\.jpg is not a PNG file/);
-  }, 120_000);
+  });
 });

@@ -14,6 +14,7 @@
 #include "apps/desktop/shell/state/mcp_state.hpp"
 #include "apps/desktop/shell/state/update_state.hpp"
 #include "automation-bridge/lib/bridge.hpp"
+#include "common/descriptors.hpp"
 
 namespace shell {
 
@@ -22,6 +23,11 @@ ShellCore::ShellCore(common::Runtime& runtime, window_layer::AppHandle& app)
 
 std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::Runtime& runtime,
                                                                          window_layer::AppHandle& app, Config config) {
+  // Many agent or browser connections at once must not starve the program's
+  // own work of descriptors.
+  if (auto failed = common::descriptors::raise_open_file_limit()) {
+    std::cerr << "cannot raise the open file limit: " << failed.message() << '\n';
+  }
   std::unique_ptr<ShellCore> core(new ShellCore(runtime, app));
   // Registered while the application is built, in this order: UpdateState,
   // ExitState, DownloadState (each added here once a command needs it).

@@ -1,0 +1,39 @@
+#include "common/json_limits.hpp"
+
+#include <cstring>
+
+namespace common::json {
+
+bool within_nesting_limit(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const char c = *at++;
+    if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      if (depth > 0) --depth;
+    } else if (c == '"') {
+      // Skip the string: to the next quote that no backslash escapes.
+      for (;;) {
+        const char* quote = static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)));
+        if (!quote) return true;
+        std::size_t backslashes = 0;
+        for (const char* back = quote; back > at && back[-1] == '\\'; --back) ++backslashes;
+        at = quote + 1;
+        if (backslashes % 2 == 0) break;
+      }
+    }
+  }
+  return true;
+}
+
+std::optional<nlohmann::json> parse_limited(std::string_view text) {
+  if (!within_nesting_limit(text)) return std::nullopt;
+  auto value = nlohmann::json::parse(text, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+}  // namespace common::json

@@ -1,0 +1,41 @@
+// Loopback listeners and the sockets they accept. Every socket made here is
+// close-on-exec, so no program the process starts holds a listener or a
+// connection. An accept that fails for a passing shortage (descriptors,
+// buffers, memory, a connection reset before it was taken) is waited out and
+// tried again, so a busy moment never ends a listener for good.
+#pragma once
+
+#include <chrono>
+#include <expected>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+namespace common::net {
+
+using tcp = boost::asio::ip::tcp;
+
+struct ListenOptions {
+  bool reuse_address = false;
+  int backlog = boost::asio::socket_base::max_listen_connections;
+};
+
+// Opens, binds and starts listening on `endpoint`.
+std::expected<tcp::acceptor, boost::system::error_code> listen(const boost::asio::any_io_executor& executor,
+                                                               const tcp::endpoint& endpoint,
+                                                               ListenOptions options = {});
+
+// Whether an accept error only means a passing shortage.
+bool is_transient_accept_error(const boost::system::error_code& error);
+
+// Awaits the next connection. A transient error waits `pause` and accepts
+// again; any other error (the listener closed, for one) is given back.
+boost::asio::awaitable<std::expected<tcp::socket, boost::system::error_code>> accept(
+    tcp::acceptor& acceptor, std::chrono::milliseconds pause = std::chrono::milliseconds(100));
+
+// A socket opened for `protocol`, ready to connect.
+std::expected<tcp::socket, boost::system::error_code> open_socket(const boost::asio::any_io_executor& executor,
+                                                                  const tcp& protocol);
+
+}  // namespace common::net

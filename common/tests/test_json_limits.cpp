@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/json_fast.hpp"
+#include "common/json_limits.hpp"
+
+namespace {
+
+using common::json::kMaxJsonDepth;
+using common::json::parse_limited;
+using common::json::within_nesting_limit;
+
+std::string nested(std::size_t depth, std::string_view inner = "") {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += i % 2 ? "{\"k\":" : "[";
+  text += inner.empty() ? "0" : inner;
+  for (std::size_t i = depth; i-- > 0;) text += i % 2 ? "}" : "]";
+  return text;
+}
+
+// `inner` inside `depth` arrays.
+std::string arrays(std::size_t depth, std::string_view inner) {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+// The depth is the nesting of arrays and objects outside strings; both
+// readers of outside JSON refuse what the measure refuses (malformed texts
+// are measured too, and refused by the readers anyway).
+TEST(JsonLimits, NestingIsMeasuredOutsideStrings) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool within;
+    bool parses;
+  };
+  const Case cases[] = {
+      {"at the limit", nested(kMaxJsonDepth), true, true},
+      {"one past the limit", nested(kMaxJsonDepth + 1), false, false},
+      {"far past the limit", std::string(90'000, '['), false, false},
+      {"brackets inside a string", nested(kMaxJsonDepth, "\"" + std::string(100, '[') + "\""), true, true},
+      {"escaped quote keeps the string open", arrays(kMaxJsonDepth, R"("\"[")"), true, true},
+      {"escaped backslash ends the string", arrays(kMaxJsonDepth, R"("\\",[0])"), false, false},
+      {"siblings do not add up", "[" + nested(kMaxJsonDepth - 1) + "," + nested(kMaxJsonDepth - 1) + "]", true, true},
+      {"stray closing brackets", "]]]]" + nested(kMaxJsonDepth), true, false},
+      {"unterminated string", "[\"[[[", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(within_nesting_limit(c.text), c.within);
+    EXPECT_EQ(parse_limited(c.text).has_value(), c.parses);
+    EXPECT_EQ(common::json::parse_fast(c.text).has_value(), c.parses);
+  }
+}
+
+TEST(JsonLimits, NumbersBeyondTheDoubleRangeAreMalformed) {
+  for (const char* text : {"1e400", "[-1e400]", "{\"n\":1E999}"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_limited(text));
+    EXPECT_FALSE(common::json::parse_fast(text));
+  }
+  // Below the range a number rounds to zero; at its edge it stays.
+  EXPECT_EQ(common::json::parse_fast("1e-400")->get<double>(), 0.0);
+  EXPECT_EQ(common::json::parse_fast("1.7976931348623157e308")->get<double>(), 1.7976931348623157e308);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The gateway's HTTP server on its own: requests judged on their head before
+// the body is read, and the limit of connections served at once.
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <gtest/gtest.h>
+
+#include "common/listener.hpp"
+#include "common/runtime.hpp"
+#include "desktop-mcp/lib/http_listener.hpp"
+
+namespace desktop_mcp {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+class Listener : public ::testing::Test {
+ protected:
+  // Serves "/quick" at once and "/slow" once `release_` is set; refuses on
+  // the head every request without an "authorization" header.
+  void serve(std::size_t max_connections) {
+    auto acceptor = common::net::listen(runtime_.io().get_executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    ASSERT_TRUE(acceptor);
+    port_ = acceptor->local_endpoint().port();
+    HttpService service;
+    service.admit = [](const HttpRequest& head) -> std::optional<HttpResponse> {
+      if (!head.header("authorization")) return HttpResponse{401, {}, "refused on the head"};
+      return std::nullopt;
+    };
+    service.handle = [this](HttpRequest request) -> asio::awaitable<HttpResponse> {
+      asio::steady_timer tick(co_await asio::this_coro::executor);
+      while (request.target == "/slow" && !release_) {
+        tick.expires_after(10ms);
+        co_await tick.async_wait(asio::use_awaitable);
+      }
+      co_return HttpResponse{200, {}, "done " + request.target};
+    };
+    serve_http(std::move(*acceptor), std::move(service), HttpLimits{.body_limit = 1 << 20, .max_connections = max_connections});
+  }
+
+  tcp::socket connect() {
+    tcp::socket socket(client_io_);
+    socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port_));
+    return socket;
+  }
+
+  static void send(tcp::socket& socket, const std::string& target, const std::string& extra = "authorization: x\r\n") {
+    asio::write(socket, asio::buffer("GET " + target + " HTTP/1.1\r\nhost: h\r\n" + extra + "\r\n"));
+  }
+
+  // Reads one answer (head and a body of the declared length), or what
+  // comes until the peer closes; gives up after 20 s.
+  static std::string answer(tcp::socket& socket) {
+    timeval limit{20, 0};
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      boost::system::error_code error;
+      const std::size_t n = socket.read_some(asio::buffer(buffer), error);
+      text.append(buffer, n);
+      if (error) return text;
+      const auto head_end = text.find("\r\n\r\n");
+      const auto length_at = text.find("Content-Length: ");
+      if (head_end != std::string::npos && length_at != std::string::npos &&
+          text.size() >= head_end + 4 + std::stoul(text.substr(length_at + 16))) {
+        return text;
+      }
+    }
+  }
+
+  common::Runtime runtime_{2, 1};
+  asio::io_context client_io_;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> release_ = false;
+};
+
+TEST_F(Listener, RequestIsRefusedOnItsHeadWithoutWaitingForTheBody) {
+  serve(8);
+  auto client = connect();
+  // Announces half a megabyte and sends none of it.
+  send(client, "/quick", "content-length: 500000\r\n");
+  const std::string refused = answer(client);
+  EXPECT_TRUE(refused.starts_with("HTTP/1.1 401")) << refused;
+  EXPECT_NE(refused.find("refused on the head"), std::string::npos) << refused;
+}
+
+// With every place taken, a new connection replaces the oldest one that only
+// waits for a request; once all places hold requests, it is refused.
+TEST_F(Listener, IdleConnectionsMakeRoomAndBusyOnesRefuse) {
+  serve(2);
+  auto first_idle = connect();
+  send(first_idle, "/quick");
+  EXPECT_NE(answer(first_idle).find("done /quick"), std::string::npos);
+  auto second_idle = connect();
+  send(second_idle, "/quick");
+  EXPECT_NE(answer(second_idle).find("done /quick"), std::string::npos);
+
+  auto first_busy = connect();
+  send(first_busy, "/slow");
+  EXPECT_EQ(answer(first_idle), "");  // closed to make room
+  auto second_busy = connect();
+  send(second_busy, "/slow");
+  EXPECT_EQ(answer(second_idle), "");
+
+  auto refused = connect();
+  const std::string text = answer(refused);
+  EXPECT_TRUE(text.starts_with("HTTP/1.1 503")) << text;
+  EXPECT_TRUE(text.ends_with("too many connections")) << text;
+
+  release_ = true;
+  EXPECT_NE(answer(first_busy).find("done /slow"), std::string::npos);
+  EXPECT_NE(answer(second_busy).find("done /slow"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace desktop_mcp

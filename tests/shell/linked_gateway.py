@@ -1,0 +1,49 @@
+"""A harness home whose agent gateway knows one token, and a scripted front
+end that answers the gateway's queued tool requests through the harness."""
+import json
+import os
+import sys
+import tempfile
+import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+from harness_client import Harness  # noqa: E402,F401
+
+TOKEN = "c" * 64
+IDENTITY = {"userId": "user-1", "organizationId": "org-1"}
+
+
+def linked_home():
+    """A harness home whose connection store links TOKEN to IDENTITY."""
+    home = tempfile.TemporaryDirectory(prefix="ostrelin-rest-")
+    data = os.path.join(home.name, "data", "com.ostrelin.desktop")
+    os.makedirs(data)
+    with open(os.path.join(data, "mcp-connections.json"), "w") as store:
+        json.dump({"port": 0, "links": {"api": {"token": TOKEN, "identity": IDENTITY}}}, store)
+    return home
+
+
+def gateway_port(home):
+    with open(os.path.join(home, "data", "com.ostrelin.desktop", "mcp-connections.json")) as store:
+        return json.load(store)["port"]
+
+
+class FrontEnd(threading.Thread):
+    """Keeps IDENTITY signed in, polls the queue through the harness and
+    answers each request with `answer(request)` (by default a finished result
+    echoing the tool and its arguments)."""
+
+    def __init__(self, harness):
+        super().__init__(daemon=True)
+        self.h = harness
+        self.running = True
+
+    def answer(self, request):
+        return {"state": "finished", "output": {"tool": request["tool"], "arguments": request["arguments"]}}
+
+    def run(self):
+        while self.running:
+            self.h.call("mcp_heartbeat", {"identity": IDENTITY})
+            kind, request = self.h.call("mcp_next_request")
+            if kind == "ok" and request:
+                self.h.call("mcp_complete", {"requestId": request["requestId"], "result": self.answer(request)})

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""The agent gateway against hostile callers on this machine: JSON nested
+past the limit on both interfaces, and floods of idle and dripping
+connections without a token. After each, the gateway still answers."""
+import http.client
+import json
+import os
+import resource
+import socket
+import sys
+import time
+import unittest
+
+from linked_gateway import IDENTITY, TOKEN, FrontEnd, Harness, gateway_port, linked_home
+
+HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
+LIMIT = 4096  # deepest nesting of arrays and objects accepted
+# The front end's requests carry the deep arguments; reading them back needs room.
+sys.setrecursionlimit(4 * LIMIT)
+
+
+def nested(depth):
+    """Objects nested `depth` deep; past the limit, arrays (shorter, so the
+    body stays under the gateway's size limit)."""
+    if depth > LIMIT:
+        return '{"k":' + "[" * (depth - 1) + "]" * (depth - 1) + "}"
+    return '{"k":' * depth + "0" + "}" * depth
+
+
+def graph_arguments(layout_depth):
+    """validate_automation_script's arguments, the graph's free "layout" nested `layout_depth` deep."""
+    return ('{"name":"n","platform":"p","graph":{"schemaVersion":1,"entry":"a","nodes":[{"id":"a","type":"t",'
+            '"version":1,"config":{},"next":{}}],"layout":%s}}' % nested(layout_depth))
+
+
+def mcp_body(body_depth):
+    # body, params, arguments and graph hold the layout
+    return ('{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"validate_automation_script",'
+            '"arguments":%s}}' % graph_arguments(body_depth - 4))
+
+
+def rest_body(body_depth):
+    return graph_arguments(body_depth - 2)  # the body and the graph hold the layout
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+
+
+class Validator(FrontEnd):
+    def answer(self, request):
+        return {"state": "finished", "output": {"valid": True}}
+
+
+class GatewayLimitsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.home = linked_home()
+        cls.h = Harness(HARNESS, home=cls.home.name)
+        assert cls.h.call("mcp_heartbeat", {"identity": IDENTITY}) == ("ok", None)
+        cls.port = gateway_port(cls.home.name)
+        cls.front = Validator(cls.h)
+        cls.front.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.front.running = False
+        cls.front.join(timeout=30)
+        cls.h.close()
+        cls.home.cleanup()
+
+    def request(self, method, path, body=None, headers=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
+        try:
+            all_headers = {"Authorization": "Bearer " + TOKEN, "Content-Type": "application/json"}
+            all_headers.update(headers or {})
+            connection.request(method, path, body=body, headers=all_headers)
+            answer = connection.getresponse()
+            return answer.status, answer.read()
+        finally:
+            connection.close()
+
+    def assert_answering(self):
+        status, body = self.request("POST", "/mcp", '{"jsonrpc":"2.0","id":2,"method":"tools/list"}')
+        self.assertEqual(status, 200)
+        self.assertEqual(len(json.loads(body)["result"]["tools"]), 29)
+
+    def test_nesting_at_the_limit_passes_and_past_it_is_refused(self):
+        parse_error = {"error": {"code": -32700, "message": "Parse error"}, "id": None, "jsonrpc": "2.0"}
+        invalid_json = {"error": {"code": "invalid_json", "message": "Expected a JSON object"}}
+        validated = {"content": [{"text": '{"valid":true}', "type": "text"}]}
+        cases = [
+            ("/mcp", mcp_body(LIMIT), 200, {"id": 1, "jsonrpc": "2.0", "result": validated}),
+            ("/mcp", mcp_body(LIMIT + 1), 200, parse_error),
+            ("/mcp", mcp_body(90_000), 200, parse_error),
+            ("/api/v1/automation/scripts/validate", rest_body(LIMIT), 200, {"data": {"valid": True}}),
+            ("/api/v1/automation/scripts/validate", rest_body(LIMIT + 1), 400, invalid_json),
+            ("/api/v1/automation/scripts/validate", rest_body(60_000), 400, invalid_json),
+        ]
+        for path, body, status, answer in cases:
+            with self.subTest(path=path, size=len(body)):
+                got_status, got_body = self.request("POST", path, body)
+                self.assertEqual((got_status, json.loads(got_body)), (status, answer))
+                self.assert_answering()
+
+    def test_idle_and_dripping_connections_leave_the_gateway_answering(self):
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if hard != resource.RLIM_INFINITY and hard < 8192:
+            self.skipTest("the descriptor limit is too low for the flood")
+        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+        began = time.monotonic()
+        before = resident_kib(self.h.proc.pid)
+        head = (b"POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+                b"Content-Length: 524287\r\n\r\n" % self.port)
+        dripping, idle = [], []
+        try:
+            # Bodies just under the limit, without a token: refused on their
+            # heads, so the gateway never holds their bodies.
+            for _ in range(1500):
+                client = socket.create_connection(("127.0.0.1", self.port), timeout=30)
+                client.sendall(head + b" " * 4096)
+                dripping.append(client)
+            refused = sum(client.recv(64).startswith(b"HTTP/1.1 401") for client in dripping)
+            self.assertEqual(refused, len(dripping))
+            for client in dripping:
+                try:
+                    client.sendall(b" " * 65536)
+                except OSError:
+                    pass  # closed by the gateway after its answer
+            # Connections that never send a byte.
+            for _ in range(2000):
+                idle.append(socket.create_connection(("127.0.0.1", self.port), timeout=30))
+            self.assert_answering()
+            self.assertEqual(self.h.call("health")[0], "ok")
+            grown_mib = (resident_kib(self.h.proc.pid) - before) / 1024
+            print("gateway flood: resident memory grew by %.1f MiB in %.1f s" % (grown_mib, time.monotonic() - began))
+            self.assertLess(grown_mib, 100)
+        finally:
+            for client in dripping + idle:
+                client.close()
+        self.assert_answering()
+
+
+if __name__ == "__main__":
+    unittest.main()
