@@ -13,7 +13,7 @@
 
 #include "common/listener.hpp"
 #include "common/runtime.hpp"
-#include "desktop-mcp/lib/http_listener.hpp"
+#include "desktop-mcp/http/http_listener.hpp"
 
 namespace desktop_mcp {
 namespace {
