@@ -9,6 +9,13 @@ function Count({ value }: { value: number | undefined }) {
   return value === undefined ? null : <span className="nav-count">{value}</span>;
 }
 
+const WORKSPACE_AREAS: ReadonlyArray<readonly [string, string]> = [
+  ["/contents", "内容管理"],
+  ["/media", "素材管理"],
+  ["/collected-contents", "采集内容"],
+  ["/platforms", "平台连接"],
+];
+
 function navClass({ isActive }: { isActive: boolean }) {
   return isActive ? "nav-item is-current" : "nav-item";
 }
@@ -24,18 +31,11 @@ export function SideNav() {
   return (
     <aside className="sidenav">
       <nav aria-label="工作区导航" className="nav-section">
-        <NavLink to="/contents" className={navClass}>
-          <span className="nav-label">内容管理</span>
-        </NavLink>
-        <NavLink to="/media" className={navClass}>
-          <span className="nav-label">素材管理</span>
-        </NavLink>
-        <NavLink to="/collected-contents" className={navClass}>
-          <span className="nav-label">采集内容</span>
-        </NavLink>
-        <NavLink to="/platforms" className={navClass}>
-          <span className="nav-label">平台连接</span>
-        </NavLink>
+        {WORKSPACE_AREAS.map(([to, label]) => (
+          <NavLink key={to} to={to} className={navClass}>
+            <span className="nav-label">{label}</span>
+          </NavLink>
+        ))}
         <button
           type="button"
           className={allAccountsCurrent ? "nav-item is-current" : "nav-item"}
