@@ -14,7 +14,6 @@ let sent: Array<{ key: string; body: unknown }>;
 type TransferOutcome = number | "network" | "timeout" | "hold";
 let transfers: TransferOutcome[];
 let transferred: Array<{ method: string; url: string; headers: Record<string, string>; body: unknown }>;
-let progressBeforeEnd: number[];
 
 class FakeXhr {
   upload: { onprogress: ((event: { loaded: number; total: number; lengthComputable: boolean }) => void) | null } = {
@@ -66,7 +65,6 @@ beforeEach(() => {
   sent = [];
   transfers = [];
   transferred = [];
-  progressBeforeEnd = [];
   vi.stubGlobal("XMLHttpRequest", FakeXhr);
   vi.stubGlobal("fetch", async (url: string, init: RequestInit) => {
     const key = `${init.method ?? "GET"} ${url.slice(API_BASE_URL.length)}`;
