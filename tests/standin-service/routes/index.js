@@ -20,4 +20,5 @@ module.exports = [
   ...require('./desktop-updates'),
   ...require('./content-media'),
   ...require('./content-media-upload'),
+  ...require('./contents'),
 ];
