@@ -19,4 +19,6 @@ module.exports = [
   ...require('./desktop-updates'),
   ...require('./content-media'),
   ...require('./content-media-upload'),
+  ...require('./members'),
+  ...require('./audit'),
 ];

@@ -6,6 +6,7 @@ import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
 import { ProxiesPage } from "../../proxies";
+import { MembersPage } from "../../organisation/members";
 import type { Permission } from "../workspace/permissions";
 
 const toAccounts = <Navigate to="/accounts" replace />;
@@ -38,7 +39,7 @@ export const framePages: RouteObject[] = [
   ...page("platforms", "平台连接"),
   ...page("remote", "云端工作台", "operate"),
   { path: "proxies", element: <ProxiesPage /> },
-  ...page("members", "成员管理"),
+  { path: "members", element: <MembersPage /> },
   ...page("audit", "操作记录", "audit"),
   ...page(
     [
