@@ -17,6 +17,7 @@ module.exports = [
   ...require('./exit-lookup'),
   ...require('./user-data'),
   ...require('./desktop-updates'),
+  ...require('./browser-extensions'),
   ...require('./content-media'),
   ...require('./content-media-upload'),
 ];
