@@ -18,7 +18,10 @@ module.exports = [
   ...require('./exit-lookup'),
   ...require('./user-data'),
   ...require('./desktop-updates'),
+  ...require('./browser-extensions'),
   ...require('./content-media'),
   ...require('./content-media-upload'),
   ...require('./contents'),
+  ...require('./members'),
+  ...require('./audit'),
 ];

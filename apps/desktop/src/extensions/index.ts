@@ -2,3 +2,4 @@
 // account start, and the settings page.
 export { enabledBrowserExtensions } from "./enabledExtensions";
 export type { ExtensionRecord } from "./extensionRecord";
+export { BrowserExtensionsPage } from "./BrowserExtensionsPage";

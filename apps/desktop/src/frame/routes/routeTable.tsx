@@ -7,6 +7,8 @@ import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./gua
 import { PlaceholderPage } from "./PlaceholderPage";
 import { MediaLibraryPage } from "../../media";
 import { ProxiesPage } from "../../proxies";
+import { BrowserExtensionsPage } from "../../extensions";
+import { MembersPage } from "../../organisation/members";
 import type { Permission } from "../workspace/permissions";
 
 const toAccounts = <Navigate to="/accounts" replace />;
@@ -39,7 +41,7 @@ export const framePages: RouteObject[] = [
   ...page("platforms", "平台连接"),
   ...page("remote", "云端工作台", "operate"),
   { path: "proxies", element: <ProxiesPage /> },
-  ...page("members", "成员管理"),
+  { path: "members", element: <MembersPage /> },
   ...page("audit", "操作记录", "audit"),
   ...page(
     [
@@ -55,7 +57,7 @@ export const framePages: RouteObject[] = [
     "operate",
   ),
   ...page("platform-catalog", "平台列表"),
-  ...page("browser-extensions", "浏览器插件"),
+  { path: "browser-extensions", element: <BrowserExtensionsPage /> },
   ...page("about", "关于与更新"),
   {
     path: "integrations",
