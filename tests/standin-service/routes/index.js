@@ -21,4 +21,8 @@ module.exports = [
   ...require('./browser-extensions'),
   ...require('./content-media'),
   ...require('./content-media-upload'),
+  ...require('./automation-catalogue'),
+  ...require('./automation-scripts'),
+  ...require('./automation-runs'),
+  ...require('./automation-artifacts'),
 ];
