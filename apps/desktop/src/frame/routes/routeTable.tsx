@@ -6,6 +6,7 @@ import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
 import { ProxiesPage } from "../../proxies";
+import { BrowserExtensionsPage } from "../../extensions";
 import type { Permission } from "../workspace/permissions";
 
 const toAccounts = <Navigate to="/accounts" replace />;
@@ -54,7 +55,7 @@ export const framePages: RouteObject[] = [
     "operate",
   ),
   ...page("platform-catalog", "平台列表"),
-  ...page("browser-extensions", "浏览器插件"),
+  { path: "browser-extensions", element: <BrowserExtensionsPage /> },
   ...page("about", "关于与更新"),
   {
     path: "integrations",
