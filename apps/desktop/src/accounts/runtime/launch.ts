@@ -3,11 +3,11 @@
 import { request } from "../../api/client";
 import { automationBootstrapUrl } from "../../foundation/automationExtension";
 import { isDesktop } from "../../foundation/desktop";
+import { enabledBrowserExtensions } from "../../extensions";
 import type { RuntimeSnapshot } from "../../foundation/shellRecords";
 import type { ProxyRecord } from "../../proxies";
 import { localTaskGuard } from "../localTaskGuard";
 import { leaseBinding, type LeaseRecord } from "../leases/leaseRecord";
-import { enabledExtensionPackages } from "./browserExtensions";
 import { accountConnection, PROXY_NOT_BOUND } from "./connection";
 import { accountBrowserPaths } from "./paths";
 import { shellCall } from "./shellCalls";
@@ -61,7 +61,7 @@ export async function launchAccountBrowser(input: LaunchInput): Promise<RuntimeS
   try {
     await shellCall("configure_media_session", { sessionId: lease.sessionId, ...credentials });
     const extensionPaths = await shellCall("prepare_browser_extensions", {
-      extensions: await enabledExtensionPackages(),
+      extensions: await enabledBrowserExtensions(),
     });
     const bootstrapUrl = input.bootstrapUrl || (await prepareBootstrapUrl(lease.sessionId));
     return await shellCall("start_account", {
