@@ -21,4 +21,7 @@ module.exports = [
   ...require('./browser-extensions'),
   ...require('./content-media'),
   ...require('./content-media-upload'),
+  ...require('./contents'),
+  ...require('./members'),
+  ...require('./audit'),
 ];
