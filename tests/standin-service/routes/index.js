@@ -21,6 +21,11 @@ module.exports = [
   ...require('./browser-extensions'),
   ...require('./content-media'),
   ...require('./content-media-upload'),
+  ...require('./contents'),
   ...require('./members'),
   ...require('./audit'),
+  ...require('./automation-catalogue'),
+  ...require('./automation-scripts'),
+  ...require('./automation-runs'),
+  ...require('./automation-artifacts'),
 ];

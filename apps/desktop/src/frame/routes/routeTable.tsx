@@ -5,6 +5,7 @@ import { AccountDetailRoute } from "./AccountDetailRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
+import { MediaLibraryPage } from "../../media";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
 import { AuditPage } from "../../organisation/audit";
@@ -36,7 +37,7 @@ export const framePages: RouteObject[] = [
   },
   ...page(["collected-contents", "collected-contents/:collectionId"], "采集内容"),
   ...page(["collected-contents/users", "collected-contents/users/:collectedUserId"], "采集用户"),
-  ...page("media", "素材管理"),
+  { path: "media", element: <MediaLibraryPage /> },
   ...page(["contents", "contents/new", "contents/:contentId", "contents/:contentId/edit"], "内容管理"),
   ...page("platforms", "平台连接"),
   ...page("remote", "云端工作台", "operate"),
