@@ -24,4 +24,8 @@ module.exports = [
   ...require('./contents'),
   ...require('./members'),
   ...require('./audit'),
+  ...require('./automation-catalogue'),
+  ...require('./automation-scripts'),
+  ...require('./automation-runs'),
+  ...require('./automation-artifacts'),
 ];

@@ -9,6 +9,7 @@ import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../con
 import { MediaLibraryPage } from "../../media";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
+import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
 import type { Permission } from "../workspace/permissions";
 
@@ -46,7 +47,14 @@ export const framePages: RouteObject[] = [
   ...page("remote", "云端工作台", "operate"),
   { path: "proxies", element: <ProxiesPage /> },
   { path: "members", element: <MembersPage /> },
-  ...page("audit", "操作记录", "audit"),
+  {
+    path: "audit",
+    element: (
+      <RequirePermission permission="audit">
+        <AuditPage />
+      </RequirePermission>
+    ),
+  },
   ...page(
     [
       "automation",
