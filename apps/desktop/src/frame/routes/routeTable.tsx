@@ -5,9 +5,11 @@ import { AccountDetailRoute } from "./AccountDetailRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
+import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../contents";
 import { MediaLibraryPage } from "../../media";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
+import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
 import type { Permission } from "../workspace/permissions";
 
@@ -37,12 +39,22 @@ export const framePages: RouteObject[] = [
   ...page(["collected-contents", "collected-contents/:collectionId"], "采集内容"),
   ...page(["collected-contents/users", "collected-contents/users/:collectedUserId"], "采集用户"),
   { path: "media", element: <MediaLibraryPage /> },
-  ...page(["contents", "contents/new", "contents/:contentId", "contents/:contentId/edit"], "内容管理"),
+  { path: "contents", element: <ContentListPage /> },
+  { path: "contents/new", element: <ContentEditorPage /> },
+  { path: "contents/:contentId", element: <ContentDetailPage /> },
+  { path: "contents/:contentId/edit", element: <ContentEditorPage /> },
   ...page("platforms", "平台连接"),
   ...page("remote", "云端工作台", "operate"),
   { path: "proxies", element: <ProxiesPage /> },
   { path: "members", element: <MembersPage /> },
-  ...page("audit", "操作记录", "audit"),
+  {
+    path: "audit",
+    element: (
+      <RequirePermission permission="audit">
+        <AuditPage />
+      </RequirePermission>
+    ),
+  },
   ...page(
     [
       "automation",
