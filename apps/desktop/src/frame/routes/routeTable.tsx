@@ -8,6 +8,7 @@ import { PlaceholderPage } from "./PlaceholderPage";
 import { MediaLibraryPage } from "../../media";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
+import { collectedRoutes } from "../../contents/collected";
 import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
 import type { Permission } from "../workspace/permissions";
@@ -35,8 +36,7 @@ export const framePages: RouteObject[] = [
       </RequirePermission>
     ),
   },
-  ...page(["collected-contents", "collected-contents/:collectionId"], "采集内容"),
-  ...page(["collected-contents/users", "collected-contents/users/:collectedUserId"], "采集用户"),
+  ...collectedRoutes,
   { path: "media", element: <MediaLibraryPage /> },
   ...page(["contents", "contents/new", "contents/:contentId", "contents/:contentId/edit"], "内容管理"),
   ...page("platforms", "平台连接"),
