@@ -5,6 +5,7 @@ import { AccountDetailRoute } from "./AccountDetailRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
+import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../contents";
 import { MediaLibraryPage } from "../../media";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
@@ -38,7 +39,10 @@ export const framePages: RouteObject[] = [
   },
   ...collectedRoutes,
   { path: "media", element: <MediaLibraryPage /> },
-  ...page(["contents", "contents/new", "contents/:contentId", "contents/:contentId/edit"], "内容管理"),
+  { path: "contents", element: <ContentListPage /> },
+  { path: "contents/new", element: <ContentEditorPage /> },
+  { path: "contents/:contentId", element: <ContentDetailPage /> },
+  { path: "contents/:contentId/edit", element: <ContentEditorPage /> },
   ...page("platforms", "平台连接"),
   ...page("remote", "云端工作台", "operate"),
   { path: "proxies", element: <ProxiesPage /> },
