@@ -7,6 +7,7 @@ import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./gua
 import { PlaceholderPage } from "./PlaceholderPage";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
+import { AboutView } from "../../updates";
 import type { Permission } from "../workspace/permissions";
 
 const toAccounts = <Navigate to="/accounts" replace />;
@@ -56,7 +57,7 @@ export const framePages: RouteObject[] = [
   ),
   ...page("platform-catalog", "平台列表"),
   { path: "browser-extensions", element: <BrowserExtensionsPage /> },
-  ...page("about", "关于与更新"),
+  { path: "about", element: <AboutView /> },
   {
     path: "integrations",
     element: (
