@@ -166,3 +166,137 @@ test('a skipped normal release stays silent until a newer one is offered; a manu
   await banner(page).getByText('发现新版本 · v0.2.1').waitFor();
   await session.shot('banner-newer-release-after-skip');
 });
+
+test('with the switch on, the release shown is downloaded once right after the check; progress fills the bar; a failed download is not retried', async (t) => {
+  await catalogue(release('r-020', '0.2.0'));
+  const session = await openPage(t, {
+    storage: { [AUTO_DOWNLOAD_KEY]: 'true' },
+    answers: { download_desktop_update: { hold: true } },
+  });
+  const { page, bridge } = session;
+  await bridge.waitForListener('desktop-update-progress');
+  await session.clock.runFor(40_100);
+  const download = await bridge.held('download_desktop_update');
+  assert.deepEqual(download.args, { releaseId: 'r-020' });
+
+  await banner(page).getByRole('button', { name: '查看更新' }).click();
+  await page.getByRole('heading', { name: '关于 Ostrelin' }).waitFor();
+  await page.getByRole('status').filter({ hasText: '正在下载更新…' }).waitFor();
+  assert.equal(await page.getByRole('switch', { name: '自动下载更新' }).isChecked(), true);
+  const progressText = page.locator('.about-progress p');
+  const bar = page.getByRole('progressbar', { name: '更新下载进度' });
+  await progressText.getByText('0.0 MB / 3.0 MB · 0%').waitFor();
+  await bridge.emit('desktop-update-progress', { downloaded: 1_572_864, total: 3_145_728 });
+  await progressText.getByText('1.5 MB / 3.0 MB · 50%').waitFor();
+  assert.equal(await bar.getAttribute('value'), '50');
+  assert.equal(await page.getByRole('button', { name: '正在下载…' }).isDisabled(), true);
+  await session.shot('about-downloading-with-total');
+  await bridge.emit('desktop-update-progress', { downloaded: 2_097_152, total: null });
+  await progressText.getByText('2.0 MB · 下载中').waitFor();
+  await session.shot('about-downloading-without-total');
+
+  download.release({ reject: '更新包下载失败：连接中断' });
+  await page.getByRole('alert').filter({ hasText: '更新包下载失败：连接中断' }).waitFor();
+  await page.getByRole('button', { name: '下载更新' }).waitFor();
+  await page.getByRole('button', { name: '返回登录' }).click();
+  await periodicCheck(session, () => session.clock.runFor(370 * MINUTE));
+  await banner(page).waitFor();
+  assert.equal(bridge.calls('download_desktop_update').length, 1);
+});
+
+test('the about view: installer page for a manual release or a build without self-update, the incompatible and paused states, an unreadable system version', async (t) => {
+  await catalogue(release('r-020', '0.2.0', { manual: true }));
+  const session = await openPage(t, { signedIn: true, answers: { open_desktop_installer: { value: null } } });
+  const { page, bridge } = session;
+  const check = async () => {
+    const before = await checks();
+    await page.getByRole('button', { name: '检查更新' }).click();
+    await waitForChecks(before + 1);
+    await page.getByRole('button', { name: '检查更新' }).and(page.locator(':enabled')).waitFor();
+  };
+  const actions = () => page.locator('.about-actions button').allInnerTexts();
+
+  await check();
+  assert.deepEqual(await actions(), ['下载安装包', '稍后提醒', '跳过此版本']);
+  await page.getByRole('button', { name: '下载安装包' }).click();
+  await bridge.waitForCalls('open_desktop_installer');
+  assert.equal(bridge.calls('download_desktop_update').length, 0);
+  await session.shot('about-manual-update');
+
+  await catalogue(release('r-020', '0.2.0'));
+  bridge.answer('desktop_update_info', { value: { ...INFO, autoUpdateSupported: false } });
+  await check();
+  assert.deepEqual(await actions(), ['下载安装包', '稍后提醒', '跳过此版本']);
+  assert.equal(await page.getByRole('switch', { name: '自动下载更新' }).count(), 0);
+  await page.getByRole('button', { name: '下载安装包' }).click();
+  await bridge.waitForCalls('open_desktop_installer', 2);
+
+  bridge.answer('desktop_update_info', { value: INFO });
+  await catalogue(release('r-020', '0.2.0', { minOsVersion: '13.1' }));
+  await check();
+  await page.getByRole('status').filter({ hasText: '新版本需要更高的系统版本' }).waitFor();
+  await page.getByText('需要 系统版本 13.1 或更高版本').waitFor();
+  assert.deepEqual(await actions(), []);
+  await session.shot('about-incompatible');
+
+  await catalogue(release('r-030', '0.3.0', { state: 'paused' }));
+  await check();
+  await page.getByRole('status').filter({ hasText: /^最近检查：/ }).waitFor();
+  assert.equal(await page.locator('.about-release').count(), 0);
+  assert.deepEqual(await actions(), []);
+  assert.equal(await banner(page).count(), 0);
+  await session.shot('about-paused');
+
+  bridge.answer('desktop_update_info', { value: { ...INFO, osVersion: '' } });
+  await page.getByRole('button', { name: '检查更新' }).click();
+  await page.getByRole('alert').filter({ hasText: '请在 macOS 或 Windows x64 桌面客户端中检查更新' }).waitFor();
+});
+
+test('in a plain browser: no check, and the release history of this build in pages of 20 with its badges and notes', async (t) => {
+  const releases = Array.from({ length: 25 }, (_, i) => release(`r-${i}`, `0.1.${i}`, {
+    publishedAt: new Date(Date.UTC(2026, 0, 1 + i)).toISOString(),
+  }));
+  releases[0].releaseNotes = '此版本由原有下载入口导入。';
+  releases[23] = { ...releases[23], state: 'withdrawn', releaseNotes: '修复同步问题' };
+  await suite.standin.data({ desktopReleases: { [PLATFORM]: releases } });
+  await suite.standin.queue('GET', '/api/v1/desktop-releases', { status: 500, json: { message: '版本服务维护中' } }, { status: 500, json: { message: '版本服务维护中' } });
+
+  const session = await suite.open(t, { desktop: false, navigate: false, storage: signedInAs(users.owner) });
+  const { page } = session;
+  await session.goto('/about');
+  await page.getByRole('heading', { name: '关于 Ostrelin' }).waitFor();
+  const checkButton = page.getByRole('button', { name: '检查更新' });
+  assert.equal(await checkButton.isDisabled(), true);
+  assert.equal(await checkButton.getAttribute('title'), '请在桌面客户端中检查更新');
+  await page.getByText('版本 0.1.24').waitFor();
+  await page.getByRole('alert').filter({ hasText: '版本服务维护中' }).waitFor();
+  await session.shot('history-failed');
+  await page.getByRole('button', { name: '重试' }).click();
+
+  const entries = page.locator('.release-entry');
+  await entries.first().waitFor();
+  assert.equal(await entries.count(), 20);
+  const first = entries.first();
+  assert.equal(await first.locator('.release-entry-title').innerText(), 'v0.1.24 · 版本 0.1.24 的改进');
+  assert.deepEqual(await first.locator('.update-badge').allInnerTexts(), ['当前安装', '最新版本']);
+  assert.equal(await first.locator('time').innerText(), '2026年1月25日');
+  const withdrawn = page.locator('.release-entry', { hasText: 'v0.1.23' });
+  assert.deepEqual(await withdrawn.locator('.update-badge').allInnerTexts(), ['已撤回']);
+  await withdrawn.locator('summary').click();
+  await withdrawn.getByText('此版本已停止提供下载，请使用最新版本。').waitFor();
+  await session.shot('history-first-page');
+
+  await page.getByRole('button', { name: '下一页' }).click();
+  await page.getByText('第 2 页').waitFor();
+  await page.locator('.release-entry', { hasText: 'v0.1.4' }).first().waitFor();
+  assert.equal(await entries.count(), 5);
+  const imported = page.locator('.release-entry', { hasText: 'v0.1.0 ·' });
+  await imported.locator('summary').click();
+  await imported.getByText('Ostrelin 首次发布。').waitFor();
+  assert.equal(await page.getByRole('button', { name: '下一页' }).isDisabled(), true);
+  await session.shot('history-second-page');
+  const pages = (await suite.standin.received('/api/v1/desktop-releases')).map((request) => request.query);
+  assert.deepEqual([...new Set(pages)], ['platform=linux-x64&offset=0&limit=20', 'platform=linux-x64&offset=20&limit=20']);
+  await page.getByRole('button', { name: '上一页' }).click();
+  await page.getByText('第 1 页').waitFor();
+});
