@@ -9,11 +9,19 @@ const { tables } = require('../directory');
 const DEFAULT_LIMIT = 30;
 const MAX_LIMIT = 100;
 
+// The caller's access to an account: managers operate every account; members
+// and auditors hold what a manager granted ("none" once taken away).
+function accessOf(account, principal) {
+  if (principal.role === 'owner' || principal.role === 'admin') return 'operator';
+  return account.accessRoles[principal.user.id] ?? (principal.role === 'auditor' ? 'viewer' : 'operator');
+}
+
+const granted = (principal) => (account) => accessOf(account, principal) !== 'none';
+
 // The record as the caller sees it: with their own access to it.
 function visible(account, principal) {
   const { accessRoles, ...record } = account;
-  const fallback = principal.role === 'auditor' ? 'viewer' : 'operator';
-  return { ...record, accessRole: accessRoles[principal.user.id] ?? fallback };
+  return { ...record, accessRole: accessOf(account, principal) };
 }
 
 function encodeCursor(offset) {
@@ -75,6 +83,7 @@ module.exports = [
       const groups = data.groups.filter((group) => group.organizationId === organizationId);
       const matching = data.accounts
         .filter((account) => account.organizationId === organizationId)
+        .filter(granted(principal))
         .filter(matcher(ctx.query, groups));
       const page = matching.slice(offset, offset + limit).map((account) => visible(account, principal));
       const answer = { items: page, total: matching.length };
@@ -89,7 +98,7 @@ module.exports = [
       if (refused) return refused;
       const account = tables(ctx.data).accounts.find((entry) =>
         entry.id === ctx.params.accountId && entry.organizationId === principal.organization.id);
-      return account ? { json: visible(account, principal) } : refuse(404, '账号不存在');
+      return account && granted(principal)(account) ? { json: visible(account, principal) } : refuse(404, '账号不存在');
     },
   },
 ];

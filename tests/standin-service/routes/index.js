@@ -22,4 +22,11 @@ module.exports = [
   ...require('./desktop-releases'),
   ...require('./content-media'),
   ...require('./content-media-upload'),
+  ...require('./contents'),
+  ...require('./members'),
+  ...require('./audit'),
+  ...require('./automation-catalogue'),
+  ...require('./automation-scripts'),
+  ...require('./automation-runs'),
+  ...require('./automation-artifacts'),
 ];

@@ -5,6 +5,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 
+import { useLeaseKeeper } from "../../accounts/leases";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
 import { useSessionControl } from "../../auth/SignedInGate";
 import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
@@ -117,6 +118,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   const session = useSessionControl();
   const totals = useAccountTotals();
   const automationStatus = useAutomationStatus();
+  useLeaseKeeper();
   const [accountSearch, setAccountSearch] = useState("");
   const [proxySearch, setProxySearch] = useState("");
   const [memberSearch, setMemberSearch] = useState("");
