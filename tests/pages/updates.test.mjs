@@ -300,3 +300,49 @@ test('in a plain browser: no check, and the release history of this build in pag
   await page.getByRole('button', { name: '上一页' }).click();
   await page.getByText('第 1 页').waitFor();
 });
+
+test('the installation is refused while a lease record remains after the resume sweep, stays ready, and goes ahead once the record is gone', async (t) => {
+  await catalogue(release('r-020', '0.2.0'));
+  const accountId = '6f1c2d3e-4a5b-4c6d-8e7f-0123456789ab';
+  const leaseRecord = {
+    accountId, leaseId: '11111111-2222-4333-8444-555555555555', sessionId: 'aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee',
+    deviceId: 'device-1', fencingToken: 7, state: 'active', userDataMode: 'persistent', userDataRevision: 3, fingerprintSeed: '',
+  };
+  const session = await openPage(t, {
+    storage: { 'ostrelin.localLeases': JSON.stringify({ [accountId]: leaseRecord }) },
+    answers: {
+      download_desktop_update: { value: null },
+      get_local_runtime_state: { value: [] },
+      account_has_pending_user_data: { value: true },
+      install_desktop_update: { hold: true },
+    },
+  });
+  const { page, bridge } = session;
+  await page.getByRole('button', { name: '关于与更新' }).click();
+  await page.getByRole('button', { name: '检查更新' }).click();
+  await page.getByRole('button', { name: '下载更新' }).click();
+  await page.getByRole('status').filter({ hasText: '更新已就绪' }).waitFor();
+
+  const install = async () => {
+    await page.getByRole('button', { name: '安装并重启' }).click();
+    const dialog = page.getByRole('dialog', { name: '安装更新并重启' });
+    await dialog.getByText('请先保存编辑，完成本机任务，并在账号列表停止浏览器、同步数据。安装后 Ostrelin 将重新启动。').waitFor();
+    return dialog;
+  };
+  const dialog = await install();
+  await session.shot('install-confirmation');
+  await dialog.getByRole('button', { name: '安装并重启' }).click();
+  await page.getByRole('alert').filter({ hasText: '请先完成本机任务，并在账号列表停止浏览器、同步账号数据后再安装更新' }).waitFor();
+  await page.getByRole('status').filter({ hasText: '更新已就绪' }).waitFor();
+  assert.equal(bridge.calls('install_desktop_update').length, 0);
+  assert.equal(bridge.calls('get_local_runtime_state').length, 1, 'the resume sweep ran');
+  await session.shot('install-refused-lease-remains');
+
+  await page.evaluate(() => window.localStorage.removeItem('ostrelin.localLeases'));
+  await (await install()).getByRole('button', { name: '安装并重启' }).click();
+  const installing = await bridge.held('install_desktop_update');
+  assert.deepEqual(installing.args, { releaseId: 'r-020' });
+  await page.getByRole('button', { name: '正在安装…' }).waitFor();
+  await page.getByRole('status').filter({ hasText: '正在安装更新…' }).waitFor();
+  await session.shot('installing');
+});

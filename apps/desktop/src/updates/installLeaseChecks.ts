@@ -1,6 +1,8 @@
-// What the installation asks of the lease keeper before it begins.
-// TODO(wire): the lease keeper's resume sweep and lease store.
+// What the installation asks of the lease keeper before it begins: resume
+// every stored lease whose browser is gone, then whether any record remains.
+import { leaseStore, resumeSweep } from "../accounts/leases";
+
 export const installLeaseChecks = {
-  resumeSweep: async (): Promise<void> => undefined,
-  leasesStored: (): boolean => false,
+  resumeSweep,
+  leasesStored: (): boolean => Object.keys(leaseStore.all()).length > 0,
 };
