@@ -12,6 +12,7 @@ import { megabytes, progressPercent } from "./sizes";
 import { offeredRelease } from "./updateRecords";
 import { useUpdates } from "./UpdateProvider";
 import { minimumSystemText, notesText, phaseText } from "./viewTexts";
+import "../ui/Card.css";
 import "./updates.css";
 
 const CHECKED_AT = new Intl.DateTimeFormat("zh-CN", { dateStyle: "medium", timeStyle: "short" });
@@ -44,7 +45,7 @@ export function AboutView({ onBack }: { onBack?: () => void }) {
         ) : null}
       </header>
 
-      <section className="about-card" aria-label="应用信息">
+      <section className="card" aria-label="应用信息">
         <div className="about-app">
           <img src={appIcon} alt="" className="about-app-icon" />
           <div className="about-app-name">

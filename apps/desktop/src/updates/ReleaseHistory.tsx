@@ -6,6 +6,7 @@ import { failureText } from "../foundation/failureText";
 import { HISTORY_PAGE_SIZE, releaseHistory } from "./releaseService";
 import type { HistoryRelease } from "./updateRecords";
 import { notesText } from "./viewTexts";
+import "../ui/Card.css";
 
 const HISTORY_FAILED = "版本服务请求失败，请重试";
 const PUBLISHED = new Intl.DateTimeFormat("zh-CN", { year: "numeric", month: "long", day: "numeric" });
@@ -26,17 +27,17 @@ export function ReleaseHistory({ platform, installedVersion }: { platform: strin
   const hasMore = query.data?.hasMore === true;
 
   return (
-    <section className="about-card release-history" aria-labelledby="release-history-title">
-      <header className="about-card-header">
+    <section className="card release-history" aria-labelledby="release-history-title">
+      <header className="card-header">
         <h2 id="release-history-title">版本历史</h2>
         <p>查看每个版本的新增、优化与修复</p>
       </header>
       {query.isPending ? (
-        <p className="about-state" role="status">
+        <p className="card-state" role="status">
           正在读取版本…
         </p>
       ) : query.isError ? (
-        <div className="about-state">
+        <div className="card-state">
           <p className="alert alert-error" role="alert">
             {failureText(query.error, HISTORY_FAILED)}
           </p>
@@ -45,7 +46,7 @@ export function ReleaseHistory({ platform, installedVersion }: { platform: strin
           </button>
         </div>
       ) : items.length === 0 ? (
-        <p className="about-state">尚无公开版本记录，发布后会显示在这里。</p>
+        <p className="card-state">尚无公开版本记录，发布后会显示在这里。</p>
       ) : (
         <ol className="release-list">
           {items.map((release, index) => (
