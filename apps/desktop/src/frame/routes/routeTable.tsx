@@ -5,10 +5,13 @@ import { AccountDetailRoute } from "./AccountDetailRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
+import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../contents";
 import { MediaLibraryPage } from "../../media";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
 import { AboutView } from "../../updates";
+import { collectedRoutes } from "../../contents/collected";
+import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
 import type { Permission } from "../workspace/permissions";
 
@@ -35,15 +38,24 @@ export const framePages: RouteObject[] = [
       </RequirePermission>
     ),
   },
-  ...page(["collected-contents", "collected-contents/:collectionId"], "采集内容"),
-  ...page(["collected-contents/users", "collected-contents/users/:collectedUserId"], "采集用户"),
+  ...collectedRoutes,
   { path: "media", element: <MediaLibraryPage /> },
-  ...page(["contents", "contents/new", "contents/:contentId", "contents/:contentId/edit"], "内容管理"),
+  { path: "contents", element: <ContentListPage /> },
+  { path: "contents/new", element: <ContentEditorPage /> },
+  { path: "contents/:contentId", element: <ContentDetailPage /> },
+  { path: "contents/:contentId/edit", element: <ContentEditorPage /> },
   ...page("platforms", "平台连接"),
   ...page("remote", "云端工作台", "operate"),
   { path: "proxies", element: <ProxiesPage /> },
   { path: "members", element: <MembersPage /> },
-  ...page("audit", "操作记录", "audit"),
+  {
+    path: "audit",
+    element: (
+      <RequirePermission permission="audit">
+        <AuditPage />
+      </RequirePermission>
+    ),
+  },
   ...page(
     [
       "automation",
