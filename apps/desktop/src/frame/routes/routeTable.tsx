@@ -5,6 +5,7 @@ import { AccountDetailRoute } from "./AccountDetailRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
+import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
 import type { Permission } from "../workspace/permissions";
 
@@ -53,7 +54,7 @@ export const framePages: RouteObject[] = [
     "自动化管理",
     "operate",
   ),
-  ...page("platform-catalog", "平台列表"),
+  { path: "platform-catalog", element: <PlatformCatalogPage /> },
   ...page("browser-extensions", "浏览器插件"),
   ...page("about", "关于与更新"),
   {
