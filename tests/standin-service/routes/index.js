@@ -3,7 +3,8 @@
 // of routes: { method, path, handle(ctx) } where `path` may hold ":name"
 // pieces (given in ctx.params) and `handle` returns an answer (see
 // ../answers.js) or a promise of one. ctx: { method, path, params, query
-// (URLSearchParams), headers, body (Buffer), json() (the body parsed), data
+// (URLSearchParams), headers, body (Buffer), json() (the body parsed), secure
+// (true when it came over HTTPS), data
 // (the state shared by all routes, emptied by a reset) }.
 //
 // Answers queued by a test for a method and path win over these routes.
@@ -21,6 +22,7 @@ module.exports = [
   ...require('./exit-lookup'),
   ...require('./user-data'),
   ...require('./desktop-updates'),
+  ...require('./browser-extensions'),
   ...require('./content-media'),
   ...require('./content-media-upload'),
 ];

@@ -7,6 +7,7 @@ import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./gua
 import { PlaceholderPage } from "./PlaceholderPage";
 import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
+import { BrowserExtensionsPage } from "../../extensions";
 import type { Permission } from "../workspace/permissions";
 
 const toAccounts = <Navigate to="/accounts" replace />;
@@ -55,7 +56,7 @@ export const framePages: RouteObject[] = [
     "operate",
   ),
   { path: "platform-catalog", element: <PlatformCatalogPage /> },
-  ...page("browser-extensions", "浏览器插件"),
+  { path: "browser-extensions", element: <BrowserExtensionsPage /> },
   ...page("about", "关于与更新"),
   {
     path: "integrations",
