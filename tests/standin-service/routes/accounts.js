@@ -179,7 +179,6 @@ module.exports = [
       if (binding) {
         account.connectionMode = merged.connectionMode;
         account.networkProfileId = merged.connectionMode === 'proxy' ? merged.networkProfileId : null;
-        if (account.state === 'proxy_error') account.state = 'available';
       }
       if ('fingerprintMode' in body) account.fingerprintMode = body.fingerprintMode;
       if ('userDataMode' in body) account.userDataMode = body.userDataMode;

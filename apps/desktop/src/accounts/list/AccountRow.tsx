@@ -1,6 +1,6 @@
 // One row of the account list: the account, its platform, system, network
 // binding, state, occupant, last change, the primary action and the menu.
-import { useId, useState } from "react";
+import { useId } from "react";
 
 import { isDesktop } from "../../foundation/desktop";
 import { PlatformIcon, usePlatformCatalog, lookupPlatform } from "../../platforms";
@@ -16,7 +16,7 @@ import {
 } from "../accountRecord";
 import { bindingTooltip, proxyAddress } from "../networkBinding";
 import { rowAction } from "../rowAction";
-import { BindingTooltip, NetworkBindingCell } from "./NetworkBindingCell";
+import { BindingTooltip, NetworkBindingCell, useTooltipAnchor } from "./NetworkBindingCell";
 
 export interface RowCallbacks {
   openDetail(account: Account): void;
@@ -45,23 +45,13 @@ export interface AccountRowProps extends RowCallbacks {
 
 function ConnectionText({ account, proxies }: { account: Account; proxies: readonly ProxyView[] | undefined }) {
   const tooltipId = useId();
-  const [shown, setShown] = useState(false);
+  const { anchor, handlers } = useTooltipAnchor();
   const proxy = proxies?.find((each) => each.id === account.networkProfileId);
   const text = account.connectionMode === "proxy" ? (proxy ? proxyAddress(proxy) : "代理不可用") : "直连";
   return (
-    <span
-      className="binding-text"
-      tabIndex={0}
-      aria-describedby={tooltipId}
-      onPointerEnter={() => setShown(true)}
-      onPointerLeave={() => setShown(false)}
-      onFocus={() => setShown(true)}
-      onBlur={() => setShown(false)}
-    >
+    <span className="binding-text" tabIndex={0} aria-describedby={tooltipId} {...handlers}>
       {text}
-      <span hidden={!shown}>
-        <BindingTooltip id={tooltipId} lines={bindingTooltip(account, proxies, false)} />
-      </span>
+      <BindingTooltip id={tooltipId} anchor={anchor} lines={bindingTooltip(account, proxies, false)} />
     </span>
   );
 }

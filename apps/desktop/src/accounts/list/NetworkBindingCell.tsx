@@ -1,6 +1,7 @@
 // The list's inline network binding (managers, non-archived rows): the
 // searchable selector and the tooltip that explains the binding.
-import { useId, useState } from "react";
+import { useId, useState, type ReactNode } from "react";
+import { createPortal } from "react-dom";
 
 import type { ProxyView } from "../../proxies";
 import { Select } from "../../ui/Select";
@@ -18,10 +19,12 @@ export interface NetworkBindingCellProps {
 }
 
 /** The tooltip's first line is its heading; later lines with "：" are a term and its value. */
-export function BindingTooltip({ lines, id }: { lines: readonly string[]; id: string }) {
+export function BindingTooltip({ lines, id, anchor }: { lines: readonly string[]; id: string; anchor: DOMRect | null }) {
   const [heading, ...rest] = lines;
-  return (
-    <div className="binding-tooltip" role="tooltip" id={id}>
+  // Drawn at a fixed place under its cell, outside the table's scrolling box.
+  const style = anchor ? { top: anchor.bottom + 6, left: anchor.left } : undefined;
+  return portal(
+    <div className="binding-tooltip" role="tooltip" id={id} hidden={!anchor} style={style}>
       <p className="binding-tooltip-heading">{heading}</p>
       <dl>
         {rest.map((line, index) => {
@@ -38,23 +41,36 @@ export function BindingTooltip({ lines, id }: { lines: readonly string[]; id: st
           );
         })}
       </dl>
-    </div>
+    </div>,
   );
+}
+
+const portal = (node: ReactNode) => createPortal(node, document.body);
+
+/**
+ * The anchor box while the pointer is over the element or the focus is in it
+ * (not in a menu it opened elsewhere in the page), else null. A press hides
+ * the tooltip so that it never covers the menu it explains.
+ */
+export function useTooltipAnchor() {
+  const [anchor, setAnchor] = useState<DOMRect | null>(null);
+  const show = (event: { currentTarget: Element; target: EventTarget }) => {
+    if (event.currentTarget.contains(event.target as Node)) setAnchor(event.currentTarget.getBoundingClientRect());
+  };
+  const hide = () => setAnchor(null);
+  return {
+    anchor,
+    handlers: { onPointerEnter: show, onPointerLeave: hide, onPointerDown: hide, onFocus: show, onBlur: hide },
+  };
 }
 
 export function NetworkBindingCell({ account, proxies, proxiesLoading, proxiesFailed, pending, updating, onChange }: NetworkBindingCellProps) {
   const tooltipId = useId();
-  const [shown, setShown] = useState(false);
+  const { anchor, handlers } = useTooltipAnchor();
   const value = bindingValue(account, proxies);
   const disabled = !bindingEditable(account) || pending || updating || proxiesLoading;
   return (
-    <div
-      className="binding-cell"
-      onPointerEnter={() => setShown(true)}
-      onPointerLeave={() => setShown(false)}
-      onFocus={() => setShown(true)}
-      onBlur={() => setShown(false)}
-    >
+    <div className="binding-cell" {...handlers}>
       <Select
         compact
         searchable
@@ -68,9 +84,7 @@ export function NetworkBindingCell({ account, proxies, proxiesLoading, proxiesFa
           if (choice !== value) onChange(bindingUpdate(choice));
         }}
       />
-      <div hidden={!shown}>
-        <BindingTooltip id={tooltipId} lines={bindingTooltip(account, proxies, true)} />
-      </div>
+      <BindingTooltip id={tooltipId} anchor={anchor} lines={bindingTooltip(account, proxies, true)} />
     </div>
   );
 }

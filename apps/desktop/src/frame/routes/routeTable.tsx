@@ -2,6 +2,7 @@
 import { Navigate, type RouteObject } from "react-router";
 
 import { AccountDetailRoute } from "./AccountDetailRoute";
+import { EditAccountRoute, NewAccountRoute } from "./AccountEditorRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
@@ -22,9 +23,23 @@ function page(path: string | string[], title: string, permission?: Permission): 
 export const framePages: RouteObject[] = [
   { index: true, element: toAccounts },
   { path: "accounts", element: <AccountListRoute /> },
-  ...page("accounts/new", "创建账号", "manage"),
+  {
+    path: "accounts/new",
+    element: (
+      <RequirePermission permission="manage">
+        <NewAccountRoute />
+      </RequirePermission>
+    ),
+  },
   { path: "accounts/:accountId", element: <AccountDetailRoute /> },
-  ...page("accounts/:accountId/edit", "编辑账号", "manage"),
+  {
+    path: "accounts/:accountId/edit",
+    element: (
+      <RequirePermission permission="manage">
+        <EditAccountRoute />
+      </RequirePermission>
+    ),
+  },
   {
     path: "accounts/:accountId/automation",
     element: (
