@@ -20,8 +20,8 @@ beforeEach(async () => {
 const seed = (records) => suite.standin.seed(records);
 const accountRequests = async () => (await suite.standin.received('/api/v1/accounts')).filter((request) => request.method === 'GET');
 
-async function openList(t, { role = 'owner', desktop = true, answers = {}, route = '/accounts' } = {}) {
-  const session = await suite.open(t, { navigate: false, desktop, answers, storage: signedInAs(users[role]) });
+async function openList(t, { role = 'owner', desktop = true, answers = {}, route = '/accounts', storage = {} } = {}) {
+  const session = await suite.open(t, { navigate: false, desktop, answers, storage: { ...signedInAs(users[role]), ...storage } });
   await session.goto(route);
   await session.page.locator('tbody tr').first().or(session.page.locator('.account-empty')).waitFor();
   return { ...session, session };
@@ -95,21 +95,35 @@ const STATE_ROWS = (memberId) => [
   { displayName: '待恢复号', state: 'recovering' },
   { displayName: '代理异常号', state: 'proxy_error' },
   { displayName: '只读号', state: 'available', accessRoles: { [memberId]: 'viewer' } },
+  { displayName: '本机运行', state: 'in_use', occupiedBy: { type: 'member', displayName: '甲', email: 'a@example.test' }, leased: true },
+  { displayName: '云端占本机租约', state: 'in_use', occupiedBy: { type: 'cloud_agent', automationRunId: 'run-1' }, leased: true },
 ];
+
+/** This device's stored leases (the keeper's local store) of the accounts marked leased. */
+function storedLeases(accounts) {
+  const table = {};
+  for (const account of accounts.filter((each) => each.leased)) {
+    table[account.id] = { accountId: account.id, leaseId: `lease-${account.id}`, sessionId: `session-${account.id}`,
+      deviceId: 'device-1', fencingToken: 3, state: 'running' };
+  }
+  return { 'ostrelin.localLeases': JSON.stringify(table) };
+}
 
 for (const [desktop, expected] of [
   [true, {
     空闲: ['本地启动', true], 他人占用: ['使用中', false], 云端画面: ['查看画面', true], 云端自动化: ['使用中', false],
-    待恢复号: ['待恢复', false], 代理异常号: ['本地启动', false], 只读号: null,
+    待恢复号: ['待恢复', false], 代理异常号: ['本地启动', false], 只读号: null, 本机运行: ['停止', true], 云端占本机租约: ['使用中', false],
   }],
   [false, {
     空闲: ['云端启动', true], 他人占用: ['使用中', false], 云端画面: ['查看画面', true], 云端自动化: ['使用中', false],
-    待恢复号: ['待恢复', false], 代理异常号: ['云端启动', false], 只读号: null,
+    待恢复号: ['待恢复', false], 代理异常号: ['云端启动', false], 只读号: null, 本机运行: ['使用中', false], 云端占本机租约: ['使用中', false],
   }],
 ]) {
   test(`row actions by state (${desktop ? 'desktop' : 'website'}, member with one view-only account)`, async (t) => {
-    await seed({ accounts: STATE_ROWS(users.member.id).map((account) => ({ organizationId: organization.id, ...account })) });
-    const { page, session } = await openList(t, { role: 'member', desktop });
+    const rows = STATE_ROWS(users.member.id);
+    const { accounts } = await seed({ accounts: rows.map(({ leased, ...account }) => ({ organizationId: organization.id, ...account })) });
+    const leased = accounts.map((account, index) => ({ ...account, leased: rows[index].leased }));
+    const { page, session } = await openList(t, { role: 'member', desktop, storage: storedLeases(leased) });
     for (const [name, want] of Object.entries(expected)) {
       const button = primary(page, name);
       if (want === null) {

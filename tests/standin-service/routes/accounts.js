@@ -5,17 +5,25 @@
 // Records are seeded through the control API (../directory.js).
 const { refuse, authenticate } = require('./bearer');
 const { jsonObject } = require('./body');
-const { recordAudit } = require('./audit-events');
+const audit = require('../audit-log');
 const { tables, addRecord, digest, now } = require('../directory');
 
 const DEFAULT_LIMIT = 30;
 const MAX_LIMIT = 100;
 
+// The caller's access to an account: managers operate every account; members
+// and auditors hold what a manager granted ("none" once taken away).
+function accessOf(account, principal) {
+  if (principal.role === 'owner' || principal.role === 'admin') return 'operator';
+  return account.accessRoles[principal.user.id] ?? (principal.role === 'auditor' ? 'viewer' : 'operator');
+}
+
+const granted = (principal) => (account) => accessOf(account, principal) !== 'none';
+
 // The record as the caller sees it: with their own access to it.
 function visible(account, principal) {
   const { accessRoles, ...record } = account;
-  const fallback = principal.role === 'auditor' ? 'viewer' : 'operator';
-  return { ...record, accessRole: accessRoles[principal.user.id] ?? fallback };
+  return { ...record, accessRole: accessOf(account, principal) };
 }
 
 function encodeCursor(offset) {
@@ -104,8 +112,8 @@ function touch(ctx, account) {
   account.updatedAt = new Date(now(ctx.data)).toISOString();
 }
 
-function audit(ctx, principal, account, action) {
-  recordAudit(ctx.data, principal, account.organizationId, action, { type: 'account', id: account.id, name: account.displayName });
+function recordChange(ctx, principal, account, action) {
+  audit.record(ctx.data, principal, action, { type: 'account', id: account.id, name: account.displayName });
 }
 
 // archive / restore: the state change, refused from the states it may not leave.
@@ -116,7 +124,7 @@ function stateChange(action, from, to, refusal) {
     if (!from(account.state)) return refuse(409, refusal);
     account.state = to;
     touch(ctx, account);
-    audit(ctx, principal, account, action);
+    recordChange(ctx, principal, account, action);
     return { json: visible(account, principal) };
   };
 }
@@ -153,7 +161,7 @@ module.exports = [
       });
       // The stored configuration is the one sent, without the seeding defaults.
       account.fingerprintConfig = config;
-      audit(ctx, principal, account, 'account.create');
+      recordChange(ctx, principal, account, 'account.create');
       return { status: 201, json: visible(account, principal) };
     },
   },
@@ -184,7 +192,7 @@ module.exports = [
       if ('userDataMode' in body) account.userDataMode = body.userDataMode;
       if (account.fingerprintMode === 'fixed') account.userDataMode = 'persistent';
       touch(ctx, account);
-      audit(ctx, principal, account, 'account.update');
+      recordChange(ctx, principal, account, 'account.update');
       return { json: visible(account, principal) };
     },
   },
@@ -196,17 +204,6 @@ module.exports = [
   {
     method: 'POST', path: '/api/v1/accounts/:accountId/restore',
     handle: stateChange('account.restore', (state) => state === 'archived', 'available', '账号未归档'),
-  },
-  {
-    method: 'GET', path: '/api/v1/automation/tasks',
-    handle(ctx) {
-      const { principal, refused } = authenticate(ctx);
-      if (refused) return refused;
-      const accountId = ctx.query.get('accountId');
-      const items = (ctx.data.automationTasks ?? []).filter((task) =>
-        task.organizationId === principal.organization.id && (!accountId || task.accountId === accountId));
-      return { json: { items: items.map(({ organizationId, ...task }) => task) } };
-    },
   },
   {
     method: 'GET', path: '/api/v1/accounts',
@@ -223,6 +220,7 @@ module.exports = [
       const groups = data.groups.filter((group) => group.organizationId === organizationId);
       const matching = data.accounts
         .filter((account) => account.organizationId === organizationId)
+        .filter(granted(principal))
         .filter(matcher(ctx.query, groups));
       const page = matching.slice(offset, offset + limit).map((account) => visible(account, principal));
       const answer = { items: page, total: matching.length };
@@ -237,7 +235,7 @@ module.exports = [
       if (refused) return refused;
       const account = tables(ctx.data).accounts.find((entry) =>
         entry.id === ctx.params.accountId && entry.organizationId === principal.organization.id);
-      return account ? { json: visible(account, principal) } : refuse(404, '账号不存在');
+      return account && granted(principal)(account) ? { json: visible(account, principal) } : refuse(404, '账号不存在');
     },
   },
 ];

@@ -1,12 +1,18 @@
 // What the account list needs of this device's account browsers: pending
 // accounts, stored leases, the start and stop with their last errors, and
 // recover.
+import { useSyncExternalStore } from "react";
+
+import { leaseStore, useRecoverLeaseMutation } from "../leases";
+import { usePendingAccounts, useStartAccountMutation, useStopAccountMutation } from "../runtime";
 import type { Account } from "../accountRecord";
 
 export interface RowRuntime {
   isPending(accountId: string): boolean;
   hasStoredLease(accountId: string): boolean;
+  /** Clears the last stop error, then starts the account here. */
   start(account: Account): void;
+  /** Clears the last start error, then stops the account here. */
   stop(accountId: string): void;
   startError: string | null;
   /** The last failed stop and its account. */
@@ -14,17 +20,30 @@ export interface RowRuntime {
   recover(accountId: string): Promise<unknown>;
 }
 
-const NOT_READY = "本机启动尚未就绪";
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-/** Placeholder until the start and stop roads are on this branch. */
 export function useRowRuntime(): RowRuntime {
+  const pending = usePendingAccounts();
+  const leases = useSyncExternalStore(
+    (listener) => leaseStore.subscribe(listener),
+    () => leaseStore.all(),
+  );
+  const start = useStartAccountMutation();
+  const stop = useStopAccountMutation();
+  const recover = useRecoverLeaseMutation();
   return {
-    isPending: () => false,
-    hasStoredLease: () => false,
-    start: () => undefined,
-    stop: () => undefined,
-    startError: null,
-    stopError: null,
-    recover: () => Promise.reject(new Error(NOT_READY)),
+    isPending: (accountId) => pending.has(accountId),
+    hasStoredLease: (accountId) => Object.hasOwn(leases, accountId),
+    start: (account) => {
+      stop.reset();
+      start.mutate({ account });
+    },
+    stop: (accountId) => {
+      start.reset();
+      stop.mutate(accountId);
+    },
+    startError: start.error ? messageOf(start.error) : null,
+    stopError: stop.error && stop.variables ? { accountId: stop.variables, message: messageOf(stop.error) } : null,
+    recover: (accountId) => recover.mutateAsync(accountId),
   };
 }

@@ -6,9 +6,12 @@ import { EditAccountRoute, NewAccountRoute } from "./AccountEditorRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
+import { MediaLibraryPage } from "../../media";
 import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
+import { AuditPage } from "../../organisation/audit";
+import { MembersPage } from "../../organisation/members";
 import type { Permission } from "../workspace/permissions";
 
 const toAccounts = <Navigate to="/accounts" replace />;
@@ -50,13 +53,20 @@ export const framePages: RouteObject[] = [
   },
   ...page(["collected-contents", "collected-contents/:collectionId"], "采集内容"),
   ...page(["collected-contents/users", "collected-contents/users/:collectedUserId"], "采集用户"),
-  ...page("media", "素材管理"),
+  { path: "media", element: <MediaLibraryPage /> },
   ...page(["contents", "contents/new", "contents/:contentId", "contents/:contentId/edit"], "内容管理"),
   ...page("platforms", "平台连接"),
   ...page("remote", "云端工作台", "operate"),
   { path: "proxies", element: <ProxiesPage /> },
-  ...page("members", "成员管理"),
-  ...page("audit", "操作记录", "audit"),
+  { path: "members", element: <MembersPage /> },
+  {
+    path: "audit",
+    element: (
+      <RequirePermission permission="audit">
+        <AuditPage />
+      </RequirePermission>
+    ),
+  },
   ...page(
     [
       "automation",

@@ -5,14 +5,17 @@ import { useQueryClient } from "@tanstack/react-query";
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 
+import { useLeaseKeeper } from "../../accounts/leases";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
 import { useSessionControl } from "../../auth/SignedInGate";
 import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
+import { accountsApi } from "../../api/service";
 import { PAGE_EVENTS, storageScope, type AutomationStatusDetail } from "../../foundation/storage";
 import { LoadingScreen } from "../../ui/LoadingScreen";
 import { useIdentityChangeRunner } from "../lifecycle/DesktopLifecycleProvider";
 import { viewAddress, type ViewName, type ViewParams } from "../routes/addresses";
 import { useAccountTotals } from "./accountTotals";
+import { openAuditTarget, type AuditTarget } from "./openAuditTarget";
 import { permissionsOf, type Permissions } from "./permissions";
 
 export interface AccountRef {
@@ -64,6 +67,8 @@ export interface Workspace {
   openAccountList(groupId: string | null, options?: { clearSearch?: boolean }): void;
   /** A global search choice: the account's detail, the group's list, the proxies or members page searched for it. */
   openSearchResult(choice: SearchChoice): void;
+  /** Opens the object an audit event concerns (a content, an account, a group, a proxy, a member). */
+  openAuditTarget(target: AuditTarget): void;
   signOut(): void;
   organizationChanged(): void;
 }
@@ -126,6 +131,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   const session = useSessionControl();
   const totals = useAccountTotals();
   const automationStatus = useAutomationStatus();
+  useLeaseKeeper();
   const [accountSearch, setAccountSearch] = useState("");
   const [proxySearch, setProxySearch] = useState("");
   const [memberSearch, setMemberSearch] = useState("");
@@ -138,6 +144,15 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   const navigateTo = useCallback(
     (view: ViewName, params: ViewParams = {}) => navigate(viewAddress(view, params)),
     [navigate],
+  );
+  const openAccountList = useCallback(
+    (groupId: string | null, options?: { clearSearch?: boolean }) => {
+      setShowArchived(false);
+      if (options?.clearSearch) setAccountSearch("");
+      restartAccountList();
+      navigateTo("accounts", { groupId: groupId ?? undefined });
+    },
+    [restartAccountList, navigateTo],
   );
   const groupFor = useCallback(
     (account: AccountRef, ownGroup: boolean) => selectedGroup ?? (ownGroup ? account.groupId ?? undefined : undefined),
@@ -171,20 +186,34 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       openAccountEdit: (account) => navigateTo("edit", { accountId: account.id, groupId: groupFor(account, false) }),
       openAccountAutomation: (account) =>
         navigateTo("accountAutomation", { accountId: account.id, groupId: groupFor(account, false) }),
-      openAccountList: (groupId, options) => {
-        setShowArchived(false);
-        if (options?.clearSearch) setAccountSearch("");
-        restartAccountList();
-        navigateTo("accounts", { groupId: groupId ?? undefined });
-      },
+      openAccountList,
+      openAuditTarget: (target) =>
+        void openAuditTarget(target, {
+          readAccount: (id) => accountsApi.get<{ id: string; groupId?: string | null }>(id),
+          openContent: (id) => navigateTo("contents", { contentId: id }),
+          openAccountDetail: (account) =>
+            navigateTo("accountDetail", { accountId: account.id, groupId: groupFor(account, true) }),
+          searchAccounts: (text, archived) => {
+            setAccountSearch(text);
+            setShowArchived(archived);
+            restartAccountList();
+            navigateTo("accounts");
+          },
+          openGroup: (id) => openAccountList(id, { clearSearch: true }),
+          searchProxies: (text) => {
+            setProxySearch(text);
+            navigateTo("proxies");
+          },
+          searchMembers: (text) => {
+            setMemberSearch(text);
+            navigateTo("members");
+          },
+        }),
       openSearchResult: (choice) => {
         if (choice.kind === "account") {
           navigateTo("accountDetail", { accountId: choice.item.id, groupId: groupFor(choice.item, true) });
         } else if (choice.kind === "group") {
-          setShowArchived(false);
-          setAccountSearch("");
-          restartAccountList();
-          navigateTo("accounts", { groupId: choice.item.id });
+          openAccountList(choice.item.id, { clearSearch: true });
         } else if (choice.kind === "proxy") {
           setProxySearch(`${choice.item.host}:${choice.item.port}`);
           navigateTo("proxies");
@@ -215,6 +244,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       profileMenuOpen,
       automationStatus,
       navigateTo,
+      openAccountList,
       groupFor,
       runner,
       queryClient,
