@@ -28,7 +28,6 @@ export interface SessionAccount {
 /** A proxy record of the organisation. */
 export interface SessionProxy {
   id: string;
-  [field: string]: unknown;
 }
 
 /** The account start and stop roads this interpreter reuses. */

@@ -1,7 +1,7 @@
 // The browser session a run works in: the account's lease, its browser
 // started with the automation extension paired, and the lease reported
 // running. A set-up that fails after the lease was taken undoes what it did.
-import { automationBootstrapUrl } from "../contract/nodeContract";
+import { automationBootstrapUrl } from "../../foundation/automationExtension";
 import type { InterpreterEnvironment, SessionLease, SessionProxy } from "./environment";
 import { messageOf, MESSAGES, SessionStartFailed } from "./errors";
 

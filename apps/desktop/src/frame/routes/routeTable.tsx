@@ -6,6 +6,7 @@ import { EditAccountRoute, NewAccountRoute } from "./AccountEditorRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
+import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../contents";
 import { MediaLibraryPage } from "../../media";
 import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
@@ -54,7 +55,10 @@ export const framePages: RouteObject[] = [
   ...page(["collected-contents", "collected-contents/:collectionId"], "采集内容"),
   ...page(["collected-contents/users", "collected-contents/users/:collectedUserId"], "采集用户"),
   { path: "media", element: <MediaLibraryPage /> },
-  ...page(["contents", "contents/new", "contents/:contentId", "contents/:contentId/edit"], "内容管理"),
+  { path: "contents", element: <ContentListPage /> },
+  { path: "contents/new", element: <ContentEditorPage /> },
+  { path: "contents/:contentId", element: <ContentDetailPage /> },
+  { path: "contents/:contentId/edit", element: <ContentEditorPage /> },
   ...page("platforms", "平台连接"),
   ...page("remote", "云端工作台", "operate"),
   { path: "proxies", element: <ProxiesPage /> },
