@@ -26,6 +26,7 @@ module.exports = [
   ...require('./contents'),
   ...require('./members'),
   ...require('./audit'),
+  ...require('./collected'),
   ...require('./automation-catalogue'),
   ...require('./automation-scripts'),
   ...require('./automation-runs'),

@@ -11,6 +11,7 @@ import { MediaLibraryPage } from "../../media";
 import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
+import { collectedRoutes } from "../../contents/collected";
 import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
 import type { Permission } from "../workspace/permissions";
@@ -52,8 +53,7 @@ export const framePages: RouteObject[] = [
       </RequirePermission>
     ),
   },
-  ...page(["collected-contents", "collected-contents/:collectionId"], "采集内容"),
-  ...page(["collected-contents/users", "collected-contents/users/:collectedUserId"], "采集用户"),
+  ...collectedRoutes,
   { path: "media", element: <MediaLibraryPage /> },
   { path: "contents", element: <ContentListPage /> },
   { path: "contents/new", element: <ContentEditorPage /> },
