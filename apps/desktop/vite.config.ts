@@ -1,3 +1,6 @@
+import { createHash } from "node:crypto";
+import { readFileSync } from "node:fs";
+
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 
@@ -22,6 +25,20 @@ function lookupAddresses(): string[] {
   return addresses;
 }
 
+// The automation extension's identifier: the build's value, else derived from
+// the key of the shipped extension's manifest by Chromium's rule (the first 128
+// bits of the key's SHA-256, each hex digit 0-f written as a letter a-p), as
+// cmake/extension_id.py does for the shell.
+function automationExtensionId(): string {
+  const given = process.env.OSTRELIN_AUTOMATION_EXTENSION_ID;
+  if (given) return given;
+  const manifest = JSON.parse(
+    readFileSync(new URL("../../tests/extension/manifest.json", import.meta.url), "utf8"),
+  ) as { key: string };
+  const digest = createHash("sha256").update(Buffer.from(manifest.key, "base64")).digest("hex").slice(0, 32);
+  return [...digest].map((digit) => String.fromCharCode(97 + Number.parseInt(digit, 16))).join("");
+}
+
 export default defineConfig({
   plugins: [react(), supportPicture(process.env.OSTRELIN_SUPPORT_QR_PNG)],
   clearScreen: false,
@@ -31,6 +48,7 @@ export default defineConfig({
     __OSTRELIN_SERVICE_HOST__: JSON.stringify(fromBuild("OSTRELIN_SERVICE_HOST")),
     __OSTRELIN_DOWNLOADS_SITE__: JSON.stringify(fromBuild("OSTRELIN_DOWNLOADS_SITE")),
     __OSTRELIN_LOOKUP_ADDRESSES__: JSON.stringify(lookupAddresses()),
+    __OSTRELIN_AUTOMATION_EXTENSION_ID__: JSON.stringify(automationExtensionId()),
   },
   build: {
     outDir: "dist",

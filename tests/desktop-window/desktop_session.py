@@ -72,6 +72,7 @@ def remove_tree(path):
 class DesktopSessionTest(unittest.TestCase):
     """One program, one WebKitWebDriver session and one Xvfb for the class."""
     desktop = "build/bin/ostrelin-desktop"
+    launch_arguments = ()
 
     @classmethod
     def setUpClass(cls):
@@ -107,10 +108,16 @@ class DesktopSessionTest(unittest.TestCase):
             except OSError:
                 return False
         wait_until(listening, 60, "WebKitWebDriver to listen")
-        answer = cls.call("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": os.path.abspath(cls.desktop), "args": ["--automation"]}}}}, timeout=120)
-        cls.session = f"/session/{answer['sessionId']}"
+        cls.open_session(*cls.launch_arguments)
         cls.addClassCleanup(cls.end_session)
+
+    @classmethod
+    def open_session(cls, *arguments):
+        """Starts the program (with `arguments` after the driver's own) in a new driver session."""
+        answer = cls.call("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": os.path.abspath(cls.desktop),
+                                         "args": ["--automation", *arguments]}}}}, timeout=120)
+        cls.session = f"/session/{answer['sessionId']}"
 
     @classmethod
     def prepare_home(cls, root):

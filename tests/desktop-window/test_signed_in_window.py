@@ -16,11 +16,8 @@ import subprocess
 import sys
 import unittest
 
-from desktop_session import APP_ORIGIN, DesktopSessionTest, build_setting, demo_port_taken, wait_until
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
-from standin import PortTaken, Standin  # noqa: E402
+from demo_service import PageSteps, start_demo_port_service
+from desktop_session import APP_ORIGIN, DesktopSessionTest, wait_until
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
@@ -28,20 +25,12 @@ OWNER = "Owner@Window.Example"
 EXTERNAL = "https://example.com/docs/%E6%8C%87%E5%8D%97?a=1&b=2"
 
 
-def start_demo_port_service():
-    try:
-        return Standin(https_port=int(build_setting(BUILD, "DEMO_SERVICE_PORT")),
-                       cert_dir=build_setting(BUILD, "DEMO_CERT_DIR"))
-    except PortTaken:
-        raise RuntimeError(demo_port_taken(BUILD)) from None
-
-
-class SignedInWindowTest(DesktopSessionTest):
+class SignedInWindowTest(PageSteps, DesktopSessionTest):
     desktop = DESKTOP
 
     @classmethod
     def prepare_home(cls, root):
-        cls.service = start_demo_port_service()
+        cls.service = start_demo_port_service(BUILD)
         cls.addClassCleanup(cls.service.stop)
         cls.password = secrets.token_urlsafe(12)
         made = cls.service.seed({"organizations": [{"name": "窗口团队"}],
@@ -61,15 +50,6 @@ class SignedInWindowTest(DesktopSessionTest):
         os.chmod(opener, stat.S_IRWXU)
         cls.env["PATH"] = opener_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")
 
-    def find(self, xpath):
-        return self.call("POST", self.session + "/element", {"using": "xpath", "value": xpath})
-
-    def element_id(self, element):
-        return next(iter(element.values()))
-
-    def page_text(self):
-        return self.script("return document.body ? document.body.innerText : ''")
-
     def opened(self):
         if not os.path.exists(self.opened_log):
             return []
@@ -81,14 +61,7 @@ class SignedInWindowTest(DesktopSessionTest):
                               capture_output=True, text=True, timeout=10).stdout.split()
 
     def test_1_owner_signs_in_through_the_form(self):
-        wait_until(lambda: "登录 Ostrelin" in self.page_text(), 60, "the sign-in page")
-        for label, text in (("邮箱", f"  {OWNER.upper()} "), ("密码", self.password)):
-            field = self.element_id(self.script(
-                "return [...document.querySelectorAll('label')].find(l => l.textContent.trim() === arguments[0]).control",
-                label))
-            self.call("POST", f"{self.session}/element/{field}/value", {"text": text})
-        button = self.element_id(self.find("//button[@type='submit' and normalize-space()='登录']"))
-        self.call("POST", f"{self.session}/element/{button}/click", {})
+        self.sign_in(f"  {OWNER.upper()} ", self.password)
         wait_until(lambda: "全部账号" in self.page_text(), 60, "the workspace")
 
         login = self.service.received("/api/v1/auth/login")

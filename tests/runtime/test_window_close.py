@@ -53,23 +53,33 @@ def destroy_window(window):
 class WindowCloseTest(unittest.TestCase):
     def test_closing_the_window_ends_the_account_run(self):
         with tempfile.TemporaryDirectory(prefix="ostrelin-window-") as base:
-            request = account_request(base, headless=False)
-            profile = request["userDataPath"]
             env = {"OSTRELIN_BROWSER_PATH": CHROMIUM, "DISPLAY": os.environ["DISPLAY"],
                    "XAUTHORITY": os.environ.get("XAUTHORITY", "")}
             with Harness(HARNESS, env=env) as h:
-                status, snapshot = h.call("start_account", {"request": request})
-                self.assertEqual(status, "ok", snapshot)
-                pid = wait_until(lambda: browser_pid(profile))
-                window = wait_until(lambda: large_window_of(pid), timeout=30, step=0.2)
-                self.assertTrue(window, "no window of the browser")
+                # A loaded machine sometimes leaves a headful Chromium under Xvfb
+                # without a mapped window; a fresh browser is tried before the
+                # check is blamed, and what each attempt saw is reported.
+                window, profile, attempts = None, None, []
+                for attempt in range(3):
+                    account = "acct-%d" % attempt
+                    request = account_request(os.path.join(base, str(attempt)), account, headless=False)
+                    profile = request["userDataPath"]
+                    status, snapshot = h.call("start_account", {"request": request})
+                    self.assertEqual(status, "ok", snapshot)
+                    pid = wait_until(lambda: browser_pid(profile))
+                    window = wait_until(lambda: large_window_of(pid), timeout=30, step=0.2)
+                    if window:
+                        break
+                    attempts.append("attempt %d: browser pid %s, no mapped window" % (attempt, pid))
+                    self.assertEqual(h.call("stop_account", {"accountId": account, "lease": request["lease"]})[0], "ok")
+                    self.assertTrue(all_gone("--user-data-dir=" + profile))
+                self.assertTrue(window, "no window of the browser: " + "; ".join(attempts))
                 # This listing remembers the window; the browser stays.
                 self.assertEqual(h.call("get_local_runtime_state")[1][0]["status"], "running")
                 self.assertEqual(h.call("get_local_runtime_state")[1][0]["status"], "running")
                 destroy_window(window)
                 self.assertEqual(h.call("get_local_runtime_state")[1][0]["status"], "exited")
                 self.assertTrue(all_gone("--user-data-dir=" + profile))
-
 
 if __name__ == "__main__":
     unittest.main()

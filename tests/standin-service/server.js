@@ -199,6 +199,7 @@ async function handle(req, res) {
       const ctx = {
         method: req.method, path: url.pathname, params: found.params, query: url.searchParams,
         headers: req.headers, body, json: () => JSON.parse(body.toString('utf8')), data: state.data,
+        secure: req.socket.encrypted === true,
         mail: (message) => state.mail(state.data, message),
       };
       try {

@@ -163,7 +163,8 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
    * scripted before the page loads), navigate (default true), fixture (the
    * name of a fixture page to show instead of the front end, see fixtures/),
    * storage ({key: value} put into the page's local storage before its first
-   * script, once per tab: a reload keeps what the page changed).
+   * script, once per tab: a reload keeps what the page changed), timezoneId
+   * (the browser's time zone, e.g. "Asia/Shanghai").
    */
   async function open(t, options = {}) {
     const { fixture, storage = {}, desktop = true, route = '/', viewport = { width: 1280, height: 800 }, clock, answers = {}, navigate = true } = options;
@@ -177,7 +178,7 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
     sessionLabels.add(label);
     if (!desktop && Object.keys(answers).length > 0) throw new Error('a plain browser has no bridge to answer commands');
 
-    const context = await parts.browser.newContext({ viewport, ignoreHTTPSErrors: true, locale: 'zh-CN' });
+    const context = await parts.browser.newContext({ viewport, ignoreHTTPSErrors: true, locale: 'zh-CN', timezoneId: options.timezoneId });
     const serviceOrigin = `https://${config.serviceHost}`;
     // The service origin and the four exit-IP lookup addresses both lead to the stand-in.
     const lookups = new Set(config.lookupAddresses);

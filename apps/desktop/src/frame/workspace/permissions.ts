@@ -1,22 +1,10 @@
-// What a role may do in the organisation.
-export type Role = "owner" | "admin" | "member" | "auditor";
+// What a role may do in the workspace: the permissions come from the
+// organisation's role table; the organisation switcher keeps its own labels.
+import type { Role } from "../../organisation/roles";
 
-export interface Permissions {
-  manage: boolean;
-  operate: boolean;
-  audit: boolean;
-}
+export { permissionsOf, type Permission, type Permissions, type Role } from "../../organisation/roles";
 
-export type Permission = keyof Permissions;
-
-export function permissionsOf(role: string): Permissions {
-  return {
-    manage: role === "owner" || role === "admin",
-    operate: role === "owner" || role === "admin" || role === "member",
-    audit: role === "owner" || role === "admin" || role === "auditor",
-  };
-}
-
+/** The role labels of the organisation switcher. */
 export const ROLE_LABELS: Record<Role, string> = {
   owner: "所有者",
   admin: "管理员",

@@ -1,0 +1,133 @@
+// The way back from a running account browser: resume the lease, stop the
+// browser, commit the profile, give the lease back. One flow per account at a
+// time; the accounts with a flow under way are published for the views.
+import { ApiError } from "../../api/client";
+import { accountsApi } from "../../api/service";
+import type { RuntimeSnapshot } from "../../foundation/shellRecords";
+import { pageTimers, type Timers } from "../../foundation/timers";
+import { currentLease, heartbeatAndMerge, startLeaseHeartbeat } from "../leases/leaseHeartbeat";
+import { isEphemeralLease, leaseMatchesSnapshot, type LeaseRecord } from "../leases/leaseRecord";
+import { leaseService } from "../leases/leaseService";
+import { leaseStore } from "../leases/leaseStore";
+import { commitUserData, listRuntimes, stopLocalBrowser } from "./shellCalls";
+
+export const HELD_ELSEWHERE = "此账号由其他设备或成员使用，无法在本机停止";
+export const COMMIT_REVISION_MISMATCH = "浏览器数据提交版本不一致";
+
+interface AccountState {
+  state?: string;
+  currentUserDataRevision?: number;
+}
+
+const ENDED_STATUSES = new Set(["stopped", "exited"]);
+
+export interface StopOptions {
+  /** Only the browser of this snapshot (the keeper loop's stop of an exited browser). */
+  snapshot?: RuntimeSnapshot;
+  timers?: Timers;
+}
+
+/** The stop flows under way, by account id; subscribable for the views. */
+export class StopFlows {
+  private readonly flows = new Map<string, Promise<void>>();
+  private readonly listeners = new Set<() => void>();
+  private published: readonly string[] = [];
+
+  /** The flow of `accountId` under way, or a new one. */
+  run(accountId: string, options: StopOptions = {}): Promise<void> {
+    const running = this.flows.get(accountId);
+    if (running) return running;
+    const flow = stopFlow(accountId, options).finally(() => {
+      this.flows.delete(accountId);
+      this.publish();
+    });
+    this.flows.set(accountId, flow);
+    this.publish();
+    return flow;
+  }
+
+  /** The account ids with a flow under way (the same array until it changes). */
+  accounts(): readonly string[] {
+    return this.published;
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  private publish(): void {
+    this.published = [...this.flows.keys()];
+    for (const listener of [...this.listeners]) listener();
+  }
+}
+
+/** The page's one table of stop flows. */
+export const stopFlows = new StopFlows();
+
+/** Stops the account's browser, commits its data and releases its lease; see StopFlows for sharing. */
+export function stopAccountBrowser(accountId: string, options: StopOptions = {}): Promise<void> {
+  return stopFlows.run(accountId, options);
+}
+
+/** The lease is gone at the service: settle the local record if nothing of it runs here. */
+async function settleUnknownLease(accountId: string, restriction: RuntimeSnapshot | undefined): Promise<void> {
+  const account = await accountsApi.get<AccountState>(accountId);
+  const snapshot = (await listRuntimes()).find((entry) => entry.accountId === accountId);
+  if (account.state === "available" && (!snapshot || ENDED_STATUSES.has(snapshot.status))) {
+    const stored = leaseStore.get(accountId);
+    if (stored && (!restriction || leaseMatchesSnapshot(stored, restriction))) leaseStore.forget(stored);
+    return;
+  }
+  if (restriction) return;
+  throw new ApiError(HELD_ELSEWHERE, 409);
+}
+
+async function stopFlow(accountId: string, options: StopOptions): Promise<void> {
+  const restriction = options.snapshot;
+  let resumed: LeaseRecord;
+  try {
+    resumed = await leaseService.resume(accountId);
+  } catch (error) {
+    if (error instanceof ApiError && error.status === 404) return settleUnknownLease(accountId, restriction);
+    throw error;
+  }
+  if (restriction && !leaseMatchesSnapshot(resumed, restriction)) return;
+
+  leaseStore.store(resumed);
+  await stopLocalBrowser(accountId, resumed);
+
+  let ended = false;
+  const recovering = (lease: LeaseRecord) => lease.state === "recovering";
+  const stopHeartbeat = startLeaseHeartbeat(resumed, {
+    timers: options.timers ?? pageTimers,
+    skip: (lease) => ended || recovering(lease),
+  });
+  try {
+    if (!recovering(resumed)) {
+      try {
+        await heartbeatAndMerge(currentLease(resumed));
+      } catch (error) {
+        if (!(error instanceof ApiError && error.status === 409)) throw error;
+        const account = await accountsApi.get<AccountState>(accountId);
+        const committed =
+          isEphemeralLease(resumed) || (account.currentUserDataRevision ?? 0) >= (resumed.userDataRevision ?? 0) + 1;
+        if (account.state === "available" && committed) {
+          leaseStore.forget(resumed);
+          return;
+        }
+        throw error;
+      }
+    }
+    const lease = currentLease(resumed);
+    const revision = await commitUserData(lease);
+    if (!isEphemeralLease(lease) && revision !== (lease.userDataRevision ?? 0) + 1) {
+      throw new Error(COMMIT_REVISION_MISMATCH);
+    }
+    await leaseService.release(currentLease(resumed), "stopped");
+    leaseStore.forget(resumed);
+  } finally {
+    ended = true;
+    stopHeartbeat();
+  }
+}

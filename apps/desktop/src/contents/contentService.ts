@@ -1,0 +1,137 @@
+// The content service calls (the content pages and the agent executor use
+// them) and the query keys other areas mark stale.
+import { jsonBody, request } from "../api/client";
+import { pathSegment as seg } from "../api/pathSegment";
+import type { MediaItem } from "../media/mediaItem";
+import { mediaApi } from "../media/mediaService";
+import { webAddress } from "../media/mediaItem";
+import type { ContentDocument } from "./contentDocument";
+import type { ContentItem } from "./contentItem";
+
+export const CONTENT_PAGE_SIZE = 24;
+
+export interface ContentFilter {
+  search: string;
+  kind: "" | "text" | "image" | "video" | "document";
+  tag: string;
+  author: string;
+  archived: boolean;
+  offset: number;
+}
+
+export const INITIAL_CONTENT_FILTER: ContentFilter = { search: "", kind: "", tag: "", author: "", archived: false, offset: 0 };
+
+export interface ContentPage {
+  items: ContentItem[];
+  total: number;
+}
+
+export interface ContentFilters {
+  tags: string[];
+  authors: Array<{ id: string; name: string }>;
+}
+
+export const contentQueryKeys = {
+  all: ["contents"] as const,
+  list: (filter: ContentFilter) => ["contents", filter] as const,
+  one: (contentId: string) => ["content", contentId] as const,
+  filters: ["content-filters"] as const,
+  statistics: (contentId: string) => ["content-statistics", contentId] as const,
+};
+
+export function contentListPath(filter: ContentFilter): string {
+  const query = new URLSearchParams({
+    search: filter.search,
+    kind: filter.kind,
+    tag: filter.tag,
+    author: filter.author,
+    archived: String(filter.archived),
+    offset: String(filter.offset),
+    limit: String(CONTENT_PAGE_SIZE),
+  });
+  return `/contents?${query}`;
+}
+
+export function listContents(filter: ContentFilter, signal?: AbortSignal): Promise<ContentPage> {
+  return request<ContentPage>(contentListPath(filter), { signal });
+}
+
+export function getContent(contentId: string, signal?: AbortSignal): Promise<ContentItem> {
+  return request<ContentItem>(`/contents/${seg(contentId)}`, { signal });
+}
+
+export function contentFilters(signal?: AbortSignal): Promise<ContentFilters> {
+  return request<ContentFilters>("/contents/filters", { signal });
+}
+
+/** Creates (without `current`) or updates a content; "expectedRevision" is 0 for a new one. */
+export function saveContent(
+  document: ContentDocument,
+  current: ContentItem | null,
+  aiSessionId?: string | null,
+): Promise<ContentItem> {
+  const body: Record<string, unknown> = { ...document };
+  if (aiSessionId) body.aiSessionId = aiSessionId;
+  body.expectedRevision = current ? current.revision : 0;
+  return current
+    ? request<ContentItem>(`/contents/${seg(current.id)}`, { method: "PATCH", body: jsonBody(body) })
+    : request<ContentItem>("/contents", { method: "POST", body: jsonBody(body) });
+}
+
+export function copyContent(contentId: string): Promise<ContentItem> {
+  return request<ContentItem>(`/contents/${seg(contentId)}/copy`, { method: "POST" });
+}
+
+/** Restores an archived content, archives any other. */
+export function archiveContent(content: Pick<ContentItem, "id" | "archivedAt" | "revision">): Promise<ContentItem> {
+  const action = content.archivedAt ? "restore" : "archive";
+  return request<ContentItem>(`/contents/${seg(content.id)}/${action}`, {
+    method: "POST",
+    body: jsonBody({ expectedRevision: content.revision }),
+  });
+}
+
+export function mediaAccess(media: Pick<MediaItem, "id">, signal?: AbortSignal) {
+  return mediaApi.access(media.id, signal);
+}
+
+/** The address for showing a media file; fails when the service gives no http(s) address. */
+export async function loadMediaURL(media: Pick<MediaItem, "id">, signal?: AbortSignal): Promise<string> {
+  const access = await mediaAccess(media, signal);
+  const url = webAddress(access.url);
+  if (!url) throw new Error("素材地址无效");
+  return url;
+}
+
+export function contentStatistics(contentId: string, signal?: AbortSignal) {
+  return request<ContentStatistics>(`/contents/${seg(contentId)}/statistics`, { signal });
+}
+
+export interface Metrics {
+  views?: number | null;
+  interactions?: number | null;
+  engagementRate?: number | null;
+  likes?: number | null;
+  comments?: number | null;
+  shares?: number | null;
+}
+
+export interface ContentStatistics {
+  summary: {
+    metrics: Metrics | null;
+    measuredPosts: number;
+    publishedPosts: number;
+    updatedAt?: string | null;
+    syncIssues?: number | null;
+  };
+  channels: Array<{ key: string; name?: string | null; measuredPosts: number; publishedPosts: number; metrics?: Metrics | null }>;
+  accounts: Array<{
+    key: string;
+    channel?: { key?: string; name?: string | null } | string | null;
+    name: string;
+    metrics?: Metrics | null;
+    measuredPosts: number;
+    publishedPosts: number;
+    syncIssues?: number | null;
+  }>;
+}

@@ -1,0 +1,94 @@
+// The page "成员管理": the organisation's members with their roles and status,
+// the open invitations, and for managers inviting and changing members.
+import { useState } from "react";
+
+import { PAGE_EVENTS, raisePageEvent } from "../../foundation/storage";
+import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
+import { PlusIcon, SearchIcon } from "../../ui/icons";
+import { InvitationList } from "./InvitationList";
+import { InviteDialog } from "./InviteDialog";
+import { filterMembers } from "./memberRecords";
+import { MemberTable } from "./MemberTable";
+import { useInvitationsQuery, useMembersQuery } from "./memberQueries";
+import "../organisation.css";
+import "./members.css";
+
+export function MembersPage() {
+  const { principal, permissions, memberSearch, setMemberSearch } = useWorkspace();
+  const manager = permissions.manage;
+  const members = useMembersQuery();
+  const invitations = useInvitationsQuery(manager);
+  const [inviting, setInviting] = useState(false);
+  const all = members.data?.items ?? [];
+  const shown = filterMembers(all, memberSearch);
+  const actor = { userId: principal.user.id, role: principal.role };
+
+  return (
+    <section className="org-page" aria-labelledby="page-title">
+      <header className="org-page-header">
+        <div>
+          <p className="org-eyebrow">团队协作</p>
+          <h1 id="page-title">成员管理</h1>
+          <p className="org-description">管理团队成员、组织角色和访问状态</p>
+        </div>
+        <div className="org-header-actions">
+          <button type="button" className="btn" onClick={() => raisePageEvent(PAGE_EVENTS.invitation, "")}>
+            加入团队
+          </button>
+          {manager ? (
+            <button type="button" className="btn btn-primary" onClick={() => setInviting(true)}>
+              <PlusIcon />
+              邀请成员
+            </button>
+          ) : null}
+        </div>
+      </header>
+
+      <div className="org-toolbar">
+        <label className="org-search">
+          <SearchIcon />
+          <input
+            className="input"
+            type="search"
+            value={memberSearch}
+            placeholder="搜索成员姓名、邮箱或角色"
+            aria-label="搜索当前成员列表"
+            onChange={(event) => setMemberSearch(event.target.value)}
+          />
+        </label>
+      </div>
+
+      <dl className="org-summary">
+        <div>
+          <dt>团队成员</dt>
+          <dd>{all.length}</dd>
+        </div>
+        <div>
+          <dt>正常使用</dt>
+          <dd>{all.filter((member) => member.status === "active").length}</dd>
+        </div>
+        <div>
+          <dt>待接受邀请</dt>
+          <dd>{manager ? (invitations.data?.items.length ?? 0) : 0}</dd>
+        </div>
+      </dl>
+
+      {members.isPending ? (
+        <p className="members-state" role="status">
+          正在加载成员…
+        </p>
+      ) : members.isError ? (
+        <p className="alert alert-error" role="alert">
+          {members.error.message}
+        </p>
+      ) : shown.length === 0 ? (
+        <p className="members-state">没有匹配的成员</p>
+      ) : (
+        <MemberTable actor={actor} members={shown} />
+      )}
+
+      {manager ? <InvitationList search={memberSearch} /> : null}
+      {inviting ? <InviteDialog actorRole={principal.role} onClose={() => setInviting(false)} /> : null}
+    </section>
+  );
+}

@@ -1,0 +1,2 @@
+// What the frame uses of the members area.
+export { MembersPage } from "./MembersPage";

@@ -1,0 +1,56 @@
+"""The service stand-in on this build's demo port, and the page steps of the
+window tests that sign in to it.
+
+The port is fixed (it is the build's service host), so CTest runs every test
+that uses it under the lock "demo_service"; a program outside the tests holding
+it (a running `make run`) stops the suite with a message naming the port.
+"""
+import os
+import sys
+
+from desktop_session import build_setting, demo_port_taken, wait_until
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standin-service"))
+from standin import PortTaken, Standin  # noqa: E402
+
+
+def start_demo_port_service(build):
+    try:
+        return Standin(https_port=int(build_setting(build, "DEMO_SERVICE_PORT")),
+                       cert_dir=build_setting(build, "DEMO_CERT_DIR"))
+    except PortTaken:
+        raise RuntimeError(demo_port_taken(build)) from None
+
+
+class PageSteps:
+    """Steps on the window's page, for a DesktopSessionTest."""
+
+    def find(self, xpath):
+        return self.call("POST", self.session + "/element", {"using": "xpath", "value": xpath})
+
+    def element_id(self, element):
+        return next(iter(element.values()))
+
+    def page_text(self):
+        return self.script("return document.body ? document.body.innerText : ''")
+
+    def wait_for_text(self, text, timeout=60):
+        wait_until(lambda: text in self.page_text(), timeout, f'"{text}" on the page')
+
+    def fill(self, label, text):
+        """Types `text` into the field labelled `label`."""
+        field = self.element_id(self.script(
+            "return [...document.querySelectorAll('label')].find(l => l.textContent.trim() === arguments[0]).control",
+            label))
+        self.call("POST", f"{self.session}/element/{field}/value", {"text": text})
+
+    def click_button(self, name, kind=None):
+        condition = f"normalize-space()='{name}'" + (f" and @type='{kind}'" if kind else "")
+        button = self.element_id(self.find(f"//button[{condition}]"))
+        self.call("POST", f"{self.session}/element/{button}/click", {})
+
+    def sign_in(self, email, password):
+        self.wait_for_text("登录 Ostrelin")
+        self.fill("邮箱", email)
+        self.fill("密码", password)
+        self.click_button("登录", "submit")
