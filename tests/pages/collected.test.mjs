@@ -35,8 +35,8 @@ beforeEach(async () => {
   ({ organization, users } = await seedOrganisation(suite.standin, { roles: ['member'] }));
 });
 
-async function open(t, route, label) {
-  const session = await suite.open(t, { navigate: false, storage: signedInAs(users.member), label, timezoneId: 'Asia/Shanghai' });
+async function open(t, route, label, answers = {}) {
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(users.member), label, answers, timezoneId: 'Asia/Shanghai' });
   await session.goto(route);
   await session.page.getByRole('heading', { level: 1 }).waitFor();
   return session;
@@ -114,7 +114,7 @@ test('posts by strangers: text only, no markup, only http(s) links and pictures,
       metrics: { likes: 12, [HOSTILE]: HOSTILE },
     })],
   });
-  const session = await open(t, '/collected-contents', 'collected-hostile');
+  const session = await open(t, '/collected-contents', 'collected-hostile', { open_external_url: { value: null } });
   const { page, bridge } = session;
   const card = page.locator('.collected-card');
   await card.getByText('图片暂不可用').waitFor();
@@ -146,6 +146,12 @@ test('posts by strangers: text only, no markup, only http(s) links and pictures,
   assert.equal(await page.locator('img[src^="data:"]').count(), 0);
   assert.deepEqual(bridge.invocations.filter((call) => !baseline.has(call.name)), []);
   assert.equal((await suite.standin.received('/pictures/broken.png')).length, 1, 'the broken picture is asked for once');
+
+  // In the desktop a link leaves only through the frame's interceptor, to the system browser.
+  await link.click();
+  await bridge.waitForCalls('open_external_url', 1);
+  assert.deepEqual(bridge.calls('open_external_url').map((call) => call.args), [{ url: 'https://video.example.test/v.mp4' }]);
+  assert.equal(session.page.context().pages().length, 1, 'no second window');
 
   const asked = (await suite.standin.received()).length;
   await session.goto('/collected-contents/%2E%2E');
