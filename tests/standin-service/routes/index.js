@@ -14,6 +14,8 @@ module.exports = [
   ...require('./organizations'),
   ...require('./invitations'),
   ...require('./accounts'),
+  ...require('./groups'),
+  ...require('./platform-catalog'),
   ...require('./network-profiles'),
   ...require('./exit-lookup'),
   ...require('./user-data'),
