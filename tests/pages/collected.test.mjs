@@ -45,7 +45,12 @@ async function open(t, route, label, answers = {}) {
 const lastQuery = async (path = CONTENTS) => (await suite.standin.received(path)).at(-1)?.query.replace(/^\?/, '');
 
 test('the address: offsets, paging, filters replacing the entry, and a user\'s contents', async (t) => {
-  await suite.standin.data({ collectedUsers: [author(1)], collectedContents: Array.from({ length: 30 }, (_, i) => post(i + 1)) });
+  await suite.standin.data({
+    collectedUsers: [author(1)],
+    collectedContents: Array.from({ length: 30 }, (_, i) => post(i + 1)),
+    platformCatalog: { [organization.id]: [{ name: '小红书', icon: '', url: '', recommended: true, aliases: ['XHS'] },
+      { name: '抖音', icon: '', url: '', recommended: true, aliases: [] }] },
+  });
   const session = await open(t, '/collected-contents', 'collected-address');
   const { page } = session;
   await page.getByText('共 30 条采集内容').waitFor();
@@ -79,6 +84,18 @@ test('the address: offsets, paging, filters replacing the entry, and a user\'s c
   await session.shot('collected-filtered-empty');
   await page.getByRole('button', { name: '清除筛选' }).click();
   await page.getByText('共 30 条采集内容').waitFor();
+
+  // The platform filter offers the catalogue; an alias in the address shows as the catalogue's name.
+  await page.getByRole('button', { name: '采集平台' }).click();
+  await page.getByRole('option', { name: '小红书' }).click();
+  const wanted = `search=&platform=${encodeURIComponent('小红书')}&kind=&offset=0`;
+  await suite.standin.waitForReceived((all) => all.filter((r) => r.path === CONTENTS).at(-1)?.query.replace(/^\?/, '') === wanted,
+    'the platform in the query');
+  await page.getByText('共 30 条采集内容').waitFor();
+  await session.goto('/collected-contents?platform=XHS');
+  await page.getByText('没有符合条件的内容').waitFor();
+  assert.equal(await page.getByRole('button', { name: '采集平台' }).innerText(), '小红书');
+  await session.shot('collected-platform-alias');
 
   await session.goto('/collected-contents/users/author-1?platform=%E6%8A%96%E9%9F%B3');
   await page.getByRole('heading', { name: '作者1' }).waitFor();
