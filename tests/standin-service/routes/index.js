@@ -17,6 +17,8 @@ module.exports = [
   ...require('./network-profiles'),
   ...require('./exit-lookup'),
   ...require('./user-data'),
+  ...require('./leases'),
+  ...require('./platform-catalog'),
   ...require('./desktop-updates'),
   ...require('./browser-extensions'),
   ...require('./content-media'),
