@@ -22,6 +22,9 @@ async function organisationWithAccount() {
   const { organization, users } = await seedOrganisation(suite.standin, {
     accounts: [{ id: accountId, displayName: '店铺一号', platform: 'TikTok', currentUserDataRevision: 2 }],
   });
+  await suite.standin.data({
+    platformCatalog: { [organization.id]: [{ name: 'TikTok', icon: '', url: 'https://www.tiktok.com/', recommended: true, aliases: [] }] },
+  });
   return { organization, owner: users.owner, accountId };
 }
 

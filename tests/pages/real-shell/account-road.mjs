@@ -16,6 +16,12 @@ export const CHROMIUM = path.join(REPO, 'tests/browser-wrapper/chromium');
 const EXTENSION = path.join(REPO, 'tests/extension');
 const WITH_XVFB = path.join(REPO, 'tests/xvfb/with-xvfb');
 
+/** The organisation's platform catalogue in these tests. */
+export const CATALOG = [
+  { name: 'Instagram', icon: '', url: 'https://www.instagram.com/', recommended: true, aliases: [] },
+  { name: 'TikTok', icon: '', url: 'https://www.tiktok.com/', recommended: true, aliases: [] },
+];
+
 export const BROWSER_COMMANDS = [
   'get_local_runtime_state', 'restore_account_user_data', 'configure_media_session', 'prepare_browser_extensions',
   'prepare_automation_session', 'start_account', 'wait_automation_session', 'stop_account', 'clear_media_session',
@@ -74,6 +80,7 @@ export async function organisation(standin, { accounts = [{}], proxies = [] } = 
     proxies: proxies.map((proxy) => ({ organizationId, ...proxy })),
     accounts: accounts.map((fields) => ({ organizationId, id: randomUUID(), displayName: '店铺', platform: 'TikTok', ...fields })),
   });
+  await standin.data({ platformCatalog: { [organizationId]: CATALOG } });
   const owner = users.owner;
   const listed = await (await standin.service('GET', '/api/v1/accounts', { token: owner.token })).json();
   return { organization, owner, accounts: listed.items };

@@ -42,11 +42,3 @@ export function deadlineAt(now: number, ms: number): string {
 export function failureScreenshotNode(): AutomationNode {
   return { id: "failure_screenshot", type: "browser.screenshot", version: 1, config: {}, next: {} };
 }
-
-/** The automation extension's fixed identifier (from the key of its manifest). */
-export const AUTOMATION_EXTENSION_ID = "bockjhhdehmhhgeplhfbiihlffdaahib";
-
-/** The page the browser opens first so that the extension pairs with `nonce`. */
-export function automationBootstrapUrl(nonce: string): string {
-  return `chrome-extension://${AUTOMATION_EXTENSION_ID}/bootstrap.html#${nonce}`;
-}

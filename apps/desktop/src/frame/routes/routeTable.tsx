@@ -2,12 +2,17 @@
 import { Navigate, type RouteObject } from "react-router";
 
 import { AccountDetailRoute } from "./AccountDetailRoute";
+import { EditAccountRoute, NewAccountRoute } from "./AccountEditorRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
+import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../contents";
 import { MediaLibraryPage } from "../../media";
+import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
+import { collectedRoutes } from "../../contents/collected";
+import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
 import type { Permission } from "../workspace/permissions";
 
@@ -23,9 +28,23 @@ function page(path: string | string[], title: string, permission?: Permission): 
 export const framePages: RouteObject[] = [
   { index: true, element: toAccounts },
   { path: "accounts", element: <AccountListRoute /> },
-  ...page("accounts/new", "创建账号", "manage"),
+  {
+    path: "accounts/new",
+    element: (
+      <RequirePermission permission="manage">
+        <NewAccountRoute />
+      </RequirePermission>
+    ),
+  },
   { path: "accounts/:accountId", element: <AccountDetailRoute /> },
-  ...page("accounts/:accountId/edit", "编辑账号", "manage"),
+  {
+    path: "accounts/:accountId/edit",
+    element: (
+      <RequirePermission permission="manage">
+        <EditAccountRoute />
+      </RequirePermission>
+    ),
+  },
   {
     path: "accounts/:accountId/automation",
     element: (
@@ -34,15 +53,24 @@ export const framePages: RouteObject[] = [
       </RequirePermission>
     ),
   },
-  ...page(["collected-contents", "collected-contents/:collectionId"], "采集内容"),
-  ...page(["collected-contents/users", "collected-contents/users/:collectedUserId"], "采集用户"),
+  ...collectedRoutes,
   { path: "media", element: <MediaLibraryPage /> },
-  ...page(["contents", "contents/new", "contents/:contentId", "contents/:contentId/edit"], "内容管理"),
+  { path: "contents", element: <ContentListPage /> },
+  { path: "contents/new", element: <ContentEditorPage /> },
+  { path: "contents/:contentId", element: <ContentDetailPage /> },
+  { path: "contents/:contentId/edit", element: <ContentEditorPage /> },
   ...page("platforms", "平台连接"),
   ...page("remote", "云端工作台", "operate"),
   { path: "proxies", element: <ProxiesPage /> },
   { path: "members", element: <MembersPage /> },
-  ...page("audit", "操作记录", "audit"),
+  {
+    path: "audit",
+    element: (
+      <RequirePermission permission="audit">
+        <AuditPage />
+      </RequirePermission>
+    ),
+  },
   ...page(
     [
       "automation",
@@ -56,7 +84,7 @@ export const framePages: RouteObject[] = [
     "自动化管理",
     "operate",
   ),
-  ...page("platform-catalog", "平台列表"),
+  { path: "platform-catalog", element: <PlatformCatalogPage /> },
   { path: "browser-extensions", element: <BrowserExtensionsPage /> },
   ...page("about", "关于与更新"),
   {

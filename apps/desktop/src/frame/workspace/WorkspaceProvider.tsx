@@ -9,17 +9,26 @@ import { useLeaseKeeper } from "../../accounts/leases";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
 import { useSessionControl } from "../../auth/SignedInGate";
 import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
+import { accountsApi } from "../../api/service";
 import { PAGE_EVENTS, storageScope, type AutomationStatusDetail } from "../../foundation/storage";
 import { LoadingScreen } from "../../ui/LoadingScreen";
 import { useIdentityChangeRunner } from "../lifecycle/DesktopLifecycleProvider";
 import { viewAddress, type ViewName, type ViewParams } from "../routes/addresses";
 import { useAccountTotals } from "./accountTotals";
+import { openAuditTarget, type AuditTarget } from "./openAuditTarget";
 import { permissionsOf, type Permissions } from "./permissions";
 
 export interface AccountRef {
   id: string;
   groupId?: string | null;
 }
+
+/** A global search result handed to the workspace (the groups area's search results fit it). */
+export type SearchChoice =
+  | { kind: "account"; item: { id: string; groupId?: string | null } }
+  | { kind: "group"; item: { id: string } }
+  | { kind: "proxy"; item: { host: string; port: number } }
+  | { kind: "member"; item: { email: string } };
 
 export interface AutomationStatus {
   message: string;
@@ -56,6 +65,10 @@ export interface Workspace {
   openAccountAutomation(account: AccountRef): void;
   /** Opens the account list for a group (or all accounts with null), afresh and without the archived view. */
   openAccountList(groupId: string | null, options?: { clearSearch?: boolean }): void;
+  /** A global search choice: the account's detail, the group's list, the proxies or members page searched for it. */
+  openSearchResult(choice: SearchChoice): void;
+  /** Opens the object an audit event concerns (a content, an account, a group, a proxy, a member). */
+  openAuditTarget(target: AuditTarget): void;
   signOut(): void;
   organizationChanged(): void;
 }
@@ -132,6 +145,15 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
     (view: ViewName, params: ViewParams = {}) => navigate(viewAddress(view, params)),
     [navigate],
   );
+  const openAccountList = useCallback(
+    (groupId: string | null, options?: { clearSearch?: boolean }) => {
+      setShowArchived(false);
+      if (options?.clearSearch) setAccountSearch("");
+      restartAccountList();
+      navigateTo("accounts", { groupId: groupId ?? undefined });
+    },
+    [restartAccountList, navigateTo],
+  );
   const groupFor = useCallback(
     (account: AccountRef, ownGroup: boolean) => selectedGroup ?? (ownGroup ? account.groupId ?? undefined : undefined),
     [selectedGroup],
@@ -164,11 +186,41 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       openAccountEdit: (account) => navigateTo("edit", { accountId: account.id, groupId: groupFor(account, false) }),
       openAccountAutomation: (account) =>
         navigateTo("accountAutomation", { accountId: account.id, groupId: groupFor(account, false) }),
-      openAccountList: (groupId, options) => {
-        setShowArchived(false);
-        if (options?.clearSearch) setAccountSearch("");
-        restartAccountList();
-        navigateTo("accounts", { groupId: groupId ?? undefined });
+      openAccountList,
+      openAuditTarget: (target) =>
+        void openAuditTarget(target, {
+          readAccount: (id) => accountsApi.get<{ id: string; groupId?: string | null }>(id),
+          openContent: (id) => navigateTo("contents", { contentId: id }),
+          openAccountDetail: (account) =>
+            navigateTo("accountDetail", { accountId: account.id, groupId: groupFor(account, true) }),
+          searchAccounts: (text, archived) => {
+            setAccountSearch(text);
+            setShowArchived(archived);
+            restartAccountList();
+            navigateTo("accounts");
+          },
+          openGroup: (id) => openAccountList(id, { clearSearch: true }),
+          searchProxies: (text) => {
+            setProxySearch(text);
+            navigateTo("proxies");
+          },
+          searchMembers: (text) => {
+            setMemberSearch(text);
+            navigateTo("members");
+          },
+        }),
+      openSearchResult: (choice) => {
+        if (choice.kind === "account") {
+          navigateTo("accountDetail", { accountId: choice.item.id, groupId: groupFor(choice.item, true) });
+        } else if (choice.kind === "group") {
+          openAccountList(choice.item.id, { clearSearch: true });
+        } else if (choice.kind === "proxy") {
+          setProxySearch(`${choice.item.host}:${choice.item.port}`);
+          navigateTo("proxies");
+        } else {
+          setMemberSearch(choice.item.email);
+          navigateTo("members");
+        }
       },
       signOut: () =>
         void runner.run(async () => {
@@ -192,6 +244,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       profileMenuOpen,
       automationStatus,
       navigateTo,
+      openAccountList,
       groupFor,
       runner,
       queryClient,

@@ -1,0 +1,192 @@
+// The detail page of one content: its overview and its statistics.
+import { useState } from "react";
+import { useLocation, useNavigate, useParams } from "react-router";
+
+import { failureText } from "../foundation/failureText";
+import { viewAddress } from "../frame/routes/addresses";
+import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
+import { AttachmentPreviewDialog, type MediaItem } from "../media";
+import { AttachmentPreview } from "./AttachmentPreview";
+import { attachmentSizeText, contentDisplayName, type ContentItem } from "./contentItem";
+import { useContent } from "./contentQueries";
+import { fullTime } from "./formatting";
+import { SafeLink } from "./SafeLink";
+import { StatisticsTab } from "./StatisticsTab";
+import "./contents.css";
+
+type Tab = "overview" | "statistics";
+
+export function ContentDetailPage() {
+  const { contentId = "" } = useParams();
+  const query = useContent(contentId);
+  const navigate = useNavigate();
+  const location = useLocation();
+  const notice = (location.state as { notice?: string } | null)?.notice ?? null;
+  const { permissions } = useWorkspace();
+  const [tab, setTab] = useState<Tab>("overview");
+  const content = query.data;
+
+  const back = (
+    <button type="button" className="btn" onClick={() => navigate(viewAddress("contents"))}>
+      返回内容列表
+    </button>
+  );
+
+  if (!content) {
+    return (
+      <section className="content-page" aria-labelledby="page-title">
+        <header className="page-header">
+          <h1 id="page-title">内容详情</h1>
+          {back}
+        </header>
+        {query.isError ? (
+          <div className="content-state">
+            <p className="alert alert-error" role="alert">
+              {failureText(query.error, "内容加载失败，请重试")}
+            </p>
+            <button type="button" className="btn" onClick={() => void query.refetch()}>
+              重试
+            </button>
+          </div>
+        ) : (
+          <p className="content-state" role="status">
+            正在加载内容…
+          </p>
+        )}
+      </section>
+    );
+  }
+
+  const archived = Boolean(content.archivedAt);
+  return (
+    <section className="content-page" aria-labelledby="page-title">
+      <header className="page-header content-detail-header">
+        <div>
+          {back}
+          <h1 id="page-title">{contentDisplayName(content)}</h1>
+          <p className="page-description">
+            {archived ? "已归档" : "内容详情"} · {content.creatorName} 创建 · 修订 {content.revision}
+          </p>
+        </div>
+        {permissions.operate && !archived ? (
+          <button
+            type="button"
+            className="btn btn-primary"
+            onClick={() => navigate(viewAddress("contents", { contentId: content.id, editing: true }))}
+          >
+            编辑内容
+          </button>
+        ) : null}
+      </header>
+
+      {notice ? (
+        <p className="alert content-notice" role="status">
+          {notice}
+        </p>
+      ) : null}
+      {query.isError ? (
+        <div className="alert alert-warning content-inline-error" role="alert">
+          <span>刷新失败，当前显示上次加载的内容。</span>
+          <button type="button" className="btn btn-sm" onClick={() => void query.refetch()}>
+            重试
+          </button>
+        </div>
+      ) : null}
+
+      <div className="content-tabs" role="tablist" aria-label="内容详情">
+        {(
+          [
+            ["overview", "内容概览"],
+            ["statistics", "数据统计"],
+          ] as const
+        ).map(([key, label]) => (
+          <button
+            key={key}
+            type="button"
+            role="tab"
+            aria-selected={tab === key}
+            className={`content-tab${tab === key ? " content-tab-active" : ""}`}
+            onClick={() => setTab(key)}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+
+      {tab === "overview" ? <Overview content={content} onStatistics={() => setTab("statistics")} /> : <StatisticsTab contentId={content.id} />}
+    </section>
+  );
+}
+
+function Overview({ content, onStatistics }: { content: ContentItem; onStatistics(): void }) {
+  const [previewing, setPreviewing] = useState<MediaItem | null>(null);
+  const byId = new Map(content.media.map((media) => [media.id, media]));
+  const attachments = content.mediaIds.map((id) => byId.get(id)).filter((media): media is MediaItem => media !== undefined);
+  return (
+    <div className="content-detail-grid">
+      <article className="content-overview">
+        <header className="content-section-header">
+          <h2>内容正文</h2>
+          {(content.aiSources?.length ?? 0) > 0 ? <span className="content-ai-mark">包含 AI 辅助创作</span> : null}
+        </header>
+        {content.title ? <h3 className="content-title">{content.title}</h3> : null}
+        <p className="content-body">{content.body || "暂无正文"}</p>
+        {content.hashtags.length > 0 ? (
+          <p className="content-hashtags">{content.hashtags.map((tag) => `#${tag}`).join(" ")}</p>
+        ) : null}
+        {content.link ? (
+          <p className="content-target">
+            <span className="field-label">目标链接</span> <SafeLink text={content.link} />
+          </p>
+        ) : null}
+
+        <h2 className="content-attachments-title">附件 {attachments.length}</h2>
+        {attachments.length === 0 ? (
+          <p className="content-state">暂无附件</p>
+        ) : (
+          <ul className="attachment-list">
+            {attachments.map((media) => (
+              <li key={media.id} className="attachment-row">
+                <span className="attachment-thumb">
+                  <AttachmentPreview media={media} />
+                </span>
+                <div className="attachment-text">
+                  <span className="attachment-name">{media.name}</span>
+                  <span className="attachment-meta">
+                    {attachmentSizeText(media.size)}
+                    {media.id === content.coverId ? " · 封面" : ""}
+                    {media.sourceType === "ai_generation" ? " · AI 生成" : ""}
+                  </span>
+                </div>
+                <button type="button" className="btn btn-sm" onClick={() => setPreviewing(media)}>
+                  预览 / 下载
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </article>
+      <aside className="content-info">
+        <h2>内容信息</h2>
+        <dl>
+          <dt>内部名称</dt>
+          <dd>{content.name || "未设置"}</dd>
+          <dt>创建人</dt>
+          <dd>{content.creatorName}</dd>
+          <dt>创建时间</dt>
+          <dd>{fullTime(content.createdAt)}</dd>
+          <dt>最近更新</dt>
+          <dd>
+            {content.updaterName} · {fullTime(content.updatedAt)}
+          </dd>
+          <dt>内部标签</dt>
+          <dd>{content.tags.length > 0 ? content.tags.join("，") : "未设置"}</dd>
+        </dl>
+        <button type="button" className="btn" onClick={onStatistics}>
+          查看数据统计
+        </button>
+      </aside>
+      {previewing ? <AttachmentPreviewDialog media={previewing} onClose={() => setPreviewing(null)} /> : null}
+    </div>
+  );
+}
