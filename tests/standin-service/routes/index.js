@@ -22,6 +22,7 @@ module.exports = [
   ...require('./leases'),
   ...require('./desktop-updates'),
   ...require('./browser-extensions'),
+  ...require('./desktop-releases'),
   ...require('./content-media'),
   ...require('./content-media-upload'),
   ...require('./contents'),
