@@ -4,10 +4,12 @@ an account browser (headless Debian Chromium) started with the test extension
 and its bootstrap page, the native host started by Chromium, pairing,
 "execute_automation_node" on a loopback page, the extension's media-library
 request answered through the service stand-in, and the refusal once the
-browser has stopped.
+browser has stopped; then the browser node types on one fixture page.
 
 Usage: test_harness_automation.py <ostrelin-harness> <ostrelin-automation-native-host>
 """
+import base64
+import datetime
 import http.server
 import os
 import sys
@@ -27,6 +29,11 @@ HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 NATIVE_HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-automation-native-host"
 MEDIA_ID = "67e55044-10b1-426f-9247-bb680e5fe0c8"
 NOT_RUNNING = {"code": "AUTOMATION_SESSION_NOT_RUNNING", "message": "browser session is not running"}
+
+
+def deadline_in(seconds):
+    moment = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(seconds=seconds)
+    return moment.isoformat(timespec="milliseconds").replace("+00:00", "Z")
 
 
 class TitledPage(http.server.BaseHTTPRequestHandler):
@@ -69,7 +76,7 @@ class HarnessAutomationTest(unittest.TestCase):
                 self.assertEqual(h.call("wait_automation_session", {"sessionId": "s1"}, timeout=60), ("ok", None))
 
                 node = {"id": "n1", "type": "browser.navigate", "version": 1, "config": {"url": page}, "next": None}
-                execute = {"sessionId": "s1", "commandId": "c1", "node": node, "deadlineAt": "2026-01-01T00:00:30Z"}
+                execute = {"sessionId": "s1", "commandId": "c1", "node": node, "deadlineAt": deadline_in(30)}
                 status, result = h.call("execute_automation_node", execute, timeout=60)
                 self.assertEqual(status, "ok", result)
                 self.assertEqual((result["kind"], result["sessionId"], result["commandId"], result["state"]),
