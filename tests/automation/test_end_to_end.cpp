@@ -69,7 +69,7 @@ TEST(AutomationEndToEnd, ExtensionPairsThroughTheNativeHostAndRunsNodes) {
 
   test::LoopbackPage page("Loopback Page");
   auto navigated = run(runtime, bridge->execute("s1", "c1", {{"type", "browser.navigate"}, {"config", {{"url", page.url()}}}},
-                                                "2026-01-01T00:00:30Z"));
+                                                ""));
   ASSERT_TRUE(navigated) << navigated.error();
   EXPECT_EQ((*navigated)["kind"], "result");
   EXPECT_EQ((*navigated)["sessionId"], "s1");

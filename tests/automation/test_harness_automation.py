@@ -8,8 +8,6 @@ browser has stopped; then the browser node types on one fixture page.
 
 Usage: test_harness_automation.py <ostrelin-harness> <ostrelin-automation-native-host>
 """
-import base64
-import datetime
 import http.server
 import os
 import sys
@@ -24,16 +22,12 @@ sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
 from identity import FOLDER as EXTENSION, extension_origin  # noqa: E402
 from runtime_fixtures import CHROMIUM, Harness, account_request, all_gone  # noqa: E402
 from standin import Standin  # noqa: E402
+from automation_fixtures import deadline_in  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 NATIVE_HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-automation-native-host"
 MEDIA_ID = "67e55044-10b1-426f-9247-bb680e5fe0c8"
 NOT_RUNNING = {"code": "AUTOMATION_SESSION_NOT_RUNNING", "message": "browser session is not running"}
-
-
-def deadline_in(seconds):
-    moment = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(seconds=seconds)
-    return moment.isoformat(timespec="milliseconds").replace("+00:00", "Z")
 
 
 class TitledPage(http.server.BaseHTTPRequestHandler):

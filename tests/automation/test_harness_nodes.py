@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "runtime"))
 sys.path.insert(0, os.path.join(HERE, "..", "extension"))
 from identity import FOLDER as EXTENSION, extension_origin  # noqa: E402
 from runtime_fixtures import CHROMIUM, Harness, account_request  # noqa: E402
-from test_harness_automation import deadline_in  # noqa: E402
+from automation_fixtures import deadline_in  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 NATIVE_HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-automation-native-host"
