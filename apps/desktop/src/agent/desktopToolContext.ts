@@ -15,14 +15,14 @@ import {
 import type { Identity as Principal } from "../auth/identity";
 import { accountsApi, authApi } from "../api/service";
 import { automationApi, startAutomationScriptRun } from "../automation";
-import { archiveContent, contentQueryKeys, copyContent, getContent, listContents, saveContent } from "../contents";
+import { contentQueryKeys } from "../contents";
 import { API_BASE_URL } from "../foundation/config";
 import { invoke } from "../foundation/desktop";
 import type { ToolRequest } from "../foundation/shellRecords";
 import { PROXIES_QUERY_KEY } from "../proxies";
 import { fetchMediaAsset } from "./fetchMediaAsset";
 import { runAutomationTool } from "./runAutomationTool";
-import { runContentTool, type ContentCalls } from "./runContentTool";
+import { contentCalls, runContentTool } from "./runContentTool";
 import { sessionDescription } from "./sessionDescription";
 import type { AccountPage, AgentAccount, ToolContext } from "./toolContext";
 
@@ -30,14 +30,6 @@ import type { AccountPage, AgentAccount, ToolContext } from "./toolContext";
 export const SESSION_START_MISSING = "此版本暂不支持启动临时浏览器会话";
 
 const CONTENT_READS = new Set(["search_contents", "get_content"]);
-
-const contentCalls: ContentCalls = {
-  list: (filter) => listContents(filter),
-  get: (contentId) => getContent(contentId),
-  save: (document, current) => saveContent(document, current),
-  copy: (contentId) => copyContent(contentId),
-  toggleArchive: (content) => archiveContent(content),
-};
 
 /** Runs `work` as a mutation of the cache, so that account views see it pending. */
 function asMutation<V, R>(queryClient: QueryClient, mutationKey: readonly string[], work: (variables: V) => Promise<R>, variables: V) {

@@ -2,7 +2,16 @@
 // offset, defaults for a new content, and writes only against the revision
 // the agent read.
 import { ApiError } from "../api/client";
-import type { ContentDocument, ContentFilter, ContentItem } from "../contents";
+import {
+  archiveContent,
+  copyContent,
+  getContent,
+  listContents,
+  saveContent,
+  type ContentDocument,
+  type ContentFilter,
+  type ContentItem,
+} from "../contents";
 import { AGENT_MESSAGES, contentRevisionMismatch } from "./messages";
 import type { ToolArguments } from "./toolContext";
 
@@ -14,6 +23,15 @@ export interface ContentCalls {
   /** Archives a content that is not archived, restores one that is. */
   toggleArchive(content: ContentItem): Promise<ContentItem>;
 }
+
+/** The content library's service calls. */
+export const contentCalls: ContentCalls = {
+  list: (filter) => listContents(filter),
+  get: (contentId) => getContent(contentId),
+  save: (document, current) => saveContent(document, current),
+  copy: (contentId) => copyContent(contentId),
+  toggleArchive: (content) => archiveContent(content),
+};
 
 const EDITABLE = ["name", "title", "body", "link", "tags", "hashtags", "mediaIds", "coverId"] as const;
 
