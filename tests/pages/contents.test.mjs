@@ -172,6 +172,14 @@ test('a save after another member saved shows the conflict; cancelling keeps the
   await leave.getByRole('button', { name: '放弃修改并离开' }).click();
   await page.getByRole('tab', { name: '内容概览' }).waitFor();
   await page.getByRole('heading', { level: 1, name: '同事的标题' }).waitFor();
+
+  // The editor opened from a detail page shown earlier starts from the service's latest revision.
+  const third = await suite.standin.service('PATCH', `/api/v1/contents/${content.id}`,
+    { token: users.admin.token, body: { expectedRevision: 2, title: '第三版' } });
+  assert.equal(third.status, 200);
+  await page.getByRole('button', { name: '编辑内容' }).click();
+  await page.getByText(/修订 3$/).waitFor();
+  assert.equal(await title.inputValue(), '第三版');
 });
 
 test('the list: one search query 250 ms after the last key, archiving the only item of the last page shows page 1', async (t) => {
@@ -181,6 +189,7 @@ test('the list: one search query 250 ms after the last key, archiving the only i
   await page.getByText('共 25 条内容').waitFor();
   await page.getByRole('button', { name: '下一页' }).click();
   await page.getByText('第 2 页').waitFor();
+  await page.locator('.content-card').nth(1).waitFor({ state: 'detached' });
   assert.equal(await page.locator('.content-card').count(), 1);
   await page.locator('.content-card').getByRole('button', { name: '归档' }).click();
   const dialog = page.getByRole('alertdialog', { name: '归档内容' });

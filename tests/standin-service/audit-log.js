@@ -18,16 +18,18 @@ function events(data) {
 }
 
 // Records `action` done by `principal` ({user, organization}) on the target
-// {type, id, name}. Returns the event.
+// {type, id, name}. Returns the event. For what the system does itself, pass
+// {organization} alone as the principal: the event then has no actor.
 function record(data, principal, action, target, result = 'success') {
+  const actor = principal.user ?? null;
   const event = {
     id: crypto.randomUUID(),
     organizationId: principal.organization.id,
     occurredAt: new Date(now(data)).toISOString(),
     action,
-    actorId: principal.user.id,
-    actorName: principal.user.displayName,
-    actorEmail: principal.user.email,
+    actorId: actor?.id ?? null,
+    actorName: actor?.displayName ?? null,
+    actorEmail: actor?.email ?? null,
     targetType: target.type,
     targetId: target.id ?? null,
     targetName: target.name ?? null,

@@ -6,6 +6,7 @@ const { authenticate, refuse } = require('./bearer');
 const { jsonObject } = require('./body');
 const media = require('./media-store');
 const { automation, screenshots, now, newId, isObject, operator, findRun, leaseRefusal } = require('./automation-state');
+const collectedStore = require('../collected-store');
 
 const NODE_STATES = new Set(['started', 'finished', 'failed', 'unknown']);
 const CANONICAL_INDEX = /^(0|[1-9][0-9]*)$/;
@@ -44,9 +45,10 @@ function saveContent(ctx, run, records, record) {
     record.errorCode = 'content_missing';
     return;
   }
-  const content = { id: newId(), organizationId: run.organizationId, runId: run.id, nodeId: node.id, value, createdAt: now() };
-  automation(ctx.data).contents.push(content);
-  record.output = { collection: { id: content.id } };
+  automation(ctx.data).contents.push({ id: newId(), organizationId: run.organizationId, runId: run.id, nodeId: node.id, value, createdAt: now() });
+  // The post joins the organisation's collected contents; the output names it there.
+  const collected = collectedStore.save(ctx.data, run.organizationId, value);
+  record.output = { collection: { id: collected.id } };
 }
 
 // {mimeType, bytes} of an image data URL, or null.

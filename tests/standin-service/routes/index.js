@@ -24,6 +24,7 @@ module.exports = [
   ...require('./contents'),
   ...require('./members'),
   ...require('./audit'),
+  ...require('./collected'),
   ...require('./automation-catalogue'),
   ...require('./automation-scripts'),
   ...require('./automation-runs'),

@@ -38,13 +38,17 @@ export function ContentEditorPage() {
   const { contentId } = useParams();
   const id = contentId ?? null;
   const query = useContent(id);
-  if (id !== null && !query.data) {
+  // The form starts from an answer of this visit, not from an older cached
+  // one: a stale revision would make the first save a conflict.
+  const [ready, setReady] = useState(false);
+  if (!ready && query.data && query.isFetchedAfterMount) setReady(true);
+  if (id !== null && !(ready && query.data)) {
     return (
       <section className="content-page" aria-labelledby="page-title">
         <header className="page-header">
           <h1 id="page-title">编辑内容</h1>
         </header>
-        {query.isError ? (
+        {query.isError && !query.data ? (
           <div className="content-state">
             <p className="alert alert-error" role="alert">
               {failureText(query.error, "内容加载失败，请重试")}

@@ -15,6 +15,7 @@ import type { AutomationGraph, AutomationNode } from "../graph/graphTypes";
 import type { InterpreterEnvironment, SessionLease, SessionRoads } from "./environment";
 import { HumanTakeoverPause, SessionStartFailed } from "./errors";
 import { createAutomationInterpreter } from "./interpreter";
+import { newRunCursor } from "./runCursor";
 
 const ORG = "0b7f3c2e-1111-4a4a-8a8a-000000000001";
 const USER = "0b7f3c2e-2222-4a4a-8a8a-000000000002";
@@ -146,7 +147,9 @@ interface Harness {
   interpreter: ReturnType<typeof createAutomationInterpreter>;
 }
 
-function harness(options: { desktop?: boolean; mode?: string } = {}): Harness {
+function harness(
+  options: { desktop?: boolean; mode?: string; service?: Partial<InterpreterEnvironment["service"]> } = {},
+): Harness {
   const bridge = new ScriptedBridge();
   const log: string[] = [];
   const progress: string[] = [];
@@ -154,7 +157,7 @@ function harness(options: { desktop?: boolean; mode?: string } = {}): Harness {
   const roads = fakeRoads(log, options.mode);
   const tasks = { begun: 0, ended: 0 };
   const env: InterpreterEnvironment = {
-    service: automationApi,
+    service: { ...automationApi, ...options.service },
     shell: bridge.shell,
     roads,
     readAsset: readAutomationRunAsset,
@@ -428,16 +431,22 @@ describe("failed and uncertain nodes", () => {
   });
 
   it("a graph that never ends stops after 1000 steps", async () => {
-    const h = harness();
+    // The step rule alone: node records go to a counter instead of the service.
+    const recorded: string[] = [];
+    const h = harness({
+      service: { recordAutomationNode: async (_runId, body) => (recorded.push(body.state), { ...body }) as never },
+    });
     const graph: AutomationGraph = {
       schemaVersion: 1,
       entry: "a",
       nodes: [node("a", "flow.delay", {}, { success: "b" }), node("b", "flow.delay", {}, { success: "a" })],
     };
-    const { error, runId } = await directRun(h, graph);
-    expect((error as Error).message).toBe("脚本超过最大执行步数");
-    const finished = (await nodeRecords(runId)).filter((record) => record.state === "finished");
-    expect(finished).toHaveLength(1000);
+    const cursor = newRunCursor("a");
+    await expect(
+      h.interpreter.executeAutomationGraph({ runId: "r", lease: h.lease, graph, inputs: {}, cursor, progress: () => undefined }),
+    ).rejects.toThrow("脚本超过最大执行步数");
+    expect(cursor.steps).toBe(1000);
+    expect(recorded.filter((state) => state === "finished")).toHaveLength(1000);
   });
 
   it("an upload whose asset reference does not resolve sends nothing", async () => {

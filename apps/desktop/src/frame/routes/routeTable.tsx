@@ -10,6 +10,7 @@ import { IntegrationsPage } from "../../integrations";
 import { MediaLibraryPage } from "../../media";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
+import { collectedRoutes } from "../../contents/collected";
 import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
 import type { Permission } from "../workspace/permissions";
@@ -37,8 +38,7 @@ export const framePages: RouteObject[] = [
       </RequirePermission>
     ),
   },
-  ...page(["collected-contents", "collected-contents/:collectionId"], "采集内容"),
-  ...page(["collected-contents/users", "collected-contents/users/:collectedUserId"], "采集用户"),
+  ...collectedRoutes,
   { path: "media", element: <MediaLibraryPage /> },
   { path: "contents", element: <ContentListPage /> },
   { path: "contents/new", element: <ContentEditorPage /> },

@@ -1,0 +1,98 @@
+// The frame of every collected view: header with its text and "刷新", the
+// back link of the detail views, the tabs of the two lists, and the loading
+// and failure states each query shows.
+import type { ReactNode } from "react";
+import { Link } from "react-router";
+
+import { collectedPaths, paging } from "./collectedAddress";
+
+export interface CollectedFrameProps {
+  title: string;
+  text: string;
+  onRefresh(): void;
+  /** The two lists show tabs; the detail views a back link. */
+  tab?: "users" | "contents";
+  back?: { to: string; label: string };
+  children: ReactNode;
+}
+
+export function CollectedFrame({ title, text, onRefresh, tab, back, children }: CollectedFrameProps) {
+  return (
+    <section className="collected-page" aria-labelledby="page-title">
+      {back ? (
+        <Link className="collected-back" to={back.to}>
+          ← {back.label}
+        </Link>
+      ) : null}
+      <header className="collected-header">
+        <div>
+          <h1 id="page-title">{title}</h1>
+          <p className="collected-text">{text}</p>
+        </div>
+        <button type="button" className="btn" onClick={onRefresh}>
+          刷新
+        </button>
+      </header>
+      {tab ? (
+        <nav className="collected-tabs" aria-label="采集分类">
+          <Link to={collectedPaths.users} aria-current={tab === "users" ? "page" : undefined}>
+            用户
+          </Link>
+          <Link to={collectedPaths.contents} aria-current={tab === "contents" ? "page" : undefined}>
+            内容
+          </Link>
+        </nav>
+      ) : null}
+      {children}
+    </section>
+  );
+}
+
+/** A query's loading and failure states, or its content. */
+export function QueryState({
+  query,
+  children,
+}: {
+  query: { isPending: boolean; isError: boolean; error: Error | null; refetch(): unknown };
+  children: () => ReactNode;
+}) {
+  if (query.isPending) {
+    return (
+      <p className="collected-state" role="status">
+        正在加载…
+      </p>
+    );
+  }
+  if (query.isError) {
+    return (
+      <div className="collected-state">
+        <p className="alert alert-error" role="alert">
+          {query.error?.message}
+        </p>
+        <button type="button" className="btn" onClick={() => void query.refetch()}>
+          重试
+        </button>
+      </div>
+    );
+  }
+  return <>{children()}</>;
+}
+
+export function PagingBar({ offset, total, onOffset }: { offset: number; total: number; onOffset(offset: number): void }) {
+  if (total <= 0) return null;
+  const { from, to, page, previous, next } = paging(offset, total);
+  return (
+    <nav className="collected-paging" aria-label="分页">
+      <span>
+        显示 {from}–{to} / {total} 条
+      </span>
+      <button type="button" className="btn btn-sm" disabled={previous === null} onClick={() => onOffset(previous ?? 0)}>
+        上一页
+      </button>
+      <span>第 {page} 页</span>
+      <button type="button" className="btn btn-sm" disabled={next === null} onClick={() => next !== null && onOffset(next)}>
+        下一页
+      </button>
+    </nav>
+  );
+}

@@ -1,0 +1,21 @@
+// The collected-contents views for the route table. Each starts afresh for
+// another signed-in organisation or user, and keeps the pictures that failed
+// while it is open.
+import type { ReactNode } from "react";
+
+import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
+import { ContentDetailView, ContentListView, UserDetailView, UserListView } from "./CollectedViews";
+import { FailedPicturesScope } from "./externalParts";
+import "./collected.css";
+
+function Scoped({ children }: { children: ReactNode }) {
+  const { scope } = useWorkspace();
+  return <FailedPicturesScope key={scope}>{children}</FailedPicturesScope>;
+}
+
+export const collectedRoutes = [
+  { path: "collected-contents", element: <Scoped><ContentListView /></Scoped> },
+  { path: "collected-contents/users", element: <Scoped><UserListView /></Scoped> },
+  { path: "collected-contents/users/:collectedUserId", element: <Scoped><UserDetailView /></Scoped> },
+  { path: "collected-contents/:collectionId", element: <Scoped><ContentDetailView /></Scoped> },
+];

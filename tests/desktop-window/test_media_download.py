@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""A media file downloaded from the library page of the real window lands,
+byte for byte, at the path chosen in the real save dialog.
+
+Usage: test_media_download.py <ostrelin-desktop> <build folder>
+Signs in to the stand-in on the build's demo port (lock "demo_service"); the
+GTK save dialog is accepted with xdotool with its proposed name in the
+program's working folder.
+"""
+import base64
+import os
+import secrets
+import subprocess
+import sys
+import unittest
+import uuid
+
+from demo_service import PageSteps, start_demo_port_service
+from desktop_session import DesktopSessionTest, wait_until
+
+DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
+BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
+OWNER = "media.owner@window.example"
+DIALOG_TITLE = "选择下载保存位置"
+NAME = "样图 一.png"
+PAYLOAD = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 40 + b"end"
+
+
+class MediaDownloadTest(PageSteps, DesktopSessionTest):
+    desktop = DESKTOP
+
+    @classmethod
+    def prepare_home(cls, root):
+        cls.service = start_demo_port_service(BUILD)
+        cls.addClassCleanup(cls.service.stop)
+        cls.password = secrets.token_urlsafe(12)
+        made = cls.service.seed({"organizations": [{"name": "素材团队"}],
+                                 "users": [{"email": OWNER, "password": cls.password, "displayName": "素材所有者"}]})
+        organization = made["organizations"][0]["id"]
+        cls.service.seed({"memberships": [{"userId": made["users"][0]["id"], "organizationId": organization,
+                                           "role": "owner"}]})
+        media_id = str(uuid.uuid4())
+        cls.service.set_data({
+            "media": [{"id": media_id, "organizationId": organization, "kind": "document", "name": NAME,
+                       "size": len(PAYLOAD), "mimeType": "application/pdf", "status": "ready",
+                       "sourceType": "manual_upload", "createdAt": "2026-03-05T04:07:00Z"}],
+            "mediaBytes": {media_id: base64.b64encode(PAYLOAD).decode()},
+        })
+        cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30)
+
+    def test_download_lands_at_the_chosen_path(self):
+        self.sign_in(OWNER, self.password)
+        wait_until(lambda: "全部账号" in self.page_text(), 60, "the workspace")
+        self.script("location.hash = '#/media'")
+        self.wait_for_text(NAME)
+        self.click_button("下载")
+        dialog = wait_until(lambda: self.xdotool("search", "--name", DIALOG_TITLE).stdout.split(), 30, "the save dialog")
+        self.xdotool("windowfocus", "--sync", dialog[0])
+        self.xdotool("key", "Return")
+        target = os.path.join(self.home.name, NAME)
+
+        def saved():
+            try:
+                with open(target, "rb") as f:
+                    return f.read() == PAYLOAD
+            except FileNotFoundError:
+                return False
+        wait_until(saved, 60, "the media file at the chosen path")
+        fetched = [r for r in self.service.received() if r["path"].startswith("/storage/media/")]
+        self.assertEqual(len(fetched), 1)
+        for header in ("authorization", "cookie", "referer"):
+            self.assertNotIn(header, fetched[0]["headers"])
+        self.assertNotIn("download failed", self.driver_log())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
