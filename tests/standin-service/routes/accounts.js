@@ -4,7 +4,9 @@
 // another organisation's account is as unknown as one that never existed.
 // Records are seeded through the control API (../directory.js).
 const { refuse, authenticate } = require('./bearer');
-const { tables } = require('../directory');
+const { jsonObject } = require('./body');
+const audit = require('../audit-log');
+const { tables, addRecord, digest, now } = require('../directory');
 
 const DEFAULT_LIMIT = 30;
 const MAX_LIMIT = 100;
@@ -67,7 +69,142 @@ function matcher(query, groups) {
     (!ungrouped || account.groupId === null);
 }
 
+const MANAGERS = ['owner', 'admin'];
+const NAME_LIMIT = 120;
+
+// {principal, account?} or {refused}: a manager, and the named account of the organisation.
+function managerAndAccount(ctx) {
+  const { principal, refused } = authenticate(ctx);
+  if (refused) return { refused };
+  if (!MANAGERS.includes(principal.role)) return { refused: refuse(403, '只有所有者或管理员可以管理账号') };
+  if (!ctx.params.accountId) return { principal };
+  const account = tables(ctx.data).accounts.find((entry) =>
+    entry.id === ctx.params.accountId && entry.organizationId === principal.organization.id);
+  return account ? { principal, account } : { refused: refuse(404, '账号不存在') };
+}
+
+const oneOf = (value, allowed) => allowed.includes(value);
+
+// The refusal of the fields a create or update gives, or null.
+function fieldRefusal(body, organizationId, data) {
+  if ('displayName' in body) {
+    const name = typeof body.displayName === 'string' ? body.displayName.trim() : '';
+    if (!name) return refuse(422, '请输入账号名称');
+    if ([...name].length > NAME_LIMIT) return refuse(422, '账号名称不能超过 120 个字符');
+  }
+  if ('groupId' in body && body.groupId !== null &&
+      !data.groups.some((g) => g.id === body.groupId && g.organizationId === organizationId)) {
+    return refuse(422, '分组不存在');
+  }
+  if ('fingerprintMode' in body && !oneOf(body.fingerprintMode, ['fixed', 'per_session'])) return refuse(422, '指纹模式无效');
+  if ('userDataMode' in body && !oneOf(body.userDataMode, ['persistent', 'ephemeral'])) return refuse(422, '数据策略无效');
+  if ('connectionMode' in body) {
+    if (!oneOf(body.connectionMode, ['direct', 'proxy'])) return refuse(422, '连接方式无效');
+    if (body.connectionMode === 'proxy' &&
+        !data.proxies.some((p) => p.id === body.networkProfileId && p.organizationId === organizationId)) {
+      return refuse(422, '代理不存在');
+    }
+  }
+  return null;
+}
+
+function touch(ctx, account) {
+  account.updatedAt = new Date(now(ctx.data)).toISOString();
+}
+
+function recordChange(ctx, principal, account, action) {
+  audit.record(ctx.data, principal, action, { type: 'account', id: account.id, name: account.displayName });
+}
+
+// archive / restore: the state change, refused from the states it may not leave.
+function stateChange(action, from, to, refusal) {
+  return (ctx) => {
+    const { principal, account, refused } = managerAndAccount(ctx);
+    if (refused) return refused;
+    if (!from(account.state)) return refuse(409, refusal);
+    account.state = to;
+    touch(ctx, account);
+    recordChange(ctx, principal, account, action);
+    return { json: visible(account, principal) };
+  };
+}
+
 module.exports = [
+  {
+    method: 'POST', path: '/api/v1/accounts',
+    handle(ctx) {
+      const { principal, refused } = managerAndAccount(ctx);
+      if (refused) return refused;
+      const { body, refused: bad } = jsonObject(ctx);
+      if (bad) return bad;
+      const data = tables(ctx.data);
+      const invalid = fieldRefusal({ displayName: body.displayName, ...body }, principal.organization.id, data);
+      if (invalid) return invalid;
+      if (typeof body.platform !== 'string' || !body.platform.trim()) return refuse(422, '请选择平台');
+      if (!oneOf(body.environmentOs, ['windows', 'macos'])) return refuse(422, '环境 OS 无效');
+      const config = body.fingerprintConfig;
+      if (!config || typeof config !== 'object' || Array.isArray(config)) return refuse(422, '指纹配置无效');
+      const fingerprintMode = body.fingerprintMode ?? 'fixed';
+      const account = addRecord(ctx.data, 'accounts', {
+        organizationId: principal.organization.id,
+        displayName: body.displayName.trim(),
+        platform: body.platform.trim(),
+        environmentOs: body.environmentOs,
+        groupId: body.groupId ?? null,
+        connectionMode: body.connectionMode ?? 'direct',
+        networkProfileId: body.connectionMode === 'proxy' ? body.networkProfileId : null,
+        fingerprintMode,
+        // A fixed fingerprint always keeps its data.
+        userDataMode: fingerprintMode === 'fixed' ? 'persistent' : (body.userDataMode ?? 'persistent'),
+        fingerprintConfig: config,
+        fingerprintDigest: digest(JSON.stringify(config)),
+      });
+      // The stored configuration is the one sent, without the seeding defaults.
+      account.fingerprintConfig = config;
+      recordChange(ctx, principal, account, 'account.create');
+      return { status: 201, json: visible(account, principal) };
+    },
+  },
+  {
+    method: 'PATCH', path: '/api/v1/accounts/:accountId',
+    handle(ctx) {
+      const { principal, account, refused } = managerAndAccount(ctx);
+      if (refused) return refused;
+      const { body, refused: bad } = jsonObject(ctx);
+      if (bad) return bad;
+      if ('platform' in body || 'environmentOs' in body) return refuse(422, '平台和环境 OS 创建后不可修改');
+      if ('fingerprintConfig' in body) return refuse(422, '指纹配置创建后不可修改');
+      if (account.state === 'archived') return refuse(409, '已归档账号不能修改');
+      const policy = 'fingerprintMode' in body || 'userDataMode' in body;
+      if (policy && account.state !== 'available') return refuse(409, '账号空闲且没有待恢复数据时，才可修改指纹与数据策略。');
+      const binding = 'connectionMode' in body || 'networkProfileId' in body;
+      if (binding && !['available', 'proxy_error'].includes(account.state)) return refuse(409, '账号使用中或待恢复，暂不能修改连接方式');
+      const merged = { connectionMode: account.connectionMode, networkProfileId: account.networkProfileId, ...body };
+      const invalid = fieldRefusal(binding ? merged : body, principal.organization.id, tables(ctx.data));
+      if (invalid) return invalid;
+      if ('displayName' in body) account.displayName = body.displayName.trim();
+      if ('groupId' in body) account.groupId = body.groupId;
+      if (binding) {
+        account.connectionMode = merged.connectionMode;
+        account.networkProfileId = merged.connectionMode === 'proxy' ? merged.networkProfileId : null;
+      }
+      if ('fingerprintMode' in body) account.fingerprintMode = body.fingerprintMode;
+      if ('userDataMode' in body) account.userDataMode = body.userDataMode;
+      if (account.fingerprintMode === 'fixed') account.userDataMode = 'persistent';
+      touch(ctx, account);
+      recordChange(ctx, principal, account, 'account.update');
+      return { json: visible(account, principal) };
+    },
+  },
+  {
+    method: 'POST', path: '/api/v1/accounts/:accountId/archive',
+    handle: stateChange('account.archive', (state) => !['in_use', 'recovering', 'archived'].includes(state), 'archived',
+      '账号使用中或待恢复，不能归档'),
+  },
+  {
+    method: 'POST', path: '/api/v1/accounts/:accountId/restore',
+    handle: stateChange('account.restore', (state) => state === 'archived', 'available', '账号未归档'),
+  },
   {
     method: 'GET', path: '/api/v1/accounts',
     handle(ctx) {

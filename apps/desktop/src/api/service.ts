@@ -55,6 +55,35 @@ export const accountsApi = {
   restore: <T = unknown>(id: string) => post<T>(`/accounts/${seg(id)}/restore`),
 };
 
+export const accountTasksApi = {
+  list: <T = unknown>(accountId: string) => request<T>(`/automation/tasks?accountId=${encodeURIComponent(accountId)}`),
+};
+
+export const auditEventsApi = {
+  forTarget: <T = unknown>(targetType: string, targetId: string, cursor?: string) => {
+    const query = new URLSearchParams({ limit: "20", targetType, targetId });
+    if (cursor) query.set("cursor", cursor);
+    return request<T>(`/audit-events?${query.toString()}`);
+  },
+};
+
+// ---- groups ----------------------------------------------------------------------
+
+export const groupsApi = {
+  tree: <T = unknown>() => request<T>("/groups/tree"),
+  create: <T = unknown>(name: string, parentGroupId: string | null) => post<T>("/groups", { name, parentGroupId }),
+  update: <T = unknown>(id: string, fields: Fields) => patch<T>(`/groups/${seg(id)}`, fields),
+  remove: <T = unknown>(id: string) => remove<T>(`/groups/${seg(id)}`),
+};
+
+// ---- platform catalogue -------------------------------------------------------------
+
+export const platformCatalogApi = {
+  list: <T = unknown>() => request<T>("/platform-catalog"),
+  add: <T = unknown>(fields: Fields) => post<T>("/platform-catalog", fields),
+  edit: <T = unknown>(fields: Fields) => put<T>("/platform-catalog", fields),
+};
+
 // ---- leases --------------------------------------------------------------------
 
 export interface LeaseRecord extends Fields {

@@ -2,6 +2,7 @@
 // the management areas, each shown only with the permission it needs.
 import { NavLink, useLocation } from "react-router";
 
+import { GroupTree } from "../../groups";
 import { useWorkspace } from "../workspace/WorkspaceProvider";
 import { SettingsMenu } from "./SettingsMenu";
 
@@ -26,7 +27,6 @@ export function SideNav() {
   const { permissions, selectedGroup } = workspace;
   const onAccounts = location.pathname === "/accounts";
   const allAccountsCurrent = onAccounts && selectedGroup === null;
-  const ungroupedCurrent = onAccounts && selectedGroup === "ungrouped";
 
   return (
     <aside className="sidenav">
@@ -45,17 +45,12 @@ export function SideNav() {
           <span className="nav-label">浏览器账号</span>
           <Count value={workspace.accountTotal} />
         </button>
-        <div className="group-tree" role="group" aria-label="账号分组">
-          <button
-            type="button"
-            className={ungroupedCurrent ? "nav-item nav-sub is-current" : "nav-item nav-sub"}
-            aria-current={ungroupedCurrent ? "page" : undefined}
-            onClick={() => workspace.openAccountList("ungrouped")}
-          >
-            <span className="nav-label">未分组</span>
-            <Count value={workspace.ungroupedTotal} />
-          </button>
-        </div>
+        <GroupTree
+          selection={selectedGroup}
+          onSelect={(selection) => workspace.openAccountList(selection)}
+          ungroupedCount={workspace.ungroupedTotal}
+          manage={permissions.manage}
+        />
       </nav>
       <nav aria-label="管理导航" className="nav-section nav-section-bottom">
         {permissions.operate ? (

@@ -1,25 +1,16 @@
 // An account's detail address: the account is read first; while reading, or
 // when reading fails, the loading screen offers "重试" and the way back.
-import { useQuery } from "@tanstack/react-query";
 import { useParams } from "react-router";
 
-import { accountsApi } from "../../api/service";
+import { useAccountDetail } from "../../accounts/accountQueries";
+import { AccountDetailPage } from "../../accounts/detail/AccountDetailPage";
 import { LoadingScreen } from "../../ui/LoadingScreen";
 import { useWorkspace } from "../workspace/WorkspaceProvider";
-import { PlaceholderPage } from "./PlaceholderPage";
-
-interface AccountSummary {
-  id: string;
-  displayName: string;
-}
 
 export function AccountDetailRoute() {
   const { accountId = "" } = useParams();
   const { returnToAccounts } = useWorkspace();
-  const account = useQuery({
-    queryKey: ["accounts", "detail", accountId],
-    queryFn: () => accountsApi.get<AccountSummary>(accountId),
-  });
+  const account = useAccountDetail(accountId);
   if (!account.data) {
     return (
       <LoadingScreen
@@ -29,5 +20,5 @@ export function AccountDetailRoute() {
       />
     );
   }
-  return <PlaceholderPage title={account.data.displayName} />;
+  return <AccountDetailPage account={account.data} loadError={account.error ? account.error.message : null} />;
 }

@@ -1,9 +1,8 @@
+import { AccountListPage } from "../../accounts/list/AccountListPage";
 import { useWorkspace } from "../workspace/WorkspaceProvider";
-import { PlaceholderPage } from "./PlaceholderPage";
 
-/** The account list's title follows the selected group. */
+/** The account list, started afresh whenever the workspace counts its key up. */
 export function AccountListRoute() {
-  const { selectedGroup } = useWorkspace();
-  const title = selectedGroup === null ? "全部账号" : selectedGroup === "ungrouped" ? "未分组" : "账号";
-  return <PlaceholderPage title={title} />;
+  const { accountListKey } = useWorkspace();
+  return <AccountListPage key={accountListKey} />;
 }

@@ -2,14 +2,17 @@
 import { Navigate, type RouteObject } from "react-router";
 
 import { AccountDetailRoute } from "./AccountDetailRoute";
+import { EditAccountRoute, NewAccountRoute } from "./AccountEditorRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
 import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../contents";
 import { IntegrationsPage } from "../../integrations";
 import { MediaLibraryPage } from "../../media";
+import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
+import { AboutView } from "../../updates";
 import { collectedRoutes } from "../../contents/collected";
 import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
@@ -27,9 +30,23 @@ function page(path: string | string[], title: string, permission?: Permission): 
 export const framePages: RouteObject[] = [
   { index: true, element: toAccounts },
   { path: "accounts", element: <AccountListRoute /> },
-  ...page("accounts/new", "创建账号", "manage"),
+  {
+    path: "accounts/new",
+    element: (
+      <RequirePermission permission="manage">
+        <NewAccountRoute />
+      </RequirePermission>
+    ),
+  },
   { path: "accounts/:accountId", element: <AccountDetailRoute /> },
-  ...page("accounts/:accountId/edit", "编辑账号", "manage"),
+  {
+    path: "accounts/:accountId/edit",
+    element: (
+      <RequirePermission permission="manage">
+        <EditAccountRoute />
+      </RequirePermission>
+    ),
+  },
   {
     path: "accounts/:accountId/automation",
     element: (
@@ -69,9 +86,9 @@ export const framePages: RouteObject[] = [
     "自动化管理",
     "operate",
   ),
-  ...page("platform-catalog", "平台列表"),
+  { path: "platform-catalog", element: <PlatformCatalogPage /> },
   { path: "browser-extensions", element: <BrowserExtensionsPage /> },
-  ...page("about", "关于与更新"),
+  { path: "about", element: <AboutView /> },
   {
     path: "integrations",
     element: (

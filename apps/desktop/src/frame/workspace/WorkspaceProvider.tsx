@@ -24,6 +24,13 @@ export interface AccountRef {
   groupId?: string | null;
 }
 
+/** A global search result handed to the workspace (the groups area's search results fit it). */
+export type SearchChoice =
+  | { kind: "account"; item: { id: string; groupId?: string | null } }
+  | { kind: "group"; item: { id: string } }
+  | { kind: "proxy"; item: { host: string; port: number } }
+  | { kind: "member"; item: { email: string } };
+
 export interface AutomationStatus {
   message: string;
   pausedRunId?: string;
@@ -59,6 +66,8 @@ export interface Workspace {
   openAccountAutomation(account: AccountRef): void;
   /** Opens the account list for a group (or all accounts with null), afresh and without the archived view. */
   openAccountList(groupId: string | null, options?: { clearSearch?: boolean }): void;
+  /** A global search choice: the account's detail, the group's list, the proxies or members page searched for it. */
+  openSearchResult(choice: SearchChoice): void;
   /** Opens the object an audit event concerns (a content, an account, a group, a proxy, a member). */
   openAuditTarget(target: AuditTarget): void;
   signOut(): void;
@@ -203,6 +212,19 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
             navigateTo("members");
           },
         }),
+      openSearchResult: (choice) => {
+        if (choice.kind === "account") {
+          navigateTo("accountDetail", { accountId: choice.item.id, groupId: groupFor(choice.item, true) });
+        } else if (choice.kind === "group") {
+          openAccountList(choice.item.id, { clearSearch: true });
+        } else if (choice.kind === "proxy") {
+          setProxySearch(`${choice.item.host}:${choice.item.port}`);
+          navigateTo("proxies");
+        } else {
+          setMemberSearch(choice.item.email);
+          navigateTo("members");
+        }
+      },
       signOut: () => {
         withdrawAgentIdentity();
         void runner.run(async () => {

@@ -1,0 +1,64 @@
+// The accounts' queries and changes on the shared query cache. Every change
+// refreshes the accounts and groups views when it succeeds.
+import { keepPreviousData, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+
+import { accountsApi, type AccountListQuery } from "../api/service";
+import type { Account, AccountPage } from "./accountRecord";
+
+export const ACCOUNTS_KEY = ["accounts"] as const;
+const REFRESH_MS = 15_000;
+
+export const accountListKey = (query: AccountListQuery) => ["accounts", "list", query] as const;
+export const accountDetailKey = (id: string) => ["accounts", "detail", id] as const;
+
+/** One page of the list: refetched every 15 s, also in the background, the previous page shown meanwhile. */
+export function useAccountList(query: AccountListQuery, enabled = true) {
+  return useQuery({
+    queryKey: accountListKey(query),
+    queryFn: () => accountsApi.list<AccountPage>(query),
+    refetchInterval: REFRESH_MS,
+    refetchIntervalInBackground: true,
+    placeholderData: keepPreviousData,
+    enabled,
+  });
+}
+
+export function useAccountDetail(id: string) {
+  return useQuery({ queryKey: accountDetailKey(id), queryFn: () => accountsApi.get<Account>(id) });
+}
+
+/** Reloads the accounts and groups views. */
+export function useRefreshAccountViews() {
+  const queryClient = useQueryClient();
+  return () =>
+    Promise.all([
+      queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
+      queryClient.invalidateQueries({ queryKey: ["groups"] }),
+    ]);
+}
+
+export function useUpdateAccount() {
+  const refresh = useRefreshAccountViews();
+  return useMutation({
+    mutationFn: ({ id, fields }: { id: string; fields: Record<string, unknown> }) => accountsApi.update<Account>(id, fields),
+    onSuccess: refresh,
+  });
+}
+
+export function useCreateAccount() {
+  const refresh = useRefreshAccountViews();
+  return useMutation({
+    mutationFn: (fields: Record<string, unknown>) => accountsApi.create<Account>(fields),
+    onSuccess: refresh,
+  });
+}
+
+export function useArchiveAccount() {
+  const refresh = useRefreshAccountViews();
+  return useMutation({ mutationFn: (id: string) => accountsApi.archive(id), onSuccess: refresh });
+}
+
+export function useRestoreAccount() {
+  const refresh = useRefreshAccountViews();
+  return useMutation({ mutationFn: (id: string) => accountsApi.restore(id), onSuccess: refresh });
+}

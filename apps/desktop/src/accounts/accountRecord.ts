@@ -1,0 +1,99 @@
+// An account as the service lists it, and the texts the pages show for it.
+
+export type AccountState = "available" | "in_use" | "recovering" | "proxy_error" | "archived";
+export type EnvironmentOs = "windows" | "macos";
+export type ConnectionMode = "direct" | "proxy";
+export type FingerprintMode = "fixed" | "per_session";
+export type UserDataMode = "persistent" | "ephemeral";
+
+export interface Occupant {
+  type: string;
+  displayName?: string | null;
+  email?: string | null;
+  automationRunId?: string | null;
+}
+
+export interface Geolocation {
+  source?: string;
+  country?: string;
+  city?: string;
+  ip?: string;
+  [field: string]: unknown;
+}
+
+export interface FingerprintConfig {
+  locale?: { primary?: string; languages?: string[]; source?: string };
+  timezone?: { id?: string; source?: string };
+  geolocation?: Geolocation;
+  [field: string]: unknown;
+}
+
+export interface Account {
+  id: string;
+  displayName: string;
+  platform: string;
+  environmentOs: EnvironmentOs;
+  groupId: string | null;
+  state: AccountState;
+  accessRole: string;
+  occupiedBy: Occupant | null;
+  connectionMode: ConnectionMode;
+  networkProfileId: string | null;
+  fingerprintMode: FingerprintMode;
+  userDataMode: UserDataMode;
+  fingerprintConfig: FingerprintConfig;
+  fingerprintDigest: string;
+  currentUserDataRevision: number;
+  updatedAt: string;
+}
+
+export interface AccountPage {
+  items: Account[];
+  total: number;
+  nextCursor?: string | null;
+}
+
+export const STATE_LABELS: Record<AccountState, string> = {
+  available: "可用",
+  in_use: "使用中",
+  recovering: "待恢复",
+  proxy_error: "代理异常",
+  archived: "已归档",
+};
+
+export const OS_LABELS: Record<EnvironmentOs, string> = { windows: "Windows", macos: "macOS" };
+
+export const lastSix = (id: string) => id.slice(-6);
+
+/** The line under the name: the id's end, and the data policy of a per-session account. */
+export function accountSubline(account: Pick<Account, "id" | "fingerprintMode" | "userDataMode">): string {
+  const base = `ID · ${lastSix(account.id)}`;
+  if (account.fingerprintMode !== "per_session") return base;
+  return `${base} · 动态 · ${account.userDataMode === "ephemeral" ? "不保留数据" : "保留数据"}`;
+}
+
+export interface OccupancyText {
+  lines: string[];
+  title?: string;
+}
+
+/** Who holds the account, as the list's occupancy column says it. */
+export function occupancyText(account: Pick<Account, "state" | "occupiedBy">): OccupancyText {
+  const occupant = account.occupiedBy;
+  if (occupant?.type === "cloud_agent") {
+    const run = occupant.automationRunId;
+    return { lines: [`运行 · ${run ? lastSix(run) : "未知"}`], title: `云端自动化 · 运行 ${run || "未知"}` };
+  }
+  if (occupant) return { lines: [occupant.displayName ?? "", occupant.email ?? ""].filter(Boolean) };
+  if (account.state === "in_use") return { lines: ["占用者未知"] };
+  if (account.state === "recovering") return { lines: ["待确认旧会话"] };
+  return { lines: ["未占用"] };
+}
+
+const UPDATED_AT = new Intl.DateTimeFormat("zh-CN", { month: "long", day: "numeric", hour: "2-digit", minute: "2-digit" });
+
+/** Month, day, hour and minute in Chinese formatting. */
+export function updatedAtText(value: string): string {
+  const date = new Date(value);
+  return Number.isNaN(date.getTime()) ? "—" : UPDATED_AT.format(date);
+}

@@ -1,0 +1,86 @@
+// The account detail: overview, the automation tab and the account's audit log.
+import { useEffect } from "react";
+import { useSearchParams } from "react-router";
+
+import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
+import type { Account } from "../accountRecord";
+import { AccountAuditTab } from "./AccountAuditTab";
+import { AccountOverview } from "./AccountOverview";
+import { offeredTabs, tabOf, type DetailTab } from "./detailTabs";
+import "./accountDetail.css";
+
+const TAB_LABELS: Record<DetailTab, string> = { overview: "账号概览", automation: "自动化配置", audit: "操作日志" };
+
+export interface AccountDetailPageProps {
+  account: Account;
+  /** The latest reload's failure, shown above the tabs. */
+  loadError: string | null;
+}
+
+export function AccountDetailPage({ account, loadError }: AccountDetailPageProps) {
+  const { permissions, returnToAccounts, openAccountEdit } = useWorkspace();
+  const [params, setParams] = useSearchParams();
+  const tabs = offeredTabs(account, permissions);
+  const tab = tabOf(params.get("tab"), tabs);
+
+  // The old tab name "runs" is rewritten in place.
+  useEffect(() => {
+    if (params.get("tab") !== "runs") return;
+    const next = new URLSearchParams(params);
+    next.set("tab", "automation");
+    setParams(next, { replace: true });
+  }, [params, setParams]);
+
+  const choose = (next: DetailTab) => {
+    const query = new URLSearchParams(params);
+    if (next === "overview") query.delete("tab");
+    else query.set("tab", next);
+    setParams(query);
+  };
+
+  return (
+    <section className="account-detail" aria-labelledby="page-title">
+      <button type="button" className="btn btn-ghost btn-sm detail-back" onClick={returnToAccounts}>
+        返回账号列表
+      </button>
+      <header className="page-header">
+        <div>
+          <p className="page-eyebrow">账号详情</p>
+          <h1 id="page-title">{account.displayName}</h1>
+          <p className="page-description">
+            {account.platform} · ID {account.id}
+          </p>
+        </div>
+        {permissions.manage ? (
+          <button type="button" className="btn" onClick={() => openAccountEdit(account)}>
+            编辑账号
+          </button>
+        ) : null}
+      </header>
+      {loadError ? (
+        <p className="alert alert-error" role="alert">
+          {loadError}
+        </p>
+      ) : null}
+      <div className="detail-tabs" role="tablist" aria-label="账号详情">
+        {tabs.map((each) => (
+          <button
+            key={each}
+            type="button"
+            role="tab"
+            aria-selected={each === tab}
+            className={each === tab ? "detail-tab is-current" : "detail-tab"}
+            onClick={() => choose(each)}
+          >
+            {TAB_LABELS[each]}
+          </button>
+        ))}
+      </div>
+      <div role="tabpanel" aria-label={TAB_LABELS[tab]}>
+        {tab === "overview" ? <AccountOverview account={account} /> : null}
+        {tab === "audit" ? <AccountAuditTab accountId={account.id} /> : null}
+        {tab === "automation" ? <div className="detail-card" data-slot="account-automation" /> : null}
+      </div>
+    </section>
+  );
+}

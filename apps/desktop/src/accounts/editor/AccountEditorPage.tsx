@@ -1,0 +1,304 @@
+// The account editor: creating an account ("/accounts/new") or editing one
+// ("/accounts/{id}/edit"); both return to the account list.
+import { useMemo, useState } from "react";
+
+import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
+import { flattenGroups, useGroupTree } from "../../groups";
+import { PlatformPicker } from "../../platforms";
+import { useProxiesQuery } from "../../proxies";
+import { Select, type SelectOption } from "../../ui/Select";
+import { OS_LABELS, type Account, type FingerprintConfig } from "../accountRecord";
+import { useCreateAccount, useUpdateAccount } from "../accountQueries";
+import { HEALTH_LABELS, proxyAddress } from "../networkBinding";
+import {
+  canSave,
+  creationBody,
+  editorStateOf,
+  NEW_ACCOUNT,
+  newFingerprintConfig,
+  policyEditable,
+  updateBody,
+  userAgent,
+  withFingerprintMode,
+  type EditorState,
+} from "./fingerprint";
+import { lookupStatusText, useEditorExitIp } from "./useEditorExitIp";
+import "./accountEditor.css";
+
+const IDEOGRAPHIC_SPACE = "\u3000";
+
+function summaryPosition(config: FingerprintConfig, account: Account | null): string {
+  const geo = config.geolocation;
+  if (geo?.source === "ip_snapshot") return [geo.country, geo.city].filter(Boolean).join(" · ");
+  if (!account) return "待检测";
+  return account.connectionMode === "proxy" ? "已禁用" : "由浏览器请求授权";
+}
+
+export function AccountEditorPage({ account }: { account: Account | null }) {
+  const workspace = useWorkspace();
+  const creating = account === null;
+  const initialGroup = workspace.selectedGroup && workspace.selectedGroup !== "ungrouped" ? workspace.selectedGroup : "";
+  const [state, setState] = useState<EditorState>(() => (account ? editorStateOf(account) : { ...NEW_ACCOUNT, groupId: initialGroup }));
+  const [editorId] = useState(() => crypto.randomUUID());
+  const [error, setError] = useState<string | null>(null);
+  const tree = useGroupTree();
+  const proxies = useProxiesQuery();
+  const create = useCreateAccount();
+  const update = useUpdateAccount();
+  const saving = create.isPending || update.isPending;
+  const chosenProxy = proxies.proxies?.find((proxy) => proxy.id === state.networkProfileId) ?? null;
+  const lookup = useEditorExitIp(editorId, creating, state.connectionMode, state.connectionMode === "proxy" ? chosenProxy : null);
+  const editablePolicy = policyEditable(account);
+  const config = account ? account.fingerprintConfig : newFingerprintConfig(lookup.result);
+  const set = (fields: Partial<EditorState>) => setState((current) => ({ ...current, ...fields }));
+
+  const groupOptions = useMemo<SelectOption[]>(
+    () => [
+      { value: "", label: "未分组" },
+      ...flattenGroups(tree.data ?? []).map(({ group, depth }) => ({
+        value: group.id,
+        label: `${IDEOGRAPHIC_SPACE.repeat(depth)}${group.name}`,
+      })),
+    ],
+    [tree.data],
+  );
+  const proxyOptions = useMemo<SelectOption[]>(
+    () =>
+      (proxies.proxies ?? []).map((proxy) => ({
+        value: proxy.id,
+        label: proxyAddress(proxy),
+        description: `${proxy.type.toUpperCase()} · ${HEALTH_LABELS[proxy.healthStatus]}`,
+        disabled: proxy.healthStatus === "unhealthy",
+      })),
+    [proxies.proxies],
+  );
+
+  const savable = canSave({ state, creating, lookup: lookup.status }) && !saving;
+  const save = async () => {
+    if (!savable) return;
+    setError(null);
+    try {
+      if (account) await update.mutateAsync({ id: account.id, fields: updateBody(state, account) });
+      else if (lookup.result) await create.mutateAsync(creationBody(state, lookup.result));
+      workspace.returnToAccounts();
+    } catch (failure) {
+      setError(failure instanceof Error ? failure.message : String(failure));
+    }
+  };
+
+  const pending = creating && !lookup.result;
+  const locale = pending ? "待检测" : (config.locale?.primary ?? "");
+  const timezone = pending ? "待检测" : (config.timezone?.id ?? "");
+  const helpTexts = [
+    state.userDataMode === "persistent"
+      ? "保留 Cookie、登录状态和网站本地数据，下次启动继续使用。"
+      : "每次从空白环境启动，关闭后清理 Cookie、网站本地数据和缓存；下载文件保留。",
+    ...(state.fingerprintMode === "per_session"
+      ? [
+          "每次变化的是 Canvas、Audio 和 WebGL 等噪声指纹，OS、语言和时区沿用下方配置。",
+          ...(state.userDataMode === "persistent" ? ["保留的 Cookie 和登录状态仍可关联原有身份。"] : []),
+        ]
+      : []),
+    ...(account?.userDataMode === "persistent" && state.userDataMode === "ephemeral"
+      ? ["已有的持久数据会保留，但临时模式不会加载；重新开启保存后将恢复使用。"]
+      : []),
+  ];
+
+  return (
+    <section className="account-editor" aria-labelledby="page-title">
+      <button type="button" className="btn btn-ghost btn-sm detail-back" onClick={workspace.returnToAccounts}>
+        返回账号列表
+      </button>
+      <header className="page-header">
+        <div>
+          <p className="page-eyebrow">账号管理</p>
+          <h1 id="page-title">{creating ? "创建账号" : "编辑账号"}</h1>
+          <p className="page-description">
+            {creating ? "配置一个独立、安全且可协作使用的浏览器环境" : "更新账号配置，指纹与数据策略在下次启动时生效"}
+          </p>
+        </div>
+      </header>
+
+      <form
+        className="editor-cards"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void save();
+        }}
+      >
+        <section className="editor-card" aria-labelledby="editor-basic">
+          <h2 id="editor-basic">
+            <span className="editor-step">1</span>基本信息
+          </h2>
+          <p className="page-description">用于团队识别和整理账号</p>
+          <div className="editor-grid">
+            <label className="field">
+              <span className="field-label">账号名称</span>
+              <input
+                className="input"
+                value={state.displayName}
+                maxLength={120}
+                placeholder="例如：品牌旗舰店"
+                onChange={(event) => set({ displayName: event.target.value })}
+              />
+            </label>
+            <Select label="所属分组" value={state.groupId} options={groupOptions} onChange={(groupId) => set({ groupId })} />
+            <PlatformPicker value={state.platform} onChange={(platform) => set({ platform })} disabled={!creating} />
+            {creating ? (
+              <fieldset className="editor-choice">
+                <legend className="field-label">环境 OS</legend>
+                {(
+                  [
+                    ["windows", "Windows 11 · x64"],
+                    ["macos", "macOS 15 · Apple Silicon"],
+                  ] as const
+                ).map(([os, hint]) => (
+                  <label key={os} className={state.environmentOs === os ? "editor-option is-chosen" : "editor-option"}>
+                    <input type="radio" name="environmentOs" checked={state.environmentOs === os} onChange={() => set({ environmentOs: os })} />
+                    <span>{OS_LABELS[os]}</span>
+                    <span className="account-subline">{hint}</span>
+                  </label>
+                ))}
+              </fieldset>
+            ) : (
+              <div className="field">
+                <span className="field-label">环境 OS</span>
+                <span className="editor-locked">{OS_LABELS[state.environmentOs]}</span>
+              </div>
+            )}
+          </div>
+          <p className="editor-note">平台和环境 OS 创建后不可修改</p>
+        </section>
+
+        <section className="editor-card" aria-labelledby="editor-fingerprint">
+          <h2 id="editor-fingerprint">
+            <span className="editor-step">2</span>浏览器指纹
+          </h2>
+          <fieldset className="editor-choice" disabled={!editablePolicy}>
+            <legend className="field-label">指纹模式</legend>
+            {(
+              [
+                ["fixed", "固定指纹", "每次使用相同指纹，并保留浏览器数据"],
+                ["per_session", "每次启动变化", "每次新会话生成指纹，会话内保持稳定"],
+              ] as const
+            ).map(([mode, title, hint]) => (
+              <label key={mode} className={state.fingerprintMode === mode ? "editor-option is-chosen" : "editor-option"}>
+                <input
+                  type="radio"
+                  name="fingerprintMode"
+                  checked={state.fingerprintMode === mode}
+                  onChange={() => setState((current) => withFingerprintMode(current, mode))}
+                />
+                <span>{title}</span>
+                <span className="account-subline">{hint}</span>
+              </label>
+            ))}
+          </fieldset>
+          <div className="field">
+            <span className="field-label">浏览器数据</span>
+            {state.fingerprintMode === "fixed" ? (
+              <span className="editor-locked">始终保留</span>
+            ) : (
+              <label className="editor-check">
+                <input
+                  type="checkbox"
+                  disabled={!editablePolicy}
+                  checked={state.userDataMode === "persistent"}
+                  onChange={(event) => set({ userDataMode: event.target.checked ? "persistent" : "ephemeral" })}
+                />
+                {" 保留浏览器数据"}
+              </label>
+            )}
+          </div>
+          {!editablePolicy ? <p className="editor-note">账号空闲且没有待恢复数据时，才可修改指纹与数据策略。</p> : null}
+          <ul className="editor-help">
+            {helpTexts.map((text) => (
+              <li key={text}>{text}</li>
+            ))}
+          </ul>
+          <dl className="editor-summary">
+            {(
+              [
+                ["浏览器", "Chromium 153"],
+                ["语言", locale],
+                ["时区", timezone],
+                ["地理位置", summaryPosition(config, account)],
+                ["User Agent", userAgent(state.environmentOs)],
+              ] as const
+            ).map(([term, value]) => (
+              <div key={term}>
+                <dt>{term}</dt>
+                <dd>{value}</dd>
+              </div>
+            ))}
+          </dl>
+          {creating ? (
+            <div className="editor-lookup">
+              <span className={lookup.status === "failed" ? "editor-lookup-text is-error" : "editor-lookup-text"} role="status">
+                {lookupStatusText(state.connectionMode, chosenProxy !== null, lookup)}
+              </span>
+              <button
+                type="button"
+                className="btn btn-sm"
+                disabled={lookup.status === "running" || (state.connectionMode === "proxy" && chosenProxy === null)}
+                onClick={lookup.rerun}
+              >
+                重新检测
+              </button>
+            </div>
+          ) : null}
+        </section>
+
+        <section className="editor-card" aria-labelledby="editor-network">
+          <h2 id="editor-network">
+            <span className="editor-step">3</span>网络连接
+          </h2>
+          <p className="page-description">为这个账号选择独立的网络出口</p>
+          <fieldset className="editor-choice">
+            <legend className="visually-hidden">连接方式</legend>
+            {(
+              [
+                ["direct", "直连", "使用当前设备网络"],
+                ["proxy", "使用代理", "绑定一个已有代理"],
+              ] as const
+            ).map(([mode, title, hint]) => (
+              <label key={mode} className={state.connectionMode === mode ? "editor-option is-chosen" : "editor-option"}>
+                <input type="radio" name="connectionMode" checked={state.connectionMode === mode} onChange={() => set({ connectionMode: mode })} />
+                <span>{title}</span>
+                <span className="account-subline">{hint}</span>
+              </label>
+            ))}
+          </fieldset>
+          {state.connectionMode === "proxy" ? (
+            proxies.proxies && proxies.proxies.length === 0 ? (
+              <p className="editor-note">暂无代理，请先在代理管理中添加，或选择直连。</p>
+            ) : (
+              <Select
+                label="选择代理"
+                value={state.networkProfileId || null}
+                options={proxyOptions}
+                placeholder="选择一个代理"
+                searchable
+                onChange={(networkProfileId) => set({ networkProfileId })}
+              />
+            )
+          ) : null}
+        </section>
+
+        {error ? (
+          <p className="alert alert-error" role="alert">
+            {error}
+          </p>
+        ) : null}
+        <div className="editor-buttons">
+          <button type="button" className="btn" onClick={workspace.returnToAccounts}>
+            取消
+          </button>
+          <button type="submit" className="btn btn-primary" disabled={!savable}>
+            {saving ? "保存中…" : creating ? "创建账号" : "保存修改"}
+          </button>
+        </div>
+      </form>
+    </section>
+  );
+}

@@ -1,0 +1,294 @@
+// The account list ("accounts" view): filters, the archive toggle, cursor
+// paging, the rows with their actions, and the confirmations of archive and
+// recover.
+import { useEffect, useState } from "react";
+
+import { useGroupTree, findGroup } from "../../groups";
+import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
+import { PlatformFilter } from "../../platforms";
+import { useProxiesQuery } from "../../proxies";
+import { DangerDialog } from "../../ui/DangerDialog";
+import { PlusIcon, SearchIcon } from "../../ui/icons";
+import { Select } from "../../ui/Select";
+import type { Account } from "../accountRecord";
+import { useAccountList, useArchiveAccount, useRestoreAccount, useUpdateAccount } from "../accountQueries";
+import { filtersKey, listParameters, NO_FILTERS } from "../listParameters";
+import { currentCursor, FIRST_PAGE, nextPage, pagingText, previousPage, type CursorStack } from "../pagingStack";
+import { AccountRow } from "./AccountRow";
+import { useRowRuntime } from "./rowRuntime";
+import "./accountList.css";
+
+const SEARCH_DELAY_MS = 250;
+
+const OS_OPTIONS = [
+  { value: "", label: "全部系统" },
+  { value: "windows", label: "Windows" },
+  { value: "macos", label: "macOS" },
+];
+const CONNECTION_OPTIONS = [
+  { value: "", label: "全部连接" },
+  { value: "direct", label: "直连" },
+  { value: "proxy", label: "代理" },
+];
+const STATE_OPTIONS = [
+  { value: "", label: "全部状态" },
+  { value: "available", label: "可用" },
+  { value: "in_use", label: "使用中" },
+  { value: "recovering", label: "待恢复" },
+  { value: "proxy_error", label: "代理异常" },
+];
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+function useAppliedSearch(text: string): string {
+  const [applied, setApplied] = useState(text.trim());
+  useEffect(() => {
+    const timer = setTimeout(() => setApplied(text.trim()), SEARCH_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [text]);
+  return applied;
+}
+
+export function AccountListPage() {
+  const workspace = useWorkspace();
+  const { permissions, selectedGroup, showArchived, accountSearch } = workspace;
+  const tree = useGroupTree();
+  const proxies = useProxiesQuery();
+  const runtime = useRowRuntime();
+  const update = useUpdateAccount();
+  const archive = useArchiveAccount();
+  const restore = useRestoreAccount();
+  const search = useAppliedSearch(accountSearch);
+  const [choices, setChoices] = useState(NO_FILTERS);
+  const [archiving, setArchiving] = useState<Account | null>(null);
+  const [recovering, setRecovering] = useState<Account | null>(null);
+  const [actionError, setActionError] = useState<string | null>(null);
+  const [updatingId, setUpdatingId] = useState<string | null>(null);
+
+  const filters = { ...choices, archived: showArchived, search };
+  const key = filtersKey(filters, selectedGroup);
+  const [paging, setPaging] = useState<{ key: string; stack: CursorStack }>({ key, stack: FIRST_PAGE });
+  const stack = paging.key === key ? paging.stack : FIRST_PAGE;
+  const list = useAccountList(listParameters(filters, selectedGroup, currentCursor(stack)));
+
+  const setChoice = (field: keyof typeof NO_FILTERS, value: string) => setChoices((current) => ({ ...current, [field]: value }));
+  const title =
+    selectedGroup === null
+      ? "全部账号"
+      : selectedGroup === "ungrouped"
+        ? "未分组"
+        : (findGroup(tree.data ?? [], selectedGroup)?.name ?? "账号");
+
+  const items = list.data?.items ?? [];
+  const total = list.data?.total ?? 0;
+  const paged = pagingText(stack, total);
+  const stopFailure =
+    runtime.stopError && items.some((account) => account.id === runtime.stopError?.accountId && account.state !== "available")
+      ? runtime.stopError.message
+      : null;
+  const shownError = runtime.startError ?? stopFailure ?? actionError;
+  const filtered = search !== "" || Object.values(choices).some(Boolean);
+
+  const toggleArchived = () => {
+    setChoice("state", "");
+    workspace.setShowArchived(!showArchived);
+  };
+
+  const run = async (action: () => Promise<unknown>) => {
+    setActionError(null);
+    try {
+      await action();
+      return true;
+    } catch (error) {
+      setActionError(messageOf(error));
+      return false;
+    }
+  };
+
+  const updateBinding = async (account: Account, fields: Record<string, unknown>) => {
+    setUpdatingId(account.id);
+    await run(() => update.mutateAsync({ id: account.id, fields }));
+    setUpdatingId(null);
+  };
+
+  const createButton = permissions.manage ? (
+    <button type="button" className="btn btn-primary" onClick={() => workspace.navigateTo("create", { groupId: selectedGroup ?? undefined })}>
+      <PlusIcon />
+      创建账号
+    </button>
+  ) : null;
+
+  return (
+    <section className="account-list-page" aria-labelledby="page-title">
+      <header className="page-header">
+        <div>
+          <p className="page-eyebrow">账号管理</p>
+          <h1 id="page-title">{title}</h1>
+          <p className="page-description">集中管理账号环境、连接方式与使用状态</p>
+        </div>
+        {createButton}
+      </header>
+
+      <div className="account-toolbar">
+        <label className="account-search">
+          <SearchIcon />
+          <input
+            className="input"
+            type="search"
+            value={accountSearch}
+            placeholder="搜索账号名称、平台或 ID"
+            aria-label="搜索账号名称、平台或 ID"
+            onChange={(event) => workspace.setAccountSearch(event.target.value)}
+          />
+        </label>
+        <PlatformFilter value={choices.platform} onChange={(value) => setChoice("platform", value)} />
+        <Select compact ariaLabel="筛选系统" value={choices.environmentOs} options={OS_OPTIONS} onChange={(v) => setChoice("environmentOs", v)} />
+        <Select compact ariaLabel="筛选连接方式" value={choices.connectionMode} options={CONNECTION_OPTIONS} onChange={(v) => setChoice("connectionMode", v)} />
+        {showArchived ? null : (
+          <Select compact ariaLabel="筛选状态" value={choices.state} options={STATE_OPTIONS} onChange={(v) => setChoice("state", v)} />
+        )}
+        <button type="button" className="btn btn-sm" aria-pressed={showArchived} onClick={toggleArchived}>
+          {showArchived ? "返回账号" : "已归档"}
+        </button>
+        <span className="account-total">共 {total} 个账号</span>
+      </div>
+
+      {shownError ? (
+        <p className="alert alert-error" role="alert">
+          {shownError}
+        </p>
+      ) : null}
+
+      {list.isPending ? (
+        <p className="account-list-state" role="status">
+          正在加载账号…
+        </p>
+      ) : list.isError && !list.data ? (
+        <div className="account-list-state">
+          <p className="alert alert-error" role="alert">
+            {list.error.message}
+          </p>
+          <button type="button" className="btn" onClick={() => void list.refetch()}>
+            重新加载
+          </button>
+        </div>
+      ) : items.length === 0 ? (
+        <EmptyList filtered={filtered} archived={showArchived} manage={permissions.manage} createButton={createButton} />
+      ) : (
+        <div className="account-table-wrap">
+          <table className="account-table">
+            <thead>
+              <tr>
+                {["账号", "平台", "环境 OS", "连接方式", "状态", "占用情况", "最近更新", "操作"].map((column) => (
+                  <th key={column} scope="col">
+                    {column}
+                  </th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              {items.map((account) => (
+                <AccountRow
+                  key={account.id}
+                  account={account}
+                  manage={permissions.manage}
+                  operate={permissions.operate}
+                  pending={runtime.isPending(account.id)}
+                  storedLease={runtime.hasStoredLease(account.id)}
+                  updating={updatingId === account.id}
+                  proxies={proxies.proxies}
+                  proxiesLoading={proxies.isPending}
+                  proxiesFailed={proxies.isError}
+                  openDetail={workspace.openAccountDetail}
+                  openEdit={workspace.openAccountEdit}
+                  openAutomation={workspace.openAccountAutomation}
+                  openRemote={() => workspace.navigateTo("remote")}
+                  start={(row) => runtime.start(row)}
+                  stop={(row) => runtime.stop(row.id)}
+                  askRecover={setRecovering}
+                  askArchive={setArchiving}
+                  restore={(row) => void run(() => restore.mutateAsync(row.id))}
+                  updateBinding={(row, fields) => void updateBinding(row, fields)}
+                />
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
+
+      {paged ? (
+        <nav className="account-paging" aria-label="分页">
+          <button
+            type="button"
+            className="btn btn-sm"
+            disabled={stack.length <= 1 || list.isFetching}
+            onClick={() => setPaging({ key, stack: previousPage(stack) })}
+          >
+            上一页
+          </button>
+          <span>{paged}</span>
+          <button
+            type="button"
+            className="btn btn-sm"
+            disabled={!list.data?.nextCursor || list.isFetching}
+            onClick={() => setPaging({ key, stack: nextPage(stack, list.data?.nextCursor) })}
+          >
+            下一页
+          </button>
+        </nav>
+      ) : null}
+
+      <DangerDialog
+        open={archiving !== null}
+        title="归档账号"
+        description={archiving ? `归档“${archiving.displayName}”后，它将从账号列表隐藏；浏览器数据不会在此操作中删除。` : ""}
+        confirmLabel="确认归档"
+        onConfirm={async () => {
+          if (archiving) await run(() => archive.mutateAsync(archiving.id));
+          setArchiving(null);
+        }}
+        onCancel={() => setArchiving(null)}
+      />
+      <DangerDialog
+        open={recovering !== null}
+        title="解除待恢复"
+        description={
+          recovering
+            ? `请先确认“${recovering.displayName}”的旧浏览器已停止，且未提交的本地数据已妥善处理。解除后从最近一次已提交的数据修订启动。`
+            : ""
+        }
+        confirmLabel="确认旧浏览器已停止"
+        onConfirm={async () => {
+          if (recovering) await run(() => runtime.recover(recovering.id));
+          setRecovering(null);
+        }}
+        onCancel={() => setRecovering(null)}
+      />
+    </section>
+  );
+}
+
+function EmptyList({
+  filtered,
+  archived,
+  manage,
+  createButton,
+}: {
+  filtered: boolean;
+  archived: boolean;
+  manage: boolean;
+  createButton: React.ReactNode;
+}) {
+  const [title, text, button] = filtered
+    ? ["没有符合筛选条件的账号", "尝试调整搜索词或筛选条件。", null]
+    : archived
+      ? ["没有已归档账号", "归档的账号会安全地保留在这里。", null]
+      : ["这里还没有账号", manage ? "创建第一个独立浏览器账号环境。" : "管理员创建账号后会显示在这里。", createButton];
+  return (
+    <div className="account-empty">
+      <p className="account-empty-title">{title}</p>
+      <p>{text}</p>
+      {button}
+    </div>
+  );
+}

@@ -1,0 +1,28 @@
+// The account editor's addresses: "/accounts/new", and "/accounts/{id}/edit"
+// after the account has been read.
+import { useParams } from "react-router";
+
+import { useAccountDetail } from "../../accounts/accountQueries";
+import { AccountEditorPage } from "../../accounts/editor/AccountEditorPage";
+import { LoadingScreen } from "../../ui/LoadingScreen";
+import { useWorkspace } from "../workspace/WorkspaceProvider";
+
+export function NewAccountRoute() {
+  return <AccountEditorPage account={null} />;
+}
+
+export function EditAccountRoute() {
+  const { accountId = "" } = useParams();
+  const { returnToAccounts } = useWorkspace();
+  const account = useAccountDetail(accountId);
+  if (!account.data) {
+    return (
+      <LoadingScreen
+        error={account.error ? account.error.message : null}
+        onRetry={() => void account.refetch()}
+        onBack={returnToAccounts}
+      />
+    );
+  }
+  return <AccountEditorPage key={account.data.id} account={account.data} />;
+}

@@ -1,0 +1,71 @@
+// The group tree query and its changes. A move is applied to the cached tree
+// at once and undone when the service refuses it; every change then reloads
+// everything under ["groups"].
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+
+import { groupsApi } from "../api/service";
+import { moveGroup, type Group } from "./groupTree";
+import type { GroupMove } from "./dropZone";
+
+export const GROUPS_KEY = ["groups"] as const;
+export const GROUP_TREE_KEY = ["groups", "tree"] as const;
+const FRESH_MS = 30_000;
+
+export function useGroupTree() {
+  return useQuery({
+    queryKey: GROUP_TREE_KEY,
+    queryFn: async () => (await groupsApi.tree<{ items: Group[] }>()).items,
+    staleTime: FRESH_MS,
+  });
+}
+
+function useReloadGroups() {
+  const queryClient = useQueryClient();
+  return () => queryClient.invalidateQueries({ queryKey: GROUPS_KEY });
+}
+
+export function useCreateGroup() {
+  const reload = useReloadGroups();
+  return useMutation({
+    mutationFn: ({ name, parentGroupId }: { name: string; parentGroupId: string | null }) =>
+      groupsApi.create<Group>(name.trim(), parentGroupId),
+    onSuccess: reload,
+  });
+}
+
+export function useRenameGroup() {
+  const reload = useReloadGroups();
+  return useMutation({
+    mutationFn: ({ id, name }: { id: string; name: string }) => groupsApi.update(id, { name: name.trim() }),
+    onSuccess: reload,
+  });
+}
+
+export function useDeleteGroup() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (id: string) => groupsApi.remove(id),
+    onSuccess: () =>
+      Promise.all([
+        queryClient.invalidateQueries({ queryKey: GROUPS_KEY }),
+        queryClient.invalidateQueries({ queryKey: ["accounts"] }),
+      ]),
+  });
+}
+
+export function useMoveGroup() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: ({ id, move }: { id: string; move: GroupMove }) => groupsApi.update(id, { ...move }),
+    onMutate: async ({ id, move }) => {
+      await queryClient.cancelQueries({ queryKey: GROUP_TREE_KEY });
+      const previous = queryClient.getQueryData<Group[]>(GROUP_TREE_KEY);
+      if (previous) queryClient.setQueryData(GROUP_TREE_KEY, moveGroup(previous, id, move));
+      return { previous };
+    },
+    onError: (_error, _input, context) => {
+      if (context?.previous) queryClient.setQueryData(GROUP_TREE_KEY, context.previous);
+    },
+    onSettled: () => queryClient.invalidateQueries({ queryKey: GROUPS_KEY }),
+  });
+}

@@ -1,0 +1,39 @@
+// The catalogue query, cached per organisation and loaded only when signed in,
+// and the add/edit save that puts the saved entry into the cache.
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+
+import { platformCatalogApi } from "../api/service";
+import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
+import { withSaved, type Platform } from "./catalog";
+
+export const catalogKey = (organizationId: string) => ["platform-catalog", organizationId] as const;
+
+export function usePlatformCatalog() {
+  const { principal } = useWorkspace();
+  return useQuery({
+    queryKey: catalogKey(principal.organization.id),
+    queryFn: async () => (await platformCatalogApi.list<{ items: Platform[] }>()).items,
+  });
+}
+
+export interface PlatformFields {
+  name: string;
+  icon: string;
+  url: string;
+}
+
+export function useSavePlatform(editing: boolean) {
+  const queryClient = useQueryClient();
+  const { principal } = useWorkspace();
+  const key = catalogKey(principal.organization.id);
+  return useMutation({
+    mutationFn: (fields: PlatformFields) => {
+      const body = { name: fields.name.trim(), icon: fields.icon.trim(), url: fields.url.trim() };
+      return editing ? platformCatalogApi.edit<Platform>(body) : platformCatalogApi.add<Platform>(body);
+    },
+    onSuccess: (saved) => {
+      queryClient.setQueryData<Platform[]>(key, (current) => withSaved(current ?? [], saved));
+      return queryClient.invalidateQueries({ queryKey: key });
+    },
+  });
+}
