@@ -1,7 +1,7 @@
 'use strict';
-// Reads one file out of a zip archive (or a CRX package, which is a zip after
+// Reads the files of a zip archive (or a CRX package, which is a zip after
 // its own header), as far as the stand-in needs: stored or deflated entries,
-// no zip64, no encryption. Answers the file's bytes, or null.
+// no zip64, no encryption.
 const zlib = require('node:zlib');
 
 const END_OF_DIRECTORY = 0x06054b50;
@@ -24,7 +24,8 @@ function endOfDirectory(zip) {
   return -1;
 }
 
-function readEntry(bytes, wanted) {
+// Every entry as {name, data}, or null when the archive cannot be read.
+function readEntries(bytes) {
   const start = zipStart(bytes);
   if (start < 0 || start > bytes.length) return null;
   const zip = bytes.subarray(start);
@@ -32,8 +33,9 @@ function readEntry(bytes, wanted) {
   if (end < 0) return null;
   const count = zip.readUInt16LE(end + 10);
   let at = zip.readUInt32LE(end + 16);
-  for (let i = 0; i < count && at + 46 <= zip.length; i += 1) {
-    if (zip.readUInt32LE(at) !== DIRECTORY_ENTRY) return null;
+  const entries = [];
+  for (let i = 0; i < count; i += 1) {
+    if (at + 46 > zip.length || zip.readUInt32LE(at) !== DIRECTORY_ENTRY) return null;
     const method = zip.readUInt16LE(at + 10);
     const compressedSize = zip.readUInt32LE(at + 20);
     const nameLength = zip.readUInt16LE(at + 28);
@@ -42,15 +44,14 @@ function readEntry(bytes, wanted) {
     const localAt = zip.readUInt32LE(at + 42);
     const name = zip.toString('utf8', at + 46, at + 46 + nameLength);
     at += 46 + nameLength + extraLength + commentLength;
-    if (name !== wanted) continue;
     if (localAt + 30 > zip.length || zip.readUInt32LE(localAt) !== LOCAL_HEADER) return null;
     const dataAt = localAt + 30 + zip.readUInt16LE(localAt + 26) + zip.readUInt16LE(localAt + 28);
     const data = zip.subarray(dataAt, dataAt + compressedSize);
-    if (method === 0) return Buffer.from(data);
-    if (method === 8) return zlib.inflateRawSync(data);
-    return null;
+    if (method === 0) entries.push({ name, data: Buffer.from(data) });
+    else if (method === 8) entries.push({ name, data: zlib.inflateRawSync(data) });
+    else return null;
   }
-  return null;
+  return entries;
 }
 
-module.exports = { readEntry };
+module.exports = { readEntries };

@@ -124,7 +124,8 @@ export class FakeBridge {
     const script = this.#scripts.get(name);
     if (!script) return { err: `the page test scripted no answer for ${name}` };
     const outcome = script.length > 1 ? script.shift() : script[0];
-    if (outcome.relay) return outcome.relay.call(name, args);
+    // A restart of the shell answers nothing: the real window's page goes away with it.
+    if (outcome.relay) return outcome.relay.call(name, args).then((result) => (result.restarted ? new Promise(() => {}) : result));
     if (outcome.hold) {
       return new Promise((resolve) => {
         this.#held.push({ name, args, resolve, released: false });

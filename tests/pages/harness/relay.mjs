@@ -5,6 +5,7 @@
 //
 //   const relay = await HarnessRelay.start({ env: {...} });
 //   bridge.relay(relay, 'test_local_proxy', 'lookup_proxy_exit');
+//   relay.onEvent = (event, payload) => bridge.emit(event, payload);   // the shell's events, to the page
 //   ...
 //   await relay.stop();
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -14,11 +15,16 @@ import path from 'node:path';
 import { ChildLines } from './child-lines.mjs';
 
 const INVOCATION_LIMIT_MS = 60000;
+/** The exit code with which the shell restarts itself (after an update's installation). */
+const RESTART_CODE = 2147483647;
 
 export class HarnessRelay {
   #process;
   #home;
   #queue = Promise.resolve();
+
+  /** Called with (event, payload) for each event the shell emits while it answers. */
+  onEvent = null;
 
   constructor(process, home) {
     this.#process = process;
@@ -52,7 +58,11 @@ export class HarnessRelay {
     return relay;
   }
 
-  /** Invokes `cmd` in the shell; resolves with {ok: value} or {err: rejection}. */
+  /**
+   * Invokes `cmd` in the shell; resolves with {ok: value} or {err: rejection},
+   * or {restarted: true} when the shell restarted itself (the harness process
+   * then runs the program that is installed now).
+   */
   call(cmd, args) {
     const outcome = this.#queue.then(() => this.#invoke(cmd, args));
     this.#queue = outcome.catch(() => undefined);
@@ -63,8 +73,11 @@ export class HarnessRelay {
     this.#process.write(JSON.stringify({ cmd, args: args ?? {} }));
     for (;;) {
       const line = await this.#process.next(INVOCATION_LIMIT_MS);
-      if ('event' in line) continue;
-      if ('exit' in line) return { err: `the shell exited with ${line.exit}` };
+      if ('event' in line) {
+        this.onEvent?.(line.event, line.payload);
+        continue;
+      }
+      if ('exit' in line) return line.exit === RESTART_CODE ? { restarted: true } : { err: `the shell exited with ${line.exit}` };
       return 'ok' in line ? { ok: line.ok } : { err: line.err };
     }
   }

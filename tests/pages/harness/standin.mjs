@@ -30,6 +30,8 @@ export class Standin {
   constructor(child, ports, folder) {
     this.child = child;
     this.httpsPort = ports.httpsPort;
+    /** The test CA that signed its certificate (for programs that call it directly). */
+    this.caFile = ports.caFile;
     this.plainOrigin = `http://127.0.0.1:${ports.httpPort}`;
     this.control = `${this.plainOrigin}/__standin`;
     this.folder = folder;

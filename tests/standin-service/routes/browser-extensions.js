@@ -5,9 +5,10 @@
 // "manifest.json" at its root; name, version and description come from it,
 // and the browser's extension id from its "key" (as the browser derives it),
 // else from the name the same way. A new upload of the same extension
-// replaces the old record. Packages are served without a token at
-// "/api/v1/browser-extensions/packages/{sha256}", the address the records
-// carry.
+// replaces the old record. What the records point to is the package's files
+// repacked as a gzip-compressed tar archive (the form the desktop unpacks),
+// served without a token at "/api/v1/browser-extensions/packages/{sha256}";
+// "sha256" and "sizeBytes" describe that archive.
 //
 // State (POST /__standin/data):
 //   browserExtensionsOff: true makes the extension endpoints answer 503 (feature off)
@@ -17,7 +18,8 @@
 //   browserExtensionPackages: {sha256: base64 bytes} (kept by the routes)
 const crypto = require('node:crypto');
 const { refuse, authenticate } = require('./bearer');
-const { readEntry } = require('../zip');
+const { tarGz } = require('../tar-gz');
+const { readEntries } = require('../zip');
 
 const MANAGERS = ['owner', 'admin'];
 const MAX_BYTES = 64 * 1024 * 1024;
@@ -54,12 +56,14 @@ function findOwn(ctx, principal) {
     record.id === ctx.params.extensionId && record.organizationId === principal.organization.id) ?? null;
 }
 
-// The manifest's fields, or the refusal.
-function manifestOf(bytes) {
+// The package's files (directories left out) and its manifest's fields, or the refusal.
+function contentsOf(bytes) {
+  let files;
   let manifest;
   try {
-    const entry = readEntry(bytes, 'manifest.json');
-    manifest = entry ? JSON.parse(entry.toString('utf8').replace(/^\uFEFF/, '')) : null;
+    files = (readEntries(bytes) ?? []).filter((entry) => !entry.name.endsWith('/'));
+    const entry = files.find((file) => file.name === 'manifest.json');
+    manifest = entry ? JSON.parse(entry.data.toString('utf8').replace(/^\uFEFF/, '')) : null;
   } catch {
     manifest = null;
   }
@@ -69,6 +73,7 @@ function manifestOf(bytes) {
   }
   const key = typeof manifest.key === 'string' ? Buffer.from(manifest.key, 'base64') : null;
   return {
+    files,
     manifest: {
       name: manifest.name.trim(),
       version: manifest.version,
@@ -111,17 +116,18 @@ module.exports = [
       if (refused) return refused;
       const { bytes, refused: badPackage } = await packageOf(ctx);
       if (badPackage) return badPackage;
-      const { manifest, refused: badManifest } = manifestOf(bytes);
+      const { files, manifest, refused: badManifest } = contentsOf(bytes);
       if (badManifest) return badManifest;
       const data = store(ctx.data);
-      const sha256 = crypto.createHash('sha256').update(bytes).digest('hex');
-      data.browserExtensionPackages[sha256] = bytes.toString('base64');
+      const archive = tarGz(files);
+      const sha256 = crypto.createHash('sha256').update(archive).digest('hex');
+      data.browserExtensionPackages[sha256] = archive.toString('base64');
       const origin = data.browserExtensionOrigin ?? `https://${ctx.headers.host}`;
       const record = {
         id: crypto.randomUUID(),
         organizationId: principal.organization.id,
         ...manifest,
-        sizeBytes: bytes.length,
+        sizeBytes: archive.length,
         enabled: true,
         sha256,
         downloadUrl: `${origin}${PACKAGE_PATH}${sha256}`,
@@ -167,7 +173,7 @@ module.exports = [
     handle(ctx) {
       const bytes = store(ctx.data).browserExtensionPackages[ctx.params.sha256];
       if (!bytes) return refuse(404, '插件包不存在');
-      return { bodyBase64: bytes, headers: { 'content-type': 'application/zip' } };
+      return { bodyBase64: bytes, headers: { 'content-type': 'application/gzip' } };
     },
   },
 ];

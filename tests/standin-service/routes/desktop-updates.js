@@ -2,10 +2,13 @@
 // The desktop program's update manifest and its packages.
 //
 // State (POST /__standin/data):
-//   desktopUpdate: the manifest object to answer with; absent means 204 (nothing offered)
+//   desktopUpdate: the manifest object to answer with; when absent, the release
+//     named by "releaseId" in the release catalogue (../release-catalogue.js),
+//     or 204 when it is withdrawn, paused, unknown or not newer than "version"
 //   desktopUpdatePackages: { NAME: { file, chunked, chunkDelayMs } } served at
 //     /api/v1/desktop-updates/packages/NAME from the local file `file`
 const fs = require('node:fs');
+const { manifestRelease } = require('../release-catalogue');
 
 module.exports = [
   {
@@ -13,7 +16,14 @@ module.exports = [
     path: '/api/v1/desktop-updates/manifest',
     handle(ctx) {
       const manifest = ctx.data.desktopUpdate;
-      return manifest ? { json: manifest } : { status: 204 };
+      if (manifest) return { json: manifest };
+      const release = manifestRelease(ctx.data, {
+        platform: ctx.query.get('platform'), version: ctx.query.get('version'), releaseId: ctx.query.get('releaseId'),
+      });
+      if (!release) return { status: 204 };
+      return {
+        json: { version: release.version, notes: release.releaseNotes ?? '', pub_date: release.publishedAt, url: release.url, signature: release.signature },
+      };
     },
   },
   {

@@ -21,6 +21,7 @@ module.exports = [
   ...require('./user-data'),
   ...require('./desktop-updates'),
   ...require('./browser-extensions'),
+  ...require('./desktop-releases'),
   ...require('./content-media'),
   ...require('./content-media-upload'),
   ...require('./contents'),

@@ -5,7 +5,7 @@ import { useRef, type ReactNode } from "react";
 import logoReverse from "../assets/ostrelin-logo-reverse.svg";
 import "./signIn.css";
 
-export function SignInFrame({ children, footer }: { children: ReactNode; footer?: ReactNode }) {
+export function SignInFrame({ children, banner, footer }: { children: ReactNode; banner?: ReactNode; footer?: ReactNode }) {
   const cardRef = useRef<HTMLElement>(null);
   return (
     <div className="signin">
@@ -34,6 +34,7 @@ export function SignInFrame({ children, footer }: { children: ReactNode; footer?
         </ul>
       </aside>
       <main className="signin-main">
+        {banner}
         <section id="signin-form" className="signin-card" ref={cardRef} tabIndex={-1}>
           {children}
         </section>

@@ -12,6 +12,7 @@ import { RegistrationCodeField } from "./RegistrationCodeField";
 import { canRegister, EMPTY_CODE_RECORD, registerBody, type CodeRecord } from "./registrationCode";
 import { signIn } from "./session";
 import { SignInFrame } from "./SignInFrame";
+import { UpdateBanner } from "../updates";
 
 const FAILURE_FALLBACK = "操作失败，请稍后重试";
 
@@ -20,7 +21,7 @@ export function canSignIn(email: string, password: string): boolean {
   return email.trim() !== "" && [...password].length >= 8;
 }
 
-export function SignInPage({ onSignedIn }: { onSignedIn: () => void }) {
+export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void; onOpenAbout: () => void }) {
   const [tab, setTab] = useState<EntryTab>("login");
   const [displayName, setDisplayName] = useState("");
   const [organizationName, setOrganizationName] = useState("");
@@ -69,7 +70,14 @@ export function SignInPage({ onSignedIn }: { onSignedIn: () => void }) {
   };
 
   return (
-    <SignInFrame>
+    <SignInFrame
+      banner={<UpdateBanner onOpen={onOpenAbout} />}
+      footer={
+        <button type="button" className="btn btn-ghost btn-sm signin-about" onClick={onOpenAbout}>
+          关于与更新
+        </button>
+      }
+    >
       <AccountEntryTabs current={tab} onChange={changeTab} />
       <header className="signin-heading">
         <p className="signin-eyebrow">欢迎使用</p>

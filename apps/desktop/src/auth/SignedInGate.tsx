@@ -10,6 +10,7 @@ import { InvitationFlow } from "../invitations/InvitationFlow";
 import { readPendingInvitation } from "../invitations/store";
 import { SignInFrame } from "./SignInFrame";
 import { SignInPage } from "./SignInPage";
+import { AboutView } from "../updates";
 
 interface SessionControl {
   /** The token is gone: show the sign-in page. */
@@ -36,6 +37,7 @@ export function SignedInGate({ children }: { children: ReactNode }) {
   const queryClient = useQueryClient();
   const [signedIn, setSignedIn] = useState(() => tokenStore.present());
   const [invitation, setInvitation] = useState<string | null>(startInvitation);
+  const [about, setAbout] = useState(false);
 
   useEffect(() => {
     const signedOut = () => setSignedIn(false);
@@ -70,7 +72,14 @@ export function SignedInGate({ children }: { children: ReactNode }) {
       </SignInFrame>
     );
   }
-  if (!signedIn) return <SignInPage onSignedIn={enter} />;
+  if (!signedIn && about) {
+    return (
+      <div className="signed-out-about">
+        <AboutView onBack={() => setAbout(false)} />
+      </div>
+    );
+  }
+  if (!signedIn) return <SignInPage onSignedIn={enter} onOpenAbout={() => setAbout(true)} />;
   const control: SessionControl = {
     markSignedOut: () => setSignedIn(false),
     invitation,

@@ -10,6 +10,7 @@ import { Switch } from "../ui/Switch";
 import type { ExtensionRecord } from "./extensionRecord";
 import { useDeleteExtension, useExtensionsQuery, useSwitchExtension, useUploadExtension } from "./extensionQueries";
 import { PACKAGE_ACCEPT, packageRefusal, packageSizeText } from "./packageRules";
+import "../ui/Card.css";
 import "./extensions.css";
 
 const UPLOAD_FAILED = "上传插件失败，请稍后重试";
@@ -123,17 +124,17 @@ export function BrowserExtensionsPage() {
         ) : null}
       </header>
 
-      <section className="extensions-card" aria-labelledby="extensions-list-title">
-        <header className="extensions-card-header">
+      <section className="card" aria-labelledby="extensions-list-title">
+        <header className="card-header">
           <h2 id="extensions-list-title">插件列表</h2>
           <p>支持 .zip 和 .crx，根目录需包含 manifest.json，大小不超过 64 MB。上传同一插件的新版本会替换旧版本。修改在下次启动浏览器时生效。</p>
         </header>
         {query.isPending ? (
-          <p className="extensions-state" role="status">
+          <p className="card-state" role="status">
             正在读取插件列表…
           </p>
         ) : query.isError ? (
-          <div className="extensions-state">
+          <div className="card-state">
             <p className="alert alert-error" role="alert">
               {failureText(query.error, "读取插件列表失败")}
             </p>
@@ -142,7 +143,7 @@ export function BrowserExtensionsPage() {
             </button>
           </div>
         ) : items.length === 0 ? (
-          <div className="extensions-state extensions-empty">
+          <div className="card-state extensions-empty">
             <p className="extensions-empty-title">还没有插件</p>
             <p>{manager ? "上传插件后，团队所有账号启动浏览器时都会加载。" : "团队管理员上传插件后，会显示在这里。"}</p>
           </div>

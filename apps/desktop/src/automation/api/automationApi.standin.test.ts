@@ -6,6 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { tokenStore } from "../../foundation/storage";
 import { startStandinService, type StandinService } from "../../testing/standinService";
 import type { AutomationGraph } from "../graph/graphTypes";
+import { NODE_TYPE_LABELS } from "../graph/nodeTypes";
 import { automationApi } from "./automationApi";
 
 const ORG = "5d0c1a2b-1111-4c4c-9d9d-000000000001";
@@ -74,6 +75,15 @@ const directRun = (requestId: string, inputs: Record<string, unknown> = {}) =>
 const refusal = (promise: Promise<unknown>) => promise.then(() => 200, (error: { status: number }) => error.status);
 
 describe("automation service rules", () => {
+  it("catalogues the 30 node types the front end knows, each property titled", async () => {
+    const { items } = await automationApi.listAutomationNodeTypes();
+    expect(items.map((item) => item.type).sort()).toEqual(Object.keys(NODE_TYPE_LABELS).sort());
+    for (const item of items) {
+      expect(Object.values(item.configSchema.properties).every((property) => typeof property.title === "string")).toBe(true);
+      expect(item.label).toBe(NODE_TYPE_LABELS[item.type]);
+    }
+  });
+
   it("keeps versions and answers the latest without a version", async () => {
     expect((await automationApi.getAutomationScript(scriptId, 0)).version).toBe(2);
     expect((await automationApi.getAutomationScript(scriptId, 1)).graph?.nodes).toHaveLength(1);

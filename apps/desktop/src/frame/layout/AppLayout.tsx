@@ -3,13 +3,14 @@
 import { useRef, type ReactNode } from "react";
 
 import { InvitationBanner, InvitationDialog } from "../../invitations/InvitationInbox";
+import { UpdateBanner } from "../../updates";
 import { useWorkspace } from "../workspace/WorkspaceProvider";
 import { SideNav } from "./SideNav";
 import { TopBar } from "./TopBar";
 import "./layout.css";
 
 export function AppLayout({ children }: { children: ReactNode }) {
-  const { automationStatus } = useWorkspace();
+  const { automationStatus, navigateTo } = useWorkspace();
   const mainRef = useRef<HTMLElement>(null);
   return (
     <div className="app-frame">
@@ -29,6 +30,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
         <SideNav />
         <main id="main-content" className="app-main" ref={mainRef} tabIndex={-1}>
           <InvitationBanner />
+          <UpdateBanner onOpen={() => navigateTo("about")} />
           {automationStatus ? (
             <div className="status-bar" role="status">
               {automationStatus.message}

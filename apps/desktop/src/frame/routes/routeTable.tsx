@@ -11,6 +11,7 @@ import { MediaLibraryPage } from "../../media";
 import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
+import { AboutView } from "../../updates";
 import { collectedRoutes } from "../../contents/collected";
 import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
@@ -86,7 +87,7 @@ export const framePages: RouteObject[] = [
   ),
   { path: "platform-catalog", element: <PlatformCatalogPage /> },
   { path: "browser-extensions", element: <BrowserExtensionsPage /> },
-  ...page("about", "关于与更新"),
+  { path: "about", element: <AboutView /> },
   {
     path: "integrations",
     element: (

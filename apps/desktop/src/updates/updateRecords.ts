@@ -1,0 +1,50 @@
+// What the service says about releases, and the controller's phases.
+
+export type CheckStatus = "up_to_date" | "no_release" | "incompatible" | "available" | "manual_update" | "paused";
+export type ReminderLevel = "important" | "normal";
+
+export interface Release {
+  id: string;
+  version: string;
+  title: string;
+  releaseNotes: string;
+  minOsVersion?: string | null;
+  updaterSize?: number | null;
+}
+
+/** The answer of the service's update check. */
+export interface CheckResult {
+  status: CheckStatus;
+  reminderLevel?: ReminderLevel;
+  release?: Release | null;
+}
+
+/** One entry of the release history. */
+export interface HistoryRelease {
+  id: string;
+  version: string;
+  title: string;
+  releaseNotes: string;
+  status?: string;
+  current?: boolean;
+  publishedAt?: string | null;
+}
+
+export interface HistoryPage {
+  items: HistoryRelease[];
+  hasMore: boolean;
+}
+
+export type Phase = "idle" | "checking" | "downloading" | "ready" | "installing";
+
+export interface Progress {
+  downloaded: number;
+  /** 0 when the download's size is not known. */
+  total: number;
+}
+
+/** A result that offers a release: "available" or "manual_update" with a release. */
+export function offeredRelease(result: CheckResult | null): Release | null {
+  if (!result?.release) return null;
+  return result.status === "available" || result.status === "manual_update" ? result.release : null;
+}
