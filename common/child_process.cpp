@@ -18,6 +18,8 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <fmt/format.h>
 
+#include "common/files.hpp"
+
 extern char** environ;
 
 namespace common::process {
@@ -182,9 +184,25 @@ std::expected<int, std::error_code> filled_pipe(const std::string& bytes) {
   return ends[0];
 }
 
+// Copies of the descriptors to pass, all numbered above the child's last
+// passed descriptor, so that no copy lands on a number another one is moved
+// to in the child.
+std::expected<std::vector<files::Descriptor>, std::error_code> passing_copies(const std::vector<int>& passed) {
+  std::vector<files::Descriptor> copies;
+  const int above = 3 + static_cast<int>(passed.size());
+  for (int fd : passed) {
+    files::Descriptor copy(::fcntl(fd, F_DUPFD_CLOEXEC, above));
+    if (!copy) return std::unexpected(last_error());
+    copies.push_back(std::move(copy));
+  }
+  return copies;
+}
+
 }  // namespace
 
 std::expected<ChildProcess, std::error_code> ProcessCommand::spawn() const {
+  auto copies = passing_copies(passed_);
+  if (!copies) return std::unexpected(copies.error());
   int input_fd = -1;
   if (input_) {
     auto pipe = filled_pipe(*input_);
@@ -202,8 +220,10 @@ std::expected<ChildProcess, std::error_code> ProcessCommand::spawn() const {
       ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     }
   }
+  for (std::size_t i = 0; i < copies->size(); ++i)
+    ::posix_spawn_file_actions_adddup2(&actions, (*copies)[i].get(), 3 + static_cast<int>(i));
   // Nothing else of this process reaches the child, whatever its flags.
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3 + static_cast<int>(copies->size()));
   // The child starts with no blocked signals and default dispositions.
   sigset_t empty, all;
   sigemptyset(&empty);

@@ -76,8 +76,9 @@ class ChildProcess {
 };
 
 // A program to start: no shell, the program's own argument vector, null
-// standard streams (or given input) and no other descriptor of the parent, the parent's
-// environment, working folder and (unless asked otherwise) process group.
+// standard streams (or given input), no other descriptor of the parent than
+// those passed on purpose, the parent's environment, working folder and
+// (unless asked otherwise) process group.
 class ProcessCommand {
  public:
   explicit ProcessCommand(std::filesystem::path program) : program_(std::move(program)) {}
@@ -93,6 +94,14 @@ class ProcessCommand {
     return *this;
   }
   static constexpr std::size_t kMaxInputBytes = 4096;
+
+  // The child gets `fd` as its next descriptor from 3 upwards (the first call
+  // gives it 3, the second 4, ...), not close-on-exec there. The caller keeps
+  // `fd` open until `spawn` returns; the parent's own descriptor is unchanged.
+  ProcessCommand& pass_descriptor(int fd) {
+    passed_.push_back(fd);
+    return *this;
+  }
 
   // Whether releasing the handle of a running child kills it (default true).
   ProcessCommand& kill_on_drop(bool value) {
@@ -119,6 +128,7 @@ class ProcessCommand {
   std::filesystem::path program_;
   std::vector<std::string> args_;
   std::optional<std::string> input_;
+  std::vector<int> passed_;
   bool kill_on_drop_ = true;
   bool own_process_group_ = false;
 };

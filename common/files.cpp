@@ -117,9 +117,23 @@ std::expected<void, std::error_code> replace_atomically(const std::filesystem::p
 }
 
 std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder) {
+  if (folder.empty()) return {};
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(error);
+  if (std::filesystem::is_directory(folder, error)) return {};
+  const auto parent = folder.parent_path();
+  if (parent != folder) {
+    if (auto made = create_folders(parent); !made) return made;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(last_error());
+  if (!std::filesystem::is_directory(folder, error)) {
+    return std::unexpected(error ? error : std::make_error_code(std::errc::not_a_directory));
+  }
+  return {};
+}
+
+std::expected<void, std::error_code> create_private_folder(const std::filesystem::path& folder) {
+  if (auto made = create_folders(folder); !made) return made;
+  if (::chmod(folder.c_str(), 0700) != 0) return std::unexpected(last_error());
   return {};
 }
 

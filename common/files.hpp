@@ -83,9 +83,14 @@ std::expected<void, std::error_code> write_file(const std::filesystem::path& pat
 std::expected<void, std::error_code> replace_atomically(const std::filesystem::path& target, std::string_view content,
                                                         Access access);
 
-// Creates `folder` with all missing parents, mode 0777 before the file-creation
-// mask. An existing folder is fine.
+// Creates `folder` with all missing parents, each private to the owner
+// (0700), as browsers keep their profiles. An existing folder is fine and
+// keeps its mode.
 std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder);
+
+// `create_folders`, then `folder` itself made private to the owner (0700)
+// even when it existed: for the program's data folder.
+std::expected<void, std::error_code> create_private_folder(const std::filesystem::path& folder);
 
 // Reads a whole file.
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);

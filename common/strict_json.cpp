@@ -1,5 +1,7 @@
 #include "common/strict_json.hpp"
 
+#include "common/json_limits.hpp"
+
 namespace common::json {
 
 namespace {
@@ -86,6 +88,9 @@ Json StrictValue::plain() const {
 }
 
 Read<StrictValue> parse_strict(std::string_view text) {
+  // The tree is built, copied and destroyed recursively: too deep a text is
+  // refused before any of it is built.
+  if (!within_nesting_limit(text)) return std::unexpected(std::string(kTooDeepText));
   Builder builder;
   bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
   if (!ok) return std::unexpected(builder.error.empty() ? std::string("invalid JSON") : builder.error);

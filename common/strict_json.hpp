@@ -25,7 +25,11 @@ struct StrictValue {
   common::json::Json plain() const;
 };
 
+// The error of a text nested deeper than the one nesting limit (kMaxJsonDepth).
+inline constexpr std::string_view kTooDeepText = "JSON nested too deeply";
+
 // Parses exactly one JSON value; white space may surround it, nothing else.
+// Nesting deeper than kMaxJsonDepth is refused with kTooDeepText.
 common::json::Read<StrictValue> parse_strict(std::string_view text);
 
 }  // namespace common::json

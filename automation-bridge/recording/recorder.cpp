@@ -1,7 +1,5 @@
 #include "automation-bridge/recording/recorder.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 #include "common/files.hpp"
@@ -14,10 +12,6 @@ namespace {
 using Json = nlohmann::json;
 
 std::unexpected<std::string> refuse(const char* text) { return std::unexpected(std::string(text)); }
-
-std::unexpected<std::string> system_failure(int error) {
-  return std::unexpected(common::files::error_text(std::error_code(error, std::generic_category())));
-}
 
 // The event's id when it is a text of 1 to 99 bytes.
 const std::string* event_id(const Json& event) {
@@ -95,14 +89,10 @@ std::expected<void, std::string> Recorder::persist() const {
   if (folder.empty()) return refuse("invalid recording path");
   if (auto made = common::files::create_folders(folder); !made)
     return std::unexpected(common::files::error_text(made.error()));
-  auto temporary = path_;
-  temporary.replace_extension("tmp");
-  // A fresh (or truncated) file with its data flushed, then renamed.
-  if (auto written = common::files::write_file(temporary, bytes, common::files::Access::shared,
-                                               {.flush = common::files::Flush::data});
-      !written)
+  // A fresh temporary file of a unique name, flushed and renamed: never seen
+  // half-written, never written through a planted link.
+  if (auto written = common::files::replace_atomically(path_, bytes, common::files::Access::owner); !written)
     return std::unexpected(common::files::error_text(written.error()));
-  if (std::rename(temporary.c_str(), path_.c_str()) != 0) return system_failure(errno);
   return {};
 }
 

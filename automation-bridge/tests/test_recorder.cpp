@@ -1,6 +1,7 @@
 // Merging recorded event batches into the recording document and its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,6 +44,10 @@ class RecorderTest : public ::testing::Test {
 };
 
 TEST_F(RecorderTest, FirstBatchWritesTheWholeDocumentCompactAndSorted) {
+  // A link planted under a fixed temporary name is never written through.
+  fs::create_directories(folder());
+  ASSERT_TRUE(common::files::write_file(temp.path() / "victim", "untouched"));
+  fs::create_symlink(temp.path() / "victim", folder() / (std::string(kRecording) + ".tmp"));
   EXPECT_FALSE(recorder.finished());  // arming resets the state
   ASSERT_TRUE(recorder.accept(batch({{{"id", "e1"}, {"z", 1}, {"a", {{"y", 2}, {"b", 1}}}}, event("e2"), event("e3")})));
   EXPECT_EQ(stored(),
@@ -50,7 +55,12 @@ TEST_F(RecorderTest, FirstBatchWritesTheWholeDocumentCompactAndSorted) {
             "{\"id\":\"e2\",\"type\":\"click\"},{\"id\":\"e3\",\"type\":\"click\"}],"
             "\"id\":\"9a8b7c6d-0000-4111-a222-333344445555\",\"name\":\"登录\",\"platform\":\"web\","
             "\"sessionId\":\"s1\",\"state\":\"interrupted\"}");
-  EXPECT_FALSE(fs::exists(folder() / (std::string(kRecording) + ".tmp")));
+  EXPECT_EQ(*common::files::read_file(temp.path() / "victim"), "untouched");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{std::string(kRecording) + ".json", std::string(kRecording) + ".tmp"}))
+      << "no temporary file left";
 }
 
 TEST_F(RecorderTest, StoredIdsAreSkippedAndAKnownBatchIsWrittenAgain) {

@@ -118,15 +118,14 @@ TEST(ChildProcess, StandardStreamsAreTheNullDevice) {
 // The descriptor numbers a process holds once it has settled: while the
 // program starts, its loader briefly holds the libraries it opens, so the
 // set is read again until it is only the standard streams or 5 s passed.
-std::set<int> descriptors_of(pid_t pid) {
-  const std::set<int> standard{0, 1, 2};
+std::set<int> descriptors_of(pid_t pid, const std::set<int>& settled = {0, 1, 2}) {
   std::set<int> out;
   for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);;) {
     out.clear();
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
       out.insert(std::stoi(entry.path().filename().string()));
     }
-    if (out == standard || std::chrono::steady_clock::now() > deadline) return out;
+    if (out == settled || std::chrono::steady_clock::now() > deadline) return out;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -153,6 +152,23 @@ TEST(ChildProcess, ChildrenHoldOnlyTheirStandardStreams) {
   ::kill(*started, SIGKILL);
   EXPECT_TRUE(common::process::wait(*started));
   ::close(leaked);
+}
+
+// Descriptors passed on purpose arrive as 3, 4, ... in the order given (here
+// the second pipe first), and nothing else comes with them.
+TEST(ChildProcess, PassedDescriptorsArriveFromThreeUpwards) {
+  int first[2], second[2];
+  ASSERT_EQ(::pipe2(first, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(second, O_CLOEXEC), 0);
+  auto child = ProcessCommand("/bin/sleep").arg("30").pass_descriptor(second[1]).pass_descriptor(first[0]).spawn();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(descriptors_of(child->pid(), {0, 1, 2, 3, 4}), (std::set<int>{0, 1, 2, 3, 4}));
+  auto link = [](const std::string& path) { return std::filesystem::read_symlink(path).string(); };
+  const std::string fd = "/proc/" + std::to_string(child->pid()) + "/fd/";
+  EXPECT_EQ(link(fd + "3"), link("/proc/self/fd/" + std::to_string(second[1])));
+  EXPECT_EQ(link(fd + "4"), link("/proc/self/fd/" + std::to_string(first[0])));
+  EXPECT_EQ(::fcntl(second[1], F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << "the parent's own descriptor is unchanged";
+  for (int end : {first[0], first[1], second[0], second[1]}) ::close(end);
 }
 
 TEST(ChildProcess, GivenInputIsReadAndThenEnds) {

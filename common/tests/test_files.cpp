@@ -104,12 +104,24 @@ TEST(WriteFile, ReportsAFullDevice) {
   EXPECT_EQ(written.error(), std::errc::no_space_on_device);
 }
 
-TEST(CreateFolders, CreatesParentsAndAcceptsAnExistingFolder) {
+TEST(CreateFolders, CreatesPrivateParentsAndAcceptsAnExistingFolder) {
   test::TempFolder dir;
+  auto mode = [](const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
   auto deep = dir.path() / "a" / "b" / "c";
   ASSERT_TRUE(common::files::create_folders(deep));
   ASSERT_TRUE(common::files::create_folders(deep));
   EXPECT_TRUE(fs::is_directory(deep));
+  for (const auto& made : {dir.path() / "a", dir.path() / "a" / "b", deep}) EXPECT_EQ(mode(made), 0700u) << made;
+  ::chmod(deep.c_str(), 0755);
+  ASSERT_TRUE(common::files::create_folders(deep));
+  EXPECT_EQ(mode(deep), 0755u) << "an existing folder keeps its mode";
+  ASSERT_TRUE(common::files::create_private_folder(deep));
+  EXPECT_EQ(mode(deep), 0700u) << "unless it is made private";
+  ASSERT_TRUE(common::files::write_file(dir.path() / "file", "x"));
+  EXPECT_EQ(common::files::create_folders(dir.path() / "file" / "below").error(), std::errc::not_a_directory);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "common/http_address.hpp"
+#include "common/json_limits.hpp"
 #include "common/runtime.hpp"
 #include "common/url.hpp"
 #include "common/utf8.hpp"
@@ -47,6 +48,8 @@ constexpr std::string_view kNoClient = "无法建立上传连接";
 constexpr std::string_view kStopped =
     "上传已停止：连接已撤销、登录状态已变化或请求已超时；结果可能未知，请勿自动重复上传";
 constexpr std::string_view kInterrupted = "上传中断或超时，结果未知，请先检查内容库，勿自动重复上传";
+// The service answers with a small record; a larger answer is refused unread.
+constexpr std::uint64_t kAnswerLimit = 1 << 20;
 constexpr std::string_view kInvalidAnswer = "上传响应无效，结果未知，请勿自动重复上传";
 constexpr std::string_view kMissingId = "上传响应缺少有效媒体 ID";
 constexpr std::string_view kFailed = "媒体上传失败";
@@ -163,6 +166,7 @@ std::expected<std::string, std::string> upload_address(std::string_view base) {
 // The service's answer as the command's outcome.
 Answer judge(const common::http::Result& result) {
   if (!result) return fail(result.error().answer_started ? kInvalidAnswer : kInterrupted);
+  if (!common::json::within_nesting_limit(result->body)) return fail(kInvalidAnswer);
   auto answer = nlohmann::ordered_json::parse(result->body, nullptr, false);
   if (answer.is_discarded()) return fail(kInvalidAnswer);
   if (result->success()) {
@@ -213,6 +217,7 @@ asio::awaitable<Answer> upload_media(common::Runtime& runtime, const std::string
   request.method = "POST";
   request.url = std::move(*address);
   request.bearer_token = token;
+  request.max_body_bytes = kAnswerLimit;
   common::http::Part part{"file", checked->name, std::string(checked->type.mime),
                           common::http::FileSlice{checked->file.fd(), checked->size}};
   request.body = common::http::Multipart{{std::move(part)}};

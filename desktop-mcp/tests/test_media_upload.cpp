@@ -191,6 +191,17 @@ TEST_F(MediaUpload, ServiceAnswers) {
       {"connection dropped", {{"drop", true}}, std::unexpected("上传中断或超时，结果未知，请先检查内容库，勿自动重复上传")},
       {"body cut short", {{"status", 201}, {"body", R"({"id":")" + id + R"("})"}, {"dropAfterBytes", 5}},
        std::unexpected("上传响应无效，结果未知，请勿自动重复上传")},
+      // Nested at the one nesting limit is read; one level more, or more
+      // than a mebibyte, is refused before any value is built.
+      {"nested at the limit",
+       {{"status", 201}, {"body", R"({"id":")" + id + R"(","x":)" + std::string(4095, '[') + std::string(4095, ']') + "}"}},
+       R"({"id":")" + id + R"(","x":)" + std::string(4095, '[') + std::string(4095, ']') + "}"},
+      {"nested past the limit",
+       {{"status", 201}, {"body", R"({"id":")" + id + R"(","x":)" + std::string(4096, '[') + std::string(4096, ']') + "}"}},
+       std::unexpected("上传响应无效，结果未知，请勿自动重复上传")},
+      {"above a mebibyte",
+       {{"status", 201}, {"body", R"({"id":")" + id + R"(","x":")" + std::string(1 << 20, 'a') + R"("})"}},
+       std::unexpected("上传响应无效，结果未知，请勿自动重复上传")},
   };
   for (const auto& c : cases) {
     service_.queue("POST", "/api/v1/content-media", c.answer);

@@ -117,7 +117,8 @@ std::expected<std::filesystem::path, RuntimeError> prepare_session_extension(con
   const auto seconds = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
   auto manifest = session_manifest(std::move(source_manifest), nonce, seconds);
   if (!manifest) return std::unexpected(manifest.error());
-  if (auto written = common::files::write_file(copy / "manifest.json", common::json::write_compact(*manifest));
+  if (auto written = common::files::write_file(copy / "manifest.json", common::json::write_compact(*manifest),
+                                               common::files::Access::owner);
       !written) {
     return std::unexpected(system_failure(written.error()));
   }
@@ -133,7 +134,9 @@ std::expected<std::filesystem::path, RuntimeError> prepare_session_extension(con
   if (!common::text::is_valid_utf8(*worker)) return std::unexpected(failed(std::string(common::text::kInvalidUtf8)));
   std::string content =
       "globalThis.ostrelinPairingNonce = " + common::json::write_compact(json(std::string(nonce))) + ";\n" + *worker;
-  if (auto written = common::files::write_file(copy / service_worker_name(nonce), content); !written) {
+  if (auto written =
+          common::files::write_file(copy / service_worker_name(nonce), content, common::files::Access::owner);
+      !written) {
     return std::unexpected(system_failure(written.error()));
   }
 
@@ -169,7 +172,7 @@ std::expected<void, RuntimeError> prepare_automation_native_host(std::string_vie
       {"type", "stdio"},
   };
   if (auto written = common::files::write_file(folder / (std::string(kNativeHostName) + ".json"),
-                                               common::json::write_compact(manifest));
+                                               common::json::write_compact(manifest), common::files::Access::owner);
       !written) {
     return std::unexpected(system_failure(written.error()));
   }

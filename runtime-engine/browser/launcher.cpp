@@ -59,7 +59,8 @@ RuntimeError system_failure(const std::error_code& error) {
 }
 
 std::expected<void, RuntimeError> write_document(const std::filesystem::path& path, const std::string& text) {
-  if (auto written = common::files::write_file(path, text); !written) return std::unexpected(system_failure(written.error()));
+  if (auto written = common::files::write_file(path, text, common::files::Access::owner); !written)
+    return std::unexpected(system_failure(written.error()));
   return {};
 }
 
@@ -180,7 +181,7 @@ std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const Start
 
   if (mode == LaunchMode::cookie_session) {
     cmd.arg("--headless=new")
-        .arg("--remote-debugging-port=0")
+        .arg("--remote-debugging-pipe")
         .arg("--no-startup-window")
         .arg("--disable-extensions")
         .arg("--disable-background-networking")

@@ -44,15 +44,10 @@ std::optional<std::string> store_digest(const fs::path& profile) {
 }
 
 Outcome write_private(const fs::path& target, std::string_view bytes) {
-  fs::path temporary = target;
-  temporary.replace_extension("tmp");
-  // The snapshot holds every cookie in the clear: a file left by an earlier
-  // run keeps no wider mode (owner access is set on an existing file too).
-  if (auto written = common::files::write_file(temporary, bytes, common::files::Access::owner); !written)
+  // The snapshot holds every cookie in the clear: owner-only, through a fresh
+  // temporary file that no planted link can redirect.
+  if (auto written = common::files::replace_atomically(target, bytes, common::files::Access::owner); !written)
     return std::unexpected(system_failure(written.error()));
-  std::error_code error;
-  fs::rename(temporary, target, error);
-  if (error) return std::unexpected(system_failure(error));
   return {};
 }
 

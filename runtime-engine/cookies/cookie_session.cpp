@@ -1,17 +1,21 @@
 // The headless cookie session: a browser on the profile with only its
-// DevTools endpoint, driven over a WebSocket (the only place Beast is used)
-// to read or write the cookie store.
+// DevTools endpoint, reached over a socket pair that only this program holds
+// (the browser reads requests on its descriptor 3 and writes answers on 4,
+// each message a JSON text ended by a NUL byte), to read or write the cookie
+// store. No port and no "DevToolsActivePort" file: no other local process can
+// talk to this browser.
+#include <sys/socket.h>
+
 #include <functional>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/websocket.hpp>
+#include <boost/asio/write.hpp>
 
 #include "common/files.hpp"
 #include "common/json_read.hpp"
@@ -22,26 +26,29 @@
 namespace runtime_engine::cookies {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 namespace fs = std::filesystem;
 using nlohmann::json;
-using tcp = asio::ip::tcp;
+using Channel = asio::local::stream_protocol::socket;
 using JsonResult = std::expected<json, RuntimeError>;
 
 namespace {
 
 constexpr std::chrono::seconds kSessionLimit{30};
 constexpr std::chrono::seconds kCloseWait{10};
-constexpr std::chrono::milliseconds kEndpointPoll{50};
+// How long a browser that closed the channel before any answer is given to
+// end, so that its exit status can be reported.
+constexpr std::chrono::seconds kExitReportWait{2};
 
 RuntimeError failure(std::string text) { return RuntimeError::cookie_sync_failed(std::move(text)); }
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
-// One DevTools connection with strictly sequential calls.
+// One DevTools channel with strictly sequential calls.
 class Cdp {
  public:
-  explicit Cdp(websocket::stream<tcp::socket> socket) : socket_(std::move(socket)) {}
+  explicit Cdp(Channel channel) : channel_(std::move(channel)) {}
+
+  // Whether the browser has sent any message at all.
+  bool heard_from_browser() const { return heard_; }
 
   Task<JsonResult> call(std::string_view method, const json& params) {
     const std::uint64_t id = ++next_id_;
@@ -49,18 +56,21 @@ class Cdp {
     request["id"] = id;
     request["method"] = method;
     request["params"] = params;
-    const std::string text = common::json::write_compact(request);
-    socket_.text(true);
-    auto [send_error, sent] = co_await socket_.async_write(asio::buffer(text), kTuple);
+    std::string text = common::json::write_compact(request);
+    text.push_back('\0');
+    auto [send_error, sent] = co_await asio::async_write(channel_, asio::buffer(text), kTuple);
+    if (send_error == asio::error::broken_pipe || send_error == asio::error::connection_reset)
+      co_return std::unexpected(failure(fmt_error(method, "browser closed the debugging connection")));
     if (send_error) co_return std::unexpected(failure(fmt_error(method, send_error.message())));
     for (;;) {
-      beast::flat_buffer buffer;
-      auto [read_error, read] = co_await socket_.async_read(buffer, kTuple);
-      if (read_error == websocket::error::closed || read_error == asio::error::eof)
+      auto [read_error, length] =
+          co_await asio::async_read_until(channel_, asio::dynamic_buffer(pending_), '\0', kTuple);
+      if (read_error == asio::error::eof || read_error == asio::error::connection_reset)
         co_return std::unexpected(failure(fmt_error(method, "browser closed the debugging connection")));
       if (read_error) co_return std::unexpected(failure(fmt_error(method, read_error.message())));
-      if (!socket_.got_text()) continue;
-      json answer = json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+      heard_ = true;
+      json answer = json::parse(std::string_view(pending_).substr(0, length - 1), nullptr, false);
+      pending_.erase(0, length);
       if (answer.is_discarded() || !answer.is_object()) continue;
       auto answer_id = answer.find("id");
       if (answer_id == answer.end() || !answer_id->is_number_unsigned() || answer_id->get<std::uint64_t>() != id)
@@ -76,76 +86,33 @@ class Cdp {
   static std::string fmt_error(std::string_view method, std::string_view text) {
     return std::string(method) + ": " + std::string(text);
   }
-  websocket::stream<tcp::socket> socket_;
+  Channel channel_;
+  std::string pending_;  // bytes read past the last whole message
   std::uint64_t next_id_ = 0;
+  bool heard_ = false;
 };
 
 using Exchange = std::function<Task<JsonResult>(Cdp&)>;
 
-struct Endpoint {
-  std::string port_text;
-  std::uint16_t port = 0;
-  std::string path;
-};
-
-// The DevTools address once "DevToolsActivePort" holds a port line and a
-// "/devtools/browser/" line.
-std::optional<Endpoint> read_endpoint(const fs::path& file) {
-  auto text = common::files::read_file(file);
-  if (!text) return std::nullopt;
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text->size()) {
-    std::size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
-    std::string line = text->substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  if (lines.size() < 2 || !lines[1].starts_with("/devtools/browser/")) return std::nullopt;
-  std::string_view digits = lines[0];
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
-  const unsigned long value = std::stoul(std::string(digits));
-  if (value > 65535) return std::nullopt;
-  return Endpoint{lines[0], static_cast<std::uint16_t>(value), lines[1]};
-}
-
-Task<std::expected<Endpoint, RuntimeError>> wait_for_endpoint(const fs::path& profile, ChildProcess& child) {
-  for (;;) {
-    if (auto endpoint = read_endpoint(profile / "DevToolsActivePort")) co_return *endpoint;
-    ChildPoll polled = child.poll();
-    if (auto* ended = std::get_if<ChildEnded>(&polled))
-      co_return std::unexpected(failure("headless browser exited with " + ended->status.text()));
-    co_await sleep_for(kEndpointPoll);
-  }
-}
-
-// Finds the endpoint, connects and runs the exchange.
-Task<JsonResult> headless(const fs::path& profile, ChildProcess& child, const Exchange& exchange) {
-  auto endpoint = co_await wait_for_endpoint(profile, child);
-  if (!endpoint) co_return std::unexpected(endpoint.error());
-  auto executor = co_await asio::this_coro::executor;
-  websocket::stream<tcp::socket> socket(executor);
-  const tcp::endpoint address(asio::ip::make_address_v4("127.0.0.1"), endpoint->port);
-  auto [connect_error] = co_await socket.next_layer().async_connect(address, kTuple);
-  if (connect_error) co_return std::unexpected(failure("debugging connection: " + connect_error.message()));
-  const std::string host = "127.0.0.1:" + endpoint->port_text;
-  auto [handshake_error] = co_await socket.async_handshake(host, endpoint->path, kTuple);
-  if (handshake_error) co_return std::unexpected(failure("debugging connection: " + handshake_error.message()));
-  Cdp cdp(std::move(socket));
+// Runs the exchange. A browser that never sent anything did not serve the
+// channel at all, whatever the exchange made of that: the session fails, with
+// the browser's exit status when it has ended.
+Task<JsonResult> headless(Channel channel, ChildProcess& child, const Exchange& exchange) {
+  Cdp cdp(std::move(channel));
   auto pending = exchange(cdp);
   auto result = co_await std::move(pending);
-  co_return result;
+  if (cdp.heard_from_browser()) co_return result;
+  auto ended = co_await child.wait_for(kExitReportWait);
+  if (ended && *ended) co_return std::unexpected(failure("headless browser exited with " + (*ended)->text()));
+  if (!result) co_return result;
+  co_return std::unexpected(failure("debugging connection: browser closed the debugging connection"));
 }
 
-Task<JsonResult> limited(const fs::path& profile, ChildProcess& child, const Exchange& exchange) {
+Task<JsonResult> limited(Channel channel, ChildProcess& child, const Exchange& exchange) {
   using namespace asio::experimental::awaitable_operators;
   auto executor = co_await asio::this_coro::executor;
   asio::steady_timer limit(executor, kSessionLimit);
-  auto work = headless(profile, child, exchange);
+  auto work = headless(std::move(channel), child, exchange);
   auto expiry = limit.async_wait(kTuple);
   auto race = std::move(work) || std::move(expiry);
   auto outcome = co_await std::move(race);
@@ -157,14 +124,23 @@ Task<JsonResult> limited(const fs::path& profile, ChildProcess& child, const Exc
 // time limit, then the browser's end (killed after the close wait).
 Task<JsonResult> run_session(const BrowserLauncher& launcher, const browser_protocol::StartAccountRequest& request,
                              const Exchange& exchange) {
-  const fs::path profile = request.user_data_path;
-  std::error_code ignored;
-  fs::remove(profile / "DevToolsActivePort", ignored);
   auto command = launcher.headless_command(request);
   if (!command) co_return std::unexpected(command.error());
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    co_return std::unexpected(
+        failure("headless browser: " + common::files::error_text({errno, std::generic_category()})));
+  common::files::Descriptor ours(ends[0]);
+  common::files::Descriptor browsers(ends[1]);
+  // The browser's descriptors 3 (requests in) and 4 (answers out) are both its
+  // end of the pair.
+  command->pass_descriptor(browsers.get()).pass_descriptor(browsers.get());
   auto child = command->spawn();
+  browsers = common::files::Descriptor();
   if (!child) co_return std::unexpected(failure("headless browser: " + common::files::error_text(child.error())));
-  auto result = co_await limited(profile, *child, exchange);
+  auto executor = co_await asio::this_coro::executor;
+  Channel channel(executor, asio::local::stream_protocol(), ours.release());
+  auto result = co_await limited(std::move(channel), *child, exchange);
   auto ended = co_await child->wait_for(kCloseWait);
   if (!ended || !*ended) co_await kill_and_reap(*child);
   co_return result;

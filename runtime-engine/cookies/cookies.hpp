@@ -2,7 +2,7 @@
 // the profile folder holds the browser's cookies as JSON; the cookie state
 // file ".user-data-cookie-state" beside the folder holds the digest of the
 // cookie databases this machine last wrote. Both directions drive a short
-// headless browser over its DevTools WebSocket.
+// headless browser over a private DevTools channel (no port).
 #pragma once
 
 #include <expected>
@@ -44,8 +44,7 @@ bool store_written_here(const std::filesystem::path& profile);
 // "sha256:" and the digest over "Default/Cookies" and "Default/Network/Cookies"
 // (those that can be read); none when neither can.
 std::optional<std::string> store_digest(const std::filesystem::path& profile);
-// Writes through the sibling with the extension "tmp", created or truncated
-// with mode 0600 (also when it exists), then renamed onto `target`.
+// Replaces `target` atomically with an owner-only (0600) file.
 Outcome write_private(const std::filesystem::path& target, std::string_view bytes);
 // The DevTools parameter for one stored cookie, none when it is skipped.
 std::optional<nlohmann::json> cookie_param(const nlohmann::json& cookie);

@@ -150,7 +150,8 @@ Outcome write_owner(const std::filesystem::path& session_folder, std::optional<s
   common::json::OrderedJson record = common::json::OrderedJson::object();
   record["runtime"] = static_cast<std::uint32_t>(::getpid());
   record["browser"] = browser ? common::json::OrderedJson(*browser) : common::json::OrderedJson(nullptr);
-  auto written = common::files::write_file(session_folder / kOwnerFileName, common::json::write_compact(record));
+  auto written = common::files::write_file(session_folder / kOwnerFileName, common::json::write_compact(record),
+                                           common::files::Access::owner);
   if (!written) return std::unexpected(common::files::error_text(written.error()));
   return {};
 }
@@ -164,7 +165,7 @@ Outcome prepare(const StartAccountRequest& request) {
     return std::unexpected(common::files::error_text(created.error()));
   }
   if (auto reaped = reap(sessions); !reaped) return reaped;
-  if (::mkdir(session->c_str(), 0777) != 0) {
+  if (::mkdir(session->c_str(), 0700) != 0) {
     return std::unexpected(fmt::format("create ephemeral session: {}", os_text(errno)));
   }
   return write_owner(*session, std::nullopt);

@@ -87,7 +87,7 @@ std::expected<void, std::string> extract_entries(tar_stream::StreamReader& reade
     auto folder = folders.parent_of(header.name);
     if (!folder) return std::unexpected(folder.error());
     const std::string name = header.name.substr(header.name.rfind('/') + 1);
-    auto copied = tar_stream::unpack_file(reader, *folder, name, header.size, 0666);
+    auto copied = tar_stream::unpack_file(reader, *folder, name, header.size, 0600);
     if (!copied) return std::unexpected(copied.error());
     if (*copied != header.size) return std::unexpected(std::string("插件文件大小校验失败"));
     if (auto skipped = reader.skip(user_data::tar::padding(header.size)); !skipped)
@@ -162,9 +162,10 @@ std::expected<void, std::string> publish(const fs::path& store, const fs::path& 
   if (auto made = common::files::create_folders(store); !made)
     return std::unexpected(common::files::error_text(made.error()));
   const fs::path staging = store / staging_name();
-  std::error_code error;
-  if (!fs::create_directory(staging, error) || error)
-    return std::unexpected(error ? common::files::error_text(error) : std::string("staging folder exists already"));
+  if (::mkdir(staging.c_str(), 0700) != 0) {
+    return std::unexpected(errno == EEXIST ? std::string("staging folder exists already")
+                                           : common::files::error_text({errno, std::generic_category()}));
+  }
 
   auto published = [&]() -> std::expected<void, std::string> {
     if (auto extracted = extract(bytes, staging); !extracted) return extracted;
@@ -175,7 +176,8 @@ std::expected<void, std::string> publish(const fs::path& store, const fs::path& 
     if (rename_error && !has_manifest(target)) return std::unexpected(common::files::error_text(rename_error));
     return {};
   }();
-  fs::remove_all(staging, error);
+  std::error_code ignored;
+  fs::remove_all(staging, ignored);
   return published;
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -200,13 +201,26 @@ asio::awaitable<Result<void>> relay_socks_proxy(Connection& connection, const Up
   co_return co_await single_request(connection, std::move(forwarded), early_body);
 }
 
+// The connection's first request head, or nothing once `limit` has passed.
+asio::awaitable<std::optional<Result<std::string>>> first_head(Connection& connection,
+                                                               std::chrono::milliseconds limit) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, limit);
+  auto reading = read_headers(connection.browser);
+  auto expiry = timer.async_wait(asio::as_tuple(asio::use_awaitable));
+  auto outcome = co_await (std::move(reading) || std::move(expiry));
+  if (outcome.index() == 1) co_return std::nullopt;
+  co_return std::get<0>(std::move(outcome));
+}
+
 }  // namespace
 
-asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_ptr<const Upstream> upstream) {
+asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_ptr<const Upstream> upstream,
+                            std::chrono::milliseconds head_limit) {
   // The relay is chosen by if/else, not ?:: GCC 12 destroys the result of a ?:
   // twice inside a co_await expression (CONTRIBUTING.md).
-  auto head = co_await read_headers(connection->browser);
-  if (head) {
+  auto received = co_await first_head(*connection, head_limit);
+  if (received && *received) {
+    auto& head = *received;
     Result<void> relayed;
     if (upstream->kind == UpstreamKind::socks5) {
       relayed = co_await relay_socks_proxy(*connection, *upstream, *head);

@@ -2,6 +2,7 @@
 // upstream, and the relay. Runs on the gateway's own event loop.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -25,13 +26,16 @@ struct Connection {
   }
 };
 
-// Serves one browser connection to its end. Failures after the head answer the
-// browser with the 502 reply; nothing is reported.
+// Serves one browser connection to its end. A connection that has not sent
+// its whole request head within `head_limit` is closed (so idle or dripping
+// connections cannot hold the gateway's descriptors). Failures after the head
+// answer the browser with the 502 reply; nothing is reported.
 //
-// The relay has no time limits, by design: once the way upstream is open, a
+// After the head, the relay has no time limits, by design: once the way upstream is open, a
 // tunnel or an answer lasts as long as its two ends keep it open, however long
 // it idles (long polls, WebSockets, downloads), and ends only when one of them
 // closes or fails.
-asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_ptr<const Upstream> upstream);
+asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_ptr<const Upstream> upstream,
+                            std::chrono::milliseconds head_limit);
 
 }  // namespace runtime_engine::proxy

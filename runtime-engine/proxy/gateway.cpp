@@ -74,8 +74,9 @@ class ProxyGateway::Hub {
 
   // Starts the accept task on the loop and the loop's thread; the system's
   // text when no thread can be started.
-  Result<void> run(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream) {
-    asio::co_spawn(context_, accept_loop(std::move(acceptor), std::move(upstream)), asio::detached);
+  Result<void> run(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream,
+                   std::chrono::milliseconds head_limit) {
+    asio::co_spawn(context_, accept_loop(std::move(acceptor), std::move(upstream), head_limit), asio::detached);
     try {
       thread_ = std::thread([this] {
         // The relay splices into sockets, which raises SIGPIPE on a reset
@@ -103,15 +104,16 @@ class ProxyGateway::Hub {
   // descriptors or buffers is waited out, so the browser does not lose its
   // network until a restart); then the listener closes and the connections
   // being served go on.
-  static asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream) {
+  static asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream,
+                                           std::chrono::milliseconds head_limit) {
     for (;;) {
       auto accepted = co_await common::net::accept(acceptor);
       if (!accepted) break;
       tcp::socket socket = std::move(*accepted);
       error_code ignored;
       socket.set_option(tcp::no_delay(true), ignored);
-      asio::co_spawn(acceptor.get_executor(), serve(std::make_shared<Connection>(std::move(socket)), upstream),
-                     asio::detached);
+      asio::co_spawn(acceptor.get_executor(),
+                     serve(std::make_shared<Connection>(std::move(socket)), upstream, head_limit), asio::detached);
     }
   }
 
@@ -138,7 +140,8 @@ ProxyGateway::~ProxyGateway() {
 }
 
 asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> ProxyGateway::start(
-    const browser_protocol::ConnectionConfig& connection, const ProxyEndpoints& endpoints) {
+    const browser_protocol::ConnectionConfig& connection, const ProxyEndpoints& endpoints,
+    std::chrono::milliseconds head_limit) {
   const auto* proxy = std::get_if<browser_protocol::ProxyConnection>(&connection);
   if (!proxy) co_return std::optional<ProxyGateway>{};
   auto validated = validate(*proxy);
@@ -160,7 +163,7 @@ asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> ProxyG
   auto bound = acceptor.local_endpoint(ec);
   if (ec) co_return std::unexpected(unavailable(ec.message()));
 
-  if (auto running = hub->run(std::move(acceptor), upstream); !running) {
+  if (auto running = hub->run(std::move(acceptor), upstream, head_limit); !running) {
     co_return std::unexpected(unavailable(std::move(running).error()));
   }
   co_return ProxyGateway("http://" + bound.address().to_string() + ":" + std::to_string(bound.port()), std::move(hub));

@@ -4,6 +4,7 @@
 // the gateway closes its listener and every connection it carries.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -17,6 +18,10 @@
 
 namespace runtime_engine::proxy {
 
+// How long a browser connection may take to send its first request head;
+// then it is closed. The relay after the head has no limit.
+inline constexpr std::chrono::milliseconds kRequestHeadLimit = std::chrono::seconds(60);
+
 class ProxyGateway {
  public:
   // Validates the connection, proves the upstream with the preflight (a
@@ -24,7 +29,8 @@ class ProxyGateway {
   // 127.0.0.1 at a port the system chooses. A "direct" connection gives no
   // gateway. Every failure is `ProxyUnavailable` with its message.
   static boost::asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> start(
-      const browser_protocol::ConnectionConfig& connection, const ProxyEndpoints& endpoints);
+      const browser_protocol::ConnectionConfig& connection, const ProxyEndpoints& endpoints,
+      std::chrono::milliseconds head_limit = kRequestHeadLimit);
 
   // "http://127.0.0.1:" and the port: the browser's proxy server.
   const std::string& url() const { return url_; }

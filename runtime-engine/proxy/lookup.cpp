@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include "common/json_limits.hpp"
 #include "runtime-engine/proxy/gateway.hpp"
 
 namespace runtime_engine::proxy {
@@ -15,8 +16,13 @@ namespace {
 constexpr const char* kUserAgent = "Ostrelin-IP-Detection/1.0";
 constexpr long kLimitMs = 10'000;
 
+// A lookup answer is a small object: a larger one is cut off (and refused).
+constexpr std::size_t kAnswerLimit = 1 << 20;
+
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
+  auto* text = static_cast<std::string*>(body);
+  if (text->size() + size * count > kAnswerLimit) return 0;
+  text->append(data, size * count);
   return size * count;
 }
 
@@ -46,9 +52,9 @@ std::expected<nlohmann::json, std::string> fetch_json(const std::string& address
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &add_default_trust);
   CURLcode code = curl_easy_perform(handle);
   if (code != CURLE_OK) return std::unexpected(std::string(error[0] ? error : curl_easy_strerror(code)));
-  auto parsed = nlohmann::json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) return std::unexpected(std::string("error decoding response body: expected JSON"));
-  return parsed;
+  auto parsed = common::json::parse_limited(body);
+  if (!parsed) return std::unexpected(std::string("error decoding response body: expected JSON"));
+  return std::move(*parsed);
 }
 
 }  // namespace

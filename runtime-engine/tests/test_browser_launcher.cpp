@@ -254,7 +254,7 @@ TEST(BrowserCommand, CookieSessionVector) {
       "--disable-component-update",
       "--fingerprint-profile=" + profile + "/ostrelin-fingerprint.json",
       "--headless=new",
-      "--remote-debugging-port=0",
+      "--remote-debugging-pipe",
       "--no-startup-window",
       "--disable-extensions",
       "--disable-background-networking",

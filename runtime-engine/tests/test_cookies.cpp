@@ -42,19 +42,6 @@ TEST(CookieParam, KeepsTheSettableMembersAndSkipsWhatCannotBeSet) {
   EXPECT_TRUE(cookies::cookie_param({{"name", "a"}, {"domain", "d"}, {"partitionKeyOpaque", false}}).has_value());
 }
 
-TEST(CookieFiles, PrivateWritesTightenAnExistingTemporaryFile) {
-  test::TempFolder temp;
-  const auto target = temp.path() / "ostrelin-cookies.json";
-  ASSERT_TRUE(common::files::write_file(temp.path() / "ostrelin-cookies.tmp", "old"));
-  ::chmod((temp.path() / "ostrelin-cookies.tmp").c_str(), 0644);
-  ASSERT_TRUE(cookies::write_private(target, "{}"));
-  struct stat info {};
-  ASSERT_EQ(::stat(target.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600);
-  EXPECT_EQ(*common::files::read_file(target), "{}");
-  EXPECT_FALSE(fs::exists(temp.path() / "ostrelin-cookies.tmp"));
-}
-
 TEST(CookieFiles, StateFileFollowsTheCookieDatabases) {
   test::TempFolder temp;
   const auto profile = temp.path() / "user-data";
@@ -92,6 +79,38 @@ T run(common::Runtime& runtime, boost::asio::awaitable<T> task) {
   return result.get_future().get();
 }
 
+// A browser that does not serve its debugging channel fails the import (so
+// the next start tries again), although the import's own calls count every
+// refusal of the browser as success.
+TEST(CookieSnapshot, ABrowserThatNeverAnswersFailsTheSession) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"ends at once", "exit 3", "failed to sync cookies: headless browser exited with exit status: 3"},
+      {"closes the channel and stays", "exec 3<&- 4>&-\nexec sleep 30",
+       "failed to sync cookies: debugging connection: browser closed the debugging connection"},
+  };
+  common::Runtime runtime(2, 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder temp;
+    auto request = test::account_request(temp.path());
+    const fs::path profile = request.user_data_path;
+    fs::create_directories(profile);
+    ASSERT_TRUE(common::files::write_file(profile / "ostrelin-cookies.json", R"({"cookies":[],"version":1})"));
+    const fs::path browser = temp.path() / "browser";
+    ASSERT_TRUE(common::files::write_file(browser, std::string("#!/bin/sh\n") + c.script + "\n"));
+    fs::permissions(browser, fs::perms::owner_all);
+    runtime_engine::BrowserLauncher launcher(browser);
+    auto imported = run(runtime, cookies::import(launcher, request));
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(imported.error().display(), c.error);
+  }
+}
+
 TEST(CookieSnapshot, TwoCookiesImportedIntoAFreshProfileComeBackOnExport) {
   if (!fs::exists("/usr/bin/chromium")) GTEST_SKIP() << "no /usr/bin/chromium";
   test::TempFolder temp;
@@ -112,6 +131,7 @@ TEST(CookieSnapshot, TwoCookiesImportedIntoAFreshProfileComeBackOnExport) {
   auto imported = run(runtime, cookies::import(launcher, request));
   ASSERT_TRUE(imported) << imported.error().display();
   EXPECT_TRUE(cookies::store_written_here(profile));
+  EXPECT_FALSE(fs::exists(profile / "DevToolsActivePort")) << "the session has no debugging port";
 
   fs::remove(profile / "ostrelin-cookies.json");
   auto exported = run(runtime, cookies::export_cookies(launcher, request));

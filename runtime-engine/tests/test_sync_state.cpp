@@ -59,19 +59,16 @@ TEST(SyncState, NonUtf8StateFileFailsTheCheck) {
   EXPECT_EQ(pending.error(), "stream did not contain valid UTF-8");
 }
 
-TEST(SyncState, WritesGoThroughTheTemporaryFile) {
+TEST(SyncState, WritesReplaceTheStateFile) {
   test::TempFolder temp;
   const auto account = temp.path() / "accounts" / "a";
   const auto profile = (account / "user-data").string();
-  // A stale temporary file from an earlier failed write is overwritten.
   fs::create_directories(account);
-  write(account / ".user-data-sync-state.tmp", "stale leftover");
 
   ASSERT_TRUE(mark_profile_dirty(profile));
   EXPECT_EQ(common::files::read_file(account / ".user-data-sync-state").value(), "dirty");
   ASSERT_TRUE(write_sync_state(profile, "42"));
   EXPECT_EQ(common::files::read_file(account / ".user-data-sync-state").value(), "42");
-  EXPECT_FALSE(fs::exists(account / ".user-data-sync-state.tmp"));
 
   // Missing parents are created.
   const auto deep = temp.path() / "x" / "y" / "user-data";

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "common/http_status.hpp"
+#include "common/json_limits.hpp"
 #include "common/url.hpp"
+#include "runtime-engine/user-data/records.hpp"
 #include "runtime-engine/user-data/transport.hpp"
 
 namespace runtime_engine::user_data {
@@ -13,6 +15,9 @@ namespace {
 namespace http = common::http;
 
 constexpr std::chrono::seconds request_limit{120};
+// The service's records are small: a larger answer is refused as unreadable
+// instead of being held in memory.
+constexpr std::uint64_t kAnswerLimit = 1 << 20;
 
 std::string status_text(int status) { return http::status_line(status); }
 
@@ -31,13 +36,10 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
 
 // The reason a refused answer gives: its JSON "message" text, else a fixed one.
 std::string refusal_reason(std::string_view body) {
-  try {
-    const auto parsed = nlohmann::json::parse(body.begin(), body.end());
-    if (parsed.is_object()) {
-      auto message = parsed.find("message");
-      if (message != parsed.end() && message->is_string()) return message->get<std::string>();
-    }
-  } catch (const nlohmann::json::exception&) {
+  const auto parsed = common::json::parse_limited(body);
+  if (parsed && parsed->is_object()) {
+    auto message = parsed->find("message");
+    if (message != parsed->end() && message->is_string()) return message->get<std::string>();
   }
   return "浏览器数据服务拒绝请求";
 }
@@ -87,6 +89,9 @@ std::expected<std::string, std::string> UserDataSync::endpoint(std::string_view 
 
 std::expected<http::Response, std::string> UserDataSync::checked(http::Result outcome) {
   if (!outcome) {
+    const bool accepted = outcome.error().status >= 200 && outcome.error().status <= 299;
+    if (outcome.error().kind == http::ErrorKind::body_too_large && accepted)
+      return std::unexpected(std::string(kDecodingFailed));
     // A refused answer whose body broke off still counts as refused.
     if (outcome.error().answer_started && !(outcome.error().status >= 200 && outcome.error().status <= 299)) {
       return std::unexpected(refused("浏览器数据服务拒绝请求", outcome.error().status));
@@ -99,6 +104,7 @@ std::expected<http::Response, std::string> UserDataSync::checked(http::Result ou
 
 Sync<http::Response> UserDataSync::call(http::Request request) {
   request.bearer_token = token_;
+  request.max_body_bytes = kAnswerLimit;
   co_return checked(co_await service_.send(std::move(request)));
 }
 

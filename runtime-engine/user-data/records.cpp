@@ -1,7 +1,5 @@
 #include "runtime-engine/user-data/records.hpp"
 
-#include <set>
-
 #include <nlohmann/json.hpp>
 
 #include "common/expected.hpp"
@@ -13,48 +11,31 @@ namespace runtime_engine::user_data {
 namespace {
 
 using Json = nlohmann::json;
-constexpr std::string_view decoding_failed = "error decoding response body";
+using common::json::StrictValue;
 
-// A parsed body with the places of members that were given twice, written as
-// the member's path ("/transfer/url").
+// A parsed body: the plain value, and the tree with repeated members kept.
 struct ParsedBody {
+  StrictValue strict;
   Json value;
-  std::set<std::string> duplicates;
 };
-
-// Adds the paths of the members below `value` (at `path`) that are given
-// twice. Objects inside arrays are never record members: their paths hold
-// "[]", which no member path does.
-void collect_duplicates(const common::json::StrictValue& value, const std::string& path,
-                        std::set<std::string>& duplicates) {
-  if (value.json.is_array()) {
-    for (const auto& element : value.elements) collect_duplicates(element, path + "[]", duplicates);
-    return;
-  }
-  std::set<std::string_view> keys;
-  for (const auto& [key, member] : value.members) {
-    if (!keys.insert(key).second) duplicates.insert(path + "/" + key);
-    collect_duplicates(member, path + "/" + key, duplicates);
-  }
-}
 
 std::optional<ParsedBody> parse_body(std::string_view body) {
   auto strict = common::json::parse_strict(body);
   if (!strict || !strict->json.is_object()) return std::nullopt;
-  ParsedBody parsed{strict->plain(), {}};
-  collect_duplicates(*strict, "", parsed.duplicates);
-  return parsed;
+  Json plain = strict->plain();
+  return ParsedBody{std::move(*strict), std::move(plain)};
 }
 
-// Reads the listed members of one object of a body.
+// Reads the listed members of one object of a body: `object` is its plain
+// value, `strict` the same object as written, where a member given twice
+// shows (none when the value is not an object).
 class Members {
  public:
-  Members(const ParsedBody& body, const Json& object, std::string path)
-      : body_(body), object_(object), path_(std::move(path)) {}
+  Members(const StrictValue* strict, const Json& object) : strict_(strict), object_(object) {}
 
   // The member's value; none when absent (or null, with `null_is_none`).
   std::expected<const Json*, std::string> find(const char* key, bool null_is_none) const {
-    if (!object_.is_object() || body_.duplicates.contains(path_ + "/" + key)) return fail();
+    if (!object_.is_object() || given_twice(key)) return fail();
     auto it = object_.find(key);
     if (it == object_.end() || (null_is_none && it->is_null())) return nullptr;
     return &*it;
@@ -84,14 +65,29 @@ class Members {
     if (!number) return fail();
     return *number;
   }
-  Members nested(const Json& object, const char* key) const { return {body_, object, path_ + "/" + key}; }
+  // The members of `object`, the value of this object's member `key`.
+  Members nested(const Json& object, const char* key) const {
+    const StrictValue* member = nullptr;
+    if (strict_) {
+      for (const auto& [name, value] : strict_->members) {
+        if (name == key) member = &value;  // the last occurrence, as in the plain value
+      }
+    }
+    return {member, object};
+  }
 
-  static std::unexpected<std::string> fail() { return std::unexpected(std::string(decoding_failed)); }
+  static std::unexpected<std::string> fail() { return std::unexpected(std::string(kDecodingFailed)); }
 
  private:
-  const ParsedBody& body_;
+  bool given_twice(std::string_view key) const {
+    if (!strict_) return false;
+    int seen = 0;
+    for (const auto& [name, value] : strict_->members) seen += name == key;
+    return seen > 1;
+  }
+
+  const StrictValue* strict_;
   const Json& object_;
-  std::string path_;
 };
 
 std::expected<Transfer, std::string> transfer_from(const Members& members) {
@@ -111,7 +107,7 @@ template <class Read>
 auto read_body(std::string_view body, Read read) -> decltype(read(std::declval<const Members&>())) {
   auto parsed = parse_body(body);
   if (!parsed) return Members::fail();
-  return read(Members(*parsed, parsed->value, ""));
+  return read(Members(&parsed->strict, parsed->value));
 }
 
 }  // namespace

@@ -41,7 +41,10 @@ struct CommitResult {
   std::uint64_t revision = 0;
 };
 
-// Each fails with the decoding failure text "error decoding response body".
+// The error of an answer that cannot be read as its record.
+inline constexpr std::string_view kDecodingFailed = "error decoding response body";
+
+// Each fails with kDecodingFailed.
 std::expected<CurrentData, std::string> read_current_data(std::string_view body);
 std::expected<Transfer, std::string> read_transfer(std::string_view body);
 std::expected<UploadGrant, std::string> read_upload_grant(std::string_view body);

@@ -1,6 +1,7 @@
 #include "runtime-engine/user-data/restore_profile.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -96,10 +97,8 @@ std::expected<void, std::string> install_restored_profile(const fs::path& given,
   if (!reading) return std::unexpected(reading.error());
   const auto restore = parent / (".user-data-restore-" + *reading);
   const auto backup = parent / (".user-data-backup-" + *reading);
+  if (::mkdir(restore.c_str(), 0700) != 0) return std::unexpected(error_text(last_error()));
   std::error_code error;
-  if (!fs::create_directory(restore, error) || error) {
-    return std::unexpected(error ? error_text(error) : error_text(std::make_error_code(std::errc::file_exists)));
-  }
 
   if (auto unpacked = extract_archive(archive, restore); !unpacked) {
     remove_ignoring_failure(restore);

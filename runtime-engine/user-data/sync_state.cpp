@@ -1,11 +1,6 @@
 #include "runtime-engine/user-data/sync_state.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -16,8 +11,6 @@
 namespace runtime_engine::user_data {
 
 namespace {
-
-std::string os_text(int error) { return common::files::error_text(std::error_code(error, std::generic_category())); }
 
 std::expected<std::filesystem::path, std::string> state_folder(std::string_view profile_path) {
   auto parent = common::paths::parent_text(profile_path);
@@ -48,17 +41,13 @@ std::expected<void, std::string> write_sync_state(std::string_view profile_path,
       return std::unexpected(common::files::error_text(created.error()));
     }
   }
-  const auto temp = *folder / kSyncStateTempName;
-  const auto target = *folder / kSyncStateFileName;
-  if (auto written = common::files::write_file(temp, contents); !written) {
+  // Through a fresh temporary file of a unique name, never through a link
+  // planted in the folder; private like the profile beside it.
+  if (auto written =
+          common::files::replace_atomically(*folder / kSyncStateFileName, contents, common::files::Access::owner);
+      !written) {
     return std::unexpected(common::files::error_text(written.error()));
   }
-  if (std::rename(temp.c_str(), target.c_str()) == 0) return {};
-  const int rename_error = errno;
-  struct stat info{};
-  if (::stat(target.c_str(), &info) != 0) return std::unexpected(os_text(rename_error));
-  if (::unlink(target.c_str()) != 0) return std::unexpected(os_text(errno));
-  if (std::rename(temp.c_str(), target.c_str()) != 0) return std::unexpected(os_text(errno));
   return {};
 }
 

@@ -9,12 +9,11 @@
 namespace runtime_engine::user_data {
 
 inline constexpr std::string_view kSyncStateFileName = ".user-data-sync-state";
-inline constexpr std::string_view kSyncStateTempName = ".user-data-sync-state.tmp";
 // A profile path without a parent folder.
 inline constexpr std::string_view kInvalidProfileFolder = "浏览器数据目录无效";
 
-// Writes `contents` as the state of the profile at `profile_path`, through the
-// sibling ".user-data-sync-state.tmp" and a rename.
+// Writes `contents` as the state of the profile at `profile_path` (owner-only),
+// replacing the file atomically.
 std::expected<void, std::string> write_sync_state(std::string_view profile_path, std::string_view contents);
 // `write_sync_state` with "dirty".
 std::expected<void, std::string> mark_profile_dirty(std::string_view profile_path);

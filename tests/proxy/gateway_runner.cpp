@@ -1,6 +1,7 @@
 // ostrelin-proxy-gateway (tests and benchmarks only): starts one local proxy
 // gateway and keeps it until standard input ends.
-//   stdin, first line: {"connection": ConnectionConfig, "check_port": N}
+//   stdin, first line: {"connection": ConnectionConfig, "check_port": N,
+//                       "head_limit_ms": N (optional, else the program's limit)}
 //   stdout: {"url": "http://127.0.0.1:…"} or {"error": "proxy is unavailable: …"}
 // The preflight's check host is 127.0.0.1 at `check_port`. A later line "drop"
 // drops the gateway (closing every connection it carries) and prints "closed";
@@ -41,7 +42,9 @@ int main() {
   endpoints.check_port = request.value("check_port", std::uint16_t{9});
 
   common::Runtime runtime;
-  Started started = boost::asio::co_spawn(runtime.executor(), ProxyGateway::start(*connection, endpoints),
+  const auto head_limit =
+      std::chrono::milliseconds(request.value("head_limit_ms", runtime_engine::proxy::kRequestHeadLimit.count()));
+  Started started = boost::asio::co_spawn(runtime.executor(), ProxyGateway::start(*connection, endpoints, head_limit),
                                           boost::asio::use_future)
                         .get();
   if (!started) {

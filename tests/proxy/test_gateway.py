@@ -174,6 +174,27 @@ class GatewayTest(unittest.TestCase):
             code, out, err = curl(gw.url, self.a.url("/recovered"))
             self.assertEqual((code, out), (0, "<html><body><p id=answer>origin-a /recovered</p></body></html>"), err)
 
+    def test_an_incomplete_head_is_closed_after_its_limit_and_a_tunnel_is_not(self):
+        gw = Gateway(GATEWAY, self.upstreams.connection("http"), self.a.port, env=self.upstreams.env,
+                     head_limit_ms=500)
+        self.addCleanup(gw.close)
+        self.assertIsNotNone(gw.url, gw.error)
+        tunnel = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
+        self.addCleanup(tunnel.close)
+        tunnel.sendall(f"CONNECT 127.0.0.1:{self.a.port} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n\r\n".encode())
+        tunnel.settimeout(10)
+        self.assertRegex(tunnel.recv(4096), rb"^HTTP/1\.[01] 200 ")
+        dripping = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
+        self.addCleanup(dripping.close)
+        dripping.sendall(b"GET http://127.0.0.1/ HTTP/1.1\r\nHost: 127.0.0")
+        # Closed by the gateway, not by the reader's own time limit.
+        started = time.monotonic()
+        self.assertEqual(read_until_closed(dripping, timeout=30), b"")
+        self.assertLess(time.monotonic() - started, 30)
+        # The tunnel, idle for longer than the head limit by now, still carries.
+        tunnel.sendall(b"GET /after HTTP/1.1\r\nHost: origin\r\nConnection: close\r\n\r\n")
+        self.assertIn(b"origin-a /after", read_until_closed(tunnel))
+
     def test_dropping_the_gateway_closes_open_tunnels(self):
         for kind in Upstreams.KINDS:
             with self.subTest(kind=kind):

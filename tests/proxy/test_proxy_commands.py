@@ -179,6 +179,32 @@ class ProxyCommandsTest(unittest.TestCase):
                                             "provider": origin + "/json/"}),
                          unavailable("proxy authentication or CONNECT check failed"))
 
+    def test_lookup_answers_too_deep_or_too_large_are_refused(self):
+        # An answer nested at the one nesting limit comes back whole; one level
+        # more, or more than a mebibyte, is refused as not JSON.
+        sys.setrecursionlimit(max(sys.getrecursionlimit(), 10000))  # to read the deep answer here
+        expected_deep = []
+        for _ in range(4095):
+            expected_deep = [expected_deep]
+        cases = [
+            ("at the limit", "[" * 4096 + "]" * 4096, ("ok", expected_deep)),
+            ("past the limit", "[" * 4097 + "]" * 4097, unavailable("error decoding response body: expected JSON")),
+            ("above a mebibyte", '"' + "a" * (1 << 20) + '"', None),
+        ]
+        for name, body, expected in cases:
+            with self.subTest(name):
+                self.lookup.ANSWERS = dict(LookupStandIn.ANSWERS, **{"/": (200, "application/json", body)})
+                self.addCleanup(setattr, self.lookup, "ANSWERS", LookupStandIn.ANSWERS)
+                outcome = self.harness.call("lookup_proxy_exit",
+                                            {"connection": self.connection(), "provider": self.lookup.origin + "/"})
+                if expected:
+                    self.assertEqual(outcome, expected)
+                else:
+                    self.assertEqual((outcome[0], outcome[1]["code"]), ("err", UNAVAILABLE))
+                self.assertEqual(self.harness.call("lookup_proxy_exit", {"connection": self.connection(),
+                                                                         "provider": self.lookup.origin + "/json/"}),
+                                 ("ok", {"country_code": "NL", "ip": "203.0.113.7"}), "still answers")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

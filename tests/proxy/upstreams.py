@@ -206,10 +206,13 @@ class Upstreams:
 class Gateway:
     """The gateway program started for one connection; `url` or `error`."""
 
-    def __init__(self, binary, connection, check_port, env=None, timeout=30):
+    def __init__(self, binary, connection, check_port, env=None, timeout=30, head_limit_ms=None):
         self.proc = processes.start([binary], PROCESS_LIMIT, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                     env=env)
-        self.proc.stdin.write(json.dumps({"connection": connection, "check_port": check_port}) + "\n")
+        request = {"connection": connection, "check_port": check_port}
+        if head_limit_ms is not None:
+            request["head_limit_ms"] = head_limit_ms
+        self.proc.stdin.write(json.dumps(request) + "\n")
         self.proc.stdin.flush()
         self.started = time.monotonic()
         line = self._line(timeout) or {}

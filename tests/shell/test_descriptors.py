@@ -75,6 +75,34 @@ class DescriptorTest(unittest.TestCase):
                     client.close()
             self.assertEqual(h.call("stop_account", {"accountId": "acct-1"})[0], "ok")
 
+    def test_the_cookie_session_browser_holds_only_its_debugging_channel(self):
+        # The cookie session's browser (it alone gets the pipe switch) stays
+        # until the test has read its descriptors and ends it.
+        body = 'case " $* " in *" --remote-debugging-pipe "*) exec sleep 7{marker} ;; esac\nexec sleep {marker}'
+        browser, marker = fake_browser(self.base, body)
+        session_marker = marker.replace("sleep ", "sleep 7")
+        request = account_request(self.base)
+        os.makedirs(request["userDataPath"])
+        with open(os.path.join(request["userDataPath"], "ostrelin-cookies.json"), "w") as f:
+            f.write('{"cookies":[],"version":1}')
+        with Harness(HARNESS, env={"OSTRELIN_BROWSER_PATH": browser}) as h:
+            h.send("start_account", {"request": request})
+            session = wait_until(lambda: processes_using(session_marker))
+            self.assertTrue(session)
+            self.assertTrue(wait_until(lambda: sorted(descriptors(session[0])) == [0, 1, 2, 3, 4], timeout=5),
+                            descriptors(session[0]))
+            held = descriptors(session[0])
+            # Both ends of its channel are one socket of a pair (no port), and
+            # nothing else of the program's came with them.
+            self.assertTrue(held[3][0].startswith("socket:"), held)
+            self.assertEqual(held[3][0], held[4][0])
+            self.assertFalse(os.path.exists(os.path.join(request["userDataPath"], "DevToolsActivePort")))
+            os.kill(session[0], 9)
+            # The failed import is only logged; the account's browser starts.
+            self.assertEqual(h.next_outcome(timeout=60)[0], "ok")
+            self.assertTrue(wait_until(lambda: processes_using(marker)))
+            self.assertEqual(h.call("stop_account", {"accountId": "acct-1"})[0], "ok")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -10,6 +10,7 @@ import io
 import json
 import os
 import socketserver
+import stat
 import subprocess
 import sys
 import tarfile
@@ -138,6 +139,43 @@ class UserDataSyncTest(unittest.TestCase):
             stderr = "\n".join(harness.stderr_lines)
         self.assertIn(f"cookie store mark failed for {account}: ", stderr)
         self.assertIn(f"cookie export failed for {account}: account is not running locally", stderr)
+
+    def test_everything_under_the_data_folder_stays_private(self):
+        # What the program creates in its data folder after an account's start,
+        # a commit and a restore: folders 0700, files 0600.
+        def loose(folder):
+            found = []
+            for root, folders, files in os.walk(folder):
+                for path in [root] + [os.path.join(root, name) for name in files]:
+                    mode = os.lstat(path).st_mode
+                    expected = 0o700 if stat.S_ISDIR(mode) else 0o600
+                    if not stat.S_ISLNK(mode) and stat.S_IMODE(mode) != expected:
+                        found.append((os.path.relpath(path, folder), oct(stat.S_IMODE(mode))))
+            return found
+
+        account = str(uuid.uuid4())
+        with tempfile.TemporaryDirectory(prefix="ostrelin-modes-") as outside:
+            browser = os.path.join(outside, "browser")
+            with open(browser, "w") as f:
+                f.write("#!/bin/sh\nexec sleep 600\n")
+            os.chmod(browser, 0o700)
+            with Harness(BINARY, env=dict(self.env, OSTRELIN_BROWSER_PATH=browser)) as harness:
+                folder = os.path.join(harness.data_dir, "accounts", account)
+                profile = os.path.join(folder, "user-data")
+                request = {
+                    "accountId": account, "platform": "instagram", "environmentOs": "macos",
+                    "fingerprintConfig": {}, "fingerprintDigest": "sha256:digest", "userDataPath": profile,
+                    "cachePath": os.path.join(folder, "cache"), "downloadPath": os.path.join(folder, "downloads"),
+                    "connection": {"mode": "direct"}, "lease": LEASE, "headless": True}
+                self.assertEqual(harness.call("start_account", {"request": request})[0], "ok")
+                self.assertTrue(os.path.exists(os.path.join(profile, "ostrelin-fingerprint.json")))
+                self.assertEqual(loose(harness.data_dir), [], "after a start")
+                self.assertEqual(harness.call("stop_account", {"accountId": account})[0], "ok")
+                self.assertEqual(self.commit(harness, account, profile), ("ok", 1))
+                self.assertEqual(loose(harness.data_dir), [], "after a commit")
+                self.assertEqual(self.restore(harness, account, profile, 1), ("ok", None))
+                self.assertTrue(os.path.exists(os.path.join(profile, "Default", "Preferences")))
+                self.assertEqual(loose(harness.data_dir), [], "after a restore")
 
     def test_chromium_profile_commits_and_restores_on_a_fresh_data_folder(self):
         account = str(uuid.uuid4())
@@ -289,6 +327,14 @@ class UserDataSyncTest(unittest.TestCase):
              "浏览器数据压缩包信息无效"),
             ("size above the limit", {}, {"current": {"json": {"revision": 1, "archive": dict(
                 archive, size=67108865)}}}, "浏览器数据压缩包信息无效"),
+            # Answers nested at the one nesting limit are read, one level more or
+            # more than a mebibyte is refused before anything is built of it.
+            ("nested at the limit", {}, {"current": {"body": '{"revision":1,"archive":null,"x":%s%s}' % (
+                "[" * 4095, "]" * 4095)}}, "浏览器数据压缩包缺失"),
+            ("nested past the limit", {}, {"current": {"body": '{"revision":1,"archive":null,"x":%s%s}' % (
+                "[" * 4096, "]" * 4096)}}, "error decoding response body"),
+            ("answer above a mebibyte", {}, {"current": {"body": '{"revision":1,"archive":null,"x":"%s"}' % (
+                "a" * (1 << 20))}}, "error decoding response body"),
             ("current refused", {}, {"current": {"status": 404, "json": {"message": "账号不存在"}}},
              "账号不存在（404 Not Found）"),
             ("download address refused", {}, {"current": {"json": {"revision": 1, "archive": archive}},

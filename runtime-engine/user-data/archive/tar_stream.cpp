@@ -206,7 +206,7 @@ std::expected<int, std::string> FolderChain::parent_of(std::string_view path) {
   for (std::size_t i = shared; i < names.size(); ++i) {
     const int parent = i == 0 ? root_ : open_[i - 1].fd;
     const std::string name(names[i]);
-    if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(last_error_text());
+    if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(last_error_text());
     const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::unexpected(last_error_text());
     open_.push_back({name, fd});

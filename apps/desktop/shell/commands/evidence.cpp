@@ -39,7 +39,7 @@ std::expected<OrderedJson, CommandError> save(Context& ctx, const std::string& r
     return std::unexpected(io(common::files::error_text(made.error())));
   const auto path = folder / (command_id + ".jpg");
   // Written directly: created, or truncated when it exists.
-  if (auto written = common::files::write_file(path, image); !written)
+  if (auto written = common::files::write_file(path, image, common::files::Access::owner); !written)
     return std::unexpected(io(common::files::error_text(written.error())));
 
   OrderedJson evidence = OrderedJson::object();

@@ -61,13 +61,9 @@ std::expected<fs::path, std::string> cache_package(const window_layer::AppHandle
   if (!cache) return std::unexpected(cache.error());
   fs::path folder = *cache / "desktop-updates";
   if (auto made = common::files::create_folders(folder); !made) return std::unexpected(system_text(made.error()));
-  fs::path partial = folder / "pending-update.tmp";
   fs::path cached = folder / "pending-update.bin";
-  if (auto written = common::files::write_file(partial, package); !written) {
+  if (auto written = common::files::replace_atomically(cached, package, common::files::Access::owner); !written) {
     return std::unexpected(system_text(written.error()));
-  }
-  if (std::rename(partial.c_str(), cached.c_str()) != 0) {
-    return std::unexpected(system_text(std::error_code(errno, std::generic_category())));
   }
   return cached;
 }

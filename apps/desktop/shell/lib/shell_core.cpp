@@ -15,6 +15,7 @@
 #include "apps/desktop/shell/state/update_state.hpp"
 #include "automation-bridge/lib/bridge.hpp"
 #include "common/descriptors.hpp"
+#include "common/files.hpp"
 
 namespace shell {
 
@@ -51,6 +52,10 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
   // start-up goes on; the error itself is not shown.
   auto data_dir = app.app_data_dir();
   if (!data_dir) return std::unexpected(std::move(data_dir).error());
+  // The data folder holds profiles, cookies and tokens: private to the user.
+  // A folder that cannot be made so is met again, with its own error, by
+  // whatever needs it.
+  (void)common::files::create_private_folder(*data_dir);
   auto start_gateway = [&runtime, path = *data_dir / "mcp-connections.json"]()
       -> boost::asio::awaitable<std::optional<desktop_mcp::Server>> {
     auto started = co_await desktop_mcp::Server::start(runtime, path);

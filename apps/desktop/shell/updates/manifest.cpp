@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/desktop/shell/updates/platform.hpp"
+#include "common/json_limits.hpp"
 #include "common/semver.hpp"
 #include "common/url.hpp"
 
@@ -41,7 +42,8 @@ std::expected<std::optional<UpdateRecord>, std::string> read_manifest(int status
   if (status < 200 || status > 299) {
     return std::unexpected(fmt::format("Could not fetch a valid release JSON from the remote: status {}", status));
   }
-  json manifest = json::parse(body, nullptr, false);
+  json manifest;  // null, refused below, when nested too deeply
+  if (common::json::within_nesting_limit(body)) manifest = json::parse(body, nullptr, false);
   if (manifest.is_discarded() || !manifest.is_object()) {
     return std::unexpected(std::string("Could not fetch a valid release JSON from the remote: the answer is not a JSON object"));
   }

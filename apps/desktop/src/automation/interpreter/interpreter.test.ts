@@ -148,7 +148,12 @@ interface Harness {
 }
 
 function harness(
-  options: { desktop?: boolean; mode?: string; service?: Partial<InterpreterEnvironment["service"]> } = {},
+  options: {
+    desktop?: boolean;
+    mode?: string;
+    service?: Partial<InterpreterEnvironment["service"]>;
+    roads?: Partial<SessionRoads>;
+  } = {},
 ): Harness {
   const bridge = new ScriptedBridge();
   const log: string[] = [];
@@ -159,7 +164,7 @@ function harness(
   const env: InterpreterEnvironment = {
     service: { ...automationApi, ...options.service },
     shell: bridge.shell,
-    roads,
+    roads: { ...roads, ...options.roads },
     readAsset: readAutomationRunAsset,
     clock: { now: () => Date.parse("2026-12-14T01:00:00Z"), sleep: async (ms) => void sleeps.push(ms) },
     newId: () => crypto.randomUUID(),
@@ -485,6 +490,24 @@ describe("session set-up", () => {
 });
 
 describe("direct starts", () => {
+  it("a lease refused before any session abandons the claimed run", async () => {
+    const h = harness({
+      roads: {
+        acquireLease: async () => {
+          throw new Error("账号正在其他设备运行");
+        },
+      },
+    });
+    const { error, runId } = await directRun(h, chain());
+    expect((error as Error).message).toBe("账号正在其他设备运行");
+    expect((await patches(runId)).map((write) => [write.state, write.directRequestId !== undefined])).toEqual([
+      ["acquiring", true],
+      ["failed", true],
+    ]);
+    expect(await automationApi.getAutomationRun(runId)).toMatchObject({ state: "failed" });
+    expect(h.bridge.executed).toEqual([]);
+  });
+
   it("a claim answered 409 while the run is still pending fails with that error", async () => {
     const h = harness();
     const scriptId = await scriptOf(chain());
