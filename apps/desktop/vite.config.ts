@@ -1,9 +1,7 @@
-import { createHash } from "node:crypto";
-import { readFileSync } from "node:fs";
-
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 
+import { automationExtensionId } from "./scripts/automation-extension-id.mjs";
 import { supportPicture } from "./scripts/support-picture";
 
 // Values of the deployment come from the build (CMake passes the same values
@@ -23,20 +21,6 @@ function lookupAddresses(): string[] {
     throw new Error("OSTRELIN_LOOKUP_ADDRESSES must hold four https:// addresses joined by \",\"");
   }
   return addresses;
-}
-
-// The automation extension's identifier: the build's value, else derived from
-// the key of the shipped extension's manifest by Chromium's rule (the first 128
-// bits of the key's SHA-256, each hex digit 0-f written as a letter a-p), as
-// cmake/extension_id.py does for the shell.
-function automationExtensionId(): string {
-  const given = process.env.OSTRELIN_AUTOMATION_EXTENSION_ID;
-  if (given) return given;
-  const manifest = JSON.parse(
-    readFileSync(new URL("../../tests/extension/manifest.json", import.meta.url), "utf8"),
-  ) as { key: string };
-  const digest = createHash("sha256").update(Buffer.from(manifest.key, "base64")).digest("hex").slice(0, 32);
-  return [...digest].map((digit) => String.fromCharCode(97 + Number.parseInt(digit, 16))).join("");
 }
 
 export default defineConfig({

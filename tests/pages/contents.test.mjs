@@ -215,6 +215,14 @@ test('the list: one search query 250 ms after the last key, archiving the only i
   assert.equal(sent.length, 1);
   const query = new URLSearchParams(sent[0].query);
   assert.deepEqual([query.get('search'), query.get('offset')], ['内容 0', '0']);
+
+  // A copy opens its own detail page with the notice.
+  await page.locator('.content-card', { hasText: '内容 09' }).getByRole('button', { name: '复制' }).click();
+  await page.getByText('已创建副本').waitFor();
+  await page.getByRole('heading', { level: 1, name: '内容 09' }).waitFor();
+  const copies = await suite.standin.received();
+  assert.equal(copies.filter((r) => r.method === 'POST' && r.path.endsWith('/copy')).length, 1);
+  assert.notEqual(await session.route(), '/contents');
 });
 
 test('statistics: six tiles, rates with two decimals, missing values as "—", re-read every 30 s only while shown', async (t) => {

@@ -157,7 +157,9 @@ class UserDataSyncTest(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="ostrelin-modes-") as outside:
             browser = os.path.join(outside, "browser")
             with open(browser, "w") as f:
-                f.write("#!/bin/sh\nexec sleep 600\n")
+                # The account's browser runs until stopped; the commit's cookie
+                # session ends at once (its export is only logged).
+                f.write('#!/bin/sh\ncase " $* " in *" --remote-debugging-pipe "*) exit 0 ;; esac\nexec sleep 600\n')
             os.chmod(browser, 0o700)
             with Harness(BINARY, env=dict(self.env, OSTRELIN_BROWSER_PATH=browser)) as harness:
                 folder = os.path.join(harness.data_dir, "accounts", account)

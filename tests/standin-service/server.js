@@ -191,6 +191,10 @@ async function handle(req, res) {
   }
   state.received.push(record);
   if (!complete) return;
+  // A service switched offline (data.offline) drops every API request unanswered.
+  if (state.data.offline === true && url.pathname.startsWith('/api/')) {
+    return sendAnswer(req, res, { drop: true }, record);
+  }
   let answer = nextQueued(req.method, url.pathname);
   if (!answer) {
     const found = findRoute(req.method, url.pathname);

@@ -4,6 +4,7 @@
 // and delivers emitted events to the page the way the window does
 // (runCallback(handler, {event, id, payload})).
 import { EventEmitter } from 'node:events';
+import path from 'node:path';
 
 import { installFakeBridge } from './bridge-page.mjs';
 import { whenever } from './wait.mjs';
@@ -52,6 +53,17 @@ export class FakeBridge {
    */
   relay(relay, ...names) {
     for (const name of names) this.#scripts.set(name, [{ relay }]);
+    return this;
+  }
+
+  /**
+   * Answers the path plug-in like the window layer: "resolve_directory" with
+   * the given folders ({appData, download}), "join" by joining and resolving
+   * "." and ".." (node's path.join).
+   */
+  answerPaths(folders) {
+    this.#scripts.set('plugin:path|resolve_directory', [{ compute: (args) => folders[args.directory] }]);
+    this.#scripts.set('plugin:path|join', [{ compute: (args) => path.join(...args.paths) }]);
     return this;
   }
 
@@ -126,6 +138,7 @@ export class FakeBridge {
     const outcome = script.length > 1 ? script.shift() : script[0];
     // A restart of the shell answers nothing: the real window's page goes away with it.
     if (outcome.relay) return outcome.relay.call(name, args).then((result) => (result.restarted ? new Promise(() => {}) : result));
+    if (outcome.compute) return settle({ value: outcome.compute(args) });
     if (outcome.hold) {
       return new Promise((resolve) => {
         this.#held.push({ name, args, resolve, released: false });

@@ -33,13 +33,15 @@ export class HarnessRelay {
 
   /**
    * Starts the harness (OSTRELIN_HARNESS names it) in a fresh home with `env`
-   * added; resolves once it answered "health".
+   * added, run through `wrapper` (a command and its arguments, such as
+   * tests/xvfb/with-xvfb) when given; resolves once it answered "health".
    */
-  static async start({ env = {}, binary = process.env.OSTRELIN_HARNESS } = {}) {
+  static async start({ env = {}, binary = process.env.OSTRELIN_HARNESS, wrapper = [] } = {}) {
     if (!binary) throw new Error('OSTRELIN_HARNESS is not set: run page tests through CTest (ctest -R pages)');
     const home = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-harness-'));
     mkdirSync(path.join(home, 'tmp'));
-    const child = new ChildLines(binary, [], {
+    const [command, ...args] = [...wrapper, binary];
+    const child = new ChildLines(command, args, {
       env: {
         PATH: process.env.PATH ?? '/usr/bin:/bin',
         HOME: home,
@@ -56,6 +58,11 @@ export class HarnessRelay {
       throw new Error(`the harness did not start: ${JSON.stringify(health)}`);
     }
     return relay;
+  }
+
+  /** The harness's home folder (its data folder is home/data). */
+  get home() {
+    return this.#home;
   }
 
   /**

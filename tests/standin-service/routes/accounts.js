@@ -7,16 +7,10 @@ const { refuse, authenticate } = require('./bearer');
 const { jsonObject } = require('./body');
 const audit = require('../audit-log');
 const { tables, addRecord, digest, now } = require('../directory');
+const { accessOf } = require('../account-access');
 
 const DEFAULT_LIMIT = 30;
 const MAX_LIMIT = 100;
-
-// The caller's access to an account: managers operate every account; members
-// and auditors hold what a manager granted ("none" once taken away).
-function accessOf(account, principal) {
-  if (principal.role === 'owner' || principal.role === 'admin') return 'operator';
-  return account.accessRoles[principal.user.id] ?? (principal.role === 'auditor' ? 'viewer' : 'operator');
-}
 
 const granted = (principal) => (account) => accessOf(account, principal) !== 'none';
 

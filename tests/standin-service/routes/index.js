@@ -19,6 +19,7 @@ module.exports = [
   ...require('./network-profiles'),
   ...require('./exit-lookup'),
   ...require('./user-data'),
+  ...require('./leases'),
   ...require('./desktop-updates'),
   ...require('./browser-extensions'),
   ...require('./desktop-releases'),

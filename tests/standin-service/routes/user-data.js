@@ -7,15 +7,36 @@
 //   data.archives["<accountId>/<revision>"]: the stored archive (Base64)
 //   data.uploads[uploadId]: { accountId, baseRevision, digest, size, contentMd5, credentials, bytes }
 // Tests script failures by queueing answers for these paths (queued answers win).
+//
+// An account of the directory that has been leased (../leases.js) takes
+// uploads and commits only under its current lease's credentials (409
+// otherwise); its revision is the directory's currentUserDataRevision.
 const crypto = require('node:crypto');
 const { refuse, unauthorized } = require('./bearer');
+const { tables } = require('../directory');
+const { currentLease, names } = require('../leases');
 
 const BASE = '/api/v1/accounts/:accountId/user-data';
 
+function directoryAccount(ctx) {
+  return tables(ctx.data).accounts.find((entry) => entry.id === ctx.params.accountId) ?? null;
+}
+
 function account(ctx) {
   ctx.data.userData ??= {};
-  ctx.data.userData[ctx.params.accountId] ??= { revision: 0, archive: null };
+  ctx.data.userData[ctx.params.accountId] ??= {
+    revision: directoryAccount(ctx)?.currentUserDataRevision ?? 0,
+    archive: null,
+  };
   return ctx.data.userData[ctx.params.accountId];
+}
+
+// 409 unless the credentials name the current lease of a leased account.
+function leaseRefusal(ctx, credentials) {
+  const leased = directoryAccount(ctx);
+  if (!leased || leased.lastFencingToken === undefined) return null;
+  const lease = currentLease(ctx.data, leased);
+  return lease && names(lease, credentials) ? null : refuse(409, '租约已失效，无法提交浏览器数据');
 }
 
 function storageUrl(ctx, path) {
@@ -49,7 +70,13 @@ module.exports = [
       const refused = unauthorized(ctx);
       if (refused) return refused;
       const request = ctx.json();
+      const leaseRefused = leaseRefusal(ctx, request.credentials);
+      if (leaseRefused) return leaseRefused;
       const current = account(ctx);
+      // The archive committed last, announced again by a retried stop: that revision, no transfer.
+      if (request.baseRevision + 1 === current.revision && current.archive?.digest === request.digest) {
+        return { json: { uploadId: crypto.randomUUID(), revision: current.revision } };
+      }
       if (request.baseRevision !== current.revision) return refuse(409, '浏览器数据版本冲突');
       const uploadId = crypto.randomUUID();
       ctx.data.uploads ??= {};
@@ -84,13 +111,17 @@ module.exports = [
     handle(ctx) {
       const refused = unauthorized(ctx);
       if (refused) return refused;
-      const { uploadId } = ctx.json();
+      const { uploadId, credentials } = ctx.json();
+      const leaseRefused = leaseRefusal(ctx, credentials);
+      if (leaseRefused) return leaseRefused;
       const upload = (ctx.data.uploads ?? {})[uploadId];
       if (!upload || upload.accountId !== ctx.params.accountId) return refuse(404, '上传不存在');
       if (upload.bytes === null) return refuse(409, '压缩包尚未上传');
       const current = account(ctx);
       if (upload.baseRevision !== current.revision) return refuse(409, '浏览器数据版本冲突');
       current.revision += 1;
+      const leased = directoryAccount(ctx);
+      if (leased) leased.currentUserDataRevision = current.revision;
       current.archive = { format: 'tar.gz', digest: upload.digest, size: upload.size };
       ctx.data.archives ??= {};
       ctx.data.archives[`${ctx.params.accountId}/${current.revision}`] = upload.bytes;

@@ -1,0 +1,148 @@
+// Account browsers under a service lease, with the fake bridge for the shell
+// and the stand-in's lease semantics: the keeper of the signed-in workspace
+// settles a browser that has exited; a start and a stop through the
+// mutations (fixture page) keep the stand-in's account state in step; a lease
+// whose fencing token a page cannot hold exactly stops the start before any
+// shell command.
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { test } from 'node:test';
+
+import { seedOrganisation, signedInAs } from './harness/people.mjs';
+import { pageSuite } from './harness/suite.mjs';
+
+const suite = pageSuite(import.meta.url);
+const LEASES_KEY = 'ostrelin.localLeases';
+const DEVICE_KEY = 'ostrelin.deviceId';
+const FOLDERS = { appData: '/home/pages/.local/share/com.ostrelin.desktop', download: '/home/pages/Downloads' };
+
+async function organisationWithAccount() {
+  await suite.standin.reset();
+  const accountId = randomUUID();
+  const { organization, users } = await seedOrganisation(suite.standin, {
+    accounts: [{ id: accountId, displayName: '店铺一号', platform: 'TikTok', currentUserDataRevision: 2 }],
+  });
+  await suite.standin.data({
+    platformCatalog: { [organization.id]: [{ name: 'TikTok', icon: '', url: 'https://www.tiktok.com/', recommended: true, aliases: [] }] },
+  });
+  return { organization, owner: users.owner, accountId };
+}
+
+const accountState = async (owner, accountId) =>
+  (await (await suite.standin.service('GET', `/api/v1/accounts/${accountId}`, { token: owner.token })).json()).state;
+
+const snapshotOf = (lease, status) => ({
+  accountId: lease.accountId, status, leaseId: lease.leaseId, sessionId: lease.sessionId, fencingToken: lease.fencingToken,
+});
+
+function scriptRoad(bridge, runtimes) {
+  bridge.answerPaths(FOLDERS)
+    .answer('get_local_runtime_state', { value: runtimes })
+    .answer('restore_account_user_data', { value: null })
+    .answer('configure_media_session', { value: null })
+    .answer('prepare_browser_extensions', { value: [] })
+    .answer('prepare_automation_session', { value: 'nonce-7' })
+    .answer('clear_media_session', { value: null })
+    .answer('commit_account_user_data', { value: 3 })
+    .answer('renew_account_lease', { value: null });
+}
+
+const outcomeOf = async (page, testId = 'outcome') => {
+  await page.waitForFunction((id) => !['', 'running'].includes(document.querySelector(`[data-testid=${id}]`)?.textContent ?? ''),
+    testId, { timeout: 30000 });
+  return JSON.parse(await page.getByTestId(testId).textContent());
+};
+
+test('the workspace keeper commits and releases the lease of a browser that has exited', async (t) => {
+  const { owner, accountId } = await organisationWithAccount();
+  const deviceId = randomUUID();
+  const acquired = await suite.standin.service('POST', `/api/v1/accounts/${accountId}/leases`, {
+    token: owner.token, body: { deviceId, requestId: randomUUID() },
+  });
+  const lease = await acquired.json();
+  assert.equal(await accountState(owner, accountId), 'in_use');
+
+  const session = await suite.open(t, {
+    navigate: false, label: 'keeper',
+    storage: { ...signedInAs(owner), [DEVICE_KEY]: deviceId, [LEASES_KEY]: JSON.stringify({ [accountId]: lease }) },
+  });
+  const { page, bridge } = session;
+  scriptRoad(bridge, [snapshotOf(lease, 'exited')]);
+  bridge.answer('stop_account', { value: snapshotOf(lease, 'stopped') });
+  await session.goto('/accounts');
+
+  await bridge.waitForCalls('commit_account_user_data');
+  await page.waitForFunction((key) => window.localStorage.getItem(key) === '{}', LEASES_KEY);
+  const [commit] = bridge.calls('commit_account_user_data');
+  assert.deepEqual(commit.args.lease, { leaseId: lease.leaseId, sessionId: lease.sessionId, deviceId, fencingToken: lease.fencingToken });
+  assert.equal(commit.args.userDataPath, `${FOLDERS.appData}/accounts/${accountId}/user-data`);
+  assert.deepEqual(bridge.calls('stop_account').map((call) => call.args.lease?.leaseId), [lease.leaseId]);
+  const leasePaths = (await suite.standin.received()).filter((request) => request.path.includes('/leases'))
+    .map((request) => `${request.method} ${request.path.split('/leases')[1] || '/'}`);
+  assert.deepEqual(leasePaths, ['POST /', 'POST /resume', `POST /${lease.leaseId}/heartbeat`, `DELETE /${lease.leaseId}`]);
+  assert.equal(await accountState(owner, accountId), 'available');
+  // Settled once: later passes leave the exited browser alone.
+  await bridge.waitForCalls('get_local_runtime_state', bridge.calls('get_local_runtime_state').length + 2);
+  assert.equal(bridge.calls('commit_account_user_data').length, 1);
+  await session.shot('keeper-settled-exited-browser');
+});
+
+test('a start and two stop clicks through the mutations: pending while they run, one resume and one release', async (t) => {
+  const { owner, accountId } = await organisationWithAccount();
+  const session = await suite.open(t, { fixture: 'account-runtime', storage: signedInAs(owner) });
+  const { page, bridge } = session;
+  scriptRoad(bridge, []);
+  bridge.answer('start_account', { hold: true });
+  bridge.answer('stop_account', { hold: true });
+  const account = { id: accountId, platform: 'tiktok ', environmentOs: 'windows', fingerprintConfig: { schemaVersion: 1 },
+    fingerprintDigest: 'f'.repeat(64), connectionMode: 'direct', networkProfileId: null };
+  await page.getByRole('textbox', { name: '账号' }).fill(JSON.stringify(account));
+
+  await page.getByRole('button', { name: '启动', exact: true }).click();
+  const launch = await bridge.held('start_account');
+  assert.deepEqual(JSON.parse(await page.getByTestId('pending').textContent()), [accountId]);
+  assert.equal(launch.args.request.startupUrl, 'https://www.tiktok.com/');
+  assert.equal(launch.args.request.userDataPath, `${FOLDERS.appData}/accounts/${accountId}/user-data`);
+  assert.equal(launch.args.request.downloadPath, `${FOLDERS.download}/Ostrelin/${accountId}`);
+  assert.match(launch.args.request.automationBootstrapUrl, /^chrome-extension:\/\/[a-p]{32}\/bootstrap\.html#nonce-7$/);
+  await session.shot('start-pending');
+  launch.release({ value: { ...launch.args.request.lease, accountId, status: 'running' } });
+  assert.deepEqual(await outcomeOf(page), { ok: { account, options: {} } });
+  const stored = JSON.parse(await page.getByTestId('leases').textContent())[accountId];
+  assert.equal(stored.state, 'running');
+  assert.equal(await accountState(owner, accountId), 'in_use');
+
+  await page.getByRole('button', { name: '停止', exact: true }).click();
+  await page.getByRole('button', { name: '停止', exact: true }).click();
+  const stop = await bridge.held('stop_account');
+  assert.deepEqual(JSON.parse(await page.getByTestId('stopping').textContent()), [accountId]);
+  await session.shot('stop-in-progress');
+  stop.release({ value: { ...stop.args.lease, accountId, status: 'stopped' } });
+  assert.deepEqual(await outcomeOf(page), { ok: accountId });
+  await page.waitForFunction(() => document.querySelector('[data-testid=pending]')?.textContent === '[]');
+  const received = (await suite.standin.received()).map((request) => `${request.method} ${request.path}`);
+  assert.equal(received.filter((line) => line.endsWith('/leases/resume')).length, 1);
+  assert.equal(received.filter((line) => line.startsWith('DELETE')).length, 1);
+  assert.equal(await page.getByTestId('leases').textContent(), '{}');
+  assert.equal(await accountState(owner, accountId), 'available');
+  await session.shot('stopped-and-released');
+});
+
+test('a lease whose fencing token is beyond 2^53 fails the start before any shell command and is not stored', async (t) => {
+  const { owner, accountId } = await organisationWithAccount();
+  await suite.standin.data({ nextFencingTokens: { [accountId]: '9007199254740993' } });
+  const session = await suite.open(t, { fixture: 'account-runtime', storage: signedInAs(owner) });
+  const { page, bridge } = session;
+  scriptRoad(bridge, []);
+  await page.getByRole('textbox', { name: '账号' }).fill(JSON.stringify({ id: accountId, platform: 'x', environmentOs: 'macos',
+    fingerprintConfig: {}, fingerprintDigest: 'f'.repeat(64), connectionMode: 'direct' }));
+  await page.getByRole('button', { name: '启动', exact: true }).click();
+  assert.deepEqual(await outcomeOf(page), { error: '服务返回的租约令牌超出本机可处理的范围，无法启动浏览器' });
+  const [acquire] = await suite.standin.received(`/api/v1/accounts/${accountId}/leases`);
+  assert.equal(acquire.answer.status, 200);
+  const commands = bridge.invocations.map((call) => call.name)
+    .filter((name) => !name.startsWith('plugin:') && name !== 'get_local_runtime_state');
+  assert.deepEqual(commands, []);
+  assert.equal(await session.localStorage(LEASES_KEY), null);
+  await session.shot('fencing-token-refused');
+});
