@@ -35,8 +35,8 @@ beforeEach(async () => {
   ({ organization, users } = await seedOrganisation(suite.standin, { roles: ['member'] }));
 });
 
-async function open(t, route, label) {
-  const session = await suite.open(t, { navigate: false, storage: signedInAs(users.member), label, timezoneId: 'Asia/Shanghai' });
+async function open(t, route, label, answers = {}) {
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(users.member), label, answers, timezoneId: 'Asia/Shanghai' });
   await session.goto(route);
   await session.page.getByRole('heading', { level: 1 }).waitFor();
   return session;
@@ -45,7 +45,12 @@ async function open(t, route, label) {
 const lastQuery = async (path = CONTENTS) => (await suite.standin.received(path)).at(-1)?.query.replace(/^\?/, '');
 
 test('the address: offsets, paging, filters replacing the entry, and a user\'s contents', async (t) => {
-  await suite.standin.data({ collectedUsers: [author(1)], collectedContents: Array.from({ length: 30 }, (_, i) => post(i + 1)) });
+  await suite.standin.data({
+    collectedUsers: [author(1)],
+    collectedContents: Array.from({ length: 30 }, (_, i) => post(i + 1)),
+    platformCatalog: { [organization.id]: [{ name: '小红书', icon: '', url: '', recommended: true, aliases: ['XHS'] },
+      { name: '抖音', icon: '', url: '', recommended: true, aliases: [] }] },
+  });
   const session = await open(t, '/collected-contents', 'collected-address');
   const { page } = session;
   await page.getByText('共 30 条采集内容').waitFor();
@@ -79,6 +84,18 @@ test('the address: offsets, paging, filters replacing the entry, and a user\'s c
   await session.shot('collected-filtered-empty');
   await page.getByRole('button', { name: '清除筛选' }).click();
   await page.getByText('共 30 条采集内容').waitFor();
+
+  // The platform filter offers the catalogue; an alias in the address shows as the catalogue's name.
+  await page.getByRole('button', { name: '采集平台' }).click();
+  await page.getByRole('option', { name: '小红书' }).click();
+  const wanted = `search=&platform=${encodeURIComponent('小红书')}&kind=&offset=0`;
+  await suite.standin.waitForReceived((all) => all.filter((r) => r.path === CONTENTS).at(-1)?.query.replace(/^\?/, '') === wanted,
+    'the platform in the query');
+  await page.getByText('共 30 条采集内容').waitFor();
+  await session.goto('/collected-contents?platform=XHS');
+  await page.getByText('没有符合条件的内容').waitFor();
+  assert.equal(await page.getByRole('button', { name: '采集平台' }).innerText(), '小红书');
+  await session.shot('collected-platform-alias');
 
   await session.goto('/collected-contents/users/author-1?platform=%E6%8A%96%E9%9F%B3');
   await page.getByRole('heading', { name: '作者1' }).waitFor();
@@ -114,7 +131,7 @@ test('posts by strangers: text only, no markup, only http(s) links and pictures,
       metrics: { likes: 12, [HOSTILE]: HOSTILE },
     })],
   });
-  const session = await open(t, '/collected-contents', 'collected-hostile');
+  const session = await open(t, '/collected-contents', 'collected-hostile', { open_external_url: { value: null } });
   const { page, bridge } = session;
   const card = page.locator('.collected-card');
   await card.getByText('图片暂不可用').waitFor();
@@ -146,6 +163,12 @@ test('posts by strangers: text only, no markup, only http(s) links and pictures,
   assert.equal(await page.locator('img[src^="data:"]').count(), 0);
   assert.deepEqual(bridge.invocations.filter((call) => !baseline.has(call.name)), []);
   assert.equal((await suite.standin.received('/pictures/broken.png')).length, 1, 'the broken picture is asked for once');
+
+  // In the desktop a link leaves only through the frame's interceptor, to the system browser.
+  await link.click();
+  await bridge.waitForCalls('open_external_url', 1);
+  assert.deepEqual(bridge.calls('open_external_url').map((call) => call.args), [{ url: 'https://video.example.test/v.mp4' }]);
+  assert.equal(session.page.context().pages().length, 1, 'no second window');
 
   const asked = (await suite.standin.received()).length;
   await session.goto('/collected-contents/%2E%2E');

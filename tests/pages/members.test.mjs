@@ -106,7 +106,7 @@ test('role matrix: selectors, menus, marks and role options for each signed-in r
   }
 });
 
-test('the service refuses what the rules forbid, whoever asks; accepted changes are audited', async () => {
+test('the service refuses what the rules forbid, whoever asks; accepted changes are audited', async (t) => {
   const call = async (who, method, path, body) => (await suite.standin.service(method, `/api/v1${path}`, { token: users[who].token, body })).status;
   const id = (who) => users[who].id;
   const refusals = [
@@ -141,6 +141,13 @@ test('the service refuses what the rules forbid, whoever asks; accepted changes 
     ['member.account_access.replace', 'member 测试', true],
     ['member.update', 'auditor 测试', true],
   ]);
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner), label: 'audited-changes' });
+  await session.goto('/audit');
+  await session.page.locator('.audit-table tbody tr').nth(2).waitFor();
+  const rows = await session.page.locator('.audit-table tbody tr').evaluateAll((all) =>
+    all.map((row) => [row.children[1].innerText, row.children[3].innerText.replace(/\s+/g, ' ')]));
+  assert.deepEqual(rows, [['移除成员', '成员 admin2 测试 已删除'], ['调整账号授权', '成员 member 测试'], ['修改成员', '成员 auditor 测试']]);
+  await session.shot('members-changes-on-audit-page');
 });
 
 test('account access: the dialog saves the chosen levels in list order, and the member then sees only those', async (t) => {

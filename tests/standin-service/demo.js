@@ -1,13 +1,14 @@
 'use strict';
-// The demo organisation `--demo` starts with: an owner and a member (each with
-// a fresh random password), a second organisation of the owner, two groups,
+// The demo organisation `--demo` starts with: an owner, an admin, a member and
+// an auditor (each with a fresh random password), a second organisation of the owner, two groups,
 // two proxy records on loopback, a few direct accounts (grouped, ungrouped,
 // archived), an invitation for an address without an account and one exit
-// for the exit-IP lookups. Returns the sign-in and invitation lines, which
+// for the exit-IP lookups, audit events and collected posts. Returns the sign-in and invitation lines, which
 // only the console of whoever started the stand-in sees.
 const crypto = require('node:crypto');
 const { seed } = require('./directory');
 const { invitationMessage } = require('./outbox');
+const { seedOrganisationPages } = require('./demo-organisation');
 
 const OWNER_EMAIL = 'owner@demo.ostrelin.test';
 const MEMBER_EMAIL = 'member@demo.ostrelin.test';
@@ -39,7 +40,7 @@ function seedDemo(data, mail) {
       { organizationId: team.id, type: 'socks5', host: '127.0.0.1', port: 11080 },
     ],
   });
-  const { invitations: [invited] } = seed(data, {
+  const { invitations: [invited], accounts } = seed(data, {
     accounts: [
       { organizationId: team.id, displayName: '店铺主账号', platform: 'Shopify', groupId: shops.id },
       { organizationId: team.id, displayName: '店铺客服', platform: 'Shopify', groupId: shops.id, environmentOs: 'macos' },
@@ -51,6 +52,7 @@ function seedDemo(data, mail) {
     invitations: [{ organizationId: team.id, email: INVITEE_EMAIL, role: 'member', invitedBy: owner.id }],
   });
   const invitation = mail(data, invitationMessage(data, invited, team.name));
+  const organisationLines = seedOrganisationPages(data, { team, owner, member, accounts, invitation: invited });
   // One plausible exit for the exit-IP lookups of a demo build.
   data.exitLookup = {
     ip: '203.0.113.10', country_code: 'CN', city: 'Shanghai', timezone: 'Asia/Shanghai',
@@ -60,6 +62,7 @@ function seedDemo(data, mail) {
     'Demo service: sign in as',
     `  owner   ${OWNER_EMAIL}   password ${passwords.owner}`,
     `  member  ${MEMBER_EMAIL}   password ${passwords.member}`,
+    ...organisationLines,
     '(passwords are new at every start)',
     `Invitation to ${team.name} for ${INVITEE_EMAIL} (no account yet): "加入团队" with`,
     `  code    ${invitation.code}`,

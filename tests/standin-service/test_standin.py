@@ -672,7 +672,7 @@ class InvitationTest(StandinTestCase):
 
 
 class DemoTest(unittest.TestCase):
-    def test_demo_owner_and_member_sign_in_with_the_printed_passwords(self):
+    def test_demo_members_sign_in_with_the_printed_passwords(self):
         with tempfile.TemporaryDirectory() as folder:
             process = processes.start(["node", SERVER, "--state-dir", folder, "--watch-stdin", "--demo"],
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -687,8 +687,8 @@ class DemoTest(unittest.TestCase):
                     credentials[words[0]] = (words[1], words[3])
                 if len(words) == 2 and words[0] in ("code", "link"):
                     invitation[words[0]] = words[1]
-            self.assertEqual(set(credentials), {"owner", "member"})
-            self.assertNotEqual(credentials["owner"][1], credentials["member"][1])
+            self.assertEqual(set(credentials), {"owner", "admin", "member", "auditor"})
+            self.assertEqual(len({password for _, password in credentials.values()}), 4)
 
             service = Standin.__new__(Standin)
             service.https_port, service.ca_file = ports["httpsPort"], ports["caFile"]
@@ -699,6 +699,13 @@ class DemoTest(unittest.TestCase):
             totals = {query: call(service, "GET", "/api/v1/accounts" + query, token=tokens["owner"])[1]["total"]
                       for query in ("", "?ungrouped=true", "?archived=true")}
             self.assertEqual(totals, {"": 4, "?ungrouped=true": 1, "?archived=true": 1})
+            # The organisation pages have something to show: audit events, and collected posts
+            # whose authors are merged by platform user id (two posts of one author).
+            self.assertEqual(len(call(service, "GET", "/api/v1/audit-events", token=tokens["auditor"])[1]["items"]), 6)
+            contents = call(service, "GET", "/api/v1/collected-contents?search=&platform=&kind=&offset=0", token=tokens["member"])[1]
+            users = call(service, "GET", "/api/v1/collected-users?search=&platform=&offset=0", token=tokens["member"])[1]
+            self.assertEqual((contents["total"], users["total"]), (3, 2))
+            self.assertEqual(sorted(user["contentCount"] for user in users["items"]), [1, 2])
 
             # The printed invitation: its code gives the token of its link; the invitee has no account yet.
             status, body, _ = call(service, "POST", "/api/v1/auth/invitations/code", {"code": invitation["code"]})

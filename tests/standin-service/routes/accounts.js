@@ -7,16 +7,10 @@ const { refuse, authenticate } = require('./bearer');
 const { jsonObject } = require('./body');
 const audit = require('../audit-log');
 const { tables, addRecord, digest, now } = require('../directory');
+const { accessOf } = require('../account-access');
 
 const DEFAULT_LIMIT = 30;
 const MAX_LIMIT = 100;
-
-// The caller's access to an account: managers operate every account; members
-// and auditors hold what a manager granted ("none" once taken away).
-function accessOf(account, principal) {
-  if (principal.role === 'owner' || principal.role === 'admin') return 'operator';
-  return account.accessRoles[principal.user.id] ?? (principal.role === 'auditor' ? 'viewer' : 'operator');
-}
 
 const granted = (principal) => (account) => accessOf(account, principal) !== 'none';
 
@@ -177,9 +171,11 @@ module.exports = [
       if (account.state === 'archived') return refuse(409, '已归档账号不能修改');
       const policy = 'fingerprintMode' in body || 'userDataMode' in body;
       if (policy && account.state !== 'available') return refuse(409, '账号空闲且没有待恢复数据时，才可修改指纹与数据策略。');
-      const binding = 'connectionMode' in body || 'networkProfileId' in body;
-      if (binding && !['available', 'proxy_error'].includes(account.state)) return refuse(409, '账号使用中或待恢复，暂不能修改连接方式');
+      // The binding may change only while the account is available or has a proxy error; sending it unchanged is no change.
       const merged = { connectionMode: account.connectionMode, networkProfileId: account.networkProfileId, ...body };
+      if (merged.connectionMode === 'direct') merged.networkProfileId = null;
+      const binding = merged.connectionMode !== account.connectionMode || merged.networkProfileId !== account.networkProfileId;
+      if (binding && !['available', 'proxy_error'].includes(account.state)) return refuse(409, '账号使用中或待恢复，暂不能修改连接方式');
       const invalid = fieldRefusal(binding ? merged : body, principal.organization.id, tables(ctx.data));
       if (invalid) return invalid;
       if ('displayName' in body) account.displayName = body.displayName.trim();

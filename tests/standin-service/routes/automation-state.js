@@ -9,6 +9,7 @@
 const crypto = require('node:crypto');
 const { authenticate, refuse } = require('./bearer');
 const { tables } = require('../directory');
+const { accessOf } = require('../account-access');
 
 function automation(data) {
   data.automation ??= { scripts: [], tasks: [], runs: [], nodes: {}, contents: [] };
@@ -39,9 +40,8 @@ function operator(ctx) {
 function operableAccount(ctx, principal, accountId) {
   const account = tables(ctx.data).accounts.find((entry) =>
     entry.id === accountId && entry.organizationId === principal.organization.id);
-  if (!account) return { refused: refuse(404, '账号不存在') };
-  const fallback = principal.role === 'auditor' ? 'viewer' : 'operator';
-  const accessRole = account.accessRoles?.[principal.user.id] ?? fallback;
+  const accessRole = account ? accessOf(account, principal) : 'none';
+  if (accessRole === 'none') return { refused: refuse(404, '账号不存在') };
   if (accessRole === 'viewer') return { refused: refuse(403, '没有此账号的操作权限') };
   return { account };
 }

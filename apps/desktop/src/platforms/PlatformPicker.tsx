@@ -83,12 +83,13 @@ export function PlatformPicker({
   );
 }
 
-/** The account list's platform filter: "" means every platform. */
-export function PlatformFilter({ value, onChange }: { value: string; onChange(value: string): void }) {
+/** The platform filter of a list: "" means every platform. */
+export function PlatformFilter({ value, onChange, ariaLabel }: { value: string; onChange(value: string): void; ariaLabel?: string }) {
   const catalog = usePlatformCatalog();
   return (
     <PlatformPicker
       mode="filter"
+      ariaLabel={ariaLabel}
       value={filterShownValue(catalog.data ?? [], value)}
       onChange={(choice) => onChange(filterFromChoice(choice))}
     />
