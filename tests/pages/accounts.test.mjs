@@ -226,3 +226,42 @@ test('archive asks first and refuses while in use; the list and the empty texts 
   await page.getByText('没有符合筛选条件的账号').waitFor();
   await session.shot('no-matching-accounts');
 });
+
+test('recover asks for the old browser to be stopped; the detail page rewrites tab=runs and pages the account\'s audit log', async (t) => {
+  const { accounts } = await seed({ accounts: [{ organizationId: organization.id, displayName: '待恢复号', state: 'recovering', currentUserDataRevision: 4 }] });
+  const id = accounts[0].id;
+  const { page, session } = await openList(t);
+  await suite.standin.queue('POST', `/api/v1/accounts/${id}/leases/recover`, { status: 204 });
+  await row(page, '待恢复号').getByRole('button', { name: '待恢复号 的更多操作' }).click();
+  await page.getByRole('menuitem', { name: '解除待恢复' }).click();
+  const dialog = page.getByRole('alertdialog', { name: '解除待恢复' });
+  await dialog.getByText('请先确认“待恢复号”的旧浏览器已停止，且未提交的本地数据已妥善处理。解除后从最近一次已提交的数据修订启动。').waitFor();
+  await dialog.getByRole('button', { name: '确认旧浏览器已停止' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  const recover = (await suite.standin.received(`/api/v1/accounts/${id}/leases/recover`))[0];
+  assert.deepEqual(JSON.parse(recover.body), { confirmedStopped: true, reason: '管理员在客户端确认旧浏览器已停止' });
+
+  // 21 events: the audit tab shows 20, then the second page.
+  const events = Array.from({ length: 21 }, (_, n) => ({
+    id: `e${n}`, organizationId: organization.id, occurredAt: new Date(Date.UTC(2026, 11, 1, 8, n)).toISOString(),
+    action: n === 0 ? 'account.lease.recovery' : 'account.update', targetType: 'account', targetId: id, targetName: '待恢复号',
+    result: 'success', ...(n === 0 ? {} : { actorName: '甲', actorEmail: 'a@example.test' }),
+  }));
+  await suite.standin.data({ auditEvents: events });
+  await session.goto(`/accounts/${id}?tab=runs`);
+  await page.getByRole('tab', { name: '自动化配置', selected: true }).waitFor();
+  await session.waitForRoute(`/accounts/${id}?tab=automation`);
+  await page.getByRole('tab', { name: '账号概览' }).click();
+  await page.getByText('保留 · v4').waitFor();
+  await page.getByText('尚未配置自动化').waitFor();
+  await session.shot('account-detail-overview');
+  await page.getByRole('tab', { name: '操作日志' }).click();
+  const entries = page.locator('.audit-entry');
+  await entries.first().waitFor();
+  assert.equal(await entries.count(), 20);
+  await page.getByRole('button', { name: '下一页' }).click();
+  await page.getByText('第 2 页').waitFor();
+  await entries.first().filter({ hasText: '解除异常会话' }).waitFor();
+  assert.deepEqual(await entries.first().locator('.audit-actor, .audit-result').allTextContents(), ['系统', '成功']);
+  await session.shot('account-audit-second-page');
+});

@@ -21,7 +21,10 @@ export class Shots {
     if (this.#taken.has(name)) throw new Error(`step name "${name}" is used twice in this test file`);
     this.#taken.add(name);
     const file = path.join(this.folder, `${name}.png`);
-    await page.screenshot({ path: file, fullPage: true, animations: 'disabled' });
+    // The window's size, as the user sees it: the frame scrolls inside its
+    // panels, and a full-page picture (a relayout at the content's height)
+    // costs a third of a page test's time.
+    await page.screenshot({ path: file, animations: 'disabled' });
     return file;
   }
 }

@@ -171,9 +171,11 @@ module.exports = [
       if (account.state === 'archived') return refuse(409, '已归档账号不能修改');
       const policy = 'fingerprintMode' in body || 'userDataMode' in body;
       if (policy && account.state !== 'available') return refuse(409, '账号空闲且没有待恢复数据时，才可修改指纹与数据策略。');
-      const binding = 'connectionMode' in body || 'networkProfileId' in body;
-      if (binding && !['available', 'proxy_error'].includes(account.state)) return refuse(409, '账号使用中或待恢复，暂不能修改连接方式');
+      // The binding may change only while the account is available or has a proxy error; sending it unchanged is no change.
       const merged = { connectionMode: account.connectionMode, networkProfileId: account.networkProfileId, ...body };
+      if (merged.connectionMode === 'direct') merged.networkProfileId = null;
+      const binding = merged.connectionMode !== account.connectionMode || merged.networkProfileId !== account.networkProfileId;
+      if (binding && !['available', 'proxy_error'].includes(account.state)) return refuse(409, '账号使用中或待恢复，暂不能修改连接方式');
       const invalid = fieldRefusal(binding ? merged : body, principal.organization.id, tables(ctx.data));
       if (invalid) return invalid;
       if ('displayName' in body) account.displayName = body.displayName.trim();

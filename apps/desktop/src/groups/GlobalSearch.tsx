@@ -49,6 +49,7 @@ export function GlobalSearch({ groups, onChoose }: GlobalSearchProps) {
     return () => document.removeEventListener("pointerdown", onPress, true);
   }, [open]);
 
+  // A new set of results starts without a highlight.
   useEffect(() => setHighlight(-1), [outcome.sections]);
 
   const choose = (result: SearchResult) => {

@@ -2,7 +2,7 @@
 // keystroke, four sources asked together, and answers of an older query
 // dropped.
 import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 
 import { accountsApi, membersApi, proxiesApi } from "../api/service";
 import type { Group } from "./groupTree";
@@ -71,7 +71,7 @@ export function useGlobalSearch(text: string, groups: readonly Group[]): SearchO
   }, [applied, queryClient]);
 
   const current = answer && answer.query === applied && applied === wanted ? answer : null;
-  const sections = current ? searchSections(applied, groups, current.answers) : [];
+  const sections = useMemo(() => (current ? searchSections(applied, groups, current.answers) : []), [current, applied, groups]);
   return {
     searching: wanted !== "" && current === null,
     sections,

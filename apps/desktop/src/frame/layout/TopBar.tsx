@@ -1,5 +1,5 @@
 import logo from "../../assets/ostrelin-logo.svg";
-import { GlobalSearch, useGroupTree } from "../../groups";
+import { GlobalSearch, useGroupTree, type Group } from "../../groups";
 import { DOWNLOADS_SITE } from "../../foundation/config";
 import { isDesktop } from "../../foundation/desktop";
 import { SupportButton } from "../../support/SupportButton";
@@ -7,13 +7,15 @@ import { OrganizationSwitcher } from "./OrganizationSwitcher";
 import { ProfileMenu } from "./ProfileMenu";
 import { useWorkspace } from "../workspace/WorkspaceProvider";
 
+const NO_GROUPS: readonly Group[] = [];
+
 export function TopBar() {
   const { openSearchResult } = useWorkspace();
   const tree = useGroupTree();
   return (
     <header className="topbar">
       <img className="topbar-logo" src={logo} alt="Ostrelin" width={134} height={32} />
-      <GlobalSearch groups={tree.data ?? []} onChoose={openSearchResult} />
+      <GlobalSearch groups={tree.data ?? NO_GROUPS} onChoose={openSearchResult} />
       <div className="topbar-actions">
         <SupportButton />
         {isDesktop() ? null : (

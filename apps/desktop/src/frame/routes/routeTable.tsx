@@ -7,6 +7,7 @@ import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
 import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../contents";
+import { IntegrationsPage } from "../../integrations";
 import { MediaLibraryPage } from "../../media";
 import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
@@ -92,7 +93,7 @@ export const framePages: RouteObject[] = [
     path: "integrations",
     element: (
       <DesktopOnly>
-        <PlaceholderPage title="连接 AI 工具" />
+        <IntegrationsPage />
       </DesktopOnly>
     ),
   },

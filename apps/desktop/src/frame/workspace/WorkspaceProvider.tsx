@@ -6,6 +6,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useState, t
 import { useNavigate, useSearchParams } from "react-router";
 
 import { useLeaseKeeper } from "../../accounts/leases";
+import { useAgentGateway, withdrawAgentIdentity } from "../../agent";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
 import { useSessionControl } from "../../auth/SignedInGate";
 import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
@@ -94,12 +95,13 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
         error={error}
         onRetry={() => void identity.refetch()}
         backLabel="返回登录"
-        onBack={() =>
+        onBack={() => {
+          withdrawAgentIdentity();
           void runner.run(async () => {
             await abandonSession();
             session.markSignedOut();
-          })
-        }
+          });
+        }}
       />
     );
   }
@@ -132,6 +134,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   const totals = useAccountTotals();
   const automationStatus = useAutomationStatus();
   useLeaseKeeper();
+  useAgentGateway(principal);
   const [accountSearch, setAccountSearch] = useState("");
   const [proxySearch, setProxySearch] = useState("");
   const [memberSearch, setMemberSearch] = useState("");
@@ -222,12 +225,14 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
           navigateTo("members");
         }
       },
-      signOut: () =>
+      signOut: () => {
+        withdrawAgentIdentity();
         void runner.run(async () => {
           await serviceSignOut();
           queryClient.removeQueries({ queryKey: IDENTITY_QUERY_KEY });
           session.markSignedOut();
-        }),
+        });
+      },
       organizationChanged: () => window.location.reload(),
     }),
     [

@@ -1,0 +1,105 @@
+// The executor's operations in the desktop window: the service client, the
+// shell's commands, the account start and stop mutations, the interpreter.
+import type { QueryClient } from "@tanstack/react-query";
+
+import { leaseStore } from "../accounts/leases";
+import {
+  ACCOUNTS_QUERY_KEY,
+  runtimeContext,
+  START_MUTATION_KEY,
+  startAccount,
+  STOP_MUTATION_KEY,
+  stopAccount,
+  type StartInput,
+} from "../accounts/runtime";
+import type { Identity as Principal } from "../auth/identity";
+import { accountsApi, authApi } from "../api/service";
+import { automationApi, startAutomationScriptRun } from "../automation";
+import { contentQueryKeys } from "../contents";
+import { API_BASE_URL } from "../foundation/config";
+import { invoke } from "../foundation/desktop";
+import type { ToolRequest } from "../foundation/shellRecords";
+import { PROXIES_QUERY_KEY } from "../proxies";
+import { fetchMediaAsset } from "./fetchMediaAsset";
+import { runAutomationTool } from "./runAutomationTool";
+import { contentCalls, runContentTool } from "./runContentTool";
+import { sessionDescription } from "./sessionDescription";
+import type { AccountPage, AgentAccount, ToolContext } from "./toolContext";
+
+/** Disposable sessions are started only by their own start flow, which this build does not have yet. */
+export const SESSION_START_MISSING = "此版本暂不支持启动临时浏览器会话";
+
+const CONTENT_READS = new Set(["search_contents", "get_content"]);
+
+/** Runs `work` as a mutation of the cache, so that account views see it pending. */
+function asMutation<V, R>(queryClient: QueryClient, mutationKey: readonly string[], work: (variables: V) => Promise<R>, variables: V) {
+  return queryClient
+    .getMutationCache()
+    .build<R, Error, V, unknown>(queryClient, {
+      mutationKey,
+      mutationFn: work,
+      onSettled: () =>
+        Promise.all([
+          queryClient.invalidateQueries({ queryKey: ACCOUNTS_QUERY_KEY }),
+          queryClient.invalidateQueries({ queryKey: PROXIES_QUERY_KEY }),
+        ]),
+    })
+    .execute(variables);
+}
+
+async function contentsChanged(queryClient: QueryClient): Promise<void> {
+  await Promise.all(
+    [contentQueryKeys.all, ["content"], contentQueryKeys.filters].map((queryKey) =>
+      queryClient.invalidateQueries({ queryKey }),
+    ),
+  );
+}
+
+export function desktopToolContext(
+  request: ToolRequest,
+  active: () => Promise<void>,
+  token: string | null,
+  queryClient: QueryClient,
+): ToolContext {
+  return {
+    active,
+    me: () => authApi.me<Principal>(),
+    account: (accountId) => accountsApi.get<AgentAccount>(accountId),
+    accounts: (query) => accountsApi.list<AccountPage>(query),
+    lease: (accountId) => leaseStore.get(accountId),
+    snapshots: () => invoke("get_local_runtime_state"),
+    start: (account, options) =>
+      asMutation(queryClient, START_MUTATION_KEY, (input: StartInput) => startAccount(input, runtimeContext(queryClient)), {
+        account,
+        options,
+      }),
+    stop: (accountId) => asMutation(queryClient, STOP_MUTATION_KEY, stopAccount, accountId),
+    startSession: async () => {
+      throw new Error(SESSION_START_MISSING);
+    },
+    listSessions: async () => ({ items: (await invoke("list_ephemeral_sessions")).map(sessionDescription) }),
+    stopSession: async (sessionId) => {
+      await invoke("stop_ephemeral_session", { sessionId });
+      return { sessionId, stopped: true };
+    },
+    paired: (sessionId) => invoke("wait_automation_session", { sessionId }),
+    execute: (call) => invoke("execute_automation_node", call),
+    content: async (tool, args) => {
+      const result =
+        tool === "upload_media"
+          ? await invoke("mcp_upload_media", {
+              requestId: request.requestId,
+              filePath: args.filePath as string,
+              apiBaseUrl: API_BASE_URL,
+              token: token ?? "",
+            })
+          : await runContentTool(tool, args, contentCalls, active);
+      if (!CONTENT_READS.has(tool)) await contentsChanged(queryClient);
+      return result;
+    },
+    automation: (tool, args) =>
+      runAutomationTool(tool, args, { ...automationApi, startScript: startAutomationScriptRun }, active),
+    media: (mediaId) => fetchMediaAsset(mediaId, { baseUrl: API_BASE_URL, token, active }),
+    now: () => Date.now(),
+  };
+}

@@ -1,0 +1,209 @@
+// The editor's edits of a graph. Each returns a whole new graph; the input is
+// never changed.
+import type { AutomationGraph, AutomationNode, CanvasPosition, GraphInput } from "../graph";
+import { INPUT_KEY_PATTERN } from "../graph";
+import type { Catalogue } from "./catalogue";
+
+export const SENSITIVE_INPUT_ISSUE = "敏感输入未记录，请填写参数";
+
+function clone<T>(value: T): T {
+  return structuredClone(value);
+}
+
+/** The default position of the node at index i when the layout has none. */
+export function gridPosition(index: number): CanvasPosition {
+  return { x: 100 + (index % 4) * 270, y: 100 + Math.floor(index / 4) * 190 };
+}
+
+export function newNodeId(uuid: string = crypto.randomUUID()): string {
+  return "node_" + uuid.slice(0, 6);
+}
+
+/** The asset parameter an upload node binds to, adding one when the graph has none. */
+function bindAssetInput(inputs: GraphInput[]): { inputs: GraphInput[]; key: string } {
+  const existing = inputs.find((input) => input.type === "asset");
+  if (existing) return { inputs, key: existing.key };
+  const used = new Set(inputs.map((input) => input.key));
+  let key = "assetId";
+  for (let n = 2; used.has(key); n++) key = `assetId${n}`;
+  return { inputs: [...inputs, { key, label: "上传素材", type: "asset", required: true }], key };
+}
+
+export interface AddedNode {
+  graph: AutomationGraph;
+  id: string;
+}
+
+export function addNode(
+  graph: AutomationGraph,
+  catalogue: Catalogue,
+  type: string,
+  dropPoint?: CanvasPosition,
+  id: string = newNodeId(),
+): AddedNode {
+  const def = catalogue.newestOf(type);
+  const next = clone(graph);
+  const n = next.nodes.length;
+  const node: AutomationNode = {
+    id,
+    type,
+    version: def?.version ?? 1,
+    config: clone(def?.defaultConfig ?? {}),
+    next: {},
+  };
+  if (type === "browser.upload") {
+    const bound = bindAssetInput(next.inputs ?? []);
+    next.inputs = bound.inputs;
+    node.config.assetId = "$input." + bound.key;
+  }
+  if (n === 0) next.entry = id;
+  next.nodes.push(node);
+  next.layout = { ...(next.layout ?? {}), [id]: dropPoint ?? { x: 180 + n * 24, y: 140 + n * 24 } };
+  return { graph: next, id };
+}
+
+/** The id a typed text becomes: trimmed, every whitespace character "_". */
+export function normaliseNodeId(text: string): string {
+  return text.trim().replace(/\s/g, "_");
+}
+
+/** Renames a node everywhere; null when the new id is empty or taken (the field reverts). */
+export function renameNode(graph: AutomationGraph, oldId: string, typed: string): AutomationGraph | null {
+  const newId = normaliseNodeId(typed);
+  if (newId === oldId) return graph;
+  if (newId === "" || graph.nodes.some((node) => node.id === newId)) return null;
+  const next = clone(graph);
+  if (next.entry === oldId) next.entry = newId;
+  for (const node of next.nodes) {
+    if (node.id === oldId) node.id = newId;
+    for (const exit of Object.keys(node.next)) if (node.next[exit] === oldId) node.next[exit] = newId;
+  }
+  if (next.layout && Object.hasOwn(next.layout, oldId)) {
+    next.layout = Object.fromEntries(
+      Object.entries(next.layout).map(([key, pos]) => [key === oldId ? newId : key, pos]),
+    );
+  }
+  return next;
+}
+
+function updateNode(graph: AutomationGraph, id: string, edit: (node: AutomationNode) => void): AutomationGraph {
+  const next = clone(graph);
+  const node = next.nodes.find((candidate) => candidate.id === id);
+  if (node) edit(node);
+  return next;
+}
+
+export function changeNodeType(
+  graph: AutomationGraph,
+  catalogue: Catalogue,
+  id: string,
+  type: string,
+): AutomationGraph {
+  const def = catalogue.newestOf(type);
+  return updateNode(graph, id, (node) => {
+    const defaults = clone(def?.defaultConfig ?? {});
+    for (const key of Object.keys(defaults)) if (Object.hasOwn(node.config, key)) defaults[key] = node.config[key];
+    const exits = new Set(def?.edges ?? []);
+    node.type = type;
+    node.version = def?.version ?? node.version;
+    node.config = defaults;
+    node.next = Object.fromEntries(Object.entries(node.next).filter(([exit]) => exits.has(exit)));
+  });
+}
+
+/** Keys that rule each other out: setting the first removes the second. */
+const EXCLUSIVE_KEYS: ReadonlyArray<readonly [string, string]> = [
+  ["target", "selector"],
+  ["selector", "target"],
+  ["condition", "contains"],
+  ["assetIds", "assetId"],
+];
+
+/** Sets (or, with undefined, removes) one config key of a node. */
+export function setConfigValue(graph: AutomationGraph, id: string, key: string, value: unknown): AutomationGraph {
+  return updateNode(graph, id, (node) => {
+    if (value === undefined) {
+      delete node.config[key];
+      return;
+    }
+    node.config[key] = value;
+    for (const [set, removed] of EXCLUSIVE_KEYS) if (set === key) delete node.config[removed];
+    if (
+      key === "value" &&
+      typeof value === "string" &&
+      value.startsWith("$input.") &&
+      INPUT_KEY_PATTERN.test(value.slice("$input.".length)) &&
+      node.config.recordingIssue === SENSITIVE_INPUT_ISSUE
+    ) {
+      delete node.config.recordingIssue;
+    }
+  });
+}
+
+/** Points one exit at a node, or disconnects it with null. */
+export function setExit(graph: AutomationGraph, id: string, exit: string, target: string | null): AutomationGraph {
+  return updateNode(graph, id, (node) => {
+    if (target === null) delete node.next[exit];
+    else node.next[exit] = target;
+  });
+}
+
+export function setEntry(graph: AutomationGraph, id: string): AutomationGraph {
+  return { ...clone(graph), entry: id };
+}
+
+export function moveNode(graph: AutomationGraph, id: string, position: CanvasPosition): AutomationGraph {
+  const next = clone(graph);
+  next.layout = { ...(next.layout ?? {}), [id]: { x: position.x, y: position.y } };
+  return next;
+}
+
+/** Removes a node, every exit targeting it and its layout; a removed entry passes to the first node left. */
+export function deleteNode(graph: AutomationGraph, id: string): AutomationGraph {
+  if (graph.nodes.length <= 1) return graph;
+  const next = clone(graph);
+  next.nodes = next.nodes.filter((node) => node.id !== id);
+  for (const node of next.nodes) {
+    for (const exit of Object.keys(node.next)) if (node.next[exit] === id) delete node.next[exit];
+  }
+  if (next.layout) delete next.layout[id];
+  if (next.entry === id) next.entry = next.nodes[0]?.id ?? "";
+  return next;
+}
+
+/** Canvas edge ids: <source>:<exit>:<target>. */
+export function edgeId(source: string, exit: string, target: string): string {
+  return `${source}:${exit}:${target}`;
+}
+
+/** Removes the exits of the edges the canvas deleted. */
+export function removeEdges(
+  graph: AutomationGraph,
+  edges: ReadonlyArray<{ source: string; sourceHandle?: string | null }>,
+): AutomationGraph {
+  let next = graph;
+  for (const edge of edges) if (edge.sourceHandle) next = setExit(next, edge.source, edge.sourceHandle, null);
+  return next;
+}
+
+export type RawGraphResult = { ok: true; graph: AutomationGraph } | { ok: false; error: string };
+
+/** Reads the raw JSON panel's text: an object with a "nodes" list and "schemaVersion" 1. */
+export function parseRawGraph(text: string): RawGraphResult {
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch (error) {
+    return { ok: false, error: error instanceof Error ? error.message : String(error) };
+  }
+  if (
+    typeof value !== "object" ||
+    value === null ||
+    Array.isArray(value) ||
+    !Array.isArray((value as { nodes?: unknown }).nodes) ||
+    (value as { schemaVersion?: unknown }).schemaVersion !== 1
+  ) {
+    return { ok: false, error: "节点图格式错误" };
+  }
+  return { ok: true, graph: value as AutomationGraph };
+}

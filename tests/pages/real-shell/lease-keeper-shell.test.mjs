@@ -1,0 +1,107 @@
+// The lease keeper with the real shell: a lease the service lets lapse, and a
+// service that goes away for longer than the shell's lease deadline. The
+// fixture page's keeper and stop flow run against ostrelin-harness (its lease
+// deadline shortened to 20 s) and the stand-in's lease rules.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { pageSuite } from '../harness/suite.mjs';
+import { eventually } from '../harness/wait.mjs';
+import {
+  accountRecord, browserRunsWith, openRuntimePage, organisation, runAccount, shellFolders, startShell,
+} from './account-road.mjs';
+
+const suite = pageSuite(import.meta.url, {
+  standin: { httpsPort: Number(process.env.OSTRELIN_DEMO_SERVICE_PORT), certDir: process.env.OSTRELIN_DEMO_CERT_DIR },
+});
+const SHELL_LEASE_MS = 20000;
+
+let relay;
+
+before(async () => {
+  relay = await startShell({ OSTRELIN_TEST_LEASE_MS: String(SHELL_LEASE_MS), OSTRELIN_TEST_TICK_MS: '200' });
+});
+
+after(async () => {
+  await relay?.stop();
+});
+
+const storedLeases = async (page) => JSON.parse(await page.getByTestId('leases').textContent());
+const linesAfter = async (count) => (await suite.standin.received()).slice(count).map((request) => `${request.method} ${request.path}`);
+
+test('a lease the service lets lapse: the next heartbeat is refused, the browser is stopped under its lease and the record goes', async (t) => {
+  const { owner, accounts: [account] } = await organisation(suite.standin);
+  await suite.standin.data({ leaseLengthMs: 6000 });
+  const session = await openRuntimePage(suite, t, relay, owner, 'lapsed-lease');
+  const { page, bridge } = session;
+  const profile = path.join(shellFolders(relay).appData, 'accounts', account.id, 'user-data');
+
+  assert.deepEqual(await runAccount(page, '启动', account), { ok: { account, options: {} } });
+  const lease = (await storedLeases(page))[account.id];
+  // The lost lease: its browser stopped with the lease's binding, before any commit.
+  const lost = await bridge.waitForCalls('stop_account', 1, 40000);
+  assert.equal(lost[0].args.lease.leaseId, lease.leaseId);
+  assert.equal(bridge.calls('commit_account_user_data').length, 0);
+  await eventually(() => (browserRunsWith(profile) ? null : true), { what: 'the end of Chromium', timeoutMs: 20000 });
+  const refused = (await suite.standin.received(`/api/v1/accounts/${account.id}/leases/${lease.leaseId}/heartbeat`)).at(-1);
+  assert.equal(refused.answer.status, 409);
+  await session.shot('lapsed-lease-browser-stopped');
+  // The keeper then settles the stopped browser: this device still holds the
+  // recovering lease, so its data is committed and the lease given back.
+  await page.waitForFunction(() => document.querySelector('[data-testid=leases]')?.textContent === '{}', undefined, { timeout: 40000 });
+  await eventually(async () => (await accountRecord(suite.standin, owner, account.id)).state === 'available',
+    { what: 'the account to be free', timeoutMs: 40000 });
+  const [release] = (await suite.standin.received(`/api/v1/accounts/${account.id}/leases/${lease.leaseId}`)).filter((r) => r.method === 'DELETE');
+  assert.equal(JSON.parse(release.body).reason, 'stopped');
+});
+
+test('a recovering account held by another device is freed by a manager\'s recover', async (t) => {
+  const { owner, accounts: [account] } = await organisation(suite.standin);
+  await suite.standin.data({ leaseLengthMs: 1 });
+  await suite.standin.service('POST', `/api/v1/accounts/${account.id}/leases`, {
+    token: owner.token, body: { deviceId: 'another-device', requestId: 'r1' },
+  });
+  await suite.standin.service('POST', `/api/v1/accounts/${account.id}/leases/resume`, {
+    token: owner.token, body: { deviceId: 'another-device' },
+  });
+  assert.equal((await accountRecord(suite.standin, owner, account.id)).state, 'recovering');
+  const session = await openRuntimePage(suite, t, relay, owner, 'recover');
+  const { page } = session;
+  await page.getByRole('textbox', { name: '账号' }).fill(JSON.stringify(account));
+  await page.getByRole('button', { name: '解除待恢复' }).click();
+  await page.waitForFunction(() => document.querySelector('[data-testid=outcome]')?.textContent?.startsWith('{"ok"'));
+  assert.equal((await accountRecord(suite.standin, owner, account.id)).state, 'available');
+  await session.shot('recovered-account');
+});
+
+test('with the service gone past the lease, the shell ends the browser and the record stays; back online the recovering lease is committed and released', async (t) => {
+  const { owner, accounts: [account] } = await organisation(suite.standin);
+  await suite.standin.data({ leaseLengthMs: 25000 });
+  const session = await openRuntimePage(suite, t, relay, owner, 'offline');
+  const { page, bridge } = session;
+  const profile = path.join(shellFolders(relay).appData, 'accounts', account.id, 'user-data');
+
+  assert.deepEqual(await runAccount(page, '启动', account), { ok: { account, options: {} } });
+  await suite.standin.data({ offline: true });
+  t.after(() => suite.standin.data({ offline: false }));
+  await eventually(() => (browserRunsWith(profile) ? null : true), { what: 'the shell to end Chromium', timeoutMs: SHELL_LEASE_MS + 20000 });
+  const lease = (await storedLeases(page))[account.id];
+  assert.ok(lease, 'the record stays while the service is away');
+  assert.equal(bridge.calls('commit_account_user_data').length, 0);
+  await session.shot('offline-browser-ended-record-kept');
+
+  // Back once the service counts the lease as lapsed.
+  await eventually(() => Date.now() > Date.parse(lease.expiresAt) + 1000, { what: 'the lease to lapse', timeoutMs: 40000 });
+  const seen = (await suite.standin.received()).length;
+  await suite.standin.data({ offline: false });
+  await page.waitForFunction(() => document.querySelector('[data-testid=leases]')?.textContent === '{}', undefined, { timeout: 40000 });
+  const lines = await linesAfter(seen);
+  const leases = `/api/v1/accounts/${account.id}/leases`;
+  assert.deepEqual(lines.filter((line) => line.includes('/leases')), [`POST ${leases}/resume`, `DELETE ${leases}/${lease.leaseId}`]);
+  assert.equal(bridge.calls('commit_account_user_data').length, 1);
+  const after = await accountRecord(suite.standin, owner, account.id);
+  assert.equal(after.state, 'available');
+  assert.equal(after.currentUserDataRevision, 1);
+  await session.shot('back-online-committed-and-released');
+});
