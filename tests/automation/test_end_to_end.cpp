@@ -69,7 +69,7 @@ TEST(AutomationEndToEnd, ExtensionPairsThroughTheNativeHostAndRunsNodes) {
 
   test::LoopbackPage page("Loopback Page");
   auto navigated = run(runtime, bridge->execute("s1", "c1", {{"type", "browser.navigate"}, {"config", {{"url", page.url()}}}},
-                                                "2026-01-01T00:00:30Z"));
+                                                ""));
   ASSERT_TRUE(navigated) << navigated.error();
   EXPECT_EQ((*navigated)["kind"], "result");
   EXPECT_EQ((*navigated)["sessionId"], "s1");
@@ -77,16 +77,26 @@ TEST(AutomationEndToEnd, ExtensionPairsThroughTheNativeHostAndRunsNodes) {
   EXPECT_EQ((*navigated)["state"], "finished") << navigated->dump();
   EXPECT_EQ((*navigated)["output"]["title"], "Loopback Page");
 
-  // An asset in two pieces, cut before a multi-byte character, comes back whole.
-  const std::string asset = std::string(399'999, 'a') + "\xE4\xBD\xA0" + "[]";
+  // An asset in two pieces, cut inside a multi-byte character of its file
+  // name, comes back whole: the page's file input gets the full name.
+  auto input = run(runtime, bridge->execute("s1", "c-input",
+                                            {{"type", "browser.javascript"},
+                                             {"config", {{"code", "document.body.insertAdjacentHTML('beforeend', "
+                                                                  "'<input type=file id=photo>');"}}}},
+                                            ""));
+  ASSERT_TRUE(input) << input.error();
+  EXPECT_EQ((*input)["state"], "finished") << input->dump();
+  const std::string head = R"([{"dataUrl":"data:text/plain;base64,YQ==","filename":")";
+  const std::string filename = std::string(399'999 - head.size(), 'a') + "\xE4\xBD\xA0.txt";
+  const std::string asset = head + filename + R"("}])";
   auto uploaded = run(runtime, bridge->execute("s1", "c2",
                                                {{"type", "browser.upload"},
-                                                {"config", {{"assetsFormat", "json"}, {"assetsJson", asset}}}},
+                                                {"config", {{"selector", "#photo"}, {"assetsFormat", "json"},
+                                                            {"assetsJson", asset}}}},
                                                ""));
   ASSERT_TRUE(uploaded) << uploaded.error();
-  EXPECT_EQ((*uploaded)["state"], "finished") << uploaded->dump();
-  EXPECT_EQ((*uploaded)["output"]["bytes"], asset.size());
-  EXPECT_EQ((*uploaded)["output"]["config"], json({{"assetsFormat", "json"}}));
+  EXPECT_EQ((*uploaded)["state"], "finished") << uploaded->dump().substr(0, 400);
+  EXPECT_EQ((*uploaded)["output"]["filename"], filename);
 
   // Once the browser is gone, its extension's connection ends with it.
   ASSERT_TRUE(browser->kill());

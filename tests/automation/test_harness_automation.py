@@ -4,7 +4,7 @@ an account browser (headless Debian Chromium) started with the test extension
 and its bootstrap page, the native host started by Chromium, pairing,
 "execute_automation_node" on a loopback page, the extension's media-library
 request answered through the service stand-in, and the refusal once the
-browser has stopped.
+browser has stopped; then the browser node types on one fixture page.
 
 Usage: test_harness_automation.py <ostrelin-harness> <ostrelin-automation-native-host>
 """
@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
 from identity import FOLDER as EXTENSION, extension_origin  # noqa: E402
 from runtime_fixtures import CHROMIUM, Harness, account_request, all_gone  # noqa: E402
 from standin import Standin  # noqa: E402
+from automation_fixtures import deadline_in  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 NATIVE_HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-automation-native-host"
@@ -69,7 +70,7 @@ class HarnessAutomationTest(unittest.TestCase):
                 self.assertEqual(h.call("wait_automation_session", {"sessionId": "s1"}, timeout=60), ("ok", None))
 
                 node = {"id": "n1", "type": "browser.navigate", "version": 1, "config": {"url": page}, "next": None}
-                execute = {"sessionId": "s1", "commandId": "c1", "node": node, "deadlineAt": "2026-01-01T00:00:30Z"}
+                execute = {"sessionId": "s1", "commandId": "c1", "node": node, "deadlineAt": deadline_in(30)}
                 status, result = h.call("execute_automation_node", execute, timeout=60)
                 self.assertEqual(status, "ok", result)
                 self.assertEqual((result["kind"], result["sessionId"], result["commandId"], result["state"]),

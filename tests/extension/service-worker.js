@@ -2,6 +2,8 @@
 // desktop program writes puts `globalThis.ostrelinPairingNonce` in front of
 // this file; the worker presents it to the desktop program through the
 // native-messaging host, then runs the automation nodes the program sends.
+importScripts("locator.js", "javascript-step.js", "browser-control.js");
+
 const HOST_NAME = "com.ostrelin.automation";
 
 const session = { id: null, mediaEnabled: false, port: null };
@@ -15,13 +17,7 @@ function send(message) {
   if (session.port) session.port.postMessage(message);
 }
 
-function finished(output) {
-  return { state: "finished", output, errorCode: null, message: null };
-}
-
-function failed(errorCode, message) {
-  return { state: "failed", output: {}, errorCode, message };
-}
+const { finished, failed } = globalThis.ostrelinStep;
 
 // The text the pieces of a command rebuild, or null when none arrived.
 function takeAsset(commandId) {
@@ -34,33 +30,6 @@ function takeAsset(commandId) {
   return entry.pieces.join("");
 }
 
-async function sha256Hex(text) {
-  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text));
-  return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
-}
-
-async function activeTab() {
-  const [tab] = await chrome.tabs.query({ active: true });
-  return tab || chrome.tabs.create({ url: "about:blank" });
-}
-
-function loaded(tabId) {
-  return new Promise((resolve) => {
-    const listener = (id, change) => {
-      if (id === tabId && change.status === "complete") {
-        chrome.tabs.onUpdated.removeListener(listener);
-        resolve();
-      }
-    };
-    chrome.tabs.onUpdated.addListener(listener);
-  });
-}
-
-async function pageTitle(tabId) {
-  const [frame] = await chrome.scripting.executeScript({ target: { tabId }, func: () => document.title });
-  return frame ? frame.result : "";
-}
-
 // Sends one media request and resolves with its answer, matched by request id.
 function mediaRequest(request) {
   const requestId = `media-${nextMediaRequest++}`;
@@ -71,37 +40,19 @@ function mediaRequest(request) {
 }
 
 const nodes = {
-  async "browser.navigate"(node) {
-    const url = node.config && node.config.url;
-    if (typeof url !== "string") return failed("INVALID_CONFIG", "browser.navigate needs config.url");
-    const tab = await activeTab();
-    const done = loaded(tab.id);
-    await chrome.tabs.update(tab.id, { url });
-    await done;
-    const current = await chrome.tabs.get(tab.id);
-    return finished({ url: current.url, title: await pageTitle(tab.id) });
-  },
-  async "browser.read"() {
-    const tab = await activeTab();
-    return finished({ url: tab.url, title: await pageTitle(tab.id) });
-  },
-  async "browser.upload"(node, asset) {
-    if (asset === null) return failed("ASSET_MISSING", "no asset arrived for this upload");
-    return finished({ bytes: new TextEncoder().encode(asset).length, sha256: await sha256Hex(asset), config: node.config });
-  },
+  ...globalThis.ostrelinBrowserNodes,
   async "media.request"(node) {
     return finished(await mediaRequest(node.config || {}));
   },
 };
-nodes["browser.uploadRef"] = nodes["browser.upload"];
 
 async function execute(message) {
   const node = message.node || {};
-  const run = nodes[node.type];
+  const run = typeof node.type === "string" && Object.hasOwn(nodes, node.type) ? nodes[node.type] : null;
   let outcome;
   try {
     const asset = takeAsset(message.commandId);
-    outcome = run ? await run(node, asset) : failed("UNSUPPORTED_NODE", `node type ${node.type} is not supported`);
+    outcome = run ? await run(node, message.deadlineAt, asset) : failed("UNSUPPORTED_NODE", `node type ${node.type} is not supported`);
   } catch (error) {
     outcome = failed("NODE_ERROR", String(error && error.message ? error.message : error));
   }

@@ -49,6 +49,10 @@ class Harness:
         self.proc = processes.start([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, text=True, env=full_env, bufsize=1, cwd=cwd)
         self.stderr_lines = []
+        # The harness answers one command at a time, in order: a call sends and
+        # reads its answer under this lock, so a test's own thread and a
+        # scripted front end's thread never take each other's answers.
+        self._calls = threading.Lock()
         threading.Thread(target=self._read_stdout, daemon=True).start()
         threading.Thread(target=self._read_stderr, daemon=True).start()
 
@@ -84,8 +88,9 @@ class Harness:
             return ("ok", item["ok"]) if "ok" in item else ("err", item["err"])
 
     def call(self, cmd, args=None, timeout=None, raw_bytes=None):
-        self.send(cmd, args, raw_bytes)
-        return self.next_outcome(timeout)
+        with self._calls:
+            self.send(cmd, args, raw_bytes)
+            return self.next_outcome(timeout)
 
     def close(self, timeout=30):
         """Ends the input, waits for the harness to stop and returns its exit code."""

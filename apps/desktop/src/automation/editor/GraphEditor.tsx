@@ -1,0 +1,464 @@
+// The graph editor: canvas, node palette, node inspector, completeness list,
+// raw JSON and full screen. Controlled: every edit hands a whole new graph to
+// onChange; only view state is kept here.
+import {
+  Background,
+  BackgroundVariant,
+  Controls,
+  Handle,
+  MiniMap,
+  Position,
+  ReactFlow,
+  ReactFlowProvider,
+  useReactFlow,
+  type Edge,
+  type Node,
+  type NodeProps,
+} from "@xyflow/react";
+import "@xyflow/react/dist/style.css";
+import "./graphEditor.css";
+import { useCallback, useEffect, useMemo, useState, type DragEvent } from "react";
+import type { AutomationGraph, NodeTypeDefinition } from "../graph";
+import { EXIT_CANVAS_LABELS, EXIT_FORM_LABELS, effectLabels, exitTarget, type ExitName } from "../graph";
+import { isDesktopFlag, setFullscreen } from "../../foundation/desktop";
+import { buildCatalogue, type Catalogue } from "./catalogue";
+import { completenessMessages, summariseCompleteness } from "./completeness";
+import {
+  addNode,
+  changeNodeType,
+  deleteNode,
+  edgeId,
+  gridPosition,
+  moveNode,
+  parseRawGraph,
+  removeEdges,
+  renameNode,
+  setConfigValue,
+  setEntry,
+  setExit,
+} from "./graphEdits";
+import { nodeChoiceLabel, shownNodeLabel } from "./nodeDisplay";
+import { SchemaField } from "./SchemaField";
+
+export const NODE_DRAG_TYPE = "application/ostrelin-node";
+
+export interface GraphEditorProps {
+  graph: AutomationGraph;
+  definitions: readonly NodeTypeDefinition[];
+  onChange: (graph: AutomationGraph) => void;
+}
+
+interface CanvasNodeData extends Record<string, unknown> {
+  label: string;
+  typeLine: string;
+  effect: string;
+  entry: boolean;
+  exits: string[];
+}
+
+function CanvasNode({ data, selected }: NodeProps<Node<CanvasNodeData>>) {
+  return (
+    <div className={"graph-node" + (selected ? " graph-node-selected" : "")}>
+      <Handle type="target" position={Position.Left} />
+      <div className="graph-node-label">
+        {data.label}
+        {data.entry && <span className="graph-node-entry">入口</span>}
+      </div>
+      <div className="graph-node-type">{data.typeLine}</div>
+      <div className="graph-node-effect">{data.effect}</div>
+      {data.exits.map((exit, index) => (
+        <Handle
+          key={exit}
+          id={exit}
+          type="source"
+          position={Position.Right}
+          style={{ top: `${((index + 1) / (data.exits.length + 1)) * 100}%` }}
+          title={EXIT_FORM_LABELS[exit as ExitName] ?? exit}
+        />
+      ))}
+    </div>
+  );
+}
+
+const NODE_TYPES = { automation: CanvasNode };
+
+function useFullscreen() {
+  const [on, setOn] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const change = useCallback(async (value: boolean) => {
+    try {
+      if (isDesktopFlag()) await setFullscreen(value);
+      else if (value) await document.documentElement.requestFullscreen();
+      else if (document.fullscreenElement) await document.exitFullscreen();
+      setOn(value);
+      setError(null);
+    } catch (cause) {
+      const text = cause instanceof Error ? cause.message : String(cause);
+      setError(`${value ? "进入系统全屏失败" : "退出系统全屏失败"}：${text}`);
+      if (!value) setOn(false);
+    }
+  }, []);
+  useEffect(() => {
+    if (!on) return undefined;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") void change(false);
+    };
+    const onDocument = () => {
+      if (!isDesktopFlag() && !document.fullscreenElement) setOn(false);
+    };
+    const onResize = () => {
+      if (isDesktopFlag() && window.innerHeight < screen.height - 1) setOn(false);
+    };
+    document.body.style.overflow = "hidden";
+    window.addEventListener("keydown", onKey);
+    document.addEventListener("fullscreenchange", onDocument);
+    window.addEventListener("resize", onResize);
+    return () => {
+      document.body.style.overflow = "";
+      window.removeEventListener("keydown", onKey);
+      document.removeEventListener("fullscreenchange", onDocument);
+      window.removeEventListener("resize", onResize);
+    };
+  }, [on, change]);
+  useEffect(
+    () => () => {
+      if (isDesktopFlag()) void setFullscreen(false).catch(() => undefined);
+      else if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
+    },
+    [],
+  );
+  return { on, error, change };
+}
+
+function Palette({ catalogue, onAdd }: { catalogue: Catalogue; onAdd: (type: string) => void }) {
+  return (
+    <aside className="graph-palette" aria-label="节点库">
+      <h3>节点库</h3>
+      <p className="graph-hint">拖到画布上</p>
+      {catalogue.newest.map((def) => (
+        <button
+          key={def.type}
+          type="button"
+          className="graph-palette-item"
+          title={def.type}
+          draggable
+          onClick={() => onAdd(def.type)}
+          onDragStart={(event) => {
+            event.dataTransfer.setData(NODE_DRAG_TYPE, def.type);
+            event.dataTransfer.effectAllowed = "move";
+          }}
+        >
+          <span>{catalogue.label(def.type)}</span>
+          <small>{effectLabels(def.effect).palette}</small>
+        </button>
+      ))}
+    </aside>
+  );
+}
+
+function Inspector({
+  graph,
+  catalogue,
+  selected,
+  onSelect,
+  onChange,
+}: {
+  graph: AutomationGraph;
+  catalogue: Catalogue;
+  selected: string | null;
+  onSelect: (id: string | null) => void;
+  onChange: (graph: AutomationGraph) => void;
+}) {
+  const node = graph.nodes.find((candidate) => candidate.id === selected);
+  const [typedId, setTypedId] = useState(node?.id ?? "");
+  useEffect(() => setTypedId(node?.id ?? ""), [node?.id]);
+  const def = node ? catalogue.exact(node.type, node.version) ?? catalogue.newestOf(node.type) : undefined;
+  const choices = graph.nodes.map((candidate) => ({ id: candidate.id, label: nodeChoiceLabel(candidate, catalogue) }));
+  return (
+    <aside className="graph-inspector" aria-label="节点配置">
+      <h3>节点配置</h3>
+      <p className="graph-hint">选择节点后调整参数与连接</p>
+      <label className="graph-field">
+        <span>选择节点</span>
+        <select value={selected ?? ""} onChange={(event) => onSelect(event.target.value || null)}>
+          <option value="">选择要编辑的节点</option>
+          {choices.map((choice) => (
+            <option key={choice.id} value={choice.id}>
+              {choice.label}
+            </option>
+          ))}
+        </select>
+      </label>
+      {!node && <p className="graph-hint">选择节点后可填写参数；从节点右侧出口拖到下一节点左侧入口，形成执行路径。</p>}
+      {node && (
+        <div key={node.id} className="graph-inspector-body">
+          {typeof node.config.recordingIssue === "string" && node.config.recordingIssue !== "" && (
+            <p className="graph-notice" role="note">
+              {node.config.recordingIssue}
+            </p>
+          )}
+          <label className="graph-field">
+            <span>节点标识</span>
+            <input
+              value={typedId}
+              onChange={(event) => setTypedId(event.target.value)}
+              onBlur={() => {
+                const renamed = renameNode(graph, node.id, typedId);
+                if (renamed === null || renamed === graph) {
+                  setTypedId(node.id);
+                  return;
+                }
+                const newId = renamed.nodes[graph.nodes.indexOf(node)].id;
+                onChange(renamed);
+                onSelect(newId);
+              }}
+            />
+          </label>
+          <label className="graph-field">
+            <span>节点类型</span>
+            <select value={node.type} onChange={(event) => onChange(changeNodeType(graph, catalogue, node.id, event.target.value))}>
+              {!catalogue.newestOf(node.type) && <option value={node.type}>{node.type}</option>}
+              {catalogue.newest.map((candidate) => (
+                <option key={candidate.type} value={candidate.type}>
+                  {catalogue.label(candidate.type)}
+                </option>
+              ))}
+            </select>
+          </label>
+          {def &&
+            Object.entries(def.configSchema.properties)
+              .filter(([, schema]) => schema.title)
+              .map(([key, schema]) => (
+                <SchemaField
+                  key={key}
+                  schema={schema}
+                  value={node.config[key]}
+                  optional={!(def.configSchema.required ?? []).includes(key)}
+                  onChange={(value) => onChange(setConfigValue(graph, node.id, key, value))}
+                />
+              ))}
+          {(def?.edges ?? []).map((exit) => (
+            <label className="graph-field" key={exit}>
+              <span>{EXIT_FORM_LABELS[exit as ExitName] ?? exit}</span>
+              <select
+                value={exitTarget(node.next, exit) ?? ""}
+                onChange={(event) => onChange(setExit(graph, node.id, exit, event.target.value || null))}
+              >
+                <option value="">尚未连接</option>
+                {choices.map((choice) => (
+                  <option key={choice.id} value={choice.id}>
+                    {choice.label}
+                  </option>
+                ))}
+              </select>
+            </label>
+          ))}
+          <div className="graph-actions">
+            <button type="button" disabled={graph.entry === node.id} onClick={() => onChange(setEntry(graph, node.id))}>
+              设为入口节点
+            </button>
+            <button
+              type="button"
+              className="graph-danger"
+              disabled={graph.nodes.length <= 1}
+              onClick={() => {
+                onChange(deleteNode(graph, node.id));
+                onSelect(null);
+              }}
+            >
+              删除节点
+            </button>
+          </div>
+        </div>
+      )}
+    </aside>
+  );
+}
+
+function RawJson({ graph, onChange }: { graph: AutomationGraph; onChange: (graph: AutomationGraph) => void }) {
+  const [open, setOpen] = useState(false);
+  const [text, setText] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  return (
+    <section className="graph-raw">
+      <button
+        type="button"
+        className="graph-link-button"
+        onClick={() => {
+          setText(JSON.stringify(graph, null, 2));
+          setError(null);
+          setOpen(!open);
+        }}
+      >
+        {open ? "收起原始图" : "高级：编辑原始图 JSON"}
+      </button>
+      {open && (
+        <>
+          <textarea rows={14} className="graph-mono" value={text} onChange={(event) => setText(event.target.value)} />
+          {error && <p role="alert" className="graph-field-error">{error}</p>}
+          <button
+            type="button"
+            onClick={() => {
+              const result = parseRawGraph(text);
+              if (result.ok) {
+                setError(null);
+                onChange(result.graph);
+              } else setError(result.error);
+            }}
+          >
+            应用 JSON
+          </button>
+        </>
+      )}
+    </section>
+  );
+}
+
+function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
+  const catalogue = useMemo(() => buildCatalogue(definitions), [definitions]);
+  const [selected, setSelected] = useState<string | null>(null);
+  const fullscreen = useFullscreen();
+  const flow = useReactFlow();
+
+  const nodes = useMemo<Node<CanvasNodeData>[]>(
+    () =>
+      graph.nodes.map((node, index) => {
+        const def = catalogue.exact(node.type, node.version) ?? catalogue.newestOf(node.type);
+        return {
+          id: node.id,
+          type: "automation",
+          position: graph.layout?.[node.id] ?? gridPosition(index),
+          selected: node.id === selected,
+          data: {
+            label: shownNodeLabel(node, catalogue),
+            typeLine: node.type,
+            effect: effectLabels(def?.effect).canvas,
+            entry: graph.entry === node.id,
+            exits: def?.edges ?? [],
+          },
+        };
+      }),
+    [graph, catalogue, selected],
+  );
+  const [dragged, setDragged] = useState<Record<string, { x: number; y: number }>>({});
+  const shownNodes = useMemo(
+    () => nodes.map((node) => (dragged[node.id] ? { ...node, position: dragged[node.id] } : node)),
+    [nodes, dragged],
+  );
+  const edges = useMemo<Edge[]>(
+    () =>
+      graph.nodes.flatMap((node) =>
+        Object.keys(node.next)
+          .filter((exit) => exitTarget(node.next, exit) !== null)
+          .map((exit) => {
+            const target = node.next[exit];
+            return {
+              id: edgeId(node.id, exit, target),
+              source: node.id,
+              sourceHandle: exit,
+              target,
+              type: "smoothstep",
+              label: exit === "success" ? undefined : EXIT_CANVAS_LABELS[exit as ExitName] ?? exit,
+            };
+          }),
+      ),
+    [graph],
+  );
+
+  const add = (type: string, at?: { x: number; y: number }) => {
+    const added = addNode(graph, catalogue, type, at);
+    onChange(added.graph);
+    setSelected(added.id);
+  };
+  const onDrop = (event: DragEvent) => {
+    const type = event.dataTransfer.getData(NODE_DRAG_TYPE);
+    if (!type) return;
+    event.preventDefault();
+    add(type, flow.screenToFlowPosition({ x: event.clientX, y: event.clientY }));
+  };
+  const summary = summariseCompleteness(completenessMessages(graph, catalogue));
+
+  return (
+    <div className={"graph-editor" + (fullscreen.on ? " graph-editor-fullscreen" : "")}>
+      <Palette catalogue={catalogue} onAdd={(type) => add(type)} />
+      <div className="graph-canvas-column">
+        <div className="graph-canvas-bar">
+          <span className="graph-hint">拖动节点编排 · 从节点右侧拖出连线</span>
+          <button
+            type="button"
+            title={fullscreen.on ? "退出全屏（Esc）" : undefined}
+            onClick={() => void fullscreen.change(!fullscreen.on)}
+          >
+            {fullscreen.on ? "退出流程图全屏" : "全屏显示流程图"}
+          </button>
+        </div>
+        {fullscreen.error && <p role="alert" className="graph-field-error">{fullscreen.error}</p>}
+        <div
+          className="graph-canvas"
+          onDragOver={(event) => {
+            if (event.dataTransfer.types.includes(NODE_DRAG_TYPE)) {
+              event.preventDefault();
+              event.dataTransfer.dropEffect = "move";
+            }
+          }}
+          onDrop={onDrop}
+        >
+          <ReactFlow
+            nodes={shownNodes}
+            edges={edges}
+            nodeTypes={NODE_TYPES}
+            deleteKeyCode={null}
+            edgesReconnectable={false}
+            fitView
+            fitViewOptions={{ padding: 0.2 }}
+            onNodeClick={(_, node) => setSelected(node.id)}
+            onPaneClick={() => setSelected(null)}
+            onNodesChange={(changes) => {
+              for (const change of changes) {
+                if (change.type === "position" && change.position) {
+                  const position = change.position;
+                  setDragged((old) => ({ ...old, [change.id]: position }));
+                }
+              }
+            }}
+            onNodeDragStop={(_, node) => {
+              setDragged((old) => {
+                const rest = { ...old };
+                delete rest[node.id];
+                return rest;
+              });
+              onChange(moveNode(graph, node.id, node.position));
+            }}
+            onConnect={(connection) => {
+              if (connection.sourceHandle) onChange(setExit(graph, connection.source, connection.sourceHandle, connection.target));
+            }}
+            onEdgesDelete={(deleted) => onChange(removeEdges(graph, deleted))}
+          >
+            <Background variant={BackgroundVariant.Dots} gap={20} size={1} color="#dce5ef" />
+            <Controls />
+            <MiniMap pannable zoomable nodeColor="#4263a6" />
+          </ReactFlow>
+        </div>
+        <section className="graph-completeness" aria-label="完整性">
+          <strong>{summary.heading}</strong>
+          <ul>
+            {summary.shown.map((message) => (
+              <li key={message}>{message}</li>
+            ))}
+          </ul>
+          {summary.more && <p>{summary.more}</p>}
+        </section>
+        <RawJson graph={graph} onChange={onChange} />
+      </div>
+      <Inspector graph={graph} catalogue={catalogue} selected={selected} onSelect={setSelected} onChange={onChange} />
+    </div>
+  );
+}
+
+export default function GraphEditor(props: GraphEditorProps) {
+  return (
+    <ReactFlowProvider>
+      <EditorBody {...props} />
+    </ReactFlowProvider>
+  );
+}
