@@ -20,14 +20,11 @@ import { API_BASE_URL } from "../foundation/config";
 import { invoke } from "../foundation/desktop";
 import type { ToolRequest } from "../foundation/shellRecords";
 import { PROXIES_QUERY_KEY } from "../proxies";
+import { listDisposableSessions, startDisposableSession, stopDisposableSession, type SessionArguments } from "../sessions";
 import { fetchMediaAsset } from "./fetchMediaAsset";
 import { runAutomationTool } from "./runAutomationTool";
 import { contentCalls, runContentTool } from "./runContentTool";
-import { sessionDescription } from "./sessionDescription";
 import type { AccountPage, AgentAccount, ToolContext } from "./toolContext";
-
-/** Disposable sessions are started only by their own start flow, which this build does not have yet. */
-export const SESSION_START_MISSING = "此版本暂不支持启动临时浏览器会话";
 
 const CONTENT_READS = new Set(["search_contents", "get_content"]);
 
@@ -74,14 +71,9 @@ export function desktopToolContext(
         options,
       }),
     stop: (accountId) => asMutation(queryClient, STOP_MUTATION_KEY, stopAccount, accountId),
-    startSession: async () => {
-      throw new Error(SESSION_START_MISSING);
-    },
-    listSessions: async () => ({ items: (await invoke("list_ephemeral_sessions")).map(sessionDescription) }),
-    stopSession: async (sessionId) => {
-      await invoke("stop_ephemeral_session", { sessionId });
-      return { sessionId, stopped: true };
-    },
+    startSession: (args, sessionActive) => startDisposableSession(args as SessionArguments, sessionActive),
+    listSessions: listDisposableSessions,
+    stopSession: stopDisposableSession,
     paired: (sessionId) => invoke("wait_automation_session", { sessionId }),
     execute: (call) => invoke("execute_automation_node", call),
     content: async (tool, args) => {
