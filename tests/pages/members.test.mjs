@@ -183,6 +183,14 @@ test('account access: the dialog saves the chosen levels in list order, and the 
   const seen = await (await suite.standin.service('GET', '/api/v1/accounts', { token: users.member.token })).json();
   assert.deepEqual(seen.items.map((account) => [account.displayName, account.accessRole]), [['店铺主账号', 'viewer']]);
   assert.equal((await suite.standin.service('GET', `/api/v1/accounts/${accounts[1].id}`, { token: users.member.token })).status, 404);
+  const memberView = await suite.open(t, { navigate: false, desktop: false, storage: signedInAs(users.member), label: 'access-member-accounts' });
+  await memberView.goto('/accounts');
+  await memberView.page.locator('tbody tr').first().waitFor();
+  const rows = memberView.page.locator('tbody tr');
+  assert.equal(await rows.count(), 1);
+  assert.match(await rows.first().innerText(), /店铺主账号/);
+  assert.equal(await rows.first().getByRole('button', { name: /启动/ }).count(), 0, 'a viewer gets no start control');
+  await memberView.shot('access-member-sees-granted-only');
 
   dialog = await openAccess();
   await choose(dialog, 0, '未授权');

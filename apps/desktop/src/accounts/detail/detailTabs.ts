@@ -1,5 +1,6 @@
 // Which tabs the account detail offers and which one the address opens.
 import type { Account } from "../accountRecord";
+import { ACCOUNT_AUDIT_ACTIONS, actionLabel } from "../../organisation/audit";
 
 export type DetailTab = "overview" | "automation" | "audit";
 
@@ -21,16 +22,6 @@ export function tabOf(value: string | null, offered: readonly DetailTab[]): Deta
   return offered.find((tab) => tab !== "overview" && tab === wanted) ?? "overview";
 }
 
-export const AUDIT_ACTION_LABELS: Record<string, string> = {
-  "account.create": "创建账号",
-  "account.update": "修改账号",
-  "account.archive": "归档账号",
-  "account.restore": "恢复账号",
-  "account.session.start": "启动账号会话",
-  "account.session.end": "结束账号会话",
-  "account.lease.recovery": "解除异常会话",
-  "account.user_data.commit": "提交账号数据",
-};
-
-export const auditActionLabel = (action: string) => AUDIT_ACTION_LABELS[action] ?? action;
+/** The account actions' labels come from the audit log's table; other actions show as written. */
+export const auditActionLabel = (action: string) => (ACCOUNT_AUDIT_ACTIONS.includes(action) ? actionLabel(action) : action);
 export const auditResultLabel = (result: string) => (result === "success" ? "成功" : result);
