@@ -30,7 +30,10 @@ PORT = int(build_setting(BUILD, "DEMO_SERVICE_PORT"))
 
 
 def port_free():
+    """Whether no program listens on the port. Like the stand-in, the check may
+    bind beside connections an earlier test's service left in TIME_WAIT."""
     with socket.socket() as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
             s.bind(("127.0.0.1", PORT))
             return True

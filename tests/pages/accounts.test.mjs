@@ -179,8 +179,10 @@ test('inline binding: a proxy and 直连 send their updates, unhealthy and missi
   await session.shot('binding-menu-unhealthy-disabled');
   await unhealthy.click({ force: true });
   await page.getByRole('option', { name: /127\.0\.0\.1:3128/ }).click();
-  const patched = await suite.standin.waitForReceived((requests) =>
-    requests.filter((r) => r.method === 'PATCH').map((r) => JSON.parse(r.body)), 'binding update');
+  const patched = await suite.standin.waitForReceived((requests) => {
+    const updates = requests.filter((r) => r.method === 'PATCH').map((r) => JSON.parse(r.body));
+    return updates.length > 0 && updates;
+  }, 'binding update');
   assert.deepEqual(patched, [{ connectionMode: 'proxy', networkProfileId: proxies[0].id }]);
   await binding('直连号').filter({ hasText: '127.0.0.1:3128' }).waitFor();
 

@@ -81,8 +81,13 @@ test('sign-out clears the agent identity before the service forgets the token', 
   await page.getByRole('button', { name: '打开个人菜单' }).click();
   await page.getByRole('menuitem', { name: '退出登录' }).click();
 
-  const heartbeat = await bridge.held('mcp_heartbeat');
-  assert.deepEqual(heartbeat.args, { identity: null });
+  // The workspace's own heartbeats (the signed-in identity) go first; the one
+  // sign-out sends carries null.
+  let heartbeat = await bridge.held('mcp_heartbeat');
+  while (heartbeat.args.identity !== null) {
+    heartbeat.release({ value: null });
+    heartbeat = await bridge.held('mcp_heartbeat');
+  }
   const logouts = async () => (await suite.standin.received('/api/v1/auth/logout')).filter(sentWith(owner.token));
   assert.equal((await logouts()).length, 0, 'no sign-out request before the identity is cleared');
   heartbeat.release({ value: null });
@@ -139,7 +144,9 @@ for (const { choice, then, token, step } of IDENTITY_FAILURE) {
     await page.getByRole('heading', { name: then }).waitFor();
     await session.shot(step);
     assert.equal(await session.localStorage(TOKEN_KEY), token === 'kept' ? owner.token : null);
-    assert.deepEqual(bridge.calls('mcp_heartbeat').map((call) => call.args), token === 'kept' ? [] : [{ identity: null }]);
+    // A kept token signs nobody out: no heartbeat clears the identity.
+    const cleared = bridge.calls('mcp_heartbeat').map((call) => call.args).filter((args) => args.identity === null);
+    assert.deepEqual(cleared, token === 'kept' ? [] : [{ identity: null }]);
   });
 }
 

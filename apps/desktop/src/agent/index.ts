@@ -1,9 +1,8 @@
 // The agent area: what other areas use.
 // - useAgentGateway(principal): mounted once by the signed-in workspace.
-// - withdrawAgentIdentity(): before signing out.
 // - errorMessage(failure): any failure as its text.
 export { errorMessage } from "./errorMessage";
-export { useAgentGateway, withdrawAgentIdentity } from "./useAgentGateway";
+export { useAgentGateway } from "./useAgentGateway";
 export { executeToolRequest } from "./executeToolRequest";
 export type { ExecutionResult } from "./executionResult";
 export type { ToolContext } from "./toolContext";

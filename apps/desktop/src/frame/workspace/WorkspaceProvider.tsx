@@ -6,7 +6,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useState, t
 import { useNavigate, useSearchParams } from "react-router";
 
 import { useLeaseKeeper } from "../../accounts/leases";
-import { useAgentGateway, withdrawAgentIdentity } from "../../agent";
+import { useAgentGateway } from "../../agent";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
 import { useSessionControl } from "../../auth/SignedInGate";
 import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
@@ -96,7 +96,6 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
         onRetry={() => void identity.refetch()}
         backLabel="返回登录"
         onBack={() => {
-          withdrawAgentIdentity();
           void runner.run(async () => {
             await abandonSession();
             session.markSignedOut();
@@ -226,7 +225,6 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
         }
       },
       signOut: () => {
-        withdrawAgentIdentity();
         void runner.run(async () => {
           await serviceSignOut();
           queryClient.removeQueries({ queryKey: IDENTITY_QUERY_KEY });
