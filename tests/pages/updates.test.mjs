@@ -308,6 +308,8 @@ test('the installation is refused while a lease record remains after the resume 
     accountId, leaseId: '11111111-2222-4333-8444-555555555555', sessionId: 'aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee',
     deviceId: 'device-1', fencingToken: 7, state: 'active', userDataMode: 'persistent', userDataRevision: 3, fingerprintSeed: '',
   };
+  // The service no longer knows the lease, but its data still waits to be committed here.
+  await suite.standin.queue('POST', `/api/v1/accounts/${accountId}/leases/resume`, { status: 404, json: { message: '租约不存在' } });
   const session = await openPage(t, {
     storage: { 'ostrelin.localLeases': JSON.stringify({ [accountId]: leaseRecord }) },
     answers: {
