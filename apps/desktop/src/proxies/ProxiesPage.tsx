@@ -10,6 +10,7 @@ import { testLocalProxy } from "./localTest";
 import { ProxyEditorDialog } from "./ProxyEditorDialog";
 import { filterProxies, type HealthStatus, type ProxyView } from "./proxyRecord";
 import { useDeleteProxy, useProxiesQuery } from "./proxyQueries";
+import "../ui/DataTable.css";
 import "./proxies.css";
 
 const HEALTH_LABELS: Record<HealthStatus, string> = { healthy: "可用", unhealthy: "不可用", unknown: "未检测" };
@@ -141,8 +142,8 @@ export function ProxiesPage() {
       ) : shown.length === 0 ? (
         <EmptyProxies searching={proxySearch.trim() !== ""} manager={manager} addButton={addButton} />
       ) : (
-        <div className="proxies-table-wrap">
-          <table className="proxies-table">
+        <div className="data-table-wrap">
+          <table className="data-table">
             <thead>
               <tr>
                 <th scope="col">代理地址</th>

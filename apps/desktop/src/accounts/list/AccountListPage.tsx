@@ -16,6 +16,7 @@ import { filtersKey, listParameters, NO_FILTERS } from "../listParameters";
 import { currentCursor, FIRST_PAGE, nextPage, pagingText, previousPage, type CursorStack } from "../pagingStack";
 import { AccountRow } from "./AccountRow";
 import { useRowRuntime } from "./rowRuntime";
+import "../../ui/DataTable.css";
 import "./accountList.css";
 
 const SEARCH_DELAY_MS = 250;
@@ -175,8 +176,8 @@ export function AccountListPage() {
       ) : items.length === 0 ? (
         <EmptyList filtered={filtered} archived={showArchived} manage={permissions.manage} createButton={createButton} />
       ) : (
-        <div className="account-table-wrap">
-          <table className="account-table">
+        <div className="data-table-wrap">
+          <table className="data-table">
             <thead>
               <tr>
                 {["账号", "平台", "环境 OS", "连接方式", "状态", "占用情况", "最近更新", "操作"].map((column) => (
