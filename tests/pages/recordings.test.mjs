@@ -151,3 +151,125 @@ test('loading checks the paging, uploads finished local recordings once, keeps f
   await page.getByText('没有符合条件的录制').waitFor();
   await session.shot('recording-deleted');
 });
+
+test('a new recording starts the chosen account in agent mode and arms its recorder', async (t) => {
+  const [first, second, third] = accounts;
+  const runtimes = [{ accountId: second.id, status: 'running', leaseId: 'l2', sessionId: randomUUID(), fencingToken: 1 }];
+  const session = await suite.open(t, {
+    navigate: false,
+    storage: signedInAs(owner),
+    answers: {
+      list_local_automation_recordings: { value: [] },
+      prepare_automation_session: { value: 'nonce-1' },
+      restore_account_user_data: { value: null },
+      configure_media_session: { value: null },
+      prepare_browser_extensions: { value: [] },
+      wait_automation_session: { value: null },
+      renew_account_lease: { value: null },
+      arm_automation_recording: { value: 'recording-1' },
+    },
+  });
+  const { page, bridge } = session;
+  bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { compute: () => runtimes });
+  bridge.answer('start_account', {
+    compute: ({ request }) => {
+      runtimes.push({ ...request.lease, accountId: request.accountId, status: 'running' });
+      return { ...request.lease, accountId: request.accountId, status: 'running' };
+    },
+  });
+  await session.goto('/automation/recordings');
+  await page.getByText('还没有录制记录').waitFor();
+  await page.getByRole('button', { name: '新建录制' }).first().click();
+  const dialog = page.getByRole('dialog', { name: '新建录制' });
+  await dialog.getByText('选择浏览器环境').waitFor();
+  await dialog.getByRole('button', { name: '录制用浏览器环境' }).click();
+  const option = (name) => page.getByRole('option', { name: new RegExp(name) });
+  await option('店铺三号').waitFor();
+  assert.match(await option('店铺一号').innerText(), /可用/);
+  assert.match(await option('店铺二号').innerText(), /本机浏览器正在运行/);
+  assert.match(await option('店铺三号').innerText(), /待恢复，请先处理账号数据/);
+  assert.equal(await option('店铺三号').getAttribute('aria-disabled'), 'true');
+  await session.shot('new-recording-environments');
+
+  // Running here without this device's lease: stop it first.
+  await option('店铺二号').click();
+  await dialog.getByRole('button', { name: '打开录制浏览器' }).click();
+  await dialog.getByText('请先停止此浏览器，再通过录制入口启动').waitFor();
+  assert.equal(bridge.calls('arm_automation_recording').length, 0);
+
+  await dialog.getByRole('button', { name: '录制用浏览器环境' }).click();
+  await option('店铺一号').click();
+  await dialog.getByRole('button', { name: '打开录制浏览器' }).click();
+  await page.getByText('录制浏览器已打开。请在浏览器中开始并结束录制，然后刷新记录。').waitFor();
+  assert.equal(await dialog.count(), 0);
+  const [launch] = bridge.calls('start_account');
+  assert.equal(launch.args.request.accountId, first.id);
+  assert.match(launch.args.request.automationBootstrapUrl, /bootstrap\.html#nonce-1$/);
+  const order = bridge.invocations.map((call) => call.name)
+    .filter((name) => ['prepare_automation_session', 'start_account', 'wait_automation_session', 'arm_automation_recording'].includes(name));
+  // The agent-mode start pairs the extension; the recording waits for that pairing again before it arms.
+  assert.deepEqual(order, ['prepare_automation_session', 'start_account', 'wait_automation_session', 'wait_automation_session',
+    'arm_automation_recording']);
+  assert.deepEqual(bridge.calls('arm_automation_recording')[0].args, {
+    accountId: first.id, sessionId: launch.args.request.lease.sessionId, organizationId: organization.id, userId: owner.id,
+    name: 'TikTok 操作录制', platform: 'TikTok',
+  });
+  assert.equal(third.state, 'recovering');
+  await session.shot('recording-browser-opened');
+});
+
+test('the editor saves a repaired draft and generates a script from it', async (t) => {
+  const [first] = accounts;
+  const events = [
+    { id: 'n1', action: 'navigate', url: 'https://shop.example/login' },
+    { id: 'p1', action: 'fill', target: { selector: '#pw', path: [], name: '密码', candidates: ['#pw'] }, issue: '敏感输入未记录，请填写参数' },
+    click('c1', '#login'),
+  ];
+  const record = serviceRecording(first.id, '登录录制', { events });
+  await suite.standin.data({ automationRecordings: [record] });
+  const session = await suite.open(t, {
+    navigate: false,
+    storage: signedInAs(owner),
+    answers: { list_local_automation_recordings: { value: [] }, get_local_runtime_state: { value: [] } },
+  });
+  const { page } = session;
+  await session.goto('/automation/recordings');
+  await rowOf(page, record.name).getByRole('button', { name: '编辑记录' }).click();
+  await session.waitForRoute(`/automation/recordings/${record.id}`);
+  await page.getByRole('heading', { name: '编辑录制' }).waitFor();
+  // The record has no graph of its own: it is generated from its events.
+  await page.getByText('还有 1 个节点需要处理').waitFor();
+  await page.locator('.react-flow__node', { hasText: '密码' }).waitFor();
+  const generate = page.getByRole('button', { name: '生成脚本' });
+  assert.equal(await generate.isDisabled(), true);
+  await session.shot('editor-with-marked-node');
+
+  await page.locator('.react-flow__node', { hasText: '密码' }).click();
+  await page.getByLabel('内容', { exact: true }).fill('$input.password');
+  await page.getByText('完成调整后即可生成脚本，草稿可随时保存。').waitFor();
+  await page.getByLabel('录制名称 *').fill('登录脚本');
+
+  await page.getByRole('button', { name: '返回录制记录' }).click();
+  const leave = page.getByRole('alertdialog', { name: '放弃未保存的修改？' });
+  await leave.getByText('已保存的录制记录会保留，本次尚未保存的编辑将被放弃。').waitFor();
+  await leave.getByRole('button', { name: '取消' }).click();
+
+  await page.getByRole('button', { name: '保存草稿' }).click();
+  await page.getByText('录制草稿已保存').waitFor();
+  const [put] = (await suite.standin.received(RECORDINGS)).filter((request) => request.method === 'PUT');
+  const saved = JSON.parse(put.body);
+  assert.equal(saved.name, '登录脚本');
+  const fill = saved.graph.nodes.find((node) => node.id === 'recorded_2');
+  assert.equal(fill.config.value, '$input.password');
+  assert.equal(fill.config.recordingIssue, undefined);
+
+  await generate.click();
+  const script = await suite.standin.waitForReceived((requests) =>
+    requests.find((request) => request.method === 'POST' && request.path === '/api/v1/automation/scripts'), 'the new script');
+  assert.deepEqual(Object.keys(JSON.parse(script.body)).sort(), ['graph', 'name', 'platform']);
+  const scripts = await (await suite.standin.service('GET', '/api/v1/automation/scripts', { token: owner.token })).json();
+  const [made] = scripts.items.filter((item) => item.name === '登录脚本');
+  assert.equal(made.platform, 'TikTok');
+  await session.waitForRoute(`/automation/scripts/${made.id}`);
+  await session.shot('script-generated');
+});
