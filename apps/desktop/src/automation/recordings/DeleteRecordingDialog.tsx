@@ -3,7 +3,7 @@
 import { useState } from "react";
 
 import { isDesktop } from "../../foundation/desktop";
-import { failureText } from "../../foundation/failureText";
+import { automationErrorText } from "../runs";
 import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
 import { DangerDialog } from "../../ui/DangerDialog";
 import { automationApi } from "../api";
@@ -32,7 +32,7 @@ export function DeleteRecordingDialog({ recording, onClose, onDeleted }: DeleteR
     try {
       await deleteRecording({ organizationId: principal.organization.id, userId: principal.user.id }, recording);
     } catch (failure) {
-      setError(failureText(failure, "删除录制记录失败，请重试"));
+      setError(automationErrorText(failure, "删除录制记录失败，请重试"));
       return;
     }
     cache.remove(recording.id);

@@ -6,7 +6,7 @@ import { useMemo, useState } from "react";
 import type { Account } from "../../accounts/accountRecord";
 import { listRuntimes, useStartAccountMutation } from "../../accounts/runtime";
 import { isDesktop } from "../../foundation/desktop";
-import { failureText } from "../../foundation/failureText";
+import { automationErrorText } from "../runs";
 import { Dialog } from "../../ui/Dialog";
 import { Select, type SelectOption } from "../../ui/Select";
 import { listOperableAccounts } from "./operableAccounts";
@@ -68,7 +68,7 @@ export function NewRecordingDialog({ onClose, onOpened }: NewRecordingDialogProp
       await openRecordingBrowser(accountId, (input) => start.mutateAsync(input));
       onOpened(RECORDING_OPENED);
     } catch (failure) {
-      setError(failureText(failure, "无法打开录制浏览器"));
+      setError(automationErrorText(failure, "无法打开录制浏览器"));
     } finally {
       setOpening(false);
     }
@@ -108,7 +108,7 @@ export function NewRecordingDialog({ onClose, onOpened }: NewRecordingDialogProp
       ) : environments.isError ? (
         <div className="recording-dialog-state">
           <p className="alert alert-error" role="alert">
-            {failureText(environments.error, "浏览器环境未能加载")}
+            {automationErrorText(environments.error, "浏览器环境未能加载")}
           </p>
           <button type="button" className="btn btn-sm" onClick={() => void environments.refetch()}>
             重试

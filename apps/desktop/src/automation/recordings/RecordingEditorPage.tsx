@@ -5,7 +5,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
 import { PAGE_EVENTS, raisePageEvent } from "../../foundation/storage";
-import { failureText } from "../../foundation/failureText";
+import { automationErrorText } from "../runs";
 import { useUnsavedChanges } from "../../frame/lifecycle/UnsavedChangesGuard";
 import { viewAddress } from "../../frame/routes/addresses";
 import { DangerDialog } from "../../ui/DangerDialog";
@@ -35,11 +35,11 @@ export function RecordingEditorPage() {
   if (record && catalogue.isSuccess) return <RecordingEditor key={record.id} record={record} definitions={catalogue.data} />;
 
   const failure = recordings.isError
-    ? failureText(recordings.error, "录制记录未能加载")
+    ? automationErrorText(recordings.error, "录制记录未能加载")
     : recordings.isSuccess && !record
       ? "录制记录不存在或无权访问"
       : catalogue.isError
-        ? failureText(catalogue.error, "节点目录未能加载")
+        ? automationErrorText(catalogue.error, "节点目录未能加载")
         : null;
   return (
     <section className="recording-editor" aria-labelledby="recording-editor-title">
@@ -146,7 +146,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
       await saveDraft();
       setNotice("录制草稿已保存");
     } catch (failure) {
-      setError(failureText(failure, "录制草稿保存失败，请重试"));
+      setError(automationErrorText(failure, "录制草稿保存失败，请重试"));
     } finally {
       setBusy(null);
     }
@@ -167,7 +167,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
       raisePageEvent(PAGE_EVENTS.automationScriptsChanged);
       setGoTo(viewAddress("automation", { section: "scripts", scriptId: script.id }));
     } catch (failure) {
-      setError(failureText(failure, "脚本生成失败，请重试"));
+      setError(automationErrorText(failure, "脚本生成失败，请重试"));
       setBusy(null);
     }
   };

@@ -4,7 +4,7 @@ import { useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 
 import { isDesktop } from "../../foundation/desktop";
-import { failureText } from "../../foundation/failureText";
+import { automationErrorText } from "../runs";
 import { viewAddress } from "../../frame/routes/addresses";
 import { PlusIcon, SearchIcon } from "../../ui/icons";
 import { Select, type SelectOption } from "../../ui/Select";
@@ -95,7 +95,7 @@ export function RecordingsPage() {
           <p className="recordings-empty-title">录制记录未能加载</p>
           <p>请检查连接后重试。</p>
           <p className="alert alert-error" role="alert">
-            {failureText(query.error, "录制记录未能加载")}
+            {automationErrorText(query.error, "录制记录未能加载")}
           </p>
           <button type="button" className="btn" disabled={query.isFetching} onClick={() => void query.refetch()}>
             重新加载

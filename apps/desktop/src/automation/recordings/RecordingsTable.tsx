@@ -1,20 +1,11 @@
 // The rows of the recordings page.
+import { fullDateTime } from "../runs";
 import type { RecordingRow } from "./recordingRecords";
 import { recordingStateLabel } from "./recordingRecords";
 
-const UPDATED_AT = new Intl.DateTimeFormat("zh-CN", {
-  year: "numeric",
-  month: "2-digit",
-  day: "2-digit",
-  hour: "2-digit",
-  minute: "2-digit",
-  second: "2-digit",
-});
-
 /** Under the name: the update time, or "本地录制" for a record that is only here. */
 function updatedLine(row: RecordingRow): string {
-  const date = row.localOnly || !row.updatedAt ? null : new Date(row.updatedAt);
-  return date && !Number.isNaN(date.getTime()) ? UPDATED_AT.format(date) : "本地录制";
+  return row.localOnly || !row.updatedAt ? "本地录制" : fullDateTime(row.updatedAt);
 }
 
 export interface RecordingsTableProps {
