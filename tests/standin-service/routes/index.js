@@ -33,6 +33,7 @@ module.exports = [
   ...require('./collected'),
   ...require('./automation-catalogue'),
   ...require('./automation-scripts'),
+  ...require('./automation-tasks'),
   ...require('./automation-runs'),
   ...require('./automation-artifacts'),
 ];
