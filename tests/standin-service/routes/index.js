@@ -26,6 +26,7 @@ module.exports = [
   ...require('./content-media'),
   ...require('./content-media-upload'),
   ...require('./contents'),
+  ...require('./platform-connections'),
   ...require('./publications'),
   ...require('./members'),
   ...require('./audit'),
