@@ -27,6 +27,8 @@ module.exports = [
   ...require('./content-media-upload'),
   ...require('./contents'),
   ...require('./publications'),
+  ...require('./ai-generations'),
+  ...require('./ai-operations'),
   ...require('./members'),
   ...require('./audit'),
   ...require('./collected'),
