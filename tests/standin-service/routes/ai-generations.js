@@ -6,6 +6,7 @@
 // Only a "queued" generation can be cancelled. Importing a result picture
 // adds it to the library once; a second import answers the same item.
 const { authenticate, refuse } = require('./bearer');
+const { jsonObject } = require('./body');
 const { writer } = require('./writer');
 const media = require('./media-store');
 const ai = require('./ai-store');
@@ -14,30 +15,14 @@ const PAGE = 30;
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 const TEXT_LIMITS = { language: 50, tone: 100, length: 100 };
 
-function generations(data) {
-  data.contentAiGenerations ??= [];
-  return data.contentAiGenerations;
-}
-
 function answerOf(record) {
   const { organizationId, userId, imports, ...fields } = record;
   return fields;
 }
 
-function findGeneration(ctx, organizationId) {
-  const record = generations(ctx.data).find((g) => g.id === ctx.params.generationId && g.organizationId === organizationId);
-  if (record) ai.settleGeneration(ctx.data, media.originOf(ctx), record);
-  return record ?? null;
-}
-
-function readBody(ctx) {
-  try {
-    const body = ctx.json();
-    return body && typeof body === 'object' && !Array.isArray(body) ? body : null;
-  } catch {
-    return null;
-  }
-}
+const generations = ai.jobs({
+  list: 'contentAiGenerations', settle: ai.settleGeneration, answerOf, missing: '生成记录不存在', notQueued: '只能取消排队中的生成',
+});
 
 // The refusal of a submission, or null.
 function requestRefusal(data, body) {
@@ -68,9 +53,9 @@ module.exports = [
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
-      const body = readBody(ctx);
-      if (!body) return refuse(400, '请求格式无效');
-      const earlier = generations(ctx.data).find((g) => g.id === body.id);
+      const { body, refused: malformed } = jsonObject(ctx);
+      if (malformed) return malformed;
+      const earlier = generations.records(ctx.data).find((g) => g.id === body.id);
       if (earlier) {
         return earlier.organizationId === principal.organization.id ? { json: answerOf(earlier) } : refuse(409, '请求编号已被使用');
       }
@@ -84,7 +69,7 @@ module.exports = [
         instruction: body.instruction, modelId: model.id, modelName: model.name, createdAt: new Date().toISOString(),
         imports: {},
       };
-      generations(ctx.data).unshift(record);
+      generations.records(ctx.data).unshift(record);
       return { status: 201, json: answerOf(record) };
     },
   },
@@ -93,44 +78,20 @@ module.exports = [
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
-      const offset = Number(ctx.query.get('offset') ?? '0');
-      if (!Number.isInteger(offset) || offset < 0) return refuse(400, '分页参数无效');
       const contentId = ctx.query.get('contentId') ?? '';
-      const origin = media.originOf(ctx);
-      const matching = generations(ctx.data).filter((g) => g.organizationId === principal.organization.id
+      const matching = generations.records(ctx.data).filter((g) => g.organizationId === principal.organization.id
         && g.contentId === contentId && (contentId !== '' || g.userId === principal.user.id));
-      const page = matching.slice(offset, offset + PAGE);
-      page.forEach((record) => ai.settleGeneration(ctx.data, origin, record));
-      return { json: { items: page.map(answerOf), total: matching.length } };
+      const page = ai.listPage(ctx, matching, PAGE, ai.settleGeneration);
+      return page ? { json: { items: page.map(answerOf), total: matching.length } } : refuse(400, '分页参数无效');
     },
   },
+  ...generations.routes('/api/v1/content-ai/generations'),
   {
-    method: 'GET', path: '/api/v1/content-ai/generations/:generationId',
-    handle(ctx) {
-      const { principal, refused } = authenticate(ctx);
-      if (refused) return refused;
-      const record = findGeneration(ctx, principal.organization.id);
-      return record ? { json: answerOf(record) } : refuse(404, '生成记录不存在');
-    },
-  },
-  {
-    method: 'POST', path: '/api/v1/content-ai/generations/:generationId/cancel',
+    method: 'POST', path: '/api/v1/content-ai/generations/:jobId/images/:imageId/import',
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
-      const record = findGeneration(ctx, principal.organization.id);
-      if (!record) return refuse(404, '生成记录不存在');
-      if (record.state !== 'queued') return refuse(409, '只能取消排队中的生成');
-      record.state = 'cancelled';
-      return { json: answerOf(record) };
-    },
-  },
-  {
-    method: 'POST', path: '/api/v1/content-ai/generations/:generationId/images/:imageId/import',
-    handle(ctx) {
-      const { principal, refused } = writer(ctx);
-      if (refused) return refused;
-      const record = findGeneration(ctx, principal.organization.id);
+      const record = generations.find(ctx, principal.organization.id);
       if (!record) return refuse(404, '生成记录不存在');
       const index = Number(ctx.params.imageId);
       const images = record.operation?.result?.images ?? [];

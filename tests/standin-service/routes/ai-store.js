@@ -12,6 +12,8 @@
 // to the media library ("sourceType" "ai_generation") at that moment.
 const crypto = require('node:crypto');
 const zlib = require('node:zlib');
+const { authenticate, refuse } = require('./bearer');
+const { writer } = require('./writer');
 const media = require('./media-store');
 
 const DEFAULT_MODELS = [
@@ -110,6 +112,54 @@ function settleOperation(data, origin, record) {
   });
 }
 
+// One kind of AI job kept in data[list]: finding a record of the caller's
+// organisation (settled first), and the routes that read one and cancel a
+// queued one. `answerOf` gives the record as the service shows it.
+function jobs({ list, settle, answerOf, missing, notQueued }) {
+  const records = (data) => {
+    data[list] ??= [];
+    return data[list];
+  };
+  const find = (ctx, organizationId) => {
+    const record = records(ctx.data).find((r) => r.id === ctx.params.jobId && r.organizationId === organizationId);
+    if (record) settle(ctx.data, media.originOf(ctx), record);
+    return record ?? null;
+  };
+  const routes = (path) => [
+    {
+      method: 'GET', path: `${path}/:jobId`,
+      handle(ctx) {
+        const { principal, refused } = authenticate(ctx);
+        if (refused) return refused;
+        const record = find(ctx, principal.organization.id);
+        return record ? { json: answerOf(record) } : refuse(404, missing);
+      },
+    },
+    {
+      method: 'POST', path: `${path}/:jobId/cancel`,
+      handle(ctx) {
+        const { principal, refused } = writer(ctx);
+        if (refused) return refused;
+        const record = find(ctx, principal.organization.id);
+        if (!record) return refuse(404, missing);
+        if (record.state !== 'queued') return refuse(409, notQueued);
+        record.state = 'cancelled';
+        return { json: answerOf(record) };
+      },
+    },
+  ];
+  return { records, find, routes };
+}
+
+// A page of a job list: "offset" from the query, `size` records, each settled.
+function listPage(ctx, matching, size, settle) {
+  const offset = Number(ctx.query.get('offset') ?? '0');
+  if (!Number.isInteger(offset) || offset < 0) return null;
+  const page = matching.slice(offset, offset + size);
+  page.forEach((record) => settle(ctx.data, media.originOf(ctx), record));
+  return page;
+}
+
 module.exports = {
-  models, findModel, picture, generationPictures, addToLibrary, settleGeneration, settleOperation,
+  jobs, listPage, models, findModel, picture, generationPictures, addToLibrary, settleGeneration, settleOperation,
 };

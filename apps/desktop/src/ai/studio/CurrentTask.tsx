@@ -6,6 +6,7 @@ import { DownloadButton } from "../../media";
 import { operationStateLabel, type ImageOperation } from "../aiRecords";
 import { aiApi } from "../aiService";
 import { resultFileName } from "../options";
+import { RetryAlert } from "../QueryStatus";
 import { aiFailureText } from "../submission";
 import { WebImage } from "../WebImage";
 
@@ -35,14 +36,7 @@ export function CurrentTask({ operation, loadError, writer, onReload }: CurrentT
 
   let body;
   if (!operation && loadError) {
-    body = (
-      <div className="alert alert-error" role="alert">
-        <span>{aiFailureText(loadError)}</span>
-        <button type="button" className="btn btn-sm" onClick={onReload}>
-          重试查询
-        </button>
-      </div>
-    );
+    body = <RetryAlert error={loadError} onRetry={onReload} label="重试查询" />;
   } else if (!operation) {
     body = (
       <p className="ai-muted" role="status">
@@ -66,14 +60,7 @@ export function CurrentTask({ operation, loadError, writer, onReload }: CurrentT
             {cancelError}
           </p>
         ) : null}
-        {loadError ? (
-          <div className="alert alert-error" role="alert">
-            <span>{aiFailureText(loadError)}</span>
-            <button type="button" className="btn btn-sm" onClick={onReload}>
-              重试查询
-            </button>
-          </div>
-        ) : null}
+        {loadError ? <RetryAlert error={loadError} onRetry={onReload} label="重试查询" /> : null}
         {operation.state === "uncertain" ? <p className="ai-muted">任务结果待确认，请稍后查询；不要重复提交。</p> : null}
         {operation.state === "failed" ? (
           <p className="alert alert-error" role="status">

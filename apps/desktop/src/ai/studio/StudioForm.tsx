@@ -6,7 +6,7 @@ import { useState } from "react";
 import { Select } from "../../ui/Select";
 import type { AiModel, OperationRequest } from "../aiRecords";
 import { countChoices, initialModel, offered, operationRequest, qualitiesOf, REQUEST_LIMIT, sizesOf, type StudioForm as Form } from "../options";
-import { aiFailureText } from "../submission";
+import { RetryAlert } from "../QueryStatus";
 
 export interface StudioFormProps {
   models: AiModel[] | undefined;
@@ -39,14 +39,7 @@ export function StudioForm({ models, modelsError, onRetryModels, sourceId, pendi
 
   let modelControl;
   if (modelsError && !models) {
-    modelControl = (
-      <div className="alert alert-error" role="alert">
-        <span>{aiFailureText(modelsError)}</span>
-        <button type="button" className="btn btn-sm" onClick={onRetryModels}>
-          重试
-        </button>
-      </div>
-    );
+    modelControl = <RetryAlert error={modelsError} onRetry={onRetryModels} />;
   } else if (!models) {
     modelControl = (
       <p className="ai-muted" role="status">

@@ -6,29 +6,14 @@ import { shortTime } from "../../contents";
 import { generationStateLabel } from "../aiRecords";
 import { useGenerationHistory } from "../aiQueries";
 import { GENERATION_PAGE_SIZE } from "../aiService";
-import { aiFailureText } from "../submission";
+import { queryStatus } from "../QueryStatus";
 
 export function GenerationHistory({ scope, contentId, onChoose }: { scope: string; contentId: string | null; onChoose(id: string): void }) {
   const [offset, setOffset] = useState(0);
   const history = useGenerationHistory(scope, contentId, offset);
 
-  if (history.isPending) {
-    return (
-      <p className="ai-muted" role="status">
-        正在加载生成记录…
-      </p>
-    );
-  }
-  if (history.isError && !history.data) {
-    return (
-      <div className="alert alert-error" role="alert">
-        <span>{aiFailureText(history.error)}</span>
-        <button type="button" className="btn btn-sm" onClick={() => void history.refetch()}>
-          重试
-        </button>
-      </div>
-    );
-  }
+  const status = queryStatus(history, "正在加载生成记录…");
+  if (status || !history.data) return status;
   const items = history.data.items ?? [];
   if (items.length === 0 && offset === 0) return <p className="ai-empty">还没有生成记录，写下要求开始创作。</p>;
   return (

@@ -9,6 +9,7 @@ import { generationStateLabel, type DocumentContext } from "../aiRecords";
 import { useGeneration, aiQueryKeys } from "../aiQueries";
 import { aiApi } from "../aiService";
 import { draftTexts, inputContext } from "../applyRules";
+import { queryStatus } from "../QueryStatus";
 import { aiFailureText } from "../submission";
 import type { Notice } from "./notice";
 import { ResultImages } from "./ResultImages";
@@ -55,24 +56,8 @@ export function GenerationResultView(props: GenerationResultViewProps) {
     }
   };
 
-  if (generation.isPending) {
-    return (
-      <p className="ai-muted" role="status">
-        正在加载生成结果…
-      </p>
-    );
-  }
-  if (generation.isError && !generation.data) {
-    return (
-      <div className="alert alert-error" role="alert">
-        <span>{aiFailureText(generation.error)}</span>
-        <button type="button" className="btn btn-sm" onClick={() => void generation.refetch()}>
-          重试
-        </button>
-      </div>
-    );
-  }
-
+  const status = queryStatus(generation, "正在加载生成结果…");
+  if (status || !generation.data) return status;
   const record = generation.data;
   const result = record.operation?.result;
   const images = result?.images ?? [];

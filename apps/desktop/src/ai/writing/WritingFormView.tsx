@@ -1,6 +1,7 @@
 // The writing panel's form: mode, the image being edited, model, request,
 // context switch and the options of the mode.
 import type { AiModel } from "../aiRecords";
+import { RetryAlert } from "../QueryStatus";
 import { SourceImage } from "../SourceImage";
 import { Select } from "../../ui/Select";
 import { Switch } from "../../ui/Switch";
@@ -11,7 +12,7 @@ export interface WritingFormViewProps {
   form: WritingForm;
   /** The models of the form's capability; undefined while loading. */
   models: AiModel[] | undefined;
-  modelsError: string | null;
+  modelsError: unknown;
   onRetryModels(): void;
   modelId: string;
   sizes: string[];
@@ -79,12 +80,7 @@ export function WritingFormView(props: WritingFormViewProps) {
       ) : null}
 
       {props.modelsError ? (
-        <div className="alert alert-error" role="alert">
-          <span>{props.modelsError}</span>
-          <button type="button" className="btn btn-sm" onClick={props.onRetryModels}>
-            重试
-          </button>
-        </div>
+        <RetryAlert error={props.modelsError} onRetry={props.onRetryModels} />
       ) : props.models === undefined ? (
         <p className="ai-muted" role="status">
           正在加载模型…

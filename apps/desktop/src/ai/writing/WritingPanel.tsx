@@ -175,7 +175,7 @@ export function WritingPanel(props: WritingPanelProps) {
           scope={scope}
           form={form}
           models={offeredModels}
-          modelsError={models.isError && !models.data ? aiFailureText(models.error) : null}
+          modelsError={models.isError && !models.data ? models.error : null}
           onRetryModels={() => void models.refetch()}
           modelId={modelId}
           sizes={sizesOf(model)}
