@@ -26,6 +26,7 @@ module.exports = [
   ...require('./content-media'),
   ...require('./content-media-upload'),
   ...require('./contents'),
+  ...require('./platform-connections'),
   ...require('./publications'),
   ...require('./ai-generations'),
   ...require('./ai-operations'),
@@ -34,6 +35,7 @@ module.exports = [
   ...require('./collected'),
   ...require('./automation-catalogue'),
   ...require('./automation-scripts'),
+  ...require('./automation-tasks'),
   ...require('./automation-runs'),
   ...require('./automation-artifacts'),
 ];
