@@ -283,7 +283,7 @@ describe("remote-session manager", () => {
     made.disable();
   });
 
-  it("synchronisation pages through the accounts and tracks the remote ones it may operate", async () => {
+  it("synchronisation pages through the accounts, tracks the remote ones it may operate, and lists again when a session appears", async () => {
     const pages: Record<string, { items: Account[]; total: number; nextCursor?: string }> = {
       first: {
         items: [
@@ -307,7 +307,8 @@ describe("remote-session manager", () => {
     expect(made.snapshot().map((entry) => entry.account.id)).toEqual(["remote", "asked"]);
     expect(made.getState().accounts).toHaveLength(4);
     expect(service.start).not.toHaveBeenCalled();
-    expect(service.accountPage.mock.calls.map(([cursor]) => cursor)).toEqual([undefined, "c2"]);
+    // The session that appeared refreshes the account list once more.
+    expect(service.accountPage.mock.calls.map(([cursor]) => cursor)).toEqual([undefined, "c2", undefined, "c2"]);
 
     service.accountPage.mockRejectedValueOnce(new ApiError("列表不可用", 500));
     await vi.advanceTimersByTimeAsync(15_000);

@@ -44,6 +44,8 @@ export interface RemoteManagerState {
   accounts: readonly Account[];
   /** "同步账号失败：" + message, or empty. */
   syncError: string;
+  /** A synchronisation has listed the accounts. */
+  loaded: boolean;
 }
 
 const REQUEST_ENDINGS: Readonly<Record<string, string>> = {
@@ -77,7 +79,8 @@ export class RemoteSessionManager {
   private accounts: readonly Account[] = [];
   private syncError = "";
   private phases = "";
-  private state: RemoteManagerState = { entries: [], accounts: [], syncError: "" };
+  private loaded = false;
+  private state: RemoteManagerState = { entries: [], accounts: [], syncError: "", loaded: false };
 
   constructor(private readonly deps: RemoteManagerDeps) {}
 
@@ -206,6 +209,7 @@ export class RemoteSessionManager {
       if (generation !== this.generation) return;
       this.accounts = found;
       this.syncError = "";
+      this.loaded = true;
       this.refreshAccounts(found);
       await Promise.all(
         found
@@ -340,7 +344,7 @@ export class RemoteSessionManager {
 
   private changed(): void {
     const entries = [...this.entries.values()];
-    this.state = { entries, accounts: this.accounts, syncError: this.syncError };
+    this.state = { entries, accounts: this.accounts, syncError: this.syncError, loaded: this.loaded };
     const phases = entries
       .filter((entry) => entry.session)
       .map((entry) => `${entry.account.id}:${entry.session?.phase}`)
@@ -349,6 +353,8 @@ export class RemoteSessionManager {
     if (phases !== this.phases) {
       this.phases = phases;
       this.deps.onSessionsChanged?.();
+      // The workbench's own account list is one of the accounts views.
+      if (this.enabled) queueMicrotask(() => void this.synchronise());
     }
     for (const listener of this.listeners) listener();
   }

@@ -6,6 +6,8 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useState, t
 import { useNavigate, useSearchParams } from "react-router";
 
 import { useLeaseKeeper } from "../../accounts/leases";
+import type { Account } from "../../accounts/accountRecord";
+import { useRemoteWorkbench, type RemoteWorkbench } from "../../accounts/remote";
 import { useAgentGateway } from "../../agent";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
 import { useSessionControl } from "../../auth/SignedInGate";
@@ -59,6 +61,10 @@ export interface Workspace {
   profileMenuOpen: boolean;
   setProfileMenuOpen(open: boolean): void;
   automationStatus: AutomationStatus | null;
+  /** The cloud workbench's manager, its target account and live count. */
+  remote: RemoteWorkbench;
+  /** Shows the cloud workbench with the account first, starting it there unless it already runs. */
+  openRemote(account: Account): void;
   navigateTo(view: ViewName, params?: ViewParams): void;
   returnToAccounts(): void;
   openAccountDetail(account: AccountRef): void;
@@ -134,6 +140,8 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   const automationStatus = useAutomationStatus();
   useLeaseKeeper();
   useAgentGateway(principal);
+  const showWorkbench = useCallback(() => navigate(viewAddress("remote")), [navigate]);
+  const remote = useRemoteWorkbench(permissionsOf(principal.role).operate, showWorkbench);
   const [accountSearch, setAccountSearch] = useState("");
   const [proxySearch, setProxySearch] = useState("");
   const [memberSearch, setMemberSearch] = useState("");
@@ -182,6 +190,8 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       profileMenuOpen,
       setProfileMenuOpen,
       automationStatus,
+      remote,
+      openRemote: remote.openRemote,
       navigateTo,
       returnToAccounts: () => navigateTo("accounts", { groupId: selectedGroup ?? undefined }),
       openAccountDetail: (account) => navigateTo("accountDetail", { accountId: account.id, groupId: groupFor(account, true) }),
@@ -246,6 +256,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       restartAccountList,
       profileMenuOpen,
       automationStatus,
+      remote,
       navigateTo,
       openAccountList,
       groupFor,
