@@ -35,25 +35,26 @@ function operatedAccount(ctx, accountId) {
   return found;
 }
 
-// {principal, account, session} of the path's session, or {refused}.
-function namedSession(ctx, { operate }) {
-  remote.settle(ctx.data);
-  const session = remote.sessionsOf(ctx.data)[ctx.params.remoteSessionId];
+// {principal, account, record} for a session or start request of the caller's
+// organisation (after settling), or {refused} with `missing` for an unknown one.
+function namedRecord(ctx, record, { operate, missing }) {
   const { principal, refused } = authenticate(ctx);
   if (refused) return { refused };
-  if (!session || session.organizationId !== principal.organization.id) return { refused: refuse(404, '云端会话不存在') };
-  const found = operate ? operatedAccount(ctx, session.accountId) : visibleAccount(ctx, session.accountId);
-  return found.refused ? found : { ...found, session };
+  if (!record || record.organizationId !== principal.organization.id) return { refused: refuse(404, missing) };
+  const found = operate ? operatedAccount(ctx, record.accountId) : visibleAccount(ctx, record.accountId);
+  return found.refused ? found : { ...found, record };
 }
 
-function namedRequest(ctx, { operate }) {
+function namedSession(ctx, options) {
   remote.settle(ctx.data);
-  const request = remote.requestsOf(ctx.data)[ctx.params.requestId];
-  const { principal, refused } = authenticate(ctx);
-  if (refused) return { refused };
-  if (!request || request.organizationId !== principal.organization.id) return { refused: refuse(404, '启动请求不存在') };
-  const found = operate ? operatedAccount(ctx, request.accountId) : visibleAccount(ctx, request.accountId);
-  return found.refused ? found : { ...found, request };
+  const found = namedRecord(ctx, remote.sessionsOf(ctx.data)[ctx.params.remoteSessionId], { ...options, missing: '云端会话不存在' });
+  return found.refused ? found : { ...found, session: found.record };
+}
+
+function namedRequest(ctx, options) {
+  remote.settle(ctx.data);
+  const found = namedRecord(ctx, remote.requestsOf(ctx.data)[ctx.params.requestId], { ...options, missing: '启动请求不存在' });
+  return found.refused ? found : { ...found, request: found.record };
 }
 
 // {requestId, deviceId} of a start, or {refused}.
