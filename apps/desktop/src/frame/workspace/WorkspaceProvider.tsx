@@ -65,6 +65,8 @@ export interface Workspace {
   remote: RemoteWorkbench;
   /** Shows the cloud workbench with the account first, starting it there unless it already runs. */
   openRemote(account: Account): void;
+  /** A paused run was resumed: the paused run and the status message are cleared. */
+  resumeAutomation(): void;
   navigateTo(view: ViewName, params?: ViewParams): void;
   returnToAccounts(): void;
   openAccountDetail(account: AccountRef): void;
@@ -113,8 +115,9 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   return <SignedInWorkspace principal={identity.data}>{children}</SignedInWorkspace>;
 }
 
-function useAutomationStatus(): AutomationStatus | null {
+function useAutomationStatus(): [AutomationStatus | null, () => void] {
   const [status, setStatus] = useState<AutomationStatus | null>(null);
+  const clear = useCallback(() => setStatus(null), []);
   useEffect(() => {
     const heard = (event: Event) => {
       const detail = (event as CustomEvent<AutomationStatusDetail>).detail;
@@ -127,7 +130,7 @@ function useAutomationStatus(): AutomationStatus | null {
     window.addEventListener(PAGE_EVENTS.automationStatus, heard);
     return () => window.removeEventListener(PAGE_EVENTS.automationStatus, heard);
   }, []);
-  return status;
+  return [status, clear];
 }
 
 function SignedInWorkspace({ principal, children }: { principal: Identity; children: ReactNode }) {
@@ -137,7 +140,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   const runner = useIdentityChangeRunner();
   const session = useSessionControl();
   const totals = useAccountTotals();
-  const automationStatus = useAutomationStatus();
+  const [automationStatus, resumeAutomation] = useAutomationStatus();
   useLeaseKeeper();
   useAgentGateway(principal);
   const showWorkbench = useCallback(() => navigate(viewAddress("remote")), [navigate]);
@@ -192,6 +195,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       automationStatus,
       remote,
       openRemote: remote.openRemote,
+      resumeAutomation,
       navigateTo,
       returnToAccounts: () => navigateTo("accounts", { groupId: selectedGroup ?? undefined }),
       openAccountDetail: (account) => navigateTo("accountDetail", { accountId: account.id, groupId: groupFor(account, true) }),
@@ -257,6 +261,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       profileMenuOpen,
       automationStatus,
       remote,
+      resumeAutomation,
       navigateTo,
       openAccountList,
       groupFor,
