@@ -9,6 +9,7 @@ import { useLeaseKeeper } from "../../accounts/leases";
 import type { Account } from "../../accounts/accountRecord";
 import { useRemoteWorkbench, type RemoteWorkbench } from "../../accounts/remote";
 import { useAgentGateway } from "../../agent";
+import { useScheduledTaskRunner } from "../../automation/schedule";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
 import { useSessionControl } from "../../auth/SignedInGate";
 import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
@@ -143,6 +144,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   const [automationStatus, resumeAutomation] = useAutomationStatus();
   useLeaseKeeper();
   useAgentGateway(principal);
+  useScheduledTaskRunner();
   const showWorkbench = useCallback(() => navigate(viewAddress("remote")), [navigate]);
   const remote = useRemoteWorkbench(permissionsOf(principal.role).operate, showWorkbench);
   const [accountSearch, setAccountSearch] = useState("");
