@@ -36,5 +36,6 @@ module.exports = [
   ...require('./automation-tasks'),
   ...require('./automation-runs'),
   ...require('./automation-artifacts'),
+  ...require('./automation-recordings'),
   ...require('./remote-sessions'),
 ];
