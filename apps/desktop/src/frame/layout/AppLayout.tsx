@@ -1,6 +1,7 @@
 // The frame around every signed-in page: skip link, top bar, side navigation,
 // status bar and the main area.
 import { useRef, type ReactNode } from "react";
+import { useLocation } from "react-router";
 
 import { InvitationBanner, InvitationDialog } from "../../invitations/InvitationInbox";
 import { UpdateBanner } from "../../updates";
@@ -12,6 +13,7 @@ import "./layout.css";
 export function AppLayout({ children }: { children: ReactNode }) {
   const { automationStatus, navigateTo, openPausedAutomation } = useWorkspace();
   const mainRef = useRef<HTMLElement>(null);
+  const { pathname } = useLocation();
   return (
     <div className="app-frame">
       <a
@@ -28,7 +30,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
       <TopBar />
       <div className="app-body">
         <SideNav />
-        <main id="main-content" className="app-main" ref={mainRef} tabIndex={-1}>
+        <main id="main-content" className={pathname === "/remote" ? "app-main app-main-workbench" : "app-main"} ref={mainRef} tabIndex={-1}>
           <InvitationBanner />
           <UpdateBanner onOpen={() => navigateTo("about")} />
           {automationStatus ? (

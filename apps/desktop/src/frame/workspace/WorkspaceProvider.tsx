@@ -6,6 +6,8 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useState, t
 import { useNavigate, useSearchParams } from "react-router";
 
 import { useLeaseKeeper } from "../../accounts/leases";
+import type { Account } from "../../accounts/accountRecord";
+import { useRemoteWorkbench, type RemoteWorkbench } from "../../accounts/remote";
 import { useAgentGateway } from "../../agent";
 import { useScheduledTaskRunner } from "../../automation/schedule";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
@@ -62,6 +64,10 @@ export interface Workspace {
   profileMenuOpen: boolean;
   setProfileMenuOpen(open: boolean): void;
   automationStatus: AutomationStatus | null;
+  /** The cloud workbench's manager, its target account and live count. */
+  remote: RemoteWorkbench;
+  /** Shows the cloud workbench with the account first, starting it there unless it already runs. */
+  openRemote(account: Account): void;
   /** A paused run was resumed: the paused run and the status message are cleared. */
   resumeAutomation(): void;
   /** Opens the automation view of the paused run's account; a failure becomes the status message. */
@@ -143,6 +149,8 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   useLeaseKeeper();
   useAgentGateway(principal);
   useScheduledTaskRunner();
+  const showWorkbench = useCallback(() => navigate(viewAddress("remote")), [navigate]);
+  const remote = useRemoteWorkbench(permissionsOf(principal.role).operate, showWorkbench);
   const [accountSearch, setAccountSearch] = useState("");
   const [proxySearch, setProxySearch] = useState("");
   const [memberSearch, setMemberSearch] = useState("");
@@ -191,6 +199,8 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       profileMenuOpen,
       setProfileMenuOpen,
       automationStatus,
+      remote,
+      openRemote: remote.openRemote,
       resumeAutomation,
       openPausedAutomation: () => {
         const runId = automationStatus?.pausedRunId;
@@ -265,6 +275,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       restartAccountList,
       profileMenuOpen,
       automationStatus,
+      remote,
       resumeAutomation,
       navigateTo,
       openAccountList,
