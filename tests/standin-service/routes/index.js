@@ -39,4 +39,5 @@ module.exports = [
   ...require('./automation-runs'),
   ...require('./automation-artifacts'),
   ...require('./automation-recordings'),
+  ...require('./remote-sessions'),
 ];
