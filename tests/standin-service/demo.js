@@ -9,6 +9,7 @@ const crypto = require('node:crypto');
 const { seed } = require('./directory');
 const { invitationMessage } = require('./outbox');
 const { seedOrganisationPages } = require('./demo-organisation');
+const { seedDemoAutomation } = require('./demo-automation');
 
 const OWNER_EMAIL = 'owner@demo.ostrelin.test';
 const MEMBER_EMAIL = 'member@demo.ostrelin.test';
@@ -53,6 +54,7 @@ function seedDemo(data, mail) {
   });
   const invitation = mail(data, invitationMessage(data, invited, team.name));
   const organisationLines = seedOrganisationPages(data, { team, owner, member, accounts, invitation: invited });
+  seedDemoAutomation(data, { team, account: accounts[0] });
   // One plausible exit for the exit-IP lookups of a demo build.
   data.exitLookup = {
     ip: '203.0.113.10', country_code: 'CN', city: 'Shanghai', timezone: 'Asia/Shanghai',

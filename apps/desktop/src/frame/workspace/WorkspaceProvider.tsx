@@ -7,6 +7,7 @@ import { useNavigate, useSearchParams } from "react-router";
 
 import { useLeaseKeeper } from "../../accounts/leases";
 import { useAgentGateway } from "../../agent";
+import { useScheduledTaskRunner } from "../../automation/schedule";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
 import { useSessionControl } from "../../auth/SignedInGate";
 import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
@@ -59,6 +60,8 @@ export interface Workspace {
   profileMenuOpen: boolean;
   setProfileMenuOpen(open: boolean): void;
   automationStatus: AutomationStatus | null;
+  /** A paused run was resumed: the paused run and the status message are cleared. */
+  resumeAutomation(): void;
   navigateTo(view: ViewName, params?: ViewParams): void;
   returnToAccounts(): void;
   openAccountDetail(account: AccountRef): void;
@@ -107,8 +110,9 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   return <SignedInWorkspace principal={identity.data}>{children}</SignedInWorkspace>;
 }
 
-function useAutomationStatus(): AutomationStatus | null {
+function useAutomationStatus(): [AutomationStatus | null, () => void] {
   const [status, setStatus] = useState<AutomationStatus | null>(null);
+  const clear = useCallback(() => setStatus(null), []);
   useEffect(() => {
     const heard = (event: Event) => {
       const detail = (event as CustomEvent<AutomationStatusDetail>).detail;
@@ -121,7 +125,7 @@ function useAutomationStatus(): AutomationStatus | null {
     window.addEventListener(PAGE_EVENTS.automationStatus, heard);
     return () => window.removeEventListener(PAGE_EVENTS.automationStatus, heard);
   }, []);
-  return status;
+  return [status, clear];
 }
 
 function SignedInWorkspace({ principal, children }: { principal: Identity; children: ReactNode }) {
@@ -131,9 +135,10 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   const runner = useIdentityChangeRunner();
   const session = useSessionControl();
   const totals = useAccountTotals();
-  const automationStatus = useAutomationStatus();
+  const [automationStatus, resumeAutomation] = useAutomationStatus();
   useLeaseKeeper();
   useAgentGateway(principal);
+  useScheduledTaskRunner();
   const [accountSearch, setAccountSearch] = useState("");
   const [proxySearch, setProxySearch] = useState("");
   const [memberSearch, setMemberSearch] = useState("");
@@ -182,6 +187,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       profileMenuOpen,
       setProfileMenuOpen,
       automationStatus,
+      resumeAutomation,
       navigateTo,
       returnToAccounts: () => navigateTo("accounts", { groupId: selectedGroup ?? undefined }),
       openAccountDetail: (account) => navigateTo("accountDetail", { accountId: account.id, groupId: groupFor(account, true) }),
@@ -246,6 +252,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       restartAccountList,
       profileMenuOpen,
       automationStatus,
+      resumeAutomation,
       navigateTo,
       openAccountList,
       groupFor,
