@@ -6,6 +6,7 @@ import { EditAccountRoute, NewAccountRoute } from "./AccountEditorRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
+import { RemoteWorkbenchPage } from "../../accounts/remote";
 import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../contents";
 import { IntegrationsPage } from "../../integrations";
 import { MediaLibraryPage } from "../../media";
@@ -13,6 +14,7 @@ import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
 import { AboutView } from "../../updates";
+import { RecordingEditorPage, RecordingsPage } from "../../automation/recordings";
 import { collectedRoutes } from "../../contents/collected";
 import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
@@ -63,7 +65,14 @@ export const framePages: RouteObject[] = [
   { path: "contents/:contentId", element: <ContentDetailPage /> },
   { path: "contents/:contentId/edit", element: <ContentEditorPage /> },
   { path: "platforms", element: <PlatformConnectionsPage /> },
-  ...page("remote", "云端工作台", "operate"),
+  {
+    path: "remote",
+    element: (
+      <RequirePermission permission="operate">
+        <RemoteWorkbenchPage />
+      </RequirePermission>
+    ),
+  },
   { path: "proxies", element: <ProxiesPage /> },
   { path: "members", element: <MembersPage /> },
   {
@@ -81,12 +90,26 @@ export const framePages: RouteObject[] = [
       "automation/publications",
       "automation/scripts/new",
       "automation/scripts/:scriptId",
-      "automation/recordings",
-      "automation/recordings/:recordingId",
     ],
     "自动化管理",
     "operate",
   ),
+  {
+    path: "automation/recordings",
+    element: (
+      <RequirePermission permission="operate">
+        <RecordingsPage />
+      </RequirePermission>
+    ),
+  },
+  {
+    path: "automation/recordings/:recordingId",
+    element: (
+      <RequirePermission permission="operate">
+        <RecordingEditorPage />
+      </RequirePermission>
+    ),
+  },
   { path: "platform-catalog", element: <PlatformCatalogPage /> },
   { path: "browser-extensions", element: <BrowserExtensionsPage /> },
   { path: "about", element: <AboutView /> },
