@@ -34,4 +34,5 @@ module.exports = [
   ...require('./automation-scripts'),
   ...require('./automation-runs'),
   ...require('./automation-artifacts'),
+  ...require('./automation-publishing'),
 ];
