@@ -13,6 +13,7 @@ import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
 import { AboutView } from "../../updates";
+import { automationRoutes } from "../../automation/pages";
 import { collectedRoutes } from "../../contents/collected";
 import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
@@ -73,19 +74,8 @@ export const framePages: RouteObject[] = [
       </RequirePermission>
     ),
   },
-  ...page(
-    [
-      "automation",
-      "automation/scripts",
-      "automation/publications",
-      "automation/scripts/new",
-      "automation/scripts/:scriptId",
-      "automation/recordings",
-      "automation/recordings/:recordingId",
-    ],
-    "自动化管理",
-    "operate",
-  ),
+  ...automationRoutes,
+  ...page(["automation/recordings", "automation/recordings/:recordingId"], "自动化管理", "operate"),
   { path: "platform-catalog", element: <PlatformCatalogPage /> },
   { path: "browser-extensions", element: <BrowserExtensionsPage /> },
   { path: "about", element: <AboutView /> },
