@@ -10,6 +10,7 @@ in the program's working folder.
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 from desktop_session import DesktopSessionTest, wait_until
@@ -32,11 +33,25 @@ class DownloadTest(DesktopSessionTest):
             window.__chosen = null;
             window.__OSTRELIN_INTERNALS__.invoke('choose_download_destination', {name: arguments[0]})
               .then(v => { window.__chosen = ['ok', v]; }, e => { window.__chosen = ['err', e]; });""", name)
-        dialog = wait_until(lambda: self.xdotool("search", "--name", DIALOG_TITLE).stdout.split(), 30,
-                            "the save dialog")
-        self.xdotool("windowfocus", "--sync", dialog[0])
-        self.xdotool("key", "Return")
-        return tuple(wait_until(lambda: self.script("return window.__chosen"), 30, "the dialog's answer"))
+        dialogs = lambda: self.xdotool("search", "--name", DIALOG_TITLE).stdout.split()  # noqa: E731
+        wait_until(dialogs, 30, "the save dialog")
+
+        pressed = [0.0]
+
+        def answered():
+            # A dialog that is mapped but not yet taking keys drops the key press:
+            # press Return again, once a second, for as long as the dialog is up.
+            chosen = self.script("return window.__chosen")
+            if chosen:
+                return chosen
+            shown = dialogs()
+            if shown and time.monotonic() - pressed[0] > 1:
+                pressed[0] = time.monotonic()
+                self.xdotool("windowfocus", "--sync", shown[0])
+                self.xdotool("key", "Return")
+            return None
+
+        return tuple(wait_until(answered, 60, "the dialog's answer"))
 
     def blob_address(self, data):
         return self.script("return URL.createObjectURL(new Blob([new Uint8Array(arguments[0])]))", list(data))

@@ -61,7 +61,7 @@ async function sendVerification(t, address, label) {
   const { page } = session;
   await page.getByRole('navigation', { name: '账号入口' }).getByRole('button', { name: '加入团队' }).click();
   await page.getByRole('button', { name: '通过邮箱查找邀请' }).click();
-  await session.clock.pauseAt(Date.now() + 1000);
+  await session.clock.pauseAt((await session.page.evaluate(() => Date.now())) + 1000);
   await page.getByRole('textbox', { name: '受邀邮箱' }).fill(address);
   await page.getByRole('button', { name: '验证邮箱并继续' }).click();
   await suite.standin.waitForReceived((requests) => requests.some((r) => r.path === STATUS), 'the first status');

@@ -83,7 +83,7 @@ for (const { address, asked, step } of FOREIGN_IDS) {
       .filter((request) => request.headers.authorization === `Bearer ${member.token}`);
     // What the account list and the frame load for themselves may still be arriving.
     const listLoads = ['/api/v1/accounts', '/api/v1/groups/tree', '/api/v1/platform-catalog', '/api/v1/network-profiles',
-      '/api/v1/auth/invitations/pending'];
+      '/api/v1/auth/invitations/pending', '/api/v1/automation/tasks/due'];
     const paths = after.filter((request) => !listLoads.includes(request.path)).map((request) => request.path);
     assert.deepEqual([...new Set(paths)], asked);
     assert.equal((await suite.standin.service('GET', '/api/v1/auth/me', { token: member.token })).status, 200);

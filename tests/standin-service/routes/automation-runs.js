@@ -29,7 +29,7 @@ function newRun(ctx, principal, task, account, script, version, requestId, direc
     id: newId(), organizationId: principal.organization.id, taskId: task.id, accountId: account.id,
     accountName: account.displayName, scriptId: script.id, scriptName: version.name, scriptVersion: version.version,
     displayVersion: version.version, state: 'pending', stateVersion: 1, businessOutcome: 'unknown',
-    commitOutcome: 'pending', executionTarget: 'local', graph: version.graph, inputs: task.inputs,
+    commitOutcome: 'pending', executionTarget: task.executionTarget, graph: version.graph, inputs: task.inputs,
     createdAt: now(), failureScreenshotId: null, requestId, direct, boundLease: null,
   };
   automation(ctx.data).runs.unshift(run);

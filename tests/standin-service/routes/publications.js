@@ -1,8 +1,7 @@
 'use strict';
 // Publications of contents to platform accounts. State lives in ctx.data:
-//   data.platformProviders: [{key, name}] (default TikTok and Instagram)
-//   data.platformConnections: [{id, providerKey, status, subjectName, name, organizationId?}]
-//   data.platformAssets: {connectionId: [{id, accessState, capabilities}]}
+//   data.platformConnections, data.platformAssets: the platform connections
+//     and their assets (routes/platform-connections.js)
 //   data.publicationPreviews: {assetId: creator information}
 //   data.publications: [{id, contentId, organizationId, submitterId, idempotencyKey,
 //     providerKey, targetName, contentRevision, mediaType, createdAt, status,
@@ -15,10 +14,6 @@ const crypto = require('node:crypto');
 const { authenticate, refuse } = require('./bearer');
 
 const PAGE = 20;
-const DEFAULT_PROVIDERS = [
-  { key: 'tiktok', name: 'TikTok' },
-  { key: 'instagram', name: 'Instagram' },
-];
 
 function publications(data) {
   data.publications ??= [];
@@ -166,38 +161,6 @@ module.exports = [
       if (target.refused) return target.refused;
       const info = ctx.data.publicationPreviews?.[target.asset.id];
       return info ? { status: 200, json: info } : refuse(404, '未读取到账号设置');
-    },
-  },
-  {
-    method: 'GET', path: '/api/v1/platform-providers',
-    handle(ctx) {
-      const { refused } = authenticate(ctx);
-      if (refused) return refused;
-      return { status: 200, json: { items: ctx.data.platformProviders ?? DEFAULT_PROVIDERS } };
-    },
-  },
-  {
-    method: 'GET', path: '/api/v1/platform-connections',
-    handle(ctx) {
-      const { principal, refused } = authenticate(ctx);
-      if (refused) return refused;
-      const limit = integer(ctx.query.get('limit'), 24);
-      const offset = integer(ctx.query.get('offset'), 0);
-      if (limit === null || limit < 1 || limit > 100 || offset === null) return refuse(400, '分页参数无效');
-      const all = connections(ctx.data, principal.organization.id);
-      const items = all.slice(offset, offset + limit).map(({ organizationId, ...fields }) => fields);
-      return { status: 200, json: { items, total: all.length } };
-    },
-  },
-  {
-    method: 'GET', path: '/api/v1/platform-connections/:connectionId/assets',
-    handle(ctx) {
-      const { principal, refused } = authenticate(ctx);
-      if (refused) return refused;
-      if (!connections(ctx.data, principal.organization.id).some((c) => c.id === ctx.params.connectionId)) {
-        return refuse(404, '平台连接不存在');
-      }
-      return { status: 200, json: { items: ctx.data.platformAssets?.[ctx.params.connectionId] ?? [] } };
     },
   },
 ];

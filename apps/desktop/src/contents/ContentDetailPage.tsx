@@ -1,11 +1,13 @@
-// The detail page of one content: its overview and its statistics.
-import { useState } from "react";
+// The detail page of one content: its overview, its publications and its statistics.
+import { useCallback, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router";
 
 import { failureText } from "../foundation/failureText";
 import { viewAddress } from "../frame/routes/addresses";
 import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
 import { AttachmentPreviewDialog, type MediaItem } from "../media";
+import { PublicationsTab, PublishDialog } from "../publications";
+import { usePublicationsChanged } from "../publications/publicationQueries";
 import { AttachmentPreview } from "./AttachmentPreview";
 import { attachmentSizeText, contentDisplayName, type ContentItem } from "./contentItem";
 import { useContent } from "./contentQueries";
@@ -14,16 +16,27 @@ import { SafeLink } from "./SafeLink";
 import { StatisticsTab } from "./StatisticsTab";
 import "./contents.css";
 
-type Tab = "overview" | "statistics";
+type Tab = "overview" | "publications" | "statistics";
+
+const PUBLISHED_NOTICE = "发布任务已提交，可在下方查看处理状态。";
 
 export function ContentDetailPage() {
   const { contentId = "" } = useParams();
   const query = useContent(contentId);
   const navigate = useNavigate();
   const location = useLocation();
-  const notice = (location.state as { notice?: string } | null)?.notice ?? null;
   const { permissions } = useWorkspace();
   const [tab, setTab] = useState<Tab>("overview");
+  const [publishing, setPublishing] = useState(false);
+  const [published, setPublished] = useState(false);
+  const notice = published ? PUBLISHED_NOTICE : ((location.state as { notice?: string } | null)?.notice ?? null);
+  const publicationsChanged = usePublicationsChanged(contentId);
+  const submitted = useCallback(() => {
+    setPublishing(false);
+    setTab("publications");
+    setPublished(true);
+    void publicationsChanged();
+  }, [publicationsChanged]);
   const content = query.data;
 
   const back = (
@@ -68,16 +81,24 @@ export function ContentDetailPage() {
             {archived ? "已归档" : "内容详情"} · {content.creatorName} 创建 · 修订 {content.revision}
           </p>
         </div>
-        {permissions.operate && !archived ? (
-          <button
-            type="button"
-            className="btn btn-primary"
-            onClick={() => navigate(viewAddress("contents", { contentId: content.id, editing: true }))}
-          >
-            编辑内容
-          </button>
-        ) : null}
+        <div className="content-header-actions">
+          {permissions.operate && !archived ? (
+            <button
+              type="button"
+              className="btn btn-primary"
+              onClick={() => navigate(viewAddress("contents", { contentId: content.id, editing: true }))}
+            >
+              编辑内容
+            </button>
+          ) : null}
+          {permissions.manage && !archived ? (
+            <button type="button" className="btn" onClick={() => setPublishing(true)}>
+              发布
+            </button>
+          ) : null}
+        </div>
       </header>
+      {publishing ? <PublishDialog content={content} onClose={() => setPublishing(false)} onSubmitted={submitted} /> : null}
 
       {notice ? (
         <p className="alert content-notice" role="status">
@@ -97,6 +118,7 @@ export function ContentDetailPage() {
         {(
           [
             ["overview", "内容概览"],
+            ["publications", "发布记录"],
             ["statistics", "数据统计"],
           ] as const
         ).map(([key, label]) => (
@@ -113,7 +135,11 @@ export function ContentDetailPage() {
         ))}
       </div>
 
-      {tab === "overview" ? <Overview content={content} onStatistics={() => setTab("statistics")} /> : <StatisticsTab contentId={content.id} />}
+      {tab === "overview" ? <Overview content={content} onStatistics={() => setTab("statistics")} /> : null}
+      {tab === "publications" ? (
+        <PublicationsTab contentId={content.id} publisher={permissions.manage} archived={archived} />
+      ) : null}
+      {tab === "statistics" ? <StatisticsTab contentId={content.id} /> : null}
     </section>
   );
 }

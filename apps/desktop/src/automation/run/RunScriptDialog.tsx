@@ -12,9 +12,10 @@ import { automationApi } from "../api/automationApi";
 import type { AutomationRun, AutomationScript } from "../api/records";
 import type { AutomationGraph, RunInputs } from "../graph/graphTypes";
 import { scriptDisplayVersion } from "../graph/scriptDisplayVersion";
-import { HumanTakeoverPause, resumeAutomationRunLocally, startAutomationScriptRun } from "../interpreter";
+import { HumanTakeoverPause, NodeExecutionFailed, resumeAutomationRunLocally, startAutomationScriptRun } from "../interpreter";
 import { TaskParameterForm } from "../parameters/TaskParameterForm";
 import { automationErrorText } from "../runs/errorText";
+import { runStateLabel, stepErrorLabel } from "../runs/labels";
 import { RunDetailsDialog } from "../runs/RunDetailsDialog";
 import { UNIVERSAL } from "../scripts/scriptRules";
 import { useScriptAccounts } from "./runAccounts";
@@ -87,9 +88,13 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
     try {
       const run = await work();
       setRunId(run.id);
-      return true;
+      // The service may answer a repeated request with the run it already ended.
+      if (run.state === "completed") return true;
+      setError(`运行未完成：${runStateLabel(run.state)}`);
+      return false;
     } catch (failure) {
       if (failure instanceof HumanTakeoverPause) pausedBy(failure);
+      else if (failure instanceof NodeExecutionFailed) setError(stepErrorLabel(failure.errorCode));
       else setError(automationErrorText(failure, "运行失败，请重试"));
       return false;
     } finally {
@@ -105,7 +110,7 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
       const started = await startAutomationScriptRun(script.id, accountId, version, inputs, setProgress, next.id);
       setRunId(started.run.id);
       const finished = await started.completion;
-      setCompleted(true);
+      setCompleted(finished.state === "completed");
       return finished;
     });
   };

@@ -17,6 +17,7 @@ import { automationRoutes } from "../../automation/pages";
 import { collectedRoutes } from "../../contents/collected";
 import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
+import { PlatformConnectionsPage } from "../../organisation/platforms";
 import type { Permission } from "../workspace/permissions";
 
 const toAccounts = <Navigate to="/accounts" replace />;
@@ -62,7 +63,7 @@ export const framePages: RouteObject[] = [
   { path: "contents/new", element: <ContentEditorPage /> },
   { path: "contents/:contentId", element: <ContentDetailPage /> },
   { path: "contents/:contentId/edit", element: <ContentEditorPage /> },
-  ...page("platforms", "平台连接"),
+  { path: "platforms", element: <PlatformConnectionsPage /> },
   ...page("remote", "云端工作台", "operate"),
   { path: "proxies", element: <ProxiesPage /> },
   { path: "members", element: <MembersPage /> },

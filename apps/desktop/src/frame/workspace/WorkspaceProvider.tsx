@@ -7,6 +7,7 @@ import { useNavigate, useSearchParams } from "react-router";
 
 import { useLeaseKeeper } from "../../accounts/leases";
 import { useAgentGateway } from "../../agent";
+import { useScheduledTaskRunner } from "../../automation/schedule";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
 import { useSessionControl } from "../../auth/SignedInGate";
 import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
@@ -137,6 +138,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   const [automationStatus, resumeAutomation] = useAutomationStatus();
   useLeaseKeeper();
   useAgentGateway(principal);
+  useScheduledTaskRunner();
   const [accountSearch, setAccountSearch] = useState("");
   const [proxySearch, setProxySearch] = useState("");
   const [memberSearch, setMemberSearch] = useState("");

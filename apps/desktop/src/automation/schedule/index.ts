@@ -1,0 +1,2 @@
+// Scheduled local runs of the organisation's automation tasks.
+export { useScheduledTaskRunner } from "./useScheduledTaskRunner";

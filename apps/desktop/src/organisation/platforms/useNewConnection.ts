@@ -1,0 +1,44 @@
+// A new connection from a provider card: create it, start its authorization
+// and open the page. A failure after the creation keeps the connection and
+// becomes the error its detail shows.
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+
+import { platformService } from "./platformService";
+import { reloadConnectionList } from "./platformQueries";
+import type { AuthorizationSession, PlatformProvider } from "./platformRecords";
+import { useAuthorizationOpener } from "./useAuthorizationOpener";
+
+export interface OpenedConnection {
+  id: string;
+  session: AuthorizationSession | null;
+  error: string | null;
+  accountId: string | null;
+}
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+export function useNewConnection(onCreated: (opened: OpenedConnection) => void) {
+  const client = useQueryClient();
+  const open = useAuthorizationOpener();
+  return useMutation({
+    mutationFn: async ({ provider, accountId }: { provider: PlatformProvider; accountId: string | null }) => {
+      const connection = await platformService.create({
+        providerKey: provider.key,
+        name: provider.name,
+        remark: "",
+        browserAccountId: accountId,
+      });
+      let session: AuthorizationSession | null = null;
+      let error: string | null = null;
+      try {
+        session = await platformService.startAuthorization(connection.id);
+        if (session.authorizationUrl) await open(session.authorizationUrl, accountId);
+      } catch (failure) {
+        error = messageOf(failure);
+      }
+      await reloadConnectionList(client);
+      return { id: connection.id, session, error, accountId };
+    },
+    onSuccess: onCreated,
+  });
+}

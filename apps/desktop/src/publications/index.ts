@@ -1,0 +1,3 @@
+// What the content pages use of publishing.
+export { PublicationsTab } from "./PublicationsTab";
+export { PublishDialog } from "./PublishDialog";

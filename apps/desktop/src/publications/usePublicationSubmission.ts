@@ -1,0 +1,75 @@
+// The exactly-once submission of one target's publication, as the forms use it.
+import { useEffect, useMemo, useState } from "react";
+
+import { failureText } from "../foundation/failureText";
+import { sessionRequestStore, submitOnce } from "./exactlyOnce";
+import { publicationService, type Publication, type PublicationRequest } from "./publicationService";
+
+export const SUBMIT_FALLBACK = "发布请求未得到确认，请重试";
+
+export interface SubmissionEvents {
+  /** The service made the publication. */
+  onSubmitted(publication: Publication): void;
+  /** The service refused the request with this status. */
+  onRefused?(status: number): void;
+  /** A submission is under way (the dialog must stay open). */
+  onBusy(busy: boolean): void;
+}
+
+export interface PublicationSubmission {
+  /** A request of this target is stored and not yet confirmed. */
+  pending: boolean;
+  /** A submission is under way; `resending` while it resends a stored request. */
+  running: boolean;
+  resending: boolean;
+  /** The last failure of this target's submission. */
+  error: string | null;
+  /** Sends the stored request, else the one `build` makes. */
+  submit(build: () => PublicationRequest): Promise<void>;
+  /** Sends the stored request again, unchanged. */
+  resend(): Promise<void>;
+}
+
+/** Submissions to the target stored under `key` (null while no target is chosen). */
+export function usePublicationSubmission(contentId: string, key: string | null, events: SubmissionEvents): PublicationSubmission {
+  const store = useMemo(() => sessionRequestStore(), []);
+  // Whether the running submission started from a stored request: the
+  // form's own first attempt keeps showing the form until it is answered.
+  const [running, setRunning] = useState<"new" | "stored" | null>(null);
+  const [failure, setFailure] = useState<{ key: string; text: string } | null>(null);
+  const [, setRead] = useState(0);
+  const { onBusy } = events;
+
+  useEffect(() => onBusy(running !== null), [onBusy, running]);
+
+  const submit = async (build: () => PublicationRequest) => {
+    if (key === null || running !== null) return;
+    setRunning(store.read(key) === null ? "new" : "stored");
+    setFailure(null);
+    const outcome = await submitOnce(store, key, build, (request) => publicationService.submit(contentId, request));
+    setRunning(null);
+    setRead((count) => count + 1);
+    if (outcome.kind === "submitted") {
+      events.onSubmitted(outcome.publication);
+      return;
+    }
+    setFailure({ key, text: failureText(outcome.error, SUBMIT_FALLBACK) });
+    if (outcome.kind === "refused") events.onRefused?.(outcome.error.status);
+  };
+
+  const resend = async () => {
+    const stored = key === null ? null : store.read(key);
+    // Gone meanwhile (confirmed in another tab): show the form again.
+    if (stored === null) setRead((count) => count + 1);
+    else await submit(() => stored as PublicationRequest);
+  };
+
+  return {
+    resend,
+    pending: key !== null && running !== "new" && store.read(key) !== null,
+    running: running !== null,
+    resending: running === "stored",
+    error: failure !== null && failure.key === key ? failure.text : null,
+    submit,
+  };
+}
