@@ -60,7 +60,7 @@ function scriptShell(bridge) {
     .answer('start_account', { compute: (args) => ({ ...args.request.lease, accountId, status: 'running' }) })
     .answer('stop_account', { compute: (args) => ({ ...(args.lease ?? {}), accountId, status: 'stopped' }) })
     .answer('clear_media_session', { value: null })
-    .answer('commit_account_user_data', { value: 3 })
+    .answer('commit_account_user_data', { compute: (args) => args.baseRevision + 1 })
     .answer('renew_account_lease', { value: null })
     .answer('execute_automation_node', {
       compute: (args) => {
@@ -117,7 +117,7 @@ test('a failed run retried keeps its request id, a changed input renews it, and 
   assert.deepEqual(sent[2].inputs, { keyword: '帆布包 2' });
   const statuses = await page.evaluate(() => window.__statuses);
   assert.equal(statuses.length, 1);
-  assert.match(statuses[0].message, /^任务已暂停：请完成验证码$/);
+  assert.equal(statuses[0].message, '任务已暂停：任务需要人工接管当前账号浏览器');
   assert.match(statuses[0].pausedRunId, /^[0-9a-f-]{36}$/);
   await session.shot('run-paused');
 
@@ -126,9 +126,10 @@ test('a failed run retried keeps its request id, a changed input renews it, and 
   await dialog.getByRole('button', { name: '立即运行' }).waitFor({ state: 'detached' });
   await dialog.getByRole('button', { name: '查看执行详情' }).click();
   const details = page.getByRole('dialog', { name: '执行详情' });
-  await details.getByText('3 条记录 · 3 条完成').waitFor();
   await details.locator('.run-details-head').getByText('已完成').waitFor();
   await session.shot('run-completed-details');
+  await details.getByText('2 条记录 · 2 条完成').waitFor();
+  assert.deepEqual(await details.locator('.run-step .run-state').allTextContents(), ['已完成', '已完成']);
   assert.deepEqual(errors, []);
 });
 
@@ -167,6 +168,7 @@ test('run history pages over cursors; details order steps, count attempts, show 
   assert.equal(await history.locator('tbody tr').count(), 10);
   await history.getByRole('button', { name: '下一页' }).click();
   await history.getByText('每页 10 条 · 第 2 页').waitFor();
+  await history.locator('tbody tr').nth(2).waitFor({ state: 'detached' });
   assert.equal(await history.locator('tbody tr').count(), 2);
   assert.equal(await history.getByRole('button', { name: '下一页' }).isDisabled(), true);
   await history.getByRole('button', { name: '上一页' }).click();
