@@ -145,3 +145,82 @@ test('a script is created, published as v2, a public script copied, and a refere
   assert.equal(await copyRow.count(), 0);
   assert.deepEqual(session.errors, []);
 });
+
+test('the publication control follows a submission through review; the submissions page pages and steps back', async (t) => {
+  const script = await service('POST', '/automation/scripts', { name: '上新流程', platform: '通用', graph: graph() });
+  const review = (action, note) => suite.standin.request('POST', 'automation-review', { scriptId: script.id, action, note });
+  const session = await open(t, `/automation/scripts/${script.id}`);
+  const { page } = session;
+  const control = page.locator('.publication-control');
+
+  await control.getByRole('button', { name: '公开发布' }).click();
+  const dialog = page.getByRole('dialog', { name: '公开发布' });
+  await dialog.getByText('上新流程 · 通用 · v1').waitFor();
+  const submit = dialog.getByRole('button', { name: '提交审核' });
+  assert.equal(await submit.isDisabled(), true);
+  await dialog.getByLabel('用途与使用说明 *').fill('   ');
+  await dialog.getByRole('checkbox').check();
+  assert.equal(await submit.isDisabled(), true, 'blank text');
+  await dialog.getByLabel('用途与使用说明 *').fill('  每天检查上新商品  ');
+  await dialog.getByRole('checkbox').uncheck();
+  assert.equal(await submit.isDisabled(), true, 'not confirmed');
+  await dialog.getByRole('checkbox').check();
+  await session.shot('publish-dialog-ready');
+  await submit.click();
+  await page.getByText('公开发布申请已提交，可在公开发布记录中查看审核进度。').waitFor();
+  const sent = JSON.parse((await requests('POST', `/api/v1/automation/scripts/${script.id}/public`)).at(-1).body);
+  assert.deepEqual(sent, { description: '每天检查上新商品', acknowledged: true });
+
+  const status = control.getByRole('button', { name: '公开状态：待审核' });
+  await status.hover();
+  await control.getByRole('dialog', { name: '公开发布状态' }).getByText('申请审核中，请等待审核结果').waitFor();
+  await session.shot('publication-pending-popover');
+  await page.keyboard.press('Escape');
+
+  const shows = async (label, hint) => {
+    await session.goto(`/automation/scripts/${script.id}`);
+    await control.getByRole('button', { name: label }).waitFor();
+    await control.getByText(hint).first().waitFor({ state: 'attached' });
+  };
+  await review('reject', '请补充运行条件');
+  await shows('重新提交', '审核意见：请补充运行条件');
+  await service('POST', `/automation/scripts/${script.id}/public`, { description: '补充了运行条件', acknowledged: true });
+  await review('approve');
+  await review('unlist');
+  await session.goto(`/automation/scripts/${script.id}`);
+  await control.getByRole('button', { name: '公开状态：已下架' }).hover();
+  await control.getByText('此公开版本已下架').waitFor();
+  await session.shot('publication-unlisted');
+  await page.getByLabel('脚本名称').fill('上新流程 v2');
+  await page.getByRole('button', { name: '发布新版本' }).click();
+  await page.getByText('上新流程 v2 · v2 已保存').waitFor();
+  await control.getByText('上次提交：v1 · 已下架').waitFor();
+  await control.getByRole('button', { name: '公开发布' }).waitFor();
+
+  // Ten more submissions of another script put the pending one of a third on page 2.
+  const early = await service('POST', '/automation/scripts', { name: '早期流程', platform: '通用', graph: graph() });
+  await service('POST', `/automation/scripts/${early.id}/public`, { description: '最早的申请', acknowledged: true });
+  const busy = await service('POST', '/automation/scripts', { name: '批量流程', platform: '通用', graph: graph() });
+  for (let version = 1; version <= 10; version += 1) {
+    if (version > 1) await service('PUT', `/automation/scripts/${busy.id}`, { name: '批量流程', graph: graph() });
+    await service('POST', `/automation/scripts/${busy.id}/public`, { description: `第 ${version} 版`, acknowledged: true });
+    await suite.standin.request('POST', 'automation-review', { scriptId: busy.id, action: 'reject', note: `意见 ${version}` });
+  }
+  await session.goto('/automation/publications');
+  await page.getByText('本页 10 条记录').waitFor();
+  await page.getByRole('button', { name: '下一页' }).click();
+  await page.getByText('每页 10 条 · 第 2 页').waitFor();
+  const row = page.locator('.submission-row', { hasText: '早期流程' });
+  await row.waitFor();
+  await session.shot('submissions-second-page');
+  await suite.standin.queue('GET', '/api/v1/automation/public-submissions', { json: { items: [], hasMore: false } });
+  await row.getByRole('button', { name: '撤回申请' }).click();
+  await page.getByText('每页 10 条 · 第 1 页').waitFor();
+  await page.getByText('本页 10 条记录').waitFor();
+  const offsets = (await suite.standin.received('/api/v1/automation/public-submissions')).map((r) => new URLSearchParams(r.query).get('offset'));
+  assert.equal(offsets.at(-1), '0');
+  assert.equal(offsets.at(-2), '10');
+  assert.equal((await requests('POST', `/api/v1/automation/public-submissions/${early.id}/1/withdraw`)).length, 1);
+  await session.shot('submissions-stepped-back');
+  assert.deepEqual(session.errors, []);
+});

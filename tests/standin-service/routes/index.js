@@ -37,4 +37,5 @@ module.exports = [
   ...require('./automation-runs'),
   ...require('./automation-artifacts'),
   ...require('./automation-publishing'),
+  ...require('./automation-recordings'),
 ];

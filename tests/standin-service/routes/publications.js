@@ -7,7 +7,10 @@
 //     providerKey, targetName, contentRevision, mediaType, createdAt, status,
 //     errorMessage, syncError, metrics, publicPostId, publishId, retrySafe, options}]
 //   data.publicationDropNext: true makes the next submission create its
-//     publication and then close the connection without answering.
+//     publication and then lose the answer: the status line and headers go
+//     out with the body's first byte, then the connection closes. (A
+//     connection closed before any byte is resent by the browser on its own,
+//     and that answer arrives.)
 // Tests set a publication's state by merging data.publications through the
 // control API. Submissions and record actions need an owner or admin (403).
 const crypto = require('node:crypto');
@@ -76,9 +79,9 @@ function submit(ctx) {
   }
   const all = publications(ctx.data);
   const earlier = all.find((p) => p.organizationId === principal.organization.id && p.idempotencyKey === body.idempotencyKey);
-  const drop = ctx.data.publicationDropNext === true;
+  const lost = ctx.data.publicationDropNext === true ? { dropAfterBytes: 1 } : {};
   ctx.data.publicationDropNext = false;
-  if (earlier) return { status: 200, json: answerOf(earlier), drop };
+  if (earlier) return { status: 200, json: answerOf(earlier), ...lost };
   if (body.expectedRevision !== content.revision) return refuse(409, '内容已更新，请刷新后重新发布');
   const target = targetOf(ctx, principal, body);
   if (target.refused) return target.refused;
@@ -104,7 +107,7 @@ function submit(ctx) {
     options,
   };
   all.unshift(record);
-  return { status: 201, json: answerOf(record), drop };
+  return { status: 201, json: answerOf(record), ...lost };
 }
 
 function recordAction(ctx) {

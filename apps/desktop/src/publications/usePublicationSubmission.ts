@@ -22,7 +22,7 @@ export interface PublicationSubmission {
   /** A submission is under way; `resending` while it resends a stored request. */
   running: boolean;
   resending: boolean;
-  /** The last failure of this target's submission. */
+  /** The last failure of this target's submission (kept when a refusal brought a new revision). */
   error: string | null;
   /** Sends the stored request, else the one `build` makes. */
   submit(build: () => PublicationRequest): Promise<void>;
@@ -30,13 +30,13 @@ export interface PublicationSubmission {
   resend(): Promise<void>;
 }
 
-/** Submissions to the target stored under `key` (null while no target is chosen). */
+/** Submissions to one target, its request stored under `key` (null while no target is chosen). */
 export function usePublicationSubmission(contentId: string, key: string | null, events: SubmissionEvents): PublicationSubmission {
   const store = useMemo(() => sessionRequestStore(), []);
   // Whether the running submission started from a stored request: the
   // form's own first attempt keeps showing the form until it is answered.
   const [running, setRunning] = useState<"new" | "stored" | null>(null);
-  const [failure, setFailure] = useState<{ key: string; text: string } | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
   const [, setRead] = useState(0);
   const { onBusy } = events;
 
@@ -53,7 +53,7 @@ export function usePublicationSubmission(contentId: string, key: string | null, 
       events.onSubmitted(outcome.publication);
       return;
     }
-    setFailure({ key, text: failureText(outcome.error, SUBMIT_FALLBACK) });
+    setFailure(failureText(outcome.error, SUBMIT_FALLBACK));
     if (outcome.kind === "refused") events.onRefused?.(outcome.error.status);
   };
 
@@ -69,7 +69,7 @@ export function usePublicationSubmission(contentId: string, key: string | null, 
     pending: key !== null && running !== "new" && store.read(key) !== null,
     running: running !== null,
     resending: running === "stored",
-    error: failure !== null && failure.key === key ? failure.text : null,
+    error: failure,
     submit,
   };
 }
