@@ -13,11 +13,8 @@ import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
 import { AboutView } from "../../updates";
-<<<<<<< HEAD
 import { automationRoutes } from "../../automation/pages";
-=======
 import { RecordingEditorPage, RecordingsPage } from "../../automation/recordings";
->>>>>>> main
 import { collectedRoutes } from "../../contents/collected";
 import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
@@ -79,21 +76,7 @@ export const framePages: RouteObject[] = [
       </RequirePermission>
     ),
   },
-<<<<<<< HEAD
   ...automationRoutes,
-  ...page(["automation/recordings", "automation/recordings/:recordingId"], "自动化管理", "operate"),
-=======
-  ...page(
-    [
-      "automation",
-      "automation/scripts",
-      "automation/publications",
-      "automation/scripts/new",
-      "automation/scripts/:scriptId",
-    ],
-    "自动化管理",
-    "operate",
-  ),
   {
     path: "automation/recordings",
     element: (
@@ -110,7 +93,6 @@ export const framePages: RouteObject[] = [
       </RequirePermission>
     ),
   },
->>>>>>> main
   { path: "platform-catalog", element: <PlatformCatalogPage /> },
   { path: "browser-extensions", element: <BrowserExtensionsPage /> },
   { path: "about", element: <AboutView /> },
