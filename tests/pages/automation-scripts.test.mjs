@@ -178,7 +178,7 @@ test('the publication control follows a submission through review; the submissio
   await page.keyboard.press('Escape');
 
   const shows = async (label, hint) => {
-    await session.goto(`/automation/scripts/${script.id}`);
+    await page.reload();
     await control.getByRole('button', { name: label }).waitFor();
     await control.getByText(hint).first().waitFor({ state: 'attached' });
   };
@@ -187,7 +187,7 @@ test('the publication control follows a submission through review; the submissio
   await service('POST', `/automation/scripts/${script.id}/public`, { description: '补充了运行条件', acknowledged: true });
   await review('approve');
   await review('unlist');
-  await session.goto(`/automation/scripts/${script.id}`);
+  await page.reload();
   await control.getByRole('button', { name: '公开状态：已下架' }).hover();
   await control.getByText('此公开版本已下架').waitFor();
   await session.shot('publication-unlisted');
@@ -217,9 +217,11 @@ test('the publication control follows a submission through review; the submissio
   await row.getByRole('button', { name: '撤回申请' }).click();
   await page.getByText('每页 10 条 · 第 1 页').waitFor();
   await page.getByText('本页 10 条记录').waitFor();
-  const offsets = (await suite.standin.received('/api/v1/automation/public-submissions')).map((r) => new URLSearchParams(r.query).get('offset'));
-  assert.equal(offsets.at(-1), '0');
-  assert.equal(offsets.at(-2), '10');
+  // The reload after the withdrawal found page 2 empty (the queued answer) and the page stepped back.
+  const reads = (await suite.standin.received('/api/v1/automation/public-submissions'))
+    .map((r) => new URLSearchParams(r.query).get('offset'));
+  assert.equal(reads.filter((offset) => offset === '10').length, 2);
+  await page.locator('.submission-row').nth(9).waitFor();
   assert.equal((await requests('POST', `/api/v1/automation/public-submissions/${early.id}/1/withdraw`)).length, 1);
   await session.shot('submissions-stepped-back');
   assert.deepEqual(session.errors, []);

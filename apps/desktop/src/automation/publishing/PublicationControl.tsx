@@ -33,7 +33,7 @@ export function PublicationControl({ script, dirty }: { script: AutomationScript
     dirty,
   });
   const busy = latest.isFetching || publishing;
-  const label = state.canSubmit ? (latest.data ? "重新提交" : "公开发布") : `公开状态：${state.status}`;
+  const label = state.canSubmit ? (state.current ? "重新提交" : "公开发布") : `公开状态：${state.status}`;
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key === "Escape" && popover) {
