@@ -28,6 +28,8 @@ module.exports = [
   ...require('./contents'),
   ...require('./platform-connections'),
   ...require('./publications'),
+  ...require('./ai-generations'),
+  ...require('./ai-operations'),
   ...require('./members'),
   ...require('./audit'),
   ...require('./collected'),
@@ -38,4 +40,5 @@ module.exports = [
   ...require('./automation-artifacts'),
   ...require('./automation-publishing'),
   ...require('./automation-recordings'),
+  ...require('./remote-sessions'),
 ];
