@@ -36,4 +36,5 @@ module.exports = [
   ...require('./automation-tasks'),
   ...require('./automation-runs'),
   ...require('./automation-artifacts'),
+  ...require('./automation-recordings'),
 ];

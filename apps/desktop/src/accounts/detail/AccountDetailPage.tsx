@@ -2,6 +2,7 @@
 import { useEffect } from "react";
 import { useSearchParams } from "react-router";
 
+import { AccountAutomationTab } from "../../automation/tasks";
 import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
 import type { Account } from "../accountRecord";
 import { AccountAuditTab } from "./AccountAuditTab";
@@ -79,7 +80,7 @@ export function AccountDetailPage({ account, loadError }: AccountDetailPageProps
       <div role="tabpanel" aria-label={TAB_LABELS[tab]}>
         {tab === "overview" ? <AccountOverview account={account} /> : null}
         {tab === "audit" ? <AccountAuditTab accountId={account.id} /> : null}
-        {tab === "automation" ? <div className="detail-card" data-slot="account-automation" /> : null}
+        {tab === "automation" ? <AccountAutomationTab account={account} /> : null}
       </div>
     </section>
   );

@@ -13,6 +13,7 @@ import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
 import { AboutView } from "../../updates";
+import { RecordingEditorPage, RecordingsPage } from "../../automation/recordings";
 import { collectedRoutes } from "../../contents/collected";
 import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
@@ -81,12 +82,26 @@ export const framePages: RouteObject[] = [
       "automation/publications",
       "automation/scripts/new",
       "automation/scripts/:scriptId",
-      "automation/recordings",
-      "automation/recordings/:recordingId",
     ],
     "自动化管理",
     "operate",
   ),
+  {
+    path: "automation/recordings",
+    element: (
+      <RequirePermission permission="operate">
+        <RecordingsPage />
+      </RequirePermission>
+    ),
+  },
+  {
+    path: "automation/recordings/:recordingId",
+    element: (
+      <RequirePermission permission="operate">
+        <RecordingEditorPage />
+      </RequirePermission>
+    ),
+  },
   { path: "platform-catalog", element: <PlatformCatalogPage /> },
   { path: "browser-extensions", element: <BrowserExtensionsPage /> },
   { path: "about", element: <AboutView /> },

@@ -1,0 +1,269 @@
+// "编辑录制": repair a recording's graph, save it as a draft, and generate an
+// organisation script from it once it is ready.
+import { useQuery } from "@tanstack/react-query";
+import { useEffect, useMemo, useState } from "react";
+import { useNavigate, useParams } from "react-router";
+
+import { PAGE_EVENTS, raisePageEvent } from "../../foundation/storage";
+import { automationErrorText } from "../runs";
+import { useUnsavedChanges } from "../../frame/lifecycle/UnsavedChangesGuard";
+import { viewAddress } from "../../frame/routes/addresses";
+import { DangerDialog } from "../../ui/DangerDialog";
+import { automationApi, type AutomationRecording } from "../api";
+import { LazyGraphEditor } from "../editor";
+import { GRAPH_LIMITS, type AutomationGraph, type NodeTypeDefinition } from "../graph";
+import { generateRecordingGraph } from "./generateGraph";
+import { readinessProblem, recordingIssue } from "./readiness";
+import type { RecordingEvent, RecordingRow } from "./recordingRecords";
+import { useRecordingsCache, useRecordingsQuery } from "./recordingQueries";
+import "./recordings.css";
+
+const NODE_TYPES_KEY = ["automation", "node-types"] as const;
+const RECORDINGS_ADDRESS = viewAddress("automation", { section: "recordings" });
+
+export function RecordingEditorPage() {
+  const { recordingId = "" } = useParams();
+  const recordings = useRecordingsQuery();
+  const record = recordings.data?.find((row) => row.id === recordingId) ?? null;
+  const catalogue = useQuery({
+    queryKey: NODE_TYPES_KEY,
+    queryFn: async () => (await automationApi.listAutomationNodeTypes()).items,
+    enabled: record !== null,
+  });
+  const navigate = useNavigate();
+
+  if (record && catalogue.isSuccess) return <RecordingEditor key={record.id} record={record} definitions={catalogue.data} />;
+
+  const failure = recordings.isError
+    ? automationErrorText(recordings.error, "录制记录未能加载")
+    : recordings.isSuccess && !record
+      ? "录制记录不存在或无权访问"
+      : catalogue.isError
+        ? automationErrorText(catalogue.error, "节点目录未能加载")
+        : null;
+  return (
+    <section className="recording-editor" aria-labelledby="recording-editor-title">
+      <header className="page-header">
+        <h1 id="recording-editor-title">录制记录编辑</h1>
+        <button type="button" className="btn" onClick={() => navigate(RECORDINGS_ADDRESS)}>
+          返回录制列表
+        </button>
+      </header>
+      {failure ? (
+        <p className="alert alert-error" role="alert">
+          {failure}
+        </p>
+      ) : (
+        <p className="recordings-state" role="status">
+          正在加载录制记录…
+        </p>
+      )}
+    </section>
+  );
+}
+
+/** The record's graph, or one generated from its events when the record has none. */
+function graphOf(record: RecordingRow): AutomationGraph {
+  return record.graph && Array.isArray(record.graph.nodes) ? record.graph : generateRecordingGraph((record.events ?? []) as RecordingEvent[]);
+}
+
+/** The whole recording as the service stores it. */
+function recordingBody(record: RecordingRow, name: string, graph: AutomationGraph): AutomationRecording {
+  return {
+    id: record.id,
+    accountId: record.accountId,
+    name: name.trim(),
+    platform: record.platform,
+    state: record.state,
+    events: record.events,
+    graph,
+  };
+}
+
+interface Draft {
+  name: string;
+  graph: AutomationGraph;
+}
+
+const draftText = (draft: Draft) => JSON.stringify([draft.name, draft.graph]);
+
+function RecordingEditor({ record, definitions }: { record: RecordingRow; definitions: readonly NodeTypeDefinition[] }) {
+  const navigate = useNavigate();
+  const unsaved = useUnsavedChanges();
+  const cache = useRecordingsCache();
+  const [saved, setSaved] = useState<Draft>(() => ({ name: record.name, graph: graphOf(record) }));
+  const [draft, setDraft] = useState<Draft>(saved);
+  const [busy, setBusy] = useState<"saving" | "generating" | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [askLeave, setAskLeave] = useState(false);
+  const [goTo, setGoTo] = useState<string | null>(null);
+
+  const dirty = useMemo(() => draftText(draft) !== draftText(saved), [draft, saved]);
+  useEffect(() => {
+    unsaved.setDirty(dirty);
+  }, [dirty, unsaved]);
+  useEffect(() => () => unsaved.setDirty(false), [unsaved]);
+  useEffect(() => {
+    if (!dirty) return undefined;
+    const ask = (event: BeforeUnloadEvent) => {
+      event.preventDefault();
+      event.returnValue = "";
+    };
+    window.addEventListener("beforeunload", ask);
+    return () => window.removeEventListener("beforeunload", ask);
+  }, [dirty]);
+  // Navigates once the leave guard has seen the clean state (its effects run after this page's).
+  useEffect(() => {
+    if (goTo === null) return undefined;
+    const timer = setTimeout(() => navigate(goTo), 0);
+    return () => clearTimeout(timer);
+  }, [goTo, navigate]);
+
+  const issues = draft.graph.nodes.filter((node) => recordingIssue(node) !== null).length;
+  const problem = readinessProblem(draft.name, draft.graph);
+
+  const change = (next: Partial<Draft>) => {
+    setNotice(null);
+    setDraft((current) => ({ ...current, ...next }));
+  };
+
+  const saveDraft = async (): Promise<Draft> => {
+    const answer = await automationApi.saveAutomationRecording(recordingBody(record, draft.name, draft.graph));
+    cache.replace(answer);
+    const stored = { name: answer.name, graph: answer.graph ?? draft.graph };
+    setSaved(stored);
+    setDraft(stored);
+    unsaved.setDirty(false);
+    return stored;
+  };
+
+  const save = async () => {
+    if (busy) return;
+    setBusy("saving");
+    setError(null);
+    try {
+      await saveDraft();
+      setNotice("录制草稿已保存");
+    } catch (failure) {
+      setError(automationErrorText(failure, "录制草稿保存失败，请重试"));
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const generate = async () => {
+    if (busy) return;
+    const refusal = readinessProblem(draft.name, draft.graph);
+    if (refusal) {
+      setError(refusal);
+      return;
+    }
+    setBusy("generating");
+    setError(null);
+    try {
+      const stored = await saveDraft();
+      const script = await automationApi.createAutomationScript({ name: stored.name, platform: record.platform, graph: stored.graph });
+      raisePageEvent(PAGE_EVENTS.automationScriptsChanged);
+      setGoTo(viewAddress("automation", { section: "scripts", scriptId: script.id }));
+    } catch (failure) {
+      setError(automationErrorText(failure, "脚本生成失败，请重试"));
+      setBusy(null);
+    }
+  };
+
+  const back = () => {
+    if (dirty) setAskLeave(true);
+    else navigate(RECORDINGS_ADDRESS);
+  };
+
+  return (
+    <section className="recording-editor" aria-labelledby="recording-editor-title">
+      <header className="page-header">
+        <div>
+          <p className="page-eyebrow">自动化 / 录制记录</p>
+          <h1 id="recording-editor-title">编辑录制</h1>
+          <p className="page-description">在流程图中调整节点与连接，完成后生成脚本。</p>
+        </div>
+        <div className="recording-editor-actions">
+          <button type="button" className="btn" disabled={busy !== null} onClick={back}>
+            返回录制记录
+          </button>
+          <button type="button" className="btn" disabled={busy !== null} onClick={() => void save()}>
+            {busy === "saving" ? "正在保存…" : "保存草稿"}
+          </button>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={busy !== null || problem !== null}
+            onClick={() => void generate()}
+          >
+            {busy === "generating" ? "正在生成…" : "生成脚本"}
+          </button>
+        </div>
+      </header>
+
+      {notice ? (
+        <p className="alert recordings-notice" role="status">
+          {notice}
+        </p>
+      ) : null}
+      {error ? (
+        <p className="alert alert-error" role="alert">
+          {error}
+        </p>
+      ) : null}
+
+      <div className="recording-editor-fields">
+        <label className="field">
+          <span className="field-label">录制名称 *</span>
+          <input
+            className="input"
+            value={draft.name}
+            required
+            maxLength={GRAPH_LIMITS.maxScriptNameLength}
+            onChange={(event) => change({ name: event.target.value })}
+          />
+        </label>
+        <label className="field">
+          <span className="field-label">适用平台</span>
+          <input className="input" value={record.platform} readOnly />
+        </label>
+      </div>
+
+      <div className={`recording-readiness${problem ? " recording-readiness-blocked" : ""}`} role="status">
+        {issues > 0 ? (
+          <>
+            <strong>还有 {issues} 个节点需要处理</strong>
+            <span>先处理标记的节点；也可以保存草稿，下次继续。</span>
+          </>
+        ) : (
+          <>
+            {problem ? <strong>{problem}</strong> : null}
+            <span>完成调整后即可生成脚本，草稿可随时保存。</span>
+          </>
+        )}
+      </div>
+
+      <LazyGraphEditor
+        graph={draft.graph}
+        definitions={definitions}
+        onChange={(graph) => change({ graph })}
+        loadingText="正在加载流程图…"
+      />
+
+      <DangerDialog
+        open={askLeave}
+        title="放弃未保存的修改？"
+        description="已保存的录制记录会保留，本次尚未保存的编辑将被放弃。"
+        confirmLabel="放弃修改"
+        onConfirm={() => {
+          setAskLeave(false);
+          unsaved.setDirty(false);
+          setGoTo(RECORDINGS_ADDRESS);
+        }}
+        onCancel={() => setAskLeave(false)}
+      />
+    </section>
+  );
+}

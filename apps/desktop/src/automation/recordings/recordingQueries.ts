@@ -1,0 +1,54 @@
+// The recordings list on the shared query cache, keyed by the signed-in
+// organisation and user. Loading it uploads this machine's finished
+// recordings, so it is fetched on demand ("刷新") rather than in the background.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+
+import { listRuntimes } from "../../accounts/runtime";
+import { isDesktop } from "../../foundation/desktop";
+import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
+import { automationApi } from "../api";
+import { loadRecordings } from "./loadRecordings";
+import { listLocalRecordings } from "./localRecordings";
+import { listOperableAccounts } from "./operableAccounts";
+import type { RecordingRow } from "./recordingRecords";
+
+export const RECORDINGS_QUERY_KEY = ["automation", "recordings"] as const;
+
+function useRecordingsKey() {
+  const { scope } = useWorkspace();
+  return [...RECORDINGS_QUERY_KEY, scope] as const;
+}
+
+export function useRecordingsQuery() {
+  const { principal } = useWorkspace();
+  const owner = { organizationId: principal.organization.id, userId: principal.user.id };
+  return useQuery({
+    queryKey: useRecordingsKey(),
+    queryFn: () =>
+      loadRecordings({
+        api: automationApi,
+        local: isDesktop()
+          ? {
+              owner,
+              list: listLocalRecordings,
+              runtimes: listRuntimes,
+              operableAccountIds: async () => (await listOperableAccounts()).map((account) => account.id),
+            }
+          : null,
+      }),
+    retry: false,
+    staleTime: Infinity,
+  });
+}
+
+/** Changes of the loaded list without a reload: a record replaced by the service's answer, or removed. */
+export function useRecordingsCache() {
+  const queryClient = useQueryClient();
+  const key = useRecordingsKey();
+  const update = (change: (rows: RecordingRow[]) => RecordingRow[]) =>
+    queryClient.setQueryData<RecordingRow[]>(key, (rows) => (rows ? change(rows) : rows));
+  return {
+    replace: (row: RecordingRow) => update((rows) => rows.map((each) => (each.id === row.id ? row : each))),
+    remove: (id: string) => update((rows) => rows.filter((each) => each.id !== id)),
+  };
+}

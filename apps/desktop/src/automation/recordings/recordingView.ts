@@ -1,0 +1,38 @@
+// What the recordings table shows: the records matching the search and the
+// platform, ten to a page, computed here after filtering.
+import type { RecordingRow } from "./recordingRecords";
+
+export const PAGE_SIZE = 10;
+export const ALL_PLATFORMS = "";
+
+export interface RecordingFilter {
+  search: string;
+  platform: string;
+}
+
+export function filterRecordings(rows: readonly RecordingRow[], { search, platform }: RecordingFilter): RecordingRow[] {
+  const needle = search.trim().toLowerCase();
+  return rows.filter(
+    (row) =>
+      (platform === ALL_PLATFORMS || row.platform === platform) &&
+      (needle === "" || `${row.name} ${row.platform}`.toLowerCase().includes(needle)),
+  );
+}
+
+/** The platforms of the records, each once, in order of appearance. */
+export function recordingPlatforms(rows: readonly RecordingRow[]): string[] {
+  return [...new Set(rows.map((row) => row.platform))];
+}
+
+export interface RecordingPage {
+  rows: RecordingRow[];
+  /** From 1; a page past the last moves back to the last. */
+  page: number;
+  pages: number;
+}
+
+export function recordingPage(rows: readonly RecordingRow[], requested: number): RecordingPage {
+  const pages = Math.max(1, Math.ceil(rows.length / PAGE_SIZE));
+  const page = Math.min(Math.max(1, requested), pages);
+  return { rows: rows.slice((page - 1) * PAGE_SIZE, page * PAGE_SIZE), page, pages };
+}

@@ -1,0 +1,158 @@
+// The account detail's automation tab: the account's tasks, the chosen one
+// with its controls and run history, and the dialogs to add, edit and resume.
+import { useQueryClient } from "@tanstack/react-query";
+import { useCallback, useState } from "react";
+import { useSearchParams } from "react-router";
+
+import { isDesktop } from "../../foundation/desktop";
+import type { AutomationTask } from "../api/records";
+import { automationErrorText } from "../runs/errorText";
+import { RunDetailsDialog } from "../runs/RunDetailsDialog";
+import { AddTaskDialog } from "./AddTaskDialog";
+import { EditTaskDialog } from "./EditTaskDialog";
+import { ResumeDialog } from "./ResumeDialog";
+import { SelectedTask, type TaskAction } from "./SelectedTask";
+import { TaskHistory } from "./TaskHistory";
+import { TaskList } from "./TaskList";
+import { taskQueryKeys, useAccountTasksQuery, useTaskListUpdate } from "./taskQueries";
+import type { TaskAccount } from "./taskRules";
+import { usePausedHandover } from "./usePausedHandover";
+import { useTaskActions, type PausedTaskRun } from "./useTaskActions";
+import "./tasks.css";
+
+export function AccountAutomationTab({ account }: { account: TaskAccount }) {
+  const client = useQueryClient();
+  const [params, setParams] = useSearchParams();
+  const query = useAccountTasksQuery(account.id);
+  const tasks = query.data?.filter((task) => task.state !== "archived");
+  const updateList = useTaskListUpdate(account.id);
+  const actions = useTaskActions(account.id);
+  const [chosenId, setChosenId] = useState<string | null>(null);
+  const [adding, setAdding] = useState(false);
+  const [editing, setEditing] = useState<AutomationTask | null>(null);
+  const [resuming, setResuming] = useState(false);
+  const [detailsRunId, setDetailsRunId] = useState<string | null>(null);
+
+  const selected = tasks?.find((task) => task.id === chosenId) ?? tasks?.[0] ?? null;
+  const scriptParam = params.get("script");
+  const { setPaused } = actions;
+
+  usePausedHandover(
+    account.id,
+    useCallback(
+      (paused: PausedTaskRun) => {
+        setPaused(paused);
+        setChosenId(paused.taskId);
+      },
+      [setPaused],
+    ),
+  );
+
+  const closeAdd = () => {
+    setAdding(false);
+    if (params.has("script")) {
+      const next = new URLSearchParams(params);
+      next.delete("script");
+      setParams(next, { replace: true });
+    }
+  };
+
+  const onAction = (action: TaskAction) => {
+    if (!selected) return;
+    if (action === "run") void actions.run(selected);
+    else if (action === "resume") setResuming(true);
+    else if (action === "edit") setEditing(selected);
+    else if (action === "toggle") void actions.toggle(selected);
+    else void actions.remove(selected);
+  };
+
+  return (
+    <div className="task-tab">
+      <div className="task-toolbar">
+        <div>
+          <h2>自动化脚本</h2>
+          <p className="page-description">{tasks?.length ?? 0} 项配置 · 选择脚本查看执行历史</p>
+        </div>
+        <button
+          type="button"
+          className="btn btn-primary"
+          disabled={actions.busy !== null || query.isPending}
+          onClick={() => setAdding(true)}
+        >
+          添加自动化
+        </button>
+      </div>
+      <div className="task-layout">
+        <TaskList
+          tasks={tasks}
+          loading={query.isPending}
+          error={query.isError ? automationErrorText(query.error, "自动化配置读取失败") : null}
+          onRetry={() => void client.invalidateQueries({ queryKey: taskQueryKeys.accountTasks(account.id) })}
+          selectedId={selected?.id ?? null}
+          onSelect={setChosenId}
+        />
+        <section className="task-main" aria-label="所选自动化">
+          {selected ? (
+            <>
+              <SelectedTask
+                task={selected}
+                paused={actions.paused?.taskId === selected.id}
+                busy={actions.busy}
+                desktop={isDesktop()}
+                onAction={onAction}
+              />
+              {actions.progress && actions.busy ? (
+                <p className="task-progress" role="status">
+                  {actions.progress}
+                </p>
+              ) : null}
+              {actions.error ? (
+                <p className="alert alert-error" role="alert">
+                  {actions.error}
+                </p>
+              ) : null}
+              <TaskHistory taskId={selected.id} onOpenRun={(run) => setDetailsRunId(run.id)} />
+            </>
+          ) : (
+            <div className="task-state">
+              <p className="task-state-title">选择一个自动化脚本</p>
+              <p>左侧选择脚本，查看执行历史并管理任务。</p>
+            </div>
+          )}
+        </section>
+      </div>
+      <AddTaskDialog
+        open={adding || scriptParam !== null}
+        account={account}
+        initialScriptId={scriptParam}
+        onClose={closeAdd}
+        onAdded={(task) => {
+          updateList(task);
+          setChosenId(task.id);
+        }}
+      />
+      <EditTaskDialog task={editing} onClose={() => setEditing(null)} onSaved={updateList} />
+      <ResumeDialog
+        open={resuming}
+        busy={actions.busy === "resume"}
+        error={actions.resumeError}
+        onCancel={() => {
+          setResuming(false);
+          actions.clearResumeError();
+        }}
+        onConfirm={() => {
+          void actions.resume().then((done) => {
+            if (done) setResuming(false);
+          });
+        }}
+      />
+      <RunDetailsDialog
+        runId={detailsRunId}
+        onClose={() => setDetailsRunId(null)}
+        onDeleted={() => {
+          if (selected) void client.invalidateQueries({ queryKey: taskQueryKeys.taskRuns(selected.id) });
+        }}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,49 @@
+// The frame of the add and edit dialogs: "取消" and the confirm button, the
+// fields, then the failure of the last attempt.
+import type { ReactNode } from "react";
+
+import { Dialog } from "../../ui/Dialog";
+
+export interface TaskDialogProps {
+  title: string;
+  description: ReactNode;
+  busy: boolean;
+  confirmLabel: string;
+  canConfirm: boolean;
+  error: string | null;
+  onConfirm(): void;
+  onClose(): void;
+  children: ReactNode;
+}
+
+export function TaskDialog({ title, description, busy, confirmLabel, canConfirm, error, onConfirm, onClose, children }: TaskDialogProps) {
+  return (
+    <Dialog
+      open
+      title={title}
+      description={description}
+      onClose={onClose}
+      busy={busy}
+      className="task-dialog"
+      actions={
+        <>
+          <button type="button" className="btn" onClick={onClose} disabled={busy}>
+            取消
+          </button>
+          <button type="button" className="btn btn-primary" disabled={busy || !canConfirm} onClick={onConfirm}>
+            {confirmLabel}
+          </button>
+        </>
+      }
+    >
+      <div className="task-form">
+        {children}
+        {error ? (
+          <p className="alert alert-error" role="alert">
+            {error}
+          </p>
+        ) : null}
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,66 @@
+// The fields the add and edit dialogs share: the scheduled time and where the
+// task runs.
+import { useId } from "react";
+
+import { ChoiceCards } from "./ChoiceCards";
+import { TAKEOVER_CLOUD_NOTE, type ExecutionTarget } from "./taskRules";
+
+export function ScheduleField({
+  value,
+  onChange,
+  hint,
+  disabled,
+}: {
+  value: string;
+  onChange(value: string): void;
+  hint?: string;
+  disabled?: boolean;
+}) {
+  const id = useId();
+  return (
+    <div className="task-field">
+      <label className="field-label" htmlFor={id}>
+        计划执行时间（可选）
+      </label>
+      <input
+        id={id}
+        className="input"
+        type="datetime-local"
+        value={value}
+        disabled={disabled}
+        onChange={(event) => onChange(event.target.value)}
+      />
+      {hint ? <p className="task-field-hint">{hint}</p> : null}
+    </div>
+  );
+}
+
+export interface TargetFieldProps {
+  value: ExecutionTarget;
+  onChange(value: ExecutionTarget): void;
+  /** The graph has a human.takeover node: only this computer. */
+  thisComputerOnly: boolean;
+  cloudDescription: string;
+  /** Shown while the cloud is chosen. */
+  cloudNote?: string;
+  disabled?: boolean;
+}
+
+export function TargetField({ value, onChange, thisComputerOnly, cloudDescription, cloudNote, disabled }: TargetFieldProps) {
+  return (
+    <div className="task-field">
+      <ChoiceCards<ExecutionTarget>
+        legend="执行位置"
+        value={value}
+        choices={[
+          { value: "local", label: "当前电脑", description: "需保持桌面客户端在线" },
+          { value: "cloud", label: "云端自动执行", description: cloudDescription, disabled: thisComputerOnly },
+        ]}
+        onChange={onChange}
+        disabled={disabled}
+      />
+      {thisComputerOnly ? <p className="task-field-hint">{TAKEOVER_CLOUD_NOTE}</p> : null}
+      {value === "cloud" && cloudNote ? <p className="alert alert-warning">{cloudNote}</p> : null}
+    </div>
+  );
+}

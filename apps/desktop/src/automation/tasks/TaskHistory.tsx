@@ -1,0 +1,81 @@
+// "执行历史": the selected task's runs, newest first, each opening its details.
+import type { AutomationRun } from "../api/records";
+import { automationErrorText } from "../runs/errorText";
+import { fullDateTime } from "../runs/formats";
+import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from "../runs/labels";
+import { useTaskRunsQuery } from "./taskQueries";
+
+export interface TaskHistoryProps {
+  taskId: string;
+  onOpenRun(run: AutomationRun): void;
+}
+
+export function TaskHistory({ taskId, onOpenRun }: TaskHistoryProps) {
+  const runs = useTaskRunsQuery(taskId);
+  const items = runs.data ?? [];
+  return (
+    <section className="task-history" aria-labelledby="task-history-title">
+      <div className="task-history-head">
+        <h3 id="task-history-title">执行历史 {items.length} 条</h3>
+        <button type="button" className="btn btn-sm" disabled={runs.isFetching} onClick={() => void runs.refetch()}>
+          刷新
+        </button>
+      </div>
+      {runs.isPending ? (
+        <p className="task-state" role="status">
+          正在读取执行历史…
+        </p>
+      ) : runs.isError ? (
+        <div className="task-state">
+          <p className="alert alert-error" role="alert">
+            {automationErrorText(runs.error, "执行历史读取失败")}
+          </p>
+          <button type="button" className="btn btn-sm" onClick={() => void runs.refetch()}>
+            重试
+          </button>
+        </div>
+      ) : items.length === 0 ? (
+        <div className="task-state">
+          <p className="task-state-title">暂无执行记录</p>
+          <p>运行此脚本后，可以在这里查看每次执行的结果。</p>
+        </div>
+      ) : (
+        <div className="data-table-wrap">
+          <table className="data-table">
+            <thead>
+              <tr>
+                <th scope="col">执行时间</th>
+                <th scope="col">执行状态</th>
+                <th scope="col">平台操作</th>
+                <th scope="col">数据保存</th>
+                <th scope="col">
+                  <span className="visually-hidden">查看详情</span>
+                </th>
+              </tr>
+            </thead>
+            <tbody>
+              {items.map((run) => (
+                <tr key={run.id}>
+                  <td>
+                    <span className="task-run-time">{fullDateTime(run.createdAt)}</span>
+                    <span className="task-run-facts">
+                      v{run.displayVersion ?? run.scriptVersion} · {executionTargetLabel(run.executionTarget)}
+                    </span>
+                  </td>
+                  <td>{runStateLabel(run.state)}</td>
+                  <td>{businessOutcomeLabel(run.businessOutcome)}</td>
+                  <td>{commitOutcomeLabel(run.commitOutcome)}</td>
+                  <td>
+                    <button type="button" className="btn btn-sm" onClick={() => onOpenRun(run)}>
+                      查看详情
+                    </button>
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,67 @@
+// "已配置脚本": the account's tasks; choosing one shows it with its runs.
+import type { AutomationTask } from "../api/records";
+import { ClockIcon } from "../../ui/icons";
+import { taskStateText, taskVersionText } from "./taskRules";
+
+export interface TaskListProps {
+  tasks: AutomationTask[] | undefined;
+  loading: boolean;
+  error: string | null;
+  onRetry(): void;
+  selectedId: string | null;
+  onSelect(taskId: string): void;
+}
+
+export function TaskList({ tasks, loading, error, onRetry, selectedId, onSelect }: TaskListProps) {
+  return (
+    <aside className="task-side" aria-labelledby="task-side-title">
+      <h3 id="task-side-title" className="task-side-title">
+        已配置脚本 <span className="task-count">{tasks?.length ?? 0}</span>
+      </h3>
+      {loading ? (
+        <p className="task-state" role="status">
+          正在读取脚本…
+        </p>
+      ) : error ? (
+        <div className="task-state">
+          <p className="alert alert-error" role="alert">
+            {error}
+          </p>
+          <button type="button" className="btn btn-sm" onClick={onRetry}>
+            重试
+          </button>
+        </div>
+      ) : !tasks || tasks.length === 0 ? (
+        <div className="task-state">
+          <p className="task-state-title">还没有自动化脚本</p>
+          <p>点击“添加自动化”配置第一个任务。</p>
+        </div>
+      ) : (
+        <ul className="task-items">
+          {tasks.map((task) => (
+            <li key={task.id}>
+              <button
+                type="button"
+                className={task.id === selectedId ? "task-item is-selected" : "task-item"}
+                aria-pressed={task.id === selectedId}
+                onClick={() => onSelect(task.id)}
+              >
+                <span className="task-item-name">{task.scriptName}</span>
+                <span className="task-item-facts">
+                  <span>{taskVersionText(task)}</span>
+                  <span className="task-item-target">
+                    {task.executionTarget === "cloud" ? "云端" : "当前电脑"}
+                    {task.scheduledAt ? <ClockIcon /> : null}
+                  </span>
+                  <span className={task.state === "enabled" ? "task-badge is-on" : "task-badge"}>
+                    {taskStateText(task.state)}
+                  </span>
+                </span>
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </aside>
+  );
+}

@@ -1,0 +1,115 @@
+// What the tab's controls do: run now (cloud: only the run is created; local:
+// the interpreter on this computer), resume a paused run, pause, enable and
+// remove. A run that pauses for a person is kept as this tab's paused run
+// and announced to the workspace.
+import { useQueryClient } from "@tanstack/react-query";
+import { useState } from "react";
+
+import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from "../../foundation/storage";
+import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
+import { automationApi } from "../api/automationApi";
+import type { AutomationTask } from "../api/records";
+import { HumanTakeoverPause, resumeAutomationRunLocally, runAutomationTaskLocally } from "../interpreter";
+import { automationErrorText } from "../runs/errorText";
+import type { TaskAction } from "./SelectedTask";
+import { taskQueryKeys, useTaskListUpdate } from "./taskQueries";
+
+export interface PausedTaskRun {
+  runId: string;
+  taskId: string;
+}
+
+export function useTaskActions(accountId: string) {
+  const client = useQueryClient();
+  const { resumeAutomation } = useWorkspace();
+  const updateList = useTaskListUpdate(accountId);
+  const [busy, setBusy] = useState<TaskAction | null>(null);
+  const [paused, setPaused] = useState<PausedTaskRun | null>(null);
+  const [progress, setProgress] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [resumeError, setResumeError] = useState<string | null>(null);
+
+  const refreshHistory = (taskId: string) => void client.invalidateQueries({ queryKey: taskQueryKeys.taskRuns(taskId) });
+
+  async function act(action: TaskAction, work: () => Promise<void>) {
+    setBusy(action);
+    setError(null);
+    try {
+      await work();
+    } finally {
+      setBusy(null);
+    }
+  }
+
+  const run = (task: AutomationTask) =>
+    act("run", async () => {
+      setProgress(null);
+      try {
+        if (task.executionTarget === "cloud") await automationApi.createAutomationRun(task.id, crypto.randomUUID());
+        else await runAutomationTaskLocally(task, setProgress);
+      } catch (failure) {
+        if (failure instanceof HumanTakeoverPause) {
+          setPaused({ runId: failure.runId, taskId: task.id });
+          const detail: AutomationStatusDetail = {
+            message: `任务已暂停：${failure.message}`,
+            pausedRunId: failure.runId,
+            taskId: task.id,
+          };
+          raisePageEvent(PAGE_EVENTS.automationStatus, detail);
+        } else {
+          setError(automationErrorText(failure, "执行失败，请重试"));
+        }
+      } finally {
+        refreshHistory(task.id);
+      }
+    });
+
+  /** Resumes the paused run; true when the dialog may close. */
+  const resume = async (): Promise<boolean> => {
+    if (!paused) return true;
+    const { runId, taskId } = paused;
+    let done = false;
+    await act("resume", async () => {
+      setResumeError(null);
+      try {
+        await resumeAutomationRunLocally(runId, setProgress);
+        setPaused(null);
+        resumeAutomation();
+        done = true;
+      } catch (failure) {
+        if (failure instanceof HumanTakeoverPause) {
+          setPaused({ runId: failure.runId, taskId });
+          done = true;
+        } else {
+          setResumeError(automationErrorText(failure, "继续执行失败，请重试"));
+        }
+      } finally {
+        refreshHistory(taskId);
+      }
+    });
+    return done;
+  };
+
+  const changeState = (task: AutomationTask, state: AutomationTask["state"]) =>
+    act(state === "archived" ? "remove" : "toggle", async () => {
+      try {
+        updateList(await automationApi.setAutomationTaskState(task.id, state));
+      } catch (failure) {
+        setError(automationErrorText(failure, "操作失败，请重试"));
+      }
+    });
+
+  return {
+    busy,
+    paused,
+    setPaused,
+    progress,
+    error,
+    resumeError,
+    clearResumeError: () => setResumeError(null),
+    run,
+    resume,
+    toggle: (task: AutomationTask) => changeState(task, task.state === "enabled" ? "paused" : "enabled"),
+    remove: (task: AutomationTask) => changeState(task, "archived"),
+  };
+}

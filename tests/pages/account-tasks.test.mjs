@@ -1,0 +1,221 @@
+// The account automation tab against the stand-in: adding a task (the
+// takeover rule, the scheduled time), a paused task that cannot run, a cloud
+// task whose run is only created, editing (the stored time, a cleared time,
+// a held version gone from the list), and a local run on the fake bridge
+// that pauses at a takeover and is completed from the tab.
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { test } from 'node:test';
+
+import { seedOrganisation, signedInAs } from './harness/people.mjs';
+import { pageSuite } from './harness/suite.mjs';
+
+const suite = pageSuite(import.meta.url);
+const FOLDERS = { appData: '/home/pages/.local/share/com.ostrelin.desktop', download: '/home/pages/Downloads' };
+const TASKS = '/api/v1/automation/tasks';
+const FUTURE = '2099-03-01T02:30:00.000Z';
+// What the workspace invokes by itself (the lease keeper, the path plug-in).
+const BACKGROUND_COMMANDS = ['get_local_runtime_state', 'plugin:path|resolve_directory', 'plugin:path|join',
+  'plugin:event|listen', 'plugin:event|unlisten', 'mcp_heartbeat', 'mcp_next_request'];
+
+const node = (id, type, config = {}, next = {}) => ({ id, type, version: 1, config, next });
+const POST_GRAPH = {
+  schemaVersion: 1, entry: 'open',
+  inputs: [{ key: 'title', label: '标题', type: 'string', required: true }],
+  nodes: [node('open', 'browser.navigate', { url: 'https://example.com/' }, { success: 'end' }), node('end', 'flow.end')],
+};
+const CHECK_GRAPH = {
+  schemaVersion: 1, entry: 'click',
+  nodes: [
+    node('click', 'browser.click', { selector: '#go' }, { success: 'check' }),
+    node('check', 'human.takeover', { reason: '请核对' }, { success: 'read' }),
+    node('read', 'browser.read', { selector: 'h1' }, { success: 'end' }),
+    node('end', 'flow.end'),
+  ],
+};
+
+async function organisation() {
+  await suite.standin.reset();
+  const accountId = randomUUID();
+  const { users: { owner } } = await seedOrganisation(suite.standin, {
+    accounts: [{ id: accountId, displayName: '店铺一号', platform: 'TikTok' }],
+  });
+  const call = async (method, path, body) => {
+    const response = await suite.standin.service(method, path, { token: owner.token, body });
+    assert.ok(response.ok, `${method} ${path}: ${response.status}`);
+    return response.json();
+  };
+  const script = (name, platform, graph) => call('POST', '/api/v1/automation/scripts', { name, platform, graph });
+  const post = await script('发布笔记', 'tiktok', POST_GRAPH);
+  await call('PUT', `/api/v1/automation/scripts/${post.id}`, { name: '发布笔记', graph: POST_GRAPH });
+  const check = await script('人工核对', '通用', CHECK_GRAPH);
+  await script('店铺上新', 'Shopify', POST_GRAPH);
+  const task = (fields) => call('POST', TASKS, {
+    accountId, scriptId: post.id, inputs: { title: '你好' }, executionTarget: 'local', versionPolicy: 'latest', scriptVersion: 0, ...fields,
+  });
+  return { owner, accountId, post, check, task, call };
+}
+
+const sent = async (method, path) => (await suite.standin.received(path)).filter((request) => request.method === method)
+  .map((request) => JSON.parse(request.body));
+
+function scriptLocalRoad(bridge) {
+  bridge.answerPaths(FOLDERS)
+    .answer('get_local_runtime_state', { value: [] })
+    .answer('restore_account_user_data', { value: null })
+    .answer('configure_media_session', { value: null })
+    .answer('prepare_browser_extensions', { value: [] })
+    .answer('prepare_automation_session', { value: 'nonce-1' })
+    .answer('wait_automation_session', { value: null })
+    .answer('execute_automation_node', { value: { state: 'finished', output: {} } })
+    .answer('clear_media_session', { value: null })
+    .answer('commit_account_user_data', { value: 1 })
+    .answer('renew_account_lease', { value: null })
+    .answer('account_has_pending_user_data', { value: false });
+}
+
+test('adding tasks: the takeover rule, the offered scripts and the scheduled time', async (t) => {
+  const { owner, accountId, check } = await organisation();
+  const session = await suite.open(t, { route: `/accounts/${accountId}?tab=automation`, storage: signedInAs(owner), label: 'add' });
+  const { page } = session;
+  await page.getByText('还没有自动化脚本').waitFor();
+  await session.shot('tasks-empty');
+
+  await page.getByRole('button', { name: '添加自动化' }).click();
+  const dialog = page.getByRole('dialog', { name: '添加自动化' });
+  await dialog.getByText('为 店铺一号 选择适用于 TikTok 和通用的脚本。').waitFor();
+  await dialog.getByRole('radio', { name: /云端自动执行/ }).check();
+  await dialog.getByRole('button', { name: /选择脚本/ }).click();
+  const offered = await page.getByRole('option').allTextContents();
+  assert.deepEqual(offered.map((text) => text.replace(/·.*/, '').replace(/(公开|组织)脚本.*/, '').trim()).sort(), ['人工核对', '发布笔记']);
+  await page.getByRole('option', { name: /人工核对/ }).click();
+  await dialog.getByText('该脚本包含人工接管，仅支持当前电脑').waitFor();
+  assert.equal(await dialog.getByRole('radio', { name: /当前电脑/ }).isChecked(), true);
+  assert.equal(await dialog.getByRole('radio', { name: /云端自动执行/ }).isDisabled(), true);
+  await session.shot('add-takeover-forces-this-computer');
+
+  await dialog.getByLabel('计划执行时间（可选）').fill('2099-03-01T10:30');
+  await dialog.getByRole('button', { name: '添加到账号' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: /人工核对/ }).waitFor();
+  const [scheduled] = await sent('POST', TASKS);
+  const localTime = await page.evaluate(() => new Date('2099-03-01T10:30').toISOString());
+  assert.deepEqual(scheduled, {
+    accountId, scriptId: check.id, inputs: {}, scheduledAt: localTime, executionTarget: 'local', versionPolicy: 'latest', scriptVersion: 0,
+  });
+
+  // Opened by the address with a script: chosen at once; closing takes "script" off the address.
+  await session.goto(`/accounts/${accountId}?tab=runs&script=${check.id}`);
+  const again = page.getByRole('dialog', { name: '添加自动化' });
+  await again.getByRole('button', { name: /选择脚本.*人工核对/ }).waitFor();
+  await session.waitForRoute(`/accounts/${accountId}?tab=automation&script=${check.id}`);
+  await again.getByRole('button', { name: '添加到账号' }).click();
+  await again.waitFor({ state: 'detached' });
+  await session.waitForRoute(`/accounts/${accountId}?tab=automation`);
+  const bodies = await sent('POST', TASKS);
+  assert.equal(bodies.length, 2);
+  assert.equal('scheduledAt' in bodies[1], false);
+  await page.getByText('2 项配置 · 选择脚本查看执行历史').waitFor();
+  await session.shot('two-tasks-added');
+});
+
+test('a paused task cannot run, a cloud task only creates its run, and edits keep or clear the stored time', async (t) => {
+  const { owner, accountId, post, task, call } = await organisation();
+  const cloud = await task({ executionTarget: 'cloud' });
+  const paused = await task({ scheduledAt: FUTURE });
+  await call('PATCH', `${TASKS}/${paused.id}`, { state: 'paused' });
+  // A fixed task whose version is no longer listed.
+  const fixed = await task({ versionPolicy: 'fixed', scriptVersion: 1, scheduledAt: FUTURE });
+  const { automation } = await suite.standin.request('GET', 'data');
+  Object.assign(automation.tasks.find((entry) => entry.id === fixed.id), { scriptVersion: 9, displayVersion: 9 });
+  await suite.standin.data({ automation });
+
+  const session = await suite.open(t, { route: `/accounts/${accountId}?tab=automation`, storage: signedInAs(owner), label: 'controls' });
+  const { page, bridge } = session;
+  bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { value: [] });
+  const list = page.getByRole('complementary', { name: /已配置脚本/ });
+  await list.getByRole('button').first().waitFor();
+
+  await list.getByRole('button').nth(1).click();
+  await page.getByText('已暂停', { exact: true }).first().waitFor();
+  assert.equal(await page.getByRole('button', { name: '立即运行' }).isDisabled(), true);
+  await session.shot('paused-task-cannot-run');
+
+  await list.getByRole('button').nth(0).click();
+  await page.getByText('云端执行').waitFor();
+  await page.getByText('暂无执行记录').waitFor();
+  const shellWork = () => bridge.invocations.filter((entry) => !BACKGROUND_COMMANDS.includes(entry.name)).length;
+  const invoked = shellWork();
+  await page.getByRole('button', { name: '立即运行' }).click();
+  await page.getByRole('cell', { name: /云端/ }).waitFor();
+  const runBodies = await sent('POST', `${TASKS}/${cloud.id}/runs`);
+  assert.equal(runBodies.length, 1);
+  assert.deepEqual(Object.keys(runBodies[0]), ['requestId']);
+  assert.match(runBodies[0].requestId, /^[0-9a-f-]{36}$/);
+  assert.equal(shellWork(), invoked);
+  await page.getByRole('cell', { name: '等待执行' }).waitFor();
+  await session.shot('cloud-run-created');
+
+  await list.getByRole('button').nth(2).click();
+  await page.getByText('固定 v9').waitFor();
+  await page.getByRole('button', { name: '编辑自动化' }).click();
+  const edit = page.getByRole('dialog', { name: '编辑自动化' });
+  await edit.getByRole('button', { name: /脚本版本.*v2/ }).waitFor();
+  await edit.getByRole('textbox', { name: /标题/ }).waitFor();
+  await session.shot('edit-held-version-gone');
+  await edit.getByRole('button', { name: '保存' }).click();
+  await edit.waitFor({ state: 'detached' });
+  await page.getByText('固定 v2').waitFor();
+
+  await page.getByRole('button', { name: '编辑自动化' }).click();
+  await edit.getByLabel('计划执行时间（可选）').fill('');
+  await edit.getByRole('button', { name: '保存' }).click();
+  await edit.waitFor({ state: 'detached' });
+  await page.getByText('手动执行').waitFor();
+  const patches = await sent('PATCH', `${TASKS}/${fixed.id}`);
+  assert.deepEqual(patches, [
+    { versionPolicy: 'fixed', scriptVersion: 2, inputs: { title: '你好' }, scheduledAt: FUTURE, executionTarget: 'local', state: 'enabled' },
+    { versionPolicy: 'fixed', scriptVersion: 2, inputs: { title: '你好' }, scheduledAt: null, executionTarget: 'local', state: 'enabled' },
+  ]);
+  assert.equal(post.id, fixed.scriptId);
+  await session.shot('edit-cleared-time');
+});
+
+test('a local run that pauses at a takeover is completed through "核对并继续"', async (t) => {
+  const { owner, accountId, check, call } = await organisation();
+  const local = await call('POST', TASKS, {
+    accountId, scriptId: check.id, inputs: {}, executionTarget: 'local', versionPolicy: 'latest', scriptVersion: 0,
+  });
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(owner), label: 'takeover' });
+  const { page, bridge } = session;
+  scriptLocalRoad(bridge);
+  bridge.answer('start_account', { hold: true }).answer('stop_account', { hold: true });
+  await session.goto(`/accounts/${accountId}?tab=automation`);
+
+  await page.getByRole('button', { name: '立即运行' }).click();
+  const start = await bridge.held('start_account');
+  start.release({ value: { accountId, status: 'running', leaseId: start.args.request.lease.leaseId,
+    sessionId: start.args.request.lease.sessionId, fencingToken: start.args.request.lease.fencingToken } });
+  await page.getByRole('button', { name: '核对并继续' }).waitFor();
+  await page.getByRole('status').filter({ hasText: '任务已暂停：任务需要人工接管当前账号浏览器' }).waitFor();
+  assert.deepEqual(bridge.calls('execute_automation_node').map((entry) => entry.args.node.id), ['click']);
+  await session.shot('run-paused-for-a-person');
+
+  await page.getByRole('button', { name: '核对并继续' }).click();
+  const resume = page.getByRole('dialog', { name: '继续执行' });
+  await resume.getByText('请先在此账号的浏览器中核对操作结果，确认后继续执行任务。').waitFor();
+  await resume.getByRole('button', { name: '已核对，继续执行' }).click();
+  const stop = await bridge.held('stop_account');
+  await resume.getByRole('button', { name: '继续执行中…' }).waitFor();
+  await session.shot('resuming');
+  stop.release({ value: { accountId, status: 'stopped', leaseId: stop.args.lease.leaseId, sessionId: stop.args.lease.sessionId,
+    fencingToken: stop.args.lease.fencingToken } });
+  await resume.waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: '立即运行' }).waitFor();
+  await page.getByRole('cell', { name: '已完成' }).waitFor();
+  assert.deepEqual(bridge.calls('execute_automation_node').map((entry) => entry.args.node.id), ['click', 'read']);
+  const { items: [run] } = await call('GET', `${TASKS}/${local.id}/runs`);
+  assert.equal(run.state, 'completed');
+  assert.equal(await page.getByRole('status').filter({ hasText: '任务已暂停' }).count(), 0);
+  await session.shot('resumed-run-completed');
+});
