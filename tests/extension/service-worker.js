@@ -2,7 +2,7 @@
 // desktop program writes puts `globalThis.ostrelinPairingNonce` in front of
 // this file; the worker presents it to the desktop program through the
 // native-messaging host, then runs the automation nodes the program sends.
-importScripts("locator.js", "javascript-step.js", "browser-control.js");
+importScripts("locator.js", "javascript-step.js", "browser-control.js", "recording-background.js");
 
 const HOST_NAME = "com.ostrelin.automation";
 
@@ -41,6 +41,7 @@ function mediaRequest(request) {
 
 const nodes = {
   ...globalThis.ostrelinBrowserNodes,
+  ...globalThis.ostrelinRecording.nodes,
   async "media.request"(node) {
     return finished(await mediaRequest(node.config || {}));
   },
@@ -75,6 +76,9 @@ function receive(message) {
     case "execute":
       execute(message);
       break;
+    case "recordingAck":
+      globalThis.ostrelinRecording.acknowledge(message);
+      break;
     case "mediaResponse": {
       const resolve = mediaWaiting.get(message.requestId);
       if (resolve) {
@@ -102,5 +106,6 @@ function pair() {
   port.postMessage({ kind: "hello", nonce });
 }
 
+globalThis.ostrelinRecording.attach(send, () => session.id);
 chrome.runtime.onInstalled.addListener(() => {});
 pair();

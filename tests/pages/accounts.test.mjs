@@ -18,7 +18,9 @@ beforeEach(async () => {
 });
 
 const seed = (records) => suite.standin.seed(records);
-const accountRequests = async () => (await suite.standin.received('/api/v1/accounts')).filter((request) => request.method === 'GET');
+// The list's own requests; the cloud workbench's synchronisation pages through all accounts 100 at a time.
+const accountRequests = async () => (await suite.standin.received('/api/v1/accounts'))
+  .filter((request) => request.method === 'GET' && new URLSearchParams(request.query).get('limit') !== '100');
 
 async function openList(t, { role = 'owner', desktop = true, answers = {}, route = '/accounts', storage = {} } = {}) {
   const session = await suite.open(t, { navigate: false, desktop, answers, storage: { ...signedInAs(users[role]), ...storage } });

@@ -81,9 +81,9 @@ for (const { address, asked, step } of FOREIGN_IDS) {
     await session.shot(step);
     const after = (await suite.standin.received()).slice(seen)
       .filter((request) => request.headers.authorization === `Bearer ${member.token}`);
-    // What the account list and the frame load for themselves may still be arriving.
+    // What the account list, the frame and the cloud workbench's synchronisation load for themselves may still be arriving.
     const listLoads = ['/api/v1/accounts', '/api/v1/groups/tree', '/api/v1/platform-catalog', '/api/v1/network-profiles',
-      '/api/v1/auth/invitations/pending', '/api/v1/automation/tasks/due'];
+      '/api/v1/auth/invitations/pending', '/api/v1/automation/tasks/due', '/api/v1/remote-start-requests'];
     const paths = after.filter((request) => !listLoads.includes(request.path)).map((request) => request.path);
     assert.deepEqual([...new Set(paths)], asked);
     assert.equal((await suite.standin.service('GET', '/api/v1/auth/me', { token: member.token })).status, 200);

@@ -28,6 +28,8 @@ module.exports = [
   ...require('./contents'),
   ...require('./platform-connections'),
   ...require('./publications'),
+  ...require('./ai-generations'),
+  ...require('./ai-operations'),
   ...require('./members'),
   ...require('./audit'),
   ...require('./collected'),
@@ -37,4 +39,5 @@ module.exports = [
   ...require('./automation-runs'),
   ...require('./automation-artifacts'),
   ...require('./automation-recordings'),
+  ...require('./remote-sessions'),
 ];

@@ -203,7 +203,7 @@ export function AccountListPage() {
                   openDetail={workspace.openAccountDetail}
                   openEdit={workspace.openAccountEdit}
                   openAutomation={workspace.openAccountAutomation}
-                  openRemote={() => workspace.navigateTo("remote")}
+                  openRemote={workspace.openRemote}
                   start={(row) => runtime.start(row)}
                   stop={(row) => runtime.stop(row.id)}
                   askRecover={setRecovering}

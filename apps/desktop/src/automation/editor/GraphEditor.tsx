@@ -17,10 +17,10 @@ import {
 } from "@xyflow/react";
 import "@xyflow/react/dist/style.css";
 import "./graphEditor.css";
-import { useCallback, useEffect, useMemo, useState, type DragEvent } from "react";
+import { useEffect, useMemo, useState, type DragEvent } from "react";
 import type { AutomationGraph, NodeTypeDefinition } from "../graph";
 import { EXIT_CANVAS_LABELS, EXIT_FORM_LABELS, effectLabels, exitTarget, type ExitName } from "../graph";
-import { isDesktopFlag, setFullscreen } from "../../foundation/desktop";
+import { useFullscreen } from "../../ui/useFullscreen";
 import { buildCatalogue, type Catalogue } from "./catalogue";
 import { completenessMessages, summariseCompleteness } from "./completeness";
 import {
@@ -81,54 +81,6 @@ function CanvasNode({ data, selected }: NodeProps<Node<CanvasNodeData>>) {
 }
 
 const NODE_TYPES = { automation: CanvasNode };
-
-function useFullscreen() {
-  const [on, setOn] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const change = useCallback(async (value: boolean) => {
-    try {
-      if (isDesktopFlag()) await setFullscreen(value);
-      else if (value) await document.documentElement.requestFullscreen();
-      else if (document.fullscreenElement) await document.exitFullscreen();
-      setOn(value);
-      setError(null);
-    } catch (cause) {
-      const text = cause instanceof Error ? cause.message : String(cause);
-      setError(`${value ? "进入系统全屏失败" : "退出系统全屏失败"}：${text}`);
-      if (!value) setOn(false);
-    }
-  }, []);
-  useEffect(() => {
-    if (!on) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") void change(false);
-    };
-    const onDocument = () => {
-      if (!isDesktopFlag() && !document.fullscreenElement) setOn(false);
-    };
-    const onResize = () => {
-      if (isDesktopFlag() && window.innerHeight < screen.height - 1) setOn(false);
-    };
-    document.body.style.overflow = "hidden";
-    window.addEventListener("keydown", onKey);
-    document.addEventListener("fullscreenchange", onDocument);
-    window.addEventListener("resize", onResize);
-    return () => {
-      document.body.style.overflow = "";
-      window.removeEventListener("keydown", onKey);
-      document.removeEventListener("fullscreenchange", onDocument);
-      window.removeEventListener("resize", onResize);
-    };
-  }, [on, change]);
-  useEffect(
-    () => () => {
-      if (isDesktopFlag()) void setFullscreen(false).catch(() => undefined);
-      else if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
-    },
-    [],
-  );
-  return { on, error, change };
-}
 
 function Palette({ catalogue, onAdd }: { catalogue: Catalogue; onAdd: (type: string) => void }) {
   return (

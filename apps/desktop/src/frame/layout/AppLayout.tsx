@@ -1,6 +1,7 @@
 // The frame around every signed-in page: skip link, top bar, side navigation,
 // status bar and the main area.
 import { useRef, type ReactNode } from "react";
+import { useLocation } from "react-router";
 
 import { InvitationBanner, InvitationDialog } from "../../invitations/InvitationInbox";
 import { UpdateBanner } from "../../updates";
@@ -10,8 +11,9 @@ import { TopBar } from "./TopBar";
 import "./layout.css";
 
 export function AppLayout({ children }: { children: ReactNode }) {
-  const { automationStatus, navigateTo } = useWorkspace();
+  const { automationStatus, navigateTo, openPausedAutomation } = useWorkspace();
   const mainRef = useRef<HTMLElement>(null);
+  const { pathname } = useLocation();
   return (
     <div className="app-frame">
       <a
@@ -28,12 +30,17 @@ export function AppLayout({ children }: { children: ReactNode }) {
       <TopBar />
       <div className="app-body">
         <SideNav />
-        <main id="main-content" className="app-main" ref={mainRef} tabIndex={-1}>
+        <main id="main-content" className={pathname === "/remote" ? "app-main app-main-workbench" : "app-main"} ref={mainRef} tabIndex={-1}>
           <InvitationBanner />
           <UpdateBanner onOpen={() => navigateTo("about")} />
           {automationStatus ? (
             <div className="status-bar" role="status">
-              {automationStatus.message}
+              <span>{automationStatus.message}</span>
+              {automationStatus.pausedRunId ? (
+                <button type="button" className="btn btn-sm" onClick={openPausedAutomation}>
+                  查看并继续
+                </button>
+              ) : null}
             </div>
           ) : null}
           {children}

@@ -56,6 +56,7 @@ export function SideNav() {
         {permissions.operate ? (
           <NavLink to="/remote" className={navClass}>
             <span className="nav-label">云端工作台</span>
+            <Count value={workspace.remote.liveCount} />
           </NavLink>
         ) : null}
         {permissions.operate ? (

@@ -6,6 +6,7 @@ import { EditAccountRoute, NewAccountRoute } from "./AccountEditorRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
 import { PlaceholderPage } from "./PlaceholderPage";
+import { RemoteWorkbenchPage } from "../../accounts/remote";
 import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../contents";
 import { IntegrationsPage } from "../../integrations";
 import { MediaLibraryPage } from "../../media";
@@ -64,7 +65,14 @@ export const framePages: RouteObject[] = [
   { path: "contents/:contentId", element: <ContentDetailPage /> },
   { path: "contents/:contentId/edit", element: <ContentEditorPage /> },
   { path: "platforms", element: <PlatformConnectionsPage /> },
-  ...page("remote", "云端工作台", "operate"),
+  {
+    path: "remote",
+    element: (
+      <RequirePermission permission="operate">
+        <RemoteWorkbenchPage />
+      </RequirePermission>
+    ),
+  },
   { path: "proxies", element: <ProxiesPage /> },
   { path: "members", element: <MembersPage /> },
   {

@@ -6,18 +6,22 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useState, t
 import { useNavigate, useSearchParams } from "react-router";
 
 import { useLeaseKeeper } from "../../accounts/leases";
+import type { Account } from "../../accounts/accountRecord";
+import { useRemoteWorkbench, type RemoteWorkbench } from "../../accounts/remote";
 import { useAgentGateway } from "../../agent";
 import { useScheduledTaskRunner } from "../../automation/schedule";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
 import { useSessionControl } from "../../auth/SignedInGate";
 import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
 import { accountsApi } from "../../api/service";
-import { PAGE_EVENTS, storageScope, type AutomationStatusDetail } from "../../foundation/storage";
+import { failureText } from "../../foundation/failureText";
+import { PAGE_EVENTS, raisePageEvent, storageScope, type AutomationStatusDetail } from "../../foundation/storage";
 import { LoadingScreen } from "../../ui/LoadingScreen";
 import { useIdentityChangeRunner } from "../lifecycle/DesktopLifecycleProvider";
 import { viewAddress, type ViewName, type ViewParams } from "../routes/addresses";
 import { useAccountTotals } from "./accountTotals";
 import { openAuditTarget, type AuditTarget } from "./openAuditTarget";
+import { pausedRunAccount } from "./pausedAutomation";
 import { permissionsOf, type Permissions } from "./permissions";
 
 export interface AccountRef {
@@ -60,8 +64,14 @@ export interface Workspace {
   profileMenuOpen: boolean;
   setProfileMenuOpen(open: boolean): void;
   automationStatus: AutomationStatus | null;
+  /** The cloud workbench's manager, its target account and live count. */
+  remote: RemoteWorkbench;
+  /** Shows the cloud workbench with the account first, starting it there unless it already runs. */
+  openRemote(account: Account): void;
   /** A paused run was resumed: the paused run and the status message are cleared. */
   resumeAutomation(): void;
+  /** Opens the automation view of the paused run's account; a failure becomes the status message. */
+  openPausedAutomation(): void;
   navigateTo(view: ViewName, params?: ViewParams): void;
   returnToAccounts(): void;
   openAccountDetail(account: AccountRef): void;
@@ -139,6 +149,8 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   useLeaseKeeper();
   useAgentGateway(principal);
   useScheduledTaskRunner();
+  const showWorkbench = useCallback(() => navigate(viewAddress("remote")), [navigate]);
+  const remote = useRemoteWorkbench(permissionsOf(principal.role).operate, showWorkbench);
   const [accountSearch, setAccountSearch] = useState("");
   const [proxySearch, setProxySearch] = useState("");
   const [memberSearch, setMemberSearch] = useState("");
@@ -187,7 +199,18 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       profileMenuOpen,
       setProfileMenuOpen,
       automationStatus,
+      remote,
+      openRemote: remote.openRemote,
       resumeAutomation,
+      openPausedAutomation: () => {
+        const runId = automationStatus?.pausedRunId;
+        if (!runId) return;
+        pausedRunAccount(runId).then(
+          (account) => navigateTo("accountAutomation", { accountId: account.id, groupId: groupFor(account, false) }),
+          (error: unknown) =>
+            raisePageEvent(PAGE_EVENTS.automationStatus, { message: failureText(error, "暂停的任务读取失败，请重试") }),
+        );
+      },
       navigateTo,
       returnToAccounts: () => navigateTo("accounts", { groupId: selectedGroup ?? undefined }),
       openAccountDetail: (account) => navigateTo("accountDetail", { accountId: account.id, groupId: groupFor(account, true) }),
@@ -252,6 +275,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       restartAccountList,
       profileMenuOpen,
       automationStatus,
+      remote,
       resumeAutomation,
       navigateTo,
       openAccountList,

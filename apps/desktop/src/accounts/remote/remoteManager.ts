@@ -1,0 +1,361 @@
+// The remote-session manager: one entry per account, polled once a second,
+// kept in step with the service's account list. Plain TypeScript: the service
+// calls, the clock, the UUID source and the device id are handed in.
+//
+// Late answers are harmless: every user action and every start of an add
+// bumps the account's version, and an answer is applied only while the
+// version it started with is still current. The polled set keeps two polls
+// of one account apart; the busy flag blocks actions during a request.
+import type { Timers } from "../../foundation/timers";
+import type { Account } from "../accountRecord";
+import {
+  hasActiveSession,
+  hasLiveSession,
+  httpsAddress,
+  isActivePhase,
+  isEndedPhase,
+  isRemoteOccupied,
+  isStartRequest,
+  type RemoteEntry,
+  type RemoteSession,
+  type StartRequest,
+} from "./remoteRecords";
+import type { RemoteService } from "./remoteService";
+
+export const TICK_MS = 1_000;
+export const FULL_PASS_EVERY = 5;
+export const SYNC_MS = 15_000;
+
+export type RemoteAction = "stop" | "take";
+
+export interface RemoteManagerDeps {
+  service: RemoteService;
+  timers: Timers;
+  randomUUID(): string;
+  deviceId(): string;
+  /** The set of account id and session phase pairs changed: the accounts views refresh. */
+  onSessionsChanged?(): void;
+}
+
+/** What the views read; a new object after every change. */
+export interface RemoteManagerState {
+  entries: readonly RemoteEntry[];
+  /** Every account of the organisation, as the last synchronisation listed them. */
+  accounts: readonly Account[];
+  /** "同步账号失败：" + message, or empty. */
+  syncError: string;
+  /** A synchronisation has listed the accounts. */
+  loaded: boolean;
+}
+
+const REQUEST_ENDINGS: Readonly<Record<string, string>> = {
+  cancelled: "",
+  expired: "等待资源超时，请重试",
+  failed: "启动请求已失效，请检查账号权限",
+};
+
+const NETWORK_FAILURE = "网络请求失败，请检查网络后重试";
+
+/** A failure as the entry shows it: the service's message; no answer at all reads as a network failure. */
+export function failureMessage(error: unknown): string {
+  if (error instanceof TypeError) return NETWORK_FAILURE;
+  if (error instanceof Error) return error.name === "TimeoutError" || !error.message ? NETWORK_FAILURE : error.message;
+  return String(error);
+}
+
+type Change = Partial<RemoteEntry> | ((entry: RemoteEntry) => Partial<RemoteEntry>);
+
+export class RemoteSessionManager {
+  private readonly entries = new Map<string, RemoteEntry>();
+  private readonly versions = new Map<string, number>();
+  private readonly polling = new Set<string>();
+  private readonly requestIds = new Map<string, string>();
+  private readonly listeners = new Set<() => void>();
+  private enabled = false;
+  private generation = 0;
+  private ticks = 0;
+  private tickTimer: unknown = null;
+  private syncTimer: unknown = null;
+  private accounts: readonly Account[] = [];
+  private syncError = "";
+  private phases = "";
+  private loaded = false;
+  private state: RemoteManagerState = { entries: [], accounts: [], syncError: "", loaded: false };
+
+  constructor(private readonly deps: RemoteManagerDeps) {}
+
+  // ---- life ------------------------------------------------------------------
+
+  /** Starts the synchronisation (now, then 15 s after each one ends) and the 1 s tick. */
+  enable(): void {
+    if (this.enabled) return;
+    this.enabled = true;
+    const generation = ++this.generation;
+    this.ticks = 0;
+    this.tickTimer = this.deps.timers.setInterval(() => {
+      this.ticks += 1;
+      void this.tick(this.ticks % FULL_PASS_EVERY !== 0);
+    }, TICK_MS);
+    void this.synchroniseLoop(generation);
+  }
+
+  /** Stops both timers; no answer in flight is applied afterwards. */
+  disable(): void {
+    if (!this.enabled) return;
+    this.enabled = false;
+    this.generation += 1;
+    this.deps.timers.clearInterval(this.tickTimer);
+    this.deps.timers.clearTimeout(this.syncTimer);
+    this.tickTimer = this.syncTimer = null;
+    for (const id of this.versions.keys()) this.bump(id);
+  }
+
+  get isEnabled(): boolean {
+    return this.enabled;
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  getState(): RemoteManagerState {
+    return this.state;
+  }
+
+  snapshot(): readonly RemoteEntry[] {
+    return this.state.entries;
+  }
+
+  entry(accountId: string): RemoteEntry | undefined {
+    return this.entries.get(accountId);
+  }
+
+  // ---- operations --------------------------------------------------------------
+
+  /** Tracks an account, optionally asking for a remote start. */
+  async add(account: Account, start: boolean): Promise<void> {
+    if (!this.enabled) return;
+    const id = account.id;
+    const existing = this.entries.get(id);
+    if (existing?.session && isEndedPhase(existing.session.phase)) this.requestIds.delete(id);
+    if (existing && (existing.busy || existing.startRequest || hasLiveSession(existing))) return;
+    this.entries.set(id, { account, mediaUrl: "", error: "", busy: true });
+    const version = this.bump(id);
+    this.changed();
+    try {
+      let session = (await this.deps.service.activeSession(id)) ?? undefined;
+      let startRequest = session ? undefined : ((await this.deps.service.openStartRequest(id)) ?? undefined);
+      if (!this.isCurrent(id, version)) return;
+      if (!session && !startRequest && start) {
+        const requestId = this.requestIds.get(id) ?? this.deps.randomUUID();
+        this.requestIds.set(id, requestId);
+        const answer = await this.deps.service.start(id, { requestId, deviceId: this.deps.deviceId() });
+        if (isStartRequest(answer)) {
+          startRequest = answer;
+          session = answer.session ?? undefined;
+        } else {
+          session = answer;
+        }
+      }
+      this.update(id, version, { session, startRequest });
+    } catch (error) {
+      this.update(id, version, { error: failureMessage(error) });
+    } finally {
+      this.update(id, version, { busy: false });
+    }
+  }
+
+  /** One polling pass over every entry at once; a light pass leaves settled entries alone. */
+  async tick(light: boolean): Promise<void> {
+    if (!this.enabled) return;
+    await Promise.all([...this.entries.values()].map((entry) => this.poll(entry, light)));
+  }
+
+  /** "stop" cancels a waiting request or stops the active session; "take" moves control here. */
+  async act(accountId: string, action: RemoteAction): Promise<void> {
+    if (!this.enabled) return;
+    const entry = this.entries.get(accountId);
+    if (!entry || entry.busy) return;
+    if (action === "stop" && entry.startRequest) return this.cancel(accountId, entry.startRequest);
+    if (!entry.session || !hasActiveSession(entry)) return;
+    const session = entry.session;
+    const version = this.bump(accountId);
+    this.update(accountId, version, { busy: true, mediaUrl: "", error: "" });
+    const body = { deviceId: this.deps.deviceId(), controlEpoch: session.controlEpoch };
+    try {
+      if (action === "stop") {
+        await this.deps.service.stop(session.id, body);
+        this.update(accountId, version, (current) => ({ session: { ...(current.session ?? session), phase: "stopping" } }));
+      } else {
+        const answer = await this.deps.service.takeControl(session.id, body);
+        this.update(accountId, version, { session: answer?.session ?? session });
+      }
+    } catch (error) {
+      this.update(accountId, version, { error: failureMessage(error) });
+    } finally {
+      this.update(accountId, version, { busy: false });
+    }
+  }
+
+  /** Lists every account and tracks those held by a cloud browser or waiting for one. */
+  async synchronise(): Promise<void> {
+    if (!this.enabled) return;
+    const generation = this.generation;
+    let found: Account[];
+    try {
+      const waiting = new Set(await this.deps.service.accountsWithOpenRequests());
+      found = await this.allAccounts();
+      if (generation !== this.generation) return;
+      this.accounts = found;
+      this.syncError = "";
+      this.loaded = true;
+      this.refreshAccounts(found);
+      await Promise.all(
+        found
+          .filter((account) => (isRemoteOccupied(account) || waiting.has(account.id)) && account.accessRole !== "viewer")
+          .map((account) => this.add(account, false)),
+      );
+    } catch (error) {
+      if (generation !== this.generation) return;
+      this.syncError = `同步账号失败：${failureMessage(error)}`;
+      this.changed();
+    }
+  }
+
+  // ---- passes ------------------------------------------------------------------
+
+  private skipped(entry: RemoteEntry, light: boolean): boolean {
+    if (!entry.session && !entry.startRequest) return true;
+    if (entry.session && isEndedPhase(entry.session.phase)) return true;
+    if (entry.busy || this.polling.has(entry.account.id)) return true;
+    return light && (entry.mediaUrl !== "" || entry.error !== "" || (!entry.startRequest && !hasActiveSession(entry)));
+  }
+
+  private async poll(entry: RemoteEntry, light: boolean): Promise<void> {
+    const id = entry.account.id;
+    if (this.skipped(entry, light)) return;
+    this.polling.add(id);
+    const version = this.versions.get(id) ?? 0;
+    const deviceId = this.deps.deviceId();
+    try {
+      let session: RemoteSession | undefined;
+      if (entry.startRequest) {
+        const fetched = await this.deps.service.startRequest(entry.startRequest.id);
+        if (fetched.session) {
+          session = fetched.session;
+          this.update(id, version, { session, startRequest: undefined });
+        } else if (fetched.state in REQUEST_ENDINGS) {
+          if (this.isCurrent(id, version)) this.requestIds.delete(id);
+          this.update(id, version, { startRequest: undefined, error: REQUEST_ENDINGS[fetched.state] });
+        } else {
+          this.update(id, version, { startRequest: fetched, error: "" });
+        }
+        if (!session) return;
+      } else if (entry.session) {
+        session = await this.deps.service.session(entry.session.id);
+      }
+      if (!session) return;
+      let mediaUrl = "";
+      if (isActivePhase(session.phase) && session.controllerDeviceId === deviceId) {
+        const controlled: RemoteSession = session;
+        if (!this.update(id, version, { session: controlled })) return;
+        const answer = await this.deps.service.control(controlled.id, { deviceId, controlEpoch: controlled.controlEpoch });
+        session = answer?.session ?? controlled;
+        mediaUrl = httpsAddress(answer?.mediaUrl);
+      }
+      if (!this.isCurrent(id, version)) return;
+      if (isEndedPhase(session.phase)) this.requestIds.delete(id);
+      this.update(id, version, { session, mediaUrl, error: "" });
+    } catch (error) {
+      this.update(id, version, { error: failureMessage(error), mediaUrl: "" });
+    } finally {
+      this.polling.delete(id);
+    }
+  }
+
+  private async cancel(accountId: string, request: StartRequest): Promise<void> {
+    const version = this.bump(accountId);
+    this.update(accountId, version, { busy: true });
+    try {
+      const answer = await this.deps.service.cancel(request.id);
+      if (answer?.state === "bound") {
+        this.update(accountId, version, { startRequest: answer });
+      } else if (this.isCurrent(accountId, version)) {
+        this.requestIds.delete(accountId);
+        this.update(accountId, version, { startRequest: undefined });
+      }
+    } catch (error) {
+      this.update(accountId, version, { error: failureMessage(error) });
+    } finally {
+      this.update(accountId, version, { busy: false });
+    }
+  }
+
+  private async synchroniseLoop(generation: number): Promise<void> {
+    await this.synchronise();
+    if (generation !== this.generation) return;
+    this.syncTimer = this.deps.timers.setTimeout(() => void this.synchroniseLoop(generation), SYNC_MS);
+  }
+
+  private async allAccounts(): Promise<Account[]> {
+    const accounts: Account[] = [];
+    const seen = new Set<string>();
+    let cursor: string | undefined;
+    do {
+      const page = await this.deps.service.accountPage(cursor);
+      accounts.push(...(page.items ?? []));
+      cursor = page.nextCursor ?? undefined;
+      if (cursor !== undefined && seen.has(cursor)) break;
+      if (cursor !== undefined) seen.add(cursor);
+    } while (cursor !== undefined);
+    return accounts;
+  }
+
+  /** The entries' account records follow the service's list (states change behind them). */
+  private refreshAccounts(accounts: readonly Account[]): void {
+    for (const account of accounts) {
+      const entry = this.entries.get(account.id);
+      if (entry) this.entries.set(account.id, { ...entry, account });
+    }
+    this.changed();
+  }
+
+  // ---- bookkeeping -----------------------------------------------------------------
+
+  private bump(id: string): number {
+    const version = (this.versions.get(id) ?? 0) + 1;
+    this.versions.set(id, version);
+    return version;
+  }
+
+  private isCurrent(id: string, version: number): boolean {
+    return this.versions.get(id) === version;
+  }
+
+  /** Applies a change while `version` is current; tells whether it was applied. */
+  private update(id: string, version: number, change: Change): boolean {
+    const entry = this.entries.get(id);
+    if (!entry || !this.isCurrent(id, version)) return false;
+    this.entries.set(id, { ...entry, ...(typeof change === "function" ? change(entry) : change) });
+    this.changed();
+    return true;
+  }
+
+  private changed(): void {
+    const entries = [...this.entries.values()];
+    this.state = { entries, accounts: this.accounts, syncError: this.syncError, loaded: this.loaded };
+    const phases = entries
+      .filter((entry) => entry.session)
+      .map((entry) => `${entry.account.id}:${entry.session?.phase}`)
+      .sort()
+      .join("\n");
+    if (phases !== this.phases) {
+      this.phases = phases;
+      this.deps.onSessionsChanged?.();
+      // The workbench's own account list is one of the accounts views.
+      if (this.enabled) queueMicrotask(() => void this.synchronise());
+    }
+    for (const listener of this.listeners) listener();
+  }
+}

@@ -1,0 +1,85 @@
+// The service's records of cloud browsers: a remote session on the service's
+// machines, the request that asks for one, and the workbench's entry per
+// account that the manager keeps.
+import type { Account } from "../accountRecord";
+
+export type RemotePhase =
+  | "accepted"
+  | "provisioning"
+  | "running"
+  | "stopping"
+  | "committing"
+  | "released"
+  | "failed"
+  | "recovering";
+
+export interface RemoteSession {
+  id: string;
+  phase: RemotePhase | string;
+  controllerDeviceId: string;
+  controlEpoch: number;
+  createdAt: string;
+  [field: string]: unknown;
+}
+
+/** A start request: "bound", "cancelled", "expired", "failed" or a waiting state. */
+export interface StartRequest {
+  id: string;
+  state: string;
+  /** Why it waits; "account_busy" while another holder has the account. */
+  reason?: string | null;
+  session?: RemoteSession | null;
+  [field: string]: unknown;
+}
+
+/** What the control and take-control requests answer. */
+export interface ControlAnswer {
+  session: RemoteSession;
+  mediaUrl?: string | null;
+}
+
+/** The manager's entry of one account. */
+export interface RemoteEntry {
+  account: Account;
+  session?: RemoteSession;
+  startRequest?: StartRequest;
+  /** The live picture's address; empty without a picture. */
+  mediaUrl: string;
+  error: string;
+  busy: boolean;
+}
+
+const ACTIVE_PHASES: ReadonlySet<string> = new Set(["accepted", "provisioning", "running"]);
+const ENDED_PHASES: ReadonlySet<string> = new Set(["released", "failed"]);
+const SETTLED_REQUEST_STATES: ReadonlySet<string> = new Set(["bound", "cancelled", "expired", "failed"]);
+
+export const isActivePhase = (phase: string) => ACTIVE_PHASES.has(phase);
+export const isEndedPhase = (phase: string) => ENDED_PHASES.has(phase);
+
+/** A start request still waiting for a session. */
+export const isWaiting = (request: StartRequest) => !SETTLED_REQUEST_STATES.has(request.state);
+
+/** A record with a "state" field is a start request; without it, a session. */
+export function isStartRequest(record: StartRequest | RemoteSession): record is StartRequest {
+  return typeof (record as { state?: unknown }).state === "string";
+}
+
+/** The entry's session has not ended (the navigation's and the header's count). */
+export const hasLiveSession = (entry: Pick<RemoteEntry, "session">) =>
+  entry.session !== undefined && !isEndedPhase(entry.session.phase);
+
+export const hasActiveSession = (entry: Pick<RemoteEntry, "session">) =>
+  entry.session !== undefined && isActivePhase(entry.session.phase);
+
+/** The account is held by a cloud browser. */
+export const isRemoteOccupied = (account: Pick<Account, "occupiedBy">) => account.occupiedBy?.type === "remote_agent";
+
+/** A picture address is used only when it parses as "https:". */
+export function httpsAddress(value: unknown): string {
+  if (typeof value !== "string") return "";
+  try {
+    return new URL(value).protocol === "https:" ? value : "";
+  } catch {
+    return "";
+  }
+}

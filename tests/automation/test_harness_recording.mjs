@@ -1,0 +1,159 @@
+// The test extension's recorder for real: ostrelin-harness starts headless
+// Debian Chromium with the extension and the native host, arms a recording,
+// and this test acts as the person through the browser's DevTools endpoint
+// (trusted input, as a person's): it opens a loopback page, types, chooses,
+// ticks, presses Enter, clicks 150 times and ends the recording with the
+// control in the page. The shell's listing then holds the completed document.
+//
+// Usage: node test_harness_recording.mjs <ostrelin-harness> <ostrelin-automation-native-host>
+import assert from 'node:assert/strict';
+import { createHash, randomUUID } from 'node:crypto';
+import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { HarnessRelay } from '../pages/harness/relay.mjs';
+
+const { chromium } = createRequire(new URL('../pages/package.json', import.meta.url))('playwright-core');
+const REPO = fileURLToPath(new URL('../../', import.meta.url));
+const EXTENSION = path.join(REPO, 'tests/extension');
+const [HARNESS = 'build/bin/ostrelin-harness', NATIVE_HOST = 'build/bin/ostrelin-automation-native-host'] = process.argv.slice(2);
+const ORGANIZATION = randomUUID();
+const USER = randomUUID();
+const CLICKS = 150;
+
+const PAGE = `<!doctype html><html><head><meta charset="utf-8"><title>Recording Fixture</title></head><body>
+<label for="name">姓名</label><input id="name">
+<label>密码 <input id="pw" type="password"></label>
+<select id="kind" aria-label="类型"><option value="a">甲</option><option value="b">乙</option></select>
+<label><input id="agree" type="checkbox"> 同意</label>
+<input id="q" placeholder="搜索">
+<button id="send" type="button">发送</button>
+</body></html>`;
+
+/** The id Chromium gives an extension: the key's SHA-256, first 32 hex digits written a-p. */
+function extensionId() {
+  const { key } = JSON.parse(readFileSync(path.join(EXTENSION, 'manifest.json'), 'utf8'));
+  const digest = createHash('sha256').update(Buffer.from(key, 'base64')).digest('hex').slice(0, 32);
+  return [...digest].map((digit) => String.fromCharCode(97 + parseInt(digit, 16))).join('');
+}
+
+const cleanups = [];
+after(async () => {
+  for (const cleanup of cleanups.reverse()) await cleanup();
+});
+
+async function until(check, what, limitMs = 20000) {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+test('a recording of trusted input in the top document, ended by the control in the page', { timeout: 150000 }, async () => {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    response.end(PAGE);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  cleanups.push(() => new Promise((resolve) => server.close(resolve)));
+  const pageUrl = `http://127.0.0.1:${server.address().port}/form`;
+
+  // The browser opens a DevTools port, announced in the profile's DevToolsActivePort.
+  const base = mkdtempSync(path.join(tmpdir(), 'ostrelin-recording-'));
+  cleanups.push(() => rmSync(base, { recursive: true, force: true }));
+  const browser = path.join(base, 'chromium');
+  writeFileSync(browser, `#!/bin/sh\nexec "${path.join(REPO, 'tests/browser-wrapper/chromium')}" --remote-debugging-port=0 "$@"\n`);
+  chmodSync(browser, 0o755);
+
+  const relay = await HarnessRelay.start({
+    binary: HARNESS,
+    env: { OSTRELIN_BROWSER_PATH: browser, OSTRELIN_AUTOMATION_EXTENSION_PATH: EXTENSION, OSTRELIN_AUTOMATION_NATIVE_HOST_PATH: NATIVE_HOST },
+  });
+  cleanups.push(() => relay.stop());
+  const call = async (name, args) => {
+    const outcome = await relay.call(name, args);
+    assert.ok('ok' in outcome, `${name}: ${JSON.stringify(outcome)}`);
+    return outcome.ok;
+  };
+
+  const accountId = randomUUID();
+  const lease = { leaseId: 'l1', sessionId: 's1', deviceId: 'd1', fencingToken: 7 };
+  const folder = path.join(base, 'accounts', accountId);
+  const nonce = await call('prepare_automation_session', { sessionId: 's1' });
+  await call('start_account', {
+    request: {
+      accountId, platform: 'TikTok', environmentOs: 'windows', fingerprintConfig: {}, fingerprintDigest: 'sha256:digest',
+      userDataPath: path.join(folder, 'user-data'), cachePath: path.join(folder, 'cache'), downloadPath: path.join(folder, 'downloads'),
+      connection: { mode: 'direct' }, lease, headless: true,
+      automationBootstrapUrl: `chrome-extension://${extensionId()}/bootstrap.html#${nonce}`,
+    },
+  });
+  cleanups.push(() => relay.call('stop_account', { accountId, lease }));
+  await call('wait_automation_session', { sessionId: 's1' });
+
+  const port = await until(() => {
+    try {
+      return readFileSync(path.join(folder, 'user-data', 'DevToolsActivePort'), 'utf8').split('\n')[0];
+    } catch {
+      return null;
+    }
+  }, 'DevToolsActivePort');
+  const devtools = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+  cleanups.push(() => devtools.close());
+  const page = await until(() => devtools.contexts()[0]?.pages().find((each) => !each.url().startsWith('chrome-extension:')), 'a tab');
+
+  // Armed on a blank tab: recording starts once the tab shows a web page.
+  const recordingId = await call('arm_automation_recording', {
+    accountId, sessionId: 's1', organizationId: ORGANIZATION, userId: USER, name: 'TikTok 操作录制', platform: 'TikTok',
+  });
+  await page.goto(pageUrl);
+  const end = page.getByRole('button', { name: '结束录制' });
+  await end.waitFor();
+
+  await page.locator('#name').click();
+  await page.keyboard.type('小明');
+  await page.locator('#pw').click();
+  await page.keyboard.type('not-for-the-file');
+  await page.locator('#kind').focus();
+  await page.keyboard.press('ArrowDown');
+  await page.locator('#agree').click();
+  await page.locator('#q').click();
+  await page.keyboard.type('鞋');
+  await page.keyboard.press('Enter');
+  for (let i = 0; i < CLICKS; i += 1) await page.locator('#send').click();
+  await end.click();
+  await end.waitFor({ state: 'detached' });
+
+  const documents = await until(async () => {
+    const listed = await call('list_local_automation_recordings', { organizationId: ORGANIZATION, userId: USER, accountId: '' });
+    return listed.length === 1 && listed[0].state === 'completed' ? listed : null;
+  }, 'the completed recording');
+  const [recording] = documents;
+  assert.equal(recording.id, recordingId);
+  assert.equal(JSON.stringify(recording).includes('not-for-the-file'), false);
+  const events = recording.events;
+  assert.equal(new Set(events.map((event) => event.id)).size, events.length);
+  assert.equal(events.length, 7 + CLICKS);
+  const shown = events.slice(0, 7).map(({ action, url, value, values, checked, key, issue, target }) =>
+    ({ action, url, value, values, checked, key, issue, selector: target?.selector, name: target?.name }));
+  assert.deepEqual(shown, [
+    { action: 'navigate', url: pageUrl },
+    { action: 'fill', value: '小明', selector: '#name', name: '姓名' },
+    { action: 'fill', issue: '敏感输入未记录，请填写参数', selector: '#pw', name: '密码' },
+    { action: 'select', values: ['b'], selector: '#kind', name: '类型' },
+    { action: 'check', checked: true, selector: '#agree', name: '同意' },
+    { action: 'fill', value: '鞋', selector: '#q', name: '搜索' },
+    { action: 'pressKey', key: 'Enter', selector: '#q', name: '搜索' },
+  ].map((expected) => ({ url: undefined, value: undefined, values: undefined, checked: undefined, key: undefined, issue: undefined, selector: undefined, name: undefined, ...expected })));
+  const { target } = events[7];
+  assert.deepEqual([target.selector, target.path, target.name, target.candidates[0]], ['#send', [], '发送', '#send']);
+  assert.ok(events.slice(7).every((event) => event.action === 'click' && event.target.selector === '#send'));
+});

@@ -1,0 +1,232 @@
+// The cloud workbench against the stand-in: a cloud start that waits for
+// resources and then shows its picture, the older service's direct start,
+// stop and save; a session another device controls, taken over here, with
+// input reaching the media page only under control; the stage's layouts, the
+// unloaded-picture notice and full screen; and what each role may do.
+import assert from 'node:assert/strict';
+import { beforeEach, test } from 'node:test';
+
+import { seedOrganisation, signedInAs } from './harness/people.mjs';
+import { pageSuite } from './harness/suite.mjs';
+import { eventually } from './harness/wait.mjs';
+
+const suite = pageSuite(import.meta.url);
+const FAST = { acceptedMs: 100, provisioningMs: 150, stoppingMs: 200, committingMs: 200, requestExpiryMs: 600000 };
+let organization;
+let users;
+
+beforeEach(async () => {
+  await suite.standin.reset();
+  ({ organization, users } = await seedOrganisation(suite.standin, { roles: ['owner', 'member', 'auditor'] }));
+  await suite.standin.data({ remoteDelays: FAST, remoteSlots: 2 });
+});
+
+async function seedAccounts(accounts) {
+  const made = await suite.standin.seed({ accounts: accounts.map((account) => ({ organizationId: organization.id, platform: 'TikTok', ...account })) });
+  return made.accounts.map((account) => account.id);
+}
+
+async function open(t, role, route, options = {}) {
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(users[role]), ...options });
+  await session.goto(route);
+  return { ...session, session };
+}
+
+const card = (page, name) => page.getByRole('article', { name, exact: true });
+const bodyOf = (request) => JSON.parse(request.body);
+const posts = async (path) => (await suite.standin.received(path)).filter((request) => request.method === 'POST');
+const mediaLoads = async () =>
+  (await suite.standin.received()).filter((request) => request.method === 'GET' && /^\/remote-media\/[^/]+\/\d+$/.test(request.path));
+const mediaReports = async () => (await suite.standin.request('GET', 'data')).remoteMediaReports ?? [];
+
+/** Chooses `item` in the action menu labelled `menu`. */
+async function choose(page, menu, item) {
+  await page.getByRole('button', { name: menu, exact: true }).click();
+  await page.getByRole('menuitem', { name: item, exact: true }).click();
+}
+
+test('in Chromium: a cloud start waits for resources, shows its picture, falls back to the older start and stops with the data saved', async (t) => {
+  const [one, two] = await seedAccounts([{ displayName: '云端一号' }, { displayName: '云端二号' }]);
+  await suite.standin.data({ remoteSlots: 0 });
+  const { page, session } = await open(t, 'owner', '/accounts', { clock: true });
+  await choose(page, '云端一号 的更多操作', '云端启动');
+  await session.waitForRoute('/remote');
+  await card(page, '云端一号').getByText('TikTok / 等待云端资源').waitFor();
+  assert.equal(await page.locator('.nav-item', { hasText: '云端工作台' }).locator('.nav-count').textContent(), '0');
+  await session.shot('start-waits-for-resources');
+  const [asked] = await posts(`/api/v1/accounts/${one}/remote-start-requests`);
+  assert.deepEqual(bodyOf(asked), { requestId: bodyOf(asked).requestId, deviceId: await session.localStorage('ostrelin.deviceId') });
+
+  await suite.standin.data({ remoteSlots: 1 });
+  const frame = card(page, '云端一号').locator('iframe');
+  await frame.waitFor();
+  const attributes = await frame.evaluate((element) => Object.fromEntries(
+    ['src', 'title', 'sandbox', 'allow', 'referrerpolicy'].map((name) => [name, element.getAttribute(name)])));
+  const [sessionId] = new URL(attributes.src).pathname.split('/').slice(2);
+  assert.deepEqual({ ...attributes, src: new URL(attributes.src).protocol }, {
+    src: 'https:', title: '云端一号 的远程浏览器', sandbox: 'allow-scripts allow-same-origin allow-pointer-lock',
+    allow: 'autoplay; fullscreen', referrerpolicy: 'no-referrer',
+  });
+  await page.frameLocator('iframe[title="云端一号 的远程浏览器"]').getByText('阶段：running').waitFor();
+  await page.locator('.nav-item', { hasText: '云端工作台' }).getByText('1').waitFor();
+  await session.shot('running-picture');
+
+  // Two full passes ask for control again; the shown frame is never loaded again.
+  const controls = () => posts(`/api/v1/remote-sessions/${sessionId}/control`);
+  for (let pass = 0; pass < 2; pass++) {
+    const before = (await controls()).length;
+    await session.clock.runFor(5_000);
+    await eventually(async () => (await controls()).length > before, { what: 'another control request' });
+  }
+  assert.equal((await mediaLoads()).length, 1);
+
+  // An older service without start requests: the same body goes to the direct start.
+  await suite.standin.data({ remoteStartRequestsOff: true, remoteSlots: 2 });
+  await choose(page, '云端二号 的云端操作', '云端启动');
+  await card(page, '云端二号').locator('iframe').waitFor();
+  const [refused] = await posts(`/api/v1/accounts/${two}/remote-start-requests`);
+  const [direct] = await posts(`/api/v1/accounts/${two}/remote-start`);
+  assert.equal(refused.answer.status, 404);
+  assert.equal(direct.body, refused.body);
+
+  await choose(page, '云端一号 的画面操作', '停止并保存');
+  await card(page, '云端一号').getByText('TikTok / 停止中').waitFor();
+  assert.deepEqual(bodyOf((await posts(`/api/v1/remote-sessions/${sessionId}/stop`))[0]).controlEpoch, 1);
+  await session.clock.runFor(5_000);
+  await card(page, '云端一号').getByText('会话已结束，数据已保存').waitFor();
+  await card(page, '云端一号').getByRole('button', { name: '重新启动' }).waitFor();
+  await session.shot('stopped-and-saved');
+});
+
+test('a second device: this device takes the session over, and input reaches the media page only under control', async (t) => {
+  const [one] = await seedAccounts([{ displayName: '云端一号' }]);
+  const started = await suite.standin.service('POST', `/api/v1/accounts/${one}/remote-start-requests`, {
+    token: users.owner.token, body: { requestId: 'elsewhere-1', deviceId: 'device-elsewhere' },
+  });
+  assert.equal(started.status, 201);
+  const sessionId = (await started.json()).session.id;
+  const { page, session } = await open(t, 'owner', '/remote');
+  const here = card(page, '云端一号');
+  await here.getByText('正在其他设备上操作').waitFor();
+  assert.equal(await here.locator('iframe').count(), 0);
+  await session.shot('controlled-elsewhere');
+
+  await here.getByRole('button', { name: '在此设备接管' }).click();
+  const frame = here.locator('iframe');
+  await frame.waitFor();
+  const [take] = await posts(`/api/v1/remote-sessions/${sessionId}/take-control`);
+  assert.deepEqual(bodyOf(take), { deviceId: await session.localStorage('ostrelin.deviceId'), controlEpoch: 1 });
+  assert.match(await frame.getAttribute('src'), /\/2$/);
+
+  const loaded = await eventually(async () => (await mediaReports()).find((report) => report.kind === 'load'), { what: 'the load report' });
+  assert.deepEqual({ internals: loaded.internals, parentGlobals: loaded.parentGlobals, handlerPost: loaded.handlerPost },
+    { internals: 'absent', parentGlobals: 'blocked', handlerPost: 'unavailable' });
+
+  // Not controlled: the guard takes the click and the key stays in the page.
+  const box = await frame.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.keyboard.press('x');
+  await here.getByRole('button', { name: '进入控制' }).click();
+  await here.getByText('正在控制').waitFor();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.keyboard.press('y');
+  await eventually(async () => (await mediaReports()).some((report) => report.kind === 'input' && report.key === 'y'), { what: 'the key under control' });
+  const inputs = (await mediaReports()).filter((report) => report.kind === 'input');
+  assert.deepEqual(inputs.map((report) => report.key ?? report.type), ['pointerdown', 'y']);
+  await page.frameLocator('iframe[title="云端一号 的远程浏览器"]').getByText('收到输入：keydown y').waitFor();
+  await session.shot('controlled-here-with-input');
+});
+
+test('layouts: nine with 10 shown pages in two, single puts the primary first, a layout change ends control; an unloaded picture says so after 15 s; full screen', async (t) => {
+  await seedAccounts(Array.from({ length: 10 }, (_, n) => ({ displayName: `画面 ${String(n + 1).padStart(2, '0')}` })));
+  const { page, session, bridge } = await open(t, 'owner', '/remote', {
+    clock: true, answers: { 'plugin:window|set_fullscreen': { value: null } },
+  });
+  // The media page never answers here, so the picture never loads.
+  await page.route(/\/remote-media\//, () => undefined);
+  await page.getByText('选择要查看的账号').waitFor();
+  await choose(page, '画面 01 的云端操作', '云端启动');
+  const first = card(page, '画面 01');
+  await first.locator('iframe').waitFor();
+  await session.clock.pauseAt(await page.evaluate(() => Date.now()));
+  await session.clock.runFor(14_000);
+  assert.equal(await first.getByText('媒体页面未加载，请检查网络和 HTTPS 证书后重连。').count(), 0);
+  await session.clock.runFor(1_000);
+  await first.getByText('媒体页面未加载，请检查网络和 HTTPS 证书后重连。').waitFor();
+  await session.shot('picture-not-loaded');
+  await session.clock.resume();
+
+  await first.getByRole('button', { name: '进入控制' }).click();
+  await first.getByText('正在控制').waitFor();
+  await page.getByRole('button', { name: '显示全部' }).click();
+  await page.getByText('当前 1–5 / 10 个画面').waitFor();
+  await page.getByRole('button', { name: '下一组画面' }).click();
+  await page.getByText('当前 6–10 / 10 个画面').waitFor();
+
+  await page.getByRole('button', { name: '九宫格', exact: true }).click();
+  await page.getByText('当前 1–9 / 10 个画面').waitFor();
+  await first.getByText('仅观看').waitFor();
+  assert.equal(await page.locator('.remote-stage').getAttribute('data-columns'), '3');
+  await page.getByRole('button', { name: '下一组画面' }).click();
+  await page.getByText('当前 10–10 / 10 个画面').waitFor();
+  assert.equal(await page.locator('.remote-card').count(), 1);
+  assert.equal(await page.locator('.remote-stage').getAttribute('data-columns'), '1');
+  await session.shot('nine-second-page');
+
+  await page.getByRole('button', { name: '主次视图', exact: true }).click();
+  await page.getByRole('button', { name: '画面 04', exact: true }).click();
+  await page.getByRole('button', { name: '单画面', exact: true }).click();
+  await page.getByText('当前 1–1 / 10 个画面').waitFor();
+  assert.equal(await page.locator('.remote-card').getAttribute('aria-label'), '画面 04');
+  await page.getByRole('button', { name: '返回主次视图' }).waitFor();
+
+  await page.getByRole('button', { name: '全屏展示工作台' }).click();
+  const [entered] = await bridge.waitForCalls('plugin:window|set_fullscreen', 1);
+  assert.deepEqual(entered.args, { label: 'main', value: true });
+  const leave = page.getByRole('button', { name: '退出工作台全屏' });
+  assert.equal(await leave.getAttribute('title'), '退出全屏（Esc）');
+  await session.shot('full-screen');
+  await page.keyboard.press('Escape');
+  const calls = await bridge.waitForCalls('plugin:window|set_fullscreen', 2);
+  assert.deepEqual(calls[1].args, { label: 'main', value: false });
+  await page.getByRole('button', { name: '全屏展示工作台' }).waitFor();
+});
+
+test('roles: an auditor asks nothing and lands on the accounts; a member never tracks a viewer account; the service refuses both', async (t) => {
+  const [viewed, plain] = await seedAccounts([
+    { displayName: '只看号', accessRoles: { [users.member.id]: 'viewer' } },
+    { displayName: '普通号' },
+  ]);
+  const started = await suite.standin.service('POST', `/api/v1/accounts/${viewed}/remote-start-requests`, {
+    token: users.owner.token, body: { requestId: 'owner-1', deviceId: 'device-elsewhere' },
+  });
+  assert.equal(started.status, 201);
+  const byToken = async (token) =>
+    (await suite.standin.received()).filter((request) => request.headers.authorization === `Bearer ${token}`);
+
+  const auditor = await open(t, 'auditor', '/remote', { label: 'auditor' });
+  await auditor.session.waitForRoute('/accounts');
+  await auditor.page.getByRole('button', { name: '只看号', exact: true }).waitFor();
+  assert.equal(await auditor.page.getByRole('link', { name: /云端工作台/ }).count(), 0);
+  const asked = (await byToken(users.auditor.token)).map((request) => `${request.path}?${request.query}`);
+  assert.deepEqual(asked.filter((address) => address.includes('remote') || address.includes('limit=100')), []);
+  await auditor.session.shot('auditor-on-accounts');
+
+  const member = await open(t, 'member', '/remote', { label: 'member' });
+  await member.page.getByRole('button', { name: '只看号', exact: true }).waitFor();
+  await suite.standin.waitForReceived(async () => (await byToken(users.member.token)).some((request) => request.path === '/api/v1/remote-start-requests') || undefined,
+    'the member\'s synchronisation');
+  await member.page.getByText('选择要查看的账号').waitFor();
+  await member.page.getByRole('button', { name: '只看号 的云端操作' }).click();
+  assert.deepEqual(await member.page.getByRole('menuitem').allTextContents(), ['查看画面']);
+  await member.page.keyboard.press('Escape');
+  assert.equal((await byToken(users.member.token)).some((request) => request.path.includes(`/accounts/${viewed}/remote`)), false);
+  await member.session.shot('member-viewer-account-untracked');
+
+  for (const [role, account] of [['auditor', plain], ['member', viewed]]) {
+    const answer = await suite.standin.service('POST', `/api/v1/accounts/${account}/remote-start-requests`, {
+      token: users[role].token, body: { requestId: `${role}-1`, deviceId: 'device-x' },
+    });
+    assert.equal(answer.status, 403, role);
+  }
+});
