@@ -403,6 +403,8 @@ test('publications tab: re-read every 5 s, actions by state, retry after confirm
   // On the second page, the records removed at the service: the tab moves to the last page.
   await page.getByRole('button', { name: '下一页' }).click();
   await page.getByText('第 2 / 2 页').waitFor();
+  // The first page stays shown until the second arrives.
+  await page.locator('.publications-table tbody tr').nth(5).waitFor({ state: 'detached' });
   assert.equal(await page.locator('.publications-table tbody tr').count(), 5);
   await suite.standin.data({ publications: shown });
   await session.clock.runFor(5_000);
