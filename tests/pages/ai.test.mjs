@@ -240,7 +240,16 @@ test('the mend and the keys: a 408 keeps the request and its id, a 400 ends it; 
   await panel.getByLabel('创作要求').fill('第二条内容');
   await panel.getByRole('button', { name: '生成文案' }).click();
   await panel.getByText('排队中').waitFor();
-  assert.notEqual((await posted(GENERATIONS)).at(-1).sessionId, timedOut.sessionId);
+  const last = (await posted(GENERATIONS)).at(-1);
+  assert.notEqual(last.sessionId, timedOut.sessionId);
+
+  // A queued generation can be cancelled; the result and the history are read again.
+  await panel.getByRole('button', { name: '取消排队' }).click();
+  await panel.getByText('已取消').waitFor();
+  await panel.getByRole('tab', { name: '生成记录' }).click();
+  await panel.locator('.ai-history-row', { hasText: '第二条内容' }).getByText('已取消').waitFor();
+  assert.equal((await suite.standin.request('GET', 'data')).contentAiGenerations.find((g) => g.id === last.id).state, 'cancelled');
+  await session.shot('cancelled-in-history');
   assert.deepEqual(session.errors, []);
 });
 

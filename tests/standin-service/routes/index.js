@@ -38,6 +38,7 @@ module.exports = [
   ...require('./automation-tasks'),
   ...require('./automation-runs'),
   ...require('./automation-artifacts'),
+  ...require('./automation-publishing'),
   ...require('./automation-recordings'),
   ...require('./remote-sessions'),
 ];

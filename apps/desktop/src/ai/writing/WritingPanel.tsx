@@ -199,6 +199,7 @@ export function WritingPanel(props: WritingPanelProps) {
       ) : null}
       {current === "result" && activeId ? (
         <GenerationResultView
+          key={activeId}
           scope={scope}
           contentId={contentId}
           generationId={activeId}
