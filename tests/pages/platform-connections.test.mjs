@@ -65,7 +65,12 @@ test('request order: a new connection, a failing session start, and re-authorizi
   await session.shot('list-empty');
 
   // A new connection without an account: create, start, then the shell opens the page.
+  // A provider that is not configured shows its message and cannot be authorized.
   bridge.answer('open_platform_authorization', { value: null });
+  await page.getByRole('tab', { name: '可连接平台' }).click();
+  const instagram = page.locator('.pc-provider', { hasText: 'Instagram' });
+  await instagram.getByText('Instagram 官方授权尚未配置').waitFor();
+  assert.equal(await instagram.getByRole('button', { name: '授权连接 Instagram' }).isDisabled(), true);
   let dialog = await authorizeFromProvider(page);
   await dialog.getByText('使用系统默认浏览器打开授权页，无需创建浏览器账号。').waitFor();
   await session.shot('authorization-dialog');
@@ -75,7 +80,7 @@ test('request order: a new connection, a failing session start, and re-authorizi
   const writes = await serviceRequests((request) => request.method !== 'GET');
   assert.deepEqual(writes.map((request) => `${request.method} ${request.path.replace(/[0-9a-f-]{36}/, ':id')}`),
     ['POST /api/v1/platform-connections', 'POST /api/v1/platform-connections/:id/authorization-sessions']);
-  assert.deepEqual(JSON.parse(writes[0].body), { providerKey: 'tiktok', name: 'TikTok', remark: '', browserAccountId: null });
+  assert.equal(writes[0].body, '{"providerKey":"tiktok","name":"TikTok","remark":"","browserAccountId":null}');
   const { platformSessions } = await suite.standin.request('GET', 'data');
   assert.deepEqual(opened.args, { url: platformSessions[0].authorizationUrl });
   assert.equal(sessionState(opened.args.url), platformSessions[0].id);
