@@ -59,7 +59,7 @@ test('request order: a new connection, a failing session start, and re-authorizi
     { id: accountA, displayName: '店铺一号', platform: 'TikTok' },
     { id: accountB, displayName: '店铺二号', platform: 'TikTok' },
   ]);
-  const session = await openPlatforms(t, users.owner, { label: 'request-order' });
+  const session = await openPlatforms(t, users.owner, { label: 'request-order', clock: true });
   const { page, bridge } = session;
   await page.getByText('还没有平台连接').waitFor();
   await session.shot('list-empty');
@@ -116,7 +116,25 @@ test('request order: a new connection, a failing session start, and re-authorizi
   await page.getByRole('button', { name: '重新授权' }).click();
   dialog = page.getByRole('dialog', { name: '授权连接 TikTok' });
   await dialog.getByRole('button', { name: /浏览器账号（可选）/ }).click();
-  await page.getByRole('searchbox', { name: '搜索浏览器账号' }).fill('二号');
+  // The account search goes to the service 250 ms after the last keystroke, with the whole text
+  // (the page's own record of the searches it fetched, taken when each request is made).
+  await page.evaluate(() => {
+    const fetchFirst = window.fetch;
+    window.__searches = [];
+    window.fetch = (input, init) => {
+      const url = new URL(String(input));
+      if (url.pathname.endsWith('/accounts') && url.searchParams.get('search')) window.__searches.push(url.searchParams.get('search'));
+      return fetchFirst(input, init);
+    };
+  });
+  const searches = () => page.evaluate(() => window.__searches);
+  await session.clock.pauseAt(await page.evaluate(() => Date.now()) + 500);
+  await page.getByRole('searchbox', { name: '搜索浏览器账号' }).pressSequentially('二号');
+  await session.clock.runFor(249);
+  assert.deepEqual(await searches(), []);
+  await session.clock.runFor(1);
+  assert.deepEqual(await searches(), ['二号']);
+  await session.clock.resume();
   await page.getByRole('option', { name: '店铺二号 · TikTok' }).click();
   await dialog.getByText('使用所选账号的指纹浏览器打开授权页，并保存该关联。请先关闭该账号正在运行的浏览器。').waitFor();
   const before = (await suite.standin.received()).length;
