@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""A saved script in the real window: the graph editor's module loads under the
+window's security policy, and "运行脚本" runs the script on a real account
+browser (Debian's Chromium through the test wrapper, the
+project's automation extension and native host) through to "已完成" steps.
+
+Usage: test_script_window.py <ostrelin-desktop> <build folder>   (CTest holds the lock "demo_service")
+"""
+import http.server
+import json
+import os
+import secrets
+import shutil
+import sys
+import tempfile
+import threading
+import unittest
+import urllib.request
+
+from demo_service import PageSteps, start_demo_port_service
+from desktop_session import DesktopSessionTest, wait_until
+
+DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
+BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
+REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+OWNER = "scripts@window.example"
+ACCOUNT = "脚本账号"
+PAGE = "<!doctype html><title>脚本页面</title><h1>脚本运行页面</h1>".encode()
+
+
+class Page(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):  # noqa: N802 (the server's name)
+        self.send_response(200)
+        self.send_header("content-type", "text/html; charset=utf-8")
+        self.send_header("content-length", str(len(PAGE)))
+        self.end_headers()
+        self.wfile.write(PAGE)
+
+    def log_message(self, *args):
+        pass
+
+
+class ScriptWindowTest(PageSteps, DesktopSessionTest):
+    desktop = DESKTOP
+
+    @classmethod
+    def prepare_home(cls, root):
+        cls.site = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
+        threading.Thread(target=cls.site.serve_forever, daemon=True).start()
+        cls.addClassCleanup(cls.site.server_close)
+        cls.addClassCleanup(cls.site.shutdown)
+        cls.service = start_demo_port_service(BUILD)
+        cls.addClassCleanup(cls.service.stop)
+        # Profile archives go to the stand-in's storage on its plain port.
+        cls.service.set_data({"storageBase": cls.service.http_url()})
+        cls.password = secrets.token_urlsafe(12)
+        cls.token = secrets.token_hex(24)
+        made = cls.service.seed({"organizations": [{"name": "脚本团队"}],
+                                 "users": [{"email": OWNER, "password": cls.password}]})
+        organization, user = made["organizations"][0]["id"], made["users"][0]["id"]
+        cls.account = cls.service.seed({
+            "memberships": [{"userId": user, "organizationId": organization, "role": "owner"}],
+            "accounts": [{"organizationId": organization, "displayName": ACCOUNT}],
+            "tokens": [{"token": cls.token, "userId": user, "organizationId": organization}]})["accounts"][0]["id"]
+        graph = {"schemaVersion": 1, "entry": "open", "nodes": [
+            {"id": "open", "type": "browser.navigate", "version": 1,
+             "config": {"url": f"http://127.0.0.1:{cls.site.server_port}/"}, "next": {"success": "heading"}},
+            {"id": "heading", "type": "browser.read", "version": 1, "config": {"selector": "h1"},
+             "next": {"success": "end"}},
+            {"id": "end", "type": "flow.end", "version": 1, "config": {}, "next": {}}]}
+        cls.script_id = cls.api("POST", "/automation/scripts",
+                                {"name": "读取标题", "platform": "通用", "graph": graph})["id"]
+        # A short temporary folder of the program's own: Chromium's single-instance socket lives under it.
+        temporary = tempfile.mkdtemp(prefix="ostrelin-win-", dir="/tmp")
+        cls.addClassCleanup(shutil.rmtree, temporary, ignore_errors=True)
+        cls.env.update(
+            OSTRELIN_API_CA_FILE=cls.service.ca_file,
+            OSTRELIN_BROWSER_PATH=os.path.join(REPO, "tests", "browser-wrapper", "chromium"),
+            OSTRELIN_AUTOMATION_EXTENSION_PATH=os.path.join(REPO, "tests", "extension"),
+            OSTRELIN_AUTOMATION_NATIVE_HOST_PATH=os.path.join(os.path.dirname(os.path.abspath(DESKTOP)),
+                                                              "ostrelin-automation-native-host"),
+            TMPDIR=temporary)
+
+    @classmethod
+    def api(cls, method, path, body=None):
+        request = urllib.request.Request(cls.service.http_url("/api/v1" + path), method=method,
+                                         data=None if body is None else json.dumps(body).encode(),
+                                         headers={"content-type": "application/json",
+                                                  "authorization": f"Bearer {cls.token}"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return json.load(answer)
+
+    def click_xpath(self, xpath):
+        self.call("POST", f"{self.session}/element/{self.element_id(self.find(xpath))}/click", {})
+
+    def test_1_the_editor_module_loads_under_the_window_policy(self):
+        self.sign_in(OWNER, self.password)
+        self.wait_for_text("全部账号")
+        self.script("location.hash = arguments[0]", f"#/automation/scripts/{self.script_id}")
+        self.wait_for_text("全屏显示流程图")
+        # The lazily loaded module ran (its canvas drew the three nodes) and its stylesheet applies.
+        wait_until(lambda: self.script("return document.querySelectorAll('.react-flow__node').length") == 3, 30,
+                   "the graph's three nodes on the canvas")
+        sheets = self.script("return [...document.styleSheets].map(sheet => sheet.href || '')")
+        self.assertTrue(any("/GraphEditor-" in href and href.endswith(".css") for href in sheets), sheets)
+
+    def test_2_run_on_a_real_account_completes_with_finished_steps(self):
+        self.click_button("运行脚本")
+        self.wait_for_text("运行脚本：读取标题")
+        self.click_xpath("//*[@role='dialog']//button[@aria-haspopup='listbox']")
+        self.click_xpath(f"//*[@role='option'][contains(normalize-space(), '{ACCOUNT}')]")
+        self.click_button("立即运行")
+
+        def run_finished():
+            runs = [r for r in self.api("GET", f"/automation/scripts/{self.script_id}/runs")["items"]
+                    if r["state"] in ("completed", "failed", "cancelled")]
+            return runs[0] if runs else None
+        run = wait_until(run_finished, 180, "the run to end")
+        self.assertEqual(run["state"], "completed", self.page_text())
+        self.click_button("查看执行详情")
+        wait_until(lambda: self.page_text().count("已完成") >= 2, 60, "the finished steps in the run details")
+        nodes = {node["nodeId"]: node for node in self.api("GET", f"/automation/runs/{run['id']}/nodes")["items"]}
+        self.assertIn("脚本运行页面", json.dumps(nodes["heading"]["output"], ensure_ascii=False))
+        # The browser was stopped and its data committed.
+        account = self.api("GET", f"/accounts/{self.account}")
+        self.assertEqual((account["state"], account["currentUserDataRevision"]), ("available", 1))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
