@@ -48,9 +48,12 @@ class RemoteWorkbenchWindowTest(PageSteps, DesktopSessionTest):
         os.chmod(opener, stat.S_IRWXU)
         cls.env["PATH"] = opener_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")
 
-    def click(self, xpath):
-        element = self.element_id(self.find(xpath))
-        self.call("POST", f"{self.session}/element/{element}/click", {})
+    def press(self, selector, text, what):
+        """Presses the first element matching `selector` whose text or label is `text`, once it is there."""
+        wait_until(lambda: self.script(
+            "const found = [...document.querySelectorAll(arguments[0])].find(e =>"
+            " e.textContent.trim() === arguments[1] || e.getAttribute('aria-label') === arguments[1]);"
+            "if (found) found.click(); return Boolean(found);", selector, text), 30, what)
 
     def load_report(self):
         reports = self.service.data().get("remoteMediaReports", [])
@@ -59,8 +62,9 @@ class RemoteWorkbenchWindowTest(PageSteps, DesktopSessionTest):
     def test_the_workbench_frame_reaches_nothing_of_the_window(self):
         self.sign_in(OWNER, self.password)
         self.wait_for_text("全部账号")
-        self.click(f"//button[@aria-label='{ACCOUNT} 的更多操作']")
-        self.click("//*[@role='menuitem' and normalize-space()='云端启动']")
+        # Script presses reach the row menu wherever it lies in the small window.
+        self.press("button", f"{ACCOUNT} 的更多操作", "the row menu")
+        self.press("[role=menuitem]", "云端启动", "the cloud start in the row menu")
         wait_until(lambda: self.script("return window.location.hash") == "#/remote", 30, "the workbench")
 
         report = wait_until(self.load_report, 60, "the media page's load report")
