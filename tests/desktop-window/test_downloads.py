@@ -4,19 +4,17 @@ to a save destination is saved, once, to that destination; every other
 download is cancelled and writes nothing.
 
 Usage: test_downloads.py <ostrelin-desktop>
-The save dialog is the real GTK one; xdotool accepts it with its proposed name
-in the program's working folder.
+The save dialog is the real GTK one, accepted with its proposed name in the
+program's working folder.
 """
 import os
-import subprocess
 import sys
-import time
 import unittest
 
 from desktop_session import DesktopSessionTest, wait_until
+from save_dialog import accept_save_dialog
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
-DIALOG_TITLE = "选择下载保存位置"
 CANCELLED = "window layer: cancelled a download without a reserved save destination"
 PAYLOAD = bytes(range(256)) * 64 + b"end"  # every byte value, over several reads
 
@@ -24,34 +22,14 @@ PAYLOAD = bytes(range(256)) * 64 + b"end"  # every byte value, over several read
 class DownloadTest(DesktopSessionTest):
     desktop = DESKTOP
 
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30)
-
     def choose_destination(self, name):
         """Asks for a destination through the page and accepts the dialog; returns the page's outcome."""
         self.script("""
             window.__chosen = null;
             window.__OSTRELIN_INTERNALS__.invoke('choose_download_destination', {name: arguments[0]})
               .then(v => { window.__chosen = ['ok', v]; }, e => { window.__chosen = ['err', e]; });""", name)
-        dialogs = lambda: self.xdotool("search", "--name", DIALOG_TITLE).stdout.split()  # noqa: E731
-        wait_until(dialogs, 30, "the save dialog")
-
-        pressed = [0.0]
-
-        def answered():
-            # A dialog that is mapped but not yet taking keys drops the key press:
-            # press Return again, once a second, for as long as the dialog is up.
-            chosen = self.script("return window.__chosen")
-            if chosen:
-                return chosen
-            shown = dialogs()
-            if shown and time.monotonic() - pressed[0] > 1:
-                pressed[0] = time.monotonic()
-                self.xdotool("windowfocus", "--sync", shown[0])
-                self.xdotool("key", "Return")
-            return None
-
-        return tuple(wait_until(answered, 60, "the dialog's answer"))
+        return tuple(accept_save_dialog(self.env, lambda: self.script("return window.__chosen"),
+                                        "the dialog's answer"))
 
     def blob_address(self, data):
         return self.script("return URL.createObjectURL(new Blob([new Uint8Array(arguments[0])]))", list(data))

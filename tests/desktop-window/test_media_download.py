@@ -10,18 +10,17 @@ program's working folder.
 import base64
 import os
 import secrets
-import subprocess
 import sys
 import unittest
 import uuid
 
 from demo_service import PageSteps, start_demo_port_service
 from desktop_session import DesktopSessionTest, wait_until
+from save_dialog import accept_save_dialog
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
 OWNER = "media.owner@window.example"
-DIALOG_TITLE = "选择下载保存位置"
 NAME = "样图 一.png"
 PAYLOAD = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 40 + b"end"
 
@@ -48,18 +47,12 @@ class MediaDownloadTest(PageSteps, DesktopSessionTest):
         })
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
 
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30)
-
     def test_download_lands_at_the_chosen_path(self):
         self.sign_in(OWNER, self.password)
         wait_until(lambda: "全部账号" in self.page_text(), 60, "the workspace")
         self.script("location.hash = '#/media'")
         self.wait_for_text(NAME)
         self.click_button("下载")
-        dialog = wait_until(lambda: self.xdotool("search", "--name", DIALOG_TITLE).stdout.split(), 30, "the save dialog")
-        self.xdotool("windowfocus", "--sync", dialog[0])
-        self.xdotool("key", "Return")
         target = os.path.join(self.home.name, NAME)
 
         def saved():
@@ -68,7 +61,7 @@ class MediaDownloadTest(PageSteps, DesktopSessionTest):
                     return f.read() == PAYLOAD
             except FileNotFoundError:
                 return False
-        wait_until(saved, 60, "the media file at the chosen path")
+        accept_save_dialog(self.env, saved, "the media file at the chosen path")
         fetched = [r for r in self.service.received() if r["path"].startswith("/storage/media/")]
         self.assertEqual(len(fetched), 1)
         for header in ("authorization", "cookie", "referer"):

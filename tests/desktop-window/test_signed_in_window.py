@@ -4,6 +4,9 @@ with the demo certificate the program trusts for that host alone.
 
 Usage: test_signed_in_window.py <ostrelin-desktop> <build folder>
 
+Account browsers are Debian's Chromium (tests/browser-wrapper/chromium) with
+the project's test extension and the built native host.
+
 The build folder's service.env names the demo port and certificate folder. The
 port is fixed (it is the build's service host), so CTest runs every test that
 uses it under the lock "demo_service"; a program outside the tests holding it
@@ -11,6 +14,7 @@ uses it under the lock "demo_service"; a program outside the tests holding it
 """
 import os
 import secrets
+import shutil
 import stat
 import subprocess
 import sys
@@ -23,6 +27,8 @@ DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
 OWNER = "Owner@Window.Example"
 EXTERNAL = "https://example.com/docs/%E6%8C%87%E5%8D%97?a=1&b=2"
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+CATALOG = [{"name": "TikTok", "icon": "", "url": "https://www.tiktok.com/", "recommended": True, "aliases": []}]
 
 
 class SignedInWindowTest(PageSteps, DesktopSessionTest):
@@ -36,10 +42,18 @@ class SignedInWindowTest(PageSteps, DesktopSessionTest):
         made = cls.service.seed({"organizations": [{"name": "窗口团队"}],
                                  "users": [{"email": OWNER, "password": cls.password, "displayName": "窗口所有者"}]})
         organization = made["organizations"][0]["id"]
-        cls.service.seed({
+        accounts = cls.service.seed({
             "memberships": [{"userId": made["users"][0]["id"], "organizationId": organization, "role": "owner"}],
-            "accounts": [{"organizationId": organization, "displayName": name} for name in ("甲账号", "乙账号")]})
+            "accounts": [{"organizationId": organization, "displayName": name, "platform": "TikTok"}
+                         for name in ("甲账号", "乙账号")]})["accounts"]
+        cls.first_account = accounts[0]["id"]
+        # Profile archives go to the stand-in's plain port.
+        cls.service.set_data({"storageBase": cls.service.http_url(), "platformCatalog": {organization: CATALOG}})
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
+        cls.env["OSTRELIN_BROWSER_PATH"] = os.path.join(REPO, "tests", "browser-wrapper", "chromium")
+        cls.env["OSTRELIN_AUTOMATION_EXTENSION_PATH"] = os.path.join(REPO, "tests", "extension")
+        cls.env["OSTRELIN_AUTOMATION_NATIVE_HOST_PATH"] = shutil.which(
+            "ostrelin-automation-native-host", path=os.path.dirname(os.path.abspath(DESKTOP)))
         # Links go to a recording opener.
         opener_dir = os.path.join(root, "opener")
         os.makedirs(opener_dir)
@@ -122,6 +136,44 @@ class SignedInWindowTest(PageSteps, DesktopSessionTest):
         self.assertEqual(self.visible_windows(), windows)
         self.assertTrue(self.call("GET", self.session + "/url").startswith(APP_ORIGIN + "/"))
         self.script("arguments[0].remove()", link)
+
+    def account_row_button(self, account):
+        return self.find(f"//tr[.//button[normalize-space()='{account}']]//td[last()]//button[1]")
+
+    def row_action(self, account):
+        try:
+            return self.script("return arguments[0].textContent.trim()", self.account_row_button(account))
+        except AssertionError:
+            return None  # the list is being drawn again
+
+    def browser_runs_with(self, account_id):
+        found = subprocess.run(["pgrep", "-f", f"accounts/{account_id}/user-data"], capture_output=True, timeout=10)
+        return found.returncode == 0
+
+    def test_5_an_account_starts_here_and_its_stop_commits_and_releases(self):
+        leases = f"/api/v1/accounts/{self.first_account}/leases"
+        self.script("location.hash = '#/accounts'")
+        wait_until(lambda: self.row_action("甲账号") == "本地启动", 60, '"本地启动" on the row')
+        self.click(self.account_row_button("甲账号"))
+        wait_until(lambda: self.row_action("甲账号") == "停止", 120, '"停止" after the running report')
+        self.assertTrue(self.browser_runs_with(self.first_account), "Chromium runs with the account's profile")
+        self.assertEqual(len([r for r in self.service.received(leases) if r["method"] == "POST"]), 1)
+        running = [r["path"] for r in self.service.received() if r["path"].startswith(leases + "/")
+                   and r["path"].endswith("/running")]
+        self.assertEqual(len(running), 1, running)
+        lease_id = running[0].split("/")[-2]
+
+        self.click(self.account_row_button("甲账号"))
+        wait_until(lambda: self.row_action("甲账号") == "本地启动", 120, '"本地启动" after the stop')
+        wait_until(lambda: not self.browser_runs_with(self.first_account), 30, "the end of Chromium")
+        released = [r for r in self.service.received(f"{leases}/{lease_id}") if r["method"] == "DELETE"]
+        self.assertEqual(len(released), 1)
+        account = next(a for a in self.service.data()["accounts"] if a["id"] == self.first_account)
+        self.assertEqual(account.get("currentUserDataRevision"), 1)
+        self.assertEqual(account["state"], "available")
+
+    def click(self, element):
+        self.call("POST", f"{self.session}/element/{self.element_id(element)}/click", {})
 
 
 if __name__ == "__main__":

@@ -43,6 +43,13 @@
     isDeadline(error) {
       return error instanceof DeadlinePassed;
     },
+    // What a node type this extension does not act on answers: the node as
+    // the program sent it (an upload's asset put back into its config) and
+    // the command's deadline, so tests see what the sender asked for.
+    echo(node, deadlineAt, asset) {
+      const sent = asset === null || asset === undefined ? node : { ...node, config: { ...(node.config || {}), assetsJson: asset } };
+      return step.finished({ node: sent, deadlineAt });
+    },
   };
 
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -222,8 +229,30 @@
     async "browser.javascript"(node, deadlineAt) {
       return globalThis.ostrelinJavascriptStep(node, step.deadlineOf(node.config, deadlineAt), await activeTab(), step);
     },
+    // The active tab's address, title and visible text.
+    async "browser.snapshot"(node, deadlineAt) {
+      const tab = await activeTab();
+      try {
+        const [frame] = await step.beforeDeadline(
+          chrome.scripting.executeScript({
+            target: { tabId: tab.id },
+            func: () => ({ url: location.href, title: document.title, text: document.body ? document.body.innerText : "" }),
+          }),
+          step.deadlineOf(node.config, deadlineAt),
+        );
+        return step.finished(frame.result);
+      } catch (error) {
+        if (step.isDeadline(error)) return step.failed("timeout", "the page could not be read in time");
+        return step.failed("page_unavailable", messageOf(error));
+      }
+    },
+    // An agent names the element by a snapshot "ref", which this extension
+    // does not make: with a locator of its own the node uploads, else it is
+    // echoed like the node types this extension does not act on.
+    async "browser.uploadRef"(node, deadlineAt, asset) {
+      return locatorRequest(node) ? nodes["browser.upload"](node, deadlineAt, asset) : step.echo(node, deadlineAt, asset);
+    },
   };
-  nodes["browser.uploadRef"] = nodes["browser.upload"];
 
   // A command whose deadline has already passed does nothing to the page.
   const guarded = {};

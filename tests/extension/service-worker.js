@@ -17,7 +17,7 @@ function send(message) {
   if (session.port) session.port.postMessage(message);
 }
 
-const { finished, failed } = globalThis.ostrelinStep;
+const { finished, failed, echo } = globalThis.ostrelinStep;
 
 // The text the pieces of a command rebuild, or null when none arrived.
 function takeAsset(commandId) {
@@ -53,7 +53,7 @@ async function execute(message) {
   let outcome;
   try {
     const asset = takeAsset(message.commandId);
-    outcome = run ? await run(node, message.deadlineAt, asset) : failed("UNSUPPORTED_NODE", `node type ${node.type} is not supported`);
+    outcome = run ? await run(node, message.deadlineAt, asset) : echo(node, message.deadlineAt, asset);
   } catch (error) {
     outcome = failed("NODE_ERROR", String(error && error.message ? error.message : error));
   }

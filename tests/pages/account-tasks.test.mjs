@@ -1,8 +1,9 @@
 // The account automation tab against the stand-in: adding a task (the
 // takeover rule, the scheduled time), a paused task that cannot run, a cloud
 // task whose run is only created, editing (the stored time, a cleared time,
-// a held version gone from the list), and a local run on the fake bridge
-// that pauses at a takeover and is completed from the tab.
+// a held version gone from the list), a local run on the fake bridge that
+// pauses at a takeover and is completed from the tab, and a scheduled run
+// that pauses and is handed over by the frame's notice.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { test } from 'node:test';
@@ -55,6 +56,10 @@ async function organisation() {
   });
   return { owner, accountId, post, check, task, call };
 }
+
+const snapshotOf = (accountId, lease, status) => ({
+  accountId, status, leaseId: lease.leaseId, sessionId: lease.sessionId, fencingToken: lease.fencingToken,
+});
 
 const sent = async (method, path) => (await suite.standin.received(path)).filter((request) => request.method === method)
   .map((request) => JSON.parse(request.body));
@@ -194,8 +199,7 @@ test('a local run that pauses at a takeover is completed through "核对并继�
 
   await page.getByRole('button', { name: '立即运行' }).click();
   const start = await bridge.held('start_account');
-  start.release({ value: { accountId, status: 'running', leaseId: start.args.request.lease.leaseId,
-    sessionId: start.args.request.lease.sessionId, fencingToken: start.args.request.lease.fencingToken } });
+  start.release({ value: snapshotOf(accountId, start.args.request.lease, 'running') });
   await page.getByRole('button', { name: '核对并继续' }).waitFor();
   await page.getByRole('status').filter({ hasText: '任务已暂停：任务需要人工接管当前账号浏览器' }).waitFor();
   assert.deepEqual(bridge.calls('execute_automation_node').map((entry) => entry.args.node.id), ['click']);
@@ -208,8 +212,7 @@ test('a local run that pauses at a takeover is completed through "核对并继�
   const stop = await bridge.held('stop_account');
   await resume.getByRole('button', { name: '继续执行中…' }).waitFor();
   await session.shot('resuming');
-  stop.release({ value: { accountId, status: 'stopped', leaseId: stop.args.lease.leaseId, sessionId: stop.args.lease.sessionId,
-    fencingToken: stop.args.lease.fencingToken } });
+  stop.release({ value: snapshotOf(accountId, stop.args.lease, 'stopped') });
   await resume.waitFor({ state: 'detached' });
   await page.getByRole('button', { name: '立即运行' }).waitFor();
   await page.getByRole('cell', { name: '已完成' }).waitFor();
@@ -218,4 +221,37 @@ test('a local run that pauses at a takeover is completed through "核对并继�
   assert.equal(run.state, 'completed');
   assert.equal(await page.getByRole('status').filter({ hasText: '任务已暂停' }).count(), 0);
   await session.shot('resumed-run-completed');
+});
+
+test('a scheduled local task that pauses is handed over by the frame and resumed on its account', async (t) => {
+  const { owner, accountId, check, call } = await organisation();
+  const task = await call('POST', TASKS, {
+    accountId, scriptId: check.id, inputs: {}, executionTarget: 'local', versionPolicy: 'latest', scriptVersion: 0,
+    scheduledAt: '2026-01-01T00:00:00.000Z',
+  });
+  const { items: [due] } = await call('GET', `${TASKS}/due`);
+  assert.equal(due.id, task.id);
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(owner), label: 'scheduled' });
+  const { page, bridge } = session;
+  scriptLocalRoad(bridge);
+  bridge.answer('start_account', { hold: true }).answer('stop_account', { hold: true });
+  await session.goto('/accounts');
+
+  const start = await bridge.held('start_account');
+  start.release({ value: snapshotOf(accountId, start.args.request.lease, 'running') });
+  const notice = page.getByRole('status').filter({ hasText: '计划任务已暂停：任务需要人工接管当前账号浏览器' });
+  await notice.waitFor();
+  await session.shot('scheduled-run-paused-notice');
+  await notice.getByRole('button', { name: '查看并继续' }).click();
+  await session.waitForRoute(`/accounts/${accountId}?tab=automation`);
+  await page.getByRole('button', { name: '核对并继续' }).click();
+  await page.getByRole('dialog', { name: '继续执行' }).getByRole('button', { name: '已核对，继续执行' }).click();
+  const stop = await bridge.held('stop_account');
+  stop.release({ value: snapshotOf(accountId, stop.args.lease, 'stopped') });
+  await page.getByRole('cell', { name: '已完成' }).waitFor();
+  await notice.waitFor({ state: 'detached' });
+  await session.shot('scheduled-run-resumed');
+
+  assert.deepEqual(await sent('POST', `${TASKS}/${task.id}/runs`), [{ requestId: due.scheduledRequestId }]);
+  assert.deepEqual((await call('GET', `${TASKS}/due`)).items, []);
 });

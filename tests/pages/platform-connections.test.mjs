@@ -59,13 +59,18 @@ test('request order: a new connection, a failing session start, and re-authorizi
     { id: accountA, displayName: '店铺一号', platform: 'TikTok' },
     { id: accountB, displayName: '店铺二号', platform: 'TikTok' },
   ]);
-  const session = await openPlatforms(t, users.owner, { label: 'request-order' });
+  const session = await openPlatforms(t, users.owner, { label: 'request-order', clock: true });
   const { page, bridge } = session;
   await page.getByText('还没有平台连接').waitFor();
   await session.shot('list-empty');
 
   // A new connection without an account: create, start, then the shell opens the page.
+  // A provider that is not configured shows its message and cannot be authorized.
   bridge.answer('open_platform_authorization', { value: null });
+  await page.getByRole('tab', { name: '可连接平台' }).click();
+  const instagram = page.locator('.pc-provider', { hasText: 'Instagram' });
+  await instagram.getByText('Instagram 官方授权尚未配置').waitFor();
+  assert.equal(await instagram.getByRole('button', { name: '授权连接 Instagram' }).isDisabled(), true);
   let dialog = await authorizeFromProvider(page);
   await dialog.getByText('使用系统默认浏览器打开授权页，无需创建浏览器账号。').waitFor();
   await session.shot('authorization-dialog');
@@ -75,7 +80,7 @@ test('request order: a new connection, a failing session start, and re-authorizi
   const writes = await serviceRequests((request) => request.method !== 'GET');
   assert.deepEqual(writes.map((request) => `${request.method} ${request.path.replace(/[0-9a-f-]{36}/, ':id')}`),
     ['POST /api/v1/platform-connections', 'POST /api/v1/platform-connections/:id/authorization-sessions']);
-  assert.deepEqual(JSON.parse(writes[0].body), { providerKey: 'tiktok', name: 'TikTok', remark: '', browserAccountId: null });
+  assert.equal(writes[0].body, '{"providerKey":"tiktok","name":"TikTok","remark":"","browserAccountId":null}');
   const { platformSessions } = await suite.standin.request('GET', 'data');
   assert.deepEqual(opened.args, { url: platformSessions[0].authorizationUrl });
   assert.equal(sessionState(opened.args.url), platformSessions[0].id);
@@ -111,7 +116,25 @@ test('request order: a new connection, a failing session start, and re-authorizi
   await page.getByRole('button', { name: '重新授权' }).click();
   dialog = page.getByRole('dialog', { name: '授权连接 TikTok' });
   await dialog.getByRole('button', { name: /浏览器账号（可选）/ }).click();
-  await page.getByRole('searchbox', { name: '搜索浏览器账号' }).fill('二号');
+  // The account search goes to the service 250 ms after the last keystroke, with the whole text
+  // (the page's own record of the searches it fetched, taken when each request is made).
+  await page.evaluate(() => {
+    const fetchFirst = window.fetch;
+    window.__searches = [];
+    window.fetch = (input, init) => {
+      const url = new URL(String(input));
+      if (url.pathname.endsWith('/accounts') && url.searchParams.get('search')) window.__searches.push(url.searchParams.get('search'));
+      return fetchFirst(input, init);
+    };
+  });
+  const searches = () => page.evaluate(() => window.__searches);
+  await session.clock.pauseAt(await page.evaluate(() => Date.now()) + 500);
+  await page.getByRole('searchbox', { name: '搜索浏览器账号' }).pressSequentially('二号');
+  await session.clock.runFor(249);
+  assert.deepEqual(await searches(), []);
+  await session.clock.runFor(1);
+  assert.deepEqual(await searches(), ['二号']);
+  await session.clock.resume();
   await page.getByRole('option', { name: '店铺二号 · TikTok' }).click();
   await dialog.getByText('使用所选账号的指纹浏览器打开授权页，并保存该关联。请先关闭该账号正在运行的浏览器。').waitFor();
   const before = (await suite.standin.received()).length;

@@ -27,9 +27,9 @@ const CREATOR = {
 
 beforeEach(async () => {
   await suite.standin.reset();
-  ({ organization, users } = await seedOrganisation(suite.standin, { roles: ['admin'] }));
+  ({ organization, users } = await seedOrganisation(suite.standin, { roles: ['admin', 'member'] }));
   // 30 connections: the connected TikTok account sits on the second page of 24.
-  const fillers = Array.from({ length: 26 }, (_, i) => ({ id: `fb-${i}`, providerKey: 'facebook', status: 'connected', name: `Facebook ${i}` }));
+  const fillers = Array.from({ length: 25 }, (_, i) => ({ id: `fb-${i}`, providerKey: 'facebook', status: 'connected', name: `Facebook ${i}` }));
   await suite.standin.data({
     platformConnections: [
       ...fillers.slice(0, 20),
@@ -38,6 +38,7 @@ beforeEach(async () => {
       ...fillers.slice(20),
       { id: 'tt-live', providerKey: 'tiktok', status: 'connected', name: 'tt', subjectName: 'TikTok 品牌号' },
       { id: 'ig-revoked', providerKey: 'instagram', status: 'revoked', name: '撤销号' },
+      { id: 'ig-limited', providerKey: 'instagram', status: 'connected', name: 'IG 受限号' },
     ],
     platformAssets: {
       'tt-live': [{ id: 'tt-old', accessState: 'revoked' }, { id: 'tt-asset', accessState: 'active' }],
@@ -45,6 +46,7 @@ beforeEach(async () => {
         id: 'ig-asset', accessState: 'active',
         capabilities: [{ key: 'publish.image', status: 'available' }, { key: 'publish.video', status: 'available' }],
       }],
+      'ig-limited': [{ id: 'ig-limited-asset', accessState: 'active', capabilities: [{ key: 'publish.image', status: 'available' }] }],
     },
     publicationPreviews: { 'tt-asset': CREATOR },
   });
@@ -138,6 +140,12 @@ test('the channels the attachments allow; accounts read in pages of 24, only con
     } else {
       await choose(dialog, page, '发布账号', 'IG 品牌号');
       await dialog.getByText(each.instagram).waitFor();
+      if (each.name === 'MP4') {
+        // An identity without the video right gets no form.
+        await choose(dialog, page, '发布账号', 'IG 受限号');
+        await dialog.getByText('账号缺少 Instagram 发布权限，请重新授权。').waitFor();
+        assert.equal(await dialog.getByRole('button', { name: '确认发布' }).count(), 0);
+      }
     }
     await session.shot(`instagram-${i}`);
     await dialog.getByRole('button', { name: '关闭发布窗口' }).click();
@@ -162,8 +170,13 @@ test('TikTok form: "SELF_ONLY" and partnering exclude each other, an invalid for
   const session = await open(t, `/contents/${content.id}`);
   const { page, bridge } = session;
   bridge.answer('open_external_url', { value: null });
+  await suite.standin.queue('POST', `/api/v1/contents/${content.id}/publication-preview`, { status: 503, json: { message: '平台暂时无法访问' } });
   const dialog = await publishTo(page, 'TikTok', 'TikTok 品牌号');
+  await dialog.getByText('平台暂时无法访问').waitFor();
+  await dialog.getByRole('button', { name: '重新读取' }).click();
   await dialog.getByText('发布身份：<b>品牌</b> · 内容版本 1').waitFor();
+  const previews = (await suite.standin.received(`/api/v1/contents/${content.id}/publication-preview`)).map((r) => JSON.parse(r.body));
+  assert.deepEqual(previews, Array(2).fill({ connectionId: 'tt-live', assetId: 'tt-asset', mediaType: 'video' }));
   const invalid = dialog.getByText('请选择有效的可见范围、补齐商业声明，并检查文案长度（视频 2200、图文标题 90、描述 4000）。');
   const publish = dialog.getByRole('button', { name: '确认发布' });
   // Nothing chosen yet: no privacy key among the account's.
@@ -269,9 +282,13 @@ test('exactly once: a lost answer is confirmed after a reload with the same requ
   assert.deepEqual(await sessionKeys(page), []);
 
   // A server error keeps it.
-  await suite.standin.queue('POST', path, { status: 500, json: { message: '服务暂时不可用' } });
+  await suite.standin.queue('POST', path, { status: 500, json: { message: '服务暂时不可用' }, delayMs: 1500 });
   await publish.click();
+  // While it is under way the dialog stays open.
+  await dialog.getByRole('button', { name: '关闭发布窗口', disabled: true }).waitFor();
+  await page.keyboard.press('Escape');
   await dialog.getByText(NOTICE).waitFor();
+  await dialog.getByRole('button', { name: '关闭发布窗口', disabled: false }).waitFor();
   await dialog.getByText('服务暂时不可用').waitFor();
   assert.deepEqual(await sessionKeys(page), [key]);
   const kept = (await suite.standin.received(path)).filter((r) => r.method === 'POST').at(-1).body;
@@ -386,6 +403,8 @@ test('publications tab: re-read every 5 s, actions by state, retry after confirm
   // On the second page, the records removed at the service: the tab moves to the last page.
   await page.getByRole('button', { name: '下一页' }).click();
   await page.getByText('第 2 / 2 页').waitFor();
+  // The first page stays shown until the second arrives.
+  await page.locator('.publications-table tbody tr').nth(5).waitFor({ state: 'detached' });
   assert.equal(await page.locator('.publications-table tbody tr').count(), 5);
   await suite.standin.data({ publications: shown });
   await session.clock.runFor(5_000);
@@ -399,4 +418,13 @@ test('publications tab: re-read every 5 s, actions by state, retry after confirm
   await page.getByText('暂无发布记录').waitFor();
   await page.getByText('创建和保存内容不会自动发布，点击右上角“发布”开始。').waitFor();
   assert.deepEqual(session.errors, []);
+
+  // A member without the manage right reads the records but neither publishes nor acts.
+  const member = await open(t, `/contents/${content.id}`, { storage: signedInAs(users.member) });
+  await member.page.getByRole('tab', { name: '发布记录' }).click();
+  await member.page.getByText('共 6 条 · 每页 20 条').waitFor();
+  assert.equal(await member.page.locator('.publications-table tbody').getByRole('button').count(), 0);
+  assert.equal(await member.page.getByRole('button', { name: '发布', exact: true }).count(), 0);
+  await member.page.getByRole('button', { name: '编辑内容' }).waitFor();
+  await member.shot('publications-member');
 });

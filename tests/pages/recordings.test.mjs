@@ -247,7 +247,7 @@ test('the editor saves a repaired draft and generates a script from it', async (
   await page.locator('.react-flow__node', { hasText: '密码' }).click();
   await page.getByLabel('内容', { exact: true }).fill('$input.password');
   await page.getByText('完成调整后即可生成脚本，草稿可随时保存。').waitFor();
-  await page.getByLabel('录制名称 *').fill('登录脚本');
+  await page.getByLabel('录制名称', { exact: true }).fill('登录脚本');
 
   await page.getByRole('button', { name: '返回录制记录' }).click();
   const leave = page.getByRole('alertdialog', { name: '放弃未保存的修改？' });

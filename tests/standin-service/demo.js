@@ -2,7 +2,7 @@
 // The demo organisation `--demo` starts with: an owner, an admin, a member and
 // an auditor (each with a fresh random password), a second organisation of the owner, two groups,
 // two proxy records on loopback, a few direct accounts (grouped, ungrouped,
-// archived), an invitation for an address without an account and one exit
+// archived), a public script, an invitation for an address without an account and one exit
 // for the exit-IP lookups, audit events and collected posts. Returns the sign-in and invitation lines, which
 // only the console of whoever started the stand-in sees.
 const crypto = require('node:crypto');
@@ -10,6 +10,7 @@ const { seed } = require('./directory');
 const { invitationMessage } = require('./outbox');
 const { seedOrganisationPages } = require('./demo-organisation');
 const { seedDemoAutomation } = require('./demo-automation');
+const { seedDemoPublicScripts } = require('./demo-public-scripts');
 
 const OWNER_EMAIL = 'owner@demo.ostrelin.test';
 const MEMBER_EMAIL = 'member@demo.ostrelin.test';
@@ -55,6 +56,7 @@ function seedDemo(data, mail) {
   const invitation = mail(data, invitationMessage(data, invited, team.name));
   const organisationLines = seedOrganisationPages(data, { team, owner, member, accounts, invitation: invited });
   seedDemoAutomation(data, { team, account: accounts[0] });
+  seedDemoPublicScripts(data);
   // One plausible exit for the exit-IP lookups of a demo build.
   data.exitLookup = {
     ip: '203.0.113.10', country_code: 'CN', city: 'Shanghai', timezone: 'Asia/Shanghai',

@@ -29,6 +29,7 @@ const { sendAnswer } = require('./answers');
 const { applyCors } = require('./cors');
 const { seed } = require('./directory');
 const { seedDemo } = require('./demo');
+const { review } = require('./automation-review');
 const { mailer, invitationMessage, messagesTo } = require('./outbox');
 const routes = require('./routes');
 
@@ -158,6 +159,7 @@ function control(res, method, path, query, body) {
   }
   if (method === 'GET' && path === '/__standin/data') return json(res, 200, state.data);
   if (method === 'POST' && path === '/__standin/seed') return json(res, 200, seedAndMail(input));
+  if (method === 'POST' && path === '/__standin/automation-review') return json(res, 200, review(state.data, input));
   if (method === 'GET' && path === '/__standin/outbox') {
     return json(res, 200, { messages: messagesTo(state.data, query.get('to')) });
   }

@@ -65,7 +65,8 @@ function scriptView(script, version = scriptVersion(script, 0)) {
     id: script.id, name: version.name, platform: version.platform, description: script.description ?? '',
     publisher: script.publisher ?? '', scope: script.scope, version: version.version,
     sourceVersion: script.sourceVersion ?? null, updatedAt: latest.updatedAt, graph: version.graph,
-    isPublicPublished: false,
+    sourceScriptId: script.sourceScriptId ?? null, originScriptId: script.originScriptId ?? null,
+    originVersion: script.originVersion ?? null, isPublicPublished: script.isPublicPublished === true,
   };
 }
 

@@ -28,6 +28,8 @@ module.exports = [
   ...require('./contents'),
   ...require('./platform-connections'),
   ...require('./publications'),
+  ...require('./ai-generations'),
+  ...require('./ai-operations'),
   ...require('./members'),
   ...require('./audit'),
   ...require('./collected'),
@@ -36,6 +38,7 @@ module.exports = [
   ...require('./automation-tasks'),
   ...require('./automation-runs'),
   ...require('./automation-artifacts'),
+  ...require('./automation-publishing'),
   ...require('./automation-recordings'),
   ...require('./remote-sessions'),
 ];

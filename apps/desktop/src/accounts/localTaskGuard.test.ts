@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 
 import { INSTALLING_MESSAGE, LocalTaskGuard, SWITCHING_MESSAGE, TASKS_RUNNING_MESSAGE } from "./localTaskGuard";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { expect, it } from "vitest";
 
 import { currentCursor, FIRST_PAGE, nextPage, pagingText, previousPage } from "./pagingStack";

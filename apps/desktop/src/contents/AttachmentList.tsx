@@ -13,9 +13,11 @@ export interface AttachmentListProps {
   onMove(mediaId: string, step: -1 | 1): void;
   onCover(mediaId: string | null): void;
   onRemove(mediaId: string): void;
+  /** Opens the AI writing panel with this image to edit. */
+  onAiEdit?(media: MediaItem): void;
 }
 
-export function AttachmentList({ mediaIds, mediaById, coverId, writer, onPreview, onMove, onCover, onRemove }: AttachmentListProps) {
+export function AttachmentList({ mediaIds, mediaById, coverId, writer, onPreview, onMove, onCover, onRemove, onAiEdit }: AttachmentListProps) {
   return (
     <ol className="attachment-list">
       {mediaIds.map((mediaId, index) => {
@@ -44,6 +46,11 @@ export function AttachmentList({ mediaIds, mediaById, coverId, writer, onPreview
                 {index < mediaIds.length - 1 ? (
                   <button type="button" className="btn btn-sm btn-ghost" aria-label={`下移 ${name}`} onClick={() => onMove(mediaId, 1)}>
                     下移
+                  </button>
+                ) : null}
+                {media?.kind === "image" && onAiEdit ? (
+                  <button type="button" className="btn btn-sm" aria-label={`AI 修改 ${name}`} onClick={() => onAiEdit(media)}>
+                    AI 修改
                   </button>
                 ) : null}
                 {media?.kind === "image" ? (

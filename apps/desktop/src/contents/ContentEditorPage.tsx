@@ -5,6 +5,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 
+import { WritingPanel, type EditRequest } from "../ai";
 import { ApiError } from "../api/client";
 import { failureText } from "../foundation/failureText";
 import { useUnsavedChanges } from "../frame/lifecycle/UnsavedChangesGuard";
@@ -16,6 +17,8 @@ import { clearNewContentAiKeys, storedAiSessionId } from "./aiSession";
 import { AttachmentList } from "./AttachmentList";
 import {
   appendAttachment,
+  applyAiImage,
+  applyAiText,
   documentOf,
   formOf,
   moveAttachment,
@@ -29,6 +32,7 @@ import { useContent, useContentsChanged } from "./contentQueries";
 import { contentQueryKeys, getContent, saveContent } from "./contentService";
 import { fullTime } from "./formatting";
 import { pickRefusal } from "./pickRules";
+import { parseHashtags } from "./tags";
 import { UploadQueue } from "./UploadQueue";
 import "./contents.css";
 
@@ -89,6 +93,9 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
   const [leaveTo, setLeaveTo] = useState<string | null>(null);
   const [previewing, setPreviewing] = useState<MediaItem | null>(null);
   const [goTo, setGoTo] = useState<string | null>(null);
+  const [aiOpen, setAiOpen] = useState(false);
+  const [aiEdit, setAiEdit] = useState<EditRequest | null>(null);
+  const [aiImporting, setAiImporting] = useState(false);
   const picker = useRef<HTMLInputElement>(null);
 
   // Navigates once the unsaved-changes guard has seen the clean state (its
@@ -115,7 +122,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
     setForm(update);
   }, []);
 
-  const dirty = !sameForm(form, baseline) || uploads.tasks.length > 0;
+  const dirty = !sameForm(form, baseline) || uploads.tasks.length > 0 || aiImporting;
   useEffect(() => {
     unsaved.setDirty(dirty);
   }, [dirty, unsaved]);
@@ -147,7 +154,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
   };
 
   const save = async () => {
-    if (saving || uploads.tasks.length > 0) return;
+    if (saving || uploads.tasks.length > 0 || aiImporting) return;
     setSaving(true);
     setSaveError(null);
     setConflict(false);
@@ -196,6 +203,14 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
   const backAddress = loaded ? viewAddress("contents", { contentId: loaded.id }) : viewAddress("contents");
   const bodyCount = codePointCount(form.body);
   const textField = (field: "title" | "link" | "name", value: string) => change((current) => ({ ...current, [field]: value }));
+  const aiDocument = useMemo(
+    () => ({ title: form.title, body: form.body, hashtags: parseHashtags(form.hashtagsText) }),
+    [form.title, form.body, form.hashtagsText],
+  );
+  const editWithAi = (media: MediaItem) => {
+    setAiOpen(true);
+    setAiEdit((current) => ({ media, seq: (current?.seq ?? 0) + 1 }));
+  };
 
   return (
     <section className="content-page content-editor" aria-labelledby="page-title">
@@ -221,7 +236,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
             <button
               type="button"
               className="btn btn-primary"
-              disabled={saving || uploads.tasks.length > 0}
+              disabled={saving || uploads.tasks.length > 0 || aiImporting}
               onClick={() => void save()}
             >
               {saving ? "保存中…" : "保存内容"}
@@ -251,7 +266,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
         </div>
       ) : null}
 
-      <div className="content-editor-grid">
+      <div className={`content-editor-grid${aiOpen ? " content-editor-grid-ai" : ""}`}>
         <div className="content-editor-main">
           <label className="field">
             <span className="field-label">标题</span>
@@ -350,12 +365,40 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
                 onMove={(mediaId, step) => change((current) => moveAttachment(current, mediaId, step))}
                 onCover={(mediaId) => change((current) => setCover(current, mediaId))}
                 onRemove={(mediaId) => change((current) => removeAttachment(current, mediaId))}
+                onAiEdit={editWithAi}
               />
             )}
           </section>
         </div>
 
+        {aiOpen ? (
+          <WritingPanel
+            scope={scope}
+            contentId={loaded?.id ?? null}
+            document={aiDocument}
+            attachedIds={form.mediaIds}
+            media={mediaById}
+            disabled={!writer || saving || uploads.busy || aiImporting}
+            editRequest={aiEdit}
+            onApplyTexts={(texts) => change((current) => texts.reduce(applyAiText, current))}
+            onAddImage={(image) => {
+              // The import took a while: place the image into the document as it is now.
+              setKnown((current) => applyAiImage(form, current, image).known);
+              change((current) => applyAiImage(current, [], image).form);
+            }}
+            onImporting={setAiImporting}
+            onClose={() => {
+              setAiOpen(false);
+              setAiEdit(null);
+            }}
+          />
+        ) : (
         <aside className="content-editor-side">
+          {writer ? (
+            <button type="button" className="btn content-ai-open" onClick={() => setAiOpen(true)}>
+              AI 创作
+            </button>
+          ) : null}
           <label className="field">
             <span className="field-label">内部名称</span>
             <input
@@ -380,6 +423,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
           </label>
           <p className="content-note">内容可长期保存，与账号和平台无关。附件顺序和封面会随内容一起保存。</p>
         </aside>
+        )}
       </div>
 
       {previewing ? <AttachmentPreviewDialog media={previewing} onClose={() => setPreviewing(null)} /> : null}

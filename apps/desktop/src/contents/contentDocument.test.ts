@@ -51,6 +51,12 @@ describe("AI texts", () => {
     expect(applyAiText(form({ title: "旧" }), { field: "title", text: "新", generationId: "g", append: true }).title).toBe("新");
   });
 
+  it("hashtags land in the typed hashtag text and are attributed under the service's field name", () => {
+    const next = applyAiText(form({ hashtagsText: "旧" }), { field: "hashtags", text: "新品，春季", generationId: "g" });
+    expect(next.hashtagsText).toBe("新品，春季");
+    expect(documentOf(next, null)).toMatchObject({ hashtags: ["新品", "春季"], aiSources: [{ generationId: "g", fields: ["hashtags"] }] });
+  });
+
   it("the saved document carries the attribution only when there is any", () => {
     expect(documentOf(form({}), null)).not.toHaveProperty("aiSources");
     const withSources = applyAiText(form({}), { field: "title", text: "t", generationId: "g" });

@@ -114,8 +114,12 @@ export function setCover(form: ContentForm, mediaId: string | null): ContentForm
 
 // ---- what the AI writing panel hands back ------------------------------------------------
 
+/** The fields the AI writing panel writes, by the names the service attributes them with. */
+export type AiField = "title" | "body" | "hashtags";
+
 export interface AiText {
-  field: TextField;
+  field: AiField;
+  /** For "hashtags": the tags joined as the editor shows them. */
   text: string;
   generationId: string;
   /** For "body": join to the existing body with one blank line instead of replacing it. */
@@ -134,11 +138,18 @@ export function attributeField(sources: AiSource[], field: string, generationId:
   return next.filter((source) => source.fields.length > 0);
 }
 
+/** The body after appending `text`: joined to the existing body with one blank line. */
+export function appendedBody(body: string, text: string): string {
+  const existing = body.trimEnd();
+  return existing ? `${existing}\n\n${text}` : text;
+}
+
+const AI_FORM_FIELDS: Record<AiField, TextField> = { title: "title", body: "body", hashtags: "hashtagsText" };
+
 export function applyAiText(form: ContentForm, { field, text, generationId, append = false }: AiText): ContentForm {
   const appending = append && field === "body";
-  const existing = form.body.trimEnd();
-  const value = appending && existing ? `${existing}\n\n${text}` : text;
-  return { ...form, [field]: value, aiSources: attributeField(form.aiSources, field, generationId, appending) };
+  const value = appending ? appendedBody(form.body, text) : text;
+  return { ...form, [AI_FORM_FIELDS[field]]: value, aiSources: attributeField(form.aiSources, field, generationId, appending) };
 }
 
 export interface AiImage {

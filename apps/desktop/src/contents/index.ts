@@ -1,22 +1,25 @@
 // What other areas use of the content library: its pages, the service calls
 // (the agent executor) and the document operations (the AI writing panel).
+export { storedAiSessionId } from "./aiSession";
 export { ContentDetailPage } from "./ContentDetailPage";
 export { ContentEditorPage } from "./ContentEditorPage";
 export { ContentListPage } from "./ContentListPage";
 export {
+  appendedBody,
   applyAiImage,
   applyAiText,
   attributeField,
   documentOf,
   formOf,
   setCover,
+  type AiField,
   type AiImage,
   type AiText,
   type ContentDocument,
   type ContentForm,
   type TextField,
 } from "./contentDocument";
-export { contentDisplayName, type AiSource, type ContentItem } from "./contentItem";
+export { BODY_LIMIT, codePointCount, contentDisplayName, MAX_ATTACHMENTS, type AiSource, type ContentItem } from "./contentItem";
 export {
   archiveContent,
   contentFilters,
@@ -29,4 +32,5 @@ export {
   saveContent,
   type ContentFilter,
 } from "./contentService";
-export { parseHashtags, parseTags } from "./tags";
+export { shortTime } from "./formatting";
+export { joinTags, parseHashtags, parseTags } from "./tags";

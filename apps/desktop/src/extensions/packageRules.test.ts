@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 
 import { MAX_PACKAGE_BYTES, packageRefusal, packageSizeText, WRONG_FORMAT, WRONG_SIZE } from "./packageRules";

@@ -2,6 +2,7 @@
 // creation time and the actions.
 import { useState } from "react";
 
+import { editableImage } from "../ai";
 import { ActionMenu } from "../ui/ActionMenu";
 import { DownloadButton } from "./DownloadButton";
 import { webAddress, type MediaItem } from "./mediaItem";
@@ -52,9 +53,11 @@ export interface MediaCardProps {
   onPreview(): void;
   onRename(): void;
   onDelete(): void;
+  /** Opens the AI image studio with this image. */
+  onAiEdit(): void;
 }
 
-export function MediaCard({ media, scope, writer, onPreview, onRename, onDelete }: MediaCardProps) {
+export function MediaCard({ media, scope, writer, onPreview, onRename, onDelete, onAiEdit }: MediaCardProps) {
   const size = [mediaSizeText(media.size)];
   if (media.width && media.height) size.push(`${media.width} × ${media.height}`);
   return (
@@ -72,6 +75,17 @@ export function MediaCard({ media, scope, writer, onPreview, onRename, onDelete 
       </div>
       <div className="media-card-actions">
         <DownloadButton media={media} />
+        {writer && media.kind === "image" ? (
+          <button
+            type="button"
+            className="btn btn-sm"
+            disabled={!editableImage(media)}
+            title={editableImage(media) ? "使用 AI 修改图片" : "支持不超过 10 MB 的 PNG、JPEG、WebP 图片"}
+            onClick={onAiEdit}
+          >
+            AI 编辑
+          </button>
+        ) : null}
         {writer ? (
           <ActionMenu
             label="更多操作"

@@ -3,6 +3,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
 
+import { ImageStudio } from "../ai";
 import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
 import { failureText } from "../foundation/failureText";
 import { PlusIcon, SearchIcon } from "../ui/icons";
@@ -35,7 +36,7 @@ const SOURCE_OPTIONS = [
 
 const SEARCH_DELAY_MS = 250;
 
-type Dialogs = { preview: MediaItem } | { rename: MediaItem } | { remove: MediaItem } | null;
+type Dialogs = { preview: MediaItem } | { rename: MediaItem } | { remove: MediaItem } | { studio: MediaItem | null } | null;
 
 export function MediaLibraryPage() {
   const { scope, permissions } = useWorkspace();
@@ -71,6 +72,10 @@ export function MediaLibraryPage() {
           <h1 id="page-title">素材管理</h1>
           <p className="page-description">集中管理团队素材，随时上传与创作</p>
         </div>
+        <div className="media-header-actions">
+        <button type="button" className="btn" onClick={() => setDialog({ studio: null })}>
+          {writer ? "AI 生成图片" : "AI 创作记录"}
+        </button>
         {writer ? (
           <>
             <button type="button" className="btn btn-primary" disabled={uploads.busy} onClick={() => picker.current?.click()}>
@@ -92,6 +97,7 @@ export function MediaLibraryPage() {
             />
           </>
         ) : null}
+        </div>
       </header>
 
       <UploadPanel tasks={uploads.tasks} busy={uploads.busy} onRetry={uploads.retry} onClear={uploads.clearFinished} />
@@ -159,6 +165,7 @@ export function MediaLibraryPage() {
                 onPreview={() => setDialog({ preview: media })}
                 onRename={() => setDialog({ rename: media })}
                 onDelete={() => setDialog({ remove: media })}
+                onAiEdit={() => setDialog({ studio: media })}
               />
             ))}
           </ul>
@@ -172,6 +179,9 @@ export function MediaLibraryPage() {
         </>
       )}
 
+      {dialog && "studio" in dialog ? (
+        <ImageStudio scope={scope} source={dialog.studio} writer={writer} onClose={() => setDialog(null)} />
+      ) : null}
       {dialog && "preview" in dialog ? <AttachmentPreviewDialog media={dialog.preview} onClose={() => setDialog(null)} /> : null}
       {dialog && "rename" in dialog ? (
         <RenameMediaDialog

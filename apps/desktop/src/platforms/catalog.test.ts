@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 
 import { acceptableIcon, filterShownValue, isSavableUrl, lookupPlatform, pickerOptions, withSaved, type Platform } from "./catalog";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 
 import { canSave, countryInput, EMPTY_PROXY_FORM, portInput, proxyBody, type ProxyForm } from "./proxyForm";

@@ -17,6 +17,7 @@ import { instagramCapabilityRefusal } from "./connections";
 import { INSTAGRAM_UNCONFIRMED } from "./exactlyOnce";
 import { PublishingAccount, type PublishingTarget } from "./PublishingAccount";
 import { orderedAttachments, PublishPreviews } from "./PublishPreviews";
+import { SubmitRow } from "./SubmitRow";
 import { UnconfirmedNotice } from "./UnconfirmedNotice";
 import { usePublicationSubmission, type PublicationSubmission, type SubmissionEvents } from "./usePublicationSubmission";
 
@@ -102,16 +103,7 @@ function InstagramForm({ content, attachments, kind, target, submission }: Targe
           ? "视频需为 3 秒至 15 分钟的 MP4/MOV，Instagram 会检查编码和画面规格。"
           : "图片宽高比需在 4:5 至 1.91:1 之间，轮播按上方素材顺序发布。"}
       </p>
-      {submission.error ? (
-        <p className="alert alert-error" role="alert">
-          {submission.error}
-        </p>
-      ) : null}
-      <div className="publish-actions">
-        <button type="submit" className="btn btn-primary" disabled={!valid || submission.running}>
-          确认发布
-        </button>
-      </div>
+      <SubmitRow submission={submission} valid={valid} />
     </form>
   );
 }

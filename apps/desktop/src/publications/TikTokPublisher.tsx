@@ -26,6 +26,7 @@ import { TIKTOK_UNCONFIRMED } from "./exactlyOnce";
 import { PublishingAccount, type PublishingTarget } from "./PublishingAccount";
 import { orderedAttachments, PublishPreviews } from "./PublishPreviews";
 import { useTikTokPreview } from "./publicationQueries";
+import { SubmitRow } from "./SubmitRow";
 import { UnconfirmedNotice } from "./UnconfirmedNotice";
 import { usePublicationSubmission, type PublicationSubmission, type SubmissionEvents } from "./usePublicationSubmission";
 
@@ -288,16 +289,7 @@ function TikTokFormView({
           {TIKTOK_FORM_INVALID}
         </p>
       ) : null}
-      {submission.error ? (
-        <p className="alert alert-error" role="alert">
-          {submission.error}
-        </p>
-      ) : null}
-      <div className="publish-actions">
-        <button type="submit" className="btn btn-primary" disabled={!valid || submission.running}>
-          确认发布
-        </button>
-      </div>
+      <SubmitRow submission={submission} valid={valid} />
     </form>
   );
 }

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 
 import { instagramCapabilityRefusal, INSTAGRAM_NO_PERMISSION, publishableConnections, readAllConnections, type PlatformConnection } from "./connections";

@@ -40,7 +40,11 @@ export function usePublicationSubmission(contentId: string, key: string | null, 
   const [, setRead] = useState(0);
   const { onBusy } = events;
 
-  useEffect(() => onBusy(running !== null), [onBusy, running]);
+  useEffect(() => {
+    onBusy(running !== null);
+    // A form that goes away (another account chosen) no longer holds the dialog.
+    return () => onBusy(false);
+  }, [onBusy, running]);
 
   const submit = async (build: () => PublicationRequest) => {
     if (key === null || running !== null) return;

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 
 import { resolveNodeConfig, resolveReference, type ReferenceScope } from "./references";

@@ -216,7 +216,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
 
       <div className="recording-editor-fields">
         <label className="field">
-          <span className="field-label">录制名称 *</span>
+          <span className="field-label">录制名称</span>
           <input
             className="input"
             value={draft.name}

@@ -11,7 +11,7 @@ import { TopBar } from "./TopBar";
 import "./layout.css";
 
 export function AppLayout({ children }: { children: ReactNode }) {
-  const { automationStatus, navigateTo } = useWorkspace();
+  const { automationStatus, navigateTo, openPausedAutomation } = useWorkspace();
   const mainRef = useRef<HTMLElement>(null);
   const { pathname } = useLocation();
   return (
@@ -35,7 +35,12 @@ export function AppLayout({ children }: { children: ReactNode }) {
           <UpdateBanner onOpen={() => navigateTo("about")} />
           {automationStatus ? (
             <div className="status-bar" role="status">
-              {automationStatus.message}
+              <span>{automationStatus.message}</span>
+              {automationStatus.pausedRunId ? (
+                <button type="button" className="btn btn-sm" onClick={openPausedAutomation}>
+                  查看并继续
+                </button>
+              ) : null}
             </div>
           ) : null}
           {children}

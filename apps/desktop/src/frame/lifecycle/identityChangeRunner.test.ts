@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 
 import { LocalTaskGuard, TASKS_RUNNING_MESSAGE } from "../../accounts/localTaskGuard";

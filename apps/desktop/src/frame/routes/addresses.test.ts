@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 
 import { accountAutomationRedirect, MISSING_ACCOUNT_ID, viewAddress, type ViewName, type ViewParams } from "./addresses";

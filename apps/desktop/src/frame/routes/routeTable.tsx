@@ -5,7 +5,6 @@ import { AccountDetailRoute } from "./AccountDetailRoute";
 import { EditAccountRoute, NewAccountRoute } from "./AccountEditorRoute";
 import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
-import { PlaceholderPage } from "./PlaceholderPage";
 import { RemoteWorkbenchPage } from "../../accounts/remote";
 import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../contents";
 import { IntegrationsPage } from "../../integrations";
@@ -14,20 +13,14 @@ import { PlatformCatalogPage } from "../../platforms";
 import { ProxiesPage } from "../../proxies";
 import { BrowserExtensionsPage } from "../../extensions";
 import { AboutView } from "../../updates";
+import { automationRoutes } from "../../automation/pages";
 import { RecordingEditorPage, RecordingsPage } from "../../automation/recordings";
 import { collectedRoutes } from "../../contents/collected";
 import { AuditPage } from "../../organisation/audit";
 import { MembersPage } from "../../organisation/members";
 import { PlatformConnectionsPage } from "../../organisation/platforms";
-import type { Permission } from "../workspace/permissions";
 
 const toAccounts = <Navigate to="/accounts" replace />;
-
-function page(path: string | string[], title: string, permission?: Permission): RouteObject[] {
-  const element = <PlaceholderPage title={title} />;
-  const guarded = permission ? <RequirePermission permission={permission}>{element}</RequirePermission> : element;
-  return (Array.isArray(path) ? path : [path]).map((each) => ({ path: each, element: guarded }));
-}
 
 /** The pages inside the signed-in frame, relative to its root. */
 export const framePages: RouteObject[] = [
@@ -83,17 +76,7 @@ export const framePages: RouteObject[] = [
       </RequirePermission>
     ),
   },
-  ...page(
-    [
-      "automation",
-      "automation/scripts",
-      "automation/publications",
-      "automation/scripts/new",
-      "automation/scripts/:scriptId",
-    ],
-    "自动化管理",
-    "operate",
-  ),
+  ...automationRoutes,
   {
     path: "automation/recordings",
     element: (

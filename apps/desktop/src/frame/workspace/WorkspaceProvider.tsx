@@ -14,12 +14,14 @@ import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/
 import { useSessionControl } from "../../auth/SignedInGate";
 import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
 import { accountsApi } from "../../api/service";
-import { PAGE_EVENTS, storageScope, type AutomationStatusDetail } from "../../foundation/storage";
+import { failureText } from "../../foundation/failureText";
+import { PAGE_EVENTS, raisePageEvent, storageScope, type AutomationStatusDetail } from "../../foundation/storage";
 import { LoadingScreen } from "../../ui/LoadingScreen";
 import { useIdentityChangeRunner } from "../lifecycle/DesktopLifecycleProvider";
 import { viewAddress, type ViewName, type ViewParams } from "../routes/addresses";
 import { useAccountTotals } from "./accountTotals";
 import { openAuditTarget, type AuditTarget } from "./openAuditTarget";
+import { pausedRunAccount } from "./pausedAutomation";
 import { permissionsOf, type Permissions } from "./permissions";
 
 export interface AccountRef {
@@ -68,6 +70,8 @@ export interface Workspace {
   openRemote(account: Account): void;
   /** A paused run was resumed: the paused run and the status message are cleared. */
   resumeAutomation(): void;
+  /** Opens the automation view of the paused run's account; a failure becomes the status message. */
+  openPausedAutomation(): void;
   navigateTo(view: ViewName, params?: ViewParams): void;
   returnToAccounts(): void;
   openAccountDetail(account: AccountRef): void;
@@ -198,6 +202,15 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       remote,
       openRemote: remote.openRemote,
       resumeAutomation,
+      openPausedAutomation: () => {
+        const runId = automationStatus?.pausedRunId;
+        if (!runId) return;
+        pausedRunAccount(runId).then(
+          (account) => navigateTo("accountAutomation", { accountId: account.id, groupId: groupFor(account, false) }),
+          (error: unknown) =>
+            raisePageEvent(PAGE_EVENTS.automationStatus, { message: failureText(error, "暂停的任务读取失败，请重试") }),
+        );
+      },
       navigateTo,
       returnToAccounts: () => navigateTo("accounts", { groupId: selectedGroup ?? undefined }),
       openAccountDetail: (account) => navigateTo("accountDetail", { accountId: account.id, groupId: groupFor(account, true) }),

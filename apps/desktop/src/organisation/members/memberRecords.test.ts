@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 
 import { accessBody, filterInvitations, filterMembers, invitationValue, type AccessEntry } from "./memberRecords";

@@ -1,0 +1,42 @@
+// The image studio's submission: the request is stored (local storage, per
+// user and organisation) before it is sent and stays there until the service
+// answers it definitively, so a reload or a retry resends the same request
+// with the same "idempotencyKey".
+import { useState } from "react";
+
+import type { ImageOperation, OperationRequest } from "../aiRecords";
+import { aiApi } from "../aiService";
+import { pendingOperation } from "../aiStorage";
+import { aiFailureText, isDefiniteRefusal } from "../submission";
+
+export function useStudioSubmission(scope: string, onSubmitted: (operation: ImageOperation) => void) {
+  const [pending, setPendingState] = useState(() => pendingOperation.read(scope));
+  const [submitting, setSubmitting] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const setPending = (request: OperationRequest | null) => {
+    pendingOperation.write(scope, request);
+    setPendingState(request);
+  };
+
+  /** Sends the pending request, else the one `fresh` makes. */
+  const submit = async (fresh: () => OperationRequest) => {
+    if (submitting) return;
+    const request = pending ?? fresh();
+    setPending(request);
+    setSubmitting(true);
+    setError(null);
+    try {
+      const operation = await aiApi.submitOperation(request);
+      setPending(null);
+      onSubmitted(operation);
+    } catch (failure) {
+      setError(aiFailureText(failure));
+      if (isDefiniteRefusal(failure)) setPending(null);
+    } finally {
+      setSubmitting(false);
+    }
+  };
+
+  return { pending, submitting, error, submit };
+}

@@ -1,0 +1,231 @@
+// The AI writing panel of the content editor: the form ("创作"), the active
+// generation ("生成结果") and the history ("生成记录"). A submission is held
+// as pending while it is sent and is resent unchanged (same "id") until the
+// service answers it definitively; its result is applied to the editor's
+// document only through the editor's callbacks.
+import { useQueryClient } from "@tanstack/react-query";
+import { useEffect, useState } from "react";
+
+import type { AiImage, AiText } from "../../contents";
+import type { MediaItem } from "../../media";
+import { CloseIcon } from "../../ui/icons";
+import type { DocumentContext, GenerationRequest } from "../aiRecords";
+import { aiQueryKeys, useFinished, useGeneration, useModels } from "../aiQueries";
+import { aiApi } from "../aiService";
+import { activeGeneration, aiSessionId, chosenModel } from "../aiStorage";
+import {
+  canSubmit,
+  capabilityOf,
+  formFromRequest,
+  generationRequest,
+  initialModel,
+  INITIAL_WRITING_FORM,
+  modelsOf,
+  offered,
+  qualitiesOf,
+  sizesOf,
+  type WritingForm,
+} from "../options";
+import { aiFailureText, isDefiniteRefusal } from "../submission";
+import { GenerationHistory } from "./GenerationHistory";
+import { GenerationResultView } from "./GenerationResultView";
+import { WritingFormView } from "./WritingFormView";
+import "../ai.css";
+
+type View = "create" | "result" | "history";
+
+/** An image the editor hands over for editing; `seq` tells one request from the next. */
+export interface EditRequest {
+  media: MediaItem;
+  seq: number;
+}
+
+export interface WritingPanelProps {
+  scope: string;
+  contentId: string | null;
+  /** The editor's title, body and hashtags now. */
+  document: DocumentContext;
+  attachedIds: readonly string[];
+  media: ReadonlyMap<string, MediaItem>;
+  /** The editor is read-only or busy (uploading, saving, importing). */
+  disabled: boolean;
+  editRequest: EditRequest | null;
+  onApplyTexts(texts: AiText[]): void;
+  onAddImage(image: AiImage): void;
+  onImporting(importing: boolean): void;
+  onClose(): void;
+}
+
+function sourceOf(id: string | undefined, media: ReadonlyMap<string, MediaItem>): MediaItem | null {
+  if (!id) return null;
+  return media.get(id) ?? { id, kind: "image", name: "原图", size: 0, mimeType: "" };
+}
+
+export function WritingPanel(props: WritingPanelProps) {
+  const { scope, contentId } = props;
+  const queryClient = useQueryClient();
+  const [activeId, setActiveId] = useState(() => activeGeneration.read(scope, contentId));
+  const [view, setView] = useState<View>(() => (activeId ? "result" : "create"));
+  const [form, setForm] = useState<WritingForm>(INITIAL_WRITING_FORM);
+  const [pending, setPending] = useState<GenerationRequest | null>(null);
+  const [unconfirmed, setUnconfirmed] = useState(false);
+  const [submitting, setSubmitting] = useState(false);
+  const [submitError, setSubmitError] = useState<string | null>(null);
+
+  const models = useModels(scope);
+  const active = useGeneration(scope, activeId);
+  const reloadHistory = () => void queryClient.invalidateQueries({ queryKey: aiQueryKeys.generations(scope, contentId) });
+  useFinished(active.data?.state, reloadHistory);
+
+  const makeActive = (id: string | null) => {
+    activeGeneration.write(scope, contentId, id);
+    setActiveId(id);
+  };
+
+  const dropPending = () => {
+    setPending(null);
+    setUnconfirmed(false);
+    setSubmitError(null);
+  };
+
+  // "AI 修改" in the editor: edit that image, starting afresh.
+  const editSeq = props.editRequest?.seq;
+  useEffect(() => {
+    if (!props.editRequest) return;
+    setForm((current) => ({ ...current, mode: "image", source: props.editRequest?.media ?? null, instruction: "" }));
+    dropPending();
+    makeActive(null);
+    setView("create");
+    // Only a new request counts, not a new render.
+  }, [editSeq]);
+
+  // The result view needs a generation to show.
+  const current: View = view === "result" && !activeId ? "create" : view;
+  const capability = capabilityOf(form.mode);
+  const offeredModels = models.data ? modelsOf(models.data, capability) : undefined;
+  const modelId = offeredModels?.some((model) => model.id === form.modelId)
+    ? form.modelId
+    : initialModel(offeredModels ?? [], chosenModel.read(scope, capability));
+  const model = offeredModels?.find((each) => each.id === modelId);
+  const size = offered(form.size, sizesOf(model));
+  const quality = offered(form.quality, qualitiesOf(model));
+
+  const submit = async () => {
+    if (submitting || props.disabled) return;
+    const request =
+      pending ??
+      generationRequest({ ...form, modelId, size, quality }, { sessionId: aiSessionId(scope, contentId), contentId, context: props.document });
+    setPending(request);
+    setSubmitting(true);
+    setSubmitError(null);
+    try {
+      const record = await aiApi.submitGeneration(request);
+      queryClient.setQueryData(aiQueryKeys.generation(scope, record.id), record);
+      makeActive(record.id);
+      dropPending();
+      reloadHistory();
+      setView("result");
+    } catch (error) {
+      const message = aiFailureText(error);
+      if (isDefiniteRefusal(error)) {
+        setPending(null);
+        setUnconfirmed(false);
+        setSubmitError(message);
+      } else {
+        setUnconfirmed(true);
+        setSubmitError(`${message}。点击“重试提交”确认本次请求。`);
+      }
+    } finally {
+      setSubmitting(false);
+    }
+  };
+
+  const adjust = () => {
+    const input = active.data?.input;
+    if (current === "result" && input) {
+      setForm(formFromRequest(input, sourceOf(input.sourceMediaId, props.media)));
+    }
+    setView("create");
+  };
+
+  const tabs: Array<{ view: View; label: string; onSelect(): void }> = [
+    { view: "create", label: current === "result" ? "调整要求" : "创作", onSelect: adjust },
+    ...(activeId ? [{ view: "result" as const, label: "查看结果", onSelect: () => setView("result") }] : []),
+    { view: "history", label: "生成记录", onSelect: () => setView("history") },
+  ];
+
+  return (
+    <section className="ai-panel" aria-labelledby="ai-panel-title">
+      <header className="ai-panel-header">
+        <h2 id="ai-panel-title">AI 创作</h2>
+        <button type="button" className="icon-btn" aria-label="关闭 AI 创作" disabled={submitting} onClick={props.onClose}>
+          <CloseIcon />
+        </button>
+      </header>
+      <nav className="ai-tabs" role="tablist" aria-label="AI 创作">
+        {tabs.map((tab) => (
+          <button key={tab.view} type="button" role="tab" aria-selected={current === tab.view} className="ai-tab" onClick={tab.onSelect}>
+            {tab.label}
+          </button>
+        ))}
+      </nav>
+
+      {current === "create" ? (
+        <WritingFormView
+          scope={scope}
+          form={form}
+          models={offeredModels}
+          modelsError={models.isError && !models.data ? models.error : null}
+          onRetryModels={() => void models.refetch()}
+          modelId={modelId}
+          sizes={sizesOf(model)}
+          qualities={qualitiesOf(model)}
+          size={size}
+          quality={quality}
+          locked={props.disabled || submitting || unconfirmed}
+          disabled={props.disabled}
+          submitting={submitting}
+          unconfirmed={unconfirmed}
+          error={submitError}
+          canSubmit={canSubmit({ modelId, instruction: form.instruction })}
+          onChange={(update) => setForm((current) => ({ ...current, ...update }))}
+          onModel={(id) => {
+            chosenModel.write(scope, capability, id);
+            setForm((current) => ({ ...current, modelId: id }));
+          }}
+          onSubmit={() => void submit()}
+          onShowHistory={() => setView("history")}
+        />
+      ) : null}
+      {current === "result" && activeId ? (
+        <GenerationResultView
+          key={activeId}
+          scope={scope}
+          contentId={contentId}
+          generationId={activeId}
+          document={props.document}
+          attachedIds={props.attachedIds}
+          media={props.media}
+          disabled={props.disabled}
+          onApplyTexts={props.onApplyTexts}
+          onDraftApplied={() => {
+            makeActive(null);
+            props.onClose();
+          }}
+          onAddImage={props.onAddImage}
+          onImporting={props.onImporting}
+        />
+      ) : null}
+      {current === "history" ? (
+        <GenerationHistory
+          scope={scope}
+          contentId={contentId}
+          onChoose={(id) => {
+            makeActive(id);
+            setView("result");
+          }}
+        />
+      ) : null}
+    </section>
+  );
+}

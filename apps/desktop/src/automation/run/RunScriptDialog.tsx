@@ -1,0 +1,210 @@
+// "运行脚本：<name>": one run of a script version on an account of this
+// computer, without adding a task; also resumes a run paused for a person.
+import { useQuery } from "@tanstack/react-query";
+import { useRef, useState } from "react";
+
+import { isDesktop } from "../../foundation/desktop";
+import { PAGE_EVENTS, raisePageEvent } from "../../foundation/storage";
+import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
+import { Dialog } from "../../ui/Dialog";
+import { Select } from "../../ui/Select";
+import { automationApi } from "../api/automationApi";
+import type { AutomationRun, AutomationScript } from "../api/records";
+import type { AutomationGraph, RunInputs } from "../graph/graphTypes";
+import { scriptDisplayVersion } from "../graph/scriptDisplayVersion";
+import { HumanTakeoverPause, NodeExecutionFailed, resumeAutomationRunLocally, startAutomationScriptRun } from "../interpreter";
+import { TaskParameterForm } from "../parameters/TaskParameterForm";
+import { automationErrorText } from "../runs/errorText";
+import { runStateLabel, stepErrorLabel } from "../runs/labels";
+import { RunDetailsDialog } from "../runs/RunDetailsDialog";
+import { UNIVERSAL } from "../scripts/scriptRules";
+import { useScriptAccounts } from "./runAccounts";
+import { runRequestFor, type RunRequest } from "./runRequest";
+
+export const PAUSED_TEXT = "请先在此账号浏览器中核对操作结果，再点击“已核对，继续执行”。";
+
+/** A run paused for a person, handed over with the values it runs with. */
+export interface PausedScriptRun {
+  run: AutomationRun;
+  graph: AutomationGraph;
+  version: number;
+  displayVersion: number;
+  accountId: string;
+  inputs: RunInputs;
+}
+
+export interface RunScriptDialogProps {
+  script: Pick<AutomationScript, "id" | "name" | "platform" | "version"> & Partial<AutomationScript>;
+  /** Opened for a paused run: resume it instead of starting one. */
+  paused?: PausedScriptRun;
+  onClose(): void;
+}
+
+export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProps) {
+  const { resumeAutomation } = useWorkspace();
+  const desktop = isDesktop();
+  const loaded = useQuery({
+    queryKey: ["automation", "run-script", script.id, script.version],
+    queryFn: () => automationApi.getAutomationScript(script.id, script.version),
+    enabled: !paused,
+    refetchOnWindowFocus: false,
+    retry: false,
+  });
+  const accounts = useScriptAccounts(script.platform, "", script.platform !== UNIVERSAL);
+  const [accountId, setAccountId] = useState<string | null>(paused?.accountId ?? null);
+  const [inputs, setInputs] = useState<RunInputs>(paused?.inputs ?? {});
+  const [uploading, setUploading] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [progress, setProgress] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [runId, setRunId] = useState<string | null>(paused?.run.id ?? null);
+  const [pausedRunId, setPausedRunId] = useState<string | null>(paused?.run.id ?? null);
+  const [completed, setCompleted] = useState(false);
+  const [detailsOpen, setDetailsOpen] = useState(false);
+  const request = useRef<RunRequest | null>(null);
+
+  const graph = paused?.graph ?? loaded.data?.graph;
+  const version = paused?.version ?? loaded.data?.version ?? script.version;
+  const displayVersion = paused?.displayVersion ?? (loaded.data ? scriptDisplayVersion(loaded.data) : scriptDisplayVersion(script));
+  const options = (accounts.data ?? []).map((account) => ({
+    value: account.id,
+    label: account.displayName,
+    description: `${account.platform}${account.state === "available" ? "" : " · 当前不可运行"}`,
+    disabled: account.state !== "available",
+  }));
+  const chosen = accounts.data?.find((account) => account.id === accountId);
+  const loading = (!paused && loaded.isPending) || accounts.isPending;
+  const canRun = !busy && !uploading && !loading && desktop && Boolean(graph) && chosen?.state === "available";
+
+  const pausedBy = (failure: HumanTakeoverPause) => {
+    setRunId(failure.runId);
+    setPausedRunId(failure.runId);
+    raisePageEvent(PAGE_EVENTS.automationStatus, { message: `任务已暂停：${failure.message}`, pausedRunId: failure.runId });
+  };
+
+  const settle = async (work: () => Promise<AutomationRun>) => {
+    setBusy(true);
+    setError(null);
+    try {
+      const run = await work();
+      setRunId(run.id);
+      // The service may answer a repeated request with the run it already ended.
+      if (run.state === "completed") return true;
+      setError(`运行未完成：${runStateLabel(run.state)}`);
+      return false;
+    } catch (failure) {
+      if (failure instanceof HumanTakeoverPause) pausedBy(failure);
+      else if (failure instanceof NodeExecutionFailed) setError(stepErrorLabel(failure.errorCode));
+      else setError(automationErrorText(failure, "运行失败，请重试"));
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const run = async () => {
+    if (!accountId || !canRun) return;
+    const next = runRequestFor(request.current, accountId, inputs);
+    request.current = next;
+    await settle(async () => {
+      const started = await startAutomationScriptRun(script.id, accountId, version, inputs, setProgress, next.id);
+      setRunId(started.run.id);
+      const finished = await started.completion;
+      setCompleted(finished.state === "completed");
+      return finished;
+    });
+  };
+
+  const resume = async () => {
+    if (!pausedRunId) return;
+    const resumed = pausedRunId;
+    setPausedRunId(null);
+    const done = await settle(() => resumeAutomationRunLocally(resumed, setProgress));
+    if (done) {
+      setCompleted(true);
+      resumeAutomation();
+    } else {
+      // A new pause named its run; after any other failure the run may still wait.
+      setPausedRunId((current) => current ?? resumed);
+    }
+  };
+
+  return (
+    <Dialog
+      open
+      title={`运行脚本：${script.name}`}
+      className="run-script-dialog"
+      busy={busy}
+      onClose={onClose}
+      actions={
+        <>
+          <button type="button" className="btn" disabled={busy} onClick={onClose}>
+            关闭
+          </button>
+          {runId ? (
+            <button type="button" className="btn" onClick={() => setDetailsOpen(true)}>
+              查看执行详情
+            </button>
+          ) : null}
+          {pausedRunId ? (
+            <button type="button" className="btn btn-primary" disabled={busy || !desktop} onClick={() => void resume()}>
+              已核对，继续执行
+            </button>
+          ) : completed ? null : (
+            <button type="button" className="btn btn-primary" disabled={!canRun} onClick={() => void run()}>
+              立即运行
+            </button>
+          )}
+        </>
+      }
+    >
+      <div className="run-script-body">
+        <p className="run-script-intro">{`选择浏览器账号，在当前电脑执行 v${displayVersion}。本次运行不会添加账号自动化配置，可在脚本详情的运行历史中查看记录。`}</p>
+        {loaded.isError && !paused ? (
+          <p className="alert alert-error" role="alert">
+            {automationErrorText(loaded.error, "读取脚本失败，请重试")}
+          </p>
+        ) : null}
+        <div className="field">
+          <Select
+            label="浏览器账号"
+            searchable
+            searchPlaceholder="搜索账号"
+            placeholder="选择适用账号"
+            value={accountId}
+            options={options}
+            disabled={busy || Boolean(paused)}
+            onChange={(value) => setAccountId(value)}
+          />
+          {accounts.isError ? (
+            <p className="alert alert-error" role="alert">
+              {automationErrorText(accounts.error, "读取账号失败，请重试")}
+            </p>
+          ) : accounts.data && options.length === 0 ? (
+            <p className="run-script-hint">暂无匹配的可操作账号，可调整搜索条件。</p>
+          ) : null}
+        </div>
+        <TaskParameterForm
+          inputs={graph?.inputs}
+          values={inputs}
+          onChange={setInputs}
+          disabled={busy || Boolean(paused)}
+          onUploadingChange={setUploading}
+        />
+        {!desktop ? <p className="alert alert-warning">请在 Ostrelin 桌面客户端中运行。</p> : null}
+        {pausedRunId ? <p className="alert alert-warning">{PAUSED_TEXT}</p> : null}
+        {progress ? (
+          <p className="run-script-progress" role="status">
+            {progress}
+          </p>
+        ) : null}
+        {error ? (
+          <p className="alert alert-error" role="alert">
+            {error}
+          </p>
+        ) : null}
+      </div>
+      <RunDetailsDialog runId={detailsOpen ? runId : null} onClose={() => setDetailsOpen(false)} />
+    </Dialog>
+  );
+}

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""A manager connects TikTok in the real window without a browser account: the
+shell hands the session's authorization address to the system opener (a
+recording `xdg-open` first on PATH), the test approves at the stand-in's
+platform side, and the page shows the connected identity and stops polling.
+
+Usage: test_platform_authorization.py <ostrelin-desktop> <build folder>
+"""
+import json
+import os
+import secrets
+import stat
+import sys
+import unittest
+import urllib.request
+
+from demo_service import PageSteps, start_demo_port_service
+from desktop_session import DesktopSessionTest, wait_until
+
+DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
+BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
+MANAGER = "admin@platforms.example"
+SCOPES = ["user.info.basic", "user.info.profile", "user.info.stats", "video.list", "video.upload", "video.publish"]
+
+
+class PlatformAuthorizationTest(PageSteps, DesktopSessionTest):
+    desktop = DESKTOP
+
+    @classmethod
+    def prepare_home(cls, root):
+        cls.service = start_demo_port_service(BUILD)
+        cls.addClassCleanup(cls.service.stop)
+        cls.password = secrets.token_urlsafe(12)
+        made = cls.service.seed({"organizations": [{"name": "平台团队"}],
+                                 "users": [{"email": MANAGER, "password": cls.password, "displayName": "平台管理员"}]})
+        cls.service.seed({"memberships": [{"userId": made["users"][0]["id"],
+                                           "organizationId": made["organizations"][0]["id"], "role": "admin"}]})
+        cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
+        opener_dir = os.path.join(root, "opener")
+        os.makedirs(opener_dir)
+        cls.opened_log = os.path.join(root, "opened.log")
+        opener = os.path.join(opener_dir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$#:$1" >> "{cls.opened_log}"\n')
+        os.chmod(opener, stat.S_IRWXU)
+        cls.env["PATH"] = opener_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+
+    def opened(self):
+        if not os.path.exists(self.opened_log):
+            return []
+        with open(self.opened_log, encoding="utf-8") as f:
+            return f.read().splitlines()
+
+    def platform_approves(self, state):
+        """The user consents on the platform's page; the platform reports it to the service."""
+        body = json.dumps({"decision": "approve", "scopes": SCOPES, "subject": {"id": "tt-window", "name": "窗口品牌号"}})
+        request = urllib.request.Request(self.service.http_url(f"/__platform/authorizations/{state}"), data=body.encode(),
+                                         method="POST", headers={"content-type": "application/json"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            self.assertEqual(answer.status, 200)
+
+    def test_manager_authorizes_tiktok_without_an_account(self):
+        self.sign_in(MANAGER, self.password)
+        self.wait_for_text("全部账号")
+        self.script("location.hash = '#/platforms'")
+        self.wait_for_text("还没有平台连接")
+        self.click_button("可连接平台")
+        self.click_button("授权连接 TikTok")
+        self.wait_for_text("使用系统默认浏览器打开授权页，无需创建浏览器账号。")
+        dialog_submit = self.element_id(self.find("//dialog//button[@type='submit']"))
+        self.call("POST", f"{self.session}/element/{dialog_submit}/click", {})
+
+        opened = wait_until(self.opened, 30, "the system opener")
+        session = self.service.data()["platformSessions"][0]
+        self.assertEqual(opened, [f"1:{session['authorizationUrl']}"])
+        self.wait_for_text("等待官方授权，请完成后返回本页面。")
+
+        self.platform_approves(session["id"])
+        self.wait_for_text("授权已完成，可查看账号信息。")
+        text = self.page_text()
+        self.assertIn("窗口品牌号 · 已连接", text)
+        self.assertIn("当前连接可访问", text)
+
+        # Polling has stopped: two account-total passes (15 s apart) bring no further status read.
+        session_path = f"/api/v1/platform-authorization-sessions/{session['id']}"
+        polls = len(self.service.received(session_path))
+        def totals(requests):
+            return [request for request in requests if request["query"] == "limit=1"]
+        seen = len(totals(self.service.received("/api/v1/accounts")))
+        self.service.wait_received("/api/v1/accounts", lambda requests: len(totals(requests)) >= seen + 2, limit=45)
+        self.assertEqual(len(self.service.received(session_path)), polls)
+        self.assertEqual(self.opened(), opened)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

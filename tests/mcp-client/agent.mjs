@@ -1,0 +1,31 @@
+#!/usr/bin/env node
+// An agent: the official MCP client over Streamable HTTP, configured from the
+// connection data the desktop's "连接 AI 工具" page shows, making tool calls
+// one after another on one connection.
+//   node agent.mjs '{"url": ..., "headers": {...}, "calls": [{"name", "arguments"}, ...]}'
+// Prints one JSON line: per call {"result"} or {"error": {"code", "message"}}.
+// A connection that is refused answers every call with that error.
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+
+const { url, headers, calls } = JSON.parse(process.argv[2]);
+const failure = (error) => ({ error: { code: error.code ?? null, message: String(error.message ?? error) } });
+
+const client = new Client({ name: 'ostrelin-window-agent', version: '1.0.0' });
+const transport = new StreamableHTTPClientTransport(new URL(url), { requestInit: { headers } });
+const answers = [];
+try {
+  await client.connect(transport);
+  for (const call of calls) {
+    try {
+      answers.push({ result: await client.callTool(call, undefined, { timeout: 170_000 }) });
+    } catch (error) {
+      answers.push(failure(error));
+    }
+  }
+} catch (error) {
+  while (answers.length < calls.length) answers.push(failure(error));
+} finally {
+  await client.close().catch(() => undefined);
+}
+process.stdout.write(`${JSON.stringify(answers)}\n`);
