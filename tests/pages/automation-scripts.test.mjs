@@ -147,11 +147,16 @@ test('a script is created, published as v2, a public script copied, and a refere
 });
 
 test('the publication control follows a submission through review; the submissions page pages and steps back', async (t) => {
-  const script = await service('POST', '/automation/scripts', { name: '上新流程', platform: '通用', graph: graph() });
+  const lone = { schemaVersion: 1, entry: 'end', nodes: [{ id: 'end', type: 'flow.end', version: 1, config: {}, next: {} }] };
+  const script = await service('POST', '/automation/scripts', { name: '上新流程', platform: '通用', graph: lone });
   const review = (action, note) => suite.standin.request('POST', 'automation-review', { scriptId: script.id, action, note });
   const session = await open(t, `/automation/scripts/${script.id}`);
   const { page } = session;
   const control = page.locator('.publication-control');
+  // A lone node is fitted into view without being blown up beyond its natural size.
+  await page.locator('.react-flow__node').first().waitFor();
+  const scale = await page.locator('.react-flow__viewport').evaluate((element) => new DOMMatrixReadOnly(getComputedStyle(element).transform).a);
+  assert.ok(scale > 0 && scale <= 1, `canvas zoom ${scale}`);
 
   await control.getByRole('button', { name: '公开发布' }).click();
   const dialog = page.getByRole('dialog', { name: '公开发布' });

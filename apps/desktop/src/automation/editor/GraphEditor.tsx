@@ -39,8 +39,12 @@ import {
 } from "./graphEdits";
 import { nodeChoiceLabel, shownNodeLabel } from "./nodeDisplay";
 import { SchemaField } from "./SchemaField";
+import { Select } from "../../ui/Select";
 
 export const NODE_DRAG_TYPE = "application/ostrelin-node";
+
+/** Fit with a margin, but never zoom a small graph beyond its natural size. */
+const FIT_VIEW = { padding: 0.2, maxZoom: 1 };
 
 export interface GraphEditorProps {
   graph: AutomationGraph;
@@ -130,17 +134,16 @@ function Inspector({
     <aside className="graph-inspector" aria-label="节点配置">
       <h3>节点配置</h3>
       <p className="graph-hint">选择节点后调整参数与连接</p>
-      <label className="graph-field">
-        <span>选择节点</span>
-        <select value={selected ?? ""} onChange={(event) => onSelect(event.target.value || null)}>
-          <option value="">选择要编辑的节点</option>
-          {choices.map((choice) => (
-            <option key={choice.id} value={choice.id}>
-              {choice.label}
-            </option>
-          ))}
-        </select>
-      </label>
+      <div className="graph-field">
+        <Select
+          label="选择节点"
+          searchable
+          placeholder="选择要编辑的节点"
+          value={selected}
+          options={choices.map((choice) => ({ value: choice.id, label: choice.label }))}
+          onChange={(id) => onSelect(id)}
+        />
+      </div>
       {!node && <p className="graph-hint">选择节点后可填写参数；从节点右侧出口拖到下一节点左侧入口，形成执行路径。</p>}
       {node && (
         <div key={node.id} className="graph-inspector-body">
@@ -166,17 +169,18 @@ function Inspector({
               }}
             />
           </label>
-          <label className="graph-field">
-            <span>节点类型</span>
-            <select value={node.type} onChange={(event) => onChange(changeNodeType(graph, catalogue, node.id, event.target.value))}>
-              {!catalogue.newestOf(node.type) && <option value={node.type}>{node.type}</option>}
-              {catalogue.newest.map((candidate) => (
-                <option key={candidate.type} value={candidate.type}>
-                  {catalogue.label(candidate.type)}
-                </option>
-              ))}
-            </select>
-          </label>
+          <div className="graph-field">
+            <Select
+              label="节点类型"
+              searchable
+              value={node.type}
+              options={[
+                ...(catalogue.newestOf(node.type) ? [] : [{ value: node.type, label: node.type }]),
+                ...catalogue.newest.map((candidate) => ({ value: candidate.type, label: catalogue.label(candidate.type) })),
+              ]}
+              onChange={(type) => onChange(changeNodeType(graph, catalogue, node.id, type))}
+            />
+          </div>
           {def &&
             Object.entries(def.configSchema.properties)
               .filter(([, schema]) => schema.title)
@@ -190,28 +194,27 @@ function Inspector({
                 />
               ))}
           {(def?.edges ?? []).map((exit) => (
-            <label className="graph-field" key={exit}>
-              <span>{EXIT_FORM_LABELS[exit as ExitName] ?? exit}</span>
-              <select
+            <div className="graph-field" key={exit}>
+              <Select
+                label={EXIT_FORM_LABELS[exit as ExitName] ?? exit}
                 value={exitTarget(node.next, exit) ?? ""}
-                onChange={(event) => onChange(setExit(graph, node.id, exit, event.target.value || null))}
-              >
-                <option value="">尚未连接</option>
-                {choices.map((choice) => (
-                  <option key={choice.id} value={choice.id}>
-                    {choice.label}
-                  </option>
-                ))}
-              </select>
-            </label>
+                options={[{ value: "", label: "尚未连接" }, ...choices.map((choice) => ({ value: choice.id, label: choice.label }))]}
+                onChange={(target) => onChange(setExit(graph, node.id, exit, target || null))}
+              />
+            </div>
           ))}
           <div className="graph-actions">
-            <button type="button" disabled={graph.entry === node.id} onClick={() => onChange(setEntry(graph, node.id))}>
+            <button
+              type="button"
+              className="btn btn-sm"
+              disabled={graph.entry === node.id}
+              onClick={() => onChange(setEntry(graph, node.id))}
+            >
               设为入口节点
             </button>
             <button
               type="button"
-              className="graph-danger"
+              className="btn btn-sm graph-danger"
               disabled={graph.nodes.length <= 1}
               onClick={() => {
                 onChange(deleteNode(graph, node.id));
@@ -250,6 +253,7 @@ function RawJson({ graph, onChange }: { graph: AutomationGraph; onChange: (graph
           {error && <p role="alert" className="graph-field-error">{error}</p>}
           <button
             type="button"
+            className="btn btn-sm"
             onClick={() => {
               const result = parseRawGraph(text);
               if (result.ok) {
@@ -338,6 +342,7 @@ function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
           <span className="graph-hint">拖动节点编排 · 从节点右侧拖出连线</span>
           <button
             type="button"
+            className="btn btn-sm"
             title={fullscreen.on ? "退出全屏（Esc）" : undefined}
             onClick={() => void fullscreen.change(!fullscreen.on)}
           >
@@ -362,7 +367,7 @@ function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
             deleteKeyCode={null}
             edgesReconnectable={false}
             fitView
-            fitViewOptions={{ padding: 0.2 }}
+            fitViewOptions={FIT_VIEW}
             onNodeClick={(_, node) => setSelected(node.id)}
             onPaneClick={() => setSelected(null)}
             onNodesChange={(changes) => {

@@ -1,6 +1,7 @@
 // One field of the node form, drawn from its property schema.
 import { useEffect, useState } from "react";
 import type { PropertySchema } from "../graph";
+import { Select } from "../../ui/Select";
 import {
   defaultValue,
   enumValueLabel,
@@ -77,19 +78,14 @@ function ChoiceField({ schema, value, optional, onChange }: SchemaFieldProps) {
       : (schema.enum ?? []).map((item) => ({ key: String(item), label: enumValueLabel(title, item), value: item }));
   if (optional) choices.unshift({ key: "", label: "默认", value: undefined });
   return (
-    <label className="graph-field">
-      <span>{title}</span>
-      <select
+    <div className="graph-field">
+      <Select
+        label={title}
         value={value === undefined ? "" : String(value)}
-        onChange={(event) => onChange(choices.find((choice) => choice.key === event.target.value)?.value)}
-      >
-        {choices.map((choice) => (
-          <option key={choice.key} value={choice.key}>
-            {choice.label}
-          </option>
-        ))}
-      </select>
-    </label>
+        options={choices.map((choice) => ({ value: choice.key, label: choice.label }))}
+        onChange={(key) => onChange(choices.find((choice) => choice.key === key)?.value)}
+      />
+    </div>
   );
 }
 
@@ -109,7 +105,7 @@ function ArrayField({ schema, value, optional, onChange }: SchemaFieldProps) {
           />
           <button
             type="button"
-            className="graph-link-button"
+            className="btn btn-sm btn-ghost"
             onClick={() => {
               const rest = items.filter((_, i) => i !== index);
               onChange(rest.length === 0 && optional ? undefined : rest);
@@ -121,7 +117,7 @@ function ArrayField({ schema, value, optional, onChange }: SchemaFieldProps) {
       ))}
       <button
         type="button"
-        className="graph-link-button"
+        className="btn btn-sm"
         disabled={items.length >= maxItems(schema)}
         onClick={() => onChange([...items, defaultValue(itemSchema)])}
       >

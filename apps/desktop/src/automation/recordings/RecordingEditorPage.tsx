@@ -16,6 +16,7 @@ import { generateRecordingGraph } from "./generateGraph";
 import { readinessProblem, recordingIssue } from "./readiness";
 import type { RecordingEvent, RecordingRow } from "./recordingRecords";
 import { useRecordingsCache, useRecordingsQuery } from "./recordingQueries";
+import "../pages/automation.css";
 import "./recordings.css";
 
 const NODE_TYPES_KEY = ["automation", "node-types"] as const;
@@ -42,7 +43,7 @@ export function RecordingEditorPage() {
         ? automationErrorText(catalogue.error, "节点目录未能加载")
         : null;
   return (
-    <section className="recording-editor" aria-labelledby="recording-editor-title">
+    <section className="automation-page recording-editor" aria-labelledby="recording-editor-title">
       <header className="page-header">
         <h1 id="recording-editor-title">录制记录编辑</h1>
         <button type="button" className="btn" onClick={() => navigate(RECORDINGS_ADDRESS)}>
@@ -54,7 +55,7 @@ export function RecordingEditorPage() {
           {failure}
         </p>
       ) : (
-        <p className="recordings-state" role="status">
+        <p className="automation-state" role="status">
           正在加载录制记录…
         </p>
       )}
@@ -178,14 +179,14 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
   };
 
   return (
-    <section className="recording-editor" aria-labelledby="recording-editor-title">
-      <header className="page-header">
+    <section className="automation-page recording-editor" aria-labelledby="recording-editor-title">
+      <header className="page-header automation-header">
         <div>
           <p className="page-eyebrow">自动化 / 录制记录</p>
           <h1 id="recording-editor-title">编辑录制</h1>
           <p className="page-description">在流程图中调整节点与连接，完成后生成脚本。</p>
         </div>
-        <div className="recording-editor-actions">
+        <div className="automation-header-actions">
           <button type="button" className="btn" disabled={busy !== null} onClick={back}>
             返回录制记录
           </button>
@@ -204,7 +205,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
       </header>
 
       {notice ? (
-        <p className="alert recordings-notice" role="status">
+        <p className="alert automation-notice" role="status">
           {notice}
         </p>
       ) : null}

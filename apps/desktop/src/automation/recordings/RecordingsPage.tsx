@@ -6,16 +6,17 @@ import { useNavigate } from "react-router";
 import { isDesktop } from "../../foundation/desktop";
 import { automationErrorText } from "../runs";
 import { viewAddress } from "../../frame/routes/addresses";
+import { PlatformFilter } from "../../platforms";
 import { PlusIcon, SearchIcon } from "../../ui/icons";
-import { Select, type SelectOption } from "../../ui/Select";
+import { CursorPager } from "../history/ScriptRunHistoryDialog";
+import { AutomationPage } from "../pages";
 import { DeleteRecordingDialog } from "./DeleteRecordingDialog";
 import { NewRecordingDialog } from "./NewRecordingDialog";
 import type { RecordingRow } from "./recordingRecords";
 import { useRecordingsQuery } from "./recordingQueries";
 import { RecordingsTable } from "./RecordingsTable";
-import { ALL_PLATFORMS, filterRecordings, recordingPage, recordingPlatforms } from "./recordingView";
+import { ALL_PLATFORMS, filterRecordings, recordingPage } from "./recordingView";
 import "../../ui/DataTable.css";
-import "../../ui/Pager.css";
 import "./recordings.css";
 
 export function RecordingsPage() {
@@ -33,10 +34,6 @@ export function RecordingsPage() {
   const all = useMemo(() => query.data ?? [], [query.data]);
   const matching = useMemo(() => filterRecordings(all, { search, platform }), [all, search, platform]);
   const shown = recordingPage(matching, requestedPage);
-  const platformOptions = useMemo<SelectOption[]>(
-    () => [{ value: ALL_PLATFORMS, label: "全部平台" }, ...recordingPlatforms(all).map((each) => ({ value: each, label: each }))],
-    [all],
-  );
   const filtered = search.trim() !== "" || platform !== ALL_PLATFORMS;
 
   const newRecording = desktop ? (
@@ -52,94 +49,84 @@ export function RecordingsPage() {
   };
 
   return (
-    <section className="recordings-page" aria-labelledby="recordings-title">
-      <header className="page-header">
-        <div>
-          <h1 id="recordings-title">录制记录</h1>
-          <p className="page-description">保留浏览器操作，调整步骤后保存为可复用脚本。</p>
-        </div>
-        {newRecording}
-      </header>
-
-      <div className="recordings-toolbar">
-        <label className="recordings-search">
-          <SearchIcon />
-          <input
-            className="input"
-            type="search"
-            value={search}
-            placeholder="搜索录制名称或平台"
-            aria-label="搜索录制名称或平台"
-            onChange={(event) => setSearch(event.target.value)}
-          />
-        </label>
-        <Select ariaLabel="适用平台" value={platform} options={platformOptions} onChange={setPlatform} compact />
-        <button type="button" className="btn" disabled={query.isFetching} onClick={() => void query.refetch()}>
-          刷新
-        </button>
-        {query.isSuccess ? <span className="recordings-count">{all.length} 条录制</span> : null}
-      </div>
-
-      {notice ? (
-        <p className="alert recordings-notice" role="status">
-          {notice}
-        </p>
-      ) : null}
-
-      {query.isPending ? (
-        <p className="recordings-state" role="status">
-          正在加载录制记录…
-        </p>
-      ) : query.isError ? (
-        <div className="recordings-empty">
-          <p className="recordings-empty-title">录制记录未能加载</p>
-          <p>请检查连接后重试。</p>
-          <p className="alert alert-error" role="alert">
-            {automationErrorText(query.error, "录制记录未能加载")}
-          </p>
+    // Outside the desktop nothing starts a recording: the frame shows no action.
+    <AutomationPage section="recordings" action={newRecording ?? false}>
+      <section className="automation-section" aria-labelledby="recordings-title">
+        <header className="automation-section-header">
+          <div>
+            <h2 id="recordings-title">录制记录</h2>
+            <p>保留浏览器操作，调整步骤后保存为可复用脚本。</p>
+          </div>
+          {query.isSuccess ? <span className="automation-count">{`${all.length} 条录制`}</span> : null}
+        </header>
+        <div className="automation-toolbar">
+          <label className="automation-search">
+            <SearchIcon />
+            <input
+              className="input"
+              type="search"
+              value={search}
+              placeholder="搜索录制名称或平台"
+              aria-label="搜索录制名称或平台"
+              onChange={(event) => setSearch(event.target.value)}
+            />
+          </label>
+          <PlatformFilter ariaLabel="适用平台" value={platform} onChange={setPlatform} />
           <button type="button" className="btn" disabled={query.isFetching} onClick={() => void query.refetch()}>
-            重新加载
+            刷新
           </button>
         </div>
-      ) : matching.length === 0 ? (
-        filtered ? (
-          <div className="recordings-empty">
-            <p className="recordings-empty-title">没有符合条件的录制</p>
-            <p>调整搜索条件或平台筛选。</p>
+
+        {notice ? (
+          <p className="alert automation-notice" role="status">
+            {notice}
+          </p>
+        ) : null}
+
+        {query.isPending ? (
+          <p className="automation-state" role="status">
+            正在加载录制记录…
+          </p>
+        ) : query.isError ? (
+          <div className="automation-state">
+            <strong>录制记录未能加载</strong>
+            <p>请检查连接后重试。</p>
+            <p className="alert alert-error" role="alert">
+              {automationErrorText(query.error, "录制记录未能加载")}
+            </p>
+            <button type="button" className="btn" disabled={query.isFetching} onClick={() => void query.refetch()}>
+              重新加载
+            </button>
           </div>
+        ) : matching.length === 0 ? (
+          filtered ? (
+            <div className="automation-state">
+              <strong>没有符合条件的录制</strong>
+              <p>调整搜索条件或平台筛选。</p>
+            </div>
+          ) : (
+            <div className="automation-state">
+              <strong>还没有录制记录</strong>
+              <p>{desktop ? "新建录制，在浏览器中完成操作后结束，再刷新记录。" : "在桌面客户端完成录制后，可在这里查看和编辑。"}</p>
+              {newRecording}
+            </div>
+          )
         ) : (
-          <div className="recordings-empty">
-            <p className="recordings-empty-title">还没有录制记录</p>
-            <p>{desktop ? "新建录制，在浏览器中完成操作后结束，再刷新记录。" : "在桌面客户端完成录制后，可在这里查看和编辑。"}</p>
-            {newRecording}
-          </div>
-        )
-      ) : (
-        <>
-          <RecordingsTable rows={shown.rows} opening={opening} onEdit={openEditor} onDelete={setDeleting} />
-          <nav className="pager recordings-pager" aria-label="录制记录分页">
-            <span className="pager-page">
-              每页 10 条 · 第 {shown.page} / {shown.pages} 页
-            </span>
-            <button
-              type="button"
-              className="btn btn-sm"
-              disabled={shown.page <= 1}
-              onClick={() => setRequestedPage(shown.page - 1)}
-            >
-              上一页
-            </button>
-            <button
-              type="button"
-              className="btn btn-sm"
-              disabled={shown.page >= shown.pages}
-              onClick={() => setRequestedPage(shown.page + 1)}
-            >
-              下一页
-            </button>
-          </nav>
-        </>
-      )}
+          <>
+            <RecordingsTable rows={shown.rows} opening={opening} onEdit={openEditor} onDelete={setDeleting} />
+            <nav aria-label="录制记录分页">
+              <CursorPager
+                page={shown.page}
+                pages={shown.pages}
+                canPrevious={shown.page > 1}
+                canNext={shown.page < shown.pages}
+                onPrevious={() => setRequestedPage(shown.page - 1)}
+                onNext={() => setRequestedPage(shown.page + 1)}
+              />
+            </nav>
+          </>
+        )}
+      </section>
 
       {creating ? (
         <NewRecordingDialog
@@ -160,6 +147,6 @@ export function RecordingsPage() {
           }}
         />
       ) : null}
-    </section>
+    </AutomationPage>
   );
 }

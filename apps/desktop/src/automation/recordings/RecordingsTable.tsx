@@ -19,7 +19,7 @@ export interface RecordingsTableProps {
 export function RecordingsTable({ rows, opening, onEdit, onDelete }: RecordingsTableProps) {
   return (
     <div className="data-table-wrap">
-      <table className="data-table recordings-table">
+      <table className="data-table automation-table">
         <thead>
           <tr>
             <th scope="col">录制记录</th>
@@ -32,9 +32,9 @@ export function RecordingsTable({ rows, opening, onEdit, onDelete }: RecordingsT
         <tbody>
           {rows.map((row) => (
             <tr key={row.id}>
-              <td>
-                <div className="recordings-name">{row.name}</div>
-                <div className="recordings-updated">{updatedLine(row)}</div>
+              <td className="automation-name-cell">
+                <span>{row.name}</span>
+                <span className="automation-subtitle">{updatedLine(row)}</span>
               </td>
               <td>{row.platform}</td>
               <td>{Array.isArray(row.events) ? row.events.length : 0}</td>
@@ -44,11 +44,11 @@ export function RecordingsTable({ rows, opening, onEdit, onDelete }: RecordingsT
                 </span>
               </td>
               <td>
-                <div className="recordings-actions">
+                <div className="automation-row-actions">
                   <button type="button" className="btn btn-sm" disabled={opening !== null} onClick={() => onEdit(row)}>
                     {opening === row.id ? "正在打开…" : "编辑记录"}
                   </button>
-                  <button type="button" className="btn btn-sm recordings-delete" onClick={() => onDelete(row)}>
+                  <button type="button" className="btn btn-sm btn-ghost automation-danger-text" onClick={() => onDelete(row)}>
                     删除
                   </button>
                 </div>

@@ -14,14 +14,9 @@ export function filterRecordings(rows: readonly RecordingRow[], { search, platfo
   const needle = search.trim().toLowerCase();
   return rows.filter(
     (row) =>
-      (platform === ALL_PLATFORMS || row.platform === platform) &&
+      (platform === ALL_PLATFORMS || row.platform.toLowerCase() === platform.toLowerCase()) &&
       (needle === "" || `${row.name} ${row.platform}`.toLowerCase().includes(needle)),
   );
-}
-
-/** The platforms of the records, each once, in order of appearance. */
-export function recordingPlatforms(rows: readonly RecordingRow[]): string[] {
-  return [...new Set(rows.map((row) => row.platform))];
 }
 
 export interface RecordingPage {

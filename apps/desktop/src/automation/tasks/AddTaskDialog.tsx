@@ -7,9 +7,9 @@ import { automationApi } from "../api/automationApi";
 import type { AutomationTask } from "../api/records";
 import { scriptDisplayVersion } from "../graph/scriptDisplayVersion";
 import { automationErrorText } from "../runs/errorText";
+import { useAutomationScripts } from "../scripts/scriptQueries";
 import { TaskDialog } from "./TaskDialog";
 import { ScheduleField, TargetField } from "./TaskFormFields";
-import { useScriptsQuery } from "./taskQueries";
 import { applicableScripts, isoFromField, type TaskAccount } from "./taskRules";
 import { TaskSetupFields } from "./TaskSetupFields";
 import { useTaskSetup } from "./useTaskSetup";
@@ -29,7 +29,7 @@ export function AddTaskDialog(props: AddTaskDialogProps) {
 }
 
 function OpenAddTaskDialog({ account, initialScriptId, onClose, onAdded }: AddTaskDialogProps) {
-  const scripts = useScriptsQuery();
+  const scripts = useAutomationScripts();
   const [scriptId, setScriptId] = useState<string | null>(initialScriptId);
   const setup = useTaskSetup(scriptId, {
     choice: { policy: "latest", version: 0 },

@@ -7,20 +7,11 @@ import type { AutomationTask } from "../api/records";
 import { newestFirst, type VersionPolicy } from "./taskRules";
 
 export const taskQueryKeys = {
-  /** The same list (an array of scripts) the automation pages read. */
-  scripts: ["automation", "scripts"] as const,
   accountTasks: (accountId: string) => ["automation", "account-tasks", accountId] as const,
   taskRuns: (taskId: string) => ["automation", "task-runs", taskId] as const,
   versions: (scriptId: string) => ["automation", "script-versions", scriptId] as const,
   graph: (scriptId: string, version: number) => ["automation", "task-graph", scriptId, version] as const,
 };
-
-export function useScriptsQuery() {
-  return useQuery({
-    queryKey: taskQueryKeys.scripts,
-    queryFn: async () => (await automationApi.listAutomationScripts())?.items ?? [],
-  });
-}
 
 export function useAccountTasksQuery(accountId: string) {
   return useQuery({

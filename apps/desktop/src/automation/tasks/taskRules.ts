@@ -4,9 +4,7 @@
 import type { AutomationRun, AutomationScript, AutomationScriptVersion, AutomationTask } from "../api/records";
 import type { AutomationGraph } from "../graph/graphTypes";
 import { fullDateTime } from "../runs/formats";
-
-/** The platform of scripts that suit every account. */
-export const UNIVERSAL_PLATFORM = "通用";
+import { UNIVERSAL } from "../scripts/scriptRules";
 
 /** The account fields the automation tab reads. */
 export interface TaskAccount {
@@ -23,7 +21,7 @@ export const TAKEOVER_CLOUD_NOTE = "该脚本包含人工接管，仅支持当�
 /** The scripts offered for an account: universal ones and those of its platform (any case). */
 export function applicableScripts<T extends Pick<AutomationScript, "platform">>(scripts: readonly T[], platform: string): T[] {
   const wanted = platform.toLowerCase();
-  return scripts.filter((script) => script.platform === UNIVERSAL_PLATFORM || script.platform.toLowerCase() === wanted);
+  return scripts.filter((script) => script.platform === UNIVERSAL || script.platform.toLowerCase() === wanted);
 }
 
 /** A graph with a human.takeover node runs only on this computer. */
