@@ -3,12 +3,13 @@
 // and this test acts as the person through the browser's DevTools endpoint
 // (trusted input, as a person's): it opens a loopback page, types, chooses,
 // ticks, presses Enter, clicks 150 times and ends the recording with the
-// control in the page. The shell's listing then holds the completed document.
+// control in the page, while the program refuses the batches for a time. The
+// shell's listing then holds the completed document.
 //
 // Usage: node test_harness_recording.mjs <ostrelin-harness> <ostrelin-automation-native-host>
 import assert from 'node:assert/strict';
 import { createHash, randomUUID } from 'node:crypto';
-import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -114,6 +115,11 @@ test('a recording of trusted input in the top document, ended by the control in 
   const recordingId = await call('arm_automation_recording', {
     accountId, sessionId: 's1', organizationId: ORGANIZATION, userId: USER, name: 'TikTok 操作录制', platform: 'TikTok',
   });
+  // While a file stands where the recording's folder goes, the program refuses every batch: the
+  // extension must send them again until they are stored.
+  const blocker = path.join(relay.home, 'data', 'com.ostrelin.desktop', 'recordings', ORGANIZATION);
+  mkdirSync(path.dirname(blocker), { recursive: true });
+  writeFileSync(blocker, '');
   await page.goto(pageUrl);
   const end = page.getByRole('button', { name: '结束录制' });
   await end.waitFor();
@@ -129,6 +135,7 @@ test('a recording of trusted input in the top document, ended by the control in 
   await page.keyboard.type('鞋');
   await page.keyboard.press('Enter');
   for (let i = 0; i < CLICKS; i += 1) await page.locator('#send').click();
+  rmSync(blocker);
   await end.click();
   await end.waitFor({ state: 'detached' });
 
