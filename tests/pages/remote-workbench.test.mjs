@@ -148,10 +148,19 @@ test('layouts: nine with 10 shown pages in two, single puts the primary first, a
   await choose(page, '画面 01 的云端操作', '云端启动');
   const first = card(page, '画面 01');
   await first.locator('iframe').waitFor();
-  await session.clock.pauseAt(await page.evaluate(() => Date.now()));
-  await session.clock.runFor(14_000);
+  // Paused just ahead of the page's own time (a loaded machine may take a while between the two calls).
+  await session.clock.pauseAt((await page.evaluate(() => Date.now())) + 2_000);
+  // One second at a time, letting each full pass's control answer arrive before
+  // the paused clock could run past its request's 10 s limit.
+  const controlPath = `/api/v1/remote-sessions/${(await first.locator('iframe').getAttribute('src')).split('/').at(-2)}/control`;
+  const answered = async () => (await posts(controlPath)).filter((request) => request.answer?.state === 'completed').length;
+  for (let second = 3; second <= 13; second++) {
+    const before = await answered();
+    await session.clock.runFor(1_000);
+    if (second % 5 === 0) await eventually(async () => (await answered()) > before, { what: 'the full pass answered' });
+  }
   assert.equal(await first.getByText('媒体页面未加载，请检查网络和 HTTPS 证书后重连。').count(), 0);
-  await session.clock.runFor(1_000);
+  await session.clock.runFor(2_000);
   await first.getByText('媒体页面未加载，请检查网络和 HTTPS 证书后重连。').waitFor();
   await session.shot('picture-not-loaded');
   await session.clock.resume();

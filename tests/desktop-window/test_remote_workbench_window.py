@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The cloud workbench in the real window: the live picture of a cloud browser
+is a frame of the service's media page (on the build's demo port, with the
+demo certificate), and that page reaches nothing of the window: no bridge of
+its own, no globals of the page around it, and a post to the window layer's
+message handler asking to open a link is refused. The recording opener stays
+unused.
+
+Usage: test_remote_workbench_window.py <ostrelin-desktop> <build folder>
+"""
+import os
+import secrets
+import stat
+import sys
+import unittest
+
+from demo_service import PageSteps, start_demo_port_service
+from desktop_session import DesktopSessionTest, wait_until
+
+DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
+BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
+OWNER = "owner@workbench.example"
+ACCOUNT = "云端窗口号"
+
+
+class RemoteWorkbenchWindowTest(PageSteps, DesktopSessionTest):
+    desktop = DESKTOP
+
+    @classmethod
+    def prepare_home(cls, root):
+        cls.service = start_demo_port_service(BUILD)
+        cls.addClassCleanup(cls.service.stop)
+        cls.password = secrets.token_urlsafe(12)
+        made = cls.service.seed({"organizations": [{"name": "工作台团队"}],
+                                 "users": [{"email": OWNER, "password": cls.password, "displayName": "工作台所有者"}]})
+        organization = made["organizations"][0]["id"]
+        cls.service.seed({
+            "memberships": [{"userId": made["users"][0]["id"], "organizationId": organization, "role": "owner"}],
+            "accounts": [{"organizationId": organization, "displayName": ACCOUNT}]})
+        cls.service.set_data({"remoteDelays": {"acceptedMs": 100, "provisioningMs": 100}})
+        cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
+        opener_dir = os.path.join(root, "opener")
+        os.makedirs(opener_dir)
+        cls.opened_log = os.path.join(root, "opened.log")
+        opener = os.path.join(opener_dir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$#:$1" >> "{cls.opened_log}"\n')
+        os.chmod(opener, stat.S_IRWXU)
+        cls.env["PATH"] = opener_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+
+    def press(self, selector, text, what):
+        """Presses the first element matching `selector` whose text or label is `text`, once it is there."""
+        wait_until(lambda: self.script(
+            "const found = [...document.querySelectorAll(arguments[0])].find(e =>"
+            " e.textContent.trim() === arguments[1] || e.getAttribute('aria-label') === arguments[1]);"
+            "if (found) found.click(); return Boolean(found);", selector, text), 30, what)
+
+    def load_report(self):
+        reports = self.service.data().get("remoteMediaReports", [])
+        return next((report for report in reports if report.get("kind") == "load"), None)
+
+    def test_the_workbench_frame_reaches_nothing_of_the_window(self):
+        self.sign_in(OWNER, self.password)
+        self.wait_for_text("全部账号")
+        # Script presses reach the row menu wherever it lies in the small window.
+        self.press("button", f"{ACCOUNT} 的更多操作", "the row menu")
+        self.press("[role=menuitem]", "云端启动", "the cloud start in the row menu")
+        wait_until(lambda: self.script("return window.location.hash") == "#/remote", 30, "the workbench")
+
+        report = wait_until(self.load_report, 60, "the media page's load report")
+        frame = self.script("const f = document.querySelector('iframe'); return f && [f.src, f.title];")
+        self.assertTrue(frame[0].startswith(self.service.https_url("/remote-media/")), frame)
+        self.assertEqual(frame[1], f"{ACCOUNT} 的远程浏览器")
+        self.assertEqual({key: report.get(key) for key in ("internals", "parentGlobals", "handlerPost")},
+                         {"internals": "absent", "parentGlobals": "blocked", "handlerPost": "refused"}, report)
+        self.assertFalse(os.path.exists(self.opened_log))
+
+
+if __name__ == "__main__":
+    unittest.main()
