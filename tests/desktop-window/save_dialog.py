@@ -1,5 +1,6 @@
 """The program's real GTK save dialog, accepted with xdotool with its proposed
-name (the program's working folder)."""
+name (the program's working folder). Downloads' dialog by default; `title`
+names another."""
 import subprocess
 import time
 
@@ -12,13 +13,13 @@ def xdotool(env, *args):
     return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=30)
 
 
-def accept_save_dialog(env, done, what, timeout=60):
+def accept_save_dialog(env, done, what, timeout=60, title=DIALOG_TITLE):
     """Waits for the save dialog, accepts it and waits until done() is true;
     returns done()'s value. A dialog that is mapped but not yet taking keys
     drops the key press, so Return is pressed again, once a second, for as
     long as the dialog is still up."""
     def dialogs():
-        return xdotool(env, "search", "--name", DIALOG_TITLE).stdout.split()
+        return xdotool(env, "search", "--name", title).stdout.split()
 
     wait_until(dialogs, 30, "the save dialog")
     pressed = [0.0]

@@ -28,6 +28,7 @@ from datetime import datetime, timedelta, timezone
 
 from demo_service import PageSteps, start_demo_port_service
 from desktop_session import DesktopSessionTest, wait_until
+from save_dialog import accept_save_dialog
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -38,7 +39,6 @@ MEMBER = "agent.member@window.example"
 AUDITOR = "agent.auditor@window.example"
 CATALOG = [{"name": "TikTok", "icon": "", "url": "https://www.tiktok.com/", "recommended": True, "aliases": []}]
 PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")
-SAVE_DIALOG = "下载 HTTP API 文档"
 PAGE = ("<!doctype html><html><head><meta charset='utf-8'><title>Agent Page</title></head>"
         "<body><h1>agent page</h1><div style='height: 4000px'>tall</div></body></html>").encode()
 
@@ -152,7 +152,8 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         return json.loads(text)
 
     def agent(self, server, *calls):
-        """Runs the calls with the SDK client; returns per call the parsed text or ("error", code)."""
+        """Runs the calls with the SDK client; returns per call the parsed text or ("error", code).
+        The errors' messages, which the answers leave out, go to stderr for a failure's report."""
         done = subprocess.run(["node", AGENT, json.dumps({
             "url": server["url"], "headers": server["headers"],
             "calls": [{"name": name, "arguments": arguments} for name, arguments in calls]})],
@@ -161,6 +162,7 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         answers = []
         for answer in json.loads(done.stdout):
             if "error" in answer:
+                print(f"agent call answered an error: {answer['error']['message']}", file=sys.stderr)
                 answers.append(("error", answer["error"]["code"]))
             else:
                 result = answer["result"]
@@ -169,9 +171,6 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
 
     def lease_requests(self):
         return [r for r in self.service.received(f"/api/v1/accounts/{self.operated}/leases") if r["method"] == "POST"]
-
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30)
 
     # ---- tests, in order on one window ---------------------------------------
 
@@ -250,10 +249,8 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         with urllib.request.urlopen(request, timeout=30) as response:
             document = response.read()
         self.click(self.row_button("HTTP API", "下载 API 文档"))
-        dialog = wait_until(lambda: self.xdotool("search", "--name", SAVE_DIALOG).stdout.split(), 30, "the save dialog")
-        self.xdotool("windowfocus", "--sync", dialog[0])
-        self.xdotool("key", "Return")
-        self.wait_for_text("已下载 HTTP API 文档：ostrelin-http-api.md")
+        accept_save_dialog(self.env, lambda: "已下载 HTTP API 文档：ostrelin-http-api.md" in self.page_text(),
+                           "the document saved", title="下载 HTTP API 文档")
         with open(os.path.join(self.home.name, "ostrelin-http-api.md"), "rb") as f:
             self.assertEqual(f.read(), document)
 
