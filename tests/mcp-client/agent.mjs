@@ -9,7 +9,9 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 
 const { url, headers, calls } = JSON.parse(process.argv[2]);
-const failure = (error) => ({ error: { code: error.code ?? null, message: String(error.message ?? error) } });
+// A transport failure ("fetch failed") names its reason only in its cause.
+const described = (error) => String(error?.message ?? error) + (error?.cause ? ` (${described(error.cause)})` : '');
+const failure = (error) => ({ error: { code: error.code ?? null, message: described(error) } });
 
 const client = new Client({ name: 'ostrelin-window-agent', version: '1.0.0' });
 const transport = new StreamableHTTPClientTransport(new URL(url), { requestInit: { headers } });
