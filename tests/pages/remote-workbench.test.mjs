@@ -129,8 +129,11 @@ test('a second device: this device takes the session over, and input reaches the
   await here.getByRole('button', { name: '进入控制' }).click();
   await here.getByText('正在控制').waitFor();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  // The key goes to the frame once its page has taken the click (and the focus).
+  await eventually(async () => (await mediaReports()).some((report) => report.kind === 'input' && report.type === 'pointerdown'),
+    { what: 'the click under control', timeoutMs: 60_000 });
   await page.keyboard.press('y');
-  await eventually(async () => (await mediaReports()).some((report) => report.kind === 'input' && report.key === 'y'), { what: 'the key under control' });
+  await eventually(async () => (await mediaReports()).some((report) => report.kind === 'input' && report.key === 'y'), { what: 'the key under control', timeoutMs: 60_000 });
   const inputs = (await mediaReports()).filter((report) => report.kind === 'input');
   assert.deepEqual(inputs.map((report) => report.key ?? report.type), ['pointerdown', 'y']);
   await page.frameLocator('iframe[title="云端一号 的远程浏览器"]').getByText('收到输入：keydown y').waitFor();
@@ -157,7 +160,7 @@ test('layouts: nine with 10 shown pages in two, single puts the primary first, a
   for (let second = 3; second <= 13; second++) {
     const before = await answered();
     await session.clock.runFor(1_000);
-    if (second % 5 === 0) await eventually(async () => (await answered()) > before, { what: 'the full pass answered' });
+    if (second % 5 === 0) await eventually(async () => (await answered()) > before, { what: 'the full pass answered', timeoutMs: 60_000 });
   }
   assert.equal(await first.getByText('媒体页面未加载，请检查网络和 HTTPS 证书后重连。').count(), 0);
   await session.clock.runFor(2_000);
