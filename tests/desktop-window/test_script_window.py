@@ -6,38 +6,19 @@ project's automation extension and native host) through to "已完成" steps.
 
 Usage: test_script_window.py <ostrelin-desktop> <build folder>   (CTest holds the lock "demo_service")
 """
-import http.server
 import json
-import os
-import secrets
-import shutil
 import sys
-import tempfile
-import threading
 import unittest
-import urllib.request
 
+from account_browsers import heading_graph, seed_owner_with_account, serve_page, service_api, use_account_browsers
 from demo_service import PageSteps, start_demo_port_service
 from desktop_session import DesktopSessionTest, wait_until
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
-REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 OWNER = "scripts@window.example"
 ACCOUNT = "脚本账号"
-PAGE = "<!doctype html><title>脚本页面</title><h1>脚本运行页面</h1>".encode()
-
-
-class Page(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):  # noqa: N802 (the server's name)
-        self.send_response(200)
-        self.send_header("content-type", "text/html; charset=utf-8")
-        self.send_header("content-length", str(len(PAGE)))
-        self.end_headers()
-        self.wfile.write(PAGE)
-
-    def log_message(self, *args):
-        pass
+PAGE = "<!doctype html><title>脚本页面</title><h1>脚本运行页面</h1>"
 
 
 class ScriptWindowTest(PageSteps, DesktopSessionTest):
@@ -45,50 +26,20 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
 
     @classmethod
     def prepare_home(cls, root):
-        cls.site = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
-        threading.Thread(target=cls.site.serve_forever, daemon=True).start()
-        cls.addClassCleanup(cls.site.server_close)
-        cls.addClassCleanup(cls.site.shutdown)
+        cls.page_port = serve_page(cls, PAGE)
         cls.service = start_demo_port_service(BUILD)
         cls.addClassCleanup(cls.service.stop)
         # Profile archives go to the stand-in's storage on its plain port.
         cls.service.set_data({"storageBase": cls.service.http_url()})
-        cls.password = secrets.token_urlsafe(12)
-        cls.token = secrets.token_hex(24)
-        made = cls.service.seed({"organizations": [{"name": "脚本团队"}],
-                                 "users": [{"email": OWNER, "password": cls.password}]})
-        organization, user = made["organizations"][0]["id"], made["users"][0]["id"]
-        cls.account = cls.service.seed({
-            "memberships": [{"userId": user, "organizationId": organization, "role": "owner"}],
-            "accounts": [{"organizationId": organization, "displayName": ACCOUNT}],
-            "tokens": [{"token": cls.token, "userId": user, "organizationId": organization}]})["accounts"][0]["id"]
-        graph = {"schemaVersion": 1, "entry": "open", "nodes": [
-            {"id": "open", "type": "browser.navigate", "version": 1,
-             "config": {"url": f"http://127.0.0.1:{cls.site.server_port}/"}, "next": {"success": "heading"}},
-            {"id": "heading", "type": "browser.read", "version": 1, "config": {"selector": "h1"},
-             "next": {"success": "end"}},
-            {"id": "end", "type": "flow.end", "version": 1, "config": {}, "next": {}}]}
+        cls.account = seed_owner_with_account(cls, OWNER, "脚本团队", ACCOUNT)
+        graph = heading_graph(cls.page_port)
         cls.script_id = cls.api("POST", "/automation/scripts",
                                 {"name": "读取标题", "platform": "通用", "graph": graph})["id"]
-        # A short temporary folder of the program's own: Chromium's single-instance socket lives under it.
-        temporary = tempfile.mkdtemp(prefix="ostrelin-win-", dir="/tmp")
-        cls.addClassCleanup(shutil.rmtree, temporary, ignore_errors=True)
-        cls.env.update(
-            OSTRELIN_API_CA_FILE=cls.service.ca_file,
-            OSTRELIN_BROWSER_PATH=os.path.join(REPO, "tests", "browser-wrapper", "chromium"),
-            OSTRELIN_AUTOMATION_EXTENSION_PATH=os.path.join(REPO, "tests", "extension"),
-            OSTRELIN_AUTOMATION_NATIVE_HOST_PATH=os.path.join(os.path.dirname(os.path.abspath(DESKTOP)),
-                                                              "ostrelin-automation-native-host"),
-            TMPDIR=temporary)
+        use_account_browsers(cls, DESKTOP, cls.service)
 
     @classmethod
     def api(cls, method, path, body=None):
-        request = urllib.request.Request(cls.service.http_url("/api/v1" + path), method=method,
-                                         data=None if body is None else json.dumps(body).encode(),
-                                         headers={"content-type": "application/json",
-                                                  "authorization": f"Bearer {cls.token}"})
-        with urllib.request.urlopen(request, timeout=10) as answer:
-            return json.load(answer)
+        return service_api(cls.service, cls.token, method, path, body)
 
     def click_xpath(self, xpath):
         self.call("POST", f"{self.session}/element/{self.element_id(self.find(xpath))}/click", {})

@@ -1,0 +1,83 @@
+"""What window tests that run real account browsers share: Debian's Chromium
+through the test wrapper with the project's automation extension and the
+built native host, a loopback page for the browser to open, and the service's
+API called with a seeded token."""
+import http.server
+import json
+import os
+import secrets
+import shutil
+import tempfile
+import threading
+import urllib.request
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def serve_page(test_class, html):
+    """Serves `html` on a free loopback port until the class ends; returns the port."""
+    body = html.encode()
+
+    class Page(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):  # noqa: N802 (the server's name)
+            self.send_response(200)
+            self.send_header("content-type", "text/html; charset=utf-8")
+            self.send_header("content-length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    site = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
+    threading.Thread(target=site.serve_forever, daemon=True).start()
+    test_class.addClassCleanup(site.server_close)
+    test_class.addClassCleanup(site.shutdown)
+    return site.server_port
+
+
+def use_account_browsers(test_class, desktop, service):
+    """Points the program at the test browser, extension and native host, and at the stand-in."""
+    # A short temporary folder of the program's own: Chromium's single-instance socket lives under it.
+    temporary = tempfile.mkdtemp(prefix="ostrelin-win-", dir="/tmp")
+    test_class.addClassCleanup(shutil.rmtree, temporary, ignore_errors=True)
+    test_class.env.update(
+        OSTRELIN_API_CA_FILE=service.ca_file,
+        OSTRELIN_BROWSER_PATH=os.path.join(REPO, "tests", "browser-wrapper", "chromium"),
+        OSTRELIN_AUTOMATION_EXTENSION_PATH=os.path.join(REPO, "tests", "extension"),
+        OSTRELIN_AUTOMATION_NATIVE_HOST_PATH=os.path.join(os.path.dirname(os.path.abspath(desktop)),
+                                                          "ostrelin-automation-native-host"),
+        TMPDIR=temporary)
+
+
+def service_api(service, token, method, path, body=None):
+    """One call of the service's API as the holder of `token`; returns the answer's JSON."""
+    request = urllib.request.Request(service.http_url("/api/v1" + path), method=method,
+                                     data=None if body is None else json.dumps(body).encode(),
+                                     headers={"content-type": "application/json", "authorization": f"Bearer {token}"})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return json.load(answer)
+
+
+def seed_owner_with_account(test_class, email, team, account_name):
+    """An organisation `team` whose owner `email` holds an API token and one
+    account; sets the class's password and token and returns the account id."""
+    test_class.password = secrets.token_urlsafe(12)
+    test_class.token = secrets.token_hex(24)
+    service = test_class.service
+    made = service.seed({"organizations": [{"name": team}], "users": [{"email": email, "password": test_class.password}]})
+    organization, user = made["organizations"][0]["id"], made["users"][0]["id"]
+    return service.seed({
+        "memberships": [{"userId": user, "organizationId": organization, "role": "owner"}],
+        "accounts": [{"organizationId": organization, "displayName": account_name}],
+        "tokens": [{"token": test_class.token, "userId": user, "organizationId": organization}]})["accounts"][0]["id"]
+
+
+def heading_graph(port):
+    """A graph that opens the loopback page on `port` and reads its heading."""
+    return {"schemaVersion": 1, "entry": "open", "nodes": [
+        {"id": "open", "type": "browser.navigate", "version": 1,
+         "config": {"url": f"http://127.0.0.1:{port}/"}, "next": {"success": "heading"}},
+        {"id": "heading", "type": "browser.read", "version": 1, "config": {"selector": "h1"},
+         "next": {"success": "end"}},
+        {"id": "end", "type": "flow.end", "version": 1, "config": {}, "next": {}}]}
