@@ -1,7 +1,9 @@
 """An Xvfb of a test's own, on a display number the server picks itself
 (-displayfd), so parallel suites never race for one."""
+import ctypes
 import os
 import select
+import signal
 import subprocess
 import sys
 
@@ -13,11 +15,21 @@ def stop(process, timeout=10):
     processes.stop(process, grace=timeout)
 
 
+PR_SET_PDEATHSIG = 1
+
+
+def end_with_parent():
+    """In the child before exec: the server is ended when the test process
+    dies without its clean-ups (killed by a time limit, say)."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
 def start_xvfb():
     """Starts the server; returns the process and the DISPLAY value."""
     read_end, write_end = os.pipe()
     xvfb = processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL,
+                           preexec_fn=end_with_parent)
     os.close(write_end)
     number = b""
     while not number.endswith(b"\n"):
