@@ -343,7 +343,10 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   await studio.getByLabel('修改要求').fill('换成海边');
   settle = await failNext(OPERATIONS, { drop: true });
   await studio.getByRole('button', { name: '生成修改版' }).click();
+  // The notice shows as soon as the request is stored; the lost answer only
+  // once the browser has given up on it.
   await studio.getByText('上次提交尚未确认。重试将复用原请求，不会重复生成。').waitFor();
+  await studio.getByRole('alert').getByText('操作失败，请重试').waitFor();
   await settle();
   const [lost] = await posted(OPERATIONS);
   assert.deepEqual({ inputImage: lost.inputImage, metadata: lost.metadata, images: lost.images }, { inputImage: { mediaId: photo.id }, metadata: { source: 'media_library' }, images: 1 });
