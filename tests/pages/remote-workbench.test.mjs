@@ -153,14 +153,18 @@ test('layouts: nine with 10 shown pages in two, single puts the primary first, a
   await first.locator('iframe').waitFor();
   // Paused just ahead of the page's own time (a loaded machine may take a while between the two calls).
   await session.clock.pauseAt((await page.evaluate(() => Date.now())) + 2_000);
-  // One second at a time, letting each full pass's control answer arrive before
-  // the paused clock could run past its request's 10 s limit.
-  const controlPath = `/api/v1/remote-sessions/${(await first.locator('iframe').getAttribute('src')).split('/').at(-2)}/control`;
-  const answered = async () => (await posts(controlPath)).filter((request) => request.answer?.state === 'completed').length;
+  // One second at a time, and on only once every pass begun has had both its
+  // answers (the session's, then the control's), so the paused clock never runs
+  // past a request's 10 s limit while the request is still out.
+  const sessionPath = `/api/v1/remote-sessions/${(await first.locator('iframe').getAttribute('src')).split('/').at(-2)}`;
+  const settled = async () => {
+    const passes = (await suite.standin.received()).filter((request) =>
+      (request.method === 'GET' && request.path === sessionPath) || (request.method === 'POST' && request.path === `${sessionPath}/control`));
+    return passes.at(-1)?.method !== 'GET' && passes.every((request) => request.answer?.state === 'completed');
+  };
   for (let second = 3; second <= 13; second++) {
-    const before = await answered();
     await session.clock.runFor(1_000);
-    if (second % 5 === 0) await eventually(async () => (await answered()) > before, { what: 'the full pass answered', timeoutMs: 60_000 });
+    await eventually(settled, { what: 'the passes begun to be answered', timeoutMs: 60_000 });
   }
   assert.equal(await first.getByText('媒体页面未加载，请检查网络和 HTTPS 证书后重连。').count(), 0);
   await session.clock.runFor(2_000);
