@@ -21,7 +21,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "xvfb"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
-from xvfb_server import start_xvfb, stop  # noqa: E402
+from xvfb_server import start_window_manager, start_xvfb, stop  # noqa: E402
 
 APP_ORIGIN = "ostrelin-app://localhost"
 
@@ -73,6 +73,8 @@ class DesktopSessionTest(unittest.TestCase):
     """One program, one WebKitWebDriver session and one Xvfb for the class."""
     desktop = "build/bin/ostrelin-desktop"
     launch_arguments = ()
+    # A test of window states the window manager grants (full screen) asks for one.
+    window_manager = False
 
     @classmethod
     def setUpClass(cls):
@@ -89,6 +91,8 @@ class DesktopSessionTest(unittest.TestCase):
         cls.prepare_home(root)
         cls.xvfb, cls.env["DISPLAY"] = start_xvfb()
         cls.addClassCleanup(stop, cls.xvfb)
+        if cls.window_manager:
+            cls.addClassCleanup(stop, start_window_manager(cls.env["DISPLAY"]))
 
         port = free_port()
         cls.log_path = os.path.join(root, "driver.log")

@@ -23,6 +23,7 @@ PAGE = "<!doctype html><title>脚本页面</title><h1>脚本运行页面</h1>"
 
 class ScriptWindowTest(PageSteps, DesktopSessionTest):
     desktop = DESKTOP
+    window_manager = True
 
     @classmethod
     def prepare_home(cls, root):
@@ -55,7 +56,23 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
         sheets = self.script("return [...document.styleSheets].map(sheet => sheet.href || '')")
         self.assertTrue(any("/GraphEditor-" in href and href.endswith(".css") for href in sheets), sheets)
 
-    def test_2_run_on_a_real_account_completes_with_finished_steps(self):
+    def window_fills_the_screen(self):
+        return self.script("return innerWidth === screen.width && innerHeight === screen.height")
+
+    def test_2_full_screen_is_the_window_s_own_and_escape_leaves_it(self):
+        self.assertFalse(self.window_fills_the_screen())
+        self.click_button("全屏显示流程图")
+        wait_until(self.window_fills_the_screen, 30, "the window to fill the screen")
+        self.wait_for_text("退出流程图全屏")
+        # The page asks the window, not the document, for full screen.
+        self.assertIsNone(self.script("return document.fullscreenElement"))
+        escape = "\ue00c"
+        self.call("POST", f"{self.session}/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
+            {"type": "keyDown", "value": escape}, {"type": "keyUp", "value": escape}]}]})
+        wait_until(lambda: not self.window_fills_the_screen(), 30, "the window to leave full screen")
+        self.wait_for_text("全屏显示流程图")
+
+    def test_3_run_on_a_real_account_completes_with_finished_steps(self):
         self.click_button("运行脚本")
         self.wait_for_text("运行脚本：读取标题")
         self.click_xpath("//*[@role='dialog']//button[@aria-haspopup='listbox']")

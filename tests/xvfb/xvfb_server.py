@@ -6,6 +6,7 @@ import select
 import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
@@ -42,3 +43,22 @@ def start_xvfb():
         number += chunk
     os.close(read_end)
     return xvfb, ":" + number.decode().strip()
+
+
+def start_window_manager(display):
+    """Starts a window manager (openbox) on `display` and waits until it
+    manages the screen: without one, a window's full-screen and similar
+    states are never granted. Returns the process."""
+    manager = processes.start(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=end_with_parent)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"],
+                               capture_output=True, text=True, timeout=30)
+        if "window id" in found.stdout:
+            return manager
+        if manager.poll() is not None:
+            break
+        time.sleep(0.05)
+    stop(manager, 0)
+    raise RuntimeError("the window manager did not start")
