@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
+
+#include <poll.h>
 
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -36,6 +39,7 @@ class Listener : public ::testing::Test {
       return std::nullopt;
     };
     service.handle = [this](HttpRequest request) -> asio::awaitable<HttpResponse> {
+      if (request.target == "/slow") ++slow_started_;
       asio::steady_timer tick(co_await asio::this_coro::executor);
       while (request.target == "/slow" && !release_) {
         tick.expires_after(10ms);
@@ -77,10 +81,36 @@ class Listener : public ::testing::Test {
     }
   }
 
+  // A new connection sending "/slow", once it holds the place of `idle`
+  // (which is then closed). The server marks a connection idle only after
+  // its answer is out, so an attempt may come too early and be refused: it
+  // is made again.
+  tcp::socket take_place_of(tcp::socket& idle) {
+    for (;;) {
+      auto busy = connect();
+      send(busy, "/slow");
+      pollfd watched[2] = {{idle.native_handle(), POLLIN, 0}, {busy.native_handle(), POLLIN, 0}};
+      if (::poll(watched, 2, 20'000) <= 0) return busy;  // neither: the checks that follow say so
+      if (watched[0].revents != 0) return busy;
+      const std::string refusal = answer(busy);
+      EXPECT_TRUE(refusal.starts_with("HTTP/1.1 503")) << refusal;
+    }
+  }
+
+  // Waits (up to 20 s) until `count` "/slow" requests are being answered.
+  void wait_for_slow(int count) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (slow_started_ < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(slow_started_, count);
+  }
+
   common::Runtime runtime_{2, 1};
   asio::io_context client_io_;
   std::uint16_t port_ = 0;
   std::atomic<bool> release_ = false;
+  std::atomic<int> slow_started_ = 0;
 };
 
 TEST_F(Listener, RequestIsRefusedOnItsHeadWithoutWaitingForTheBody) {
@@ -104,12 +134,11 @@ TEST_F(Listener, IdleConnectionsMakeRoomAndBusyOnesRefuse) {
   send(second_idle, "/quick");
   EXPECT_NE(answer(second_idle).find("done /quick"), std::string::npos);
 
-  auto first_busy = connect();
-  send(first_busy, "/slow");
+  auto first_busy = take_place_of(first_idle);
   EXPECT_EQ(answer(first_idle), "");  // closed to make room
-  auto second_busy = connect();
-  send(second_busy, "/slow");
+  auto second_busy = take_place_of(second_idle);
   EXPECT_EQ(answer(second_idle), "");
+  wait_for_slow(2);
 
   auto refused = connect();
   const std::string text = answer(refused);
