@@ -85,6 +85,21 @@ asio::awaitable<void> refuse_and_close(beast::tcp_stream& stream, HttpResponse a
   }
 }
 
+// The service's answer; a request whose handling fails with an exception is
+// answered 500 (and the failure told on the diagnostics stream) instead of
+// leaving its client with a connection closed under it.
+asio::awaitable<HttpResponse> answer(const HttpService& service, HttpRequest request) {
+  const std::string target = request.target.substr(0, request.target.find('?'));
+  std::string failure;
+  try {
+    co_return co_await service.handle(std::move(request));
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  std::cerr << "Ostrelin MCP listener: handling " << target << " failed: " << failure << std::endl;
+  co_return text_answer(500, "internal error");
+}
+
 asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> service,
                               std::shared_ptr<ConnectionSlots> slots, HttpLimits limits) {
   beast::error_code ignored;
@@ -140,8 +155,7 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
     const unsigned version = message.version();
     const bool keep_alive = message.keep_alive();
     stream.expires_never();
-    auto response =
-        beast_response(co_await service->handle(plain_request(std::move(message))), version, keep_alive);
+    auto response = beast_response(co_await answer(*service, plain_request(std::move(message))), version, keep_alive);
     stream.expires_after(kWriteTimeout);
     auto [written, sent] = co_await http::async_write(stream, response, use_tuple);
     (void)sent;
@@ -158,7 +172,16 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<HttpSe
       std::cerr << "Ostrelin MCP listener: " << socket.error().message() << std::endl;
       co_return;
     }
-    asio::co_spawn(acceptor.get_executor(), session(std::move(*socket), service, slots, limits), asio::detached);
+    asio::co_spawn(acceptor.get_executor(), session(std::move(*socket), service, slots, limits),
+                   [](const std::exception_ptr& failure) {
+                     if (!failure) return;
+                     try {
+                       std::rethrow_exception(failure);
+                     } catch (const std::exception& error) {
+                       std::cerr << "Ostrelin MCP listener: a connection ended on a failure: " << error.what()
+                                 << std::endl;
+                     }
+                   });
   }
 }
 

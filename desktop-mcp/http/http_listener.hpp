@@ -1,7 +1,8 @@
 // Serves HTTP/1.x on an already bound and listening acceptor: keep-alive,
 // each request's head looked at before its body is read, request bodies read
 // whole up to `body_limit` bytes (413 beyond, 400 for an unreadable request),
-// each admitted request answered by `handle`. At most `max_connections` are
+// each admitted request answered by `handle` (500 "internal error" when it
+// throws, with a line on standard error). At most `max_connections` are
 // served at once (see ConnectionSlots); a connection beyond them is answered
 // 503 "too many connections" and closed.
 #pragma once

@@ -2,6 +2,7 @@
 // the body is read, and the limit of connections served at once.
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -40,6 +41,7 @@ class Listener : public ::testing::Test {
     };
     service.handle = [this](HttpRequest request) -> asio::awaitable<HttpResponse> {
       if (request.target == "/slow") ++slow_started_;
+      if (request.target == "/throw") throw std::runtime_error("thrown by the handler");
       asio::steady_timer tick(co_await asio::this_coro::executor);
       while (request.target == "/slow" && !release_) {
         tick.expires_after(10ms);
@@ -121,6 +123,19 @@ TEST_F(Listener, RequestIsRefusedOnItsHeadWithoutWaitingForTheBody) {
   const std::string refused = answer(client);
   EXPECT_TRUE(refused.starts_with("HTTP/1.1 401")) << refused;
   EXPECT_NE(refused.find("refused on the head"), std::string::npos) << refused;
+}
+
+// A handler that throws leaves its client an answer, and the connection
+// serves the next request.
+TEST_F(Listener, FailedHandlingIsAnsweredAndTheConnectionKept) {
+  serve(8);
+  auto client = connect();
+  send(client, "/throw");
+  const std::string failed = answer(client);
+  EXPECT_TRUE(failed.starts_with("HTTP/1.1 500")) << failed;
+  EXPECT_TRUE(failed.ends_with("internal error")) << failed;
+  send(client, "/quick");
+  EXPECT_NE(answer(client).find("done /quick"), std::string::npos);
 }
 
 // With every place taken, a new connection replaces the oldest one that only

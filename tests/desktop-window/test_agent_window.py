@@ -163,6 +163,8 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         for answer in json.loads(done.stdout):
             if "error" in answer:
                 print(f"agent call answered an error: {answer['error']['message']}", file=sys.stderr)
+                if answer["error"].get("code") is None:  # no answer at all: what the program said of it
+                    print("".join(self.driver_log().splitlines(keepends=True)[-40:]), file=sys.stderr)
                 answers.append(("error", answer["error"]["code"]))
             else:
                 result = answer["result"]

@@ -33,7 +33,8 @@ constexpr std::string_view kSource = R"JS((function () {
   }
   function invoke(cmd, args, options) {
     var message = { key: key, cmd: String(cmd), args: args === undefined ? {} : args };
-    return handler.postMessage(message).then(function (answer) {
+    return handler.postMessage(message).then(function (text) {
+      var answer = typeof text === "string" ? JSON.parse(text) : null;
       if (answer && Object.prototype.hasOwnProperty.call(answer, "ok")) return answer.ok;
       throw answer ? answer.err : "invalid answer from the window layer";
     });

@@ -37,33 +37,32 @@ std::string random_key() {
   return hex;
 }
 
-// A page's reply, answered once on the main thread.
+// A page's reply, answered once on the main thread. The answer goes back as
+// one JSON string, made in the context of the page's own message (the page's
+// bridge parses it): a string crosses into the page without WebKit walking
+// the properties of an object, and no second script engine is involved.
 class ReplyHolder {
  public:
-  explicit ReplyHolder(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
-  ~ReplyHolder() { webkit_script_message_reply_unref(reply_); }
+  ReplyHolder(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~ReplyHolder() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
   ReplyHolder(const ReplyHolder&) = delete;
   ReplyHolder& operator=(const ReplyHolder&) = delete;
 
-  void answer(JSCContext* context, const PageAnswer& answer) {
-    std::string envelope = answer ? "{\"ok\":" + *answer + "}" : "{\"err\":" + answer.error() + "}";
-    JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
-    if (value) {
-      webkit_script_message_reply_return_value(reply_, value);
-      g_object_unref(value);
-    } else {
-      webkit_script_message_reply_return_error_message(reply_, "unreadable answer");
-    }
+  void answer(const PageAnswer& answer) {
+    const std::string envelope = answer ? "{\"ok\":" + *answer + "}" : "{\"err\":" + answer.error() + "}";
+    JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
   }
 
  private:
   WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
 };
-
-JSCContext* reply_context() {
-  static JSCContext* context = jsc_context_new();
-  return context;
-}
 
 std::filesystem::path download_dir() {
   if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return dir;
@@ -107,9 +106,9 @@ struct GtkAppCallbacks {
     char* json = jsc_value_to_json(value, 0);
     std::string text = json ? json : "null";
     g_free(json);
-    auto holder = std::make_shared<ReplyHolder>(reply);
+    auto holder = std::make_shared<ReplyHolder>(reply, jsc_value_get_context(value));
     window->app->handle_page_message(*window, text, [holder](PageAnswer answer) {
-      GtkApp::post([holder, answer = std::move(answer)] { holder->answer(reply_context(), answer); });
+      GtkApp::post([holder, answer = std::move(answer)] { holder->answer(answer); });
     });
     return TRUE;
   }
