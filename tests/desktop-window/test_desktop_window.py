@@ -5,6 +5,7 @@ Usage: test_desktop_window.py <ostrelin-desktop> <folder for the screenshot>
 """
 import ctypes
 import http.server
+import json
 import os
 import subprocess
 import sys
@@ -155,7 +156,7 @@ class DesktopWindowTest(DesktopSessionTest):
                 if (!handler) return done('no handler');
                 handler.postMessage({cmd: 'health', args: {}}).then(r => done(r), e => done(String(e)));""",
                 "args": []})
-            self.assertEqual(answer, {"err": "the window layer answers only the program's own page"})
+            self.assertEqual(json.loads(answer), {"err": "the window layer answers only the program's own page"})
         finally:
             self.call("POST", self.session + "/frame/parent", {})
 
