@@ -44,6 +44,12 @@ class PageSteps:
             label))
         self.call("POST", f"{self.session}/element/{field}/value", {"text": text})
 
+    def click_xpath(self, xpath, timeout=60):
+        """Clicks the element at `xpath` once the page shows it (lists fill in as their answers arrive)."""
+        wait_until(lambda: self.script("return !!document.evaluate(arguments[0], document, null, 9, null)"
+                                       ".singleNodeValue", xpath), timeout, f"{xpath} on the page")
+        self.call("POST", f"{self.session}/element/{self.element_id(self.find(xpath))}/click", {})
+
     def click_button(self, name, kind=None):
         condition = f"normalize-space()='{name}'" + (f" and @type='{kind}'" if kind else "")
         button = self.element_id(self.find(f"//button[{condition}]"))

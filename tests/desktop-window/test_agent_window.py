@@ -130,7 +130,7 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
     # ---- steps ----------------------------------------------------------
 
     def click(self, xpath):
-        self.call("POST", f"{self.session}/element/{self.element_id(self.find(xpath))}/click", {})
+        self.click_xpath(xpath)
 
     def row_button(self, row, name):
         return f"//li[.//h2[normalize-space()='{row}']]//button[normalize-space()='{name}']"

@@ -70,10 +70,6 @@ class RecordingWindowTest(PageSteps, DesktopSessionTest):
         cls.addClassCleanup(cls.form.server_close)
         cls.addClassCleanup(cls.form.shutdown)
 
-    def click_xpath(self, xpath):
-        element = self.element_id(self.find(xpath))
-        self.call("POST", f"{self.session}/element/{element}/click", {})
-
     def devtools_port(self):
         profile = os.path.join(self.env["XDG_DATA_HOME"], "com.ostrelin.desktop", "accounts", self.account, "user-data")
         try:

@@ -42,9 +42,6 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
     def api(cls, method, path, body=None):
         return service_api(cls.service, cls.token, method, path, body)
 
-    def click_xpath(self, xpath):
-        self.call("POST", f"{self.session}/element/{self.element_id(self.find(xpath))}/click", {})
-
     def test_1_the_editor_module_loads_under_the_window_policy(self):
         self.sign_in(OWNER, self.password)
         self.wait_for_text("全部账号")
