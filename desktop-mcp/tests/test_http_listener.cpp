@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 
@@ -83,17 +84,27 @@ class Listener : public ::testing::Test {
     }
   }
 
-  // A new connection sending "/slow", once it holds the place of `idle`
-  // (which is then closed). The server marks a connection idle only after
-  // its answer is out, so an attempt may come too early and be refused: it
-  // is made again.
-  tcp::socket take_place_of(tcp::socket& idle) {
+  // A new connection sending "/slow", once it holds the place of one of the
+  // `idle` ones, which is then closed and taken off the list. The server
+  // marks a connection idle only after its answer is out, so neither the order
+  // of the idle ones is known nor that any is idle yet: an attempt that came
+  // too early is refused, and made again.
+  tcp::socket take_place_of_one(std::vector<tcp::socket*>& idle) {
     for (;;) {
       auto busy = connect();
       send(busy, "/slow");
-      pollfd watched[2] = {{idle.native_handle(), POLLIN, 0}, {busy.native_handle(), POLLIN, 0}};
-      if (::poll(watched, 2, 20'000) <= 0) return busy;  // neither: the checks that follow say so
-      if (watched[0].revents != 0) return busy;
+      std::vector<pollfd> watched{{busy.native_handle(), POLLIN, 0}};
+      for (auto* socket : idle) watched.push_back({socket->native_handle(), POLLIN, 0});
+      if (::poll(watched.data(), watched.size(), 20'000) <= 0) {
+        ADD_FAILURE() << "no idle connection was closed for the new one";
+        return busy;
+      }
+      for (std::size_t at = 1; at < watched.size(); ++at) {
+        if (watched[at].revents == 0) continue;
+        EXPECT_EQ(answer(*idle[at - 1]), "");  // closed to make room
+        idle.erase(idle.begin() + static_cast<std::ptrdiff_t>(at - 1));
+        return busy;
+      }
       const std::string refusal = answer(busy);
       EXPECT_TRUE(refusal.starts_with("HTTP/1.1 503")) << refusal;
     }
@@ -138,8 +149,8 @@ TEST_F(Listener, FailedHandlingIsAnsweredAndTheConnectionKept) {
   EXPECT_NE(answer(client).find("done /quick"), std::string::npos);
 }
 
-// With every place taken, a new connection replaces the oldest one that only
-// waits for a request; once all places hold requests, it is refused.
+// With every place taken, a new connection replaces one that only waits for
+// a request; once all places hold requests, it is refused.
 TEST_F(Listener, IdleConnectionsMakeRoomAndBusyOnesRefuse) {
   serve(2);
   auto first_idle = connect();
@@ -149,10 +160,10 @@ TEST_F(Listener, IdleConnectionsMakeRoomAndBusyOnesRefuse) {
   send(second_idle, "/quick");
   EXPECT_NE(answer(second_idle).find("done /quick"), std::string::npos);
 
-  auto first_busy = take_place_of(first_idle);
-  EXPECT_EQ(answer(first_idle), "");  // closed to make room
-  auto second_busy = take_place_of(second_idle);
-  EXPECT_EQ(answer(second_idle), "");
+  std::vector<tcp::socket*> idle{&first_idle, &second_idle};
+  auto first_busy = take_place_of_one(idle);
+  auto second_busy = take_place_of_one(idle);
+  EXPECT_TRUE(idle.empty());
   wait_for_slow(2);
 
   auto refused = connect();
