@@ -9,6 +9,7 @@ import { test } from 'node:test';
 
 import { TOKEN_KEY, seedOrganisation } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { eventually } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const PENDING_KEY = 'ostrelin.pendingInvitation';
@@ -40,8 +41,6 @@ const pending = (token) => ({ [PENDING_KEY]: JSON.stringify({ token, expires: Da
 const bodies = async (path) => (await suite.standin.received(`/api/v1${path}`)).map((request) => JSON.parse(request.body));
 const inTeam = (page, name) => page.getByRole('button', { name: `当前团队：${name}，切换团队` }).waitFor({ timeout: 30_000 });
 const sessionValue = (page, key) => page.evaluate((name) => window.sessionStorage.getItem(name), key);
-const statusAsked = async () => (await suite.standin.received(STATUS)).length;
-
 /**
  * Moves the paused page clock in steps until `check()` holds; resolves with the
  * time moved. The page schedules its next poll when an answer arrives, which
@@ -62,6 +61,18 @@ async function sendVerification(t, address, label) {
   await page.getByRole('navigation', { name: '账号入口' }).getByRole('button', { name: '加入团队' }).click();
   await page.getByRole('button', { name: '通过邮箱查找邀请' }).click();
   await session.clock.pauseAt((await session.page.evaluate(() => Date.now())) + 1000);
+  // The page's own count of the status requests it made and of the answers it
+  // got: the stand-in sees a request only after a network hop, which a loaded
+  // machine may stretch past a step of the paused clock.
+  await page.evaluate((status) => {
+    const fetchFirst = window.fetch;
+    window.__status = { asked: 0, answered: 0 };
+    window.fetch = (input, init) => {
+      if (!new URL(input instanceof Request ? input.url : String(input)).pathname.endsWith(status)) return fetchFirst(input, init);
+      window.__status.asked += 1;
+      return fetchFirst(input, init).finally(() => { window.__status.answered += 1; });
+    };
+  }, STATUS);
   await page.getByRole('textbox', { name: '受邀邮箱' }).fill(address);
   await page.getByRole('button', { name: '验证邮箱并继续' }).click();
   await suite.standin.waitForReceived((requests) => requests.some((r) => r.path === STATUS), 'the first status');
@@ -243,9 +254,11 @@ test('by e-mail: confirmed on the public page while the flow asks every 2.5 s; f
   const { page } = session;
   await page.getByText('验证邮件已发送。点击邮件中的验证按钮后，返回这里即可继续。').waitFor();
   assert.deepEqual(await bodies('/auth/email-verifications'), [{ email: 'Invited@Example.com' }]);
+  const status = () => page.evaluate(() => window.__status);
+  await eventually(async () => (await status()).answered >= 1, { what: 'the first status answer' });
   await session.clock.runFor(2_000);
-  assert.equal(await statusAsked(), 1, 'not asked again within 2 s');
-  const waited = await advanceUntil(session, async () => (await statusAsked()) >= 2);
+  assert.equal((await status()).asked, 1, 'not asked again within 2 s');
+  const waited = await advanceUntil(session, async () => (await status()).asked >= 2);
   assert.ok(waited <= 2_000, `asked again ${2_000 + waited} ms after the first`);
   await session.shot('waiting-for-verification');
 
