@@ -164,11 +164,14 @@ test('run history pages over cursors; details order steps, count attempts, show 
   await session.goto(`/automation/scripts/${script.id}`);
   await page.getByRole('button', { name: '运行历史' }).click();
   const history = page.getByRole('dialog', { name: '运行历史：巡检流程' });
+  // The page line shows at once; the rows once their answer is in.
   await history.getByText('每页 10 条 · 第 1 页').waitFor();
+  await history.locator('tbody tr').nth(9).waitFor();
   assert.equal(await history.locator('tbody tr').count(), 10);
   await history.getByRole('button', { name: '下一页' }).click();
   await history.getByText('每页 10 条 · 第 2 页').waitFor();
   await history.locator('tbody tr').nth(2).waitFor({ state: 'detached' });
+  await history.locator('tbody tr').nth(1).waitFor();
   assert.equal(await history.locator('tbody tr').count(), 2);
   assert.equal(await history.getByRole('button', { name: '下一页' }).isDisabled(), true);
   await history.getByRole('button', { name: '上一页' }).click();
