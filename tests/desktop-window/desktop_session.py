@@ -92,7 +92,7 @@ class DesktopSessionTest(unittest.TestCase):
         cls.xvfb, cls.env["DISPLAY"] = start_xvfb()
         cls.addClassCleanup(stop, cls.xvfb)
         if cls.window_manager:
-            cls.addClassCleanup(stop, start_window_manager(cls.env["DISPLAY"]))
+            cls.addClassCleanup(stop, start_window_manager(cls.env))
 
         port = free_port()
         cls.log_path = os.path.join(root, "driver.log")

@@ -45,11 +45,13 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
-def start_window_manager(display):
-    """Starts a window manager (openbox) on `display` and waits until it
-    manages the screen: without one, a window's full-screen and similar
-    states are never granted. Returns the process."""
-    manager = processes.start(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
+def start_window_manager(env):
+    """Starts a window manager (openbox) on the display of `env` (whose HOME
+    and XDG folders it keeps to) and waits until it manages the screen:
+    without one, a window's full-screen and similar states are never granted.
+    Returns the process."""
+    display = env["DISPLAY"]
+    manager = processes.start(["openbox", "--sm-disable"], env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=end_with_parent)
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
