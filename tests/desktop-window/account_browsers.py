@@ -11,6 +11,8 @@ import tempfile
 import threading
 import urllib.request
 
+from demo_service import seed_member
+
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
@@ -62,15 +64,10 @@ def service_api(service, token, method, path, body=None):
 def seed_owner_with_account(test_class, email, team, account_name):
     """An organisation `team` whose owner `email` holds an API token and one
     account; sets the class's password and token and returns the account id."""
-    test_class.password = secrets.token_urlsafe(12)
+    organization, user, [account] = seed_member(test_class, email, team, accounts=[{"displayName": account_name}])
     test_class.token = secrets.token_hex(24)
-    service = test_class.service
-    made = service.seed({"organizations": [{"name": team}], "users": [{"email": email, "password": test_class.password}]})
-    organization, user = made["organizations"][0]["id"], made["users"][0]["id"]
-    return service.seed({
-        "memberships": [{"userId": user, "organizationId": organization, "role": "owner"}],
-        "accounts": [{"organizationId": organization, "displayName": account_name}],
-        "tokens": [{"token": test_class.token, "userId": user, "organizationId": organization}]})["accounts"][0]["id"]
+    test_class.service.seed({"tokens": [{"token": test_class.token, "userId": user, "organizationId": organization}]})
+    return account
 
 
 def heading_graph(port):

@@ -6,6 +6,7 @@ that uses it under the lock "demo_service"; a program outside the tests holding
 it (a running `make run`) stops the suite with a message naming the port.
 """
 import os
+import secrets
 import sys
 
 from desktop_session import build_setting, demo_port_taken, wait_until
@@ -20,6 +21,23 @@ def start_demo_port_service(build):
                        cert_dir=build_setting(build, "DEMO_CERT_DIR"))
     except PortTaken:
         raise RuntimeError(demo_port_taken(build)) from None
+
+
+def seed_member(test_class, email, team, *, role="owner", display_name=None, accounts=()):
+    """Seeds, in the class's stand-in, an organisation `team` with the user
+    `email` as `role` (a fresh password in `test_class.password`) and the
+    `accounts` records in it. Returns the organisation's id, the user's id
+    and the accounts' ids."""
+    test_class.password = secrets.token_urlsafe(12)
+    user = {"email": email, "password": test_class.password}
+    if display_name:
+        user["displayName"] = display_name
+    made = test_class.service.seed({"organizations": [{"name": team}], "users": [user]})
+    organization, user_id = made["organizations"][0]["id"], made["users"][0]["id"]
+    seeded = test_class.service.seed({
+        "memberships": [{"userId": user_id, "organizationId": organization, "role": role}],
+        "accounts": [dict(account, organizationId=organization) for account in accounts]})
+    return organization, user_id, [account["id"] for account in seeded.get("accounts", [])]
 
 
 class PageSteps:

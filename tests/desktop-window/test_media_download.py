@@ -9,12 +9,11 @@ program's working folder.
 """
 import base64
 import os
-import secrets
 import sys
 import unittest
 import uuid
 
-from demo_service import PageSteps, start_demo_port_service
+from demo_service import PageSteps, seed_member, start_demo_port_service
 from desktop_session import DesktopSessionTest, wait_until
 from save_dialog import accept_save_dialog
 
@@ -32,12 +31,7 @@ class MediaDownloadTest(PageSteps, DesktopSessionTest):
     def prepare_home(cls, root):
         cls.service = start_demo_port_service(BUILD)
         cls.addClassCleanup(cls.service.stop)
-        cls.password = secrets.token_urlsafe(12)
-        made = cls.service.seed({"organizations": [{"name": "素材团队"}],
-                                 "users": [{"email": OWNER, "password": cls.password, "displayName": "素材所有者"}]})
-        organization = made["organizations"][0]["id"]
-        cls.service.seed({"memberships": [{"userId": made["users"][0]["id"], "organizationId": organization,
-                                           "role": "owner"}]})
+        organization, _, _ = seed_member(cls, OWNER, "素材团队", display_name="素材所有者")
         media_id = str(uuid.uuid4())
         cls.service.set_data({
             "media": [{"id": media_id, "organizationId": organization, "kind": "document", "name": NAME,

@@ -8,13 +8,12 @@ Usage: test_platform_authorization.py <ostrelin-desktop> <build folder>
 """
 import json
 import os
-import secrets
 import stat
 import sys
 import unittest
 import urllib.request
 
-from demo_service import PageSteps, start_demo_port_service
+from demo_service import PageSteps, seed_member, start_demo_port_service
 from desktop_session import DesktopSessionTest, wait_until
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
@@ -30,11 +29,7 @@ class PlatformAuthorizationTest(PageSteps, DesktopSessionTest):
     def prepare_home(cls, root):
         cls.service = start_demo_port_service(BUILD)
         cls.addClassCleanup(cls.service.stop)
-        cls.password = secrets.token_urlsafe(12)
-        made = cls.service.seed({"organizations": [{"name": "平台团队"}],
-                                 "users": [{"email": MANAGER, "password": cls.password, "displayName": "平台管理员"}]})
-        cls.service.seed({"memberships": [{"userId": made["users"][0]["id"],
-                                           "organizationId": made["organizations"][0]["id"], "role": "admin"}]})
+        seed_member(cls, MANAGER, "平台团队", role="admin", display_name="平台管理员")
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
         opener_dir = os.path.join(root, "opener")
         os.makedirs(opener_dir)

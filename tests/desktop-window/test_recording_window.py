@@ -11,13 +11,12 @@ Usage: test_recording_window.py <ostrelin-desktop> <build folder>   (CTest holds
 import http.server
 import json
 import os
-import secrets
 import subprocess
 import sys
 import threading
 import unittest
 
-from demo_service import PageSteps, start_demo_port_service
+from demo_service import PageSteps, seed_member, start_demo_port_service
 from desktop_session import DesktopSessionTest, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -50,14 +49,8 @@ class RecordingWindowTest(PageSteps, DesktopSessionTest):
     def prepare_home(cls, root):
         cls.service = start_demo_port_service(BUILD)
         cls.addClassCleanup(cls.service.stop)
-        cls.password = secrets.token_urlsafe(12)
-        made = cls.service.seed({"organizations": [{"name": "录制团队"}],
-                                 "users": [{"email": OWNER, "password": cls.password, "displayName": "录制者"}]})
-        organization = made["organizations"][0]["id"]
-        accounts = cls.service.seed({
-            "memberships": [{"userId": made["users"][0]["id"], "organizationId": organization, "role": "owner"}],
-            "accounts": [{"organizationId": organization, "displayName": "录制账号", "platform": "Web"}]})["accounts"]
-        cls.account = accounts[0]["id"]
+        _, _, [cls.account] = seed_member(cls, OWNER, "录制团队", display_name="录制者",
+                                          accounts=[{"displayName": "录制账号", "platform": "Web"}])
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
         # The account browser opens a DevTools port, announced in its profile's DevToolsActivePort.
         browser = os.path.join(root, "chromium")

@@ -9,12 +9,11 @@ unused.
 Usage: test_remote_workbench_window.py <ostrelin-desktop> <build folder>
 """
 import os
-import secrets
 import stat
 import sys
 import unittest
 
-from demo_service import PageSteps, start_demo_port_service
+from demo_service import PageSteps, seed_member, start_demo_port_service
 from desktop_session import DesktopSessionTest, wait_until
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
@@ -30,13 +29,7 @@ class RemoteWorkbenchWindowTest(PageSteps, DesktopSessionTest):
     def prepare_home(cls, root):
         cls.service = start_demo_port_service(BUILD)
         cls.addClassCleanup(cls.service.stop)
-        cls.password = secrets.token_urlsafe(12)
-        made = cls.service.seed({"organizations": [{"name": "工作台团队"}],
-                                 "users": [{"email": OWNER, "password": cls.password, "displayName": "工作台所有者"}]})
-        organization = made["organizations"][0]["id"]
-        cls.service.seed({
-            "memberships": [{"userId": made["users"][0]["id"], "organizationId": organization, "role": "owner"}],
-            "accounts": [{"organizationId": organization, "displayName": ACCOUNT}]})
+        seed_member(cls, OWNER, "工作台团队", display_name="工作台所有者", accounts=[{"displayName": ACCOUNT}])
         cls.service.set_data({"remoteDelays": {"acceptedMs": 100, "provisioningMs": 100}})
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
         opener_dir = os.path.join(root, "opener")

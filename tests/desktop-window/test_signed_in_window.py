@@ -13,14 +13,13 @@ uses it under the lock "demo_service"; a program outside the tests holding it
 (a running `make run`) stops this suite with a message naming the port.
 """
 import os
-import secrets
 import shutil
 import stat
 import subprocess
 import sys
 import unittest
 
-from demo_service import PageSteps, start_demo_port_service
+from demo_service import PageSteps, seed_member, start_demo_port_service
 from desktop_session import APP_ORIGIN, DesktopSessionTest, wait_until
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
@@ -38,15 +37,10 @@ class SignedInWindowTest(PageSteps, DesktopSessionTest):
     def prepare_home(cls, root):
         cls.service = start_demo_port_service(BUILD)
         cls.addClassCleanup(cls.service.stop)
-        cls.password = secrets.token_urlsafe(12)
-        made = cls.service.seed({"organizations": [{"name": "窗口团队"}],
-                                 "users": [{"email": OWNER, "password": cls.password, "displayName": "窗口所有者"}]})
-        organization = made["organizations"][0]["id"]
-        accounts = cls.service.seed({
-            "memberships": [{"userId": made["users"][0]["id"], "organizationId": organization, "role": "owner"}],
-            "accounts": [{"organizationId": organization, "displayName": name, "platform": "TikTok"}
-                         for name in ("甲账号", "乙账号")]})["accounts"]
-        cls.first_account = accounts[0]["id"]
+        organization, _, accounts = seed_member(
+            cls, OWNER, "窗口团队", display_name="窗口所有者",
+            accounts=[{"displayName": name, "platform": "TikTok"} for name in ("甲账号", "乙账号")])
+        cls.first_account = accounts[0]
         # Profile archives go to the stand-in's plain port.
         cls.service.set_data({"storageBase": cls.service.http_url(), "platformCatalog": {organization: CATALOG}})
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
