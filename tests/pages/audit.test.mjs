@@ -63,6 +63,8 @@ test('each filter sends its query; paging carries the cursor; an inverted range 
   // Page 2 and back; "刷新" and "上一页" resend the stored cursor.
   await page.getByRole('button', { name: '下一页' }).click();
   await page.getByText('第 2 页').waitFor();
+  // The first page's rows stay until the second page's answer replaces them.
+  await page.locator('.audit-table tbody tr').nth(4).waitFor({ state: 'detached' });
   await page.locator('.audit-table tbody tr').nth(3).waitFor();
   assert.equal(await page.locator('.audit-table tbody tr').count(), 4);
   const second = (await queries()).at(-1);
