@@ -36,13 +36,13 @@ std::expected<void, std::error_code> flush(int fd, Flush what) {
   return {};
 }
 
+}  // namespace
+
 std::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
   Descriptor dir{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (!dir) return std::unexpected(last_error());
   return flush(dir.get(), Flush::all);
 }
-
-}  // namespace
 
 Descriptor::Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
 

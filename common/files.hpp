@@ -83,6 +83,10 @@ std::expected<void, std::error_code> write_file(const std::filesystem::path& pat
 std::expected<void, std::error_code> replace_atomically(const std::filesystem::path& target, std::string_view content,
                                                         Access access);
 
+// Flushes the folder's own entries (names made, renamed or removed in it) to
+// disk.
+std::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder);
+
 // Creates `folder` with all missing parents, each private to the owner
 // (0700), as browsers keep their profiles. An existing folder is fine and
 // keeps its mode.

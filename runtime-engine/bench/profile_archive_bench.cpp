@@ -131,7 +131,7 @@ int main() {
   // it to disk and swaps the folders.
   const double ours_restore = best_seconds([&] {
     const auto target = work / fmt::format("restored-{}", round++) / "user-data";
-    auto restored = install_restored_profile(target, archive, ReplacedProfile::drop);
+    auto restored = install_restored_profile(target, archive, ReplacedProfile::drop, 1);
     if (!restored) throw std::runtime_error(restored.error());
   });
   fmt::print("restore: ostrelin {:.3f} s (flushed to disk), tar -xzf {:.3f} s, ratio {:.2f}\n", ours_restore,

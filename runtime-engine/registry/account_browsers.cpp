@@ -14,6 +14,7 @@
 #include "runtime-engine/registry/gateway_link.hpp"
 #include "runtime-engine/registry/launch_steps.hpp"
 #include "runtime-engine/registry/registry.hpp"
+#include "runtime-engine/user-data/restore_recovery.hpp"
 #include "runtime-engine/user-data/sync_state.hpp"
 
 namespace runtime_engine {
@@ -87,6 +88,9 @@ Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_pt
   if (auto prepared = ephemeral::prepare(req); !prepared)
     co_return std::unexpected(RuntimeError::launch_failed(prepared.error()));
   if (req.user_data_mode == UserDataMode::persistent) {
+    // A restore of this profile cut off earlier is finished or undone first.
+    if (auto whole = user_data::finish_interrupted_restore_of(req.user_data_path); !whole)
+      co_return std::unexpected(RuntimeError::launch_failed(whole.error()));
     if (auto dirty = user_data::mark_profile_dirty(req.user_data_path); !dirty)
       co_return std::unexpected(RuntimeError::launch_failed(dirty.error()));
     auto imported = co_await cookies::import(*launcher_, req);
@@ -144,7 +148,7 @@ Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::stop_checked(const std::st
   if (auto* failed = std::get_if<ChildCheckFailed>(&polled))
     co_return std::unexpected(RuntimeError::stop_failed(common::files::error_text(failed->error)));
   if (std::holds_alternative<ChildRunning>(polled)) {
-    auto stopped = co_await stop_browser(entry.child, entry.pid, timings_.stop_grace);
+    auto stopped = co_await stop_account_browser(entry.child, entry.pid, timings_.orderly_stop, timings_.stop_grace);
     if (!stopped) co_return std::unexpected(stopped.error());
   }
   entry.snapshot.status = RuntimeStatus::stopped;

@@ -1,5 +1,7 @@
 #include <signal.h>
 
+#include <algorithm>
+
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -50,6 +52,21 @@ Task<RuntimeResult<void>> stop_browser(ChildProcess& child, std::uint32_t pid, s
     if (!collected) co_return std::unexpected(stop_error(collected.error()));
   }
   co_return RuntimeResult<void>{};
+}
+
+Task<RuntimeResult<void>> stop_account_browser(ChildProcess& child, std::uint32_t pid,
+                                               std::chrono::milliseconds orderly, std::chrono::milliseconds grace) {
+  // Chromium quits on SIGINT as when its last window closes, writing its
+  // stores; on SIGTERM it ends at once and drops what is not yet written.
+  orderly = std::min(orderly, grace);
+  if (::kill(static_cast<pid_t>(pid), SIGINT) == 0) {
+    auto waited = co_await child.wait_for(orderly);
+    if (!waited) co_return std::unexpected(stop_error(waited.error()));
+    if (*waited) co_return RuntimeResult<void>{};
+  } else {
+    orderly = std::chrono::milliseconds(0);
+  }
+  co_return co_await stop_browser(child, pid, grace - orderly);
 }
 
 }  // namespace runtime_engine

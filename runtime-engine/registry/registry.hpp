@@ -95,6 +95,7 @@ struct RuntimeTimings {
   std::chrono::milliseconds lease{60'000};             // a lease lasts this long after its last renewal
   std::chrono::milliseconds watcher_tick{1'000};       // lease and idle watchers wake this often
   std::chrono::milliseconds stop_grace{10'000};        // SIGTERM to SIGKILL
+  std::chrono::milliseconds orderly_stop{5'000};       // part of stop_grace an account browser has to quit by itself
   std::chrono::milliseconds early_exit_check{350};     // launch to the first look at the browser
   std::chrono::seconds idle_minimum{30};               // ephemeral idle timeouts are clamped into
   std::chrono::seconds idle_maximum{3'600};            //   [idle_minimum, idle_maximum]
@@ -236,6 +237,13 @@ class RuntimeRegistry {
 // Stops (process_stop.cpp).
 // Sends SIGTERM to `pid`, waits up to `grace` for the end, then kills it.
 Task<RuntimeResult<void>> stop_browser(ChildProcess& child, std::uint32_t pid, std::chrono::milliseconds grace);
+// Stops an account browser so that it first writes what it holds in memory
+// (its cookie store is written only every half minute otherwise): SIGINT,
+// Chromium's own orderly quit, and up to `orderly` (at most `grace`) for it to
+// end; then `stop_browser` with what is left of `grace`. So a browser that
+// ends on neither signal is still killed `grace` after the stop began.
+Task<RuntimeResult<void>> stop_account_browser(ChildProcess& child, std::uint32_t pid, std::chrono::milliseconds orderly,
+                                               std::chrono::milliseconds grace);
 // Kills the process, waits for it and waits once more; whether all succeeded.
 Task<bool> kill_and_reap(ChildProcess& child);
 // Sleeps on the current executor.

@@ -25,11 +25,13 @@ void make_local_profile(const fs::path& profile) {
   write_file(profile / "Local State", "state");
 }
 
-// The folders beside the profile other than the profile itself.
+// The entries beside the profile other than the profile itself and its sync
+// state.
 std::vector<std::string> siblings(const fs::path& profile) {
   std::vector<std::string> out;
   for (const auto& entry : fs::directory_iterator(profile.parent_path())) {
-    if (entry.path() != profile) out.push_back(entry.path().filename().string());
+    const auto name = entry.path().filename().string();
+    if (entry.path() != profile && name != ".user-data-sync-state") out.push_back(name);
   }
   return out;
 }
@@ -71,7 +73,7 @@ TEST(RestoreProfile, HostileArchivesAreRefusedAndLeaveTheProfileUntouched) {
     const auto profile = folder.path() / "user-data";
     make_local_profile(profile);
     const auto before = test::tree_of(profile);
-    auto restored = install_restored_profile(profile, c.archive, ReplacedProfile::drop);
+    auto restored = install_restored_profile(profile, c.archive, ReplacedProfile::drop, 1);
     ASSERT_FALSE(restored.has_value()) << c.name;
     EXPECT_EQ(restored.error(), c.message) << c.name;
     EXPECT_EQ(test::tree_of(profile), before) << c.name;
@@ -103,7 +105,7 @@ TEST(RestoreProfile, KeepsLocalOnlyDataAndTakesSyncedDataFromTheArchive) {
     test::TempFolder folder;
     const auto profile = folder.path() / "user-data";
     make_local_profile(profile);
-    auto restored = install_restored_profile(profile, *archive, replaced);
+    auto restored = install_restored_profile(profile, *archive, replaced, 1);
     ASSERT_TRUE(restored.has_value()) << restored.error();
     const std::map<std::string, std::string> expected = {
         {"Default", "<dir>"},
@@ -138,7 +140,7 @@ TEST(RestoreProfile, KeepsLocalOnlyDataAndTakesSyncedDataFromTheArchive) {
   test::TempFolder folder;
   const auto profile = folder.path() / "user-data";
   make_local_profile(profile);
-  ASSERT_TRUE(install_restored_profile(profile, extra, ReplacedProfile::drop).has_value());
+  ASSERT_TRUE(install_restored_profile(profile, extra, ReplacedProfile::drop, 1).has_value());
   EXPECT_EQ(test::read_whole(profile / "Default/Preferences"), "local prefs");
 }
 
@@ -146,7 +148,7 @@ TEST(RestoreProfile, MissingProfileIsCreatedWithoutBackup) {
   test::TempFolder folder;
   const auto profile = folder.path() / "accounts/a/user-data";
   const auto archive = test::gzip(test::raw_tar({{"Default/Cookies", "c"}}));
-  ASSERT_TRUE(install_restored_profile(profile, archive, ReplacedProfile::keep).has_value());
+  ASSERT_TRUE(install_restored_profile(profile, archive, ReplacedProfile::keep, 1).has_value());
   EXPECT_EQ(test::read_whole(profile / "Default/Cookies"), "c");
   EXPECT_TRUE(siblings(profile).empty());
 }
@@ -162,7 +164,7 @@ TEST(RestoreProfile, FolderConflictsAreRefusedAndEverythingMovedComesBack) {
     const auto profile = folder.path() / "user-data";
     fs::create_directory_symlink(real, profile);
     const auto before = test::tree_of(real);
-    auto restored = install_restored_profile(profile, archive, ReplacedProfile::drop);
+    auto restored = install_restored_profile(profile, archive, ReplacedProfile::drop, 1);
     ASSERT_FALSE(restored.has_value());
     EXPECT_EQ(restored.error(), link_message + profile.string());
     EXPECT_TRUE(fs::is_symlink(profile));
@@ -176,7 +178,7 @@ TEST(RestoreProfile, FolderConflictsAreRefusedAndEverythingMovedComesBack) {
     write_file(profile / "Extensions/x/manifest.json", "{}");
     write_file(profile / "Default", "not a folder");
     const auto before = test::tree_of(profile);
-    auto restored = install_restored_profile(profile, archive, ReplacedProfile::drop);
+    auto restored = install_restored_profile(profile, archive, ReplacedProfile::drop, 1);
     ASSERT_FALSE(restored.has_value());
     EXPECT_EQ(restored.error(), file_message + (profile / "Default").string());
     EXPECT_EQ(test::tree_of(profile), before);
@@ -186,14 +188,14 @@ TEST(RestoreProfile, FolderConflictsAreRefusedAndEverythingMovedComesBack) {
     test::TempFolder folder;
     const auto profile = folder.path() / "user-data";
     write_file(profile / "Default/Network", "not a folder");
-    auto restored = install_restored_profile(profile, archive, ReplacedProfile::drop);
+    auto restored = install_restored_profile(profile, archive, ReplacedProfile::drop, 1);
     ASSERT_FALSE(restored.has_value());
     EXPECT_EQ(restored.error(), file_message + (profile / "Default/Network").string());
   }
 }
 
 TEST(RestoreProfile, ProfilePathWithoutParentIsRefused) {
-  auto restored = install_restored_profile("/", test::gzip(test::raw_tar({})), ReplacedProfile::drop);
+  auto restored = install_restored_profile("/", test::gzip(test::raw_tar({})), ReplacedProfile::drop, 1);
   ASSERT_FALSE(restored.has_value());
   EXPECT_EQ(restored.error(), "浏览器数据目录无效");
 }

@@ -18,6 +18,7 @@
 #include "common/http_client.hpp"
 #include "common/runtime.hpp"
 #include "runtime-engine/user-data/records.hpp"
+#include "runtime-engine/user-data/restore_steps.hpp"
 
 namespace runtime_engine::user_data {
 
@@ -53,8 +54,9 @@ class UserDataSync {
 
   // Defined in restore.cpp.
   // Replaces the local profile with the service's revision, which must be
-  // `granted_revision`.
-  Sync<void> restore(std::string account_id, std::filesystem::path profile, std::uint64_t granted_revision);
+  // `granted_revision`; `steps` hears each step of the replacement.
+  Sync<void> restore(std::string account_id, std::filesystem::path profile, std::uint64_t granted_revision,
+                     RestoreSteps steps = {});
 
  private:
   UserDataSync(common::Runtime& runtime, std::string base, std::string token, common::http::Settings service,

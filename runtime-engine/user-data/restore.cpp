@@ -8,6 +8,7 @@
 #include "runtime-engine/user-data/archive/digest.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"
 #include "runtime-engine/user-data/restore_profile.hpp"
+#include "runtime-engine/user-data/restore_recovery.hpp"
 #include "runtime-engine/user-data/sync_state.hpp"
 #include "runtime-engine/user-data/client.hpp"
 
@@ -45,7 +46,7 @@ struct Download {
 }  // namespace
 
 Sync<void> UserDataSync::restore(std::string account_id, std::filesystem::path profile,
-                                 std::uint64_t granted_revision) {
+                                 std::uint64_t granted_revision, RestoreSteps steps) {
   OSTRELIN_CO_TRY(const auto current_url, endpoint(account_id, "current"));
   OSTRELIN_CO_TRY(const auto answer, co_await call(http::Request::get(current_url)));
   OSTRELIN_CO_TRY(const auto current, read_current_data(answer.body));
@@ -81,11 +82,12 @@ Sync<void> UserDataSync::restore(std::string account_id, std::filesystem::path p
     co_return std::unexpected(std::string("浏览器数据压缩包校验失败"));
   }
 
-  const auto replaced = state_records(profile, revision) ? ReplacedProfile::drop : ReplacedProfile::keep;
-  auto installed = co_await runtime_->blocking(
-      [&] { return install_restored_profile(profile, download->bytes, replaced); });
-  if (!installed) co_return installed;
-  co_return write_sync_state(profile.string(), std::to_string(revision));
+  co_return co_await runtime_->blocking([&]() -> std::expected<void, std::string> {
+    // A restore cut off earlier is finished first: it may change the state read here.
+    if (auto earlier = finish_interrupted_restore_of(profile, steps); !earlier) return earlier;
+    const auto replaced = state_records(profile, revision) ? ReplacedProfile::drop : ReplacedProfile::keep;
+    return install_restored_profile(profile, download->bytes, replaced, revision, steps);
+  });
 }
 
 }  // namespace runtime_engine::user_data

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
-
 #include <fmt/format.h>
 
 #include "common/files.hpp"
 #include "runtime-engine/user-data/archive/reader.hpp"
+#include "runtime-engine/user-data/restore_journal.hpp"
+#include "runtime-engine/user-data/restore_recovery.hpp"
 #include "runtime-engine/user-data/restore_tree.hpp"
 
 namespace runtime_engine::user_data {
@@ -43,96 +43,114 @@ std::expected<void, std::string> flush_tree(const fs::path& folder) {
   return {};
 }
 
-void flush_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-void remove_ignoring_failure(const fs::path& folder) {
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-}
-
-// Moves the preserved entries back and drops the restore folder; answers
-// `message`, or the rollback's own message when it fails (the restore folder
-// then stays, holding what could not be moved back).
-std::string abandon(const PreservedList& preserved, const fs::path& restore, std::string message) {
-  if (auto back = rollback_preserved(preserved); !back) return back.error();
-  remove_ignoring_failure(restore);
-  return message;
-}
-
 bool exists_following_links(const fs::path& path) {
   std::error_code ignored;
   return fs::exists(fs::status(path, ignored));
 }
 
-// The profile folder without trailing separators and the folder holding it
-// ("." for a single relative name); none for the root or an empty path.
-struct Place {
-  fs::path profile;
-  fs::path parent;
+// One restore in progress: its folders and its journal.
+class Restore {
+ public:
+  Restore(fs::path parent, RestoreJournal journal, const RestoreSteps& steps)
+      : parent_(std::move(parent)), journal_(std::move(journal)), steps_(steps) {}
+
+  fs::path profile() const { return journal_.profile(parent_); }
+  fs::path folder() const { return journal_.restore_folder(parent_); }
+  fs::path backup() const { return journal_.backup_folder(parent_); }
+  const RestoreJournal& journal() const { return journal_; }
+
+  std::expected<void, std::string> enter(RestorePhase phase) {
+    journal_.phase = phase;
+    if (auto written = write_journal(parent_, journal_); !written) return std::unexpected(error_text(written.error()));
+    return {};
+  }
+
+  // Gives up before anything was moved: the restore folder and the journal
+  // go; answers `message`.
+  std::string drop(std::string message) {
+    std::error_code ignored;
+    fs::remove_all(folder(), ignored);
+    (void)remove_journal(parent_);
+    return message;
+  }
+
+  // Gives up after local entries were moved: they go back, then as `drop`.
+  // When moving them back fails, the restore folder and the journal stay
+  // (marked for rolling back), and the next recovery tries again.
+  std::string abandon(const PreservedList& preserved, std::string message) {
+    if (journal_.phase != RestorePhase::sort) {
+      if (auto marked = enter(RestorePhase::sort); !marked) return marked.error();
+    }
+    if (auto back = rollback_preserved(preserved); !back) return back.error();
+    return drop(std::move(message));
+  }
+
+ private:
+  fs::path parent_;
+  RestoreJournal journal_;
+  const RestoreSteps& steps_;
 };
-std::optional<Place> place_of(const fs::path& given) {
-  std::string text = given.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  if (text.empty() || text == "/") return std::nullopt;
-  fs::path profile(text);
-  auto parent = profile.parent_path();
-  return Place{profile, parent.empty() ? fs::path(".") : parent};
-}
 
 }  // namespace
 
 std::expected<void, std::string> install_restored_profile(const fs::path& given, std::string_view archive,
-                                                          ReplacedProfile replaced) {
-  const auto place = place_of(given);
+                                                          ReplacedProfile replaced, std::uint64_t revision,
+                                                          const RestoreSteps& steps) {
+  const auto place = profile_place(given);
   if (!place) return std::unexpected(std::string("浏览器数据目录无效"));
   const auto& [profile, parent] = *place;
   if (auto made = common::files::create_folders(parent); !made) return std::unexpected(error_text(made.error()));
+  if (auto earlier = finish_interrupted_restore(parent, steps); !earlier) return earlier;
 
   auto reading = clock_reading();
   if (!reading) return std::unexpected(reading.error());
-  const auto restore = parent / (".user-data-restore-" + *reading);
-  const auto backup = parent / (".user-data-backup-" + *reading);
-  if (::mkdir(restore.c_str(), 0700) != 0) return std::unexpected(error_text(last_error()));
-  std::error_code error;
+  Restore restore(
+      parent, RestoreJournal{RestorePhase::unpack, *reading, profile.filename().string(), revision, replaced}, steps);
+  if (auto begun = restore.enter(RestorePhase::unpack); !begun) return begun;
+  reached(steps, "journal");
+  if (::mkdir(restore.folder().c_str(), 0700) != 0) return std::unexpected(restore.drop(error_text(last_error())));
 
-  if (auto unpacked = extract_archive(archive, restore); !unpacked) {
-    remove_ignoring_failure(restore);
-    return unpacked;
+  if (auto unpacked = extract_archive(archive, restore.folder()); !unpacked) {
+    return std::unexpected(restore.drop(unpacked.error()));
   }
+  reached(steps, "unpacked");
+  if (auto filtered = filter_restore_tree(restore.folder(), restore.folder()); !filtered) {
+    return std::unexpected(restore.drop(filtered.error()));
+  }
+  reached(steps, "filtered");
 
   PreservedList preserved;
-  auto sorted = filter_restore_tree(restore, restore);
-  if (sorted && exists_following_links(profile)) sorted = preserve_local_files(profile, profile, restore, preserved);
+  if (auto sorting = restore.enter(RestorePhase::sort); !sorting) return std::unexpected(restore.drop(sorting.error()));
+  std::expected<void, std::string> sorted;
+  if (exists_following_links(profile)) {
+    sorted = preserve_local_files(profile, profile, restore.folder(), preserved, steps);
+  }
   // Nothing may be swapped in before it is on disk.
-  if (sorted) sorted = flush_tree(restore);
-  if (!sorted) return std::unexpected(abandon(preserved, restore, sorted.error()));
+  if (sorted) sorted = flush_tree(restore.folder());
+  if (sorted) sorted = restore.enter(RestorePhase::swap);
+  if (!sorted) return std::unexpected(restore.abandon(preserved, sorted.error()));
+  reached(steps, "sorted");
 
   const bool existed = exists_following_links(profile);
+  std::error_code error;
   if (existed) {
-    fs::rename(profile, backup, error);
-    if (error) return std::unexpected(abandon(preserved, restore, error_text(error)));
+    fs::rename(profile, restore.backup(), error);
+    if (error) return std::unexpected(restore.abandon(preserved, error_text(error)));
+    reached(steps, "backed-up");
   }
-  fs::rename(restore, profile, error);
+  fs::rename(restore.folder(), profile, error);
   if (error) {
     const auto failure = error_text(error);
     if (existed) {
-      fs::rename(backup, profile, error);
+      fs::rename(restore.backup(), profile, error);
+      // The journal still says swap: the next recovery finishes the restore.
       if (error) return std::unexpected(error_text(error));
     }
-    return std::unexpected(abandon(preserved, restore, failure));
+    return std::unexpected(restore.abandon(preserved, failure));
   }
-  flush_folder(parent);
-
-  if (existed && replaced == ReplacedProfile::drop) {
-    fs::remove_all(backup, error);
-    if (error) return std::unexpected(error_text(error));
-  }
-  return {};
+  reached(steps, "swapped");
+  (void)common::files::sync_folder(parent);
+  return complete_restore(parent, restore.journal(), steps);
 }
 
 }  // namespace runtime_engine::user_data

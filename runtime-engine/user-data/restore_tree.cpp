@@ -47,9 +47,9 @@ std::string not_a_folder(const fs::path& path, const fs::file_status& status) {
   return "浏览器数据路径类型冲突：预期普通目录：" + path.string();
 }
 
-std::expected<void, std::string> move_into_restore(const LocalEntry& entry, const fs::path& restore,
-                                                   PreservedList& preserved) {
-  const auto target = restore / entry.relative;
+// Moves `entry` to the same relative path below `into`; answers where it went.
+std::expected<fs::path, std::string> move_below(const LocalEntry& entry, const fs::path& into) {
+  const auto target = into / entry.relative;
   if (!target.has_parent_path()) return std::unexpected(std::string("浏览器数据目录无效"));
   if (auto made = common::files::create_folders(target.parent_path()); !made) {
     return std::unexpected(profile_io_error(made.error()));
@@ -57,8 +57,7 @@ std::expected<void, std::string> move_into_restore(const LocalEntry& entry, cons
   std::error_code error;
   fs::rename(entry.path, target, error);
   if (error) return std::unexpected(profile_io_error(error));
-  preserved.emplace_back(entry.path, target);
-  return {};
+  return target;
 }
 
 }  // namespace
@@ -85,7 +84,8 @@ std::expected<void, std::string> filter_restore_tree(const fs::path& root, const
 }
 
 std::expected<void, std::string> preserve_local_files(const fs::path& root, const fs::path& folder,
-                                                      const fs::path& restore, PreservedList& preserved) {
+                                                      const fs::path& restore, PreservedList& preserved,
+                                                      const RestoreSteps& steps) {
   std::error_code error;
   const auto status = fs::symlink_status(folder, error);
   if (error) return std::unexpected(profile_io_error(error));
@@ -100,10 +100,31 @@ std::expected<void, std::string> preserve_local_files(const fs::path& root, cons
     if (folder_allowed) {
       // The synced data folders stay whole with the replaced profile.
       if (entry.relative.ends_with("/Local Storage") || entry.relative.ends_with("/IndexedDB")) continue;
-      if (auto kept = preserve_local_files(root, entry.path, restore, preserved); !kept) return kept;
+      if (auto kept = preserve_local_files(root, entry.path, restore, preserved, steps); !kept) return kept;
       continue;
     }
-    if (auto moved = move_into_restore(entry, restore, preserved); !moved) return moved;
+    auto moved = move_below(entry, restore);
+    if (!moved) return std::unexpected(moved.error());
+    preserved.emplace_back(entry.path, *moved);
+    reached(steps, "moved");
+  }
+  return {};
+}
+
+std::expected<void, std::string> return_local_files(const fs::path& root, const fs::path& folder,
+                                                    const fs::path& profile, const RestoreSteps& steps) {
+  auto entries = list_entries(root, folder);
+  if (!entries) return std::unexpected(entries.error());
+  for (const auto& entry : *entries) {
+    // What the archive brought: files the rule carries and the folders that hold them.
+    if (upload_allowed(entry.relative, EntryKind::file)) continue;
+    if (upload_allowed(entry.relative, EntryKind::folder)) {
+      if (!entry.is_folder()) continue;
+      if (auto back = return_local_files(root, entry.path, profile, steps); !back) return back;
+      continue;
+    }
+    if (auto moved = move_below(entry, profile); !moved) return std::unexpected(moved.error());
+    reached(steps, "returned");
   }
   return {};
 }

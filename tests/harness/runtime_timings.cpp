@@ -23,6 +23,7 @@ runtime_engine::RuntimeTimings test_timings(runtime_engine::RuntimeTimings timin
   override_from("OSTRELIN_TEST_LEASE_MS", timings.lease);
   override_from("OSTRELIN_TEST_TICK_MS", timings.watcher_tick);
   override_from("OSTRELIN_TEST_STOP_GRACE_MS", timings.stop_grace);
+  override_from("OSTRELIN_TEST_ORDERLY_STOP_MS", timings.orderly_stop);
   override_from("OSTRELIN_TEST_IDLE_MIN_SECS", timings.idle_minimum);
   return timings;
 }

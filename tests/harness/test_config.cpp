@@ -1,7 +1,13 @@
 #include "tests/harness/test_config.hpp"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace harness {
@@ -11,6 +17,24 @@ namespace {
 std::string_view env_or(const char* name, std::string_view fallback) {
   const char* value = std::getenv(name);
   return value ? std::string_view(value) : fallback;
+}
+
+// Ends the process without any cleanup, as a crash or a kill from outside
+// would, at the COUNT-th time the restore reaches STEP.
+runtime_engine::user_data::RestoreSteps restore_stop() {
+  const char* text = std::getenv("OSTRELIN_TEST_RESTORE_STOP");
+  if (!text || !*text) return {};
+  std::string step(text);
+  long count = 1;
+  if (const auto colon = step.rfind(':'); colon != std::string::npos) {
+    const char* digits = step.c_str() + colon + 1;
+    std::from_chars(digits, step.c_str() + step.size(), count);
+    step.resize(colon);
+  }
+  auto seen = std::make_shared<std::atomic<long>>(0);
+  return [step, count, seen](std::string_view reached) {
+    if (reached == step && ++*seen == count) ::kill(::getpid(), SIGKILL);
+  };
 }
 
 }  // namespace
@@ -28,6 +52,7 @@ shell::Config test_config() {
   config.deployment.service_base = env_or("OSTRELIN_HARNESS_SERVICE_URL", OSTRELIN_HARNESS_SERVICE_BASE);
   config.deployment.downloads_site = env_or("OSTRELIN_HARNESS_DOWNLOADS_SITE", OSTRELIN_HARNESS_DOWNLOADS_SITE_DEFAULT);
   config.deployment.update_public_key = env_or("OSTRELIN_HARNESS_UPDATE_PUBKEY", "");
+  config.restore_steps = restore_stop();
   return config;
 }
 

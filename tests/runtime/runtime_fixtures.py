@@ -50,9 +50,14 @@ def fake_browser(folder, body, name="browser"):
     return path, "sleep " + marker
 
 
-# Runs until killed; ignores SIGTERM when asked (the ignored signal survives exec).
+# Runs until killed; ignores the stop's signals when asked (an ignored signal
+# survives exec).
 SLEEPER = "exec sleep {marker}"
-TERM_IGNORING = "trap '' TERM\nexec sleep {marker}"
+TERM_IGNORING = "trap '' INT TERM\nexec sleep {marker}"
+# Ignores the orderly SIGINT, notes the SIGTERM that follows in "stopped-by"
+# beside itself and ends.
+INT_IGNORING = ("trap '' INT\ntrap 'echo TERM > \"$(dirname \"$0\")/stopped-by\"; kill $!; exit 0' TERM\n"
+                "while :; do sleep {marker} & wait $!; done")
 
 
 def processes_using(fragment):

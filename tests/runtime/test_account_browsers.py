@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from runtime_fixtures import (CHROMIUM, LEAVE_REFUSAL, SLEEPER, TERM_IGNORING, Harness, account_request,
+from runtime_fixtures import (CHROMIUM, INT_IGNORING, LEAVE_REFUSAL, SLEEPER, TERM_IGNORING, Harness, account_request,
                               fake_browser, lease, processes_using, wait_until, all_gone)
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
@@ -105,6 +105,19 @@ class AccountBrowserTest(unittest.TestCase):
             status, snapshot = h.call("stop_account", {"accountId": "acct-1"})
             self.assertEqual((status, snapshot["status"]), ("ok", "stopped"))
             self.assertGreaterEqual(time.monotonic() - began, 1.5)
+            self.assertTrue(all_gone(marker))
+
+    def test_browser_that_does_not_quit_in_order_gets_sigterm(self):
+        # The orderly quit is asked for first; a browser that does not follow
+        # it still gets SIGTERM, with time to end, before any kill.
+        stubborn, marker = fake_browser(self.base, INT_IGNORING)
+        with self.harness(stubborn, OSTRELIN_TEST_ORDERLY_STOP_MS=300, OSTRELIN_TEST_STOP_GRACE_MS=30000) as h:
+            self.assertEqual(h.call("start_account", {"request": account_request(self.base)})[0], "ok")
+            self.assertTrue(wait_until(lambda: processes_using(marker)))
+            status, snapshot = h.call("stop_account", {"accountId": "acct-1"})
+            self.assertEqual((status, snapshot["status"]), ("ok", "stopped"))
+            with open(os.path.join(self.base, "stopped-by")) as f:
+                self.assertEqual(f.read(), "TERM\n")
             self.assertTrue(all_gone(marker))
 
     def test_lapsed_lease_kills_the_browser_and_renewal_keeps_it(self):

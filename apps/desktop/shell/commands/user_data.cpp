@@ -6,6 +6,7 @@
 
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
+#include "apps/desktop/shell/state/config.hpp"
 #include "browser-protocol/records.hpp"
 #include "runtime-engine/user-data/commit_cookie_export.hpp"
 #include "runtime-engine/user-data/restore_guard.hpp"
@@ -67,7 +68,8 @@ Command restore_account_user_data() {
     // No browser of the account may use the profile while it is replaced.
     auto claim = co_await user_data::claim_profile_for_restore(state.registry, account_id);
     if (!claim) co_return sync_failed(claim.error());
-    auto restored = co_await client->restore(account_id, profile, granted_revision);
+    auto restored =
+        co_await client->restore(account_id, profile, granted_revision, ctx.states.get<Config>().restore_steps);
     if (!restored) co_return sync_failed(restored.error());
     co_return OrderedJson(nullptr);
   });

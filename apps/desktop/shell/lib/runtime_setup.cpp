@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "apps/desktop/shell/state/app_state.hpp"
+#include "apps/desktop/shell/state/config.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
+#include "runtime-engine/user-data/restore_recovery.hpp"
 
 namespace shell {
 
@@ -60,6 +62,10 @@ std::expected<void, std::string> set_up_runtime(const window_layer::AppHandle& a
   auto app_data = app.app_data_dir();
   if (!app_data) return std::unexpected(app_data.error());
   reap_ephemeral_folders(*app_data, diagnostics);
+  // A profile restore cut off by the end of an earlier run is finished or
+  // undone before any account can use its profile.
+  runtime_engine::user_data::finish_interrupted_restores(*app_data / "accounts", diagnostics,
+                                                         states.get<Config>().restore_steps);
 
   auto resources = app.resource_dir();
   if (!resources) return std::unexpected(resources.error());

@@ -10,6 +10,7 @@
 
 #include "apps/desktop/shell/lib/deployment.hpp"
 #include "runtime-engine/proxy/endpoints.hpp"
+#include "runtime-engine/user-data/restore_steps.hpp"
 
 namespace shell {
 
@@ -18,6 +19,9 @@ struct Config {
   runtime_engine::proxy::ProxyEndpoints proxy;
   // Version, service, download site and update key.
   Deployment deployment;
+  // Hears each step of a profile restore and of the recovery of one that was
+  // cut off; none in the program (the test harness stops itself at a step).
+  runtime_engine::user_data::RestoreSteps restore_steps;
 
   // The desktop program's configuration; `deployment` and the four lookup
   // addresses (in lookup order, the ones the front end was built with) come
