@@ -26,6 +26,8 @@ export async function clearAgentIdentity(): Promise<void> {
  */
 export async function signOut(): Promise<void> {
   await clearAgentIdentity();
+  // A 401 may have signed this device out meanwhile: nothing is left to end at the service.
+  if (!tokenStore.present()) return;
   await authApi.logout();
   tokenStore.remove();
 }

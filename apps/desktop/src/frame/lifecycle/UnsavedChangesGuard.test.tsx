@@ -1,4 +1,4 @@
-import { act, useEffect } from "react";
+import { act, useEffect, useState } from "react";
 import { createMemoryRouter, RouterProvider, useLocation, useNavigate } from "react-router";
 import { describe, expect, it } from "vitest";
 
@@ -85,5 +85,49 @@ describe("unsaved-changes guard", () => {
     click(button("去代理"));
     await settle();
     expect(document.querySelector("dialog[open]")?.textContent).toContain("离开后将丢失");
+  });
+});
+
+// The guard's page goes away while its question is open (a 401 signs the user
+// out): the question can no longer be answered and must not hold the runner.
+function SignOutWhileAsking() {
+  const [signedIn, setSignedIn] = useState(true);
+  const runner = useIdentityChangeRunner();
+  return (
+    <>
+      <button type="button" onClick={() => setSignedIn(false)}>
+        会话失效
+      </button>
+      <button type="button" onClick={() => void runner.run(async () => void outcome.left.push("exit"))}>
+        关闭窗口
+      </button>
+      <p data-testid="busy">{String(runner.busy())}</p>
+      {signedIn ? (
+        <UnsavedChangesGuard>
+          <DirtyPage />
+        </UnsavedChangesGuard>
+      ) : null}
+    </>
+  );
+}
+
+describe("unsaved-changes guard going away while it asks", () => {
+  it("settles the open question so later identity changes run", async () => {
+    outcome.left = [];
+    const router = createMemoryRouter([
+      { path: "*", element: <DesktopLifecycleProvider><SignOutWhileAsking /></DesktopLifecycleProvider> },
+    ]);
+    render(<RouterProvider router={router} />);
+    click(button("关闭窗口"));
+    await settle();
+    expect(document.querySelector("dialog[open]")?.textContent).toContain("继续将丢失这些修改");
+
+    click(button("会话失效"));
+    await settle();
+    // Nothing is left to keep: the waiting change goes ahead, and the next one is not ignored.
+    expect(outcome.left).toEqual(["exit"]);
+    click(button("关闭窗口"));
+    await settle();
+    expect(outcome.left).toEqual(["exit", "exit"]);
   });
 });

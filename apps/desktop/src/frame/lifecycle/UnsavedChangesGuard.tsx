@@ -26,32 +26,48 @@ export function UnsavedChangesGuard({ children }: { children: ReactNode }) {
   const runner = useIdentityChangeRunner();
   const [dirty, setDirtyState] = useState(false);
   const dirtyRef = useRef(false);
-  const [leaveAnswer, setLeaveAnswer] = useState<((mayLeave: boolean) => void) | null>(null);
+  const [asking, setAsking] = useState(false);
+  // The open question's answer. A question still open when the guard goes
+  // away (a 401 signed the user out) is answered "may leave": its page is
+  // gone with nothing left to keep, and an unanswered question would hold the
+  // identity-change runner for the rest of the program's life.
+  const leaveAnswer = useRef<((mayLeave: boolean) => void) | null>(null);
 
   const setDirty = useCallback((value: boolean) => {
     dirtyRef.current = value;
     setDirtyState(value);
   }, []);
 
-  const checkBeforeLeave = useCallback(
-    () =>
-      dirtyRef.current
-        ? new Promise<boolean>((resolve) => setLeaveAnswer(() => resolve))
-        : Promise.resolve(true),
-    [],
-  );
+  const answerLeave = useCallback((mayLeave: boolean) => {
+    const answer = leaveAnswer.current;
+    leaveAnswer.current = null;
+    setAsking(false);
+    answer?.(mayLeave);
+  }, []);
+
+  const checkBeforeLeave = useCallback(() => {
+    if (!dirtyRef.current) return Promise.resolve(true);
+    leaveAnswer.current?.(false);
+    return new Promise<boolean>((resolve) => {
+      leaveAnswer.current = resolve;
+      setAsking(true);
+    });
+  }, []);
 
   useEffect(() => runner.register(checkBeforeLeave), [runner, checkBeforeLeave]);
+  useEffect(
+    () => () => {
+      const answer = leaveAnswer.current;
+      leaveAnswer.current = null;
+      answer?.(true);
+    },
+    [],
+  );
 
   const blocker = useBlocker(
     ({ currentLocation, nextLocation }) =>
       dirty && (currentLocation.pathname !== nextLocation.pathname || currentLocation.search !== nextLocation.search),
   );
-
-  const answerLeave = (mayLeave: boolean) => {
-    leaveAnswer?.(mayLeave);
-    setLeaveAnswer(null);
-  };
 
   const value = useMemo(() => ({ setDirty, checkBeforeLeave }), [setDirty, checkBeforeLeave]);
 
@@ -59,7 +75,7 @@ export function UnsavedChangesGuard({ children }: { children: ReactNode }) {
     <UnsavedContext.Provider value={value}>
       {children}
       <DangerDialog
-        open={leaveAnswer !== null}
+        open={asking}
         title={TITLE}
         description="当前页面有未保存的修改，继续将丢失这些修改。"
         confirmLabel="放弃修改并继续"
