@@ -62,6 +62,13 @@ test('paging: 31 accounts show two pages, a filter on page 3 starts again at pag
   await page.getByText('共 30 个账号').waitFor();
   assert.equal(await page.locator('.account-paging').count(), 0);
   assert.equal((await accountRequests()).some((request) => request.query.includes('includeDescendants')), false);
+
+  // Back to the filters of page 3: the list starts at page 1 again, not at the old page.
+  await page.getByRole('button', { name: '筛选平台' }).click();
+  await page.getByRole('option', { name: '全部平台' }).click();
+  await page.getByText('共 61 个账号').waitFor();
+  assert.equal(await paging.textContent(), '第 1 / 3 页');
+  await session.shot('list-filters-back-first-page');
 });
 
 test('the archive toggle resets the state filter; an archived row offers only 恢复, and restoring it lists it again', async (t) => {

@@ -1,8 +1,10 @@
-// Work interrupted half-way: the service signs the user out (a 401 from the
-// 15 s totals refresh) while a guard's question is open. The question cannot
+// Work interrupted half-way. The service signs the user out (a 401 from the
+// 15 s totals refresh) while a guard's question is open: the question cannot
 // be answered any more, so it must not hold the exit, the sign-out or the
-// next sign-in.
+// next sign-in. Two rows of the account list started or stopped together,
+// one of them failing: the failure stays shown for its row.
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 import { test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
@@ -77,4 +79,95 @@ test('a 401 while a page move asks about unsaved changes: signing in again, the 
   await bridge.emit(EXIT_REQUESTED);
   await bridge.waitForCalls('finish_desktop_exit');
   await session.shot('signed-in-again-exit-finished');
+});
+
+const FOLDERS = { appData: '/home/pages/.local/share/com.ostrelin.desktop', download: '/home/pages/Downloads' };
+const LEASES_KEY = 'ostrelin.localLeases';
+const DEVICE_KEY = 'ostrelin.deviceId';
+
+function scriptAccountRoad(bridge, runtimes) {
+  bridge.answerPaths(FOLDERS)
+    .answer('get_local_runtime_state', { value: runtimes })
+    .answer('restore_account_user_data', { value: null })
+    .answer('configure_media_session', { value: null })
+    .answer('prepare_browser_extensions', { value: [] })
+    .answer('prepare_automation_session', { value: 'nonce-1' })
+    .answer('clear_media_session', { value: null })
+    .answer('commit_account_user_data', { value: 2 })
+    .answer('renew_account_lease', { value: null });
+}
+
+async function twoAccounts() {
+  await suite.standin.reset();
+  const ids = { 一号: randomUUID(), 二号: randomUUID() };
+  const { users } = await seedOrganisation(suite.standin, {
+    accounts: Object.entries(ids).map(([name, id]) => ({ id, displayName: `店铺${name}`, platform: 'Shop', currentUserDataRevision: 1 })),
+  });
+  return { owner: users.owner, ids };
+}
+
+const rowOf = (page, name) => page.locator('tbody tr', { has: page.getByRole('button', { name, exact: true }) });
+
+// Releases the two held invocations of `name`: the one for `failing` with a refusal, the other with `value`.
+async function releaseBoth(bridge, name, accountOf, failing, refusal, value) {
+  await bridge.waitForCalls(name, 2);
+  for (let n = 0; n < 2; n += 1) {
+    const held = await bridge.held(name);
+    if (accountOf(held.args) === failing) held.release({ reject: { code: 'FAILED', message: refusal } });
+    else held.release({ value: value(held.args) });
+  }
+}
+
+test('two rows started at once, the first failing: its failure is shown after the second started', async (t) => {
+  const { owner, ids } = await twoAccounts();
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(owner) });
+  const { page, bridge } = session;
+  scriptAccountRoad(bridge, []);
+  bridge.answer('start_account', { hold: true });
+  bridge.answer('stop_account', { value: null });
+  await session.goto('/accounts');
+
+  await rowOf(page, '店铺一号').getByRole('button', { name: '本地启动' }).click();
+  await bridge.waitForCalls('start_account', 1);
+  await rowOf(page, '店铺二号').getByRole('button', { name: '本地启动' }).click();
+  await releaseBoth(bridge, 'start_account', (args) => args.request.accountId, ids.一号, '浏览器启动失败：一号',
+    (args) => ({ ...args.request.lease, accountId: args.request.accountId, status: 'running' }));
+
+  await page.getByRole('alert').filter({ hasText: '浏览器启动失败：一号' }).waitFor();
+  await rowOf(page, '店铺二号').getByRole('button', { name: '停止' }).waitFor();
+  await rowOf(page, '店铺一号').getByRole('button', { name: '本地启动' }).waitFor();
+  await session.shot('two-starts-one-failed');
+});
+
+test('two rows stopped at once, the first failing: its failure is shown after the second stopped', async (t) => {
+  const { owner, ids } = await twoAccounts();
+  const deviceId = randomUUID();
+  const leases = {};
+  for (const id of Object.values(ids)) {
+    const acquired = await suite.standin.service('POST', `/api/v1/accounts/${id}/leases`, {
+      token: owner.token, body: { deviceId, requestId: randomUUID() },
+    });
+    leases[id] = await acquired.json();
+  }
+  const running = Object.values(leases).map((lease) => ({
+    accountId: lease.accountId, status: 'running', leaseId: lease.leaseId, sessionId: lease.sessionId, fencingToken: lease.fencingToken,
+  }));
+  const session = await suite.open(t, {
+    navigate: false,
+    storage: { ...signedInAs(owner), [DEVICE_KEY]: deviceId, [LEASES_KEY]: JSON.stringify(leases) },
+  });
+  const { page, bridge } = session;
+  scriptAccountRoad(bridge, running);
+  bridge.answer('stop_account', { hold: true });
+  await session.goto('/accounts');
+
+  await rowOf(page, '店铺一号').getByRole('button', { name: '停止' }).click();
+  await bridge.waitForCalls('stop_account', 1);
+  await rowOf(page, '店铺二号').getByRole('button', { name: '停止' }).click();
+  await releaseBoth(bridge, 'stop_account', (args) => args.accountId, ids.一号, '浏览器停止失败：一号', () => null);
+
+  await page.getByRole('alert').filter({ hasText: '浏览器停止失败：一号' }).waitFor();
+  await rowOf(page, '店铺二号').getByRole('button', { name: '本地启动' }).waitFor();
+  await rowOf(page, '店铺一号').getByRole('button', { name: '停止' }).waitFor();
+  await session.shot('two-stops-one-failed');
 });

@@ -64,11 +64,14 @@ export function AccountListPage() {
   const [archiving, setArchiving] = useState<Account | null>(null);
   const [recovering, setRecovering] = useState<Account | null>(null);
   const [actionError, setActionError] = useState<string | null>(null);
-  const [updatingId, setUpdatingId] = useState<string | null>(null);
+  const [updatingIds, setUpdatingIds] = useState<ReadonlySet<string>>(new Set());
 
   const filters = { ...choices, archived: showArchived, search };
   const key = filtersKey(filters, selectedGroup);
   const [paging, setPaging] = useState<{ key: string; stack: CursorStack }>({ key, stack: FIRST_PAGE });
+  // Any change of filters, search or group starts again at the first page,
+  // also when the filters later return to earlier values.
+  if (paging.key !== key) setPaging({ key, stack: FIRST_PAGE });
   const stack = paging.key === key ? paging.stack : FIRST_PAGE;
   const list = useAccountList(listParameters(filters, selectedGroup, currentCursor(stack)));
 
@@ -83,11 +86,10 @@ export function AccountListPage() {
   const items = list.data?.items ?? [];
   const total = list.data?.total ?? 0;
   const paged = pagingText(stack, total);
-  const stopFailure =
-    runtime.stopError && items.some((account) => account.id === runtime.stopError?.accountId && account.state !== "available")
-      ? runtime.stopError.message
-      : null;
-  const shownError = runtime.startError ?? stopFailure ?? actionError;
+  const stopFailure = runtime.stopFailures.find((failure) =>
+    items.some((account) => account.id === failure.accountId && account.state !== "available"),
+  );
+  const shownError = runtime.startFailures[0]?.message ?? stopFailure?.message ?? actionError;
   const filtered = search !== "" || Object.values(choices).some(Boolean);
 
   const toggleArchived = () => {
@@ -107,9 +109,13 @@ export function AccountListPage() {
   };
 
   const updateBinding = async (account: Account, fields: Record<string, unknown>) => {
-    setUpdatingId(account.id);
+    setUpdatingIds((current) => new Set(current).add(account.id));
     await run(() => update.mutateAsync({ id: account.id, fields }));
-    setUpdatingId(null);
+    setUpdatingIds((current) => {
+      const next = new Set(current);
+      next.delete(account.id);
+      return next;
+    });
   };
 
   const createButton = permissions.manage ? (
@@ -196,7 +202,7 @@ export function AccountListPage() {
                   operate={permissions.operate}
                   pending={runtime.isPending(account.id)}
                   storedLease={runtime.hasStoredLease(account.id)}
-                  updating={updatingId === account.id}
+                  updating={updatingIds.has(account.id)}
                   proxies={proxies.proxies}
                   proxiesLoading={proxies.isPending}
                   proxiesFailed={proxies.isError}

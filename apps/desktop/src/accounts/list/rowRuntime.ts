@@ -1,49 +1,80 @@
 // What the account list needs of this device's account browsers: pending
-// accounts, stored leases, the start and stop with their last errors, and
-// recover.
-import { useSyncExternalStore } from "react";
+// accounts, stored leases, the start and stop with the failures they left per
+// account, and recover.
+import { useCallback, useState, useSyncExternalStore } from "react";
 
 import { leaseStore, useRecoverLeaseMutation } from "../leases";
 import { usePendingAccounts, useStartAccountMutation, useStopAccountMutation } from "../runtime";
 import type { Account } from "../accountRecord";
 
+export interface RowFailure {
+  accountId: string;
+  message: string;
+}
+
 export interface RowRuntime {
   isPending(accountId: string): boolean;
   hasStoredLease(accountId: string): boolean;
-  /** Clears the last stop error, then starts the account here. */
+  /** Clears the account's last stop failure, then starts the account here. */
   start(account: Account): void;
-  /** Clears the last start error, then stops the account here. */
+  /** Clears the account's last start failure, then stops the account here. */
   stop(accountId: string): void;
-  startError: string | null;
-  /** The last failed stop and its account. */
-  stopError: { accountId: string; message: string } | null;
+  /** Failed starts, the latest first. */
+  startFailures: readonly RowFailure[];
+  /** Failed stops, the latest first. */
+  stopFailures: readonly RowFailure[];
   recover(accountId: string): Promise<unknown>;
 }
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
+const without = (failures: readonly RowFailure[], accountId: string) =>
+  failures.filter((failure) => failure.accountId !== accountId);
+
+/**
+ * Each start and stop keeps its own outcome: rows started or stopped while
+ * another row is busy do not lose each other's failures.
+ */
 export function useRowRuntime(): RowRuntime {
   const pending = usePendingAccounts();
   const leases = useSyncExternalStore(
     (listener) => leaseStore.subscribe(listener),
     () => leaseStore.all(),
   );
-  const start = useStartAccountMutation();
-  const stop = useStopAccountMutation();
+  const { mutateAsync: startAsync } = useStartAccountMutation();
+  const { mutateAsync: stopAsync } = useStopAccountMutation();
   const recover = useRecoverLeaseMutation();
+  const [startFailures, setStartFailures] = useState<readonly RowFailure[]>([]);
+  const [stopFailures, setStopFailures] = useState<readonly RowFailure[]>([]);
+
+  const start = useCallback(
+    (account: Account) => {
+      setStopFailures((current) => without(current, account.id));
+      setStartFailures((current) => without(current, account.id));
+      startAsync({ account }).catch((error: unknown) =>
+        setStartFailures((current) => [{ accountId: account.id, message: messageOf(error) }, ...without(current, account.id)]),
+      );
+    },
+    [startAsync],
+  );
+  const stop = useCallback(
+    (accountId: string) => {
+      setStartFailures((current) => without(current, accountId));
+      setStopFailures((current) => without(current, accountId));
+      stopAsync(accountId).catch((error: unknown) =>
+        setStopFailures((current) => [{ accountId, message: messageOf(error) }, ...without(current, accountId)]),
+      );
+    },
+    [stopAsync],
+  );
+
   return {
     isPending: (accountId) => pending.has(accountId),
     hasStoredLease: (accountId) => Object.hasOwn(leases, accountId),
-    start: (account) => {
-      stop.reset();
-      start.mutate({ account });
-    },
-    stop: (accountId) => {
-      start.reset();
-      stop.mutate(accountId);
-    },
-    startError: start.error ? messageOf(start.error) : null,
-    stopError: stop.error && stop.variables ? { accountId: stop.variables, message: messageOf(stop.error) } : null,
+    start,
+    stop,
+    startFailures,
+    stopFailures,
     recover: (accountId) => recover.mutateAsync(accountId),
   };
 }

@@ -1,6 +1,7 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { leaseStore } from "../leases/leaseStore";
+import { localTaskGuard, SWITCHING_MESSAGE, TASKS_RUNNING_MESSAGE } from "../localTaskGuard";
 import { ACCOUNT_ID, lease, LEASE_ID, restoreGlobals, road, SESSION_ID } from "../testRoad";
 import { COMMIT_REVISION_MISMATCH, HELD_ELSEWHERE, stopAccountBrowser, stopFlows } from "./stopFlow";
 
@@ -35,6 +36,30 @@ describe("stop flow", () => {
     expect(service.routes().filter((route) => route === resumePath)).toHaveLength(1);
     expect(service.routes().filter((route) => route === `DELETE ${leasePath}`)).toHaveLength(1);
     expect(stopFlows.accounts()).toEqual([]);
+  });
+
+  it("runs as a local task: an identity change is refused while it commits, and a stop is refused during one", async () => {
+    const { shell } = road();
+    let commit: (revision: number) => void = () => undefined;
+    shell.on("commit_account_user_data", () => new Promise<number>((resolve) => (commit = resolve)));
+    const flow = stopAccountBrowser(ACCOUNT_ID);
+    await vi.waitFor(() => expect(shell.names()).toContain("commit_account_user_data"));
+    let refusal: unknown = null;
+    try {
+      localTaskGuard.beginSwitching()();
+    } catch (error) {
+      refusal = error;
+    }
+    commit(4);
+    await flow;
+    expect(refusal).toMatchObject({ message: TASKS_RUNNING_MESSAGE });
+
+    const endSwitching = localTaskGuard.beginSwitching();
+    try {
+      await expect(stopAccountBrowser(ACCOUNT_ID)).rejects.toThrow(SWITCHING_MESSAGE);
+    } finally {
+      endSwitching();
+    }
   });
 
   it("a recovering lease is committed and released without a heartbeat", async () => {

@@ -9,6 +9,7 @@ import { currentLease, heartbeatAndMerge, startLeaseHeartbeat } from "../leases/
 import { isEphemeralLease, leaseMatchesSnapshot, type LeaseRecord } from "../leases/leaseRecord";
 import { leaseService } from "../leases/leaseService";
 import { leaseStore } from "../leases/leaseStore";
+import { localTaskGuard } from "../localTaskGuard";
 import { commitUserData, listRuntimes, stopLocalBrowser } from "./shellCalls";
 
 export const HELD_ELSEWHERE = "此账号由其他设备或成员使用，无法在本机停止";
@@ -37,7 +38,9 @@ export class StopFlows {
   run(accountId: string, options: StopOptions = {}): Promise<void> {
     const running = this.flows.get(accountId);
     if (running) return running;
-    const flow = stopFlow(accountId, options).finally(() => {
+    // A stop is local work like a start: no sign-out, organisation switch,
+    // exit or update may begin while it commits and releases the lease.
+    const flow = localTaskGuard.runTask(() => stopFlow(accountId, options)).finally(() => {
       this.flows.delete(accountId);
       this.publish();
     });
