@@ -3,7 +3,9 @@
 // graph: run by the validate endpoint and again on every save.
 const { KNOWN_TYPES } = require('./automation-node-types');
 
-const INPUT_KEY = /^[A-Za-z_][A-Za-z0-9_-]*$/;
+// A letter of any script or "_" first, then letters (with their combining
+// marks), decimal digits, "_" or "-".
+const INPUT_KEY = /^[\p{L}_][\p{L}\p{M}\p{Nd}_-]*$/u;
 const INPUT_TYPES = new Set(['string', 'number', 'boolean', 'asset']);
 
 const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);

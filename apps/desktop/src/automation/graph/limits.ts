@@ -12,5 +12,8 @@ export const GRAPH_LIMITS = {
   maxUploadAssets: 40,
 } as const;
 
-/** A parameter key: a letter or "_" first, then letters, digits, "_" or "-". */
-export const INPUT_KEY_PATTERN = /^[A-Za-z_][A-Za-z0-9_-]*$/;
+/**
+ * A parameter key: a letter of any script or "_" first, then letters (with
+ * their combining marks), decimal digits, "_" or "-".
+ */
+export const INPUT_KEY_PATTERN = /^[\p{L}_][\p{L}\p{M}\p{Nd}_-]*$/u;

@@ -125,7 +125,7 @@ async function evaluate(
     case "content.save":
       return { output: {}, exit: "success" };
     case "flow.delay": {
-      const duration = Number(config.durationMs);
+      const duration = Number(resolveValue(config.durationMs, scopeOf(run)));
       if (Number.isFinite(duration) && duration > 0) await env.clock.sleep(duration);
       return { output: {}, exit: "success" };
     }
@@ -135,7 +135,7 @@ async function evaluate(
     }
     case "flow.repeat": {
       const visits = run.cursor.repetitions[node.id] ?? 0;
-      const looping = visits < Number(config.maxIterations);
+      const looping = visits < Number(resolveValue(config.maxIterations, scopeOf(run)));
       // A finished loop starts again from 0, so a loop inside another loop
       // runs its body on every pass of the outer one.
       run.cursor.repetitions[node.id] = looping ? visits + 1 : 0;

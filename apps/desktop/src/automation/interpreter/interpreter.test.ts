@@ -372,6 +372,30 @@ describe("loops", () => {
   });
 });
 
+describe("references in flow nodes", () => {
+  it("a delay and a loop count read from the run's inputs", async () => {
+    const h = harness();
+    const graph = {
+      schemaVersion: 1,
+      entry: "loop",
+      inputs: [
+        { key: "n", label: "次数", type: "number", required: true },
+        { key: "wait", label: "等待", type: "number", required: true },
+      ],
+      nodes: [
+        node("loop", "flow.repeat", { maxIterations: "$input.n" }, { body: "step", done: "end" }),
+        node("step", "flow.delay", { durationMs: "$input.wait" }, { success: "loop" }),
+        node("end", "flow.end"),
+      ],
+    };
+    const { run, runId } = await directRun(h, graph as AutomationGraph, { n: 2, wait: 1500 });
+    expect(run?.state).toBe("completed");
+    const finished = (await nodeRecords(runId)).filter((record) => record.state === "finished");
+    expect(finished.map((record) => record.nodeId)).toEqual(["loop", "step", "loop", "step", "loop"]);
+    expect(h.sleeps).toEqual([1500, 1500]);
+  });
+});
+
 describe("failed and uncertain nodes", () => {
   const failed = (errorCode: string): Answer => ({ state: "failed", errorCode, output: { detail: errorCode } });
 

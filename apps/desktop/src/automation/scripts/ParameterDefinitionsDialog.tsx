@@ -2,6 +2,7 @@
 import { Dialog } from "../../ui/Dialog";
 import { Select } from "../../ui/Select";
 import type { GraphInput, GraphInputType } from "../graph/graphTypes";
+import { newParameter, parameterKeyProblem } from "./parameterKeys";
 
 const TYPE_OPTIONS: { value: GraphInputType; label: string }[] = [
   { value: "string", label: "文本" },
@@ -9,11 +10,6 @@ const TYPE_OPTIONS: { value: GraphInputType; label: string }[] = [
   { value: "boolean", label: "是/否" },
   { value: "asset", label: "素材文件" },
 ];
-
-/** The parameter "添加参数" appends to a list of `count`. */
-export function newParameter(count: number): GraphInput {
-  return { key: `param${count + 1}`, label: "新参数", type: "string" } as GraphInput;
-}
 
 export interface ParameterDefinitionsDialogProps {
   inputs: readonly GraphInput[];
@@ -34,7 +30,7 @@ export function ParameterDefinitionsDialog({ inputs, onChange, onClose }: Parame
       onClose={onClose}
       actions={
         <>
-          <button type="button" className="btn" onClick={() => onChange([...inputs, newParameter(inputs.length)])}>
+          <button type="button" className="btn" onClick={() => onChange([...inputs, newParameter(inputs)])}>
             添加参数
           </button>
           <button type="button" className="btn btn-primary" onClick={onClose}>
@@ -45,11 +41,23 @@ export function ParameterDefinitionsDialog({ inputs, onChange, onClose }: Parame
     >
       {inputs.length === 0 ? <p className="automation-muted">还没有任务参数。</p> : null}
       <ul className="parameter-definitions">
-        {inputs.map((input, index) => (
+        {inputs.map((input, index) => {
+          const keyProblem = parameterKeyProblem(inputs, index);
+          return (
           <li key={index} className="parameter-definition">
             <label className="field">
               <span className="field-label">参数名</span>
-              <input className="input" value={input.key} onChange={(event) => change(index, { key: event.target.value })} />
+              <input
+                className="input"
+                value={input.key}
+                aria-invalid={keyProblem !== null}
+                onChange={(event) => change(index, { key: event.target.value })}
+              />
+              {keyProblem ? (
+                <span className="parameter-key-error" role="alert">
+                  {keyProblem}
+                </span>
+              ) : null}
             </label>
             <label className="field">
               <span className="field-label">显示名称</span>
@@ -72,7 +80,8 @@ export function ParameterDefinitionsDialog({ inputs, onChange, onClose }: Parame
               移除参数
             </button>
           </li>
-        ))}
+          );
+        })}
       </ul>
     </Dialog>
   );
