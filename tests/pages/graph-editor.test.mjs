@@ -28,3 +28,37 @@ test('palette adds the entry node, renaming rewires it and the list reports what
   await page.getByText('2 处待完善').waitFor();
   await session.shot('graph-editor-one-node');
 });
+
+test('应用 JSON: a graph of the wrong shape is refused with what is wrong; an applied graph and later edits show in the text', async (t) => {
+  const session = await suite.open(t, { fixture: 'graph-editor', desktop: false, viewport: { width: 1280, height: 860 } });
+  const { page } = session;
+  await page.getByRole('button', { name: /^条件判断/ }).click();
+  const before = await graphOf(page);
+  await page.getByRole('button', { name: '高级：编辑原始图 JSON' }).click();
+  const text = page.locator('.graph-raw textarea');
+  const apply = page.getByRole('button', { name: '应用 JSON' });
+
+  for (const [typed, problem] of [
+    ['{"schemaVersion":1,"entry":"a","nodes":[null]}', '节点图格式错误：第 1 个节点不是对象'],
+    ['{"schemaVersion":1,"entry":"a","nodes":[{"id":"a","type":"browser.click","version":1,"config":{}}]}', '节点图格式错误：节点 a 的 next 需为对象'],
+  ]) {
+    await text.fill(typed);
+    await apply.click();
+    await page.locator('.graph-raw [role=alert]', { hasText: problem }).waitFor();
+  }
+  // The canvas and the edited graph are still there.
+  assert.deepEqual(await graphOf(page), before);
+  await page.locator('.graph-node-entry', { hasText: '入口' }).waitFor();
+  await session.shot('graph-editor-wrong-json-refused');
+
+  const applied = { schemaVersion: 1, entry: 'a', nodes: [{ id: 'a', type: 'browser.click', version: 1, config: { selector: '#go' }, next: {} }] };
+  await text.fill(JSON.stringify(applied));
+  await apply.click();
+  await page.waitForFunction(() => document.querySelector('[data-testid=graph]')?.textContent.includes('"#go"'));
+  assert.equal(await text.inputValue(), JSON.stringify(applied, null, 2));
+  // A canvas edit after the apply shows in the text: it never holds an older graph.
+  await page.getByRole('button', { name: /^条件判断/ }).click();
+  await page.waitForFunction(() => document.querySelector('.graph-raw textarea')?.value.includes('flow.condition'));
+  assert.deepEqual(JSON.parse(await text.inputValue()), await graphOf(page));
+  await session.shot('graph-editor-json-follows-edits');
+});

@@ -230,17 +230,30 @@ function Inspector({
   );
 }
 
+const graphText = (graph: AutomationGraph) => JSON.stringify(graph, null, 2);
+
 function RawJson({ graph, onChange }: { graph: AutomationGraph; onChange: (graph: AutomationGraph) => void }) {
   const [open, setOpen] = useState(false);
   const [text, setText] = useState("");
+  // The text last taken from the graph: while the user has not edited it, it
+  // follows the graph (an apply, a canvas edit), so it never shows an old graph.
+  const [taken, setTaken] = useState("");
   const [error, setError] = useState<string | null>(null);
+  useEffect(() => {
+    const current = graphText(graph);
+    if (text === taken && current !== taken) {
+      setText(current);
+      setTaken(current);
+    }
+  }, [graph, text, taken]);
   return (
     <section className="graph-raw">
       <button
         type="button"
         className="graph-link-button"
         onClick={() => {
-          setText(JSON.stringify(graph, null, 2));
+          setText(graphText(graph));
+          setTaken(graphText(graph));
           setError(null);
           setOpen(!open);
         }}
@@ -258,6 +271,8 @@ function RawJson({ graph, onChange }: { graph: AutomationGraph; onChange: (graph
               const result = parseRawGraph(text);
               if (result.ok) {
                 setError(null);
+                setText(graphText(result.graph));
+                setTaken(graphText(result.graph));
                 onChange(result.graph);
               } else setError(result.error);
             }}

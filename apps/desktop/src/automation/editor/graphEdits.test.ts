@@ -158,6 +158,17 @@ describe("raw JSON", () => {
     ['{"schemaVersion":2,"entry":"a","nodes":[]}', "节点图格式错误"],
     ['{"schemaVersion":1,"entry":"a"}', "节点图格式错误"],
     ["[1]", "节点图格式错误"],
+    ['{"schemaVersion":1,"entry":"a","nodes":[]}', "节点图格式错误：至少需要一个节点"],
+    ['{"schemaVersion":1,"entry":"a","nodes":[null]}', "节点图格式错误：第 1 个节点不是对象"],
+    ['{"schemaVersion":1,"entry":"a","nodes":[{"id":"a","type":"flow.end","version":1,"config":{}}]}', "节点图格式错误：节点 a 的 next 需为对象"],
+    ['{"schemaVersion":1,"entry":"a","nodes":[{"id":"a","type":"flow.end","version":1,"next":{}}]}', "节点图格式错误：节点 a 的 config 需为对象"],
+    ['{"schemaVersion":1,"entry":"a","nodes":[{"id":"a","type":"flow.end","version":0,"config":{},"next":{}}]}', "节点图格式错误：节点 a 的 version 需为不小于 1 的整数"],
+    ['{"schemaVersion":1,"entry":"a","nodes":[{"type":"flow.end","version":1,"config":{},"next":{}}]}', "节点图格式错误：第 1 个节点缺少节点标识 id"],
+    ['{"schemaVersion":1,"entry":"a","nodes":[{"id":"a","type":"x","version":1,"config":{},"next":{"success":3}}]}', "节点图格式错误：节点 a 的出口 success 需指向节点标识文本"],
+    ['{"schemaVersion":1,"entry":"a","nodes":[{"id":"a","type":"x","version":1,"config":{},"next":{}},{"id":"a","type":"x","version":1,"config":{},"next":{}}]}', "节点图格式错误：节点标识 a 重复"],
+    ['{"schemaVersion":1,"nodes":[{"id":"a","type":"x","version":1,"config":{},"next":{}}]}', "节点图格式错误：entry 需为入口节点的标识"],
+    ['{"schemaVersion":1,"entry":"a","inputs":[{"key":"k"}],"nodes":[{"id":"a","type":"x","version":1,"config":{},"next":{}}]}', "节点图格式错误：第 1 个任务参数需有文本 key 和 label"],
+    ['{"schemaVersion":1,"entry":"a","layout":{"a":{"x":"1"}},"nodes":[{"id":"a","type":"x","version":1,"config":{},"next":{}}]}', "节点图格式错误：layout 中 a 的位置需有数字 x 和 y"],
   ])("refuses %s", (text, error) => {
     expect(parseRawGraph(text)).toEqual({ ok: false, error });
   });

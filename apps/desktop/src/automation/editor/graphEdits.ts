@@ -2,6 +2,7 @@
 // never changed.
 import type { AutomationGraph, AutomationNode, CanvasPosition, GraphInput } from "../graph";
 import { INPUT_KEY_PATTERN } from "../graph";
+import { graphShapeProblem } from "../graph/graphShape";
 import type { Catalogue } from "./catalogue";
 
 export const SENSITIVE_INPUT_ISSUE = "敏感输入未记录，请填写参数";
@@ -188,7 +189,7 @@ export function removeEdges(
 
 export type RawGraphResult = { ok: true; graph: AutomationGraph } | { ok: false; error: string };
 
-/** Reads the raw JSON panel's text: an object with a "nodes" list and "schemaVersion" 1. */
+/** Reads the raw JSON panel's text: a whole graph of the model's shape, else what is wrong with it. */
 export function parseRawGraph(text: string): RawGraphResult {
   let value: unknown;
   try {
@@ -196,14 +197,6 @@ export function parseRawGraph(text: string): RawGraphResult {
   } catch (error) {
     return { ok: false, error: error instanceof Error ? error.message : String(error) };
   }
-  if (
-    typeof value !== "object" ||
-    value === null ||
-    Array.isArray(value) ||
-    !Array.isArray((value as { nodes?: unknown }).nodes) ||
-    (value as { schemaVersion?: unknown }).schemaVersion !== 1
-  ) {
-    return { ok: false, error: "节点图格式错误" };
-  }
-  return { ok: true, graph: value as AutomationGraph };
+  const problem = graphShapeProblem(value);
+  return problem === null ? { ok: true, graph: value as AutomationGraph } : { ok: false, error: problem };
 }
