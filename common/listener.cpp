@@ -34,7 +34,7 @@ std::expected<tcp::acceptor, error_code> listen(const asio::any_io_executor& exe
 }
 
 bool is_transient_accept_error(const error_code& error) {
-  return error == asio::error::no_descriptors ||  // EMFILE
+  return error == asio::error::no_descriptors ||                         // EMFILE
          error == boost::system::errc::too_many_files_open_in_system ||  // ENFILE
          error == asio::error::no_buffer_space || error == asio::error::no_memory ||
          error == asio::error::connection_aborted || error == boost::system::errc::protocol_error ||
@@ -43,8 +43,14 @@ bool is_transient_accept_error(const error_code& error) {
 
 asio::awaitable<std::expected<tcp::socket, error_code>> accept(tcp::acceptor& acceptor,
                                                                std::chrono::milliseconds pause) {
+  co_return co_await accept(acceptor, acceptor.get_executor(), pause);
+}
+
+asio::awaitable<std::expected<tcp::socket, error_code>> accept(tcp::acceptor& acceptor,
+                                                               asio::any_io_executor socket_executor,
+                                                               std::chrono::milliseconds pause) {
   for (;;) {
-    auto [error, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+    auto [error, socket] = co_await acceptor.async_accept(socket_executor, asio::as_tuple(asio::use_awaitable));
     if (!error) {
       keep_private(socket.native_handle());
       co_return std::move(socket);

@@ -34,6 +34,12 @@ bool is_transient_accept_error(const boost::system::error_code& error);
 boost::asio::awaitable<std::expected<tcp::socket, boost::system::error_code>> accept(
     tcp::acceptor& acceptor, std::chrono::milliseconds pause = std::chrono::milliseconds(100));
 
+// The same, with the new socket's work run on `socket_executor` (a strand of
+// its own, say) instead of the acceptor's.
+boost::asio::awaitable<std::expected<tcp::socket, boost::system::error_code>> accept(
+    tcp::acceptor& acceptor, boost::asio::any_io_executor socket_executor,
+    std::chrono::milliseconds pause = std::chrono::milliseconds(100));
+
 // A socket opened for `protocol`, ready to connect.
 std::expected<tcp::socket, boost::system::error_code> open_socket(const boost::asio::any_io_executor& executor,
                                                                   const tcp& protocol);

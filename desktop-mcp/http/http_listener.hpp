@@ -29,9 +29,10 @@ struct HttpLimits {
   std::size_t max_connections = 512;
 };
 
-// Spawns the accept loop on the acceptor's executor. If accepting ends with
-// an error (a passing shortage of descriptors is waited out), one line
-// "Ostrelin MCP listener: <error>" goes to standard error.
+// Spawns the accept loop on the acceptor's executor; each connection runs on
+// a strand of its own. A failed accept is told on standard error once
+// ("Ostrelin MCP listener: <error>") and waited out; accepting ends only when
+// the acceptor is closed.
 void serve_http(boost::asio::ip::tcp::acceptor acceptor, HttpService service, HttpLimits limits);
 
 }  // namespace desktop_mcp

@@ -1,41 +1,42 @@
 #include "desktop-mcp/lib/connection_slots.hpp"
 
-#include <sys/socket.h>
-
 namespace desktop_mcp {
 
-std::shared_ptr<ConnectionSlots::Slot> ConnectionSlots::enter(int fd) {
+std::shared_ptr<ConnectionSlots::Slot> ConnectionSlots::enter(MakeRoom make_room) {
   std::lock_guard lock(mutex_);
   if (open_ >= capacity_) {
-    if (waiting_.empty()) return nullptr;
-    Slot* oldest = waiting_.front();
-    waiting_.pop_front();
-    oldest->waiting_ = false;
+    auto& donors = refused_.empty() ? idle_ : refused_;
+    if (donors.empty()) return nullptr;
+    Slot* oldest = donors.front();
+    donors.pop_front();
     oldest->counted_ = false;
+    oldest->state_ = State::busy;
     --open_;
-    // Ends the read it waits in; its socket stays open until its task lets
-    // go of the slot, so the descriptor cannot have been reused yet.
-    ::shutdown(oldest->fd_, SHUT_RDWR);
+    oldest->make_room_();
   }
   ++open_;
-  return std::make_shared<Slot>(*this, fd);
+  return std::make_shared<Slot>(*this, std::move(make_room));
 }
 
-void ConnectionSlots::set_idle(Slot& slot, bool idle) {
+void ConnectionSlots::unlist(Slot& slot) {
+  if (slot.state_ == State::idle) idle_.erase(slot.position_);
+  if (slot.state_ == State::refused) refused_.erase(slot.position_);
+}
+
+void ConnectionSlots::set_state(Slot& slot, State state) {
   std::lock_guard lock(mutex_);
-  if (!slot.counted_ || slot.waiting_ == idle) return;
-  slot.waiting_ = idle;
-  if (idle) {
-    slot.position_ = waiting_.insert(waiting_.end(), &slot);
-  } else {
-    waiting_.erase(slot.position_);
-  }
+  if (!slot.counted_ || slot.state_ == state || slot.state_ == State::refused) return;
+  unlist(slot);
+  slot.state_ = state;
+  if (state == State::idle) slot.position_ = idle_.insert(idle_.end(), &slot);
+  if (state == State::refused) slot.position_ = refused_.insert(refused_.end(), &slot);
 }
 
 void ConnectionSlots::leave(Slot& slot) {
   std::lock_guard lock(mutex_);
-  if (slot.waiting_) waiting_.erase(slot.position_);
-  if (slot.counted_) --open_;
+  if (!slot.counted_) return;
+  unlist(slot);
+  --open_;
 }
 
 }  // namespace desktop_mcp

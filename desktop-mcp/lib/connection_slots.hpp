@@ -1,11 +1,14 @@
 // The gateway's count of open connections. Up to `capacity` are served at
-// once. When all places are taken, a new connection takes the place of the
-// oldest idle one (waiting for a request head, however slowly it arrives, or
-// draining a refused request): that one is shut down. Only when every place
-// holds a request being read or answered is the new connection refused.
+// once. When all places are taken, a new connection takes the place of one
+// that makes room: first the oldest of those whose request was refused (they
+// only drain what their client still sends), then the oldest idle one
+// (waiting for a request head, however slowly it arrives). That one is told
+// to close. Only when every place holds a request being read or answered is
+// the new connection refused.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -16,29 +19,37 @@ class ConnectionSlots {
  public:
   class Slot;
 
+  // Asks a connection to close because its place went to a newer one. It is
+  // called under the slots' lock, so it must only hand the request on (post it
+  // to the connection's own executor), never close anything itself.
+  using MakeRoom = std::function<void()>;
+
+  enum class State { busy, idle, refused };
+
   explicit ConnectionSlots(std::size_t capacity) : capacity_(capacity) {}
 
-  // A place for the connection on socket `fd`, or null when it must be
-  // refused. The place is given back when the returned handle is released,
-  // which must happen before the socket is closed.
-  std::shared_ptr<Slot> enter(int fd);
+  // A place for a new connection, or null when it must be refused. The place
+  // is given back when the returned handle is released.
+  std::shared_ptr<Slot> enter(MakeRoom make_room);
 
-  // Marks the connection as idle (waiting for a request head, or only
-  // draining a refused request) or busy. Idle ones make room for new ones.
-  void set_idle(Slot& slot, bool idle);
+  // What the connection does now. Idle and refused ones make room for new
+  // ones; a refused one stays refused.
+  void set_state(Slot& slot, State state);
 
  private:
   void leave(Slot& slot);
+  void unlist(Slot& slot);
 
   const std::size_t capacity_;
   std::mutex mutex_;
   std::size_t open_ = 0;
-  std::list<Slot*> waiting_;  // oldest first
+  std::list<Slot*> refused_;  // oldest first
+  std::list<Slot*> idle_;  // oldest first
 };
 
 class ConnectionSlots::Slot {
  public:
-  Slot(ConnectionSlots& owner, int fd) : owner_(owner), fd_(fd) {}
+  Slot(ConnectionSlots& owner, MakeRoom make_room) : owner_(owner), make_room_(std::move(make_room)) {}
   ~Slot() { owner_.leave(*this); }
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
@@ -46,10 +57,10 @@ class ConnectionSlots::Slot {
  private:
   friend class ConnectionSlots;
   ConnectionSlots& owner_;
-  int fd_;
+  MakeRoom make_room_;
   bool counted_ = true;  // false once evicted: its place was handed on
-  bool waiting_ = false;  // idle, in the list
-  std::list<Slot*>::iterator position_;
+  State state_ = State::busy;
+  std::list<Slot*>::iterator position_;  // in refused_ or idle_ unless busy
 };
 
 }  // namespace desktop_mcp

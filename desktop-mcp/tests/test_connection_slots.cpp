@@ -24,7 +24,10 @@ class Pair {
   Pair(const Pair&) = delete;
   Pair& operator=(const Pair&) = delete;
 
-  int ours() const { return fds_[0]; }
+  // What the slots call to make room: shuts our side down.
+  ConnectionSlots::MakeRoom ours() const {
+    return [fd = fds_[0]] { ::shutdown(fd, SHUT_RDWR); };
+  }
   // True once the slots have shut our side down (the peer reads the end).
   bool shut_down() const {
     char byte;
@@ -41,22 +44,51 @@ TEST(ConnectionSlots, TheLongestIdleMakesRoomAndBusyOnesNever) {
   auto first = slots.enter(pairs[0].ours());
   auto second = slots.enter(pairs[1].ours());
   ASSERT_TRUE(first && second);
-  slots.set_idle(*second, true);  // idle longer than the first
-  slots.set_idle(*first, true);
+  slots.set_state(*second, ConnectionSlots::State::idle);  // idle longer than the first
+  slots.set_state(*first, ConnectionSlots::State::idle);
 
   auto third = slots.enter(pairs[2].ours());  // busy from the start
   ASSERT_TRUE(third);
   EXPECT_TRUE(pairs[1].shut_down());
   EXPECT_FALSE(pairs[0].shut_down());
 
-  slots.set_idle(*first, false);  // a request arrives on it
+  slots.set_state(*first, ConnectionSlots::State::busy);  // a request arrives on it
   EXPECT_FALSE(slots.enter(pairs[3].ours()));
   EXPECT_FALSE(pairs[0].shut_down());
 
-  slots.set_idle(*first, true);
+  slots.set_state(*first, ConnectionSlots::State::idle);
   EXPECT_TRUE(slots.enter(pairs[4].ours()));
   EXPECT_TRUE(pairs[0].shut_down());
   EXPECT_FALSE(pairs[2].shut_down());
+}
+
+// Refused connections only drain: each makes room before any idle one,
+// however long that one has waited, and never becomes idle or busy again.
+TEST(ConnectionSlots, RefusedOnesMakeRoomFirst) {
+  using State = ConnectionSlots::State;
+  ConnectionSlots slots(3);
+  std::vector<Pair> pairs(6);
+  auto idle = slots.enter(pairs[0].ours());
+  auto first_refused = slots.enter(pairs[1].ours());
+  auto second_refused = slots.enter(pairs[2].ours());
+  ASSERT_TRUE(idle && first_refused && second_refused);
+  slots.set_state(*idle, State::idle);
+  slots.set_state(*first_refused, State::refused);
+  slots.set_state(*second_refused, State::refused);
+  slots.set_state(*second_refused, State::idle);  // stays refused
+
+  // Each new connection, and the one whose place it takes.
+  const std::vector<std::pair<std::size_t, std::size_t>> order{{3, 1}, {4, 2}, {5, 0}};
+  std::vector<std::shared_ptr<ConnectionSlots::Slot>> newcomers;
+  std::vector<bool> shut(pairs.size(), false);
+  for (const auto& [newcomer, replaced] : order) {
+    newcomers.push_back(slots.enter(pairs[newcomer].ours()));
+    ASSERT_TRUE(newcomers.back()) << newcomer;
+    shut[replaced] = true;
+    for (std::size_t at = 0; at < pairs.size(); ++at)
+      EXPECT_EQ(pairs[at].shut_down(), shut[at]) << newcomer << " " << at;
+  }
+  EXPECT_FALSE(slots.enter(pairs[0].ours()));  // every place busy now
 }
 
 }  // namespace

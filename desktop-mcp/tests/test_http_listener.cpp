@@ -9,12 +9,12 @@
 
 #include <poll.h>
 
+#include <gtest/gtest.h>
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <gtest/gtest.h>
 
 #include "common/listener.hpp"
 #include "common/runtime.hpp"
@@ -32,7 +32,8 @@ class Listener : public ::testing::Test {
   // Serves "/quick" at once and "/slow" once `release_` is set; refuses on
   // the head every request without an "authorization" header.
   void serve(std::size_t max_connections) {
-    auto acceptor = common::net::listen(runtime_.io().get_executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    auto acceptor =
+        common::net::listen(runtime_.io().get_executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     ASSERT_TRUE(acceptor);
     port_ = acceptor->local_endpoint().port();
     HttpService service;
@@ -50,7 +51,8 @@ class Listener : public ::testing::Test {
       }
       co_return HttpResponse{200, {}, "done " + request.target};
     };
-    serve_http(std::move(*acceptor), std::move(service), HttpLimits{.body_limit = 1 << 20, .max_connections = max_connections});
+    serve_http(std::move(*acceptor), std::move(service),
+               HttpLimits{.body_limit = 1 << 20, .max_connections = max_connections});
   }
 
   tcp::socket connect() {
@@ -174,6 +176,31 @@ TEST_F(Listener, IdleConnectionsMakeRoomAndBusyOnesRefuse) {
   release_ = true;
   EXPECT_NE(answer(first_busy).find("done /slow"), std::string::npos);
   EXPECT_NE(answer(second_busy).find("done /slow"), std::string::npos);
+}
+
+// Connections whose requests were refused (on their head, for a body over
+// the limit, or as unreadable) keep no place while they drain: with every
+// place held by them, a request is still served.
+TEST_F(Listener, RefusedConnectionsMakeRoomForNewOnes) {
+  serve(3);
+  const std::vector<std::pair<std::string, std::string>> refusals{
+      {"GET /quick HTTP/1.1\r\nhost: h\r\n\r\n", "HTTP/1.1 401"},
+      {"POST /quick HTTP/1.1\r\nhost: h\r\nauthorization: x\r\ncontent-length: 2000000\r\n\r\n", "HTTP/1.1 413"},
+      {"GET /quick HTTP/1.1\r\nno colon here\r\n\r\n", "HTTP/1.1 400"},
+  };
+  std::vector<tcp::socket> held;
+  for (int round = 0; round < 2; ++round) {  // twice the places
+    for (const auto& [request, status] : refusals) {
+      held.push_back(connect());
+      asio::write(held.back(), asio::buffer(request));
+      std::string head(12, '\0');
+      asio::read(held.back(), asio::buffer(head));
+      EXPECT_EQ(head, status) << request;
+    }
+  }
+  auto agent = connect();
+  send(agent, "/quick");
+  EXPECT_NE(answer(agent).find("done /quick"), std::string::npos);
 }
 
 }  // namespace
