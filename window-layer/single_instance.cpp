@@ -1,18 +1,19 @@
 #include "window-layer/single_instance.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/json_limits.hpp"
 #include "common/paths.hpp"
 
 namespace window_layer {
@@ -154,13 +155,19 @@ void SingleInstanceListener::serve() {
     Fd client(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
     if (client.get() < 0) continue;
     set_timeout(client.get(), kForwardTimeoutMs);
-    auto message = nlohmann::json::parse(read_all(client.get(), 1 << 20), nullptr, false);
-    if (message.is_discarded() || !message.is_object()) continue;
+    // Whoever can reach the socket may send anything: nesting past the limit
+    // is refused like any malformed request.
+    const auto message = common::json::parse_limited(read_all(client.get(), 1 << 20));
+    if (!message || !message->is_object()) continue;
     LaunchRequest request;
-    for (const auto& argument : message.value("arguments", nlohmann::json::array())) {
-      if (argument.is_string()) request.arguments.push_back(argument.get<std::string>());
+    if (const auto arguments = message->find("arguments"); arguments != message->end() && arguments->is_array()) {
+      for (const auto& argument : *arguments) {
+        if (argument.is_string()) request.arguments.push_back(argument.get<std::string>());
+      }
     }
-    request.working_directory = message.value("workingDirectory", "");
+    if (const auto folder = message->find("workingDirectory"); folder != message->end() && folder->is_string()) {
+      request.working_directory = folder->get<std::string>();
+    }
     write_all(client.get(), "ok");
     on_launch_(std::move(request));
   }

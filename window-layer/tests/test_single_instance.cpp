@@ -2,20 +2,20 @@
 
 #include "common/tests/test_folder.hpp"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
+#include "common/json_limits.hpp"
 #include "window-layer/page_origin.hpp"
 #include "window-layer/single_instance.hpp"
 
 namespace window_layer {
 namespace {
-
 
 TEST(SingleInstance, LaterLaunchHandsOverItsArguments) {
   test::TempFolder folder;
@@ -57,6 +57,82 @@ TEST(SingleInstance, StaleSocketFromAnEndedRunIsReplaced) {
   EXPECT_TRUE(forward_to_running_instance(socket, {{}, "/"}));
   listener->reset();
   EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// Sends `text` to the socket as another process could, and gives back what
+// the listener answers before it closes the connection.
+std::string send_raw(const std::filesystem::path& socket, const std::string& text) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket.c_str());
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  timeval limit{20, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  for (std::size_t sent = 0; sent < text.size();) {
+    const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  ::shutdown(fd, SHUT_WR);
+  std::string answer;
+  char buffer[64];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return answer;
+}
+
+std::string nested_arguments(std::size_t depth) {  // the message object holds `depth - 1` arrays
+  return R"({"workingDirectory":"/","arguments":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+// Whatever a local process sends, the listener stays up and takes the next
+// launch; nesting past the program's limit is refused like malformed text.
+TEST(SingleInstance, HostileRequestsLeaveTheListenerServing) {
+  test::TempFolder folder;
+  auto socket = folder.path() / "app.sock";
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<LaunchRequest> seen;
+  auto listener = SingleInstanceListener::start(socket, [&](LaunchRequest request) {
+    std::lock_guard lock(mutex);
+    seen.push_back(std::move(request));
+    arrived.notify_all();
+  });
+  ASSERT_TRUE(listener) << listener.error();
+
+  struct Case {
+    std::string name;
+    std::string text;
+    bool taken;
+    std::vector<std::string> arguments;
+    std::string folder;
+  };
+  const std::vector<Case> cases{
+      {"at the nesting limit", nested_arguments(common::json::kMaxJsonDepth), true, {}, "/"},
+      {"one past the limit", nested_arguments(common::json::kMaxJsonDepth + 1), false, {}, ""},
+      {"200,000 deep", nested_arguments(200'000), false, {}, ""},
+      {"not JSON", "{\"arguments\":", false, {}, ""},
+      {"not an object", "[\"a\"]", false, {}, ""},
+      {"members of other types", R"({"arguments":"a","workingDirectory":5})", true, {}, ""},
+      {"arguments not all text", R"({"arguments":["a",1,null,"b"],"workingDirectory":"/w"})", true, {"a", "b"}, "/w"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(send_raw(socket, c.text), c.taken ? "ok" : "");
+    // An ordinary launch after it is still handed over, after the case's own.
+    EXPECT_TRUE(forward_to_running_instance(socket, {{"after"}, "/after"}));
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] {
+      return !seen.empty() && seen.back().arguments == std::vector<std::string>{"after"};
+    }));
+    ASSERT_EQ(seen.size(), c.taken ? 2u : 1u);
+    if (c.taken) {
+      EXPECT_EQ(seen[0].arguments, c.arguments);
+      EXPECT_EQ(seen[0].working_directory, c.folder);
+    }
+    seen.clear();
+  }
 }
 
 TEST(PageOrigin, SchemeHostAndPort) {
