@@ -528,7 +528,8 @@ std::string Url::host_and_port() const {
 }
 
 std::string Url::hostname() const {
-  std::string_view name = host.value_or("");
+  if (!host) return {};
+  std::string_view name = *host;
   if (name.size() >= 2 && name.front() == '[') name = name.substr(1, name.size() - 2);
   return std::string(name);
 }

@@ -56,6 +56,11 @@ TEST(Url, AccessorsCallersUse) {
       {"http://[0:0::1]:8080/", "::1", "[::1]:8080", 8080, "http://[::1]:8080", false},
       {"ws://127.1:80", "127.0.0.1", "127.0.0.1", 80, "ws://127.0.0.1", false},
       {"ftp://:pw@h/", "h", "h", 21, "ftp://h", true},
+      // Names too long to be held inside a string object itself.
+      {"http://a-rather-long-host-name.example:81/", "a-rather-long-host-name.example",
+       "a-rather-long-host-name.example:81", 81, "http://a-rather-long-host-name.example:81", false},
+      {"https://[2001:db8:85a3::8a2e:370:7334]/", "2001:db8:85a3::8a2e:370:7334", "[2001:db8:85a3::8a2e:370:7334]", 443,
+       "https://[2001:db8:85a3::8a2e:370:7334]", false},
       {"chrome-extension://abcdef/page.html", "abcdef", "abcdef", std::nullopt, "null", false},
       {"file:///tmp/x", "", "", std::nullopt, "null", false},
       {"data:text/plain,hi", "", "", std::nullopt, "null", false},
