@@ -26,6 +26,7 @@ class LineReader {
  private:
   boost::asio::ip::tcp::socket& socket_;
   std::string buffer_;
+  bool ended_ = false;  // the peer has ended the stream
 };
 
 }  // namespace automation_bridge
