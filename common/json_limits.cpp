@@ -30,7 +30,9 @@ bool within_nesting_limit(std::string_view text, std::size_t limit) {
 }
 
 std::optional<nlohmann::json> parse_limited(std::string_view text) {
-  if (!within_nesting_limit(text)) return std::nullopt;
+  // nlohmann takes a NUL byte for the end of the text and ignores what
+  // follows; JSON allows none anywhere.
+  if (text.find('\0') != std::string_view::npos || !within_nesting_limit(text)) return std::nullopt;
   auto value = nlohmann::json::parse(text, nullptr, false);
   if (value.is_discarded()) return std::nullopt;
   return value;

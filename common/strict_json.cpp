@@ -59,6 +59,8 @@ class Builder : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
+StrictValue::StrictValue() = default;
+
 StrictValue StrictValue::from(const Json& value) {
   StrictValue out;
   if (value.is_object()) {
@@ -91,6 +93,10 @@ Read<StrictValue> parse_strict(std::string_view text) {
   // The tree is built, copied and destroyed recursively: too deep a text is
   // refused before any of it is built.
   if (!within_nesting_limit(text)) return std::unexpected(std::string(kTooDeepText));
+  // nlohmann takes a NUL byte for the end of the text; JSON allows none.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return std::unexpected("unexpected NUL byte at byte " + std::to_string(nul));
+  }
   Builder builder;
   bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
   if (!ok) return std::unexpected(builder.error.empty() ? std::string("invalid JSON") : builder.error);

@@ -13,6 +13,10 @@
 namespace common::json {
 
 struct StrictValue {
+  // Declared here and defined where the type is complete: a member that holds
+  // the type itself in a pair needs it so with clang.
+  StrictValue();
+
   // The value itself for scalars; an empty object or array for containers.
   common::json::Json json;
   std::vector<std::pair<std::string, StrictValue>> members;  // objects, in document order

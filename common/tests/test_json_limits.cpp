@@ -4,6 +4,7 @@
 
 #include "common/json_fast.hpp"
 #include "common/json_limits.hpp"
+#include "common/strict_json.hpp"
 
 namespace {
 
@@ -62,6 +63,18 @@ TEST(JsonLimits, NumbersBeyondTheDoubleRangeAreMalformed) {
   // Below the range a number rounds to zero; at its edge it stays.
   EXPECT_EQ(common::json::parse_fast("1e-400")->get<double>(), 0.0);
   EXPECT_EQ(common::json::parse_fast("1.7976931348623157e308")->get<double>(), 1.7976931348623157e308);
+}
+
+// A NUL byte is no JSON anywhere, also where nlohmann would take it for the
+// end of the text and ignore the rest.
+TEST(JsonLimits, NulBytesAreMalformedWherever) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"[1]\0"s, "655\0 36"s, "{\"a\":1}\0{\"b\":2}"s, "\"a\0\""s, "\0"s}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_FALSE(parse_limited(text));
+    EXPECT_FALSE(common::json::parse_fast(text));
+    EXPECT_FALSE(common::json::parse_strict(text));
+  }
 }
 
 }  // namespace
