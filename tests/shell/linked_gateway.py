@@ -5,6 +5,7 @@ import os
 import sys
 import tempfile
 import threading
+import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from harness_client import Harness  # noqa: E402,F401
@@ -47,3 +48,27 @@ class FrontEnd(threading.Thread):
             kind, request = self.h.call("mcp_next_request")
             if kind == "ok" and request:
                 self.h.call("mcp_complete", {"requestId": request["requestId"], "result": self.answer(request)})
+
+
+class LinkedGatewayTest(unittest.TestCase):
+    """A harness (the program `harness_binary`) on a linked home for the whole
+    class, its gateway's port, and a running `front_end` (a FrontEnd class)
+    that keeps IDENTITY signed in."""
+    harness_binary = None
+    front_end = FrontEnd
+
+    @classmethod
+    def setUpClass(cls):
+        cls.home = linked_home()
+        cls.h = Harness(cls.harness_binary, home=cls.home.name)
+        assert cls.h.call("mcp_heartbeat", {"identity": IDENTITY}) == ("ok", None)
+        cls.port = gateway_port(cls.home.name)
+        cls.front = cls.front_end(cls.h)
+        cls.front.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.front.running = False
+        cls.front.join(timeout=30)
+        cls.h.close()
+        cls.home.cleanup()

@@ -15,7 +15,7 @@ import threading
 import time
 import unittest
 
-from linked_gateway import IDENTITY, TOKEN, FrontEnd, Harness, gateway_port, linked_home
+from linked_gateway import LinkedGatewayTest, TOKEN
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 CHURN_SECONDS = 30
@@ -33,22 +33,8 @@ def reset(client):
     client.close()
 
 
-class GatewayChurnTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.home = linked_home()
-        cls.h = Harness(HARNESS, home=cls.home.name)
-        assert cls.h.call("mcp_heartbeat", {"identity": IDENTITY}) == ("ok", None)
-        cls.port = gateway_port(cls.home.name)
-        cls.front = FrontEnd(cls.h)  # keeps the identity signed in
-        cls.front.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.front.running = False
-        cls.front.join(timeout=30)
-        cls.h.close()
-        cls.home.cleanup()
+class GatewayChurnTest(LinkedGatewayTest):
+    harness_binary = HARNESS
 
     def tools_list(self):
         """An agent's "tools/list": its status, or the failure that kept it from an answer."""

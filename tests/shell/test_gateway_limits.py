@@ -11,7 +11,7 @@ import sys
 import time
 import unittest
 
-from linked_gateway import IDENTITY, TOKEN, FrontEnd, Harness, gateway_port, linked_home
+from linked_gateway import LinkedGatewayTest, TOKEN, FrontEnd
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 LIMIT = 4096  # deepest nesting of arrays and objects accepted
@@ -53,22 +53,9 @@ class Validator(FrontEnd):
         return {"state": "finished", "output": {"valid": True}}
 
 
-class GatewayLimitsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.home = linked_home()
-        cls.h = Harness(HARNESS, home=cls.home.name)
-        assert cls.h.call("mcp_heartbeat", {"identity": IDENTITY}) == ("ok", None)
-        cls.port = gateway_port(cls.home.name)
-        cls.front = Validator(cls.h)
-        cls.front.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.front.running = False
-        cls.front.join(timeout=30)
-        cls.h.close()
-        cls.home.cleanup()
+class GatewayLimitsTest(LinkedGatewayTest):
+    harness_binary = HARNESS
+    front_end = Validator
 
     def request(self, method, path, body=None, headers=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)

@@ -9,7 +9,7 @@ import sys
 import tempfile
 import unittest
 
-from linked_gateway import IDENTITY, TOKEN, FrontEnd as EchoFrontEnd, Harness, gateway_port, linked_home
+from linked_gateway import LinkedGatewayTest, IDENTITY, TOKEN, FrontEnd as EchoFrontEnd, Harness, gateway_port, linked_home
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 ID = "6f1c2a5e-93b4-4f0a-8d3e-0c7b9a1e2f34"
@@ -77,22 +77,9 @@ ACCOUNT = "/api/v1/accounts/" + ID
 SESSION = "/api/v1/sessions/" + ID
 
 
-class RestApiTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.home = linked_home()
-        cls.h = Harness(HARNESS, home=cls.home.name)
-        assert cls.h.call("mcp_heartbeat", {"identity": IDENTITY}) == ("ok", None)
-        cls.port = gateway_port(cls.home.name)
-        cls.front = FrontEnd(cls.h)
-        cls.front.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.front.running = False
-        cls.front.join(timeout=30)
-        cls.h.close()
-        cls.home.cleanup()
+class RestApiTest(LinkedGatewayTest):
+    harness_binary = HARNESS
+    front_end = FrontEnd
 
     def request(self, method, target, body=None, headers=None):
         return curl(self.port, method, target, body, headers)

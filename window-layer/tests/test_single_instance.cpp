@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "common/json_limits.hpp"
@@ -17,24 +18,48 @@
 namespace window_layer {
 namespace {
 
+// A listener on `socket` that keeps every launch handed to it.
+class Launches {
+ public:
+  explicit Launches(const std::filesystem::path& socket)
+      : listener_(SingleInstanceListener::start(socket, [this](LaunchRequest request) {
+          std::lock_guard lock(mutex_);
+          seen_.push_back(std::move(request));
+          arrived_.notify_all();
+        })) {}
+
+  bool listening() const { return listener_.has_value(); }
+  std::string failure() const { return listener_ ? "" : listener_.error(); }
+
+  // The launches so far, once `done` holds for them (waiting up to 10 s).
+  std::vector<LaunchRequest> wait(const std::function<bool(const std::vector<LaunchRequest>&)>& done) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return done(seen_); });
+    return seen_;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    seen_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<LaunchRequest> seen_;
+  std::expected<std::unique_ptr<SingleInstanceListener>, std::string> listener_;
+};
+
 TEST(SingleInstance, LaterLaunchHandsOverItsArguments) {
   test::TempFolder folder;
   auto socket = folder.path() / "app.sock";
   EXPECT_FALSE(forward_to_running_instance(socket, {{"a"}, "/"}));  // nobody listens yet
 
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::vector<LaunchRequest> seen;
-  auto listener = SingleInstanceListener::start(socket, [&](LaunchRequest request) {
-    std::lock_guard lock(mutex);
-    seen.push_back(std::move(request));
-    arrived.notify_all();
-  });
-  ASSERT_TRUE(listener) << listener.error();
+  Launches launches(socket);
+  ASSERT_TRUE(launches.listening()) << launches.failure();
 
   EXPECT_TRUE(forward_to_running_instance(socket, {{"ostrelin://invite?token=x", "--flag"}, "/work"}));
-  std::unique_lock lock(mutex);
-  ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] { return !seen.empty(); }));
+  const auto seen = launches.wait([](const auto& seen) { return !seen.empty(); });
+  ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen[0].arguments, (std::vector<std::string>{"ostrelin://invite?token=x", "--flag"}));
   EXPECT_EQ(seen[0].working_directory, "/work");
 }
@@ -91,15 +116,8 @@ std::string nested_arguments(std::size_t depth) {  // the message object holds `
 TEST(SingleInstance, HostileRequestsLeaveTheListenerServing) {
   test::TempFolder folder;
   auto socket = folder.path() / "app.sock";
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::vector<LaunchRequest> seen;
-  auto listener = SingleInstanceListener::start(socket, [&](LaunchRequest request) {
-    std::lock_guard lock(mutex);
-    seen.push_back(std::move(request));
-    arrived.notify_all();
-  });
-  ASSERT_TRUE(listener) << listener.error();
+  Launches launches(socket);
+  ASSERT_TRUE(launches.listening()) << launches.failure();
 
   struct Case {
     std::string name;
@@ -122,16 +140,14 @@ TEST(SingleInstance, HostileRequestsLeaveTheListenerServing) {
     EXPECT_EQ(send_raw(socket, c.text), c.taken ? "ok" : "");
     // An ordinary launch after it is still handed over, after the case's own.
     EXPECT_TRUE(forward_to_running_instance(socket, {{"after"}, "/after"}));
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] {
-      return !seen.empty() && seen.back().arguments == std::vector<std::string>{"after"};
-    }));
+    const auto seen = launches.wait(
+        [](const auto& seen) { return !seen.empty() && seen.back().arguments == std::vector<std::string>{"after"}; });
     ASSERT_EQ(seen.size(), c.taken ? 2u : 1u);
     if (c.taken) {
       EXPECT_EQ(seen[0].arguments, c.arguments);
       EXPECT_EQ(seen[0].working_directory, c.folder);
     }
-    seen.clear();
+    launches.clear();
   }
 }
 
