@@ -369,12 +369,20 @@ test('publications tab: re-read every 5 s, actions by state, retry after confirm
   // Re-read every 5,000 ms while shown.
   const listPath = `/api/v1/contents/${content.id}/publications`;
   const reads = async () => (await suite.standin.received(listPath)).filter((r) => r.method === 'GET').length;
+  // A re-read still in flight when the next period ends is not repeated, so each
+  // answer must have reached the page before the clock moves on.
+  const reread = () => page.waitForResponse((response) =>
+    response.request().method() === 'GET' && new URL(response.url()).pathname === listPath);
   await session.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
   const before = await reads();
+  let answered = reread();
   await session.clock.runFor(5_000);
-  await suite.standin.waitForReceived(async () => (await reads()) === before + 1, 'a re-read after 5 s');
+  await (await answered).finished();
+  assert.equal(await reads(), before + 1, 'a re-read after 5 s');
+  answered = reread();
   await session.clock.runFor(5_000);
-  await suite.standin.waitForReceived(async () => (await reads()) === before + 2, 'a re-read after 10 s');
+  await (await answered).finished();
+  assert.equal(await reads(), before + 2, 'a re-read after 10 s');
   await session.clock.resume();
 
   const actionBody = async (id, action) => {
