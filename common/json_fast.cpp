@@ -191,6 +191,12 @@ std::expected<nlohmann::json, std::string> parse_fast(std::string_view text) {
     while (used < text.size() && is_space(text[used])) ++used;
     if (used < text.size()) error = bj::error::extra_data;
   }
+  if (error == bj::error::exponent_overflow) {
+    // Boost refuses exponents too long for its counter, where the value is
+    // still a plain zero (1e-99999999999999999999, 0e99999999999999999999):
+    // such rare texts are read the slow way, as everywhere else.
+    if (auto value = parse_limited(text)) return std::move(*value);
+  }
   if (error) return std::unexpected(fmt::format("{} at byte {}", error.message(), used));
   return std::move(parser.handler().result);
 }

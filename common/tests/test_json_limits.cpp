@@ -63,6 +63,19 @@ TEST(JsonLimits, NumbersBeyondTheDoubleRangeAreMalformed) {
   // Below the range a number rounds to zero; at its edge it stays.
   EXPECT_EQ(common::json::parse_fast("1e-400")->get<double>(), 0.0);
   EXPECT_EQ(common::json::parse_fast("1.7976931348623157e308")->get<double>(), 1.7976931348623157e308);
+  // Exponents longer than any counter still give a value when it is zero.
+  for (const char* text : {"1e99999999999999999999", "[0.5E+400678901234567890]"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_limited(text));
+    EXPECT_FALSE(common::json::parse_fast(text));
+  }
+  for (const char* text : {"1e-400678901234567890", "[12345e-99999999999999999999]", "0e99999999999999999999"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(parse_limited(text));
+    const auto fast = common::json::parse_fast(text);
+    ASSERT_TRUE(fast) << fast.error();
+    EXPECT_EQ(*fast, *parse_limited(text));
+  }
 }
 
 // A NUL byte is no JSON anywhere, also where nlohmann would take it for the
