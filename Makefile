@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build run test bench fuzz clean
 
 all: build
 
@@ -24,6 +24,11 @@ test: build
 
 bench: build
 	@bash scripts/bench
+
+# The parsers of outside bytes under libFuzzer (a clang build of its own in
+# build-fuzz/; FUZZ_SECONDS per target). Not part of `make test`.
+fuzz: setup
+	@bash scripts/fuzz
 
 clean:
 	rm -rf $(BUILD_DIR)
