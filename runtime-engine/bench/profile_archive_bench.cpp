@@ -3,7 +3,8 @@
 // would run instead on the same tree, in the same run:
 //   packing:   tar --sort=name -c | gzip -6
 //   unpacking: tar -xzf
-// Each side runs three times; the best time counts.
+// Each side runs three times; the best time counts. The restore's goal is at
+// most 0.8 times `tar -xzf`, although only the restore flushes to disk.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -33,8 +37,8 @@ using runtime_engine::user_data::ReplacedProfile;
 // Data that compresses about as well as browser databases do: words from a
 // small vocabulary mixed with random bytes.
 std::string synthetic_content(std::mt19937_64& random, std::size_t size) {
-  static const char* words[] = {"session", "origin", "https://", "example", "token", "value", "key", "leveldb",
-                                "{\"id\":", "cookie", "expires", "path=/", "\x01\x00\x00", "storage"};
+  static const char* words[] = {"session", "origin",   "https://", "example", "token",  "value",        "key",
+                                "leveldb", "{\"id\":", "cookie",   "expires", "path=/", "\x01\x00\x00", "storage"};
   std::string out;
   out.reserve(size + 32);
   while (out.size() < size) {
@@ -89,6 +93,12 @@ void shell(const std::string& command) {
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
+// The one-minute load average, as the figures suffer under load.
+double load_now() {
+  double load[1] = {0};
+  return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 }  // namespace
 
 int main() {
@@ -97,7 +107,8 @@ int main() {
   const fs::path work(pattern);
   const auto profile = work / "profile";
   const auto bytes = make_profile(profile);
-  fmt::print("synthetic profile: 4005 files, {:.1f} MB\n", bytes / 1e6);
+  fmt::print("synthetic profile: 4005 files, {:.1f} MB; load average {:.1f} on {} cores\n", bytes / 1e6, load_now(),
+             std::thread::hardware_concurrency());
 
   std::string archive;
   const double ours_pack = best_seconds([&] {
@@ -106,9 +117,8 @@ int main() {
     archive = std::move(*packed);
   });
   const auto tar_file = work / "reference.tar.gz";
-  const double tar_pack = best_seconds([&] {
-    shell("tar --sort=name -cf - -C " + quoted(profile) + " . | gzip -6 > " + quoted(tar_file));
-  });
+  const double tar_pack = best_seconds(
+      [&] { shell("tar --sort=name -cf - -C " + quoted(profile) + " . | gzip -6 > " + quoted(tar_file)); });
   fmt::print("pack:    ostrelin {:.3f} s ({:.1f} MB), tar | gzip -6 {:.3f} s ({:.1f} MB), ratio {:.2f}\n", ours_pack,
              archive.size() / 1e6, tar_pack, fs::file_size(tar_file) / 1e6, ours_pack / tar_pack);
 
@@ -129,13 +139,30 @@ int main() {
 
   // The whole restore also sorts the tree against the local profile, flushes
   // it to disk and swaps the folders.
+  // Where the time of the fastest run went, step by step.
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<std::string, Clock::time_point>> steps, fastest;
+  double fastest_seconds = 1e9;
   const double ours_restore = best_seconds([&] {
     const auto target = work / fmt::format("restored-{}", round++) / "user-data";
-    auto restored = install_restored_profile(target, archive, ReplacedProfile::drop, 1);
+    steps = {{"begin", Clock::now()}};
+    auto restored = install_restored_profile(target, archive, ReplacedProfile::drop, 1, [&](std::string_view step) {
+      steps.emplace_back(std::string(step), Clock::now());
+    });
     if (!restored) throw std::runtime_error(restored.error());
+    steps.emplace_back("end", Clock::now());
+    const double took = std::chrono::duration<double>(steps.back().second - steps.front().second).count();
+    if (took < fastest_seconds) fastest_seconds = took, fastest = steps;
   });
-  fmt::print("restore: ostrelin {:.3f} s (flushed to disk), tar -xzf {:.3f} s, ratio {:.2f}\n", ours_restore,
-             tar_extract, ours_restore / tar_extract);
+  fmt::print("restore: ostrelin {:.3f} s (flushed to disk), tar -xzf {:.3f} s, ratio {:.2f} (goal at most 0.80)\n",
+             ours_restore, tar_extract, ours_restore / tar_extract);
+  std::string breakdown;
+  for (std::size_t i = 1; i < fastest.size(); ++i) {
+    breakdown += fmt::format("{}{} {:.3f} s", i > 1 ? ", " : "", fastest[i].first,
+                             std::chrono::duration<double>(fastest[i].second - fastest[i - 1].second).count());
+  }
+  fmt::print("restore steps (time up to each): {}\n", breakdown);
+  fmt::print("load average {:.1f} at the end\n", load_now());
 
   fs::remove_all(work);
   return 0;

@@ -108,7 +108,12 @@ std::expected<void, std::string> install_restored_profile(const fs::path& given,
       parent, RestoreJournal{RestorePhase::unpack, *reading, profile.filename().string(), revision, replaced}, steps);
   if (auto begun = restore.enter(RestorePhase::unpack); !begun) return begun;
   reached(steps, "journal");
-  if (::mkdir(restore.folder().c_str(), 0700) != 0) return std::unexpected(restore.drop(error_text(last_error())));
+  if (::mkdir(restore.folder().c_str(), 0700) != 0) {
+    // A folder of that name is not this restore's to remove.
+    const auto failure = error_text(last_error());
+    (void)remove_journal(parent);
+    return std::unexpected(failure);
+  }
 
   if (auto unpacked = extract_archive(archive, restore.folder()); !unpacked) {
     return std::unexpected(restore.drop(unpacked.error()));
