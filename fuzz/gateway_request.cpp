@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -112,13 +113,15 @@ void exchange(const std::string& bytes) {
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   for (std::size_t sent = 0; sent < bytes.size();) {
     const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;  // the gateway refused and closed early
+    if (n < 0 && errno == EINTR) continue;  // libFuzzer's own alarm
+    if (n <= 0) break;                      // the gateway refused and closed early
     sent += static_cast<std::size_t>(n);
   }
   ::shutdown(fd, SHUT_WR);
   char sink[4096];
   for (;;) {
     const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+    if (n < 0 && errno == EINTR) continue;  // libFuzzer's own alarm
     if (n == 0 || (n < 0 && errno == ECONNRESET)) break;
     if (n < 0) std::abort();  // no answer and no close within the limit: the gateway hangs
   }

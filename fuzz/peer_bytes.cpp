@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace fuzz {
@@ -16,7 +17,8 @@ PeerBytes::PeerBytes(boost::asio::io_context& io, std::string_view bytes) : sock
   ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
   for (std::size_t sent = 0; sent < bytes.size();) {
     const ssize_t n = ::send(ends[1], bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n <= 0) std::abort();  // the input is larger than the buffers take
+    if (n < 0 && errno == EINTR) continue;  // libFuzzer's own alarm
+    if (n <= 0) std::abort();               // the input is larger than the buffers take
     sent += static_cast<std::size_t>(n);
   }
   ::shutdown(ends[1], SHUT_WR);
