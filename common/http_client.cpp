@@ -76,7 +76,11 @@ std::string Error::text() const {
 
 Client::Client(Runtime& runtime, Settings settings) : runtime_(&runtime) {
   auto trust = make_trust_store(settings.extra_roots_pem);
-  config_ = std::make_shared<const Config>(Config{std::move(settings), std::move(trust)});
+  std::shared_ptr<X509_STORE> host_trust;
+  if (settings.host_certificate) {
+    host_trust = make_trust_store_with_server(settings.extra_roots_pem, settings.host_certificate->pem);
+  }
+  config_ = std::make_shared<const Config>(Config{std::move(settings), std::move(trust), std::move(host_trust)});
 }
 
 asio::awaitable<Result> Client::send(Request request) {

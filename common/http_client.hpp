@@ -51,6 +51,11 @@ namespace common::http {
 // services and tests).
 enum class PlainHttp { allowed, loopback_only };
 
+struct HostCertificate {
+  std::string host;  // host name as an address writes it, without port ("127.0.0.1", "localhost")
+  std::string pem;   // the server's own certificate
+};
+
 struct Settings {
   // Redirects followed before the answer is handed back; 0 hands every
   // redirect answer to the caller unchanged and never requests its target.
@@ -63,6 +68,9 @@ struct Settings {
   // (normalised by `certificates_from_pem`). The system store is never used.
   std::string extra_roots_pem;
   PlainHttp plain_http = PlainHttp::allowed;
+  // A server certificate trusted as it is, for requests to one host alone
+  // (matched on the host name, any port); other hosts never see it.
+  std::optional<HostCertificate> host_certificate;
 };
 
 struct Header {
@@ -234,6 +242,8 @@ class Client {
   struct Config {
     Settings settings;
     std::shared_ptr<X509_STORE> trust;  // built-in roots and the extra ones
+    // `trust` plus the host certificate, for requests to its host.
+    std::shared_ptr<X509_STORE> host_trust;
   };
   static Result perform(const Config& config, const Request& request);
 

@@ -90,4 +90,13 @@ std::shared_ptr<X509_STORE> make_trust_store(std::string_view extra_pem) {
   return store;
 }
 
+std::shared_ptr<X509_STORE> make_trust_store_with_server(std::string_view extra_pem, std::string_view server_pem) {
+  auto server = certificates_from_pem(server_pem);
+  if (!server) return nullptr;
+  auto store = make_trust_store(std::string(extra_pem) + *server);
+  // The server certificate is no authority: it ends its own chain.
+  if (store) X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
+  return store;
+}
+
 }  // namespace common::http

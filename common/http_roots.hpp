@@ -25,4 +25,8 @@ std::optional<std::string> certificates_from_pem(std::string_view text);
 // client and shared by all its connections; none when it cannot be built.
 std::shared_ptr<X509_STORE> make_trust_store(std::string_view extra_pem);
 
+// As `make_trust_store`, with `server_pem` (a server's own certificate) also
+// accepted as the end of a chain.
+std::shared_ptr<X509_STORE> make_trust_store_with_server(std::string_view extra_pem, std::string_view server_pem);
+
 }  // namespace common::http

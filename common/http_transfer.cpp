@@ -326,6 +326,12 @@ int keep_socket_private(void*, curl_socket_t socket, curlsocktype) {
   return CURL_SOCKOPT_OK;
 }
 
+// The host name of an address `checked_address` gave (IPv6 without brackets).
+std::string address_host(const std::string& address) {
+  auto parsed = url::parse(address);
+  return parsed && parsed->host ? parsed->hostname() : std::string();
+}
+
 CURLcode install_trust(CURL*, void* tls_context, void* store) {
   SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(tls_context), static_cast<X509_STORE*>(store));
   return CURLE_OK;
@@ -403,12 +409,18 @@ Result Client::perform(const Config& config, const Request& request) {
   }
 
   // Trust: the client's store of built-in and extra roots replaces whatever
-  // the TLS context starts with; libcurl loads nothing from the system.
-  if (!config.trust) return fail(ErrorKind::tls_failed);
+  // the TLS context starts with; libcurl loads nothing from the system. A
+  // request to the host of the settings' host certificate uses the store
+  // that holds it as well.
+  X509_STORE* trust = config.trust.get();
+  if (settings.host_certificate && address_host(*address) == settings.host_certificate->host) {
+    trust = config.host_trust.get();
+  }
+  if (!trust) return fail(ErrorKind::tls_failed);
   curl_easy_setopt(e, CURLOPT_CAINFO, static_cast<char*>(nullptr));
   curl_easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));
   curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, install_trust);
-  curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, config.trust.get());
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, trust);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
 

@@ -110,6 +110,40 @@ TEST_F(HttpClient, TrustsTheExtraRootAndNothingFromTheSystem) {
   EXPECT_EQ(refused.error().text().find("127.0.0.1"), std::string::npos);
 }
 
+// A server certificate given for one host is trusted as it is, for that host
+// name alone: the stand-in's own certificate (valid for 127.0.0.1 and
+// localhost) passes only where the request names the given host.
+TEST_F(HttpClient, HostCertificateIsTrustedForItsHostAlone) {
+  const std::string server_pem = *common::files::read_file(service.ca_file().parent_path() / "server.pem");
+  const std::string port = std::to_string(service.https_port());
+  struct Case {
+    const char* trusted_host;
+    std::string url;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", "https://127.0.0.1:" + port + "/hello", true},
+      {"localhost", "https://localhost:" + port + "/hello", true},
+      {"localhost", "https://127.0.0.1:" + port + "/hello", false},
+      {"127.0.0.1", "https://localhost:" + port + "/hello", false},
+  };
+  for (const auto& c : cases) {
+    service.queue("GET", "/hello", json::array({{{"body", "hi"}}}));
+    Settings settings;
+    settings.host_certificate = common::http::HostCertificate{c.trusted_host, server_pem};
+    Client client(runtime, settings);
+    auto answer = client.perform_blocking(Request::get(c.url));
+    if (c.accepted) {
+      ASSERT_TRUE(answer) << c.url << ": " << answer.error().text();
+      EXPECT_EQ(answer->body, "hi");
+    } else {
+      ASSERT_FALSE(answer) << c.url;
+      EXPECT_EQ(answer.error().kind, ErrorKind::certificate_rejected) << c.url;
+      service.reset();
+    }
+  }
+}
+
 TEST_F(HttpClient, RedirectIsHandedBackUnlessFollowingIsAllowed) {
   json redirect = {{"status", 302}, {"headers", {{"location", "/target"}}}, {"body", "moved"}};
   service.queue("GET", "/start", json::array({redirect, redirect}));

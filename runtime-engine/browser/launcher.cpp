@@ -58,6 +58,19 @@ RuntimeError system_failure(const std::error_code& error) {
   return RuntimeError::launch_failed(common::files::error_text(error));
 }
 
+// A browser path that names no program: the message names the file looked for
+// and the setting that chooses another.
+std::optional<RuntimeError> missing_browser(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0) return std::nullopt;
+  return RuntimeError::launch_failed(
+      fmt::format("browser program not found: {} (set OSTRELIN_BROWSER_PATH to the browser to use)", path.string()));
+}
+
+// Chromium refuses to start as root with its sandbox on; as root (and only
+// then) it runs without.
+bool needs_sandbox_off() { return ::geteuid() == 0; }
+
 std::expected<void, RuntimeError> write_document(const std::filesystem::path& path, const std::string& text) {
   if (auto written = common::files::write_file(path, text, common::files::Access::owner); !written)
     return std::unexpected(system_failure(written.error()));
@@ -142,6 +155,7 @@ std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const Start
   auto page = browser::start_page(request);
   if (!page) return std::unexpected(page.error());
   if (!browser_path_) return std::unexpected(RuntimeError::browser_not_configured());
+  if (auto missing = missing_browser(*browser_path_)) return std::unexpected(std::move(*missing));
   if (auto prepared = browser::prepare_profile(request); !prepared) return std::unexpected(prepared.error());
 
   const auto fingerprint_path = std::filesystem::path(request.user_data_path) / browser::kFingerprintFileName;
@@ -187,6 +201,7 @@ std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const Start
         .arg("--disable-background-networking")
         .arg("--proxy-server=http://127.0.0.1:9")
         .arg("--proxy-bypass-list=<-loopback>");
+    if (needs_sandbox_off()) cmd.arg("--no-sandbox");
     return cmd;
   }
 
@@ -206,6 +221,7 @@ std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const Start
     if (!proxy_server) return std::unexpected(RuntimeError::launch_failed("local proxy gateway is unavailable"));
     cmd.arg("--proxy-server=" + *proxy_server);
   }
+  if (needs_sandbox_off()) cmd.arg("--no-sandbox");
   return cmd;
 }
 

@@ -6,8 +6,11 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include "common/http_roots.hpp"
 #include "common/json_limits.hpp"
+#include "common/url.hpp"
 #include "runtime-engine/proxy/gateway.hpp"
+#include "runtime-engine/user-data/transport.hpp"
 
 namespace runtime_engine::proxy {
 
@@ -27,10 +30,28 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* body)
 }
 
 // Adds the platform's default trust locations to the bundle libcurl loads, so
-// that the lookup trusts the same store as the gateway's TLS connections.
-CURLcode add_default_trust(CURL*, void* context, void*) {
-  SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(context));
+// that the lookup trusts the same store as the gateway's TLS connections; and
+// for the host of the program's host certificate (the demo service of a
+// loopback build), that certificate too.
+CURLcode add_default_trust(CURL*, void* context, void* host_certificate) {
+  auto* tls = static_cast<SSL_CTX*>(context);
+  SSL_CTX_set_default_verify_paths(tls);
+  if (host_certificate) {
+    auto store = common::http::make_trust_store_with_server(
+        "", static_cast<const common::http::HostCertificate*>(host_certificate)->pem);
+    if (!store) return CURLE_SSL_CERTPROBLEM;
+    SSL_CTX_set1_cert_store(tls, store.get());
+    SSL_CTX_set_default_verify_paths(tls);
+  }
   return CURLE_OK;
+}
+
+// The program's host certificate when `address` names its host.
+std::optional<common::http::HostCertificate> host_certificate_for(const std::string& address) {
+  auto certificate = transport::program_settings().host_certificate;
+  auto parsed = common::url::parse(address);
+  if (!certificate || !parsed || !parsed->host || parsed->hostname() != certificate->host) return std::nullopt;
+  return certificate;
 }
 
 // One GET through `proxy_url`; the body parsed as JSON, or the client's error.
@@ -49,7 +70,9 @@ std::expected<nlohmann::json, std::string> fetch_json(const std::string& address
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
+  const auto host_certificate = host_certificate_for(address);
   curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &add_default_trust);
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, host_certificate ? &*host_certificate : nullptr);
   CURLcode code = curl_easy_perform(handle);
   if (code != CURLE_OK) return std::unexpected(std::string(error[0] ? error : curl_easy_strerror(code)));
   auto parsed = common::json::parse_limited(body);

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -181,7 +183,10 @@ TEST(ExtensionPaths, Rules) {
 TEST(GoogleChrome, RefusesOnlyWhenExtensionsAreToBeLoaded) {
   CleanAutomationEnv env;
   test::TempFolder temp;
-  const fs::path chrome = "/Applications/Google Chrome.app/Contents/MacOS/Google Chrome";
+  const fs::path chrome = temp.path() / "Applications/Google Chrome.app/Contents/MacOS/Google Chrome";
+  fs::create_directories(chrome.parent_path());
+  std::ofstream(chrome) << "#!/bin/sh\n";
+  fs::permissions(chrome, fs::perms::owner_all);
   EXPECT_TRUE(runtime_engine::browser::is_google_chrome("C:/Program Files/Google/Chrome/Application/chrome.exe"));
   const std::string kRefusal = "failed to launch browser: " + std::string(runtime_engine::browser::kChromeRefusal);
 
@@ -197,6 +202,13 @@ TEST(GoogleChrome, RefusesOnlyWhenExtensionsAreToBeLoaded) {
   automation.automation_bootstrap_url = runtime_engine::browser::bootstrap_prefix() + "n";
   EXPECT_EQ(configured_launcher(chrome)->command(automation, std::nullopt, LaunchMode::headless).error().display(),
             kRefusal);
+}
+
+// The arguments a browser gets when started by this process: as root, with
+// "--no-sandbox" last (Chromium does not start as root with its sandbox).
+std::vector<std::string> as_this_user(std::vector<std::string> arguments) {
+  if (::geteuid() == 0) arguments.push_back("--no-sandbox");
+  return arguments;
 }
 
 // Starts the stand-in browser for `request` and returns the arguments it got.
@@ -261,7 +273,7 @@ TEST(BrowserCommand, CookieSessionVector) {
       "--proxy-server=http://127.0.0.1:9",
       "--proxy-bypass-list=<-loopback>",
   };
-  EXPECT_EQ(args, expected);
+  EXPECT_EQ(args, as_this_user(expected));
   EXPECT_TRUE(fs::exists(fs::path(profile) / "Default" / "Preferences"));
   EXPECT_TRUE(fs::exists(fs::path(profile) / "ostrelin-fingerprint.json"));
   EXPECT_FALSE(fs::exists(temp.path() / "cache" / "automation-extension"));
@@ -300,7 +312,7 @@ TEST(BrowserCommand, WindowVectorWithAutomationExtensionsLanguageAndProxy) {
       "--lang=de-DE",
       "--proxy-server=http://127.0.0.1:4567",
   };
-  EXPECT_EQ(args, expected);
+  EXPECT_EQ(args, as_this_user(expected));
 }
 
 TEST(BrowserCommand, ModeArgumentsFollowTheRequest) {
@@ -317,9 +329,9 @@ TEST(BrowserCommand, ModeArgumentsFollowTheRequest) {
   // A direct connection never gets a proxy, even when an address is passed;
   // a number at "/locale/primary" gives no language switch, an empty text does.
   request.fingerprint_config = {{"locale", {{"primary", 5}}}};
-  EXPECT_EQ(tail(request, "http://127.0.0.1:1"), (std::vector<std::string>{"--headless=new", "about:blank"}));
+  EXPECT_EQ(tail(request, "http://127.0.0.1:1"), as_this_user({"--headless=new", "about:blank"}));
   request.fingerprint_config = {{"locale", {{"primary", ""}}}};
-  EXPECT_EQ(tail(request, std::nullopt), (std::vector<std::string>{"--headless=new", "about:blank", "--lang="}));
+  EXPECT_EQ(tail(request, std::nullopt), as_this_user({"--headless=new", "about:blank", "--lang="}));
 
   // A proxied request without a gateway address fails after writing its files.
   test::TempFolder other;
@@ -331,11 +343,23 @@ TEST(BrowserCommand, ModeArgumentsFollowTheRequest) {
   EXPECT_TRUE(fs::exists(other.path() / "profile" / "ostrelin-fingerprint.json"));
 }
 
-TEST(BrowserLaunch, MissingProgramIsALaunchFailure) {
+// A browser path that names no program fails before anything is written, with
+// a message naming the file and the setting that chooses another.
+TEST(BrowserLaunch, MissingProgramNamesTheFileAndTheSetting) {
   test::TempFolder temp;
-  auto child = BrowserLauncher(temp.path() / "no-browser").launch(test::account_request(temp.path()), std::nullopt);
-  ASSERT_FALSE(child);
-  EXPECT_EQ(child.error().display(), "failed to launch browser: No such file or directory");
+  fs::create_directories(temp.path() / "a-folder");
+  std::ofstream(temp.path() / "not-executable") << "#!/bin/sh\n";
+  for (const auto& path : {temp.path() / "no-browser", temp.path() / "a-folder", temp.path() / "not-executable"}) {
+    auto request = test::account_request(temp.path() / "profiles");
+    auto child = BrowserLauncher(path).launch(request, std::nullopt);
+    ASSERT_FALSE(child) << path;
+    EXPECT_EQ(child.error().display(), "failed to launch browser: browser program not found: " + path.string() +
+                                           " (set OSTRELIN_BROWSER_PATH to the browser to use)");
+    auto cookie_session = BrowserLauncher(path).headless_command(request);
+    ASSERT_FALSE(cookie_session) << path;
+    EXPECT_EQ(cookie_session.error().display(), child.error().display());
+    EXPECT_FALSE(fs::exists(temp.path() / "profiles")) << path;
+  }
 }
 
 }  // namespace

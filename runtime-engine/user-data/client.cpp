@@ -61,7 +61,7 @@ std::expected<UserDataSync, std::string> UserDataSync::create(common::Runtime& r
   auto service = transport::api_client_builder();
   if (!service) return std::unexpected(service.error());
   service->total_timeout = request_limit;
-  http::Settings storage;
+  http::Settings storage = transport::program_settings();
   storage.max_redirects = 0;
   storage.total_timeout = request_limit;
   // The archive holds the account's cookies: it never travels unencrypted

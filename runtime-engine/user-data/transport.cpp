@@ -4,11 +4,21 @@
 
 #include "common/files.hpp"
 #include "common/http_roots.hpp"
+#include "runtime-engine/user-data/demo_certificate.hpp"
 
 namespace runtime_engine::transport {
 
-std::expected<common::http::Settings, std::string> api_client_builder() {
+common::http::Settings program_settings() {
   common::http::Settings settings;
+  if (!kDemoCertificatePem.empty()) {
+    settings.host_certificate =
+        common::http::HostCertificate{std::string(kDemoCertificateHost), std::string(kDemoCertificatePem)};
+  }
+  return settings;
+}
+
+std::expected<common::http::Settings, std::string> api_client_builder() {
+  common::http::Settings settings = program_settings();
   settings.max_redirects = 0;
   settings.plain_http = common::http::PlainHttp::loopback_only;
   const char* ca_file = std::getenv("OSTRELIN_API_CA_FILE");

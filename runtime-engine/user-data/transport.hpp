@@ -8,7 +8,13 @@
 
 namespace runtime_engine::transport {
 
-// The service client's settings: redirects are never followed, plain http is
+// The trust every HTTPS client of the program starts from: the built-in public
+// roots, and in a build whose service is the demo on this machine's loopback
+// interface, the demo service's certificate for its host alone. Nothing else
+// in any other build.
+common::http::Settings program_settings();
+
+// The service client's settings (`program_settings` and): redirects are never followed, plain http is
 // refused except to loopback hosts (bearer tokens and profile archives never
 // travel unencrypted), and when OSTRELIN_API_CA_FILE is set (even to an empty
 // value) the certificate in that file is trusted besides the built-in public

@@ -5,7 +5,10 @@
 // desktop program in "recordingBatch" messages of at most 100 events, one
 // batch at a time, each sent again until the program acknowledges it "ok"
 // ("recordingAck"). The control in the page ends the recording: the last
-// batch is marked "finished".
+// batch is marked "finished". When the tab shows the browser's error page (the
+// page could not be opened) the recording stops at once, unfinished: its one
+// "navigate" step carries the issue "页面无法打开" and the node fails with
+// "page_unavailable".
 
 (function () {
   const BATCH_LIMIT = 100;
@@ -86,14 +89,15 @@
     entry.resendMs = RESEND_FIRST_MS;
     const sent = entry.inFlight;
     entry.inFlight = null;
-    if (sent.finished) {
+    if (sent.finished || entry.abandoned) {
       entry.done = true;
       return;
     }
     flush(entry);
   }
 
-  // Runs recording.js in the tab's top document and starts it; false when the page cannot be reached.
+  // Runs recording.js in the tab's top document and starts it: "started", or
+  // "error_page" when the tab shows the browser's error page, or "unavailable".
   async function startInTab(entry) {
     try {
       await chrome.scripting.executeScript({ target: { tabId: entry.tabId }, files: PAGE_FILES });
@@ -102,9 +106,9 @@
         func: (recordingId) => globalThis.ostrelinRecorder.start(recordingId),
         args: [entry.recordingId],
       });
-      return Boolean(frame && frame.result);
+      return frame && frame.result ? "started" : "unavailable";
     } catch (error) {
-      return false;
+      return /error page/i.test(String(error && error.message)) ? "error_page" : "unavailable";
     }
   }
 
@@ -139,7 +143,7 @@
     const { finished, failed } = globalThis.ostrelinStep;
     const recordingId = node.config && node.config.recordingId;
     if (typeof recordingId !== "string" || recordingId === "") return failed("invalid_config", "recording.arm needs config.recordingId");
-    if (recording && !recording.done && !recording.ending && recording.recordingId !== recordingId) {
+    if (recording && !recording.done && !recording.ending && !recording.abandoned && recording.recordingId !== recordingId) {
       return failed("recording_active", "another recording is under way in this browser");
     }
     const tab = await activeTab();
@@ -151,8 +155,17 @@
     const entry = newRecording(recordingId, tab.id);
     recording = entry;
     if (isWebPage(tab.url)) {
-      record(entry, { id: crypto.randomUUID(), action: "navigate", url: tab.url });
-      if (!(await startInTab(entry))) {
+      const opened = { id: crypto.randomUUID(), action: "navigate", url: tab.url };
+      record(entry, opened);
+      const started = await startInTab(entry);
+      if (started === "error_page") {
+        // The unfinished recording keeps its one step, which says why it stopped.
+        opened.issue = "页面无法打开";
+        entry.abandoned = true;
+        flush(entry);
+        return failed("page_unavailable", `the page could not be opened: ${tab.url}`);
+      }
+      if (started !== "started") {
         recording = null;
         return failed("recording_unavailable", "the page of the active tab cannot be recorded");
       }
@@ -176,7 +189,7 @@
     const entry = recording;
     if (!entry || entry.ending || tabId !== entry.tabId) return;
     if (typeof change.url === "string" && isWebPage(change.url)) record(entry, { id: crypto.randomUUID(), action: "navigate", url: change.url });
-    if (change.status === "complete" && isWebPage(tab.url)) startInTab(entry);
+    if (change.status === "complete" && isWebPage(tab.url) && !entry.abandoned) startInTab(entry);
   });
 
   chrome.tabs.onRemoved.addListener((tabId) => {

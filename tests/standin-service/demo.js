@@ -1,16 +1,31 @@
 'use strict';
 // The demo organisation `--demo` starts with: an owner, an admin, a member and
 // an auditor (each with a fresh random password), a second organisation of the owner, two groups,
-// two proxy records on loopback, a few direct accounts (grouped, ungrouped,
-// archived), a public script, an invitation for an address without an account and one exit
-// for the exit-IP lookups, audit events and collected posts. Returns the sign-in and invitation lines, which
-// only the console of whoever started the stand-in sees.
+// the demo proxy's record, a few direct accounts (grouped, ungrouped,
+// archived) on the platforms of its catalogue (whose start pages the demo
+// serves), a public script, an invitation for an address without an account and one exit
+// for the exit-IP lookups, audit events, collected posts, a publishing account
+// per channel, and AI jobs that finish by themselves after a moment. Returns
+// the sign-in and invitation lines, which only the console of whoever started
+// the stand-in sees.
+//
+// `site` is {plainOrigin: "http://127.0.0.1:<port>", proxy: {port, username, password}}.
 const crypto = require('node:crypto');
 const { seed } = require('./directory');
 const { invitationMessage } = require('./outbox');
 const { seedOrganisationPages } = require('./demo-organisation');
 const { seedDemoAutomation } = require('./demo-automation');
 const { seedDemoPublicScripts } = require('./demo-public-scripts');
+const { seedDemoPublishing } = require('./demo-publishing');
+const { catalogueEntries } = require('./demo-sites');
+
+// How long a demo AI job takes.
+const AI_JOB_MS = 3000;
+// The demo's exit, which the exit-IP lookups and the demo proxy report.
+const EXIT = {
+  ip: '203.0.113.10', country_code: 'CN', city: 'Shanghai', timezone: 'Asia/Shanghai',
+  latitude: 31.2304, longitude: 121.4737, languages: 'zh-CN,zh',
+};
 
 const OWNER_EMAIL = 'owner@demo.ostrelin.test';
 const MEMBER_EMAIL = 'member@demo.ostrelin.test';
@@ -21,7 +36,7 @@ function password() {
 }
 
 // `mail` keeps the invitation's message in the outbox.
-function seedDemo(data, mail) {
+function seedDemo(data, mail, site) {
   const passwords = { owner: password(), member: password() };
   const { organizations: [team, second], users: [owner, member] } = seed(data, {
     organizations: [{ name: '演示团队' }, { name: '演示团队（第二组织）' }],
@@ -37,10 +52,10 @@ function seedDemo(data, mail) {
       { userId: owner.id, organizationId: second.id, role: 'owner' },
     ],
     groups: [{ organizationId: team.id, name: '电商店铺' }, { organizationId: team.id, name: '社媒运营' }],
-    proxies: [
-      { organizationId: team.id, type: 'http', host: '127.0.0.1', port: 18080, expectedExit: { country: 'CN' } },
-      { organizationId: team.id, type: 'socks5', host: '127.0.0.1', port: 11080 },
-    ],
+    proxies: [{
+      organizationId: team.id, type: 'http', host: '127.0.0.1', port: site.proxy.port, authType: 'username_password',
+      username: site.proxy.username, password: site.proxy.password, expectedExit: { country: 'CN' },
+    }],
   });
   const { invitations: [invited], accounts } = seed(data, {
     accounts: [
@@ -58,20 +73,21 @@ function seedDemo(data, mail) {
   seedDemoAutomation(data, { team, account: accounts[0] });
   seedDemoPublicScripts(data);
   // One plausible exit for the exit-IP lookups of a demo build.
-  data.exitLookup = {
-    ip: '203.0.113.10', country_code: 'CN', city: 'Shanghai', timezone: 'Asia/Shanghai',
-    latitude: 31.2304, longitude: 121.4737, languages: 'zh-CN,zh',
-  };
+  data.exitLookup = EXIT;
+  data.platformCatalog = { [team.id]: catalogueEntries(site.plainOrigin), [second.id]: catalogueEntries(site.plainOrigin) };
+  seedDemoPublishing(data, team);
+  data.aiSettleAfterMs = AI_JOB_MS;
   return [
     'Demo service: sign in as',
     `  owner   ${OWNER_EMAIL}   password ${passwords.owner}`,
     `  member  ${MEMBER_EMAIL}   password ${passwords.member}`,
     ...organisationLines,
     '(passwords are new at every start)',
+    `Demo proxy: http://127.0.0.1:${site.proxy.port} (the organisation's proxy record; it reaches the demo's own sites only)`,
     `Invitation to ${team.name} for ${INVITEE_EMAIL} (no account yet): "加入团队" with`,
     `  code    ${invitation.code}`,
     `  link    ${invitation.deepLink}`,
   ];
 }
 
-module.exports = { seedDemo };
+module.exports = { seedDemo, EXIT };

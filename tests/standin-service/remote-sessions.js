@@ -145,7 +145,6 @@ function openRequest(data, { account, principal, requestId, deviceId }) {
     requester: { user: principal.user, organization: principal.organization },
   };
   requestsOf(data)[request.id] = request;
-  audit.record(data, principal, 'account.remote.start_request', { type: 'account', id: account.id, name: account.displayName });
   settleRequest(data, request);
   return request;
 }

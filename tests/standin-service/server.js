@@ -14,7 +14,10 @@
 // server.pem and server.key) bind a given port with a given certificate
 // instead, and a taken port ends the server with status 98. --demo seeds the
 // demo organisation and prints its sign-in lines after the ready line,
-// followed by an empty line.
+// followed by an empty line; it also starts the demo proxy (demo-proxy.js)
+// and guards the control API: the ready line then carries "controlSecret",
+// made at this start, which every control request must send in the header
+// X-Standin-Control, and the log of received requests keeps no password.
 //
 // --watch-stdin ends the server when its standard input closes (so it never
 // outlives whoever started it); it always ends after the lifetime (default
@@ -28,7 +31,8 @@ const { makeCertificates } = require('./certs');
 const { sendAnswer } = require('./answers');
 const { applyCors } = require('./cors');
 const { seed } = require('./directory');
-const { seedDemo } = require('./demo');
+const { seedDemo, EXIT } = require('./demo');
+const { startDemoProxy } = require('./demo-proxy');
 const { review } = require('./automation-review');
 const { mailer, invitationMessage, messagesTo } = require('./outbox');
 const routes = require('./routes');
@@ -36,6 +40,7 @@ const routes = require('./routes');
 const PORT_TAKEN_STATUS = 98;
 
 const RECORDED_BODY_LIMIT = 1024 * 1024;
+const CONTROL_HEADER = 'x-standin-control';
 
 function parseArguments(argv) {
   const options = { stateDir: null, watchStdin: false, lifetimeSeconds: 900, httpsPort: 0, certDir: null, demo: false };
@@ -79,6 +84,8 @@ const state = {
   data: {},
   // Keeps a message in the outbox; in demo mode also prints it (set in main).
   mail: mailer(null),
+  // In demo mode: the secret of the control API (set in main).
+  controlSecret: null,
   reset() {
     this.queued.clear();
     this.received = [];
@@ -166,11 +173,40 @@ function control(res, method, path, query, body) {
   return json(res, 404, { message: `unknown control request ${method} ${path}` });
 }
 
+// Whether a control request may go on: always outside demo mode, else only
+// with the secret of this start.
+function controlAllowed(req) {
+  if (state.controlSecret === null) return true;
+  const given = Buffer.from(String(req.headers[CONTROL_HEADER] ?? ''));
+  const expected = Buffer.from(state.controlSecret);
+  return given.length === expected.length && crypto.timingSafeEqual(given, expected);
+}
+
+// Every member named like a password, at any depth, replaced.
+function withoutPasswords(value) {
+  if (Array.isArray(value)) return value.map(withoutPasswords);
+  if (value === null || typeof value !== 'object') return value;
+  return Object.fromEntries(Object.entries(value).map(([key, member]) =>
+    [key, /password/i.test(key) ? '(removed)' : withoutPasswords(member)]));
+}
+
+// The body as the log of received requests keeps it: in demo mode only a JSON
+// body, without its passwords.
+function recordedBody(body) {
+  if (state.controlSecret === null) return body;
+  try {
+    return Buffer.from(JSON.stringify(withoutPasswords(JSON.parse(body.toString('utf8')))));
+  } catch {
+    return Buffer.alloc(0);
+  }
+}
+
 async function handle(req, res) {
   const url = new URL(req.url, 'http://standin.invalid');
   const { body, complete } = await readBody(req);
   if (!url.pathname.startsWith('/__standin/') && applyCors(req, res)) return;
   if (url.pathname.startsWith('/__standin/')) {
+    if (!controlAllowed(req)) return json(res, 403, { message: 'control requests need this start\'s secret' });
     try {
       return control(res, req.method, url.pathname, url.searchParams, body);
     } catch (error) {
@@ -188,8 +224,9 @@ async function handle(req, res) {
     answer: null,
   };
   if (body.length <= RECORDED_BODY_LIMIT) {
-    record.body = body.toString('utf8');
-    record.bodyBase64 = body.toString('base64');
+    const kept = recordedBody(body);
+    record.body = kept.toString('utf8');
+    record.bodyBase64 = kept.toString('base64');
   }
   state.received.push(record);
   if (!complete) return;
@@ -255,8 +292,15 @@ async function main() {
     process.stdin.on('close', stop);
     process.stdin.resume();
   }
-  const signIn = options.demo ? seedDemo(state.data, state.mail) : null;
-  process.stdout.write(`${JSON.stringify({ httpsPort, httpPort, caFile: certificates.caFile })}\n`);
+  let signIn = null;
+  const ready = { httpsPort, httpPort, caFile: certificates.caFile };
+  if (options.demo) {
+    state.controlSecret = crypto.randomBytes(24).toString('base64url');
+    ready.controlSecret = state.controlSecret;
+    const proxy = await startDemoProxy(httpsPort, EXIT);
+    signIn = seedDemo(state.data, state.mail, { plainOrigin: `http://127.0.0.1:${httpPort}`, proxy });
+  }
+  process.stdout.write(`${JSON.stringify(ready)}\n`);
   if (signIn) {
     process.stdout.write(`${signIn.join('\n')}\n\n`);
     // From now on the demo's console shows the mail the service sends.

@@ -69,6 +69,8 @@ class Standin:
         self.https_port = ports["httpsPort"]
         self.http_port = ports["httpPort"]
         self.ca_file = ports["caFile"]
+        # A demo stand-in's control API answers only with the secret of its start.
+        self.control_secret = ports.get("controlSecret")
 
     def __enter__(self):
         return self
@@ -91,8 +93,10 @@ class Standin:
 
     def _control(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(self.http_url(path), data=data, method=method,
-                                         headers={"content-type": "application/json"})
+        headers = {"content-type": "application/json"}
+        if self.control_secret:
+            headers["x-standin-control"] = self.control_secret
+        request = urllib.request.Request(self.http_url(path), data=data, method=method, headers=headers)
         with urllib.request.urlopen(request, timeout=10) as answer:
             return json.loads(answer.read())
 

@@ -81,9 +81,9 @@ class RemoteSessionsTest(StandinTestCase):
         self.assertEqual(self.send("POST", f"/remote-start-requests/{second['id']}/cancel")[1]["state"], "bound")
 
         actions = [e["action"] for e in self.service.data()["auditEvents"]]
-        for action in ("account.remote.start_request", "account.remote.start", "account.remote.take_control",
-                       "account.remote.stop"):
-            self.assertIn(action, actions)
+        # Only actions the audit page has a label for.
+        self.assertEqual(set(actions), {"account.remote.start", "account.remote.take_control",
+                                        "account.remote.stop_requested"})
 
     def test_a_leased_account_waits_as_busy_and_a_cancelled_request_is_left_alone(self):
         self.send("POST", f"/accounts/{self.one}/leases", {"deviceId": "dev-a", "requestId": "lease-1"})

@@ -3,6 +3,7 @@ and the service behaviour the front end signs in to (identity, registration,
 organisation switch, invitations and e-mail verification, accounts,
 cross-origin access, demo start)."""
 
+import base64
 import json
 import os
 import socket
@@ -10,7 +11,9 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+import uuid
 import urllib.error
 import urllib.request
 
@@ -692,6 +695,7 @@ class DemoTest(unittest.TestCase):
 
             service = Standin.__new__(Standin)
             service.https_port, service.ca_file = ports["httpsPort"], ports["caFile"]
+            service.http_port, service.control_secret = ports["httpPort"], ports["controlSecret"]
             tokens = {role: sign_in(service, email, password) for role, (email, password) in credentials.items()}
             for role, token in tokens.items():
                 with self.subTest(role=role):
@@ -713,10 +717,95 @@ class DemoTest(unittest.TestCase):
             status, preview, _ = call(service, "POST", "/api/v1/auth/invitations/preview", {"token": body["token"]})
             self.assertEqual((preview["organization"]["name"], preview["registered"], preview["state"]),
                              ("演示团队", False, "pending"))
+            self.check_control_api(service, credentials)
+            self.check_demo_web(service, tokens["owner"])
+            self.check_demo_jobs(service, tokens["owner"])
+
             # Mail sent from now on shows on the console.
             status, body, _ = call(service, "POST", "/api/v1/auth/registration-codes", {"email": "Try@Demo.test"})
             self.assertEqual(status, 200)
             self.assertRegex(process.stdout.readline(), r"^mail to try@demo\.test: registration code \d{6}$")
+
+    def check_control_api(self, service, credentials):
+        """Control requests need the secret of this start, on both ports; the log of
+        received requests holds no password."""
+        for url in (service.http_url("/__standin/received"), service.https_url("/__standin/received")):
+            for headers in ({}, {"x-standin-control": "guess"}, {"x-standin-control": service.control_secret[:-1]}):
+                with self.subTest(url=url, headers=headers):
+                    request = urllib.request.Request(url, headers=headers)
+                    context = ssl.create_default_context(cafile=service.ca_file)
+                    with self.assertRaises(urllib.error.HTTPError) as refused:
+                        urllib.request.urlopen(request, timeout=10, context=context if url.startswith("https") else None)
+                    self.assertEqual(refused.exception.code, 403)
+        seeded = urllib.request.Request(service.http_url("/__standin/seed"), data=b'{"users":[{"email":"x@y.z"}]}',
+                                        method="POST", headers={"content-type": "text/plain"})
+        with self.assertRaises(urllib.error.HTTPError) as refused:
+            urllib.request.urlopen(seeded, timeout=10)
+        self.assertEqual(refused.exception.code, 403)
+        logins = service.received("/api/v1/auth/login")
+        self.assertEqual(len(logins), 4)
+        log = json.dumps(logins)
+        for _, password in credentials.values():
+            self.assertNotIn(password, log)
+
+    def check_demo_jobs(self, service, token):
+        """An AI generation of the demo finishes by itself with a result; each channel
+        has a connected publishing account with an identity that may publish."""
+        model = next(m for m in call(service, "GET", "/api/v1/ai/models", token=token)[1]["items"]
+                     if m["capability"] == "text")
+        job = str(uuid.uuid4())
+        status, _, _ = call(service, "POST", "/api/v1/content-ai/generations",
+                            {"id": job, "mode": "write", "modelId": model["id"], "instruction": "春季新品",
+                             "sessionId": str(uuid.uuid4())}, token=token)
+        self.assertEqual(status, 201)
+        deadline = time.monotonic() + 30
+        while (generation := call(service, "GET", f"/api/v1/content-ai/generations/{job}", token=token)[1])["state"] != "succeeded":
+            self.assertLess(time.monotonic(), deadline, generation)
+            time.sleep(0.2)
+        self.assertIn("春季新品", generation["operation"]["result"]["text"])
+
+        connections = call(service, "GET", "/api/v1/platform-connections?offset=0&limit=24", token=token)[1]["items"]
+        self.assertEqual(sorted(c["providerKey"] for c in connections if c["status"] == "connected"), ["instagram", "tiktok"])
+        for connection in connections:
+            assets = call(service, "GET", f"/api/v1/platform-connections/{connection['id']}/assets", token=token)[1]["items"]
+            self.assertEqual([a["accessState"] for a in assets], ["active"])
+
+    def check_demo_web(self, service, token):
+        """The catalogue lists the platforms the accounts use, with start pages the
+        demo serves; the demo proxy answers for the demo's names and tunnels only to
+        the service, and only with its credentials."""
+        catalogue = call(service, "GET", "/api/v1/platform-catalog", token=token)[1]["items"]
+        accounts = call(service, "GET", "/api/v1/accounts", token=token)[1]["items"]
+        self.assertLessEqual({account["platform"] for account in accounts}, {entry["name"] for entry in catalogue})
+        for entry in catalogue:
+            with urllib.request.urlopen(entry["url"], timeout=10) as page:
+                self.assertIn(entry["name"], page.read().decode())
+        [proxy] = call(service, "GET", "/api/v1/network-profiles", token=token)[1]["items"]
+        self.assertEqual((proxy["type"], proxy["host"], proxy["authType"]), ("http", "127.0.0.1", "username_password"))
+
+        def through_proxy(head, credentials=True):
+            with socket.create_connection(("127.0.0.1", proxy["port"]), timeout=10) as connection:
+                if credentials:
+                    basic = base64.b64encode(f"{proxy['username']}:{proxy['password']}".encode()).decode()
+                    head += f"Proxy-Authorization: Basic {basic}\r\n"
+                connection.sendall((head + "\r\n").encode())
+                answer = b""
+                while b"\r\n\r\n" not in answer and (chunk := connection.recv(4096)):
+                    answer += chunk
+                return answer.split(b" ", 2)[1].decode(), answer
+
+        service_host = f"127.0.0.1:{service.https_port}"
+        cases = [
+            (f"CONNECT {service_host} HTTP/1.1\r\nHost: {service_host}\r\n", True, "200"),
+            (f"CONNECT {service_host} HTTP/1.1\r\nHost: {service_host}\r\n", False, "407"),
+            ("CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\n", True, "403"),
+            ("GET http://exit.demo.ostrelin.test/demo-proxy/check HTTP/1.1\r\nHost: exit.demo.ostrelin.test\r\n", True, "200"),
+            ("GET http://example.com/ HTTP/1.1\r\nHost: example.com\r\n", True, "403"),
+        ]
+        for head, credentials, status in cases:
+            with self.subTest(head=head.split("\r\n")[0], credentials=credentials):
+                self.assertEqual(through_proxy(head, credentials)[0], status)
+        self.assertIn(b'"exitIp":"203.0.113.10"', through_proxy(cases[3][0])[1])
 
 
 if __name__ == "__main__":

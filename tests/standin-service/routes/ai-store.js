@@ -6,7 +6,9 @@
 //   data.contentAiGenerations: [generation records of the writing panel]
 //   data.aiOperations: [image operation records of the image studio]
 // A test moves a job on by merging its record back through the control API
-// (state, and optionally "draft", "operation" or "result"). A job found
+// (state, and optionally "draft", "operation" or "result"); with
+// data.aiSettleAfterMs set (the demo), a queued or running job succeeds by
+// itself once it is that old. A job found
 // "succeeded" without results gets them when next read: a text for "write",
 // pictures for "image" and for operations; an operation's pictures are added
 // to the media library ("sourceType" "ai_generation") at that moment.
@@ -77,8 +79,16 @@ function addToLibrary(data, organizationId, name, bytes) {
   return item;
 }
 
+// The demo's jobs finish by themselves after data.aiSettleAfterMs.
+function finishWhenDue(data, record) {
+  const after = data.aiSettleAfterMs;
+  if (typeof after !== 'number' || !['queued', 'running'].includes(record.state)) return;
+  if (Date.now() - Date.parse(record.createdAt) >= after) record.state = 'succeeded';
+}
+
 // Fills in the results of a generation that succeeded without any.
 function settleGeneration(data, origin, record) {
+  finishWhenDue(data, record);
   if (record.state !== 'succeeded' || record.operation) return;
   if (record.mode === 'image') {
     const count = Math.max(1, Number(record.input?.images) || 1);
@@ -97,6 +107,7 @@ function settleGeneration(data, origin, record) {
 
 // Gives every picture of a succeeded operation a library item (made once).
 function settleOperation(data, origin, record) {
+  finishWhenDue(data, record);
   if (record.state !== 'succeeded') return;
   record.result ??= {};
   if (!Array.isArray(record.result.images) || record.result.images.length === 0) {

@@ -41,4 +41,5 @@ module.exports = [
   ...require('./automation-publishing'),
   ...require('./automation-recordings'),
   ...require('./remote-sessions'),
+  ...require('./demo-sites'),
 ];

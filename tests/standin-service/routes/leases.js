@@ -4,6 +4,7 @@
 // accounts are seen; auditors and members with view access may not take one.
 const crypto = require('node:crypto');
 const { refuse, authenticate } = require('./bearer');
+const audit = require('../audit-log');
 const { tables } = require('../directory');
 const { leaseLength, leasesOf, currentLease, names, endLease, leaseJson, now } = require('../leases');
 
@@ -22,6 +23,8 @@ function accountOf(ctx) {
     entry.id === ctx.params.accountId && entry.organizationId === principal.organization.id);
   return account ? { principal, account } : { refused: refuse(404, '账号不存在') };
 }
+
+const accountTarget = (account) => ({ type: 'account', id: account.id, name: account.displayName });
 
 function mayOperate(principal, account) {
   if (principal.role === 'owner' || principal.role === 'admin') return true;
@@ -70,6 +73,7 @@ function acquire(ctx) {
   account.currentLeaseId = lease.leaseId;
   account.state = 'in_use';
   account.occupiedBy = { type: 'member', displayName: principal.user.displayName, email: principal.user.email, automationRunId: null };
+  audit.record(ctx.data, principal, 'account.session.start', accountTarget(account));
   return leaseAnswer(lease);
 }
 
@@ -113,6 +117,7 @@ module.exports = [
       const lease = currentLease(ctx.data, account);
       if (!lease || account.state !== 'recovering') return refuse(409, '账号不在待恢复状态');
       endLease(account, lease, 'recovered');
+      audit.record(ctx.data, principal, 'account.lease.recovery', accountTarget(account));
       return { status: 204 };
     },
   },
@@ -141,6 +146,7 @@ module.exports = [
       if (refused) return refused;
       if (!RELEASE_REASONS.has(body.reason)) return refuse(422, '缺少释放原因');
       endLease(account, lease, 'released');
+      audit.record(ctx.data, authenticate(ctx).principal, 'account.session.end', accountTarget(account));
       lease.releaseReason = body.reason;
       return { status: 204 };
     },

@@ -145,7 +145,7 @@ function controlChange(kind) {
       audit.record(ctx.data, principal, 'account.remote.take_control', target(account));
     } else if (kind === 'stop') {
       remote.setPhase(ctx.data, session, 'stopping', now(ctx.data));
-      audit.record(ctx.data, principal, 'account.remote.stop', target(account));
+      audit.record(ctx.data, principal, 'account.remote.stop_requested', target(account));
       return { json: { session: remote.sessionJson(session) } };
     }
     return { json: { session: remote.sessionJson(session), mediaUrl: picture(ctx, session) } };
@@ -205,7 +205,6 @@ module.exports = [
       if (found.request.state === 'waiting') {
         found.request.state = 'cancelled';
         found.request.reason = null;
-        audit.record(ctx.data, found.principal, 'account.remote.cancel', target(found.account));
       }
       return { json: remote.requestJson(ctx.data, found.request) };
     }),

@@ -2,6 +2,7 @@
 // The user-data endpoints of an account and the storage the archives move
 // through. State lives in ctx.data:
 //   data.storageBase: "http://127.0.0.1:<port>", the origin of storage addresses
+//     (default: the origin the request came to, its scheme included)
 //   data.token: when set, the only bearer token the endpoints accept
 //   data.userData[accountId]: { revision, archive: {format, digest, size} | null }
 //   data.archives["<accountId>/<revision>"]: the stored archive (Base64)
@@ -12,7 +13,9 @@
 // uploads and commits only under its current lease's credentials (409
 // otherwise); its revision is the directory's currentUserDataRevision.
 const crypto = require('node:crypto');
-const { refuse, unauthorized } = require('./bearer');
+const { refuse, unauthorized, authenticate } = require('./bearer');
+const audit = require('../audit-log');
+const { originOf } = require('./media-store');
 const { tables } = require('../directory');
 const { currentLease, names } = require('../leases');
 
@@ -40,7 +43,7 @@ function leaseRefusal(ctx, credentials) {
 }
 
 function storageUrl(ctx, path) {
-  return `${ctx.data.storageBase ?? `http://${ctx.headers.host}`}${path}`;
+  return `${ctx.data.storageBase ?? originOf(ctx)}${path}`;
 }
 
 module.exports = [
@@ -126,6 +129,10 @@ module.exports = [
       ctx.data.archives ??= {};
       ctx.data.archives[`${ctx.params.accountId}/${current.revision}`] = upload.bytes;
       delete ctx.data.uploads[uploadId];
+      const { principal } = authenticate(ctx);
+      if (principal && leased) {
+        audit.record(ctx.data, principal, 'account.user_data.commit', { type: 'account', id: leased.id, name: leased.displayName });
+      }
       return { json: { revision: current.revision } };
     },
   },

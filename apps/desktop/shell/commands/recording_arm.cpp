@@ -65,6 +65,10 @@ Command arm_automation_recording() {
     if (!result) co_return reject(failure(std::move(result).error()));
     auto state = result->find("state");
     if (state == result->end() || *state != "finished") {
+      auto code = result->find("errorCode");
+      if (code != result->end() && *code == "page_unavailable") {
+        co_return reject(failure("录制页面无法打开，请检查网址或网络后重试"));
+      }
       co_return reject(failure("无法启动录制控件，请关闭录制浏览器后重试"));
     }
     co_return OrderedJson(recording_id);

@@ -1,8 +1,8 @@
 #include "apps/desktop/shell/context/app_context.hpp"
 
 #include "apps/desktop/shell/context/app_config.hpp"
-#include "apps/desktop/shell/context/demo_certificate.hpp"
 #include "apps/desktop/shell/context/embedded_assets.hpp"
+#include "runtime-engine/user-data/demo_certificate.hpp"
 
 namespace shell::context {
 
@@ -10,8 +10,10 @@ std::expected<std::unique_ptr<AppContext>, std::string> generate_app_context() {
   auto config = make_app_config();
   if (!config) return std::unexpected(config.error());
   std::optional<window_layer::TrustedCertificate> demo_certificate;
-  if (!kDemoCertificatePem.empty()) {
-    demo_certificate = window_layer::TrustedCertificate{std::string(kDemoCertificateHost), std::string(kDemoCertificatePem)};
+  namespace transport = runtime_engine::transport;
+  if (!transport::kDemoCertificatePem.empty()) {
+    demo_certificate = window_layer::TrustedCertificate{std::string(transport::kDemoCertificateHost),
+                                                        std::string(transport::kDemoCertificatePem)};
   }
   return std::make_unique<AppContext>(AppContext{std::move(*config),
                                                  window_layer::AssetTable(embedded_assets(), embedded_script_hashes()),

@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kNativeHostProgram = "ostrelin-automation-native-host";
+// The Chromium of the system (Debian's package), used when no browser is shipped.
+constexpr const char* kSystemChromium = "/usr/bin/chromium";
 
 bool regular_file_at(const fs::path& path) {
   std::error_code error;
@@ -45,7 +47,8 @@ void reap_ephemeral_folders(const fs::path& app_data, std::ostream& diagnostics)
 fs::path browser_executable(const fs::path& resource_dir) {
   const char* value = std::getenv("OSTRELIN_BROWSER_PATH");
   if (value && *value) return value;
-  return resource_dir / "browser-runtime" / "chromium" / "chrome";
+  auto shipped = resource_dir / "browser-runtime" / "chromium" / "chrome";
+  return regular_file_at(shipped) ? shipped : fs::path(kSystemChromium);
 }
 
 void configure_automation_paths(runtime_engine::BrowserLauncher& launcher, const fs::path& resource_dir,

@@ -21,7 +21,9 @@ namespace shell {
 void reap_ephemeral_folders(const std::filesystem::path& app_data, std::ostream& diagnostics);
 
 // $OSTRELIN_BROWSER_PATH when set and not empty, else the browser shipped in
-// the resources (not checked for existence).
+// the resources when it is there, else the system's Chromium
+// (/usr/bin/chromium). The chosen path is not checked further: a missing
+// browser is reported when a browser is started.
 std::filesystem::path browser_executable(const std::filesystem::path& resource_dir);
 
 // Hands the resources' "automation-extension" folder and the native host

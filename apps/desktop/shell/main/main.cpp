@@ -107,7 +107,8 @@ int run(int argc, char** argv) {
                                "https://" + std::string(built::kServiceHost) + "/api/v1",
                                std::string(built::kDownloadsSite), std::string(built::kUpdatePublicKey)};
   auto core = shell::ShellCore::start(runtime, window_app,
-                                      shell::Config::program(std::move(deployment), built::kLookupAddresses));
+                                      shell::Config::program(std::move(deployment), built::kProxyCheckHost,
+                                                             built::kProxyCheckPort, built::kLookupAddresses));
   if (!core) {
     std::cerr << "failed to build Ostrelin desktop app: " << core.error() << '\n';
     return 1;

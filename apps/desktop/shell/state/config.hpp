@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,11 +24,14 @@ struct Config {
   // cut off; none in the program (the test harness stops itself at a step).
   runtime_engine::user_data::RestoreSteps restore_steps;
 
-  // The desktop program's configuration; `deployment` and the four lookup
-  // addresses (in lookup order, the ones the front end was built with) come
-  // from the build settings of the application context.
-  static Config program(Deployment deployment, const std::array<std::string_view, 4>& lookup_addresses) {
+  // The desktop program's configuration; `deployment`, the preflight's check
+  // host and the four lookup addresses (in lookup order, the ones the front
+  // end was built with) come from the build settings of the application context.
+  static Config program(Deployment deployment, std::string_view check_host, std::uint16_t check_port,
+                        const std::array<std::string_view, 4>& lookup_addresses) {
     Config config{runtime_engine::proxy::ProxyEndpoints::program(), std::move(deployment)};
+    config.proxy.check_host = std::string(check_host);
+    config.proxy.check_port = check_port;
     for (std::size_t i = 0; i < lookup_addresses.size(); ++i) {
       config.proxy.lookup_addresses[i] = std::string(lookup_addresses[i]);
     }

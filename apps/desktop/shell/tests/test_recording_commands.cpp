@@ -52,8 +52,8 @@ class RecordingCommands : public test::ShellFixture {
   }
 
   // Arms through the shell, answering the arming node as the extension would
-  // with `state`; gives the command's outcome.
-  shell::Outcome arm_answering(const std::string& state) {
+  // with `state` (and `error_code` when given); gives the command's outcome.
+  shell::Outcome arm_answering(const std::string& state, const std::string& error_code = "") {
     auto arming = dispatch("arm_automation_recording", arm_args());
     auto line = client_->read_line();
     EXPECT_TRUE(line);
@@ -61,8 +61,9 @@ class RecordingCommands : public test::ShellFixture {
     EXPECT_EQ(execute["kind"], "execute");
     EXPECT_EQ(execute["deadlineAt"], "");
     EXPECT_EQ(execute["node"]["type"], "recording.arm");
-    client_->send_line(json{{"kind", "result"}, {"sessionId", kSession}, {"commandId", execute["commandId"]},
-                            {"state", state}}.dump());
+    json result{{"kind", "result"}, {"sessionId", kSession}, {"commandId", execute["commandId"]}, {"state", state}};
+    if (!error_code.empty()) result["errorCode"] = error_code;
+    client_->send_line(result.dump());
     EXPECT_EQ(arming.wait_for(std::chrono::seconds(40)), std::future_status::ready);
     return arming.get();
   }
@@ -96,8 +97,17 @@ TEST_F(RecordingCommands, ArmingRefusals) {
 TEST_F(RecordingCommands, ExtensionThatCannotStartRecordingRefusesTheArm) {
   add_browser(kSession, runtime_engine::RuntimeStatus::running);
   pair(kSession);
-  EXPECT_EQ(arm_answering("failed"), std::unexpected(recording_error("无法启动录制控件，请关闭录制浏览器后重试")));
+  EXPECT_EQ(arm_answering("failed", "recording_unavailable"),
+            std::unexpected(recording_error("无法启动录制控件，请关闭录制浏览器后重试")));
   EXPECT_EQ(call("arm_automation_recording", arm_args()), std::unexpected(recording_error("recording already active")));
+}
+
+// A page that did not load is named as such, not as a control that cannot start.
+TEST_F(RecordingCommands, PageThatDidNotLoadRefusesTheArmSayingSo) {
+  add_browser(kSession, runtime_engine::RuntimeStatus::running);
+  pair(kSession);
+  EXPECT_EQ(arm_answering("failed", "page_unavailable"),
+            std::unexpected(recording_error("录制页面无法打开，请检查网址或网络后重试")));
 }
 
 }  // namespace

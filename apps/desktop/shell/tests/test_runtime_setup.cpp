@@ -86,13 +86,32 @@ TEST(StartupAutomationPaths, HandedOverOnlyWhenBothAreRegularFiles) {
   }
 }
 
-TEST(StartupBrowserPath, EnvironmentOverridesWhenNotEmpty) {
+TEST(StartupBrowserPath, EnvironmentThenShippedThenSystemChromium) {
   const char* old = std::getenv("OSTRELIN_BROWSER_PATH");
   std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  ::setenv("OSTRELIN_BROWSER_PATH", "", 1);
-  EXPECT_EQ(shell::browser_executable("/res"), "/res/browser-runtime/chromium/chrome");
-  ::setenv("OSTRELIN_BROWSER_PATH", "/no/such/browser", 1);
-  EXPECT_EQ(shell::browser_executable("/res"), "/no/such/browser");
+  test::TempFolder temp;
+  const fs::path shipped = temp.path() / "with" / "browser-runtime" / "chromium" / "chrome";
+  fs::create_directories(shipped.parent_path());
+  std::ofstream(shipped) << "#!/bin/sh\n";
+  struct Case {
+    const char* variable;  // nullptr: unset
+    fs::path resources;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {nullptr, temp.path() / "with", shipped},
+      {"", temp.path() / "with", shipped},
+      {nullptr, temp.path() / "without", "/usr/bin/chromium"},
+      {"", temp.path() / "without", "/usr/bin/chromium"},
+      {"/no/such/browser", temp.path() / "with", "/no/such/browser"},
+  };
+  for (const auto& c : cases) {
+    if (c.variable)
+      ::setenv("OSTRELIN_BROWSER_PATH", c.variable, 1);
+    else
+      ::unsetenv("OSTRELIN_BROWSER_PATH");
+    EXPECT_EQ(shell::browser_executable(c.resources), c.expected) << (c.variable ? c.variable : "(unset)");
+  }
   if (saved) {
     ::setenv("OSTRELIN_BROWSER_PATH", saved->c_str(), 1);
   } else {
