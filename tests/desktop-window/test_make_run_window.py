@@ -18,10 +18,12 @@ extension left on the page.
 Usage: test_make_run_window.py <build folder>   (CTest holds the lock "demo_service")
 """
 import base64
+import contextlib
 import io
 import json
 import os
 import re
+import shutil
 import ssl
 import subprocess
 import sys
@@ -61,7 +63,8 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
     @classmethod
     def prepare_home(cls, root):
         cls.env["BUILD_DIR"] = BUILD
-        os.makedirs(PICTURES, exist_ok=True)
+        shutil.rmtree(PICTURES, ignore_errors=True)
+        os.makedirs(PICTURES)
         cls.pictures = 0
 
     # --- what the test reads -------------------------------------------------
@@ -99,7 +102,10 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         """The title of the Chromium window whose page shows all of `parts`."""
         def shown():
             return next((t for t in self.browser_titles() if all(part in t for part in parts)), None)
-        return wait_until(shown, 90, f"a Chromium window titled with {parts} (have {self.browser_titles()})")
+        try:
+            return wait_until(shown, 90, f"a Chromium window titled with {parts}")
+        except AssertionError as timeout:
+            raise AssertionError(f"{timeout}; the titles: {self.browser_titles()}") from None
 
     def browser_command(self):
         """The command line of the account's Chromium, or None."""
@@ -149,6 +155,15 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         self.assertIn("使用中", self.script("return document.body.innerText"))
         return wait_until(self.browser_command, 30, "the account's Chromium")
 
+    @contextlib.contextmanager
+    def running_account(self):
+        """The account's browser from "本地启动" to "停止" (also when a check in between fails)."""
+        command = self.start_account()
+        try:
+            yield command
+        finally:
+            self.stop_account()
+
     def stop_account(self):
         self.press_row_action("停止")
         wait_until(lambda: self.row_action() == "本地启动", 120, f'"本地启动" after the stop (have {self.row_action()})')
@@ -178,11 +193,10 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         self.__class__.account = created["id"]
 
     def test_3_starts_in_chromium_and_stops_into_the_demo_storage(self):
-        command = self.start_account()
-        self.assertIn("/demo-sites/shopify", command)
-        self.wait_for_page("演示商城后台", "直连", "本地存储 1 次", "Cookie 1 次")
-        self.picture("started")
-        self.stop_account()
+        with self.running_account() as command:
+            self.assertIn("/demo-sites/shopify", command)
+            self.wait_for_page("演示商城后台", "直连", "本地存储 1 次", "Cookie 1 次")
+            self.picture("started")
         current = self.api("GET", f"/accounts/{self.account}/user-data/current")
         self.assertEqual(current["revision"], 1)
         self.assertEqual(current["archive"]["format"], "tar.gz")
@@ -190,10 +204,10 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         self.picture("stopped")
 
     def test_4_starts_again_with_what_the_first_run_left(self):
-        self.start_account()
-        self.wait_for_page("演示商城后台", "本地存储 2 次", "Cookie 2 次")
-        self.picture("started-again")
-        self.stop_account()
+        with self.running_account():
+            title = self.wait_for_page("演示商城后台", "本地存储 2 次")
+            self.picture("started-again")
+        self.assertIn("Cookie 2 次", title, "the cookie of the first run is gone")
 
     def test_5_the_demo_proxy_checks_and_carries_the_account(self):
         [proxy] = self.api("GET", "/network-profiles")["items"]
@@ -218,11 +232,10 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         wait_until(lambda: self.row_action() == "本地启动", 60, "the account list after saving")
         self.assertEqual(self.api("GET", f"/accounts/{self.account}")["networkProfileId"], proxy["id"])
 
-        command = self.start_account()
-        self.assertIn("--proxy-server=http://127.0.0.1:", command)
-        self.wait_for_page("演示商城后台", "经演示代理", "本地存储 3 次")
-        self.picture("started-through-proxy")
-        self.stop_account()
+        with self.running_account() as command:
+            self.assertIn("--proxy-server=http://127.0.0.1:", command)
+            self.wait_for_page("演示商城后台", "经演示代理", "本地存储 3 次")
+            self.picture("started-through-proxy")
 
     def test_6_an_uploaded_extension_loads_at_the_next_start(self):
         self.script("location.hash = '#/browser-extensions'")
@@ -238,12 +251,11 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         self.wait_for_text(EXTENSION)
         self.picture("extension-uploaded")
 
-        command = self.start_account()
-        self.assertIn("--load-extension=", command)
-        self.assertIn("browser-extensions", command)
-        self.wait_for_page("演示商城后台", "插件 Hello")
-        self.picture("started-with-extension")
-        self.stop_account()
+        with self.running_account() as command:
+            self.assertIn("--load-extension=", command)
+            self.assertIn("browser-extensions", command)
+            self.wait_for_page("演示商城后台", "插件 Hello")
+            self.picture("started-with-extension")
 
     def test_7_the_audit_log_shows_it_in_chinese(self):
         self.script("location.hash = '#/audit'")

@@ -4,7 +4,8 @@
 // for the host names under DEMO_DOMAIN. A start page says whether the browser
 // reaches the demo through the proxy and how often it was opened in this
 // profile (kept in a cookie and in local storage, so a profile that keeps its
-// data shows the count going up); it puts both in its title, which the
+// data shows the count going up), and what an extension left in the root
+// element's "data-demo-extension"; it puts all of it in its title, which the
 // browser window shows.
 const DEMO_DOMAIN = 'demo.ostrelin.test';
 // The address a start page asks through the proxy; a direct browser cannot resolve it.
@@ -27,7 +28,9 @@ const cookie = Number((document.cookie.match(/(?:^|; )demo_visits=(\\d+)/) || [0
 localStorage.setItem('demoVisits', String(seen + 1));
 document.cookie = 'demo_visits=' + (cookie + 1) + '; max-age=31536000; path=/';
 const show = (way) => {
-  const line = way + ' · 本地存储 ' + (seen + 1) + ' 次 · Cookie ' + (cookie + 1) + ' 次';
+  // What a loaded extension left on the page, if any.
+  const extension = document.documentElement.dataset.demoExtension;
+  const line = way + ' · 本地存储 ' + (seen + 1) + ' 次 · Cookie ' + (cookie + 1) + ' 次' + (extension ? ' · ' + extension : '');
   document.getElementById('way').textContent = line;
   document.title = ${JSON.stringify(site.title)} + ' · ' + line;
 };
