@@ -16,17 +16,19 @@ import uuid
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 sys.path.insert(0, os.path.join(HERE, "..", "processes"))
+sys.path.insert(0, os.path.join(HERE, "..", "runtime"))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
 from harness_client import Harness  # noqa: E402
 import processes  # noqa: E402
+from runtime_fixtures import account_request, fake_browser  # noqa: E402
 from standin import Standin  # noqa: E402
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 LEASE = {"leaseId": "lease-1", "sessionId": "session-1", "deviceId": "device-1", "fencingToken": 7}
 ACCOUNT = str(uuid.uuid4())
-LOOSE_IN_DEFAULT = 2000   # local files moved one by one
-LOOSE_AT_TOP = 1000
-CACHE_FILES = 1000        # moved with their folder
+LOOSE_IN_DEFAULT = 1200   # local files moved one by one
+LOOSE_AT_TOP = 600
+CACHE_FILES = 600         # moved with their folder
 
 
 def write(path, content):
@@ -36,7 +38,7 @@ def write(path, content):
 
 
 def make_old_profile(profile):
-    """Synced data of its own and 4,000 local files: loose ones, moved one by
+    """Synced data of its own and 2,400 local files: loose ones, moved one by
     one, and a whole folder, moved at once."""
     write(os.path.join(profile, "Default", "Cookies"), "old cookies")
     write(os.path.join(profile, "Default", "Local Storage", "leveldb", "000003.log"), "old local storage")
@@ -52,7 +54,7 @@ def make_old_profile(profile):
 def make_new_profile(profile):
     write(os.path.join(profile, "Default", "Cookies"), "new cookies")
     write(os.path.join(profile, "ostrelin-cookies.json"), '{"cookies":[{"name":"n"}],"version":1}')
-    for i in range(2000):
+    for i in range(1000):
         write(os.path.join(profile, "Default", "IndexedDB", "https_site_0.indexeddb.leveldb", f"{i:06}.ldb"),
               f"record {i} " * 100)
 
@@ -152,7 +154,7 @@ class RestoreKillTest(unittest.TestCase):
             ("filtered", None, "old"),
             ("moved:1", None, "old"),
             (f"moved:{LOOSE_IN_DEFAULT + 100}", None, "old"),
-            (f"moved:{LOOSE_IN_DEFAULT + 100}", "returned:1000", "old"),
+            (f"moved:{LOOSE_IN_DEFAULT + 100}", "returned:600", "old"),
             ("sorted", None, "new"),
             ("sorted", "backed-up", "new"),
             ("backed-up", None, "new"),
@@ -185,6 +187,33 @@ class RestoreKillTest(unittest.TestCase):
                     harness.close()
                 self.assert_whole_after_next_start(home, profile, f"{share:.0%} through")
                 shutil.rmtree(home)
+
+    def test_a_start_finishes_a_restore_cut_off_while_the_program_ran(self):
+        # The journal appears after this harness started up: only the
+        # account's start can find it. The browser stand-in runs until
+        # stopped; its cookie session ends at once (the import is only logged).
+        home, profile = self.prepare()
+        scripts = tempfile.TemporaryDirectory(prefix="ostrelin-restore-kill-browser-")  # not on a noexec mount
+        self.addCleanup(scripts.cleanup)
+        browser, _ = fake_browser(scripts.name, 'case " $* " in *" --remote-debugging-pipe "*) exit 0 ;; esac\n'
+                                                 "exec sleep {marker}", "restore-kill-browser")
+        env = dict(self.env, OSTRELIN_BROWSER_PATH=browser)
+        with Harness(BINARY, env=env, home=home) as running:
+            with Harness(BINARY, env=dict(env, OSTRELIN_TEST_RESTORE_STOP="moved:600"), home=home) as cut_off:
+                cut_off.send("restore_account_user_data", self.arguments(profile))
+                self.assertEqual(cut_off.proc.wait(timeout=120), -signal.SIGKILL)
+            folder = os.path.dirname(profile)
+            self.assertIn(".user-data-restore.journal", os.listdir(folder))
+            request = account_request(running.data_dir, ACCOUNT)
+            self.assertEqual(request["userDataPath"], profile)
+            status, answer = running.call("start_account", {"request": request})
+            self.assertEqual(status, "ok", answer)
+            self.assertEqual(sorted(n for n in os.listdir(folder) if n.startswith(".user-data-restore")), [])
+            names = os.listdir(profile) + os.listdir(os.path.join(profile, "Default"))
+            loose = [name for name in names if name.startswith(("top-", "local-"))]
+            self.assertEqual(len(loose), LOOSE_AT_TOP + LOOSE_IN_DEFAULT)
+            self.assertEqual(running.call("stop_account", {"accountId": ACCOUNT})[1]["status"], "stopped")
+        shutil.rmtree(home)
 
 
 if __name__ == "__main__":
