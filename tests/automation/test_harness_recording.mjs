@@ -4,7 +4,9 @@
 // (trusted input, as a person's): it opens a loopback page, types, chooses,
 // ticks, presses Enter, clicks 150 times and ends the recording with the
 // control in the page, while the program refuses the batches for a time. The
-// shell's listing then holds the completed document.
+// shell's listing then holds the completed document. A tab whose page could
+// not be opened refuses the arm saying so, and leaves an interrupted document
+// whose one step says why.
 //
 // Usage: node test_harness_recording.mjs <ostrelin-harness> <ostrelin-automation-native-host>
 import assert from 'node:assert/strict';
@@ -58,15 +60,10 @@ async function until(check, what, limitMs = 20000) {
   }
 }
 
-test('a recording of trusted input in the top document, ended by the control in the page', { timeout: 150000 }, async () => {
-  const server = createServer((request, response) => {
-    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-    response.end(PAGE);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  cleanups.push(() => new Promise((resolve) => server.close(resolve)));
-  const pageUrl = `http://127.0.0.1:${server.address().port}/form`;
-
+// The harness with a headless account browser paired for automation (opening
+// `startupUrl` when given), and with `withTab` its first tab through the
+// browser's DevTools endpoint.
+async function recordingBrowser({ startupUrl = undefined, withTab = true } = {}) {
   // The browser opens a DevTools port, announced in the profile's DevToolsActivePort.
   const base = mkdtempSync(path.join(tmpdir(), 'ostrelin-recording-'));
   cleanups.push(() => rmSync(base, { recursive: true, force: true }));
@@ -93,12 +90,13 @@ test('a recording of trusted input in the top document, ended by the control in 
     request: {
       accountId, platform: 'TikTok', environmentOs: 'windows', fingerprintConfig: {}, fingerprintDigest: 'sha256:digest',
       userDataPath: path.join(folder, 'user-data'), cachePath: path.join(folder, 'cache'), downloadPath: path.join(folder, 'downloads'),
-      connection: { mode: 'direct' }, lease, headless: true,
+      connection: { mode: 'direct' }, lease, headless: true, startupUrl,
       automationBootstrapUrl: `chrome-extension://${extensionId()}/bootstrap.html#${nonce}`,
     },
   });
   cleanups.push(() => relay.call('stop_account', { accountId, lease }));
   await call('wait_automation_session', { sessionId: 's1' });
+  if (!withTab) return { relay, call, accountId };
 
   const port = await until(() => {
     try {
@@ -110,6 +108,18 @@ test('a recording of trusted input in the top document, ended by the control in 
   const devtools = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
   cleanups.push(() => devtools.close());
   const page = await until(() => devtools.contexts()[0]?.pages().find((each) => !each.url().startsWith('chrome-extension:')), 'a tab');
+  return { relay, call, page, accountId };
+}
+
+test('a recording of trusted input in the top document, ended by the control in the page', { timeout: 150000 }, async () => {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    response.end(PAGE);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  cleanups.push(() => new Promise((resolve) => server.close(resolve)));
+  const pageUrl = `http://127.0.0.1:${server.address().port}/form`;
+  const { relay, call, page, accountId } = await recordingBrowser();
 
   // Armed on a blank tab: recording starts once the tab shows a web page.
   const recordingId = await call('arm_automation_recording', {
@@ -163,4 +173,33 @@ test('a recording of trusted input in the top document, ended by the control in 
   const { target } = events[7];
   assert.deepEqual([target.selector, target.path, target.name, target.candidates[0]], ['#send', [], '发送', '#send']);
   assert.ok(events.slice(7).every((event) => event.action === 'click' && event.target.selector === '#send'));
+});
+
+test('a tab whose page could not be opened refuses the arm and leaves the reason', { timeout: 150000 }, async () => {
+  // A port nothing listens on: the tab shows the browser's error page.
+  const closed = createServer();
+  await new Promise((resolve) => closed.listen(0, '127.0.0.1', resolve));
+  const pageUrl = `http://127.0.0.1:${closed.address().port}/shop`;
+  await new Promise((resolve) => closed.close(resolve));
+  const { relay, accountId } = await recordingBrowser({ startupUrl: pageUrl, withTab: false });
+
+  // Armed once the browser shows its error page the arm is refused saying so; armed while the
+  // page is still being tried, it is accepted and the recording stops when the error page shows.
+  const armed = await relay.call('arm_automation_recording', {
+    accountId, sessionId: 's1', organizationId: ORGANIZATION, userId: USER, name: 'TikTok 操作录制', platform: 'TikTok',
+  });
+  if (!('ok' in armed)) {
+    assert.deepEqual(armed, { err: { code: 'RECORDING_ERROR', message: '录制页面无法打开，请检查网址或网络后重试' } });
+  }
+  let listed = null;
+  const [recording] = await until(async () => {
+    listed = await relay.call('list_local_automation_recordings', { organizationId: ORGANIZATION, userId: USER, accountId });
+    return listed.ok?.length === 1 && listed.ok[0].events.some((event) => event.issue) ? listed.ok : null;
+  }, 'the interrupted recording').catch((error) => {
+    throw new Error(`${error.message}; armed ${JSON.stringify(armed)}, listed ${JSON.stringify(listed)}`);
+  });
+  assert.equal(recording.state, 'interrupted');
+  // Its steps are the page's opening (sent again with the reason when it had gone out before the error showed).
+  assert.ok(recording.events.every(({ action, url }) => action === 'navigate' && url === pageUrl), JSON.stringify(recording.events));
+  assert.equal(recording.events.at(-1).issue, '页面无法打开');
 });

@@ -6,9 +6,9 @@
 // batch at a time, each sent again until the program acknowledges it "ok"
 // ("recordingAck"). The control in the page ends the recording: the last
 // batch is marked "finished". When the tab shows the browser's error page (the
-// page could not be opened) the recording stops at once, unfinished: its one
-// "navigate" step carries the issue "页面无法打开" and the node fails with
-// "page_unavailable".
+// page could not be opened) the recording stops, unfinished, and the step of
+// that page carries the issue "页面无法打开"; when that is so at arming, the
+// node fails with "page_unavailable".
 
 (function () {
   const BATCH_LIMIT = 100;
@@ -112,6 +112,19 @@
     }
   }
 
+  // The tab shows the browser's error page for `url`: the recording stops
+  // unfinished, its step for that page saying why.
+  function abandon(entry, url) {
+    let step = entry.pending.findLast((event) => event.action === "navigate" && event.url === url);
+    if (!step) {
+      step = { id: crypto.randomUUID(), action: "navigate", url };
+      entry.pending.push(step);
+    }
+    step.issue = "页面无法打开";
+    entry.abandoned = true;
+    flush(entry);
+  }
+
   async function stopInTab(entry) {
     try {
       await chrome.scripting.executeScript({
@@ -155,14 +168,10 @@
     const entry = newRecording(recordingId, tab.id);
     recording = entry;
     if (isWebPage(tab.url)) {
-      const opened = { id: crypto.randomUUID(), action: "navigate", url: tab.url };
-      record(entry, opened);
+      record(entry, { id: crypto.randomUUID(), action: "navigate", url: tab.url });
       const started = await startInTab(entry);
       if (started === "error_page") {
-        // The unfinished recording keeps its one step, which says why it stopped.
-        opened.issue = "页面无法打开";
-        entry.abandoned = true;
-        flush(entry);
+        abandon(entry, tab.url);
         return failed("page_unavailable", `the page could not be opened: ${tab.url}`);
       }
       if (started !== "started") {
@@ -189,7 +198,11 @@
     const entry = recording;
     if (!entry || entry.ending || tabId !== entry.tabId) return;
     if (typeof change.url === "string" && isWebPage(change.url)) record(entry, { id: crypto.randomUUID(), action: "navigate", url: change.url });
-    if (change.status === "complete" && isWebPage(tab.url) && !entry.abandoned) startInTab(entry);
+    if (change.status === "complete" && isWebPage(tab.url) && !entry.abandoned) {
+      startInTab(entry).then((started) => {
+        if (started === "error_page" && recording === entry && !entry.ending) abandon(entry, tab.url);
+      });
+    }
   });
 
   chrome.tabs.onRemoved.addListener((tabId) => {
