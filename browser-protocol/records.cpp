@@ -1,7 +1,7 @@
 #include "browser-protocol/records.hpp"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 
 #include "browser-protocol/field_table.hpp"
 
@@ -110,7 +110,8 @@ Read<ConnectionConfig> read_connection_array(const Json& array) {
   Json fields(Json::value_t::array);
   for (std::size_t i = 1; i < array.size(); ++i) fields.push_back(array[i]);
   ProxyConnection proxy;
-  if (auto error = detail::read_elements<ProxyConnection>(proxy, fields, kProxyFields, std::min(given, kProxyFields.size())))
+  if (auto error =
+          detail::read_elements<ProxyConnection>(proxy, fields, kProxyFields, std::min(given, kProxyFields.size())))
     return std::unexpected(*error);
   if (given < kProxyFields.size())
     return std::unexpected(json::invalid_length(given, "struct variant ConnectionConfig::Proxy with 7 elements"));
@@ -142,7 +143,8 @@ Read<LeaseBinding> read_lease(const Json& value) {
   if (!value.is_array()) return std::unexpected(json::invalid_type(value, "struct LeaseBinding"));
   LeaseBinding lease;
   const std::size_t given = value.size();
-  if (auto error = detail::read_elements<LeaseBinding>(lease, value, kLeaseFields, std::min(given, kLeaseFields.size())))
+  if (auto error =
+          detail::read_elements<LeaseBinding>(lease, value, kLeaseFields, std::min(given, kLeaseFields.size())))
     return std::unexpected(*error);
   if (given < kLeaseFields.size())
     return std::unexpected(json::invalid_length(given, "struct LeaseBinding with 4 elements"));
@@ -159,8 +161,8 @@ Read<StartAccountRequest> read_start_request(const Json& value) {
                                                               std::min(given, kRequestFields.size())))
     return std::unexpected(*error);
   if (given < kRequiredRequestElements) {
-    return std::unexpected(json::invalid_length(std::max(given, kLeadingDefaultElements),
-                                                "struct StartAccountRequest with 17 elements"));
+    return std::unexpected(
+        json::invalid_length(std::max(given, kLeadingDefaultElements), "struct StartAccountRequest with 17 elements"));
   }
   if (given > kRequestFields.size()) return std::unexpected(json::invalid_length(given, "fewer elements in array"));
   return request;

@@ -10,13 +10,13 @@
 
 #include <mutex>
 
+#include <fmt/format.h>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <fmt/format.h>
 
 #include "common/files.hpp"
 
@@ -165,7 +165,8 @@ namespace {
 // The reading end of a pipe that already holds `bytes` and whose writing end
 // is closed, so the reader sees them and then the end.
 std::expected<int, std::error_code> filled_pipe(const std::string& bytes) {
-  if (bytes.size() > ProcessCommand::kMaxInputBytes) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (bytes.size() > ProcessCommand::kMaxInputBytes)
+    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(last_error());
   std::size_t written = 0;

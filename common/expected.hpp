@@ -12,8 +12,8 @@
 #define OSTRELIN_CONCAT_INNER(a, b) a##b
 #define OSTRELIN_CONCAT(a, b) OSTRELIN_CONCAT_INNER(a, b)
 
-#define OSTRELIN_TRY_IMPL(tmp, ret, decl, expr)         \
-  auto tmp = (expr);                                    \
+#define OSTRELIN_TRY_IMPL(tmp, ret, decl, expr)          \
+  auto tmp = (expr);                                     \
   if (!tmp) ret std::unexpected(std::move(tmp).error()); \
   decl = std::move(*tmp)
 

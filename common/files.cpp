@@ -24,8 +24,7 @@ class FilesCategory final : public std::error_category {
 
 std::expected<void, std::error_code> flush(int fd, Flush what) {
   switch (what) {
-    case Flush::none:
-      return {};
+    case Flush::none: return {};
     case Flush::data:
       if (::fdatasync(fd) != 0) return std::unexpected(last_error());
       return {};

@@ -44,8 +44,8 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view bytes);
 
 // Who may read the written file.
 enum class Access {
-  shared,   // 0666 before the process's file-creation mask
-  owner,    // 0600: credentials and other secrets; also set on a file that existed
+  shared,  // 0666 before the process's file-creation mask
+  owner,   // 0600: credentials and other secrets; also set on a file that existed
 };
 
 // How `write_file` treats a file that exists.

@@ -26,7 +26,10 @@ asio::awaitable<RwGate::Guard> RwGate::acquire(bool exclusive) {
         std::unique_lock lock(mutex_);
         bool free_now = waiting_.empty() && !writer_ && (!exclusive || readers_ == 0);
         if (free_now) {
-          if (exclusive) writer_ = true; else ++readers_;
+          if (exclusive)
+            writer_ = true;
+          else
+            ++readers_;
           lock.unlock();
           auto ex = asio::get_associated_executor(handler);
           asio::post(ex, std::move(handler));
@@ -65,7 +68,10 @@ void RwGate::release(bool exclusive) {
   std::vector<std::function<void()>> wake;
   {
     std::lock_guard lock(mutex_);
-    if (exclusive) writer_ = false; else --readers_;
+    if (exclusive)
+      writer_ = false;
+    else
+      --readers_;
     wake = grant_waiting_locked();
   }
   for (auto& w : wake) w();

@@ -64,7 +64,8 @@ std::string Error::text() const {
     case ErrorKind::send_failed: return "error sending request";
     case ErrorKind::upload_file_unreadable: return "error sending request: upload file could not be read";
     case ErrorKind::receive_failed:
-      return answer_started ? "error reading response body" : "error sending request: connection closed before an answer";
+      return answer_started ? "error reading response body"
+                            : "error sending request: connection closed before an answer";
     case ErrorKind::body_too_large: return "response body exceeds the size limit";
     case ErrorKind::sink_failed: return "response body could not be stored";
     case ErrorKind::too_many_redirects: return "too many redirects";

@@ -30,6 +30,7 @@
 #include <variant>
 #include <vector>
 
+#include <openssl/types.h>
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
@@ -39,7 +40,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json_fwd.hpp>
-#include <openssl/types.h>
 
 #include "common/runtime.hpp"
 
@@ -172,17 +172,17 @@ struct Response {
 };
 
 enum class ErrorKind {
-  invalid_address,      // not an absolute http or https URL
-  insecure_address,     // plain http to a host that is not loopback, where refused
-  invalid_header,       // a header name or value that is not valid in HTTP
+  invalid_address,   // not an absolute http or https URL
+  insecure_address,  // plain http to a host that is not loopback, where refused
+  invalid_header,    // a header name or value that is not valid in HTTP
   resolve_failed,
   connect_failed,
-  certificate_rejected, // the server's certificate does not chain to a trusted root
+  certificate_rejected,  // the server's certificate does not chain to a trusted root
   tls_failed,
   timed_out,
   send_failed,
   upload_file_unreadable,
-  receive_failed,       // connection broken or closed while waiting for or reading the answer
+  receive_failed,  // connection broken or closed while waiting for or reading the answer
   body_too_large,
   sink_failed,
   too_many_redirects,

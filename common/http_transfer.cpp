@@ -274,7 +274,8 @@ bool add_headers(const Request& request, List& list) {
   }
   if (const auto* bytes = std::get_if<Bytes>(&request.body)) {
     if (bytes->content_type && !is_field_value(*bytes->content_type)) return false;
-    if (!add(bytes->content_type ? "Content-Type: " + *bytes->content_type : std::string("Content-Type:"))) return false;
+    if (!add(bytes->content_type ? "Content-Type: " + *bytes->content_type : std::string("Content-Type:")))
+      return false;
   }
   return add("Expect:");  // no 100-continue round trip
 }

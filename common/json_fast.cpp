@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include <boost/json/basic_parser_impl.hpp>
 #include <fmt/format.h>
+#include <boost/json/basic_parser_impl.hpp>
 
 #include "common/json_write.hpp"
 #include "common/utf8.hpp"
@@ -105,10 +105,10 @@ class Builder {
     return put(std::move(done));
   }
 
-  std::vector<json> open_;          // containers being filled, innermost last
-  std::vector<std::string> keys_;   // the pending key of each open object
-  std::string text_;                // the string or key being read
-  std::string number_;              // the number being read
+  std::vector<json> open_;         // containers being filled, innermost last
+  std::vector<std::string> keys_;  // the pending key of each open object
+  std::string text_;               // the string or key being read
+  std::string number_;             // the number being read
 };
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -170,9 +170,7 @@ void write_value(const json& value, std::string& out) {
       out.push_back(']');
       return;
     }
-    case json::value_t::string:
-      write_string(value.get_ref<const std::string&>(), out);
-      return;
+    case json::value_t::string: write_string(value.get_ref<const std::string&>(), out); return;
     default:  // numbers, literals, binary: short, written by the library
       out += write_compact(value);
       return;

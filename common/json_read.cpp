@@ -1,8 +1,8 @@
 #include "common/json_read.hpp"
 
+#include <fmt/format.h>
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 #include <limits>
 
 namespace common::json {

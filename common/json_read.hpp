@@ -47,12 +47,12 @@ std::string unknown_variant(std::string_view text, std::span<const std::string_v
 std::string expected_one_of(std::span<const std::string_view> allowed);
 
 // Readers of plain values.
-Read<std::string> read_string(const Json& value);                     // "a string"
+Read<std::string> read_string(const Json& value);                          // "a string"
 Read<std::optional<std::string>> read_optional_string(const Json& value);  // null gives none
-Read<bool> read_bool(const Json& value);                              // "a boolean"
-Read<std::uint64_t> read_u64(const Json& value);                      // "u64"
-Read<std::uint16_t> read_u16(const Json& value);                      // "u16"
-Read<std::vector<std::string>> read_string_list(const Json& value);   // "a sequence" of strings
+Read<bool> read_bool(const Json& value);                                   // "a boolean"
+Read<std::uint64_t> read_u64(const Json& value);                           // "u64"
+Read<std::uint16_t> read_u16(const Json& value);                           // "u16"
+Read<std::vector<std::string>> read_string_list(const Json& value);        // "a sequence" of strings
 
 // True when the value is a JSON integer (signed or unsigned), not a float.
 bool is_integer(const Json& value);

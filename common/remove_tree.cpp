@@ -41,7 +41,7 @@ std::expected<std::vector<std::string>, std::error_code> entry_names(int folder_
 }  // namespace
 
 std::expected<void, std::error_code> remove_tree_at(int folder_fd, const char* name) {
-  struct stat info{};
+  struct stat info {};
   if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(last_error());
   if (!S_ISDIR(info.st_mode)) {
     if (::unlinkat(folder_fd, name, 0) != 0) return std::unexpected(last_error());
@@ -66,7 +66,8 @@ std::expected<void, std::error_code> remove_tree_at(int folder_fd, const char* n
 std::expected<void, std::error_code> remove_tree(const std::filesystem::path& path) {
   auto parent = path.parent_path();
   auto name = path.filename();
-  if (name.empty() || name == "." || name == "..") return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  if (name.empty() || name == "." || name == "..")
+    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   int parent_fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parent_fd < 0) return std::unexpected(last_error());
   auto removed = remove_tree_at(parent_fd, name.c_str());

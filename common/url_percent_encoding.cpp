@@ -114,9 +114,7 @@ Sequence next_utf8_sequence(std::string_view text) {
 
 }  // namespace
 
-bool in_encode_set(unsigned char byte, EncodeSet set) {
-  return byte >= 0x80 || table_for(set)[byte];
-}
+bool in_encode_set(unsigned char byte, EncodeSet set) { return byte >= 0x80 || table_for(set)[byte]; }
 
 void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set) {
   for (char c : text) {

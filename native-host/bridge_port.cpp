@@ -7,9 +7,7 @@
 
 namespace native_host {
 
-std::filesystem::path discovery_path() {
-  return common::paths::user_temp_dir() / "ostrelin-automation-bridge.json";
-}
+std::filesystem::path discovery_path() { return common::paths::user_temp_dir() / "ostrelin-automation-bridge.json"; }
 
 std::expected<std::uint16_t, std::string> read_bridge_port(const std::filesystem::path& path) {
   auto text = common::files::read_file(path);

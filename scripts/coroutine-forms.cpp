@@ -26,7 +26,9 @@ struct Aggregate {  // no constructors: made by aggregate initialisation
 awaitable<int> by_value(Owned o) { co_return *o.p; }
 awaitable<int> by_reference(const Owned& o) { co_return *o.p; }
 template <class F>
-awaitable<int> call(F f) { co_return f(); }
+awaitable<int> call(F f) {
+  co_return f();
+}
 awaitable<Owned> make() { co_return Owned{}; }
 
 // The forms; those marked "double free" are the ones GCC 12.2 gets wrong.
@@ -34,17 +36,30 @@ awaitable<void> form(int n) {
   Owned local;
   bool yes = true;
   switch (n) {
-    case 1: (void)co_await by_value(Owned{}); break;                                // fine
-    case 2: (void)co_await by_value(std::move(local)); break;                       // fine
-    case 3: (void)co_await by_reference(Owned{}); break;                            // fine
-    case 4: co_await make(); break;                                                 // fine (discarded result)
-    case 5: (void)co_await call([&local] { return *local.p; }); break;              // fine (captures a reference)
-    case 6: { auto task = [o = Owned{}] { return *o.p; }; (void)co_await call(std::move(task)); break; }  // fine
-    case 7: (void)co_await call([o = Owned{}] { return *o.p; }); break;             // double free (owning closure)
-    case 8: (void)co_await call(Aggregate{}); break;                                // double free (aggregate)
-    case 9: { Owned o = yes ? co_await make() : Owned{}; (void)o; break; }         // double free (?: result)
-    case 10: (void)co_await by_value(yes ? Owned{} : local); break;                 // double free (?: result)
-    case 11: { Owned o; if (yes) o = co_await make(); (void)o; break; }            // fine (if instead of ?:)
+    case 1: (void)co_await by_value(Owned{}); break;                    // fine
+    case 2: (void)co_await by_value(std::move(local)); break;           // fine
+    case 3: (void)co_await by_reference(Owned{}); break;                // fine
+    case 4: co_await make(); break;                                     // fine (discarded result)
+    case 5: (void)co_await call([&local] { return *local.p; }); break;  // fine (captures a reference)
+    case 6: {
+      auto task = [o = Owned{}] { return *o.p; };
+      (void)co_await call(std::move(task));
+      break;
+    }                                                                    // fine
+    case 7: (void)co_await call([o = Owned{}] { return *o.p; }); break;  // double free (owning closure)
+    case 8: (void)co_await call(Aggregate{}); break;                     // double free (aggregate)
+    case 9: {
+      Owned o = yes ? co_await make() : Owned{};
+      (void)o;
+      break;
+    }                                                                // double free (?: result)
+    case 10: (void)co_await by_value(yes ? Owned{} : local); break;  // double free (?: result)
+    case 11: {
+      Owned o;
+      if (yes) o = co_await make();
+      (void)o;
+      break;
+    }  // fine (if instead of ?:)
   }
 }
 

@@ -50,7 +50,8 @@ std::expected<AssetResponse, std::string> answer_asset_request(const AssetTable&
                                                                std::string_view request_path) {
   std::string_view path = request_path;
   if (path.ends_with('/')) path.remove_suffix(1);
-  std::string key = path.empty() ? std::string("index.html") : std::string(path.starts_with('/') ? path.substr(1) : path);
+  std::string key =
+      path.empty() ? std::string("index.html") : std::string(path.starts_with('/') ? path.substr(1) : path);
 
   const std::array<std::string, 4> candidates{"/" + key, "/" + key + ".html", "/" + key + "/index.html",
                                               std::string("/index.html")};

@@ -39,10 +39,8 @@ std::optional<std::string> brotli_decode(std::span<const std::uint8_t> stream) {
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
         if (offset == stream.size()) return std::nullopt;  // truncated
         break;
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-        break;
-      case BROTLI_DECODER_RESULT_ERROR:
-        return std::nullopt;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: break;
+      case BROTLI_DECODER_RESULT_ERROR: return std::nullopt;
     }
   }
 }

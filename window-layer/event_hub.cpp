@@ -16,7 +16,9 @@ void EventHub::unlisten(std::string_view event, std::uint32_t id) {
   std::erase_if(listeners_, [&](const EventListener& l) { return l.id == id && l.event == event; });
 }
 
-void EventHub::emit(std::string_view event, const nlohmann::json& payload) { deliver_matching(event, payload, nullptr); }
+void EventHub::emit(std::string_view event, const nlohmann::json& payload) {
+  deliver_matching(event, payload, nullptr);
+}
 
 void EventHub::emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) {
   std::string target(label);

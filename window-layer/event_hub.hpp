@@ -23,7 +23,7 @@ struct EventListener {
   std::uint32_t id = 0;
   std::string event;
   EventTarget target;
-  std::string window;        // the window whose page registered it
+  std::string window;         // the window whose page registered it
   std::uint64_t handler = 0;  // the page's callback number
 };
 

@@ -9,7 +9,8 @@ std::string page_origin(std::string_view uri) {
   std::size_t colon = uri.find("://");
   if (colon == std::string_view::npos || colon == 0) return "null";
   std::string_view scheme = uri.substr(0, colon);
-  if (!std::ranges::all_of(scheme, [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; })) {
+  if (!std::ranges::all_of(scheme,
+                           [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; })) {
     return "null";
   }
   std::string_view rest = uri.substr(colon + 3);

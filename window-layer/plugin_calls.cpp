@@ -48,13 +48,12 @@ const json* member(const json& args, std::string_view key, json::value_t kind) {
   auto found = args.find(key);
   if (found == args.end()) return nullptr;
   if (found->type() == kind) return &*found;
-  bool unsigned_number = kind == json::value_t::number_unsigned && found->is_number_integer() &&
-                         found->get<std::int64_t>() >= 0;
+  bool unsigned_number =
+      kind == json::value_t::number_unsigned && found->is_number_integer() && found->get<std::int64_t>() >= 0;
   return unsigned_number ? &*found : nullptr;
 }
 
-PluginOutcome event_call(PluginEnvironment& env, const PluginCommand& call, std::string_view label,
-                         const json& args) {
+PluginOutcome event_call(PluginEnvironment& env, const PluginCommand& call, std::string_view label, const json& args) {
   const json* event = member(args, "event", json::value_t::string);
   if (!event || event->get_ref<const std::string&>().empty()) return invalid(call, "event", "a non-empty event name");
   const std::string& name = event->get_ref<const std::string&>();

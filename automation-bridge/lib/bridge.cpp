@@ -67,7 +67,8 @@ asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start() {
   co_return co_await start_with_config(default_discovery_path());
 }
 
-asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_config(std::filesystem::path discovery_path) {
+asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_config(
+    std::filesystem::path discovery_path) {
   Settings settings;
   settings.discovery_path = std::move(discovery_path);
   co_return co_await start_with_settings(std::move(settings));
@@ -100,7 +101,8 @@ const std::filesystem::path& Bridge::discovery_path() const { return inner_->dis
 
 asio::awaitable<std::expected<std::string, std::string>> Bridge::prepare(std::string session_id) {
   if (auto written = write_discovery(inner_->discovery_path, inner_->port); !written) {
-    co_return std::unexpected("cannot prepare automation bridge discovery: " + common::files::error_text(written.error()));
+    co_return std::unexpected("cannot prepare automation bridge discovery: " +
+                              common::files::error_text(written.error()));
   }
   std::string nonce = common::uuid_v4().to_string();
   {
@@ -129,7 +131,8 @@ asio::awaitable<std::expected<Json, std::string>> Bridge::execute(std::string se
   {
     std::lock_guard lock(inner_->sessions.mutex);
     auto found = inner_->sessions.map.find(session_id);
-    if (found == inner_->sessions.map.end()) co_return std::unexpected(std::string("automation extension is not paired"));
+    if (found == inner_->sessions.map.end())
+      co_return std::unexpected(std::string("automation extension is not paired"));
     outbound = found->second.outbound;
   }
   auto asset = take_upload_asset(node);

@@ -47,8 +47,8 @@ struct Connection {
   common::AsyncMutex write_lock;  // one line at a time
   std::string session_id;
   std::string connection_id;
-  bool stopping = false;                // the writing loop has ended: nothing more is written
-  std::optional<std::string> failure;  // the error that ended the connection
+  bool stopping = false;                 // the writing loop has ended: nothing more is written
+  std::optional<std::string> failure;    // the error that ended the connection
   std::function<void()> close_outbound;  // ends the writing loop
   // Media tasks whose answer has not been written yet, by their cancellation.
   std::set<std::shared_ptr<asio::cancellation_signal>> media_tasks;
@@ -80,8 +80,8 @@ asio::awaitable<bool> send_line(Connection& connection, const Json& message) {
 // The first line, which must arrive within `wait` and fit in `limit` bytes.
 asio::awaitable<Parsed> read_hello(Connection& connection, const Settings& settings) {
   asio::steady_timer timer(co_await asio::this_coro::executor, settings.hello_wait);
-  auto first = co_await (connection.reader.next(settings.hello_limit) ||
-                         timer.async_wait(asio::as_tuple(asio::use_awaitable)));
+  auto first =
+      co_await (connection.reader.next(settings.hello_limit) || timer.async_wait(asio::as_tuple(asio::use_awaitable)));
   if (first.index() == 1) co_return std::unexpected(std::string("timed out waiting for hello"));
   auto& line = std::get<0>(first);
   if (!line) co_return std::unexpected(std::move(line).error());

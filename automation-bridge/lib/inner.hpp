@@ -20,7 +20,6 @@
 
 namespace automation_bridge {
 
-
 // The connection currently paired with a session: its id and the sending side
 // of its outbound queue.
 struct SessionLink {
@@ -47,8 +46,8 @@ struct AsyncLocked {
 struct Inner {
   Locked<std::map<std::string, std::shared_ptr<const MediaAccess>>> media;
   std::filesystem::path discovery_path;
-  Locked<std::map<std::string, std::string>> pairings;         // nonce -> session id
-  Locked<std::map<std::string, SessionLink>> sessions;         // session id -> paired connection
+  Locked<std::map<std::string, std::string>> pairings;          // nonce -> session id
+  Locked<std::map<std::string, SessionLink>> sessions;          // session id -> paired connection
   Locked<std::map<std::string, common::Sender<Json>>> pending;  // command id -> reply slot
   // Held across a batch's storing and the writing of its acknowledgement.
   AsyncLocked<std::map<std::string, Recorder>> recorders;

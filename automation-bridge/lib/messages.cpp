@@ -16,12 +16,11 @@ Json paired_message(std::string_view session_id, bool media_enabled) {
 
 Json asset_chunk_message(std::string_view session_id, std::string_view command_id, std::string_view data,
                          std::size_t index, std::size_t total) {
-  return Json{{"commandId", command_id}, {"data", data},           {"index", index},
-              {"kind", "assetChunk"},    {"sessionId", session_id}, {"total", total}};
+  return Json{{"commandId", command_id}, {"data", data},  {"index", index}, {"kind", "assetChunk"},
+              {"sessionId", session_id}, {"total", total}};
 }
 
-Json execute_message(std::string_view session_id, std::string_view command_id, Json node,
-                     std::string_view deadline) {
+Json execute_message(std::string_view session_id, std::string_view command_id, Json node, std::string_view deadline) {
   Json message = Json::object();
   message["commandId"] = command_id;
   message["deadlineAt"] = deadline;

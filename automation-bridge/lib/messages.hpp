@@ -22,8 +22,7 @@ Json asset_chunk_message(std::string_view session_id, std::string_view command_i
 // {"batchId" (the batch's, null when absent), "error" (null when accepted),
 // "kind": "recordingAck", "ok"}.
 Json recording_ack_message(const Json& batch, std::optional<std::string> error);
-Json execute_message(std::string_view session_id, std::string_view command_id, Json node,
-                     std::string_view deadline);
+Json execute_message(std::string_view session_id, std::string_view command_id, Json node, std::string_view deadline);
 
 // The member `key` of an object as text; empty when absent or not a string.
 std::string text_member(const Json& value, std::string_view key);

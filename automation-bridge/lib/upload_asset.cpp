@@ -27,7 +27,8 @@ std::expected<std::optional<std::string>, std::string> take_upload_asset(Json& n
   const char* member = json_assets ? "assetsJson" : "dataUrl";
   const std::size_t limit = json_assets ? kAssetsJsonLimit : kDataUrlLimit;
 
-  if (config == node.end() || !config->is_object()) return std::unexpected(std::string("upload node is missing asset data"));
+  if (config == node.end() || !config->is_object())
+    return std::unexpected(std::string("upload node is missing asset data"));
   auto asset = config->find(member);
   if (asset == config->end() || !asset->is_string()) {
     return std::unexpected(std::string("upload node is missing asset data"));

@@ -23,8 +23,8 @@ std::expected<MediaAccess, std::string> make_media_access(common::Runtime& runti
   normalised.push_back('/');
   auto base = common::url::parse(normalised);
   if (!base) return std::unexpected(std::string("无效的平台地址"));
-  if ((base->scheme != "http" && base->scheme != "https") || base->has_credentials() || base->query ||
-      base->fragment || token.empty()) {
+  if ((base->scheme != "http" && base->scheme != "https") || base->has_credentials() || base->query || base->fragment ||
+      token.empty()) {
     return std::unexpected(std::string("无效的平台连接"));
   }
   auto settings = runtime_engine::transport::api_client_builder();
@@ -40,7 +40,7 @@ std::expected<Json, std::string> media_answer(const common::http::Result& result
   if (status < 200 || status > 299) return std::unexpected(fmt::format("无法访问当前团队素材（{}）", status));
   if (!result) {
     return result.error().kind == common::http::ErrorKind::body_too_large ? failed("素材响应过大")
-                                                                         : failed("素材响应读取失败");
+                                                                          : failed("素材响应读取失败");
   }
   auto body = common::json::parse_fast(result->body);
   if (!body) return failed("素材响应无效");

@@ -21,7 +21,6 @@ nlohmann::json media_response(const nlohmann::json& request, std::expected<nlohm
 
 // Serves one request with the access the session had when it arrived (none
 // when the session has no media access).
-boost::asio::awaitable<nlohmann::json> media_reply(std::shared_ptr<const MediaAccess> access,
-                                                   nlohmann::json request);
+boost::asio::awaitable<nlohmann::json> media_reply(std::shared_ptr<const MediaAccess> access, nlohmann::json request);
 
 }  // namespace automation_bridge

@@ -22,7 +22,6 @@ const std::string* event_id(const Json& event) {
   return text.empty() || text.size() > kEventIdLimit ? nullptr : &text;
 }
 
-
 }  // namespace
 
 Recorder::Recorder(std::filesystem::path path, Json document) : path_(std::move(path)), document_(std::move(document)) {

@@ -81,7 +81,7 @@ class BridgeTest : public ::testing::Test {
 
   // Starts `execute` without waiting for it.
   std::future<std::expected<Json, std::string>> start_execute(const std::string& session, const std::string& command,
-                                                             Json node) {
+                                                              Json node) {
     return asio::co_spawn(runtime.io(), bridge->execute(session, command, std::move(node), "2026-01-01T00:00:00Z"),
                           asio::use_future);
   }

@@ -10,11 +10,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <utility>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace test {
 

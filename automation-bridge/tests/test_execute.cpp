@@ -11,17 +11,22 @@ Json parse(const std::optional<std::string>& line) {
 }
 
 std::string result_line(const std::string& session, const std::string& command) {
-  return Json{{"kind", "result"}, {"sessionId", session}, {"commandId", command}, {"state", "finished"},
+  return Json{{"kind", "result"},
+              {"sessionId", session},
+              {"commandId", command},
+              {"state", "finished"},
               {"output", {{"title", "Loopback"}}}}
       .dump();
 }
 
 TEST_F(BridgeTest, ExecuteSendsSortedCompactNodeAndReturnsTheWholeResult) {
   auto client = paired_client("s1");
-  auto call = start_execute("s1", "c1", Json::parse(R"({"type":"page.title","id":"n1","config":{"z":1,"a":1e3,"B":[{"y":2,"x":1}]}})"));
+  auto call = start_execute(
+      "s1", "c1", Json::parse(R"({"type":"page.title","id":"n1","config":{"z":1,"a":1e3,"B":[{"y":2,"x":1}]}})"));
   EXPECT_EQ(client->read_line(),
             "{\"commandId\":\"c1\",\"deadlineAt\":\"2026-01-01T00:00:00Z\",\"kind\":\"execute\",\"node\":{\"config\":"
-            "{\"B\":[{\"x\":1,\"y\":2}],\"a\":1000.0,\"z\":1},\"id\":\"n1\",\"type\":\"page.title\"},\"sessionId\":\"s1\"}\n");
+            "{\"B\":[{\"x\":1,\"y\":2}],\"a\":1000.0,\"z\":1},\"id\":\"n1\",\"type\":\"page.title\"},\"sessionId\":"
+            "\"s1\"}\n");
   // Results for another session or without a command id change nothing.
   client->send_line(result_line("s2", "c1"));
   client->send_line(R"({"kind":"result","sessionId":"s1"})");
@@ -40,8 +45,8 @@ TEST_F(BridgeTest, ExecuteOfAnUnpairedSessionFailsAtOnce) {
 TEST_F(BridgeTest, AssetTravelsAheadInPiecesThatRebuildIt) {
   auto client = paired_client("s1");
   const std::string asset = std::string(400'000, 'a') + "b";
-  auto call = start_execute("s1", "c1",
-                            {{"type", "browser.uploadRef"}, {"config", {{"mcp", true}, {"assetsJson", asset}}}});
+  auto call =
+      start_execute("s1", "c1", {{"type", "browser.uploadRef"}, {"config", {{"mcp", true}, {"assetsJson", asset}}}});
   std::string rebuilt;
   for (int index = 0; index < 2; ++index) {
     Json chunk = parse(client->read_line());

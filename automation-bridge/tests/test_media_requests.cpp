@@ -58,11 +58,12 @@ TEST_F(MediaRequests, ListAndItemReachTheServiceAsSentAndComeBackUnchanged) {
   // Configured before pairing: the extension learns it from "paired".
   EXPECT_EQ(client->read_line(), "{\"kind\":\"paired\",\"mediaEnabled\":true,\"sessionId\":\"s1\"}\n");
 
-  client->send_line(media_request({{"requestId", "r1"}, {"operation", "list"}, {"search", "素材 O"},
-                                   {"mediaKind", "image"}, {"offset", 0}}));
-  EXPECT_EQ(client->read_line(),
-            "{\"data\":{\"items\":[{\"id\":\"67e55044-10b1-426f-9247-bb680e5fe0c8\",\"kind\":\"image\",\"name\":"
-            "\"素材 one.png\",\"size\":10}],\"total\":1},\"kind\":\"mediaResponse\",\"ok\":true,\"requestId\":\"r1\"}\n");
+  client->send_line(media_request(
+      {{"requestId", "r1"}, {"operation", "list"}, {"search", "素材 O"}, {"mediaKind", "image"}, {"offset", 0}}));
+  EXPECT_EQ(
+      client->read_line(),
+      "{\"data\":{\"items\":[{\"id\":\"67e55044-10b1-426f-9247-bb680e5fe0c8\",\"kind\":\"image\",\"name\":"
+      "\"素材 one.png\",\"size\":10}],\"total\":1},\"kind\":\"mediaResponse\",\"ok\":true,\"requestId\":\"r1\"}\n");
   auto seen = service.received(kList);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0]["method"], "GET");
@@ -98,7 +99,8 @@ TEST_F(MediaRequests, ServiceOutcomesBecomeTheirTexts) {
     std::string error;
   };
   const Case cases[] = {
-      {{{"status", 401}, {"json", {{"message", "expired"}}}}, std::nullopt,
+      {{{"status", 401}, {"json", {{"message", "expired"}}}},
+       std::nullopt,
        "平台登录已过期，请回到 Ostrelin 登录并重新打开浏览器"},
       {{{"status", 302}, {"headers", {{"location", "/elsewhere"}}}}, std::nullopt, "无法访问当前团队素材（302）"},
       {{{"status", 503}, {"bodyBytes", 900'000}}, std::nullopt, "无法访问当前团队素材（503）"},
@@ -125,8 +127,10 @@ TEST_F(MediaRequests, ServiceOutcomesBecomeTheirTexts) {
 
 TEST_F(MediaRequests, AccessFollowsConfigurationAndEndsWithTheConnection) {
   const Json list = {{"operation", "list"}, {"requestId", "r"}};
-  const Json not_configured = {
-      {"error", "请从已登录的 Ostrelin 客户端重新打开浏览器"}, {"kind", "mediaResponse"}, {"ok", false}, {"requestId", "r"}};
+  const Json not_configured = {{"error", "请从已登录的 Ostrelin 客户端重新打开浏览器"},
+                               {"kind", "mediaResponse"},
+                               {"ok", false},
+                               {"requestId", "r"}};
   auto client = paired_client("s1");
   EXPECT_EQ(ask(*client, list), not_configured);
   // Configured after pairing: used by the next request all the same.
@@ -187,8 +191,10 @@ class HeldServer {
     std::smatch offset;
     ASSERT_TRUE(std::regex_search(head, offset, std::regex("offset=(\\d+)")));
     const std::string body = "{\"offset\":" + offset[1].str() + "}";
-    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                               "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
     ASSERT_EQ(::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL), static_cast<ssize_t>(answer.size()));
     ::close(connection);
   }
@@ -202,7 +208,8 @@ TEST_F(MediaRequests, ThirtyThreeRequestsInProgressGetTheBusyAnswerUntilOneIsCol
   HeldServer held;
   configure(held.base());
   auto client = paired_client("s1");
-  for (int n = 0; n < 32; ++n) client->send_line(media_request({{"requestId", n}, {"operation", "list"}, {"offset", n}}));
+  for (int n = 0; n < 32; ++n)
+    client->send_line(media_request({{"requestId", n}, {"operation", "list"}, {"offset", n}}));
   EXPECT_EQ(ask(*client, {{"requestId", 32}, {"operation", "list"}, {"offset", 32}}),
             Json({{"error", "素材请求繁忙，请重试"}, {"kind", "mediaResponse"}, {"ok", false}, {"requestId", 32}}));
 

@@ -58,7 +58,8 @@ TEST(BridgeStart, ReplacesAnEarlierFileOrLinkWithoutWritingThroughIt) {
   ASSERT_TRUE(again);
   EXPECT_EQ(read(path), automation_bridge::discovery_content(again->port()));
 
-  auto missing = run(runtime, Bridge::start_with_config(folder.path() / "absent" / automation_bridge::kDiscoveryFileName));
+  auto missing =
+      run(runtime, Bridge::start_with_config(folder.path() / "absent" / automation_bridge::kDiscoveryFileName));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
 }

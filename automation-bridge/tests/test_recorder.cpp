@@ -28,7 +28,8 @@ json events(int from, int count) {
 }
 
 json batch(json list, json finished = false) {
-  return {{"kind", "recordingBatch"}, {"sessionId", "s1"}, {"recordingId", kRecording}, {"batchId", 1},
+  return {{"kind", "recordingBatch"},  {"sessionId", "s1"},
+          {"recordingId", kRecording}, {"batchId", 1},
           {"events", std::move(list)}, {"finished", std::move(finished)}};
 }
 
@@ -39,8 +40,13 @@ class RecorderTest : public ::testing::Test {
   std::string stored() const { return common::files::read_file(file()).value_or("<none>"); }
 
   TempFolder temp;
-  Recorder recorder{file(), {{"id", kRecording}, {"accountId", "a1"}, {"name", "登录"}, {"platform", "web"},
-                             {"sessionId", "s1"}, {"state", "completed"}}};
+  Recorder recorder{file(),
+                    {{"id", kRecording},
+                     {"accountId", "a1"},
+                     {"name", "登录"},
+                     {"platform", "web"},
+                     {"sessionId", "s1"},
+                     {"state", "completed"}}};
 };
 
 TEST_F(RecorderTest, FirstBatchWritesTheWholeDocumentCompactAndSorted) {
@@ -49,7 +55,8 @@ TEST_F(RecorderTest, FirstBatchWritesTheWholeDocumentCompactAndSorted) {
   ASSERT_TRUE(common::files::write_file(temp.path() / "victim", "untouched"));
   fs::create_symlink(temp.path() / "victim", folder() / (std::string(kRecording) + ".tmp"));
   EXPECT_FALSE(recorder.finished());  // arming resets the state
-  ASSERT_TRUE(recorder.accept(batch({{{"id", "e1"}, {"z", 1}, {"a", {{"y", 2}, {"b", 1}}}}, event("e2"), event("e3")})));
+  ASSERT_TRUE(
+      recorder.accept(batch({{{"id", "e1"}, {"z", 1}, {"a", {{"y", 2}, {"b", 1}}}}, event("e2"), event("e3")})));
   EXPECT_EQ(stored(),
             "{\"accountId\":\"a1\",\"events\":[{\"a\":{\"b\":1,\"y\":2},\"id\":\"e1\",\"z\":1},"
             "{\"id\":\"e2\",\"type\":\"click\"},{\"id\":\"e3\",\"type\":\"click\"}],"

@@ -11,8 +11,11 @@ namespace {
 constexpr const char* kRecording = "9a8b7c6d-0000-4111-a222-333344445555";
 
 std::string batch_line(const std::string& session, const Json& batch_id, Json events, bool finished = false) {
-  Json batch = {{"kind", "recordingBatch"}, {"sessionId", session}, {"recordingId", kRecording},
-                {"events", std::move(events)}, {"finished", finished}};
+  Json batch = {{"kind", "recordingBatch"},
+                {"sessionId", session},
+                {"recordingId", kRecording},
+                {"events", std::move(events)},
+                {"finished", finished}};
   if (!batch_id.is_null()) batch["batchId"] = batch_id;
   return batch.dump();
 }

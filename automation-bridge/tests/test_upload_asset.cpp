@@ -35,13 +35,19 @@ TEST(UploadAsset, ChoosesTakesOrRefusesTheAsset) {
 
   const AssetCase cases[] = {
       {"not an upload node", other, "", "", other},
-      {"assetsFormat json wins over dataUrl", json_marked, "[1]", "",
+      {"assetsFormat json wins over dataUrl",
+       json_marked,
+       "[1]",
+       "",
        {{"type", "browser.upload"}, {"config", {{"assetsFormat", "json"}, {"dataUrl", "data:x"}}}}},
       {"mcp true on uploadRef", mcp_ref, "[2]", "", {{"type", "browser.uploadRef"}, {"config", {{"mcp", true}}}}},
       {"mcp must be exactly true", mcp_not_bool, "", "upload node is missing asset data", mcp_not_bool},
       {"data URL must begin with data:", upper_data, "", "upload asset is too large or invalid", upper_data},
       {"config not an object", config_not_object, "", "upload node is missing asset data", config_not_object},
-      {"data URL of exactly the limit", largest_url, data_url(30'000'000), "",
+      {"data URL of exactly the limit",
+       largest_url,
+       data_url(30'000'000),
+       "",
        {{"type", "browser.upload"}, {"config", json::object()}}},
       {"data URL one byte over", too_large_url, "", "upload asset is too large or invalid", too_large_url},
   };
@@ -71,7 +77,7 @@ TEST(UploadAsset, PiecesNeverSplitACharacter) {
     std::string asset;
     std::vector<std::size_t> sizes;
   };
-  const std::string two_byte = "\xC3\xA9";        // é
+  const std::string two_byte = "\xC3\xA9";           // é
   const std::string four_byte = "\xF0\x9F\x98\x80";  // 😀
   const PieceCase cases[] = {
       {"empty", "", {}},

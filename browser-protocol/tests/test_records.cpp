@@ -196,8 +196,7 @@ TEST(StartAccountRequest, ArrayFormLengths) {
             "invalid length 11, expected struct StartAccountRequest with 17 elements");
   Json bad_element = twelve;
   bad_element[2] = 5;
-  EXPECT_EQ(outcome(browser_protocol::read_start_request(bad_element)),
-            "invalid type: integer `5`, expected a string");
+  EXPECT_EQ(outcome(browser_protocol::read_start_request(bad_element)), "invalid type: integer `5`, expected a string");
 }
 
 }  // namespace

@@ -11,21 +11,14 @@ TEST(Base64, StrictDecodingTable) {
     std::optional<std::string> decoded;
   };
   const Case cases[] = {
-      {"", std::string()},
-      {"TWFu", std::string("Man")},
-      {"TWE=", std::string("Ma")},
-      {"TQ==", std::string("M")},
-      {"TWE", std::nullopt},        // padding left off
-      {"TQ", std::nullopt},
-      {"TW\nE=", std::nullopt},     // line break
-      {"TW E=", std::nullopt},      // blank
-      {"TR==", std::nullopt},       // trailing bits not zero
-      {"TWF=", std::nullopt},
-      {"T===", std::nullopt},
-      {"=TWE", std::nullopt},
-      {"TQ==TWFu", std::nullopt},   // padding inside
-      {"TQ=a", std::nullopt},
-      {"TW-_", std::nullopt},       // URL-safe alphabet
+      {"", std::string()},        {"TWFu", std::string("Man")}, {"TWE=", std::string("Ma")},
+      {"TQ==", std::string("M")}, {"TWE", std::nullopt},     // padding left off
+      {"TQ", std::nullopt},       {"TW\nE=", std::nullopt},  // line break
+      {"TW E=", std::nullopt},                               // blank
+      {"TR==", std::nullopt},                                // trailing bits not zero
+      {"TWF=", std::nullopt},     {"T===", std::nullopt},       {"=TWE", std::nullopt},
+      {"TQ==TWFu", std::nullopt},                          // padding inside
+      {"TQ=a", std::nullopt},     {"TW-_", std::nullopt},  // URL-safe alphabet
   };
   for (const auto& c : cases) {
     EXPECT_EQ(common::base64::decode_strict(c.text), c.decoded) << c.text;

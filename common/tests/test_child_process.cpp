@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "common/runtime.hpp"
 #include "common/child_process.hpp"
 #include "common/process.hpp"
+#include "common/runtime.hpp"
 #include "common/tests/test_folder.hpp"
 
 namespace {
@@ -107,9 +107,10 @@ TEST(ChildProcess, DroppingTheHandleKillsAndReapsARunningChild) {
 
 TEST(ChildProcess, StandardStreamsAreTheNullDevice) {
   common::Runtime runtime(2, 1);
-  ChildProcess child = spawn_shell("[ \"$(readlink /proc/self/fd/0)\" = /dev/null ] && "
-                                   "[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] && "
-                                   "[ \"$(readlink /proc/$$/fd/2)\" = /dev/null ]");
+  ChildProcess child = spawn_shell(
+      "[ \"$(readlink /proc/self/fd/0)\" = /dev/null ] && "
+      "[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] && "
+      "[ \"$(readlink /proc/$$/fd/2)\" = /dev/null ]");
   auto status = run<std::expected<ExitStatus, std::error_code>>(runtime, [&] { return child.wait(); });
   ASSERT_TRUE(status);
   EXPECT_EQ(status->text(), "exit status: 0");

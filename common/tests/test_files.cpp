@@ -23,7 +23,7 @@ TEST(ReplaceAtomically, WritesTheContentWithTheRequestedMode) {
   ASSERT_TRUE(common::files::replace_atomically(target, "old", common::files::Access::owner));
   ASSERT_TRUE(common::files::replace_atomically(target, "{\"a\":1}", common::files::Access::owner));
   EXPECT_EQ(*common::files::read_file(target), "{\"a\":1}");
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"secret.json"});
@@ -58,9 +58,9 @@ TEST(WriteFile, CreatesReplacesOrRefuses) {
     bool through_link;   // the path is a link to that file
     Access access;
     Existing existing;
-    std::errc error;     // std::errc() for success
-    const char* after;   // content of the file afterwards
-    unsigned mode;       // its mode afterwards (0 for not checked)
+    std::errc error;    // std::errc() for success
+    const char* after;  // content of the file afterwards
+    unsigned mode;      // its mode afterwards (0 for not checked)
   };
   const Case cases[] = {
       {"new shared file", nullptr, false, Access::shared, Existing::replace, std::errc(), "new", 0},
@@ -89,7 +89,7 @@ TEST(WriteFile, CreatesReplacesOrRefuses) {
       EXPECT_EQ(written.error(), c.error);
     }
     EXPECT_EQ(*common::files::read_file(real), c.after);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     if (c.mode) {
       EXPECT_EQ(info.st_mode & 0777, c.mode);

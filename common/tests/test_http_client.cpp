@@ -6,10 +6,10 @@
 #include <fstream>
 #include <future>
 
+#include <gtest/gtest.h>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_future.hpp>
-#include <gtest/gtest.h>
 
 #include "common/files.hpp"
 #include "common/http_address.hpp"
@@ -300,8 +300,8 @@ TEST_F(HttpClient, MultipartStreamsTheDeclaredLengthOfAnOpenFile) {
   request.method = "POST";
   request.url = service.https_url("/content-media");
   request.bearer_token = "t";
-  request.body = common::http::Multipart{
-      {{"file", "clip.mp4", "video/mp4", common::http::FileSlice{fd, content.size()}}}};
+  request.body =
+      common::http::Multipart{{{"file", "clip.mp4", "video/mp4", common::http::FileSlice{fd, content.size()}}}};
   std::uint64_t sent = 0;
   request.on_progress = [&](const common::http::Progress& progress) { sent = progress.sent; };
   auto answer = client.perform_blocking(request);

@@ -31,12 +31,22 @@ TEST(JsonFast, AgreesWithTheLibraryOnValuesAndBytes) {
     EXPECT_EQ(write_compact_fast(*fast), common::json::write_compact(expected));
   }
   // Strings that are not UTF-8 (built in code) are written as the library writes them.
-  const json broken = {{"k", std::string("a\xff" "b")}};
+  const json broken = {{"k", std::string("a\xff"
+                                         "b")}};
   EXPECT_EQ(write_compact_fast(broken), common::json::write_compact(broken));
 }
 
 TEST(JsonFast, RefusesWhatIsNotExactlyOneJsonText) {
-  const std::string refused[] = {"", " ", "{} x", "{}{}", "\"\xff\"", "[1,]", "{\"a\":1,}", "// c\n{}", "01", "nul",
+  const std::string refused[] = {"",
+                                 " ",
+                                 "{} x",
+                                 "{}{}",
+                                 "\"\xff\"",
+                                 "[1,]",
+                                 "{\"a\":1,}",
+                                 "// c\n{}",
+                                 "01",
+                                 "nul",
                                  std::string(4097, '[') + std::string(4097, ']')};
   for (const auto& text : refused) {
     SCOPED_TRACE(text.substr(0, 20));

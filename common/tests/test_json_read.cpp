@@ -41,7 +41,7 @@ TEST(JsonDescribe, FloatTextReadsBackAsTheSameNumber) {
 TEST(JsonRead, NumbersAtTheirLimits) {
   struct Case {
     const char* json;
-    bool wide;  // u64 rather than u16
+    bool wide;          // u64 rather than u16
     const char* error;  // empty: accepted
   };
   const Case cases[] = {

@@ -104,8 +104,8 @@ TEST(Url, HandMadeEncodings) {
 
 TEST(Url, PercentDecodeKeepsWhatIsNoEscape) {
   const std::pair<std::string, std::string> cases[] = {
-      {"%41%4a%4A", "AJJ"}, {"%zz%4", "%zz%4"},          {"100%", "100%"},
-      {"%%41", "%A"},       {"a+b", "a+b"},              {"%00x", std::string("\0x", 2)},
+      {"%41%4a%4A", "AJJ"}, {"%zz%4", "%zz%4"}, {"100%", "100%"},
+      {"%%41", "%A"},       {"a+b", "a+b"},     {"%00x", std::string("\0x", 2)},
   };
   for (const auto& [text, decoded] : cases) EXPECT_EQ(url::percent_decode(text), decoded) << text;
 }

@@ -133,8 +133,8 @@ struct Expander {
     std::string_view name = line.substr(2, marker - 2);
     auto found = field(name);
     if (!found) return std::unexpected(found.error());
-    return fmt::format("| `{}` | {} | {} | {}", name, type_text(found->schema),
-                       forced || found->required ? "是" : "否", line.substr(marker + cell.size()));
+    return fmt::format("| `{}` | {} | {} | {}", name, type_text(found->schema), forced || found->required ? "是" : "否",
+                       line.substr(marker + cell.size()));
   }
 
   // "@path {id} accountId note" -> "- 路径参数 `{id}` = `accountId`，type：note".

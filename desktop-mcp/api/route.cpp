@@ -13,9 +13,9 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::array<std::string_view, 18> kActionNames = {
-    "click", "double_click", "right_click", "hover",         "focus",    "drag",
-    "fill",  "type_text",    "press_key",   "set_checked",   "select_option", "scroll",
-    "click_at", "wheel",     "navigate",    "open_new_tab",  "upload",   "wait_for"};
+    "click",    "double_click", "right_click", "hover",        "focus",         "drag",
+    "fill",     "type_text",    "press_key",   "set_checked",  "select_option", "scroll",
+    "click_at", "wheel",        "navigate",    "open_new_tab", "upload",        "wait_for"};
 
 constexpr std::array<std::string_view, 5> kTabOperations = {"select", "close", "back", "forward", "reload"};
 
@@ -154,14 +154,10 @@ std::optional<RestRoute> browser_route(std::string_view target_key, std::string_
 std::optional<RestRoute> route(std::string_view path, std::string_view method) {
   const auto s = common::text::split(path, '/');
   switch (s.size()) {
-    case 1:
-      return one_segment(s[0], method);
-    case 2:
-      return two_segments(s[0], s[1], method);
-    case 3:
-      return three_segments(s, method);
-    default:
-      break;
+    case 1: return one_segment(s[0], method);
+    case 2: return two_segments(s[0], s[1], method);
+    case 3: return three_segments(s, method);
+    default: break;
   }
   if (s[0] == "automation" && s.size() == 4 && s[1] == "scripts" && s[3] == "runs") {
     return with_id("POST", "run_automation_script", "scriptId", s[2]);

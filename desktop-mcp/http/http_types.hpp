@@ -13,8 +13,8 @@
 namespace desktop_mcp {
 
 struct HttpRequest {
-  std::string method;  // as sent, e.g. "POST"
-  std::string target;  // path and query
+  std::string method;                                        // as sent, e.g. "POST"
+  std::string target;                                        // path and query
   std::vector<std::pair<std::string, std::string>> headers;  // lower-case names, in arrival order
   std::string body;
 

@@ -96,8 +96,7 @@ std::expected<fs::path, std::string> claude_executable(const SearchEnvironment& 
 std::expected<fs::path, std::string> claude_executable() { return claude_executable(SearchEnvironment::current()); }
 
 boost::asio::awaitable<std::expected<void, std::string>> claude_at(const fs::path& program, const std::string& token,
-                                                                    const std::string& url,
-                                                                    const ClaudeLimits& limits) {
+                                                                   const std::string& url, const ClaudeLimits& limits) {
   (void)co_await run_limited(program, remove_arguments(), limits.remove_before_add);
   // The token goes through standard input: an argument vector can be read
   // by every local user while the program runs.

@@ -45,8 +45,8 @@ std::expected<std::filesystem::path, std::string> claude_executable();
 // removes an earlier registration (every outcome ignored), then adds it. The
 // failure texts say whether claude could not run, ran out of time or failed.
 boost::asio::awaitable<std::expected<void, std::string>> claude_at(const std::filesystem::path& program,
-                                                                    const std::string& token, const std::string& url,
-                                                                    const ClaudeLimits& limits = {});
+                                                                   const std::string& token, const std::string& url,
+                                                                   const ClaudeLimits& limits = {});
 
 // Removes the registration; the outcome is not reported.
 boost::asio::awaitable<void> remove_claude_at(const std::filesystem::path& program, const ClaudeLimits& limits = {});

@@ -1,6 +1,5 @@
 #include "desktop-mcp/install/codex.hpp"
 
-
 #include "common/files.hpp"
 #include "common/paths.hpp"
 #include "common/utf8.hpp"

@@ -66,14 +66,13 @@ std::string with_blank_line(std::string text) {
 // `mcp_servers` written as an inline table (`mcp_servers = { ... }` at the top
 // level): its entries are edited inside the braces.
 std::expected<std::optional<std::string>, CodexEditError> edit_inline(std::string_view text,
-                                                                     const std::vector<Statement>& statements,
-                                                                     const std::optional<CodexEntry>& entry) {
+                                                                      const std::vector<Statement>& statements,
+                                                                      const std::optional<CodexEntry>& entry) {
   // Only the statements before the first header are top-level pairs.
   auto first_header = std::find_if(statements.begin(), statements.end(),
                                    [](const Statement& s) { return s.kind != Statement::Kind::key_value; });
-  auto found = std::find_if(statements.begin(), first_header, [](const Statement& s) {
-    return s.key == KeyPath{std::string(kServers)};
-  });
+  auto found = std::find_if(statements.begin(), first_header,
+                            [](const Statement& s) { return s.key == KeyPath{std::string(kServers)}; });
   if (found == first_header) return std::unexpected(CodexEditError::invalid_toml);
   auto table = toml_text::inline_table(text, found->value_begin);
   if (!table) return std::unexpected(CodexEditError::invalid_toml);
@@ -118,9 +117,9 @@ std::expected<std::optional<std::string>, CodexEditError> edit_inline(std::strin
 // any pair that defines part of it are cut out; a new entry takes the place of
 // the first table cut out, else goes to the end.
 std::expected<std::optional<std::string>, CodexEditError> edit_standard(std::string_view text,
-                                                                       const std::vector<Statement>& statements,
-                                                                       const std::optional<CodexEntry>& entry,
-                                                                       bool servers_exist) {
+                                                                        const std::vector<Statement>& statements,
+                                                                        const std::optional<CodexEntry>& entry,
+                                                                        bool servers_exist) {
   std::vector<Span> cuts;
   // Blank lines between two cut pieces go with them.
   auto cut = [&](Span span) {
@@ -192,7 +191,7 @@ bool means_the_change(const toml::table& before, std::string_view edited, const 
 }  // namespace
 
 std::expected<std::optional<std::string>, CodexEditError> edit_codex_entry(std::string_view text,
-                                                                          const std::optional<CodexEntry>& entry) {
+                                                                           const std::optional<CodexEntry>& entry) {
   auto before = parse(text);
   if (!before) return std::unexpected(CodexEditError::invalid_toml);
   const toml::node* servers = before->get(kServers);
@@ -202,8 +201,8 @@ std::expected<std::optional<std::string>, CodexEditError> edit_codex_entry(std::
   auto statements = toml_text::statements(text);
   if (!statements) return std::unexpected(CodexEditError::invalid_toml);
   const bool is_inline = servers && servers->as_table()->is_inline();
-  auto edited = is_inline ? edit_inline(text, *statements, entry)
-                          : edit_standard(text, *statements, entry, servers != nullptr);
+  auto edited =
+      is_inline ? edit_inline(text, *statements, entry) : edit_standard(text, *statements, entry, servers != nullptr);
   if (!edited || !*edited) return edited;
   // Text this editor could not follow is never written.
   if (!means_the_change(*before, **edited, entry)) return std::unexpected(CodexEditError::invalid_toml);

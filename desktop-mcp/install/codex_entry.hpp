@@ -28,6 +28,6 @@ enum class CodexEditError {
 // removal that finds no entry). The result is checked by parsing it again: it
 // must mean the old document with only that change.
 std::expected<std::optional<std::string>, CodexEditError> edit_codex_entry(std::string_view text,
-                                                                          const std::optional<CodexEntry>& entry);
+                                                                           const std::optional<CodexEntry>& entry);
 
 }  // namespace desktop_mcp::install

@@ -37,8 +37,8 @@ asio::awaitable<Json> Server::call(std::string token, std::string tool, Json arg
   auto reply = std::make_shared<ReplyChannel>(co_await asio::this_coro::executor, 1);
   {
     std::lock_guard pending_lock(inner.pending_mutex);
-    inner.pending.emplace(request_id, Pending{std::move(token), *current, Clock::now() + inner.timings.reply_wait,
-                                              ReplySender(reply)});
+    inner.pending.emplace(
+        request_id, Pending{std::move(token), *current, Clock::now() + inner.timings.reply_wait, ReplySender(reply)});
   }
   if (!inner.requests.try_push(std::move(request))) {
     inner.take_pending(request_id);

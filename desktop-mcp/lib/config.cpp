@@ -15,9 +15,9 @@ namespace desktop_mcp {
 namespace {
 
 using common::json::Json;
+using common::json::parse_strict;
 using common::json::Read;
 using common::json::StrictValue;
-using common::json::parse_strict;
 namespace cj = common::json;
 
 // A record read field by field from its object or positional form.
@@ -91,9 +91,7 @@ const RecordReader<Config> kConfig{
 
 }  // namespace
 
-Read<Identity> read_identity(const Json& value) {
-  return kIdentity(StrictValue::from(value));
-}
+Read<Identity> read_identity(const Json& value) { return kIdentity(StrictValue::from(value)); }
 
 nlohmann::ordered_json identity_json(const Identity& identity) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();

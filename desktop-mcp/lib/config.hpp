@@ -30,7 +30,7 @@ struct Link {
 };
 
 struct Config {
-  std::uint16_t port = 0;            // 0 lets the system choose
+  std::uint16_t port = 0;             // 0 lets the system choose
   std::map<std::string, Link> links;  // by client name
 };
 

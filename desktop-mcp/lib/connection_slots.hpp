@@ -44,7 +44,7 @@ class ConnectionSlots {
   std::mutex mutex_;
   std::size_t open_ = 0;
   std::list<Slot*> refused_;  // oldest first
-  std::list<Slot*> idle_;  // oldest first
+  std::list<Slot*> idle_;     // oldest first
 };
 
 class ConnectionSlots::Slot {

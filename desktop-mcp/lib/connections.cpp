@@ -29,8 +29,8 @@ std::string gateway_address(std::uint16_t port) { return "http://127.0.0.1:" + s
 Json connection_data(std::string_view client, std::uint16_t port, const std::string& token) {
   const Json headers{{"Authorization", "Bearer " + token}};
   if (client == "other") {
-    return Json{{"mcpServers",
-                 {{"ostrelin", {{"headers", headers}, {"type", "http"}, {"url", gateway_address(port)}}}}}};
+    return Json{
+        {"mcpServers", {{"ostrelin", {{"headers", headers}, {"type", "http"}, {"url", gateway_address(port)}}}}}};
   }
   if (client == "api") {
     return Json{{"baseUrl", "http://127.0.0.1:" + std::to_string(port) + "/api/v1"}, {"headers", headers}};

@@ -61,8 +61,8 @@ class Server {
   // Reads the store at `path` (missing: port 0, no links), binds 127.0.0.1 at
   // its port, rewrites the store with the bound port and starts serving. On
   // failure the store is left as it was.
-  static asio::awaitable<std::expected<Server, std::string>> start(common::Runtime& runtime,
-                                                                   std::filesystem::path path, Timings timings = {});
+  static asio::awaitable<std::expected<Server, std::string>> start(common::Runtime& runtime, std::filesystem::path path,
+                                                                   Timings timings = {});
 
   // The signed-in identity if its heartbeat is fresh, else the message
   // "请打开 Ostrelin 并登录后重试".

@@ -5,10 +5,10 @@
 
 #include "common/files.hpp"
 #include "common/listener.hpp"
+#include "common/runtime.hpp"
 #include "common/url.hpp"
 #include "common/utf8.hpp"
 #include "desktop-mcp/api/handler.hpp"
-#include "common/runtime.hpp"
 #include "desktop-mcp/http/http_listener.hpp"
 #include "desktop-mcp/lib/mcp_endpoint.hpp"
 #include "desktop-mcp/lib/server_state.hpp"
@@ -105,8 +105,8 @@ HttpService service(Server server) {
 
 }  // namespace
 
-asio::awaitable<std::expected<Server, std::string>> Server::start(common::Runtime& runtime,
-                                                                  std::filesystem::path path, Timings timings) {
+asio::awaitable<std::expected<Server, std::string>> Server::start(common::Runtime& runtime, std::filesystem::path path,
+                                                                  Timings timings) {
   auto config = co_await runtime.blocking([&path] { return load_config(path); });
   if (!config) co_return std::unexpected(std::move(config.error()));
 

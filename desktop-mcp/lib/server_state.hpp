@@ -24,7 +24,10 @@ struct Pending {
 
 struct Inner {
   Inner(asio::any_io_executor executor, std::filesystem::path path, Config config, Timings timings)
-      : path(std::move(path)), config(std::move(config)), requests(executor, kQueueCapacity), call_lock(executor),
+      : path(std::move(path)),
+        config(std::move(config)),
+        requests(executor, kQueueCapacity),
+        call_lock(executor),
         timings(timings) {}
 
   static constexpr std::size_t kQueueCapacity = 16;
@@ -37,8 +40,8 @@ struct Inner {
   mutable std::mutex pending_mutex;  // held briefly, never across a wait
   std::map<std::string, Pending, std::less<>> pending;
   RequestQueue requests;
-  common::AsyncMutex receiver;  // one "mcp_next_request" at a time
-  TimedLock call_lock;          // one agent call at a time
+  common::AsyncMutex receiver;      // one "mcp_next_request" at a time
+  TimedLock call_lock;              // one agent call at a time
   common::AsyncMutex connect_lock;  // connects and revokes one at a time; taken before every other lock
   Timings timings;
 

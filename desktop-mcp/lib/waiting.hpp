@@ -33,10 +33,9 @@ using ReplyChannel = asio::experimental::concurrent_channel<void(ErrorCode, Json
 template <class Channel, class Value>
 asio::awaitable<std::optional<Value>> receive_for(Channel& channel, std::chrono::milliseconds limit) {
   asio::steady_timer timer(co_await asio::this_coro::executor, limit);
-  auto [order, received, value, waited] =
-      co_await asio::experimental::make_parallel_group(channel.async_receive(asio::deferred),
-                                                       timer.async_wait(asio::deferred))
-          .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+  auto [order, received, value, waited] = co_await asio::experimental::make_parallel_group(
+                                              channel.async_receive(asio::deferred), timer.async_wait(asio::deferred))
+                                              .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
   (void)order;
   (void)waited;
   if (received) co_return std::nullopt;
@@ -51,8 +50,8 @@ class Signal {
   void notify() { channel_.try_send(ErrorCode{}, true); }
   // True when notified within `limit`.
   asio::awaitable<bool> wait_for(Clock::duration limit) {
-    auto woken = co_await receive_for<decltype(channel_), bool>(
-        channel_, std::chrono::ceil<std::chrono::milliseconds>(limit));
+    auto woken =
+        co_await receive_for<decltype(channel_), bool>(channel_, std::chrono::ceil<std::chrono::milliseconds>(limit));
     co_return woken.has_value();
   }
 

@@ -19,9 +19,9 @@ struct Row {
 };
 
 constexpr std::array<std::string_view, 18> kActions = {
-    "click",     "fill",      "scroll", "upload",      "navigate", "open_new_tab", "press_key",    "select_option",
-    "wait_for",  "type_text", "focus",  "set_checked", "hover",    "double_click", "right_click",  "drag",
-    "click_at",  "wheel"};
+    "click",     "fill",          "scroll",      "upload",    "navigate", "open_new_tab",
+    "press_key", "select_option", "wait_for",    "type_text", "focus",    "set_checked",
+    "hover",     "double_click",  "right_click", "drag",      "click_at", "wheel"};
 
 constexpr std::array<std::string_view, 5> kTargetMembers = {"action", "accountId", "sessionId", "tabId", "frameId"};
 
@@ -135,8 +135,8 @@ bool valid_key(std::string_view text) {
     return alnum || std::string_view("',-./;=[\\]`").find(c) != std::string_view::npos;
   }
   static constexpr std::array<std::string_view, 16> kNames = {
-      "Enter", "Tab",  "Escape", "Backspace", "Delete",  "Insert",    "Space",     "Plus",
-      "Home",  "End",  "PageUp", "PageDown",  "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight"};
+      "Enter", "Tab", "Escape", "Backspace", "Delete",  "Insert",    "Space",     "Plus",
+      "Home",  "End", "PageUp", "PageDown",  "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight"};
   return std::find(kNames.begin(), kNames.end(), key) != kNames.end();
 }
 

@@ -35,23 +35,23 @@ std::vector<Json> automation_tools() {
                       "Read graph structure, node versions/config schemas, selector guidance and variable rules before "
                       "generating a script. No browser is started.",
                       closed_object(Json::object(), {}), reading_hints()));
-  list.push_back(tool("validate_automation_script",
-                      "Validate a proposed script using server rules. Returns valid/errors/warnings, saves and "
-                      "executes nothing.",
-                      closed_object(Json{{"graph", graph_schema()}, {"name", string(1, 120)}, {"platform", string(1, 80)}},
-                                    {"name", "platform", "graph"}),
-                      reading_hints()));
-  list.push_back(tool("create_automation_script",
-                      "Validate and save an automation script in the current team. Does not execute, schedule or "
-                      "publish. Obtain CSS selectors via get_element_locator; use version 1 nodes with config.target "
-                      "or legacy config.selector. Supply a UUID requestId and reuse it with identical payload on "
-                      "retries to prevent duplicate scripts.",
-                      closed_object(Json{{"graph", graph_schema()},
-                                         {"name", string(1, 120)},
-                                         {"platform", string(1, 80)},
-                                         {"requestId", uuid()}},
-                                    {"name", "platform", "graph", "requestId"}),
-                      hints(false, false, true)));
+  list.push_back(
+      tool("validate_automation_script",
+           "Validate a proposed script using server rules. Returns valid/errors/warnings, saves and "
+           "executes nothing.",
+           closed_object(Json{{"graph", graph_schema()}, {"name", string(1, 120)}, {"platform", string(1, 80)}},
+                         {"name", "platform", "graph"}),
+           reading_hints()));
+  list.push_back(tool(
+      "create_automation_script",
+      "Validate and save an automation script in the current team. Does not execute, schedule or "
+      "publish. Obtain CSS selectors via get_element_locator; use version 1 nodes with config.target "
+      "or legacy config.selector. Supply a UUID requestId and reuse it with identical payload on "
+      "retries to prevent duplicate scripts.",
+      closed_object(
+          Json{{"graph", graph_schema()}, {"name", string(1, 120)}, {"platform", string(1, 80)}, {"requestId", uuid()}},
+          {"name", "platform", "graph", "requestId"}),
+      hints(false, false, true)));
   list.push_back(tool("update_automation_script",
                       "Validate and save a new version of an existing team automation script. Read it with "
                       "get_automation_script first, then supply scriptId and the complete replacement graph; "
@@ -80,15 +80,14 @@ std::vector<Json> automation_tools() {
                       closed_object(Json{{"runId", uuid()}}, {"runId"}), reading_hints()));
   Json limit = integer(1, 100);
   limit["default"] = 20;
-  list.push_back(tool("list_automation_runs",
-                      "List all visible automation runs in the current team, newest first. Optionally filter by "
-                      "accountId or scriptId. Pass nextCursor as cursor with the same filters until nextCursor is "
-                      "empty. Use an item's id with get_automation_run for node results.",
-                      closed_object(Json{{"accountId", uuid()},
-                                         {"cursor", string(none, 128)},
-                                         {"limit", std::move(limit)},
-                                         {"scriptId", uuid()}}),
-                      reading_hints()));
+  list.push_back(tool(
+      "list_automation_runs",
+      "List all visible automation runs in the current team, newest first. Optionally filter by "
+      "accountId or scriptId. Pass nextCursor as cursor with the same filters until nextCursor is "
+      "empty. Use an item's id with get_automation_run for node results.",
+      closed_object(Json{
+          {"accountId", uuid()}, {"cursor", string(none, 128)}, {"limit", std::move(limit)}, {"scriptId", uuid()}}),
+      reading_hints()));
   return list;
 }
 

@@ -17,13 +17,12 @@ Json list_accounts() {
 }
 
 Json start_browser_session() {
-  Json proxy = closed_object(
-      Json{{"host", string(1, 255)},
-           {"password", string(1, 255)},
-           {"port", integer(1, 65535)},
-           {"type", string_enum({"http", "https", "socks5"})},
-           {"username", string(1, 255)}},
-      {"type", "host", "port"});
+  Json proxy = closed_object(Json{{"host", string(1, 255)},
+                                  {"password", string(1, 255)},
+                                  {"port", integer(1, 65535)},
+                                  {"type", string_enum({"http", "https", "socks5"})},
+                                  {"username", string(1, 255)}},
+                             {"type", "host", "port"});
   Json properties{{"environmentOs", string_enum({"macos", "windows"})},
                   {"headless", boolean()},
                   {"idleTimeoutSec", integer(30, 3600)},
@@ -55,8 +54,8 @@ Json stop_browser_session() {
 Json browser_action_properties() {
   return Json{
       {"action", string_enum({"click", "fill", "scroll", "upload", "navigate", "open_new_tab", "press_key",
-                              "select_option", "wait_for", "type_text", "focus", "set_checked", "hover",
-                              "double_click", "right_click", "drag", "click_at", "wheel"})},
+                              "select_option", "wait_for", "type_text", "focus", "set_checked", "hover", "double_click",
+                              "right_click", "drag", "click_at", "wheel"})},
       {"checked", boolean()},
       {"condition", string_enum({"text_visible", "text_hidden", "url_contains", "element_visible", "element_hidden",
                                  "element_enabled", "value_equals", "checked", "new_tab", "navigation"})},
@@ -64,8 +63,9 @@ Json browser_action_properties() {
       {"distance", integer(1, 10000)},
       {"frameId", integer(0)},
       {"key", string(1, 80)},
-      {"mediaId", described(string(), "Required only for upload. Existing authorized content-library media UUID; "
-                                      "never a local path.")},
+      {"mediaId", described(string(),
+                            "Required only for upload. Existing authorized content-library media UUID; "
+                            "never a local path.")},
       {"mediaIds", array(uuid(), 1, 40)},
       {"ref", string()},
       {"slowly", boolean()},
@@ -73,8 +73,9 @@ Json browser_action_properties() {
       {"targetRef", string(1)},
       {"timeoutMs", integer(1, 25000)},
       {"url", string(none, 2048)},
-      {"value", described(string(none, 5000), "Required for fill, select_option and wait_for. Empty string clears "
-                                              "the input.")},
+      {"value", described(string(none, 5000),
+                          "Required for fill, select_option and wait_for. Empty string clears "
+                          "the input.")},
       {"values", array(string(), 1, 100)},
       {"x", integer(0, 100000)},
       {"y", integer(0, 100000)},

@@ -13,9 +13,7 @@ constexpr std::string_view kCoordinateSpace =
     "viewport CSS pixels; scale image coordinates using viewport width/height";
 constexpr std::size_t kMaxImagePayload = 7'999'999;
 
-Json text_block(const Json& value) {
-  return Json{{"text", common::json::write_compact(value)}, {"type", "text"}};
-}
+Json text_block(const Json& value) { return Json{{"text", common::json::write_compact(value)}, {"type", "text"}}; }
 
 Json member_or_null(const Json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -31,8 +29,8 @@ Json text_member_or(const Json& object, const char* key, std::string_view fallba
 bool base64_payload(std::string_view payload) {
   if (payload.empty() || payload.size() > kMaxImagePayload) return false;
   for (char c : payload) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-              c == '=';
+    bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
     if (!ok) return false;
   }
   return true;

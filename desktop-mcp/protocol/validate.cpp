@@ -13,9 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxPlainTextBytes = 5000;
 
-bool present(const Json& arguments, std::string_view name) {
-  return arguments.is_object() && arguments.contains(name);
-}
+bool present(const Json& arguments, std::string_view name) { return arguments.is_object() && arguments.contains(name); }
 
 const std::string* text_member(const Json& arguments, std::string_view name) {
   if (!arguments.is_object()) return nullptr;
@@ -135,8 +133,7 @@ Message validate(std::string_view tool, const Json& arguments) {
   if (!definition) return "Unknown tool";
   const Json& schema = (*definition)["inputSchema"];
   switch (rule_of(tool)) {
-    case Rule::plain_text:
-      return plain_text_rule(tool, arguments, schema);
+    case Rule::plain_text: return plain_text_rule(tool, arguments, schema);
     case Rule::schema_only:
       if (!valid_content_value(arguments, schema)) return "Invalid tool arguments";
       return std::nullopt;
@@ -145,15 +142,13 @@ Message validate(std::string_view tool, const Json& arguments) {
         return "Invalid tool arguments";
       }
       return std::nullopt;
-    case Rule::browser_tool:
-      return browser_tool_rule(tool, arguments, schema);
+    case Rule::browser_tool: return browser_tool_rule(tool, arguments, schema);
     case Rule::browser_action:
       if (!valid_content_value(arguments, schema) || !has_valid_browser_target(arguments)) {
         return "Invalid browser arguments";
       }
       return validate_browser_action(arguments);
-    case Rule::disposable_session:
-      return session_rule(arguments, schema);
+    case Rule::disposable_session: return session_rule(arguments, schema);
   }
   return std::nullopt;
 }

@@ -17,15 +17,35 @@ const Json& tool_named(const std::vector<Json>& list, std::string_view name) {
 }
 
 TEST(Catalogue, OrderOfTheWholeList) {
-  const std::vector<std::string> expected = {
-      "list_accounts",          "start_browser_session",   "list_browser_sessions",  "stop_browser_session",
-      "start_account",          "stop_account",            "browser_snapshot",       "browser_screenshot",
-      "browser_action",         "get_element_locator",     "browser_tabs",           "browser_dialog",
-      "browser_downloads",      "get_automation_schema",   "validate_automation_script",
-      "create_automation_script", "update_automation_script", "get_automation_script", "run_automation_script",
-      "get_automation_run",     "list_automation_runs",    "search_contents",        "get_content",
-      "create_content",         "update_content",          "copy_content",           "archive_content",
-      "restore_content",        "upload_media"};
+  const std::vector<std::string> expected = {"list_accounts",
+                                             "start_browser_session",
+                                             "list_browser_sessions",
+                                             "stop_browser_session",
+                                             "start_account",
+                                             "stop_account",
+                                             "browser_snapshot",
+                                             "browser_screenshot",
+                                             "browser_action",
+                                             "get_element_locator",
+                                             "browser_tabs",
+                                             "browser_dialog",
+                                             "browser_downloads",
+                                             "get_automation_schema",
+                                             "validate_automation_script",
+                                             "create_automation_script",
+                                             "update_automation_script",
+                                             "get_automation_script",
+                                             "run_automation_script",
+                                             "get_automation_run",
+                                             "list_automation_runs",
+                                             "search_contents",
+                                             "get_content",
+                                             "create_content",
+                                             "update_content",
+                                             "copy_content",
+                                             "archive_content",
+                                             "restore_content",
+                                             "upload_media"};
   std::vector<std::string> names;
   for (const auto& tool : tools()) names.push_back(tool["name"]);
   EXPECT_EQ(names, expected);
@@ -50,11 +70,14 @@ TEST_P(CatalogueGolden, SerialisesExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Samples, CatalogueGolden,
     ::testing::Values(
-        Golden{"get_automation_script", "",
-               R"({"annotations":{"destructiveHint":false,"idempotentHint":true,"readOnlyHint":true},"description":"Read an existing script and its graph/version in the current team.","inputSchema":{"additionalProperties":false,"properties":{"scriptId":{"format":"uuid","type":"string"}},"required":["scriptId"],"type":"object"},"name":"get_automation_script"})"},
-        Golden{"get_content", "",
-               R"({"annotations":{"destructiveHint":false,"idempotentHint":true,"readOnlyHint":true},"description":"Read team content, media metadata, and revision before editing.","inputSchema":{"additionalProperties":false,"properties":{"contentId":{"format":"uuid","type":"string"}},"required":["contentId"],"type":"object"},"name":"get_content"})"},
-        Golden{"list_browser_sessions", "/inputSchema", R"({"additionalProperties":false,"properties":{},"type":"object"})"},
+        Golden{
+            "get_automation_script", "",
+            R"({"annotations":{"destructiveHint":false,"idempotentHint":true,"readOnlyHint":true},"description":"Read an existing script and its graph/version in the current team.","inputSchema":{"additionalProperties":false,"properties":{"scriptId":{"format":"uuid","type":"string"}},"required":["scriptId"],"type":"object"},"name":"get_automation_script"})"},
+        Golden{
+            "get_content", "",
+            R"({"annotations":{"destructiveHint":false,"idempotentHint":true,"readOnlyHint":true},"description":"Read team content, media metadata, and revision before editing.","inputSchema":{"additionalProperties":false,"properties":{"contentId":{"format":"uuid","type":"string"}},"required":["contentId"],"type":"object"},"name":"get_content"})"},
+        Golden{"list_browser_sessions", "/inputSchema",
+               R"({"additionalProperties":false,"properties":{},"type":"object"})"},
         Golden{"get_automation_schema", "/inputSchema",
                R"({"additionalProperties":false,"properties":{},"required":[],"type":"object"})"},
         Golden{"browser_snapshot", "/inputSchema/required", "[]"},
@@ -64,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                R"({"enum":["text","image","video","document"],"type":"string"})"},
         Golden{"list_automation_runs", "/inputSchema/properties/limit",
                R"({"default":20,"maximum":100,"minimum":1,"type":"integer"})"},
-        Golden{"start_account", "/annotations", R"({"destructiveHint":true,"idempotentHint":false,"readOnlyHint":false})"},
+        Golden{"start_account", "/annotations",
+               R"({"destructiveHint":true,"idempotentHint":false,"readOnlyHint":false})"},
         Golden{"start_browser_session", "/inputSchema/properties/idleTimeoutSec",
                R"({"maximum":3600,"minimum":30,"type":"integer"})"},
         Golden{"start_browser_session", "/inputSchema/properties/proxy/properties/port",
@@ -72,10 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"stop_account", "/inputSchema/properties/accountId", R"({"type":"string"})"},
         Golden{"browser_action", "/inputSchema/properties/accountId", R"({"type":"string"})"},
         Golden{"browser_tabs", "/inputSchema/properties/accountId", R"({"format":"uuid","type":"string"})"},
-        Golden{"browser_action", "/inputSchema/properties/action/enum",
-               R"(["click","fill","scroll","upload","navigate","open_new_tab","press_key","select_option","wait_for","type_text","focus","set_checked","hover","double_click","right_click","drag","click_at","wheel"])"},
-        Golden{"browser_action", "/inputSchema/properties/mediaId",
-               R"({"description":"Required only for upload. Existing authorized content-library media UUID; never a local path.","type":"string"})"},
+        Golden{
+            "browser_action", "/inputSchema/properties/action/enum",
+            R"(["click","fill","scroll","upload","navigate","open_new_tab","press_key","select_option","wait_for","type_text","focus","set_checked","hover","double_click","right_click","drag","click_at","wheel"])"},
+        Golden{
+            "browser_action", "/inputSchema/properties/mediaId",
+            R"({"description":"Required only for upload. Existing authorized content-library media UUID; never a local path.","type":"string"})"},
         Golden{"browser_action", "/inputSchema/properties/url", R"({"maxLength":2048,"type":"string"})"}));
 
 TEST(Catalogue, MembersPresentOrAbsent) {
@@ -90,7 +116,8 @@ TEST(Catalogue, MembersPresentOrAbsent) {
   // Serialised properties of browser_action run from accountId, action, checked to x, y.
   std::string text = compact(tool_named(list, "browser_action")["inputSchema"]["properties"]);
   EXPECT_TRUE(text.starts_with(R"({"accountId":{"type":"string"},"action":{"enum":)"));
-  EXPECT_TRUE(text.ends_with(R"("x":{"maximum":100000,"minimum":0,"type":"integer"},"y":{"maximum":100000,"minimum":0,"type":"integer"}})"));
+  EXPECT_TRUE(text.ends_with(
+      R"("x":{"maximum":100000,"minimum":0,"type":"integer"},"y":{"maximum":100000,"minimum":0,"type":"integer"}})"));
 }
 
 TEST(Catalogue, FindToolMatchesExactly) {

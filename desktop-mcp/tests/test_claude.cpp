@@ -24,8 +24,8 @@ constexpr const char* kUrl = "http://127.0.0.1:4100/mcp";
 const std::vector<std::string> kRemove{"mcp", "remove", "ostrelin", "--scope", "user"};
 // The token never appears in an argument vector: the entry comes on standard input.
 const std::vector<std::string> kAdd{"mcp", "add-json", "--scope", "user", "ostrelin", "-"};
-const std::string kEntry = std::string(R"({"type":"http","url":")") + kUrl +
-                           R"(","headers":{"Authorization":"Bearer )" + kToken + R"("}})";
+const std::string kEntry =
+    std::string(R"({"type":"http","url":")") + kUrl + R"(","headers":{"Authorization":"Bearer )" + kToken + R"("}})";
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path);
@@ -47,10 +47,12 @@ class Claude : public ::testing::Test {
   // (one run a line), then runs `body`.
   fs::path stub(const std::string& body, fs::perms perms = fs::perms::owner_all) {
     auto program = folder_.path() / "bin" / "claude";
-    write_program(program, "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\t' \"$a\"; done; echo; } >> " +
-                               (folder_.path() / "runs").string() + "\nstreams=$(readlink /proc/$$/fd/1 /proc/$$/fd/2)\necho \"$streams\" >> " +
-                               (folder_.path() / "streams").string() + "\n{ cat; echo; } >> " +
-                               (folder_.path() / "input").string() + "\n" + body + "\n",
+    write_program(program,
+                  "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\t' \"$a\"; done; echo; } >> " +
+                      (folder_.path() / "runs").string() +
+                      "\nstreams=$(readlink /proc/$$/fd/1 /proc/$$/fd/2)\necho \"$streams\" >> " +
+                      (folder_.path() / "streams").string() + "\n{ cat; echo; } >> " +
+                      (folder_.path() / "input").string() + "\n" + body + "\n",
                   perms);
     return program;
   }
@@ -83,7 +85,8 @@ TEST_F(Claude, RegistrationOutcomes) {
       {"success", "exit 0", patient, std::nullopt},
       {"earlier removal fails", "[ \"$2\" = remove ] && exit 1; exit 0", patient, std::nullopt},
       {"non-zero exit", "exit 3", patient, "Claude Code 未能保存 MCP 配置，请检查安装版本和用户配置权限后重试"},
-      {"killed by a signal", "kill -9 $$", patient, "Claude Code 未能保存 MCP 配置，请检查安装版本和用户配置权限后重试"},
+      {"killed by a signal", "kill -9 $$", patient,
+       "Claude Code 未能保存 MCP 配置，请检查安装版本和用户配置权限后重试"},
       {"earlier removal hangs", "[ \"$2\" = remove ] && exec sleep 30; exit 0", ClaudeLimits{300ms, 15s, 15s},
        std::nullopt},
   };
@@ -106,7 +109,8 @@ TEST_F(Claude, RegistrationOutcomes) {
 }
 
 TEST_F(Claude, HangingRegistrationIsKilled) {
-  auto program = stub("[ \"$2\" = add-json ] && { echo $$ > " + (folder_.path() / "pid").string() + "; exec sleep 30; }");
+  auto program =
+      stub("[ \"$2\" = add-json ] && { echo $$ > " + (folder_.path() / "pid").string() + "; exec sleep 30; }");
   const auto started = std::chrono::steady_clock::now();
   auto result = test_support::run(runtime_, claude_at(program, kToken, kUrl, ClaudeLimits{5s, 300ms, 5s}));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);

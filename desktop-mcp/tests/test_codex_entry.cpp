@@ -46,8 +46,7 @@ TEST(CodexEntry, WritingReplacesOnlyTheEntry) {
        "a = 1\n\n# ours\n[mcp_servers.ostrelin]\nurl = \"http://old\"\n# kept with it\nstartup_timeout_sec = 30\n\n"
        "[mcp_servers.ostrelin.http_headers]\nAuthorization = \"Bearer old\"\nX = \"y\"\n\n[mcp_servers.docs]\nc = 1\n",
        "a = 1\n\n# ours\n" + block + "\n[mcp_servers.docs]\nc = 1\n"},
-      {"quoted header, CRLF lines",
-       "[mcp_servers]\r\n[ mcp_servers . \"ostrelin\" ]\r\nurl = 'x'\r\n[z]\r\nq = 1\r\n",
+      {"quoted header, CRLF lines", "[mcp_servers]\r\n[ mcp_servers . \"ostrelin\" ]\r\nurl = 'x'\r\n[z]\r\nq = 1\r\n",
        "[mcp_servers]\r\n" + block + "[z]\r\nq = 1\r\n"},
       {"entry as dotted keys under the servers table",
        "[mcp_servers]\nother.url = \"u\"\nostrelin.url = \"old\"\nostrelin.http_headers.A = \"b\"\n",
@@ -70,11 +69,13 @@ TEST(CodexEntry, WritingReplacesOnlyTheEntry) {
 
 TEST(CodexEntry, RemovingCutsOnlyTheEntry) {
   const Case cases[] = {
-      {"own tables", "x = 1\n[mcp_servers]\n[mcp_servers.ostrelin]\nurl = \"u\"\n[mcp_servers.ostrelin.http_headers]\n"
-                     "A = \"b\"\n\n# next\n[y]\n",
+      {"own tables",
+       "x = 1\n[mcp_servers]\n[mcp_servers.ostrelin]\nurl = \"u\"\n[mcp_servers.ostrelin.http_headers]\n"
+       "A = \"b\"\n\n# next\n[y]\n",
        "x = 1\n[mcp_servers]\n\n# next\n[y]\n"},
       {"servers table only made by the entry", "[mcp_servers.ostrelin]\nurl = \"u\"\n", ""},
-      {"inline first entry", "mcp_servers = { ostrelin = { url = \"u\" }, docs = {} }\n", "mcp_servers = { docs = {} }\n"},
+      {"inline first entry", "mcp_servers = { ostrelin = { url = \"u\" }, docs = {} }\n",
+       "mcp_servers = { docs = {} }\n"},
       {"inline only entry", "mcp_servers = { ostrelin = { url = \"u\" } }\n", "mcp_servers = {}\n"},
   };
   for (const auto& c : cases) {

@@ -24,7 +24,8 @@ TEST(ConnectionStore, RefusesMalformedStores) {
       {"fractional port", R"({"port":1.0,"links":{}})"},
       {"port twice", R"({"port":1,"port":2,"links":{}})"},
       {"token twice", R"({"port":1,"links":{"a":{"token":"t","token":"u","identity":["x","y"]}}})"},
-      {"userId twice", R"({"port":1,"links":{"a":{"token":"t","identity":{"userId":"x","userId":"x","organizationId":"y"}}}})"},
+      {"userId twice",
+       R"({"port":1,"links":{"a":{"token":"t","identity":{"userId":"x","userId":"x","organizationId":"y"}}}})"},
       {"token not a string", R"({"port":1,"links":{"a":{"token":5,"identity":["x","y"]}}})"},
       {"identity incomplete", R"({"port":1,"links":{"a":{"token":"t","identity":{"userId":"x"}}}})"},
       {"byte order mark", "\xEF\xBB\xBF{\"port\":1,\"links\":{}}"},
@@ -68,7 +69,7 @@ TEST(SavePrivate, CreatesFoldersAndOwnerOnlyFile) {
   ASSERT_TRUE(save_private(path, "one").has_value());
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   ASSERT_TRUE(save_private(path, "two").has_value());
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(*common::files::read_file(path), "two");

@@ -66,9 +66,7 @@ class Connections : public ::testing::Test {
   std::expected<Json, std::string> connect(const std::string& client) {
     return run(runtime_, server_->connect(client));
   }
-  std::expected<void, std::string> revoke(const std::string& client) {
-    return run(runtime_, server_->revoke(client));
-  }
+  std::expected<void, std::string> revoke(const std::string& client) { return run(runtime_, server_->revoke(client)); }
   // The stored links, as the store file holds them.
   Config stored() const { return *parse_config(*common::files::read_file(store())); }
 
@@ -163,7 +161,7 @@ TEST_F(Connections, CodexEntryIsWrittenOwnerOnlyAndRemoved) {
             "[mcp_servers]\n\n[mcp_servers.ostrelin]\nurl = \"http://127.0.0.1:" + port() +
                 "/mcp\"\ntool_timeout_sec = 200\n\n[mcp_servers.ostrelin.http_headers]\nAuthorization = \"Bearer " +
                 token + "\"\n");
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(codex_file().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/files.hpp"
 #include "common/digest.hpp"
+#include "common/files.hpp"
 #include "common/http_roots.hpp"
 #include "desktop-mcp/media/media_type.hpp"
 #include "desktop-mcp/media/upload.hpp"
@@ -47,7 +47,7 @@ TEST(MediaType, ByContent) {
       {"\0\0\0\x14"s + "ftypheic", "video/mp4"},
       {kMp4, "video/mp4"},
       {"\0\0\0\x14"s + "ftypiso", std::nullopt},  // 11 bytes
-      {"\x1A\x45\xDF\xA3", "video/webm"},            // Matroska shares it
+      {"\x1A\x45\xDF\xA3", "video/webm"},         // Matroska shares it
       {"hello world", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -87,10 +87,9 @@ class MediaUpload : public ::testing::Test {
 
   std::string api_base() const { return service_.https_url("/api/v1"); }
 
-  std::expected<nlohmann::ordered_json, std::string> upload(const fs::path& path, const std::string& base,
-                                                            ActiveProbe active = [] { return true; }) {
-    return test_support::run(runtime_,
-                             upload_media(runtime_, path.string(), base, kServiceToken, settings_, active));
+  std::expected<nlohmann::ordered_json, std::string> upload(
+      const fs::path& path, const std::string& base, ActiveProbe active = [] { return true; }) {
+    return test_support::run(runtime_, upload_media(runtime_, path.string(), base, kServiceToken, settings_, active));
   }
 
   test::Standin service_;
@@ -107,11 +106,11 @@ TEST_F(MediaUpload, StreamsTheFileWithItsContentType) {
     auto result = upload(path, base);
     ASSERT_TRUE(result.has_value()) << result.error();
     auto uploaded = service_.data().at("uploadedMedia").back();
-    EXPECT_EQ(result->dump(), nlohmann::ordered_json({{"id", uploaded.at("id")},
-                                                      {"fileName", "照片.png"},
-                                                      {"mimeType", "image/jpeg"},
-                                                      {"sizeBytes", 300'001}})
-                                  .dump());
+    EXPECT_EQ(
+        result->dump(),
+        nlohmann::ordered_json(
+            {{"id", uploaded.at("id")}, {"fileName", "照片.png"}, {"mimeType", "image/jpeg"}, {"sizeBytes", 300'001}})
+            .dump());
     EXPECT_EQ(uploaded.at("fieldName"), "file");
     EXPECT_EQ(uploaded.at("contentType"), "image/jpeg");
     EXPECT_EQ(uploaded.at("sizeBytes"), bytes.size());
@@ -145,7 +144,8 @@ TEST_F(MediaUpload, RefusedBeforeAnythingIsSent) {
       {"NUL in the path", image.string() + std::string(1, '\0') + "x", api_base(), "无法读取上传文件"},
       {"symbolic link to an image", (folder_.path() / "link.jpg").string(), api_base(),
        "仅支持普通图片或视频文件，不支持目录和符号链接"},
-      {"directory", (folder_.path() / "dir.jpg").string(), api_base(), "仅支持普通图片或视频文件，不支持目录和符号链接"},
+      {"directory", (folder_.path() / "dir.jpg").string(), api_base(),
+       "仅支持普通图片或视频文件，不支持目录和符号链接"},
       {"empty file", file("empty.jpg", "", 0).string(), api_base(), "文件必须非空且不超过 100 MiB"},
       {"two bytes", file("two.jpg", "\xFF\xD8", 2).string(), api_base(),
        "仅支持 JPEG、PNG、GIF、WebP、MP4、MOV 和 WebM 图片或视频"},
@@ -184,20 +184,27 @@ TEST_F(MediaUpload, ServiceAnswers) {
       {"refused with a message", {{"status", 413}, {"json", {{"message", "文件过大"}}}}, std::unexpected("文件过大")},
       {"refused with an empty message", {{"status", 400}, {"json", {{"message", ""}}}}, std::unexpected("")},
       {"refused without a message", {{"status", 413}, {"json", {{"error", 1}}}}, std::unexpected("媒体上传失败")},
-      {"HTML error page", {{"status", 502}, {"body", "<html>bad gateway</html>"}},
+      {"HTML error page",
+       {{"status", 502}, {"body", "<html>bad gateway</html>"}},
        std::unexpected("上传响应无效，结果未知，请勿自动重复上传")},
-      {"redirect not followed", {{"status", 302}, {"headers", {{"location", "/api/v1/elsewhere"}}}, {"json", {{"message", "moved"}}}},
+      {"redirect not followed",
+       {{"status", 302}, {"headers", {{"location", "/api/v1/elsewhere"}}}, {"json", {{"message", "moved"}}}},
        std::unexpected("moved")},
-      {"connection dropped", {{"drop", true}}, std::unexpected("上传中断或超时，结果未知，请先检查内容库，勿自动重复上传")},
-      {"body cut short", {{"status", 201}, {"body", R"({"id":")" + id + R"("})"}, {"dropAfterBytes", 5}},
+      {"connection dropped",
+       {{"drop", true}},
+       std::unexpected("上传中断或超时，结果未知，请先检查内容库，勿自动重复上传")},
+      {"body cut short",
+       {{"status", 201}, {"body", R"({"id":")" + id + R"("})"}, {"dropAfterBytes", 5}},
        std::unexpected("上传响应无效，结果未知，请勿自动重复上传")},
       // Nested at the one nesting limit is read; one level more, or more
       // than a mebibyte, is refused before any value is built.
       {"nested at the limit",
-       {{"status", 201}, {"body", R"({"id":")" + id + R"(","x":)" + std::string(4095, '[') + std::string(4095, ']') + "}"}},
+       {{"status", 201},
+        {"body", R"({"id":")" + id + R"(","x":)" + std::string(4095, '[') + std::string(4095, ']') + "}"}},
        R"({"id":")" + id + R"(","x":)" + std::string(4095, '[') + std::string(4095, ']') + "}"},
       {"nested past the limit",
-       {{"status", 201}, {"body", R"({"id":")" + id + R"(","x":)" + std::string(4096, '[') + std::string(4096, ']') + "}"}},
+       {{"status", 201},
+        {"body", R"({"id":")" + id + R"(","x":)" + std::string(4096, '[') + std::string(4096, ']') + "}"}},
        std::unexpected("上传响应无效，结果未知，请勿自动重复上传")},
       {"above a mebibyte",
        {{"status", 201}, {"body", R"({"id":")" + id + R"(","x":")" + std::string(1 << 20, 'a') + R"("})"}},
@@ -238,8 +245,8 @@ TEST_F(MediaUpload, RevokingTheConnectionStopsTheUpload) {
   ASSERT_TRUE(connected.has_value());
   const std::string token =
       connected->at("headers").at("Authorization").get<std::string>().substr(std::string("Bearer ").size());
-  auto call = asio::co_spawn(runtime_.io(), server->call(token, "upload_media", nlohmann::json::object()),
-                             asio::use_future);
+  auto call =
+      asio::co_spawn(runtime_.io(), server->call(token, "upload_media", nlohmann::json::object()), asio::use_future);
   auto request = test_support::run(runtime_, server->next_request());
   ASSERT_TRUE(request.has_value());
 

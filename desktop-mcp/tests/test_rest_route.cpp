@@ -18,7 +18,6 @@ struct RouteCase {
   const char* fixed;  // JSON text
 };
 
-
 TEST(RestRoute, ResolvesPathsAndMethods) {
   const RouteCase cases[] = {
       {"accounts", "GET", "list_accounts", "GET", "{}"},
@@ -118,8 +117,14 @@ TEST(RestRoute, ResolvesPathsAndMethods) {
 }
 
 TEST(RestRoute, EveryRouteToolIsInTheCatalogue) {
-  const char* paths[] = {"accounts", "media", "sessions", "contents", "contents/x", "automation/scripts/x",
-                         "accounts/x/browser/click", "accounts/x/browser/tabs/1/close"};
+  const char* paths[] = {"accounts",
+                         "media",
+                         "sessions",
+                         "contents",
+                         "contents/x",
+                         "automation/scripts/x",
+                         "accounts/x/browser/click",
+                         "accounts/x/browser/tabs/1/close"};
   for (const char* path : paths) {
     for (const char* method : {"GET", "POST", "PATCH"}) {
       auto found = route(path, method);
@@ -143,7 +148,9 @@ TEST(RestQuery, TypesValuesByTheToolSchema) {
       {"browser_snapshot", "tabId=2.5", R"({"tabId":2.5})"},
       {"browser_snapshot", "tabId=true", R"({"tabId":true})"},
       {"browser_snapshot", "tabId=%221%22", R"({"tabId":"1"})"},
-      {"browser_snapshot", "tabId=%EF%BB%BF1", "{\"tabId\":\"\xEF\xBB\xBF" "1\"}"},
+      {"browser_snapshot", "tabId=%EF%BB%BF1",
+       "{\"tabId\":\"\xEF\xBB\xBF"
+       "1\"}"},
       {"browser_snapshot", "tabId=", R"({"tabId":""})"},
       {"browser_snapshot", "unknown=5", R"({"unknown":"5"})"},
       {"search_contents", "archived=true&search=123", R"({"archived":true,"search":"123"})"},

@@ -17,8 +17,10 @@ namespace {
 using namespace test_support;
 using namespace std::chrono_literals;
 
-constexpr const char* kBusy = R"({"errorCode":"desktop_busy","message":"另一个操作正在执行，请稍后重试","state":"failed"})";
-constexpr const char* kQueueFull = R"({"errorCode":"desktop_busy","message":"桌面端暂时无法接收操作","state":"failed"})";
+constexpr const char* kBusy =
+    R"({"errorCode":"desktop_busy","message":"另一个操作正在执行，请稍后重试","state":"failed"})";
+constexpr const char* kQueueFull =
+    R"({"errorCode":"desktop_busy","message":"桌面端暂时无法接收操作","state":"failed"})";
 constexpr const char* kUnknown =
     R"({"errorCode":"unknown_result","message":"操作结果未知，请检查账号状态；不要自动重复点击或提交","state":"failed"})";
 constexpr const char* kRevoked =
@@ -71,14 +73,15 @@ TEST_F(Gateway, FirstStartWritesTheBoundPortOwnerOnly) {
   EXPECT_NE(server->port(), 0);
   EXPECT_EQ(*common::files::read_file(store()),
             "{\n  \"port\": " + std::to_string(server->port()) + ",\n  \"links\": {}\n}");
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(store().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(Gateway, RestartRewritesTheStoreInItsOwnLayout) {
-  write_store("{\"port\":0,\"note\":\"x\",\"links\":{\"api\":{\"token\":\"t\",\"identity\":{\"userId\":\"u\","
-              "\"organizationId\":\"o\",\"name\":\"n\"}}}}\n");
+  write_store(
+      "{\"port\":0,\"note\":\"x\",\"links\":{\"api\":{\"token\":\"t\",\"identity\":{\"userId\":\"u\","
+      "\"organizationId\":\"o\",\"name\":\"n\"}}}}\n");
   ::chmod(store().c_str(), 0644);
   auto server = start(runtime_, store());
   ASSERT_TRUE(server.has_value()) << server.error();
@@ -86,7 +89,7 @@ TEST_F(Gateway, RestartRewritesTheStoreInItsOwnLayout) {
   EXPECT_EQ(text, "{\n  \"port\": " + std::to_string(server->port()) +
                       ",\n  \"links\": {\n    \"api\": {\n      \"token\": \"t\",\n      \"identity\": {\n"
                       "        \"userId\": \"u\",\n        \"organizationId\": \"o\"\n      }\n    }\n  }\n}");
-  struct stat info{};
+  struct stat info {};
   ::stat(store().c_str(), &info);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
@@ -117,22 +120,24 @@ TEST_F(Gateway, HeartbeatFreshnessAndAuthorization) {
   EXPECT_FALSE(server.authorized(""));
   EXPECT_FALSE(server.authorized(std::string(kAliceToken).substr(1) + "b"));
   EXPECT_FALSE(server.authorized(std::string(kAliceToken).substr(1)));
-  EXPECT_EQ(text(server.status()), R"({"clients":[{"active":true,"name":"api"},{"active":true,"name":"other"}],"ready":true})");
+  EXPECT_EQ(text(server.status()),
+            R"({"clients":[{"active":true,"name":"api"},{"active":true,"name":"other"}],"ready":true})");
 
   auto deadline = std::chrono::steady_clock::now() + 5s;
   while (server.identity() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(server.identity().has_value());
   EXPECT_FALSE(server.authorized(kAliceToken));
-  EXPECT_EQ(text(server.status()), R"({"clients":[{"active":false,"name":"api"},{"active":false,"name":"other"}],"ready":false})");
+  EXPECT_EQ(text(server.status()),
+            R"({"clients":[{"active":false,"name":"api"},{"active":false,"name":"other"}],"ready":false})");
 }
 
 TEST_F(Gateway, AnsweredCall) {
   Server server = start_linked(fast());
   server.heartbeat(kAlice);
   auto epoch_ms = [] {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
   };
   const auto before = epoch_ms();
   auto call = call_async(server, kAliceToken, Json{{"search", "x"}});
@@ -146,8 +151,9 @@ TEST_F(Gateway, AnsweredCall) {
   EXPECT_LE(request->deadline_at, after + 10'000);
   auto json = request->to_json().dump();
   EXPECT_TRUE(json.starts_with(R"({"requestId":")"));
-  EXPECT_TRUE(json.ends_with(R"(","tool":"list_accounts","arguments":{"search":"x"},"identity":{"userId":"u-alice","organizationId":"org-1"},"deadlineAt":)" +
-                             std::to_string(request->deadline_at) + "}"));
+  EXPECT_TRUE(json.ends_with(
+      R"(","tool":"list_accounts","arguments":{"search":"x"},"identity":{"userId":"u-alice","organizationId":"org-1"},"deadlineAt":)" +
+      std::to_string(request->deadline_at) + "}"));
   EXPECT_TRUE(server.request_active(request->request_id));
 
   server.complete(request->request_id, Json{{"state", "finished"}, {"output", 1}});

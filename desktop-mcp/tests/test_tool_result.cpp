@@ -35,24 +35,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"list_accounts", R"({"state":"finished"})", R"({"content":[{"text":"null","type":"text"}]})"},
         Case{"list_accounts", R"({"state":"finished","output":"ok"})",
              R"({"content":[{"text":"\"ok\"","type":"text"}]})"},
-        Case{"list_accounts", R"({"state":"failed","errorCode":"desktop_busy","message":"另一个操作正在执行，请稍后重试"})",
-             R"({"content":[{"text":"{\"errorCode\":\"desktop_busy\",\"message\":\"另一个操作正在执行，请稍后重试\",\"observation\":null}","type":"text"}],"isError":true})"},
-        Case{"list_accounts", R"({"state":"Finished","output":1})",
-             R"({"content":[{"text":"{\"errorCode\":\"unknown_result\",\"message\":\"操作失败\",\"observation\":1}","type":"text"}],"isError":true})"},
-        Case{"list_accounts", R"({"state":"failed","errorCode":7})",
-             R"({"content":[{"text":"{\"errorCode\":\"unknown_result\",\"message\":\"操作失败\",\"observation\":null}","type":"text"}],"isError":true})"},
-        Case{"list_accounts", R"([1,2])",
-             R"({"content":[{"text":"{\"errorCode\":\"unknown_result\",\"message\":\"操作失败\",\"observation\":null}","type":"text"}],"isError":true})"},
-        Case{"browser_screenshot", R"({"state":"finished","output":{"dataUrl":")" + jpeg(7'999'999) + R"("}})",
-             R"({"content":[{"data":")" + std::string(7'999'999, 'A') +
-                 R"(","mimeType":"image/jpeg","type":"image"},{"text":"{\"coordinateSpace\":\"viewport CSS pixels; scale image coordinates using viewport width/height\",\"snapshotId\":null,\"tabId\":null,\"url\":null,\"viewport\":null}","type":"text"}]})"},
+        Case{
+            "list_accounts",
+            R"({"state":"failed","errorCode":"desktop_busy","message":"另一个操作正在执行，请稍后重试"})",
+            R"({"content":[{"text":"{\"errorCode\":\"desktop_busy\",\"message\":\"另一个操作正在执行，请稍后重试\",\"observation\":null}","type":"text"}],"isError":true})"},
+        Case{
+            "list_accounts", R"({"state":"Finished","output":1})",
+            R"({"content":[{"text":"{\"errorCode\":\"unknown_result\",\"message\":\"操作失败\",\"observation\":1}","type":"text"}],"isError":true})"},
+        Case{
+            "list_accounts", R"({"state":"failed","errorCode":7})",
+            R"({"content":[{"text":"{\"errorCode\":\"unknown_result\",\"message\":\"操作失败\",\"observation\":null}","type":"text"}],"isError":true})"},
+        Case{
+            "list_accounts", R"([1,2])",
+            R"({"content":[{"text":"{\"errorCode\":\"unknown_result\",\"message\":\"操作失败\",\"observation\":null}","type":"text"}],"isError":true})"},
+        Case{
+            "browser_screenshot", R"({"state":"finished","output":{"dataUrl":")" + jpeg(7'999'999) + R"("}})",
+            R"({"content":[{"data":")" + std::string(7'999'999, 'A') +
+                R"(","mimeType":"image/jpeg","type":"image"},{"text":"{\"coordinateSpace\":\"viewport CSS pixels; scale image coordinates using viewport width/height\",\"snapshotId\":null,\"tabId\":null,\"url\":null,\"viewport\":null}","type":"text"}]})"},
         Case{"browser_screenshot", R"({"state":"finished","output":{"dataUrl":")" + jpeg(8'000'000) + R"("}})",
              kInvalidScreenshot},
         Case{"browser_screenshot", R"({"state":"finished","output":{"dataUrl":"data:image/jpeg;base64,"}})",
              kInvalidScreenshot},
-        Case{"browser_screenshot",
-             R"({"state":"finished","output":{"dataUrl":"data:image/png;base64,iVBO=","tabId":3,"url":"https://e.x/","viewport":{"width":10},"snapshotId":"s1","extra":1}})",
-             R"({"content":[{"data":"iVBO=","mimeType":"image/png","type":"image"},{"text":"{\"coordinateSpace\":\"viewport CSS pixels; scale image coordinates using viewport width/height\",\"snapshotId\":\"s1\",\"tabId\":3,\"url\":\"https://e.x/\",\"viewport\":{\"width\":10}}","type":"text"}]})"},
+        Case{
+            "browser_screenshot",
+            R"({"state":"finished","output":{"dataUrl":"data:image/png;base64,iVBO=","tabId":3,"url":"https://e.x/","viewport":{"width":10},"snapshotId":"s1","extra":1}})",
+            R"({"content":[{"data":"iVBO=","mimeType":"image/png","type":"image"},{"text":"{\"coordinateSpace\":\"viewport CSS pixels; scale image coordinates using viewport width/height\",\"snapshotId\":\"s1\",\"tabId\":3,\"url\":\"https://e.x/\",\"viewport\":{\"width\":10}}","type":"text"}]})"},
         Case{"browser_screenshot", R"({"state":"finished","output":{"dataUrl":"data:image/gif;base64,R0lG"}})",
              kInvalidScreenshot},
         Case{"browser_screenshot", R"({"state":"finished","output":{"dataUrl":"data:image/png;base64,iV\nBO"}})",
@@ -60,8 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"browser_screenshot", R"({"state":"finished","output":{"dialog":{"type":"alert"}}})",
              R"({"content":[{"text":"{\"dialog\":{\"type\":\"alert\"}}","type":"text"}]})"},
         Case{"browser_screenshot", R"({"state":"finished","output":{}})", kInvalidScreenshot},
-        Case{"browser_screenshot", R"({"state":"failed","message":"m","output":{"dataUrl":"data:image/png;base64,AA"}})",
-             R"({"content":[{"text":"{\"errorCode\":\"unknown_result\",\"message\":\"m\",\"observation\":{\"dataUrl\":\"data:image/png;base64,AA\"}}","type":"text"}],"isError":true})"}));
+        Case{
+            "browser_screenshot", R"({"state":"failed","message":"m","output":{"dataUrl":"data:image/png;base64,AA"}})",
+            R"({"content":[{"text":"{\"errorCode\":\"unknown_result\",\"message\":\"m\",\"observation\":{\"dataUrl\":\"data:image/png;base64,AA\"}}","type":"text"}],"isError":true})"}));
 
 TEST(JsonRpcError, Shape) {
   EXPECT_EQ(common::json::write_compact(error(nullptr, -32700, "Parse error")),

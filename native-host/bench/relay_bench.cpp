@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
-#include <fmt/format.h>
 
 #include "automation-bridge/lib/bridge.hpp"
 #include "automation-bridge/lib/extension_origin.hpp"
@@ -116,8 +116,11 @@ double relay_median(common::Runtime& runtime, automation_bridge::Bridge& bridge,
   std::vector<Json> nodes;
   for (int i = 0; i < kWarmup + kRounds; ++i) {
     commands.push_back(fmt::format("c{}", i));
-    results.push_back(Json{{"kind", "result"}, {"sessionId", "bench"}, {"commandId", commands.back()},
-                           {"state", "finished"}, {"output", {{"payload", payload}}}}
+    results.push_back(Json{{"kind", "result"},
+                           {"sessionId", "bench"},
+                           {"commandId", commands.back()},
+                           {"state", "finished"},
+                           {"output", {{"payload", payload}}}}
                           .dump());
     nodes.push_back({{"type", "bench.echo"}, {"config", {{"payload", payload}}}});
   }
@@ -204,18 +207,20 @@ int main() {
   int failures = 0;
   {
     HostProcess host(OSTRELIN_NATIVE_HOST, automation_bridge::extension_origin());
-    check(native_host::write_frame(host.to_host, Json{{"kind", "hello"}, {"nonce", *nonce}}.dump()).has_value(), "hello");
+    check(native_host::write_frame(host.to_host, Json{{"kind", "hello"}, {"nonce", *nonce}}.dump()).has_value(),
+          "hello");
     check(host.read_frame().find("\"paired\"") != std::string::npos, "pairing");
 
     fmt::print("automation relay round trip vs loopback TCP echo + pipe echo (medians of {} rounds)\n", kRounds);
-    fmt::print("{:>8} {:>12} {:>12} {:>12} {:>8} {:>12}\n", "bytes", "relay us", "tcp us", "pipe us", "ratio", "added ms");
+    fmt::print("{:>8} {:>12} {:>12} {:>12} {:>8} {:>12}\n", "bytes", "relay us", "tcp us", "pipe us", "ratio",
+               "added ms");
     for (std::size_t size : {64u, 1024u, 16u * 1024u, 64u * 1024u}) {
       const double relay = relay_median(runtime, *bridge, host, size);
       const double tcp = tcp_echo_median(size);
       const double pipe = pipe_echo_median(size);
       const double added_ms = (relay - tcp - pipe) / 1000.0;
-      fmt::print("{:>8} {:>12.1f} {:>12.1f} {:>12.1f} {:>8.2f} {:>12.3f}{}\n", size, relay, tcp, pipe, relay / (tcp + pipe),
-                 added_ms, added_ms < 0.1 ? "" : "  (goal: under 0.1 ms)");
+      fmt::print("{:>8} {:>12.1f} {:>12.1f} {:>12.1f} {:>8.2f} {:>12.3f}{}\n", size, relay, tcp, pipe,
+                 relay / (tcp + pipe), added_ms, added_ms < 0.1 ? "" : "  (goal: under 0.1 ms)");
       if (added_ms >= 0.1) ++failures;
     }
   }

@@ -8,11 +8,11 @@
 
 #include <fmt/format.h>
 
+#include "common/digest.hpp"
 #include "common/files.hpp"
 #include "common/json_write.hpp"
 #include "common/utf8.hpp"
 #include "runtime-engine/browser/automation_build.hpp"
-#include "common/digest.hpp"
 
 namespace runtime_engine::browser {
 
@@ -22,10 +22,22 @@ using nlohmann::json;
 
 // The extension files copied into every session copy, in this order.
 constexpr std::string_view kCopyList[] = {
-    "locator.js",         "recording.js",         "recording-background.js", "browser-control.js",
-    "browser-page.js",    "script-control.js",    "content-collection.js",   "javascript-step.js",
-    "media-background.js", "media-content.js",    "media-page.js",           "media-picker.html",
-    "media-picker.js",    "media-common.js",      "media.css",               "media-settings.html",
+    "locator.js",
+    "recording.js",
+    "recording-background.js",
+    "browser-control.js",
+    "browser-page.js",
+    "script-control.js",
+    "content-collection.js",
+    "javascript-step.js",
+    "media-background.js",
+    "media-content.js",
+    "media-page.js",
+    "media-picker.html",
+    "media-picker.js",
+    "media-common.js",
+    "media.css",
+    "media-settings.html",
     "media-settings.js",
 };
 
@@ -53,9 +65,7 @@ std::expected<void, std::error_code> create_private_folder(const std::filesystem
 
 }  // namespace
 
-std::string bootstrap_prefix() {
-  return fmt::format("chrome-extension://{}/bootstrap.html#", kAutomationExtensionId);
-}
+std::string bootstrap_prefix() { return fmt::format("chrome-extension://{}/bootstrap.html#", kAutomationExtensionId); }
 
 std::expected<std::string, RuntimeError> bootstrap_nonce(std::string_view bootstrap_url) {
   const std::string prefix = bootstrap_prefix();
@@ -65,7 +75,8 @@ std::expected<std::string, RuntimeError> bootstrap_nonce(std::string_view bootst
   return std::string(bootstrap_url.substr(prefix.size()));
 }
 
-std::expected<std::filesystem::path, RuntimeError> extension_source_folder(const std::optional<AutomationPaths>& paths) {
+std::expected<std::filesystem::path, RuntimeError> extension_source_folder(
+    const std::optional<AutomationPaths>& paths) {
   std::filesystem::path folder;
   if (auto value = environment("OSTRELIN_AUTOMATION_EXTENSION_PATH")) {
     folder = *value;
@@ -81,7 +92,9 @@ std::expected<std::filesystem::path, RuntimeError> extension_source_folder(const
   return folder;
 }
 
-std::string service_worker_name(std::string_view nonce) { return "service-worker-" + common::digest::sha256_hex(nonce) + ".js"; }
+std::string service_worker_name(std::string_view nonce) {
+  return "service-worker-" + common::digest::sha256_hex(nonce) + ".js";
+}
 
 std::expected<json, RuntimeError> session_manifest(json manifest, std::string_view nonce, std::uint64_t epoch_seconds) {
   if (!manifest.is_object()) return std::unexpected(failed("automation extension manifest is not a JSON object"));
@@ -93,8 +106,7 @@ std::expected<json, RuntimeError> session_manifest(json manifest, std::string_vi
   // The digest's first two bytes as one big-endian number.
   const auto digest_head = std::stoul(common::digest::sha256_hex(nonce).substr(0, 4), nullptr, 16);
   background["service_worker"] = service_worker_name(nonce);
-  manifest["version"] = fmt::format("1.{}.{}.{}", (epoch_seconds >> 16) % 65536, epoch_seconds % 65536,
-                                    digest_head);
+  manifest["version"] = fmt::format("1.{}.{}.{}", (epoch_seconds >> 16) % 65536, epoch_seconds % 65536, digest_head);
   return manifest;
 }
 

@@ -119,7 +119,8 @@ json browser_fingerprint_for_major(const browser_protocol::StartAccountRequest& 
                      {"webglRenderer", "system"},
                      {"webglImage", "seeded"},
                      {"webgpu", "disabled"}};
-  doc["noise"] = {{"canvas", "seeded"}, {"audioContext", "seeded"}, {"clientRects", "native"}, {"mediaDevices", "native"}};
+  doc["noise"] = {
+      {"canvas", "seeded"}, {"audioContext", "seeded"}, {"clientRects", "native"}, {"mediaDevices", "native"}};
   doc["network"] = {{"webrtcPolicy", proxied ? "proxy_only" : "default"}};
   return doc;
 }

@@ -12,8 +12,7 @@ namespace runtime_engine::browser {
 
 // The document for `request` and the browser's major version. Objects keep
 // their members in ascending key order. Cannot fail.
-nlohmann::json browser_fingerprint_for_major(const browser_protocol::StartAccountRequest& request,
-                                             std::uint32_t major);
+nlohmann::json browser_fingerprint_for_major(const browser_protocol::StartAccountRequest& request, std::uint32_t major);
 
 // The request's seed: "fingerprintSeed" when present and not empty, else the
 // SHA-256 hex digest of accountId, one zero byte and fingerprintDigest.

@@ -114,9 +114,8 @@ json merge_preferences(json existing, std::string_view download_path) {
 
 std::expected<void, RuntimeError> prepare_profile(const StartAccountRequest& request) {
   const std::filesystem::path profile = request.user_data_path;
-  for (const std::filesystem::path& folder :
-       {profile, std::filesystem::path(request.cache_path), std::filesystem::path(request.download_path),
-        profile / "Default"}) {
+  for (const std::filesystem::path& folder : {profile, std::filesystem::path(request.cache_path),
+                                              std::filesystem::path(request.download_path), profile / "Default"}) {
     if (auto created = common::files::create_folders(folder); !created) {
       return std::unexpected(system_failure(created.error()));
     }
@@ -225,8 +224,8 @@ std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const Start
   return cmd;
 }
 
-std::expected<ChildProcess, RuntimeError> BrowserLauncher::launch(const StartAccountRequest& request,
-                                                                  const std::optional<std::string>& proxy_server) const {
+std::expected<ChildProcess, RuntimeError> BrowserLauncher::launch(
+    const StartAccountRequest& request, const std::optional<std::string>& proxy_server) const {
   auto cmd = command(request, proxy_server, request.headless ? LaunchMode::headless : LaunchMode::window);
   if (!cmd) return std::unexpected(cmd.error());
   auto child = cmd->spawn();
@@ -234,7 +233,8 @@ std::expected<ChildProcess, RuntimeError> BrowserLauncher::launch(const StartAcc
   return std::move(*child);
 }
 
-std::expected<ProcessCommand, RuntimeError> BrowserLauncher::headless_command(const StartAccountRequest& request) const {
+std::expected<ProcessCommand, RuntimeError> BrowserLauncher::headless_command(
+    const StartAccountRequest& request) const {
   return command(request, std::nullopt, LaunchMode::cookie_session);
 }
 

@@ -46,7 +46,8 @@ struct AutomationPaths {
 
 class BrowserLauncher {
  public:
-  explicit BrowserLauncher(std::optional<std::filesystem::path> browser_path) : browser_path_(std::move(browser_path)) {}
+  explicit BrowserLauncher(std::optional<std::filesystem::path> browser_path)
+      : browser_path_(std::move(browser_path)) {}
 
   const std::optional<std::filesystem::path>& browser_path() const { return browser_path_; }
 

@@ -74,8 +74,8 @@ bool store_written_here(const fs::path& profile) {
 }
 
 std::optional<nlohmann::json> cookie_param(const nlohmann::json& cookie) {
-  static constexpr std::array<const char*, 11> kCopied = {"name",     "value",        "domain",     "path",
-                                                          "secure",   "httpOnly",     "sameSite",   "priority",
+  static constexpr std::array<const char*, 11> kCopied = {"name",         "value",      "domain",      "path",
+                                                          "secure",       "httpOnly",   "sameSite",    "priority",
                                                           "sourceScheme", "sourcePort", "partitionKey"};
   if (!cookie.is_object()) return std::nullopt;
   if (auto opaque = cookie.find("partitionKeyOpaque"); opaque != cookie.end() && *opaque == true) return std::nullopt;

@@ -199,8 +199,8 @@ Task<Outcome> import(const BrowserLauncher& launcher, const browser_protocol::St
   for (const auto& cookie : *stored) {
     if (auto param = cookie_param(cookie)) params.push_back(std::move(*param));
   }
-  for (const char* database : {"Default/Cookies", "Default/Cookies-journal", "Default/Network/Cookies",
-                               "Default/Network/Cookies-journal"}) {
+  for (const char* database :
+       {"Default/Cookies", "Default/Cookies-journal", "Default/Network/Cookies", "Default/Network/Cookies-journal"}) {
     std::error_code error;
     fs::remove(profile / database, error);
     if (error && error != std::errc::no_such_file_or_directory)

@@ -190,7 +190,7 @@ Outcome cleanup(const StartAccountRequest& request) {
 }
 
 Outcome reap(const std::filesystem::path& folder) {
-  struct stat info{};
+  struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) return {};
   // A sessions folder that is itself a link is left alone.
   if (S_ISLNK(info.st_mode)) return {};
@@ -212,7 +212,7 @@ Outcome reap(const std::filesystem::path& folder) {
   ::closedir(dir);
 
   for (const auto& name : names) {
-    struct stat entry_info{};
+    struct stat entry_info {};
     if (::fstatat(folder_fd, name.c_str(), &entry_info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISDIR(entry_info.st_mode)) continue;
     auto text = read_owner_file(folder_fd, name.c_str());

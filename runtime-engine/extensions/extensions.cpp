@@ -43,8 +43,7 @@ const std::array<Field<BrowserExtensionPackage>, 4> kPackageFields{{
 }};
 
 bool valid_digest(std::string_view digest) {
-  return digest.size() == 64 &&
-         digest.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  return digest.size() == 64 && digest.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 // Plain name components only: no empty, "." or ".." piece, no NUL, ':' or '\'.
@@ -99,7 +98,8 @@ std::expected<void, std::string> extract_entries(tar_stream::StreamReader& reade
 }  // namespace
 
 common::json::Read<BrowserExtensionPackage> read_package(const common::json::Json& value) {
-  if (value.is_object()) return browser_protocol::detail::read_object_form<BrowserExtensionPackage>(value, kPackageFields);
+  if (value.is_object())
+    return browser_protocol::detail::read_object_form<BrowserExtensionPackage>(value, kPackageFields);
   if (!value.is_array()) return std::unexpected(json::invalid_type(value, "struct BrowserExtensionPackage"));
   BrowserExtensionPackage package;
   const std::size_t given = value.size();
@@ -128,8 +128,7 @@ boost::asio::awaitable<std::expected<std::string, std::string>> download(common:
   if (package.size_bytes < 1 || package.size_bytes > kMaxPackageBytes)
     co_return std::unexpected(std::string("插件包大小无效"));
   auto url = common::url::parse(package.download_url);
-  if (!url || (url->scheme != "https" && url->scheme != "http"))
-    co_return std::unexpected(std::string("下载地址无效"));
+  if (!url || (url->scheme != "https" && url->scheme != "http")) co_return std::unexpected(std::string("下载地址无效"));
 
   auto request = common::http::Request::get(url->href());
   // A body larger than the package is cut off while it arrives.
@@ -139,7 +138,8 @@ boost::asio::awaitable<std::expected<std::string, std::string>> download(common:
     const auto& error = answer.error();
     if (error.answer_started && (error.status < 200 || error.status > 299))
       co_return std::unexpected(fmt::format("下载失败（{}）", common::http::status_line(error.status)));
-    if (error.kind == common::http::ErrorKind::body_too_large) co_return std::unexpected(std::string("插件包大小不一致"));
+    if (error.kind == common::http::ErrorKind::body_too_large)
+      co_return std::unexpected(std::string("插件包大小不一致"));
     co_return std::unexpected(fmt::format("下载失败：{}", error.text()));
   }
   if (!answer->success())

@@ -19,8 +19,8 @@
 namespace runtime_engine::extensions {
 
 struct BrowserExtensionPackage {
-  std::string name;          // shown only in error messages
-  std::string sha256;        // 64 lower-case hexadecimal digits; the package's folder name
+  std::string name;    // shown only in error messages
+  std::string sha256;  // 64 lower-case hexadecimal digits; the package's folder name
   std::uint64_t size_bytes = 0;
   std::string download_url;  // absolute http or https address
 };

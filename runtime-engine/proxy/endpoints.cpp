@@ -2,8 +2,6 @@
 
 namespace runtime_engine::proxy {
 
-ProxyEndpoints ProxyEndpoints::program() {
-  return ProxyEndpoints{"www.cloudflare.com", 443, {}};
-}
+ProxyEndpoints ProxyEndpoints::program() { return ProxyEndpoints{"www.cloudflare.com", 443, {}}; }
 
 }  // namespace runtime_engine::proxy

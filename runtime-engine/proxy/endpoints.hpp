@@ -12,7 +12,7 @@
 namespace runtime_engine::proxy {
 
 struct ProxyEndpoints {
-  std::string check_host;                       // asked for a tunnel, nothing sent through it
+  std::string check_host;  // asked for a tunnel, nothing sent through it
   std::uint16_t check_port = 443;
   std::array<std::string, 4> lookup_addresses;  // "https://" host path; the front end sends one unchanged
 

@@ -45,7 +45,8 @@ std::expected<Upstream, RuntimeError> validate(const browser_protocol::ProxyConn
   } else {
     return std::unexpected(unavailable("unsupported proxy type"));
   }
-  if (trimmed_empty(proxy.host) || proxy.port == 0) return std::unexpected(unavailable("proxy host or port is missing"));
+  if (trimmed_empty(proxy.host) || proxy.port == 0)
+    return std::unexpected(unavailable("proxy host or port is missing"));
   if (proxy.username.has_value() != proxy.password.has_value()) {
     return std::unexpected(unavailable("proxy username and password must be provided together"));
   }
@@ -153,7 +154,8 @@ asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> ProxyG
   auto checked = co_await (preflight(*upstream, endpoints.check_host, endpoints.check_port) ||
                            limit.async_wait(asio::use_awaitable));
   if (checked.index() == 1) co_return std::unexpected(unavailable("proxy authentication check timed out"));
-  if (auto& outcome = std::get<0>(checked); !outcome) co_return std::unexpected(unavailable(std::move(outcome).error()));
+  if (auto& outcome = std::get<0>(checked); !outcome)
+    co_return std::unexpected(unavailable(std::move(outcome).error()));
 
   auto hub = std::make_shared<Hub>();
   auto listening = common::net::listen(hub->executor(), tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));

@@ -19,7 +19,8 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' |
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view trim(std::string_view text) {
@@ -74,7 +75,8 @@ std::optional<std::size_t> header_end(std::string_view bytes) {
 void add_proxy_authorization(std::string& bytes, const Credentials& credentials) {
   auto end = header_end(bytes);
   if (!end) return;
-  std::string line = "Proxy-Authorization: Basic " + common::base64::encode(credentials.username + ":" + credentials.password) + "\r\n";
+  std::string line = "Proxy-Authorization: Basic " +
+                     common::base64::encode(credentials.username + ":" + credentials.password) + "\r\n";
   // Right after the first CR LF of the terminator: the last header line.
   bytes.insert(*end - 2, line);
 }

@@ -86,7 +86,7 @@ enum class HopHeaders { origin, proxy };
 // added as the last line. `head` ends with its empty line. A new first line
 // replaces the old one when given.
 std::string closing_head(std::string_view head, HopHeaders hop,
-                                std::optional<std::string_view> new_request_line = std::nullopt);
+                         std::optional<std::string_view> new_request_line = std::nullopt);
 
 // True when `bytes` are valid UTF-8.
 bool is_utf8(std::string_view bytes);

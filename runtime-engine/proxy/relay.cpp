@@ -64,8 +64,10 @@ class Pipe {
   }
 
   Pipe(Pipe&& other) noexcept
-      : read_(std::exchange(other.read_, -1)), write_(std::exchange(other.write_, -1)),
-        capacity_(other.capacity_), held_(other.held_) {}
+      : read_(std::exchange(other.read_, -1)),
+        write_(std::exchange(other.write_, -1)),
+        capacity_(other.capacity_),
+        held_(other.held_) {}
   Pipe& operator=(Pipe&&) = delete;
   ~Pipe() {
     if (read_ >= 0) ::close(read_);
@@ -162,17 +164,10 @@ asio::awaitable<bool> splice_rest(tcp::socket& from, tcp::socket& to, SpliceProg
   if (!pipe) co_return false;
   for (;;) {
     switch (splice_available(*pipe, from.native_handle(), to.native_handle(), progress)) {
-      case Next::finished:
-        co_return true;
-      case Next::source_readable:
-        co_await wait_for(from, tcp::socket::wait_read);
-        break;
-      case Next::destination_writable:
-        co_await wait_for(to, tcp::socket::wait_write);
-        break;
-      case Next::other_direction:
-        co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
-        break;
+      case Next::finished: co_return true;
+      case Next::source_readable: co_await wait_for(from, tcp::socket::wait_read); break;
+      case Next::destination_writable: co_await wait_for(to, tcp::socket::wait_write); break;
+      case Next::other_direction: co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable); break;
     }
   }
 }
@@ -181,8 +176,7 @@ asio::awaitable<bool> splice_rest(tcp::socket& from, tcp::socket& to, SpliceProg
 // buffer; a read that fills it shows a bulk transfer, and from then on the
 // bytes go through a pipe with splice, never copied into the program. Short
 // exchanges never pay for a pipe.
-asio::awaitable<std::uint64_t> copy_plain(tcp::socket& from, tcp::socket& to, std::uint64_t limit,
-                                          AtSourceEnd at_end) {
+asio::awaitable<std::uint64_t> copy_plain(tcp::socket& from, tcp::socket& to, std::uint64_t limit, AtSourceEnd at_end) {
   SpliceProgress progress{limit};
   auto buffer = std::make_unique<std::array<char, kFirstChunk>>();
   bool spliced = false;
@@ -232,8 +226,7 @@ asio::awaitable<std::uint64_t> copy_buffered(ByteStream& from, ByteStream& to, s
 
 }  // namespace
 
-asio::awaitable<std::uint64_t> copy_stream(ByteStream& from, ByteStream& to, std::uint64_t limit,
-                                           AtSourceEnd at_end) {
+asio::awaitable<std::uint64_t> copy_stream(ByteStream& from, ByteStream& to, std::uint64_t limit, AtSourceEnd at_end) {
   tcp::socket* plain_from = from.plain();
   tcp::socket* plain_to = to.plain();
   if (plain_from && plain_to) {

@@ -24,7 +24,6 @@ inline constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::
 // and returns how many were. At the end of `from`, `at_end` says whether the
 // writing half of `to` is ended. Throws boost::system::system_error on a read
 // or write error (also when the operation is cancelled or a socket closed).
-asio::awaitable<std::uint64_t> copy_stream(ByteStream& from, ByteStream& to, std::uint64_t limit,
-                                           AtSourceEnd at_end);
+asio::awaitable<std::uint64_t> copy_stream(ByteStream& from, ByteStream& to, std::uint64_t limit, AtSourceEnd at_end);
 
 }  // namespace runtime_engine::proxy

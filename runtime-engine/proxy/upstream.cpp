@@ -3,12 +3,12 @@
 #include <array>
 #include <vector>
 
+#include <openssl/ssl.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
-#include <openssl/ssl.h>
 
 namespace runtime_engine::proxy {
 
@@ -138,11 +138,13 @@ asio::awaitable<Result<void>> socks_connect(tcp::socket& socket, const Upstream&
   if (auto sent = co_await write_bytes(socket, asio::buffer(greeting)); !sent) co_return sent;
   std::array<std::uint8_t, 2> chosen{};
   if (auto got = co_await read_exactly(socket, asio::buffer(chosen)); !got) co_return got;
-  if (chosen[0] != 5 || chosen[1] != method) co_return std::unexpected(fail("SOCKS5 authentication method was rejected"));
+  if (chosen[0] != 5 || chosen[1] != method)
+    co_return std::unexpected(fail("SOCKS5 authentication method was rejected"));
 
   if (upstream.credentials) {
     const auto& [user, password] = *upstream.credentials;
-    if (user.size() >= 256 || password.size() >= 256) co_return std::unexpected(fail("SOCKS5 credentials are too long"));
+    if (user.size() >= 256 || password.size() >= 256)
+      co_return std::unexpected(fail("SOCKS5 credentials are too long"));
     std::vector<std::uint8_t> login{1, static_cast<std::uint8_t>(user.size())};
     login.insert(login.end(), user.begin(), user.end());
     login.push_back(static_cast<std::uint8_t>(password.size()));
@@ -193,7 +195,8 @@ asio::awaitable<Result<void>> preflight(const Upstream& upstream, const std::str
   auto stream = co_await connect_http_upstream(upstream);
   if (!stream) co_return std::unexpected(std::move(stream).error());
   std::string authority = check_host + ":" + std::to_string(check_port);
-  std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\nProxy-Connection: keep-alive\r\n\r\n";
+  std::string request =
+      "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\nProxy-Connection: keep-alive\r\n\r\n";
   if (upstream.credentials) add_proxy_authorization(request, *upstream.credentials);
   auto [write_ec, written] = co_await stream->write_all(asio::buffer(request));
   if (write_ec) co_return std::unexpected(io_failure(write_ec));

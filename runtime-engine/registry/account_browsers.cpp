@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <iostream>
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <fmt/format.h>
 
 #include "common/files.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
@@ -63,7 +63,8 @@ Task<void> lease_watcher(std::shared_ptr<AccountTable> table, std::string accoun
 
 Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_ptr<const StartAccountRequest>& request) {
   const StartAccountRequest& req = *request;
-  if (!valid_lease(req.lease)) co_return std::unexpected(RuntimeError::launch_failed("valid account lease is required"));
+  if (!valid_lease(req.lease))
+    co_return std::unexpected(RuntimeError::launch_failed("valid account lease is required"));
 
   auto gateway_started = co_await start_gateway(req.connection, proxy_endpoints_);
   if (!gateway_started) co_return std::unexpected(gateway_started.error());
@@ -106,8 +107,15 @@ Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_pt
                            req.lease.fencing_token};
   {
     auto entries = co_await account_entries_->write();
-    RuntimeEntry entry{std::move(launched->child), snapshot, req.lease, std::move(gateway), std::nullopt,
-                       Clock::now() + timings_.lease, request, launched->pid, false};
+    RuntimeEntry entry{std::move(launched->child),
+                       snapshot,
+                       req.lease,
+                       std::move(gateway),
+                       std::nullopt,
+                       Clock::now() + timings_.lease,
+                       request,
+                       launched->pid,
+                       false};
     entries->insert_or_assign(req.account_id, std::move(entry));
   }
   auto executor = co_await boost::asio::this_coro::executor;

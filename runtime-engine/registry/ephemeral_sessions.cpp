@@ -3,10 +3,10 @@
 // the stops and the keep-alive.
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <fmt/format.h>
 
 #include "common/files.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
@@ -82,8 +82,8 @@ Task<RuntimeResult<EphemeralSessionSnapshot>> RuntimeRegistry::start_ephemeral(
     const std::shared_ptr<const StartAccountRequest>& request, std::optional<std::uint64_t> idle_timeout_secs) {
   const StartAccountRequest& req = *request;
   const std::string& session_id = req.lease.session_id;
-  if (session_id.empty() || req.user_data_mode != browser_protocol::UserDataMode::ephemeral ||
-      !req.fingerprint_seed || req.fingerprint_seed->empty()) {
+  if (session_id.empty() || req.user_data_mode != browser_protocol::UserDataMode::ephemeral || !req.fingerprint_seed ||
+      req.fingerprint_seed->empty()) {
     co_return std::unexpected(
         RuntimeError::launch_failed("ephemeral session requires an isolated session id and fresh fingerprint seed"));
   }
@@ -99,8 +99,8 @@ Task<RuntimeResult<EphemeralSessionSnapshot>> RuntimeRegistry::start_ephemeral(
       if (ids.contains(session_id)) {
         refused = RuntimeError::already_running();
       } else if (ids.size() + entries->size() >= kEphemeralSessionLimit) {
-        refused = RuntimeError::launch_failed(fmt::format(
-            "已达到本机临时浏览器最大并发上限（{}），请先停止不再使用的会话", kEphemeralSessionLimit));
+        refused = RuntimeError::launch_failed(
+            fmt::format("已达到本机临时浏览器最大并发上限（{}），请先停止不再使用的会话", kEphemeralSessionLimit));
       } else {
         ids.insert(session_id);
       }
@@ -127,10 +127,9 @@ Task<RuntimeResult<EphemeralSessionSnapshot>> RuntimeRegistry::start_ephemeral(
                                     epoch_ms_after(idle_timeout)};
   {
     auto entries = co_await ephemeral_entries_->write();
-    auto entry = std::make_unique<EphemeralEntry>(EphemeralEntry{snapshot, std::move(launched->child),
-                                                                 std::move(gateway), request, launched->pid,
-                                                                 std::nullopt, idle_timeout,
-                                                                 Clock::now() + idle_timeout});
+    auto entry = std::make_unique<EphemeralEntry>(
+        EphemeralEntry{snapshot, std::move(launched->child), std::move(gateway), request, launched->pid, std::nullopt,
+                       idle_timeout, Clock::now() + idle_timeout});
     entries->insert_or_assign(session_id, std::move(entry));
   }
   auto executor = co_await boost::asio::this_coro::executor;

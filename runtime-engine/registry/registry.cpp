@@ -5,7 +5,6 @@
 
 namespace runtime_engine {
 
-
 std::string_view to_string(RuntimeStatus status) {
   switch (status) {
     case RuntimeStatus::starting: return "starting";

@@ -29,7 +29,6 @@
 
 namespace runtime_engine {
 
-
 enum class RuntimeStatus { starting, running, exited, stopped };
 std::string_view to_string(RuntimeStatus status);
 
@@ -92,13 +91,13 @@ struct EphemeralEntry {
 // The lengths the runtime waits. Tests shorten them; the program uses the
 // defaults.
 struct RuntimeTimings {
-  std::chrono::milliseconds lease{60'000};             // a lease lasts this long after its last renewal
-  std::chrono::milliseconds watcher_tick{1'000};       // lease and idle watchers wake this often
-  std::chrono::milliseconds stop_grace{10'000};        // SIGTERM to SIGKILL
-  std::chrono::milliseconds orderly_stop{5'000};       // part of stop_grace an account browser has to quit by itself
-  std::chrono::milliseconds early_exit_check{350};     // launch to the first look at the browser
-  std::chrono::seconds idle_minimum{30};               // ephemeral idle timeouts are clamped into
-  std::chrono::seconds idle_maximum{3'600};            //   [idle_minimum, idle_maximum]
+  std::chrono::milliseconds lease{60'000};          // a lease lasts this long after its last renewal
+  std::chrono::milliseconds watcher_tick{1'000};    // lease and idle watchers wake this often
+  std::chrono::milliseconds stop_grace{10'000};     // SIGTERM to SIGKILL
+  std::chrono::milliseconds orderly_stop{5'000};    // part of stop_grace an account browser has to quit by itself
+  std::chrono::milliseconds early_exit_check{350};  // launch to the first look at the browser
+  std::chrono::seconds idle_minimum{30};            // ephemeral idle timeouts are clamped into
+  std::chrono::seconds idle_maximum{3'600};         //   [idle_minimum, idle_maximum]
   std::chrono::seconds idle_default{300};
 };
 
@@ -189,7 +188,8 @@ class RuntimeRegistry {
   // Starts the account's browser under its lease: gateway, claim, profile
   // preparation, cookie import, launch, the early-exit check, registration
   // and its lease watcher.
-  Task<RuntimeResult<RuntimeSnapshot>> start(const std::shared_ptr<const browser_protocol::StartAccountRequest>& request);
+  Task<RuntimeResult<RuntimeSnapshot>> start(
+      const std::shared_ptr<const browser_protocol::StartAccountRequest>& request);
   // Settles every entry (ended process, closed window) and lists them all.
   Task<std::vector<RuntimeSnapshot>> snapshot();
   // Whether an account browser is starting or running, after the same
@@ -242,8 +242,8 @@ Task<RuntimeResult<void>> stop_browser(ChildProcess& child, std::uint32_t pid, s
 // Chromium's own orderly quit, and up to `orderly` (at most `grace`) for it to
 // end; then `stop_browser` with what is left of `grace`. So a browser that
 // ends on neither signal is still killed `grace` after the stop began.
-Task<RuntimeResult<void>> stop_account_browser(ChildProcess& child, std::uint32_t pid, std::chrono::milliseconds orderly,
-                                               std::chrono::milliseconds grace);
+Task<RuntimeResult<void>> stop_account_browser(ChildProcess& child, std::uint32_t pid,
+                                               std::chrono::milliseconds orderly, std::chrono::milliseconds grace);
 // Kills the process, waits for it and waits once more; whether all succeeded.
 Task<bool> kill_and_reap(ChildProcess& child);
 // Sleeps on the current executor.

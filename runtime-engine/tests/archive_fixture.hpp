@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <fmt/format.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <fmt/format.h>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>

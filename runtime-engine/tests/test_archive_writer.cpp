@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "common/tests/test_folder.hpp"
-#include "runtime-engine/user-data/archive/writer.hpp"
 #include "runtime-engine/tests/archive_fixture.hpp"
+#include "runtime-engine/user-data/archive/writer.hpp"
 
 namespace {
 
@@ -87,24 +87,30 @@ TEST(PackProfile, RefusesUnsafeOrUnsupportedAllowedEntries) {
     const char* message;
   };
   const Case cases[] = {
-      {"pipe", [](const std::filesystem::path& p) {
+      {"pipe",
+       [](const std::filesystem::path& p) {
          std::filesystem::create_directories(p / "Default/Local Storage");
          ::mkfifo((p / "Default/Local Storage/pipe").c_str(), 0600);
-       }, "浏览器数据包含不支持的文件"},
+       },
+       "浏览器数据包含不支持的文件"},
       {"colon", [](const std::filesystem::path& p) { write_file(p / "Default/Local Storage/a:b", "x"); },
        "浏览器数据路径无效"},
-      {"size", [](const std::filesystem::path& p) {
+      {"size",
+       [](const std::filesystem::path& p) {
          write_file(p / "Default/Cookies", "12345678901");
          std::filesystem::resize_file(p / "Default/Cookies", 11);
          write_file(p / "Default/Network/Cookies", "");
          std::filesystem::resize_file(p / "Default/Network/Cookies", max_packed_bytes - 10);
-       }, "浏览器数据大小超过限制"},
-      {"compressed size", [](const std::filesystem::path& p) {
+       },
+       "浏览器数据大小超过限制"},
+      {"compressed size",
+       [](const std::filesystem::path& p) {
          std::ifstream random("/dev/urandom", std::ios::binary);
          std::string noise(max_archive_bytes + 4096, '\0');
          random.read(noise.data(), static_cast<std::streamsize>(noise.size()));
          write_file(p / "Default/Cookies", noise);
-       }, "浏览器数据压缩包超过大小限制"},
+       },
+       "浏览器数据压缩包超过大小限制"},
   };
   for (const auto& c : cases) {
     test::TempFolder folder;

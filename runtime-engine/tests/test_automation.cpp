@@ -41,12 +41,9 @@ TEST(Bootstrap, AddressChecks) {
   std::string https = prefix;
   https.replace(0, 6, "https:");
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {prefix + "n", "n"},
-      {prefix + "a\"b\\c", "a\"b\\c"},
-      {prefix, std::nullopt},
-      {other_id + "n", std::nullopt},
-      {https + "n", std::nullopt},
-      {"", std::nullopt},
+      {prefix + "n", "n"},         {prefix + "a\"b\\c", "a\"b\\c"},
+      {prefix, std::nullopt},      {other_id + "n", std::nullopt},
+      {https + "n", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& [url, nonce] : cases) {
     auto got = bootstrap_nonce(url);
@@ -67,10 +64,10 @@ TEST(SessionManifest, VersionAndServiceWorker) {
   auto manifest = session_manifest(source, "nonce-1", 1'700'000'000);
   ASSERT_TRUE(manifest);
   EXPECT_EQ((*manifest)["version"], "1.25939.61696.40511");
-  EXPECT_EQ((*manifest)["background"],
-            json({{"type", "module"},
-                  {"service_worker",
-                   "service-worker-9e3f156324d42f0ea4b6f4fce81d56fbd64a2143a3fdd60a130d9c90e5b4d688.js"}}));
+  EXPECT_EQ(
+      (*manifest)["background"],
+      json({{"type", "module"},
+            {"service_worker", "service-worker-9e3f156324d42f0ea4b6f4fce81d56fbd64a2143a3fdd60a130d9c90e5b4d688.js"}}));
   EXPECT_EQ((*manifest)["name"], "x");
   // A missing or null "background" is created.
   EXPECT_TRUE(session_manifest(json::parse(R"({"background":null})"), "n", 0)->at("background").is_object());
@@ -87,7 +84,7 @@ TEST(SessionCopy, WritesManifestFilesAndServiceWorker) {
   EXPECT_EQ(*copy, fs::canonical(temp.path() / "cache" / "automation-extension"));
 
   // Only the owner may read the folder that holds the nonce.
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(copy->c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
@@ -149,8 +146,8 @@ TEST(AutomationPreparation, SourcesAndFailures) {
               kPrefix + "automation extension is not installed");
   }
   // Without a host program the copy is written, then the launch fails.
-  auto missing_host = prepare_automation(request, "/usr/bin/chromium",
-                                         AutomationPaths{kExtension, temp.path() / "no-host"});
+  auto missing_host =
+      prepare_automation(request, "/usr/bin/chromium", AutomationPaths{kExtension, temp.path() / "no-host"});
   ASSERT_FALSE(missing_host);
   EXPECT_EQ(missing_host.error().display(), kPrefix + "automation native messaging host is not installed");
   EXPECT_TRUE(fs::exists(temp.path() / "cache" / "automation-extension" / "manifest.json"));

@@ -51,8 +51,8 @@ TEST(StartPage, Checks) {
     bool ok;
   };
   const Case cases[] = {
-      {"https://www.instagram.com/oauth/authorize?client_id=1&x=y", "::bad::",
-       "https://www.instagram.com/oauth/authorize?client_id=1&x=y", true},
+      {"https://www.instagram.com/oauth/authorize?client_id=1&x=y",
+       "::bad::", "https://www.instagram.com/oauth/authorize?client_id=1&x=y", true},
       {"https://www.instagram.com:443/oauth/authorize", std::nullopt, "https://www.instagram.com:443/oauth/authorize",
        true},
       {"https://www.tiktok.com/v2/auth/authorize/?a=1", std::nullopt, "https://www.tiktok.com/v2/auth/authorize/?a=1",
@@ -117,7 +117,8 @@ TEST(Preferences, MergeKeepsOtherMembers) {
   const Case cases[] = {
       {json::array({1, 2}), base},
       {json::value_t::discarded, base},
-      {json::parse(R"({"download":5,"extra":{"z":1}})"), [&] {
+      {json::parse(R"({"download":5,"extra":{"z":1}})"),
+       [&] {
          json doc = base;
          doc["extra"] = {{"z", 1}};
          return doc;
@@ -141,7 +142,8 @@ TEST(Preferences, FileIsRewrittenCompactAndSorted) {
   const std::string dl = (temp.path() / "downloads").string();
   EXPECT_EQ(read(file), R"({"autofill":{"credit_card_enabled":false},"credentials_enable_service":false,)"
                         R"("download":{"b":2,"default_directory":")" +
-                            dl + R"(","prompt_for_download":false},"profile":{"password_manager_enabled":false},"zeta":1})");
+                            dl +
+                            R"(","prompt_for_download":false},"profile":{"password_manager_enabled":false},"zeta":1})");
   EXPECT_TRUE(fs::is_directory(temp.path() / "cache"));
   EXPECT_TRUE(fs::is_directory(temp.path() / "downloads"));
 }
@@ -175,7 +177,8 @@ TEST(ExtensionPaths, Rules) {
       EXPECT_EQ(*checked, c.paths);
     } else {
       ASSERT_FALSE(checked) << c.failing;
-      EXPECT_EQ(checked.error().display(), "failed to launch browser: browser extension is not installed: " + c.failing);
+      EXPECT_EQ(checked.error().display(),
+                "failed to launch browser: browser extension is not installed: " + c.failing);
     }
   }
 }
@@ -212,8 +215,8 @@ std::vector<std::string> as_this_user(std::vector<std::string> arguments) {
 }
 
 // Starts the stand-in browser for `request` and returns the arguments it got.
-std::vector<std::string> recorded_arguments(const fs::path& record, const std::function<
-    std::expected<common::process::ChildProcess, RuntimeError>()>& start) {
+std::vector<std::string> recorded_arguments(
+    const fs::path& record, const std::function<std::expected<common::process::ChildProcess, RuntimeError>()>& start) {
   test::ScopedEnv env("OSTRELIN_FAKE_BROWSER_RECORD", record.string());
   auto child = start();
   EXPECT_TRUE(child) << (child ? "" : child.error().display());
@@ -250,13 +253,14 @@ TEST(BrowserCommand, CookieSessionVector) {
   request.fingerprint_config = {{"locale", {{"primary", "de-DE"}}}};
   BrowserLauncher launcher(kFakeBrowser);
   const std::string profile = temp.path() / "profile";
-  auto args = recorded_arguments(temp.path() / "argv", [&]() -> std::expected<common::process::ChildProcess, RuntimeError> {
-    auto cmd = launcher.headless_command(request);
-    if (!cmd) return std::unexpected(cmd.error());
-    auto child = cmd->spawn();
-    if (!child) return std::unexpected(RuntimeError::launch_failed(child.error().message()));
-    return std::move(*child);
-  });
+  auto args =
+      recorded_arguments(temp.path() / "argv", [&]() -> std::expected<common::process::ChildProcess, RuntimeError> {
+        auto cmd = launcher.headless_command(request);
+        if (!cmd) return std::unexpected(cmd.error());
+        auto child = cmd->spawn();
+        if (!child) return std::unexpected(RuntimeError::launch_failed(child.error().message()));
+        return std::move(*child);
+      });
   const std::vector<std::string> expected = {
       "--user-data-dir=" + profile,
       "--disk-cache-dir=" + (temp.path() / "cache").string(),
@@ -296,7 +300,8 @@ TEST(BrowserCommand, WindowVectorWithAutomationExtensionsLanguageAndProxy) {
   request.fingerprint_config = {{"locale", {{"primary", "de-DE"}}}};
   const auto launcher = configured_launcher(kFakeBrowser);
   const std::string profile = temp.path() / "profile";
-  auto args = recorded_arguments(temp.path() / "argv", [&] { return launcher->launch(request, "http://127.0.0.1:4567"); });
+  auto args =
+      recorded_arguments(temp.path() / "argv", [&] { return launcher->launch(request, "http://127.0.0.1:4567"); });
   const std::string copy = fs::canonical(temp.path() / "cache" / "automation-extension").string();
   const std::vector<std::string> expected = {
       "--user-data-dir=" + profile,

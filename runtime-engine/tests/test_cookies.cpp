@@ -20,9 +20,10 @@ namespace cookies = runtime_engine::cookies;
 using nlohmann::json;
 
 TEST(CookieParam, KeepsTheSettableMembersAndSkipsWhatCannotBeSet) {
-  const json full = {{"name", "a"},  {"value", "1"},         {"domain", "example.test"}, {"path", "/"},
-                     {"secure", true}, {"httpOnly", false},  {"sameSite", "Lax"},        {"priority", "Medium"},
-                     {"sourceScheme", "Secure"}, {"sourcePort", 443}, {"expires", 1.9e9}, {"size", 2},
+  const json full = {{"name", "a"},       {"value", "1"},         {"domain", "example.test"},
+                     {"path", "/"},       {"secure", true},       {"httpOnly", false},
+                     {"sameSite", "Lax"}, {"priority", "Medium"}, {"sourceScheme", "Secure"},
+                     {"sourcePort", 443}, {"expires", 1.9e9},     {"size", 2},
                      {"session", false}};
   json expected = full;
   expected.erase("size");
@@ -117,13 +118,25 @@ TEST(CookieSnapshot, TwoCookiesImportedIntoAFreshProfileComeBackOnExport) {
   auto request = test::account_request(temp.path());
   const fs::path profile = request.user_data_path;
   fs::create_directories(profile);
-  const json stored = {
-      {"cookies",
-       {{{"name", "first"}, {"value", "one"}, {"domain", "example.test"}, {"path", "/"}, {"expires", 4102444800},
-         {"session", false}, {"secure", false}, {"httpOnly", false}},
-        {{"name", "second"}, {"value", "two"}, {"domain", ".example.test"}, {"path", "/app"}, {"expires", 4102444800}, {"session", false},
-         {"secure", true}, {"httpOnly", true}, {"sameSite", "Strict"}}}},
-      {"version", 1}};
+  const json stored = {{"cookies",
+                        {{{"name", "first"},
+                          {"value", "one"},
+                          {"domain", "example.test"},
+                          {"path", "/"},
+                          {"expires", 4102444800},
+                          {"session", false},
+                          {"secure", false},
+                          {"httpOnly", false}},
+                         {{"name", "second"},
+                          {"value", "two"},
+                          {"domain", ".example.test"},
+                          {"path", "/app"},
+                          {"expires", 4102444800},
+                          {"session", false},
+                          {"secure", true},
+                          {"httpOnly", true},
+                          {"sameSite", "Strict"}}}},
+                       {"version", 1}};
   ASSERT_TRUE(common::files::write_file(profile / "ostrelin-cookies.json", stored.dump()));
 
   runtime_engine::BrowserLauncher launcher(fs::path(OSTRELIN_SOURCE_DIR) / "tests/browser-wrapper/chromium");
@@ -139,11 +152,11 @@ TEST(CookieSnapshot, TwoCookiesImportedIntoAFreshProfileComeBackOnExport) {
   auto document = json::parse(*common::files::read_file(profile / "ostrelin-cookies.json"));
   EXPECT_EQ(document["version"], 1);
   std::map<std::string, std::string> found;
-  for (const auto& cookie : document["cookies"]) found[cookie["name"]] = cookie["value"].get<std::string>() + "@" +
-                                                                        cookie["domain"].get<std::string>() +
-                                                                        cookie["path"].get<std::string>();
-  EXPECT_EQ(found, (std::map<std::string, std::string>{{"first", "one@example.test/"},
-                                                       {"second", "two@.example.test/app"}}));
+  for (const auto& cookie : document["cookies"])
+    found[cookie["name"]] = cookie["value"].get<std::string>() + "@" + cookie["domain"].get<std::string>() +
+                            cookie["path"].get<std::string>();
+  EXPECT_EQ(found,
+            (std::map<std::string, std::string>{{"first", "one@example.test/"}, {"second", "two@.example.test/app"}}));
   EXPECT_TRUE(cookies::store_written_here(profile));
   struct stat info {};
   ASSERT_EQ(::stat((profile / "ostrelin-cookies.json").c_str(), &info), 0);

@@ -122,8 +122,8 @@ TEST(EphemeralReap, RemovesOnlyFoldersWhoseProcessesAreGone) {
   test::TempFolder temp;
   const auto sessions = temp.path() / "ephemeral-sessions";
   auto owner = [](std::uint32_t runtime, std::optional<std::uint32_t> browser) {
-    return "{\"runtime\":" + std::to_string(runtime) + ",\"browser\":" +
-           (browser ? std::to_string(*browser) : std::string("null")) + "}";
+    return "{\"runtime\":" + std::to_string(runtime) +
+           ",\"browser\":" + (browser ? std::to_string(*browser) : std::string("null")) + "}";
   };
   struct Case {
     const char* folder;

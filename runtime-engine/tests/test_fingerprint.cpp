@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/json_write.hpp"
-#include "runtime-engine/browser/launcher.hpp"
 #include "runtime-engine/browser/fingerprint.hpp"
+#include "runtime-engine/browser/launcher.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
 
 namespace {
@@ -107,10 +107,15 @@ TEST(Fingerprint, Geolocation) {
     json expected;
   };
   const Case cases[] = {
-      {{{"source", "ip_snapshot"}, {"latitude", 52.5}}, false,
-       {{"source", "proxy_ip"}, {"permission", "prompt"}, {"latitude", 52.5}, {"longitude", nullptr},
+      {{{"source", "ip_snapshot"}, {"latitude", 52.5}},
+       false,
+       {{"source", "proxy_ip"},
+        {"permission", "prompt"},
+        {"latitude", 52.5},
+        {"longitude", nullptr},
         {"accuracy", nullptr}}},
-      {{{"source", "ip_snapshot"}, {"latitude", "x"}, {"longitude", 13}, {"accuracy", {1}}}, true,
+      {{{"source", "ip_snapshot"}, {"latitude", "x"}, {"longitude", 13}, {"accuracy", {1}}},
+       true,
        {{"source", "proxy_ip"}, {"permission", "prompt"}, {"latitude", "x"}, {"longitude", 13}, {"accuracy", {1}}}},
       {{{"source", "IP_SNAPSHOT"}}, false, {{"source", "system"}, {"permission", "prompt"}}},
       {{{"source", "manual"}}, true, {{"source", "proxy_ip"}, {"permission", "block"}}},

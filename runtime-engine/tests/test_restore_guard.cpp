@@ -3,9 +3,9 @@
 #include <future>
 
 #include "common/runtime.hpp"
+#include "runtime-engine/tests/request_fixture.hpp"
 #include "runtime-engine/user-data/commit_cookie_export.hpp"
 #include "runtime-engine/user-data/restore_guard.hpp"
-#include "runtime-engine/tests/request_fixture.hpp"
 
 namespace {
 
@@ -34,13 +34,19 @@ struct Fixture {
     auto child = ProcessCommand("/bin/sh").arg("-c").arg(browser == Browser::running ? "sleep 30" : "exit 0").spawn();
     ASSERT_TRUE(child.has_value());
     if (browser != Browser::running) {
-      ASSERT_TRUE(run<bool>(runtime, [&]() -> asio::awaitable<bool> { co_return (co_await child->wait()).has_value(); }));
+      ASSERT_TRUE(
+          run<bool>(runtime, [&]() -> asio::awaitable<bool> { co_return (co_await child->wait()).has_value(); }));
     }
     auto request = test::account_request("/tmp/unused");
     if (browser == Browser::ephemeral_ended) request.user_data_mode = browser_protocol::UserDataMode::ephemeral;
-    RuntimeEntry entry{std::move(*child), RuntimeSnapshot{"acct-1", RuntimeStatus::running, "lease-1", "s1", 7},
-                       request.lease, nullptr, std::nullopt, {},
-                       std::make_shared<const browser_protocol::StartAccountRequest>(request), 0,
+    RuntimeEntry entry{std::move(*child),
+                       RuntimeSnapshot{"acct-1", RuntimeStatus::running, "lease-1", "s1", 7},
+                       request.lease,
+                       nullptr,
+                       std::nullopt,
+                       {},
+                       std::make_shared<const browser_protocol::StartAccountRequest>(request),
+                       0,
                        browser == Browser::exporting};
     run<bool>(runtime, [&]() -> asio::awaitable<bool> {
       auto table = co_await registry.account_entries()->write();
@@ -84,7 +90,7 @@ TEST(RestoreGuard, HoldsTheStartClaimUntilDropped) {
     auto first = fixture.claim();
     ASSERT_TRUE(first.has_value());
     EXPECT_FALSE(fixture.registry.claim_start("acct-1"));  // no browser start meanwhile
-    EXPECT_FALSE(fixture.claim().has_value());              // nor a second restore
+    EXPECT_FALSE(fixture.claim().has_value());             // nor a second restore
   }
   EXPECT_TRUE(fixture.claim().has_value());
 }
@@ -98,7 +104,8 @@ TEST(CommitCookieExport, ChecksTheEntryBeforeExporting) {
   };
   const Case cases[] = {
       {Browser::none, lease, "account is not running locally"},
-      {Browser::ended, {"lease-1", "s1", "device-1", 8},
+      {Browser::ended,
+       {"lease-1", "s1", "device-1", 8},
        "failed to sync cookies: runtime lease does not match active session"},
       {Browser::ephemeral_ended, lease, std::nullopt},
       {Browser::running, lease, "failed to sync cookies: browser is still using the profile"},

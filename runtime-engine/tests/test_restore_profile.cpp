@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "common/tests/test_folder.hpp"
+#include "runtime-engine/tests/archive_fixture.hpp"
 #include "runtime-engine/user-data/archive/reader.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"
 #include "runtime-engine/user-data/restore_profile.hpp"
-#include "runtime-engine/tests/archive_fixture.hpp"
 
 namespace {
 
@@ -59,11 +59,11 @@ TEST(RestoreProfile, HostileArchivesAreRefusedAndLeaveTheProfileUntouched) {
       {"duplicate", test::gzip(test::raw_tar({{"Default/Cookies", "a"}, {"Default/Cookies", "b"}})), bad},
       {"unordered", test::gzip(test::raw_tar({{"Default/Network/Cookies", "a"}, {"Default/Cookies", "b"}})), bad},
       {"not text", test::gzip(test::raw_tar({{"Default/Local Storage/\xff", "a"}})), "浏览器数据路径不是有效文本"},
-      {"declared size larger than the data",
-       test::gzip(test::raw_tar({{"Default/Cookies", "abc", '0', 4000}}, false)), "浏览器文件大小校验失败"},
+      {"declared size larger than the data", test::gzip(test::raw_tar({{"Default/Cookies", "abc", '0', 4000}}, false)),
+       "浏览器文件大小校验失败"},
       {"declared sizes above the total",
-       test::gzip(test::raw_tar({{"Default/Cookies", "", '0', static_cast<std::int64_t>(max_packed_bytes) + 1}},
-                                false)),
+       test::gzip(
+           test::raw_tar({{"Default/Cookies", "", '0', static_cast<std::int64_t>(max_packed_bytes) + 1}}, false)),
        "浏览器数据大小超过限制"},
       {"gzip bomb", test::gzip(bomb_tar, decompression_budget - bomb_tar.size()), "浏览器数据解压大小超过限制"},
       {"empty", "", "浏览器数据压缩包大小无效"},
@@ -88,7 +88,8 @@ TEST(ExtractArchive, StreamJustUnderTheBudgetPasses) {
   auto extracted = extract_archive(test::gzip(tar, decompression_budget - 1 - tar.size()), folder.path());
   ASSERT_TRUE(extracted.has_value()) << extracted.error();
   EXPECT_EQ(test::read_whole(folder.path() / "Default/Cookies"), "c");
-  EXPECT_EQ(fs::status(folder.path() / "Default/Cookies").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(folder.path() / "Default/Cookies").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(RestoreProfile, KeepsLocalOnlyDataAndTakesSyncedDataFromTheArchive) {
@@ -99,7 +100,8 @@ TEST(RestoreProfile, KeepsLocalOnlyDataAndTakesSyncedDataFromTheArchive) {
   auto archive = pack_profile(source.path());
   ASSERT_TRUE(archive.has_value()) << archive.error();
   // An archive may also hold files the upload rule does not carry: they are dropped.
-  const auto extra = test::gzip(test::raw_tar({{"Default/Cookies", "remote cookies"}, {"Default/Preferences", "remote"}}));
+  const auto extra =
+      test::gzip(test::raw_tar({{"Default/Cookies", "remote cookies"}, {"Default/Preferences", "remote"}}));
 
   for (auto replaced : {ReplacedProfile::keep, ReplacedProfile::drop}) {
     test::TempFolder folder;

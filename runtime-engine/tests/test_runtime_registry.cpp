@@ -66,9 +66,10 @@ TEST(RuntimeSnapshot, JsonKeepsDeclaredOrderAndExactTokens) {
   };
   EXPECT_EQ(common::json::write_compact(to_json(list[0])),
             R"({"accountId":"a1","status":"running","leaseId":"l1","sessionId":"s1","fencingToken":7})");
-  EXPECT_EQ(common::json::write_compact(to_json(list)),
-            R"([{"accountId":"a1","status":"running","leaseId":"l1","sessionId":"s1","fencingToken":7},)"
-            R"({"accountId":"a2","status":"stopped","leaseId":"l2","sessionId":"s2","fencingToken":18446744073709551615}])");
+  EXPECT_EQ(
+      common::json::write_compact(to_json(list)),
+      R"([{"accountId":"a1","status":"running","leaseId":"l1","sessionId":"s1","fencingToken":7},)"
+      R"({"accountId":"a2","status":"stopped","leaseId":"l2","sessionId":"s2","fencingToken":18446744073709551615}])");
   EXPECT_EQ(common::json::write_compact(to_json(std::vector<RuntimeSnapshot>{})), "[]");
   EXPECT_EQ(to_string(RuntimeStatus::starting), "starting");
   EXPECT_EQ(to_string(RuntimeStatus::exited), "exited");

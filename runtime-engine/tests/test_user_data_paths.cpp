@@ -11,12 +11,18 @@ using namespace runtime_engine::user_data;
 
 TEST(UserDataPaths, ExcludedTable) {
   const std::pair<const char*, bool> cases[] = {
-      {"Default/Cache/Cache_Data/index", true}, {"Default\\ShaderCache\\data", true},
-      {"GraphiteDawnCache", true},              {"SingletonLock", true},
-      {"SingletonSocket", true},                {"SingletonCookie", true},
-      {"Default/SingletonLock", false},         {"singletonLock", false},
-      {"DevToolsActivePort", true},             {"devtoolsactiveport", false},
-      {"Default/DevToolsActivePort", false},    {"Default/Cookies", false},
+      {"Default/Cache/Cache_Data/index", true},
+      {"Default\\ShaderCache\\data", true},
+      {"GraphiteDawnCache", true},
+      {"SingletonLock", true},
+      {"SingletonSocket", true},
+      {"SingletonCookie", true},
+      {"Default/SingletonLock", false},
+      {"singletonLock", false},
+      {"DevToolsActivePort", true},
+      {"devtoolsactiveport", false},
+      {"Default/DevToolsActivePort", false},
+      {"Default/Cookies", false},
   };
   for (const auto& [path, excluded] : cases) EXPECT_EQ(excluded_path(path), excluded) << path;
 }

@@ -9,8 +9,8 @@
 
 #include <thread>
 
-#include "common/tests/test_folder.hpp"
 #include "common/child_process.hpp"
+#include "common/tests/test_folder.hpp"
 #include "runtime-engine/tests/scoped_env.hpp"
 #include "runtime-engine/window-lookup/window_lookup.hpp"
 
@@ -53,7 +53,8 @@ TEST(WindowSnapshot, ChoosesTheLargestNormalVisibleWindowOfEachProcess) {
 }
 
 TEST(WindowSnapshot, IgnoresWindowsWithoutUsableNumbers) {
-  std::vector<WindowDescription> windows = {window(-1, 1, 1200, 800), window(4294967296, 2, 1200, 800),
+  std::vector<WindowDescription> windows = {window(-1, 1, 1200, 800),
+                                            window(4294967296, 2, 1200, 800),
                                             {std::nullopt, 3, 0, true, std::pair<double, double>(1200, 800)},
                                             window(9, 4294967295, 1200, 800)};
   auto snapshot = WindowSnapshot::from(windows);

@@ -139,7 +139,8 @@ Sync<http::Response> UserDataSync::transfer(std::string expected_method, Transfe
     // The body broke off: the client's own text, which never names the address.
     co_return std::unexpected(error.text());
   }
-  if (!outcome->success()) co_return std::unexpected("存储直传失败（" + status_text(outcome->status) + "），请重试同步");
+  if (!outcome->success())
+    co_return std::unexpected("存储直传失败（" + status_text(outcome->status) + "），请重试同步");
   co_return std::move(*outcome);
 }
 

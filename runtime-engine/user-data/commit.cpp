@@ -7,8 +7,8 @@
 #include "common/expected.hpp"
 #include "runtime-engine/user-data/archive/digest.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"
-#include "runtime-engine/user-data/sync_state.hpp"
 #include "runtime-engine/user-data/client.hpp"
+#include "runtime-engine/user-data/sync_state.hpp"
 
 namespace runtime_engine::user_data {
 
@@ -53,7 +53,7 @@ Sync<std::uint64_t> UserDataSync::commit(std::string account_id, std::filesystem
   std::string archive = std::move(*packed);
 
   const auto credentials = credentials_of(account_id, lease);
-  const nlohmann::json upload = {{"baseRevision", base_revision},   {"browserVersion", browser_version},
+  const nlohmann::json upload = {{"baseRevision", base_revision},      {"browserVersion", browser_version},
                                  {"contentMd5", content_md5(archive)}, {"credentials", credentials},
                                  {"digest", data_digest(archive)},     {"size", archive.size()}};
   OSTRELIN_CO_TRY(const auto uploads_url, endpoint(account_id, "uploads"));

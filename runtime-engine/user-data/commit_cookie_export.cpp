@@ -13,8 +13,9 @@ bool same_lease(const browser_protocol::LeaseBinding& a, const browser_protocol:
 
 }  // namespace
 
-boost::asio::awaitable<std::expected<void, RuntimeError>> export_session_cookies(
-    RuntimeRegistry& registry, std::string account_id, browser_protocol::LeaseBinding lease) {
+boost::asio::awaitable<std::expected<void, RuntimeError>> export_session_cookies(RuntimeRegistry& registry,
+                                                                                 std::string account_id,
+                                                                                 browser_protocol::LeaseBinding lease) {
   std::shared_ptr<const browser_protocol::StartAccountRequest> request;
   {
     auto table = co_await registry.account_entries()->write();
@@ -24,7 +25,8 @@ boost::asio::awaitable<std::expected<void, RuntimeError>> export_session_cookies
     if (!same_lease(entry.lease, lease)) {
       co_return std::unexpected(RuntimeError::cookie_sync_failed("runtime lease does not match active session"));
     }
-    if (entry.request->user_data_mode == browser_protocol::UserDataMode::ephemeral) co_return std::expected<void, RuntimeError>{};
+    if (entry.request->user_data_mode == browser_protocol::UserDataMode::ephemeral)
+      co_return std::expected<void, RuntimeError>{};
     if (entry.exporting || registry.is_starting(account_id) ||
         !std::holds_alternative<ChildEnded>(entry.child.poll())) {
       co_return std::unexpected(RuntimeError::cookie_sync_failed("browser is still using the profile"));

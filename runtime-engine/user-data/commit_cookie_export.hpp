@@ -20,8 +20,9 @@ namespace runtime_engine::user_data {
 // export under way), marks it as exporting while the cookie session runs on
 // the profile it was started with, and clears the mark afterwards. An
 // ephemeral entry has nothing to export.
-boost::asio::awaitable<std::expected<void, RuntimeError>> export_session_cookies(
-    RuntimeRegistry& registry, std::string account_id, browser_protocol::LeaseBinding lease);
+boost::asio::awaitable<std::expected<void, RuntimeError>> export_session_cookies(RuntimeRegistry& registry,
+                                                                                 std::string account_id,
+                                                                                 browser_protocol::LeaseBinding lease);
 
 // Defined in commit_cookie_files.cpp, with `keep_local_cookie_store`.
 // The headless cookie session on a profile, writing "ostrelin-cookies.json".

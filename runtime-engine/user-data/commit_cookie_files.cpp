@@ -1,7 +1,7 @@
 // The commit's use of the cookie snapshot: the export through a headless
 // browser, and the record of the local cookie store after a failed export.
-#include "runtime-engine/user-data/commit_cookie_export.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
+#include "runtime-engine/user-data/commit_cookie_export.hpp"
 
 namespace runtime_engine::user_data {
 

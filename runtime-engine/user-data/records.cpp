@@ -130,9 +130,7 @@ std::expected<CurrentData, std::string> read_current_data(std::string_view body)
   });
 }
 
-std::expected<Transfer, std::string> read_transfer(std::string_view body) {
-  return read_body(body, transfer_from);
-}
+std::expected<Transfer, std::string> read_transfer(std::string_view body) { return read_body(body, transfer_from); }
 
 std::expected<UploadGrant, std::string> read_upload_grant(std::string_view body) {
   return read_body(body, [](const Members& members) -> std::expected<UploadGrant, std::string> {

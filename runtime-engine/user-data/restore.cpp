@@ -7,10 +7,10 @@
 #include "common/path_parts.hpp"
 #include "runtime-engine/user-data/archive/digest.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"
+#include "runtime-engine/user-data/client.hpp"
 #include "runtime-engine/user-data/restore_profile.hpp"
 #include "runtime-engine/user-data/restore_recovery.hpp"
 #include "runtime-engine/user-data/sync_state.hpp"
-#include "runtime-engine/user-data/client.hpp"
 
 namespace runtime_engine::user_data {
 
@@ -45,8 +45,8 @@ struct Download {
 
 }  // namespace
 
-Sync<void> UserDataSync::restore(std::string account_id, std::filesystem::path profile,
-                                 std::uint64_t granted_revision, RestoreSteps steps) {
+Sync<void> UserDataSync::restore(std::string account_id, std::filesystem::path profile, std::uint64_t granted_revision,
+                                 RestoreSteps steps) {
   OSTRELIN_CO_TRY(const auto current_url, endpoint(account_id, "current"));
   OSTRELIN_CO_TRY(const auto answer, co_await call(http::Request::get(current_url)));
   OSTRELIN_CO_TRY(const auto current, read_current_data(answer.body));

@@ -14,8 +14,8 @@ bool may_use_profile(RuntimeEntry& entry) {
 
 }  // namespace
 
-boost::asio::awaitable<std::expected<StartingGuard, std::string>> claim_profile_for_restore(
-    RuntimeRegistry& registry, std::string account_id) {
+boost::asio::awaitable<std::expected<StartingGuard, std::string>> claim_profile_for_restore(RuntimeRegistry& registry,
+                                                                                            std::string account_id) {
   auto table = co_await registry.account_entries()->write();
   if (auto it = table->find(account_id); it != table->end() && may_use_profile(it->second)) {
     co_return std::unexpected(std::string(profile_in_use));

@@ -17,7 +17,7 @@ inline constexpr std::string_view profile_in_use = "账号浏览器正在使用�
 // on a half-replaced profile. Refused with `profile_in_use` while a start of
 // the account is under way, its cookies are being exported, or its browser
 // has not ended.
-boost::asio::awaitable<std::expected<StartingGuard, std::string>> claim_profile_for_restore(
-    RuntimeRegistry& registry, std::string account_id);
+boost::asio::awaitable<std::expected<StartingGuard, std::string>> claim_profile_for_restore(RuntimeRegistry& registry,
+                                                                                            std::string account_id);
 
 }  // namespace runtime_engine::user_data

@@ -33,8 +33,7 @@ struct XFreeDeleter {
 };
 
 // The 32-bit items of a window property, none when it is absent.
-std::optional<std::vector<unsigned long>> cardinal_property(Display* display, Window window, Atom property,
-                                                            Atom type) {
+std::optional<std::vector<unsigned long>> cardinal_property(Display* display, Window window, Atom property, Atom type) {
   Atom actual_type = None;
   int actual_format = 0;
   unsigned long count = 0, remaining = 0;

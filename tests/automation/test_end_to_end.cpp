@@ -68,8 +68,8 @@ TEST(AutomationEndToEnd, ExtensionPairsThroughTheNativeHostAndRunsNodes) {
   ASSERT_TRUE(paired_within(true, std::chrono::seconds(60)));
 
   test::LoopbackPage page("Loopback Page");
-  auto navigated = run(runtime, bridge->execute("s1", "c1", {{"type", "browser.navigate"}, {"config", {{"url", page.url()}}}},
-                                                ""));
+  auto navigated =
+      run(runtime, bridge->execute("s1", "c1", {{"type", "browser.navigate"}, {"config", {{"url", page.url()}}}}, ""));
   ASSERT_TRUE(navigated) << navigated.error();
   EXPECT_EQ((*navigated)["kind"], "result");
   EXPECT_EQ((*navigated)["sessionId"], "s1");
@@ -81,19 +81,21 @@ TEST(AutomationEndToEnd, ExtensionPairsThroughTheNativeHostAndRunsNodes) {
   // name, comes back whole: the page's file input gets the full name.
   auto input = run(runtime, bridge->execute("s1", "c-input",
                                             {{"type", "browser.javascript"},
-                                             {"config", {{"code", "document.body.insertAdjacentHTML('beforeend', "
-                                                                  "'<input type=file id=photo>');"}}}},
+                                             {"config",
+                                              {{"code",
+                                                "document.body.insertAdjacentHTML('beforeend', "
+                                                "'<input type=file id=photo>');"}}}},
                                             ""));
   ASSERT_TRUE(input) << input.error();
   EXPECT_EQ((*input)["state"], "finished") << input->dump();
   const std::string head = R"([{"dataUrl":"data:text/plain;base64,YQ==","filename":")";
   const std::string filename = std::string(399'999 - head.size(), 'a') + "\xE4\xBD\xA0.txt";
   const std::string asset = head + filename + R"("}])";
-  auto uploaded = run(runtime, bridge->execute("s1", "c2",
-                                               {{"type", "browser.upload"},
-                                                {"config", {{"selector", "#photo"}, {"assetsFormat", "json"},
-                                                            {"assetsJson", asset}}}},
-                                               ""));
+  auto uploaded = run(
+      runtime, bridge->execute("s1", "c2",
+                               {{"type", "browser.upload"},
+                                {"config", {{"selector", "#photo"}, {"assetsFormat", "json"}, {"assetsJson", asset}}}},
+                               ""));
   ASSERT_TRUE(uploaded) << uploaded.error();
   EXPECT_EQ((*uploaded)["state"], "finished") << uploaded->dump().substr(0, 400);
   EXPECT_EQ((*uploaded)["output"]["filename"], filename);

@@ -54,7 +54,8 @@ ordered_json tagged(const char* tag, ordered_json value) {
 // Turns one input line into an invocation, or says what is wrong with it.
 std::expected<shell::Invocation, std::string> parse_line(const std::string& text) {
   json line = json::parse(text, nullptr, false);
-  if (line.is_discarded() || !line.is_object()) return std::unexpected(std::string("harness: line is not a JSON object"));
+  if (line.is_discarded() || !line.is_object())
+    return std::unexpected(std::string("harness: line is not a JSON object"));
   auto cmd = line.find("cmd");
   if (cmd == line.end() || !cmd->is_string()) return std::unexpected(std::string("harness: \"cmd\" must be a string"));
   shell::Invocation invocation;
@@ -134,8 +135,8 @@ int main(int argc, char** argv) {
       continue;
     }
     std::string name = invocation->name;
-    auto dispatched = (*core)->dispatcher().dispatch(std::move(*invocation),
-                                                     [waiter](shell::Outcome outcome) { waiter->outcome(std::move(outcome)); });
+    auto dispatched = (*core)->dispatcher().dispatch(
+        std::move(*invocation), [waiter](shell::Outcome outcome) { waiter->outcome(std::move(outcome)); });
     if (dispatched == shell::Dispatcher::Dispatch::unknown) {
       output.line(tagged("err", shell::Dispatcher::unknown_command_text(name)));
       continue;

@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     connection.started = Clock::now();
     connection.sent = 0;
     while (connection.sent < request.size()) {  // small requests fit the socket buffer
-      ssize_t n = ::send(connection.fd, request.data() + connection.sent, request.size() - connection.sent, MSG_NOSIGNAL);
+      ssize_t n =
+          ::send(connection.fd, request.data() + connection.sent, request.size() - connection.sent, MSG_NOSIGNAL);
       if (n <= 0) fail(std::string("send: ") + std::strerror(errno));
       connection.sent += static_cast<std::size_t>(n);
     }
@@ -135,7 +136,9 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
   std::sort(latencies.begin(), latencies.end());
-  auto at = [&](double p) { return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p * latencies.size()))]; };
+  auto at = [&](double p) {
+    return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p * latencies.size()))];
+  };
   std::printf("{\"requests\":%zu,\"seconds\":%.4f,\"rps\":%.1f,\"p50_ms\":%.4f,\"p99_ms\":%.4f}\n", latencies.size(),
               seconds, static_cast<double>(latencies.size()) / seconds, at(0.50), at(0.99));
   for (auto& connection : pool) ::close(connection.fd);

@@ -83,8 +83,7 @@ Standin::Standin() {
   std::string line = spawned == 0 ? read_line(from_child[0], kStartLimit) : std::string();
   ::close(from_child[0]);
   nlohmann::json ports = nlohmann::json::parse(line, nullptr, false);
-  if (!ports.is_object() || !ports.contains("httpsPort") || !ports.contains("httpPort") ||
-      !ports.contains("caFile")) {
+  if (!ports.is_object() || !ports.contains("httpsPort") || !ports.contains("httpPort") || !ports.contains("caFile")) {
     shut_down();
     throw std::runtime_error(spawned == 0 ? "stand-in: did not report its ports" : "stand-in: cannot start node");
   }

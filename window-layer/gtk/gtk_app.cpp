@@ -83,8 +83,8 @@ struct GtkAppCallbacks {
       return;
     }
     auto* body = new std::string(std::move(answer->body));
-    GInputStream* stream = g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()),
-                                                               [](gpointer) {});
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()), [](gpointer) {});
     g_object_set_data_full(G_OBJECT(stream), "body", body, [](gpointer p) { delete static_cast<std::string*>(p); });
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
@@ -179,8 +179,9 @@ struct GtkAppCallbacks {
       return;
     }
     webkit_download_set_allow_overwrite(download, TRUE);
-    g_signal_connect_data(download, "decide-destination", G_CALLBACK(decide_destination), destination,
-                          [](gpointer uri, GClosure*) { g_free(uri); }, GConnectFlags(0));
+    g_signal_connect_data(
+        download, "decide-destination", G_CALLBACK(decide_destination), destination,
+        [](gpointer uri, GClosure*) { g_free(uri); }, GConnectFlags(0));
     g_signal_connect(download, "failed", G_CALLBACK(download_failed), nullptr);
   }
 
@@ -235,7 +236,8 @@ std::expected<void, std::string> GtkApp::trust_certificate() {
 GtkApp::GtkApp(GtkAppOptions options)
     : options_(std::move(options)),
       bridge_key_(random_key()),
-      events_([this](const EventListener& listener, const nlohmann::json& message) { deliver_event(listener, message); }),
+      events_(
+          [this](const EventListener& listener, const nlohmann::json& message) { deliver_event(listener, message); }),
       save_dialog_([this](const std::string& label) -> GtkWindow* {
         Window* window = find_window(label);
         return window ? GTK_WINDOW(window->widget) : nullptr;
@@ -243,9 +245,9 @@ GtkApp::GtkApp(GtkAppOptions options)
   deep_links_.set(options_.launch_links);
   auto data = app_data_dir();
   auto cache = app_cache_dir();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data ? (*data / "webview").c_str() : nullptr, "base-cache-directory",
-      cache ? (*cache / "webview").c_str() : nullptr, nullptr);
+  WebKitWebsiteDataManager* manager =
+      webkit_website_data_manager_new("base-data-directory", data ? (*data / "webview").c_str() : nullptr,
+                                      "base-cache-directory", cache ? (*cache / "webview").c_str() : nullptr, nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   register_asset_scheme();
@@ -288,9 +290,9 @@ std::expected<void, std::string> GtkApp::create_window(const WindowConfig& confi
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
-  window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                              content, "is-controlled-by-automation",
-                                              options_.automation ? TRUE : FALSE, nullptr));
+  window->view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
+                                   "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(window->view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -366,9 +368,9 @@ void GtkApp::post(std::function<void()> work) {
 }
 
 void GtkApp::deliver_event(const EventListener& listener, const nlohmann::json& message) {
-  std::string script = fmt::format(
-      "window.__OSTRELIN_INTERNALS__ && window.__OSTRELIN_INTERNALS__.runCallback({}, {});", listener.handler,
-      message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  std::string script =
+      fmt::format("window.__OSTRELIN_INTERNALS__ && window.__OSTRELIN_INTERNALS__.runCallback({}, {});",
+                  listener.handler, message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   post([this, label = listener.window, script = std::move(script)] {
     if (Window* window = find_window(label)) {
       webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
@@ -382,8 +384,7 @@ int GtkApp::run() {
     if (!setup_) return;
     auto done = setup_(*this);
     if (!done) {
-      std::cerr << "error while running " << options_.config.product_name << ": setup failed: " << done.error()
-                << '\n';
+      std::cerr << "error while running " << options_.config.product_name << ": setup failed: " << done.error() << '\n';
       exit_code_.store(1);
       gtk_main_quit();
     }

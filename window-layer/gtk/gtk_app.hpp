@@ -52,8 +52,8 @@ struct GtkAppOptions {
   AppConfig config;
   const AssetTable* assets = nullptr;
   std::filesystem::path resource_dir;
-  std::vector<std::string> launch_links;  // deep links of this launch
-  bool automation = false;                // allow WebKitWebDriver to drive the window
+  std::vector<std::string> launch_links;                  // deep links of this launch
+  bool automation = false;                                // allow WebKitWebDriver to drive the window
   std::optional<TrustedCertificate> trusted_certificate;  // accepted for its host alone
 };
 

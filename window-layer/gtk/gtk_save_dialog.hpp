@@ -16,8 +16,7 @@ class GtkSaveDialog final : public SaveDialog {
   // called on the main thread.
   explicit GtkSaveDialog(std::function<GtkWindow*(const std::string& label)> parent) : parent_(std::move(parent)) {}
 
-  void show(const SaveDialogRequest& request,
-            std::function<void(std::optional<std::filesystem::path>)> done) override;
+  void show(const SaveDialogRequest& request, std::function<void(std::optional<std::filesystem::path>)> done) override;
 
  private:
   std::function<GtkWindow*(const std::string&)> parent_;

@@ -24,8 +24,10 @@ void ScriptedSaveDialog::show(const SaveDialogRequest& request,
 
 void HeadlessApp::report_dialog(const SaveDialogRequest& request) {
   nlohmann::json filters = nlohmann::json::array();
-  for (const auto& filter : request.filters) filters.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
-  emit("harness-save-dialog", {{"title", request.title}, {"proposedName", request.proposed_name}, {"filters", filters}});
+  for (const auto& filter : request.filters)
+    filters.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
+  emit("harness-save-dialog",
+       {{"title", request.title}, {"proposedName", request.proposed_name}, {"filters", filters}});
 }
 
 void HeadlessApp::emit(std::string_view event, const nlohmann::json& payload) {

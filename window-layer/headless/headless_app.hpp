@@ -18,8 +18,7 @@ class ScriptedSaveDialog final : public SaveDialog {
  public:
   using Report = std::function<void(const SaveDialogRequest&)>;
   explicit ScriptedSaveDialog(Report report) : report_(std::move(report)) {}
-  void show(const SaveDialogRequest& request,
-            std::function<void(std::optional<std::filesystem::path>)> done) override;
+  void show(const SaveDialogRequest& request, std::function<void(std::optional<std::filesystem::path>)> done) override;
 
  private:
   Report report_;

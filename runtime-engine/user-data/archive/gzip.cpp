@@ -15,7 +15,7 @@ constexpr int level = 6;
 constexpr std::size_t block_size = 256 * 1024;
 constexpr std::size_t window = 32 * 1024;
 constexpr std::array<char, 10> gzip_header = {'\x1f', '\x8b', '\x08', '\x00', '\x00',
-                                               '\x00', '\x00', '\x00', '\x00', '\xff'};
+                                              '\x00', '\x00', '\x00', '\x00', '\xff'};
 
 std::size_t max_in_flight() { return 2 * std::max(2u, std::min(8u, std::thread::hardware_concurrency())); }
 

@@ -32,11 +32,11 @@ std::expected<std::optional<user_data::tar::Header>, std::string> next_header(St
 }
 
 // The content of an extended record, with its padding skipped.
-std::expected<std::string, std::string> read_record(StreamReader& reader, std::uint64_t size,
-                                                    ExtendedRecords records) {
+std::expected<std::string, std::string> read_record(StreamReader& reader, std::uint64_t size, ExtendedRecords records) {
   if (size > kMaxExtendedRecord) {
-    return std::unexpected(std::string(records == ExtendedRecords::gnu_long_name ? "archive long name is too long"
-                                                                                 : "archive extended header is too long"));
+    return std::unexpected(std::string(records == ExtendedRecords::gnu_long_name
+                                           ? "archive long name is too long"
+                                           : "archive extended header is too long"));
   }
   std::string content(static_cast<std::size_t>(size), '\0');
   auto got = reader.read_into(content.data(), content.size());
@@ -105,7 +105,8 @@ std::expected<std::size_t, std::string> BudgetedGunzip::read(char* out, std::siz
       break;
     }
     if (code == Z_BUF_ERROR && stream_.avail_in == 0) return std::unexpected(std::string("unexpected end of file"));
-    if (code != Z_OK) return std::unexpected(stream_.msg ? std::string(stream_.msg) : std::string("corrupt deflate stream"));
+    if (code != Z_OK)
+      return std::unexpected(stream_.msg ? std::string(stream_.msg) : std::string("corrupt deflate stream"));
   }
   const std::size_t produced = size - stream_.avail_out;
   budget_left_ -= produced;
@@ -161,8 +162,10 @@ std::expected<std::optional<user_data::tar::Header>, std::string> next_entry(Str
     const bool extended = type == user_data::tar::long_name_type ||
                           (records == ExtendedRecords::gnu_and_pax && (type == 'K' || type == 'x'));
     if (!extended) {
-      if (pax.path) (*header)->name = std::move(*pax.path);
-      else if (long_name) (*header)->name = std::move(*long_name);
+      if (pax.path)
+        (*header)->name = std::move(*pax.path);
+      else if (long_name)
+        (*header)->name = std::move(*long_name);
       if (pax.size) (*header)->size = *pax.size;
       return header;
     }
@@ -216,7 +219,8 @@ std::expected<int, std::string> FolderChain::parent_of(std::string_view path) {
 
 std::expected<std::uint64_t, std::string> unpack_file(StreamReader& reader, int folder, const std::string& name,
                                                       std::uint64_t size, unsigned mode) {
-  common::files::Descriptor file{::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
+  common::files::Descriptor file{
+      ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
   if (!file) return std::unexpected(last_error_text());
   std::uint64_t copied = 0;
   std::expected<std::uint64_t, std::string> result;
@@ -233,7 +237,8 @@ std::expected<std::uint64_t, std::string> unpack_file(StreamReader& reader, int 
     }
     copied += piece->size();
   }
-  if (auto closed = file.close(); !closed && result) result = std::unexpected(common::files::error_text(closed.error()));
+  if (auto closed = file.close(); !closed && result)
+    result = std::unexpected(common::files::error_text(closed.error()));
   if (!result) return result;
   return copied;
 }

@@ -58,8 +58,8 @@ std::expected<void, std::string> copy_content(int fd, std::uint64_t size, Capped
   return {};
 }
 
-std::expected<void, std::string> pack_file(const CollectedFile& file, std::uint64_t& total,
-                                           CappedGzipWriter& writer, std::string& buffer) {
+std::expected<void, std::string> pack_file(const CollectedFile& file, std::uint64_t& total, CappedGzipWriter& writer,
+                                           std::string& buffer) {
   struct stat before {};
   if (::lstat(file.full.c_str(), &before) != 0) return std::unexpected(profile_io_error(last_error()));
   if (!S_ISREG(before.st_mode)) return std::unexpected(std::string(files_changed));

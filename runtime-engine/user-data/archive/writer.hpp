@@ -15,9 +15,9 @@ namespace runtime_engine::user_data {
 
 // The limits of one archive.
 inline constexpr std::size_t max_packed_files = 100'000;
-inline constexpr std::uint64_t max_packed_bytes = 268'435'456;    // sum of the files' sizes
-inline constexpr std::uint64_t max_tar_bytes = 335'544'320;       // uncompressed tar stream
-inline constexpr std::uint64_t max_archive_bytes = 67'108'864;    // compressed archive
+inline constexpr std::uint64_t max_packed_bytes = 268'435'456;  // sum of the files' sizes
+inline constexpr std::uint64_t max_tar_bytes = 335'544'320;     // uncompressed tar stream
+inline constexpr std::uint64_t max_archive_bytes = 67'108'864;  // compressed archive
 
 // One file to pack: its relative path ("/" separators) and its full path.
 struct CollectedFile {
@@ -29,8 +29,7 @@ struct CollectedFile {
 // Links are skipped; an allowed entry with an unsafe name, an allowed special
 // file or the 100,001st file fails the walk with its message.
 std::expected<void, std::string> collect_files(const std::filesystem::path& profile,
-                                               const std::filesystem::path& folder,
-                                               std::vector<CollectedFile>& files);
+                                               const std::filesystem::path& folder, std::vector<CollectedFile>& files);
 
 // One attempt: walk, sort, and pack through the capped writer chain. A file
 // that changes while it is read fails with "浏览器文件在打包期间发生变化".

@@ -7,8 +7,7 @@ namespace {
 using common::json::Read;
 
 template <class Reader>
-auto member(const nlohmann::json& object, const char* key, Reader reader)
-    -> decltype(reader(object)) {
+auto member(const nlohmann::json& object, const char* key, Reader reader) -> decltype(reader(object)) {
   auto found = object.find(key);
   if (found == object.end()) return std::unexpected(common::json::missing_field(key));
   return reader(*found);

@@ -37,11 +37,10 @@ bool one_of(const std::string& component, const std::array<std::string_view, N>&
 }
 
 constexpr std::array<std::string_view, 5> cache_folders = {"cache", "gpucache", "dawncache", "code cache",
-                                                            "shadercache"};
+                                                           "shadercache"};
 constexpr std::array<std::string_view, 2> model_stores = {"optimizationguidemodelsmanifest",
-                                                           "optimization_guide_model_store"};
-constexpr std::array<std::string_view, 3> shader_caches = {"dawnwebgpucache", "graphitedawncache",
-                                                            "dawngraphitecache"};
+                                                          "optimization_guide_model_store"};
+constexpr std::array<std::string_view, 3> shader_caches = {"dawnwebgpucache", "graphitedawncache", "dawngraphitecache"};
 
 }  // namespace
 

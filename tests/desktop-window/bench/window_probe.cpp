@@ -19,9 +19,7 @@
 
 namespace {
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::optional<unsigned long> window_pid(Display* display, Window window, Atom pid_atom) {
   Atom type;
@@ -56,7 +54,7 @@ Window find_window(Display* display, unsigned long pid, Atom pid_atom) {
 }
 
 struct Picture {
-  bool drawn = false;      // some pixel is not black
+  bool drawn = false;  // some pixel is not black
   bool two_colours = false;
 };
 
@@ -79,8 +77,10 @@ Picture look(Display* display, Window window) {
 }
 
 void print_time(const char* name, std::optional<double> at, const char* after) {
-  if (at) std::printf("\"%s\":%.4f%s", name, *at, after);
-  else std::printf("\"%s\":null%s", name, after);
+  if (at)
+    std::printf("\"%s\":%.4f%s", name, *at, after);
+  else
+    std::printf("\"%s\":null%s", name, after);
 }
 
 }  // namespace

@@ -13,15 +13,16 @@ CommandError pairing_failed(std::string message) { return {"AUTOMATION_PAIRING_F
 }  // namespace
 
 Command prepare_automation_session() {
-  return task_command("prepare_automation_session", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
-    OSTRELIN_CO_TRY(auto session_id, read_argument(inv, "sessionId", common::json::read_string));
-    auto& bridge = ctx.states.get<automation_bridge::Bridge>();
-    // Held for the whole body: an exit or an update waits for it, and it waits for them.
-    auto gate = co_await ctx.states.get<AppState>().gate.read();
-    auto nonce = co_await bridge.prepare(std::move(session_id));
-    if (!nonce) co_return reject(pairing_failed(std::move(nonce).error()));
-    co_return OrderedJson(std::move(*nonce));
-  });
+  return task_command("prepare_automation_session",
+                      [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+                        OSTRELIN_CO_TRY(auto session_id, read_argument(inv, "sessionId", common::json::read_string));
+                        auto& bridge = ctx.states.get<automation_bridge::Bridge>();
+                        // Held for the whole body: an exit or an update waits for it, and it waits for them.
+                        auto gate = co_await ctx.states.get<AppState>().gate.read();
+                        auto nonce = co_await bridge.prepare(std::move(session_id));
+                        if (!nonce) co_return reject(pairing_failed(std::move(nonce).error()));
+                        co_return OrderedJson(std::move(*nonce));
+                      });
 }
 
 Command wait_automation_session() {
@@ -60,8 +61,8 @@ Command configure_media_session() {
     OSTRELIN_CO_TRY(auto api_base_url, read_argument(inv, "apiBaseUrl", common::json::read_string));
     OSTRELIN_CO_TRY(auto auth_token, read_argument(inv, "authToken", common::json::read_string));
     auto& bridge = ctx.states.get<automation_bridge::Bridge>();
-    auto configuring = bridge.configure_media(ctx.runtime, std::move(session_id), std::move(api_base_url),
-                                              std::move(auth_token));
+    auto configuring =
+        bridge.configure_media(ctx.runtime, std::move(session_id), std::move(api_base_url), std::move(auth_token));
     auto configured = co_await std::move(configuring);
     if (!configured) co_return reject(CommandError{"MEDIA_CONNECTION_FAILED", std::move(configured).error()});
     co_return OrderedJson(nullptr);

@@ -4,8 +4,8 @@
 #include "apps/desktop/shell/commands/automation.hpp"
 #include "apps/desktop/shell/commands/downloads.hpp"
 #include "apps/desktop/shell/commands/ephemeral_sessions.hpp"
-#include "apps/desktop/shell/commands/exit.hpp"
 #include "apps/desktop/shell/commands/evidence.hpp"
+#include "apps/desktop/shell/commands/exit.hpp"
 #include "apps/desktop/shell/commands/extensions.hpp"
 #include "apps/desktop/shell/commands/health.hpp"
 #include "apps/desktop/shell/commands/links.hpp"
@@ -32,7 +32,8 @@ std::vector<Command> command_table() {
   table.push_back(commands::choose_download_destination());
   table.push_back(commands::list_local_automation_recordings());
   table.push_back(commands::delete_local_automation_recording());
-  for (auto* group : {commands::account_runtime_commands, commands::ephemeral_session_commands, commands::exit_commands}) {
+  for (auto* group :
+       {commands::account_runtime_commands, commands::ephemeral_session_commands, commands::exit_commands}) {
     for (auto& command : group()) table.push_back(std::move(command));
   }
   table.push_back(commands::desktop_update_info());

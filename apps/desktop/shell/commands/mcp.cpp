@@ -4,10 +4,10 @@
 
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "apps/desktop/shell/lib/save_path.hpp"
+#include "apps/desktop/shell/state/mcp_state.hpp"
 #include "common/files.hpp"
 #include "common/utf8.hpp"
 #include "desktop-mcp/api/document.hpp"
-#include "apps/desktop/shell/state/mcp_state.hpp"
 #include "desktop-mcp/media/upload.hpp"
 #include "runtime-engine/user-data/transport.hpp"
 

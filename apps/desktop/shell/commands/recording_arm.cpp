@@ -51,8 +51,11 @@ Command arm_automation_recording() {
     const std::string recording_id = common::uuid_v4().to_string();
     auto folder = recordings_directory(ctx.app, organization_id, user_id);
     if (!folder) co_return reject(folder.error());
-    automation_bridge::Json document = {{"id", recording_id}, {"accountId", account_id}, {"name", name},
-                                        {"platform", platform}, {"sessionId", session_id}};
+    automation_bridge::Json document = {{"id", recording_id},
+                                        {"accountId", account_id},
+                                        {"name", name},
+                                        {"platform", platform},
+                                        {"sessionId", session_id}};
 
     auto& bridge = ctx.states.get<automation_bridge::Bridge>();
     auto arming = bridge.arm_recording(session_id, *folder / (recording_id + ".json"), std::move(document));

@@ -1,9 +1,9 @@
 #include "apps/desktop/shell/commands/updates.hpp"
 
+#include <fmt/format.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fmt/format.h>
 
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "apps/desktop/shell/platform/external_url.hpp"

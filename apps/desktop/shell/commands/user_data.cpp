@@ -8,9 +8,9 @@
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "apps/desktop/shell/state/config.hpp"
 #include "browser-protocol/records.hpp"
+#include "runtime-engine/user-data/client.hpp"
 #include "runtime-engine/user-data/commit_cookie_export.hpp"
 #include "runtime-engine/user-data/restore_guard.hpp"
-#include "runtime-engine/user-data/client.hpp"
 
 namespace shell::commands {
 

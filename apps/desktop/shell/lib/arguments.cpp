@@ -10,10 +10,10 @@ namespace detail {
 
 std::expected<const Json*, OrderedJson> find_argument(const Invocation& invocation, std::string_view key) {
   if (std::holds_alternative<RawBytes>(invocation.payload)) {
-    return std::unexpected(invalid_args(
-        invocation.name, key,
-        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", invocation.name,
-                    key)));
+    return std::unexpected(
+        invalid_args(invocation.name, key,
+                     fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                                 invocation.name, key)));
   }
   const Json& arguments = std::get<Json>(invocation.payload);
   if (!arguments.is_object()) return nullptr;

@@ -7,8 +7,8 @@
 // a bytes payload").
 #pragma once
 
-#include <expected>
 #include <fmt/format.h>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +35,8 @@ using ReadValue = typename std::invoke_result_t<Reader, const Json&>::value_type
 // A required argument. `reader` is one of the value readers
 // (`common::json::read_string`, `browser_protocol::read_lease`, ...).
 template <class Reader>
-std::expected<detail::ReadValue<Reader>, OrderedJson> read_argument(const Invocation& invocation,
-                                                                     std::string_view key, Reader reader) {
+std::expected<detail::ReadValue<Reader>, OrderedJson> read_argument(const Invocation& invocation, std::string_view key,
+                                                                    Reader reader) {
   auto found = detail::find_argument(invocation, key);
   if (!found) return std::unexpected(std::move(found).error());
   if (*found == nullptr) {

@@ -10,8 +10,7 @@ Command immediate_command(std::string_view name, std::function<Outcome(Context&,
   return Command{name, RunMode::immediate, std::move(body), {}};
 }
 
-Command task_command(std::string_view name,
-                     std::function<boost::asio::awaitable<Outcome>(Context&, Invocation)> body) {
+Command task_command(std::string_view name, std::function<boost::asio::awaitable<Outcome>(Context&, Invocation)> body) {
   return Command{name, RunMode::task, {}, std::move(body)};
 }
 
@@ -53,17 +52,16 @@ Dispatcher::Dispatch Dispatcher::dispatch(Invocation invocation, Resolver resolv
     return Dispatch::handled;
   }
 
-  context_.runtime.spawn(
-      [this, &command, invocation = std::move(invocation),
-       resolve = std::move(resolve)]() mutable -> boost::asio::awaitable<void> {
-        Outcome outcome;
-        try {
-          outcome = co_await command.task(context_, std::move(invocation));
-        } catch (const std::exception& e) {
-          outcome = internal_failure(command.name, e.what());
-        }
-        resolve(std::move(outcome));
-      });
+  context_.runtime.spawn([this, &command, invocation = std::move(invocation),
+                          resolve = std::move(resolve)]() mutable -> boost::asio::awaitable<void> {
+    Outcome outcome;
+    try {
+      outcome = co_await command.task(context_, std::move(invocation));
+    } catch (const std::exception& e) {
+      outcome = internal_failure(command.name, e.what());
+    }
+    resolve(std::move(outcome));
+  });
   return Dispatch::handled;
 }
 

@@ -58,8 +58,7 @@ struct Command {
 };
 
 Command immediate_command(std::string_view name, std::function<Outcome(Context&, const Invocation&)> body);
-Command task_command(std::string_view name,
-                     std::function<boost::asio::awaitable<Outcome>(Context&, Invocation)> body);
+Command task_command(std::string_view name, std::function<boost::asio::awaitable<Outcome>(Context&, Invocation)> body);
 
 using Resolver = std::function<void(Outcome)>;
 

@@ -60,8 +60,8 @@ void configure_automation_paths(runtime_engine::BrowserLauncher& launcher, const
   }
 }
 
-std::expected<void, std::string> set_up_runtime(const window_layer::AppHandle& app,
-                                                window_layer::StateRegistry& states, std::ostream& diagnostics) {
+std::expected<void, std::string> set_up_runtime(const window_layer::AppHandle& app, window_layer::StateRegistry& states,
+                                                std::ostream& diagnostics) {
   auto app_data = app.app_data_dir();
   if (!app_data) return std::unexpected(app_data.error());
   reap_ephemeral_folders(*app_data, diagnostics);

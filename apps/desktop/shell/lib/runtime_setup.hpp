@@ -34,7 +34,7 @@ void configure_automation_paths(runtime_engine::BrowserLauncher& launcher, const
 
 // The runtime's start-up steps in order; registers `AppState`. A failure
 // aborts start-up.
-std::expected<void, std::string> set_up_runtime(const window_layer::AppHandle& app,
-                                                window_layer::StateRegistry& states, std::ostream& diagnostics);
+std::expected<void, std::string> set_up_runtime(const window_layer::AppHandle& app, window_layer::StateRegistry& states,
+                                                std::ostream& diagnostics);
 
 }  // namespace shell

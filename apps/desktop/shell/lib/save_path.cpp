@@ -12,7 +12,8 @@ namespace shell {
 namespace asio = boost::asio;
 using Choice = std::optional<std::filesystem::path>;
 
-asio::awaitable<Choice> ask_save_path(window_layer::SaveDialog& dialog, const window_layer::SaveDialogRequest& request) {
+asio::awaitable<Choice> ask_save_path(window_layer::SaveDialog& dialog,
+                                      const window_layer::SaveDialogRequest& request) {
   auto initiation = [&dialog, &request](auto handler) {
     auto shared = std::make_shared<decltype(handler)>(std::move(handler));
     dialog.show(request, [shared](Choice choice) {
@@ -20,8 +21,8 @@ asio::awaitable<Choice> ask_save_path(window_layer::SaveDialog& dialog, const wi
       asio::post(executor, [shared, choice = std::move(choice)]() mutable { (*shared)(std::move(choice)); });
     });
   };
-  Choice choice = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Choice)>(initiation,
-                                                                                            asio::use_awaitable);
+  Choice choice =
+      co_await asio::async_initiate<decltype(asio::use_awaitable), void(Choice)>(initiation, asio::use_awaitable);
   co_return choice;
 }
 

@@ -23,7 +23,7 @@ ShellCore::ShellCore(common::Runtime& runtime, window_layer::AppHandle& app)
     : dispatcher_(Context{runtime, app, states_}, command_table()) {}
 
 std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::Runtime& runtime,
-                                                                         window_layer::AppHandle& app, Config config) {
+                                                                        window_layer::AppHandle& app, Config config) {
   // Many agent or browser connections at once must not starve the program's
   // own work of descriptors.
   if (auto failed = common::descriptors::raise_open_file_limit()) {
@@ -43,8 +43,7 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
 
   // The automation bridge runs from here until the process ends; without it
   // the program does not start.
-  auto bridge =
-      boost::asio::co_spawn(runtime.io(), automation_bridge::Bridge::start(), boost::asio::use_future).get();
+  auto bridge = boost::asio::co_spawn(runtime.io(), automation_bridge::Bridge::start(), boost::asio::use_future).get();
   if (!bridge) return std::unexpected("cannot start the automation bridge: " + bridge.error().message());
   core->states_.manage(std::make_shared<automation_bridge::Bridge>(std::move(*bridge)));
 
@@ -56,8 +55,9 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
   // A folder that cannot be made so is met again, with its own error, by
   // whatever needs it.
   (void)common::files::create_private_folder(*data_dir);
-  auto start_gateway = [&runtime, path = *data_dir / "mcp-connections.json"]()
-      -> boost::asio::awaitable<std::optional<desktop_mcp::Server>> {
+  auto start_gateway = [&runtime,
+                        path = *data_dir /
+                               "mcp-connections.json"]() -> boost::asio::awaitable<std::optional<desktop_mcp::Server>> {
     auto started = co_await desktop_mcp::Server::start(runtime, path);
     if (!started) co_return std::nullopt;
     co_return std::move(*started);

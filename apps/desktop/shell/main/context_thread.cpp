@@ -1,9 +1,9 @@
 #include "apps/desktop/shell/main/context_thread.hpp"
 
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <pthread.h>
 #include <string>
 
 namespace shell {

@@ -12,9 +12,9 @@
 #include "apps/desktop/shell/lib/lifecycle.hpp"
 #include "apps/desktop/shell/lib/setup.hpp"
 #include "apps/desktop/shell/lib/shell_core.hpp"
-#include "apps/desktop/shell/state/exit_state.hpp"
 #include "apps/desktop/shell/main/context_thread.hpp"
 #include "apps/desktop/shell/state/download_state.hpp"
+#include "apps/desktop/shell/state/exit_state.hpp"
 #include "common/process.hpp"
 #include "common/runtime.hpp"
 #include "window-layer/gtk/gtk_app.hpp"
@@ -34,7 +34,8 @@ std::filesystem::path resource_dir(const std::filesystem::path& executable) {
 
 std::vector<std::string> deep_link_schemes(const window_layer::AppConfig& config) {
   std::vector<std::string> schemes;
-  for (const auto& scheme : config.plugins["deep-link"]["desktop"]["schemes"]) schemes.push_back(scheme.get<std::string>());
+  for (const auto& scheme : config.plugins["deep-link"]["desktop"]["schemes"])
+    schemes.push_back(scheme.get<std::string>());
   return schemes;
 }
 
@@ -97,8 +98,10 @@ int run(int argc, char** argv) {
       auto links = window_layer::deep_links_in(request.arguments, schemes);
       GtkApp::post([&window_app, links] { window_app.on_second_launch(links); });
     });
-    if (started) listener = std::move(*started);
-    else std::cerr << "single instance: " << started.error() << '\n';
+    if (started)
+      listener = std::move(*started);
+    else
+      std::cerr << "single instance: " << started.error() << '\n';
   }
 
   common::Runtime runtime;
@@ -122,9 +125,8 @@ int run(int argc, char** argv) {
   });
 
   shell::Dispatcher& dispatcher = (*core)->dispatcher();
-  window_app.set_invoke_handler([&dispatcher](auto call, auto reply) {
-    dispatch_page_call(dispatcher, std::move(call), std::move(reply));
-  });
+  window_app.set_invoke_handler(
+      [&dispatcher](auto call, auto reply) { dispatch_page_call(dispatcher, std::move(call), std::move(reply)); });
   // Downloads of the window "main" go to the destination reserved for their
   // blob address; every other one is cancelled.
   auto& downloads = (*core)->states().get<shell::DownloadState>();
@@ -133,8 +135,9 @@ int run(int argc, char** argv) {
   });
 
   window_app.set_setup([](GtkApp& app_ref) {
-    return shell::run_setup(app_ref.app_data_dir(), app_ref.config(),
-                            [&app_ref](const window_layer::WindowConfig& window) { return app_ref.create_window(window); });
+    return shell::run_setup(
+        app_ref.app_data_dir(), app_ref.config(),
+        [&app_ref](const window_layer::WindowConfig& window) { return app_ref.create_window(window); });
   });
 
   int code = window_app.run();

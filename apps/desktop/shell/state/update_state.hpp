@@ -16,7 +16,7 @@ struct Downloaded {
   updates::UpdateRecord update;
   std::string release_id;  // exactly as the download was asked for
   std::filesystem::path path;
-  std::string sha256;      // 64 lower-case hexadecimal digits
+  std::string sha256;  // 64 lower-case hexadecimal digits
 };
 
 struct UpdateState {

@@ -38,8 +38,10 @@ class ShellFixture : public ::testing::Test {
   void TearDown() override {
     runtime_.stop();
     for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name, value->c_str(), 1);
-      else ::unsetenv(name);
+      if (value)
+        ::setenv(name, value->c_str(), 1);
+      else
+        ::unsetenv(name);
     }
   }
 

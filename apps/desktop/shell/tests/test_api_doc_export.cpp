@@ -16,9 +16,7 @@ TEST(ApiDocExport, GivesTheSavedNameOrTheProposedOne) {
     std::string name;
   };
   const Case cases[] = {
-      {"notes.md", "notes.md"},
-      {"说明.txt", "说明.txt"},
-      {"\xff\xfe.md", "ostrelin-http-api.md"},  // not UTF-8
+      {"notes.md", "notes.md"}, {"说明.txt", "说明.txt"}, {"\xff\xfe.md", "ostrelin-http-api.md"},  // not UTF-8
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -36,7 +34,8 @@ TEST(ApiDocExport, FailsWithoutADocument) {
       std::unexpected(std::string("API document template does not expand: list_accounts has no field serch"));
   auto saved = write_http_api_doc(folder.path() / "api.md", missing);
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), "无法保存 HTTP API 文档：API document template does not expand: list_accounts has no field serch");
+  EXPECT_EQ(saved.error(),
+            "无法保存 HTTP API 文档：API document template does not expand: list_accounts has no field serch");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "api.md"));
 }
 

@@ -30,11 +30,9 @@ TEST(DownloadState, BindingRules) {
   };
   const std::string blob = "blob:ostrelin://localhost/1234";
   const Case cases[] = {
-      {*token, "https://example.com/file", "下载地址无效"},
-      {*token, "BLOB:x", "下载地址无效"},
+      {*token, "https://example.com/file", "下载地址无效"},       {*token, "BLOB:x", "下载地址无效"},
       {*token, "blob:" + std::string(2044, 'x'), "下载地址无效"},  // 2049 bytes
-      {"not-issued", blob, "保存位置已失效，请重新选择"},
-      {*token, blob, ""},
+      {"not-issued", blob, "保存位置已失效，请重新选择"},         {*token, blob, ""},
       {*token, "blob:other", "保存位置已使用，请重新选择"},
   };
   for (const auto& c : cases) {
@@ -98,8 +96,8 @@ TEST(DownloadName, Limits) {
       {"a\\b.png", false},
       {"a\tb.png", false},
       {"a\x7f.png", false},
-      {"a\xc2\x85.png", false},   // U+0085
-      {"a\xc2\xa0.png", true},    // U+00A0
+      {"a\xc2\x85.png", false},  // U+0085
+      {"a\xc2\xa0.png", true},   // U+00A0
       {"图片.png", true},
   };
   for (const auto& c : cases) EXPECT_EQ(shell::commands::valid_download_name(c.name), c.valid) << c.name.substr(0, 20);

@@ -15,13 +15,18 @@ class ExitCommands : public test::ShellFixture {
 
   json request(const std::string& session, bool ephemeral) const {
     const std::string folder = (temp_.path() / session).string();
-    json request = {{"accountId", "acct-" + session}, {"platform", "instagram"}, {"environmentOs", "macos"},
-                    {"fingerprintConfig", json::object()}, {"fingerprintDigest", "sha256:digest"},
-                    {"userDataPath", folder + "/user-data"}, {"cachePath", folder + "/cache"},
-                    {"downloadPath", folder + "/downloads"}, {"connection", {{"mode", "direct"}}},
-                    {"lease", {{"leaseId", "lease-1"}, {"sessionId", session}, {"deviceId", "device-1"},
-                               {"fencingToken", 7}}},
-                    {"headless", true}};
+    json request = {
+        {"accountId", "acct-" + session},
+        {"platform", "instagram"},
+        {"environmentOs", "macos"},
+        {"fingerprintConfig", json::object()},
+        {"fingerprintDigest", "sha256:digest"},
+        {"userDataPath", folder + "/user-data"},
+        {"cachePath", folder + "/cache"},
+        {"downloadPath", folder + "/downloads"},
+        {"connection", {{"mode", "direct"}}},
+        {"lease", {{"leaseId", "lease-1"}, {"sessionId", session}, {"deviceId", "device-1"}, {"fencingToken", 7}}},
+        {"headless", true}};
     if (ephemeral) {
       request["userDataMode"] = "ephemeral";
       request["fingerprintSeed"] = "seed-" + session;

@@ -25,10 +25,10 @@ TEST(FolderSwap, PutsTheNewFolderInPlaceOrSaysWhereTheOldOneIs) {
   const std::error_code busy = std::make_error_code(std::errc::device_or_resource_busy);
   struct Case {
     const char* name;
-    std::error_code exchange;                // none: the real exchange
-    std::set<std::string> failing_moves;     // by the name of the folder moved
+    std::error_code exchange;             // none: the real exchange
+    std::set<std::string> failing_moves;  // by the name of the folder moved
     bool ok;
-    std::string in_folder;                   // what the program folder holds afterwards
+    std::string in_folder;  // what the program folder holds afterwards
     std::string error_start;
     bool names_both_folders;
   };

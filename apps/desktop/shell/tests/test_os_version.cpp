@@ -27,7 +27,8 @@ TEST(OsVersion, ReadsVersionIdOfOsRelease) {
     std::ofstream(temp.path() / "os-release", std::ios::trunc) << c.content;
     EXPECT_EQ(shell::updates::os_version(temp.path() / "os-release"), c.expected) << c.content;
   }
-  EXPECT_EQ(shell::updates::os_version(temp.path() / "missing"), std::unexpected(std::string("No such file or directory")));
+  EXPECT_EQ(shell::updates::os_version(temp.path() / "missing"),
+            std::unexpected(std::string("No such file or directory")));
 }
 
 }  // namespace

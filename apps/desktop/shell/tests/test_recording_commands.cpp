@@ -42,13 +42,14 @@ class RecordingCommands : public test::ShellFixture {
     auto nonce = run(bridge.prepare(session));
     ASSERT_TRUE(nonce);
     client_ = std::make_unique<test::LineClient>(bridge.port(), 10);
-    client_->send_line(json{{"kind", "hello"}, {"nonce", *nonce}, {"origin", automation_bridge::extension_origin()}}.dump());
+    client_->send_line(
+        json{{"kind", "hello"}, {"nonce", *nonce}, {"origin", automation_bridge::extension_origin()}}.dump());
     ASSERT_TRUE(client_->read_line());
   }
 
   static json arm_args(const std::string& account = kAccount, const std::string& organization = kOrg) {
-    return {{"accountId", account}, {"sessionId", kSession}, {"organizationId", organization}, {"userId", kUser},
-            {"name", "登录流程"}, {"platform", "web"}};
+    return {{"accountId", account}, {"sessionId", kSession}, {"organizationId", organization},
+            {"userId", kUser},      {"name", "登录流程"},    {"platform", "web"}};
   }
 
   // Arms through the shell, answering the arming node as the extension would
@@ -72,7 +73,8 @@ class RecordingCommands : public test::ShellFixture {
 };
 
 TEST_F(RecordingCommands, ArmingRefusals) {
-  EXPECT_EQ(call("arm_automation_recording", arm_args("")), std::unexpected(recording_error("invalid length: found 0")));
+  EXPECT_EQ(call("arm_automation_recording", arm_args("")),
+            std::unexpected(recording_error("invalid length: found 0")));
   EXPECT_EQ(call("arm_automation_recording", arm_args()), std::unexpected(recording_error("账号浏览器未运行")));
   add_browser(kSession, runtime_engine::RuntimeStatus::starting);
   EXPECT_EQ(call("arm_automation_recording", arm_args()), std::unexpected(recording_error("账号浏览器未运行")));

@@ -87,7 +87,8 @@ TEST_F(UpdateCommands, RunningAccountBrowserBlocksInstallationUntilItStops) {
   add_browser("a", "", runtime_engine::RuntimeStatus::stopped);
   // The pending download is still there: the installation gets past every
   // check up to the program folder, which a test executable does not have.
-  EXPECT_EQ(call("install_desktop_update"), std::unexpected(shell::OrderedJson("此安装位置不支持自动更新，请手动下载安装")));
+  EXPECT_EQ(call("install_desktop_update"),
+            std::unexpected(shell::OrderedJson("此安装位置不支持自动更新，请手动下载安装")));
 }
 
 }  // namespace

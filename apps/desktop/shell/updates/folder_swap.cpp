@@ -27,7 +27,7 @@ const FolderRenames& system_renames() {
   static const FolderRenames renames{
       [](const fs::path& from, const fs::path& to) {
         return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0 ? std::error_code()
-                                                                                              : last_error();
+                                                                                               : last_error();
       },
       [](const fs::path& from, const fs::path& to) {
         return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : last_error();
@@ -47,8 +47,8 @@ std::expected<fs::path, std::string> swap_folder(const fs::path& replacement, co
   const auto placed = renames.move(replacement, folder);
   if (!placed) return previous;
   if (auto restored = renames.move(previous, folder)) {
-    return std::unexpected(fmt::format("{}；旧的安装目录未能移回原处 {}，现在位于 {}：{}", failed(placed), folder.string(),
-                                       previous.string(), common::files::error_text(restored)));
+    return std::unexpected(fmt::format("{}；旧的安装目录未能移回原处 {}，现在位于 {}：{}", failed(placed),
+                                       folder.string(), previous.string(), common::files::error_text(restored)));
   }
   return std::unexpected(failed(placed));
 }

@@ -16,7 +16,8 @@ using nlohmann::json;
 
 std::expected<std::string, std::string> text_member(const json& object, std::string_view key) {
   auto found = object.find(key);
-  if (found == object.end()) return std::unexpected(fmt::format("the `{}` field was not set on the updater response", key));
+  if (found == object.end())
+    return std::unexpected(fmt::format("the `{}` field was not set on the updater response", key));
   if (!found->is_string()) return std::unexpected(fmt::format("invalid updater response: `{}` is not a string", key));
   return found->get<std::string>();
 }
@@ -26,10 +27,12 @@ std::expected<std::string, std::string> text_member(const json& object, std::str
 std::expected<const json*, std::string> package_entry(const json& manifest) {
   auto platforms = manifest.find("platforms");
   if (platforms == manifest.end()) return &manifest;
-  if (!platforms->is_object()) return std::unexpected(std::string("invalid updater response: `platforms` is not an object"));
+  if (!platforms->is_object())
+    return std::unexpected(std::string("invalid updater response: `platforms` is not an object"));
   auto entry = platforms->find(kManifestTarget);
   if (entry == platforms->end() || !entry->is_object()) {
-    return std::unexpected(fmt::format("the platform `{}` was not found in the response `platforms` object", kManifestTarget));
+    return std::unexpected(
+        fmt::format("the platform `{}` was not found in the response `platforms` object", kManifestTarget));
   }
   return &*entry;
 }
@@ -45,7 +48,8 @@ std::expected<std::optional<UpdateRecord>, std::string> read_manifest(int status
   json manifest;  // null, refused below, when nested too deeply
   if (common::json::within_nesting_limit(body)) manifest = json::parse(body, nullptr, false);
   if (manifest.is_discarded() || !manifest.is_object()) {
-    return std::unexpected(std::string("Could not fetch a valid release JSON from the remote: the answer is not a JSON object"));
+    return std::unexpected(
+        std::string("Could not fetch a valid release JSON from the remote: the answer is not a JSON object"));
   }
   auto version_text = text_member(manifest, manifest.contains("version") ? "version" : "name");
   if (!version_text) return std::unexpected(version_text.error());
@@ -63,9 +67,11 @@ std::expected<std::optional<UpdateRecord>, std::string> read_manifest(int status
   auto signature = text_member(**entry, "signature");
   if (!signature) return std::unexpected(signature.error());
   auto url = common::url::parse(*url_text);
-  if (!url) return std::unexpected(fmt::format("invalid update package address: {}", common::url::to_string(url.error())));
+  if (!url)
+    return std::unexpected(fmt::format("invalid update package address: {}", common::url::to_string(url.error())));
 
-  if (common::semver::compare(*offered, *running) != std::strong_ordering::greater) return std::optional<UpdateRecord>{};
+  if (common::semver::compare(*offered, *running) != std::strong_ordering::greater)
+    return std::optional<UpdateRecord>{};
   UpdateRecord record;
   record.version = std::string(offered_text);
   record.download_url = url->href();

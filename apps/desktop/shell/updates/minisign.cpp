@@ -67,7 +67,8 @@ std::expected<void, std::string> verify(const PublicKey& key, std::string_view d
     return invalid();
   }
   std::string algorithm = signature->substr(0, 2);
-  if (algorithm != "ED" && algorithm != "Ed") return std::unexpected(std::string("unsupported update signature algorithm"));
+  if (algorithm != "ED" && algorithm != "Ed")
+    return std::unexpected(std::string("unsupported update signature algorithm"));
   if (std::memcmp(signature->data() + 2, key.key_id.data(), 8) != 0) {
     return std::unexpected(std::string("update signature was made with another key"));
   }
@@ -80,14 +81,15 @@ std::expected<void, std::string> verify(const PublicKey& key, std::string_view d
                        reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), nullptr, 0);
   }
   std::string_view message = algorithm == "ED" ? std::string_view(signed_data) : data;
-  if (crypto_sign_verify_detached(data_signature, reinterpret_cast<const std::uint8_t*>(message.data()),
-                                  message.size(), key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(data_signature, reinterpret_cast<const std::uint8_t*>(message.data()), message.size(),
+                                  key.key.data()) != 0) {
     return std::unexpected(std::string("update signature does not match the package"));
   }
 
   std::string comment_message(reinterpret_cast<const char*>(data_signature), crypto_sign_BYTES);
   comment_message += lines[2].substr(kTrustedPrefix.size());
-  if (crypto_sign_verify_detached(bytes(*global), bytes(comment_message), comment_message.size(), key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(bytes(*global), bytes(comment_message), comment_message.size(), key.key.data()) !=
+      0) {
     return std::unexpected(std::string("update signature's trusted comment does not verify"));
   }
   return {};

@@ -24,8 +24,10 @@ std::string unquote(std::string_view value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     char c = value[i];
     if (quote == '\'') {
-      if (c == '\'') quote = 0;
-      else out += c;
+      if (c == '\'')
+        quote = 0;
+      else
+        out += c;
     } else if (c == '\\' && i + 1 < value.size() &&
                (quote == 0 || std::string_view("\"\\$`").find(value[i + 1]) != std::string_view::npos)) {
       out += value[++i];

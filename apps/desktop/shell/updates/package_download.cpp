@@ -24,9 +24,9 @@ std::expected<void, std::string> verify_package(const std::string& package, cons
 }
 
 boost::asio::awaitable<std::expected<std::string, std::string>> download_package(common::Runtime& runtime,
-                                                                                  const UpdateRecord& update,
-                                                                                  const std::string& public_key,
-                                                                                  const ProgressReport& report) {
+                                                                                 const UpdateRecord& update,
+                                                                                 const std::string& public_key,
+                                                                                 const ProgressReport& report) {
   auto address = common::url::parse(update.download_url);
   if (!address || (address->scheme != "https" && address->scheme != "http")) {
     co_return std::unexpected(std::string("update package address must use HTTPS"));

@@ -26,9 +26,9 @@ using ProgressReport = std::function<void(std::uint64_t downloaded, std::optiona
 // verifies the package against `public_key` (Base64 of the minisign key
 // document). Answers the package bytes only when the signature verifies.
 boost::asio::awaitable<std::expected<std::string, std::string>> download_package(common::Runtime& runtime,
-                                                                                  const UpdateRecord& update,
-                                                                                  const std::string& public_key,
-                                                                                  const ProgressReport& report);
+                                                                                 const UpdateRecord& update,
+                                                                                 const std::string& public_key,
+                                                                                 const ProgressReport& report);
 
 // Checks `package` against the update's signature with `public_key`.
 std::expected<void, std::string> verify_package(const std::string& package, const UpdateRecord& update,

@@ -28,7 +28,9 @@ struct WriteFree {
   void operator()(archive* a) const { archive_write_free(a); }
 };
 
-std::string system_text(int error) { return common::files::error_text(std::error_code(error, std::generic_category())); }
+std::string system_text(int error) {
+  return common::files::error_text(std::error_code(error, std::generic_category()));
+}
 
 // A path inside the archive that stays inside the folder it is unpacked into.
 bool contained(std::string_view name) {
@@ -40,7 +42,9 @@ bool contained(std::string_view name) {
 }
 
 std::expected<void, std::string> unpack(std::string_view package, const fs::path& into) {
-  auto fail = [](archive* a) { return std::unexpected(fmt::format("更新包解压失败：{}", archive_error_string(a) ? archive_error_string(a) : "")); };
+  auto fail = [](archive* a) {
+    return std::unexpected(fmt::format("更新包解压失败：{}", archive_error_string(a) ? archive_error_string(a) : ""));
+  };
   std::unique_ptr<archive, ReadFree> reader(archive_read_new());
   std::unique_ptr<archive, WriteFree> writer(archive_write_disk_new());
   if (!reader || !writer) return std::unexpected(std::string("更新包解压失败"));
@@ -62,7 +66,8 @@ std::expected<void, std::string> unpack(std::string_view package, const fs::path
       archive_entry_set_hardlink(entry, (into / link).c_str());
     }
     mode_t type = archive_entry_filetype(entry);
-    if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) return std::unexpected(std::string(kInvalidPackageText));
+    if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+      return std::unexpected(std::string(kInvalidPackageText));
     if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) return fail(writer.get());
     const void* block = nullptr;
     size_t size = 0;
@@ -80,17 +85,18 @@ std::expected<void, std::string> unpack(std::string_view package, const fs::path
 }
 
 bool regular_file(const fs::path& path) {
-  struct stat info{};
+  struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool executable_file(const fs::path& path) {
-  struct stat info{};
+  struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR);
 }
 
 fs::path sibling(const fs::path& folder, std::string_view role) {
-  return folder.parent_path() / fmt::format(".{}.{}-{}", folder.filename().string(), role, common::uuid_v4().to_simple());
+  return folder.parent_path() /
+         fmt::format(".{}.{}-{}", folder.filename().string(), role, common::uuid_v4().to_simple());
 }
 
 }  // namespace

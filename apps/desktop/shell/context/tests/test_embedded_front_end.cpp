@@ -49,7 +49,8 @@ TEST(EmbeddedFrontEnd, StartPageComesWithTheWindowPolicy) {
   const std::string host(kServiceHost);
   std::string expected_start =
       "default-src 'self'; img-src 'self' asset: data: blob: https:; style-src 'self' 'unsafe-inline'; "
-      "connect-src 'self' https: https://" + host + " wss://" + host +
+      "connect-src 'self' https: https://" +
+      host + " wss://" + host +
       "; media-src 'self' blob: https:; frame-src 'self' blob: https:; script-src 'self' 'sha256-";
   ASSERT_TRUE(page->content_security_policy);
   EXPECT_TRUE(page->content_security_policy->starts_with(expected_start)) << *page->content_security_policy;
