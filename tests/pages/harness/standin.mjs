@@ -39,13 +39,14 @@ export class Standin {
 
   /**
    * Starts a stand-in that lives at most `lifetimeSeconds`; with `httpsPort`
-   * and `certDir`, on that port with that certificate.
+   * and `certDir`, on that port with that certificate; with `demo`, holding
+   * the demo organisation.
    */
-  static async start({ lifetimeSeconds, httpsPort, certDir }) {
+  static async start({ lifetimeSeconds, httpsPort, certDir, demo = false }) {
     const folder = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-standin-'));
     const fixed = httpsPort === undefined ? [] : ['--https-port', String(httpsPort), '--cert-dir', certDir];
     const child = spawn(process.execPath, [SERVER, '--state-dir', folder, '--watch-stdin',
-      '--lifetime-seconds', String(lifetimeSeconds), ...fixed], { detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
+      '--lifetime-seconds', String(lifetimeSeconds), ...fixed, ...(demo ? ['--demo'] : [])], { detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
     trackGroup(child.pid);
     try {
       const ports = JSON.parse(await firstLine(child));

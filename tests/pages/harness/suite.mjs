@@ -107,7 +107,8 @@ export class PageSession {
  * Declares the file's shared pieces (started before its first test, ended
  * after its last) and returns {open, standin, settings}. `standin` options:
  * httpsPort and certDir bind the stand-in to a given port and certificate
- * (the build's demo service; such a test holds the lock "demo_service").
+ * (the build's demo service; such a test holds the lock "demo_service");
+ * demo starts it holding the demo organisation.
  */
 export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
   const config = settings();

@@ -1,4 +1,5 @@
 // An account as the service lists it, and the texts the pages show for it.
+import { id, listOf, number, oneOf, optionalText, readWith, record, text, textOrNull, texts } from "../api/read";
 
 export type AccountState = "available" | "in_use" | "recovering" | "proxy_error" | "archived";
 export type EnvironmentOs = "windows" | "macos";
@@ -97,3 +98,54 @@ export function updatedAtText(value: string): string {
   const date = new Date(value);
   return Number.isNaN(date.getTime()) ? "—" : UPDATED_AT.format(date);
 }
+
+// ---- reading the service's answers ----------------------------------------------
+
+const locale = record({ primary: optionalText(), languages: texts().optional(), source: optionalText() });
+const timezone = record({ id: optionalText(), source: optionalText() });
+const geolocation = record({ source: optionalText(), country: optionalText(), city: optionalText(), ip: optionalText() });
+
+const fingerprintConfigSchema = record({
+  locale: locale.optional().catch(undefined),
+  timezone: timezone.optional().catch(undefined),
+  geolocation: geolocation.optional().catch(undefined),
+}).catch({});
+
+const occupantSchema = record({
+  type: text(),
+  displayName: textOrNull(),
+  email: textOrNull(),
+  automationRunId: textOrNull(),
+})
+  .nullable()
+  .catch(null);
+
+/** An account with every field the pages read; unknown states and systems stay as sent (or empty). */
+export const accountSchema = record({
+  id: id(),
+  displayName: text(),
+  platform: text(),
+  environmentOs: text(),
+  groupId: textOrNull(),
+  state: text(),
+  accessRole: text(),
+  occupiedBy: occupantSchema,
+  connectionMode: oneOf(["direct", "proxy"], "direct"),
+  networkProfileId: textOrNull(),
+  fingerprintMode: oneOf(["fixed", "per_session"], "fixed"),
+  userDataMode: oneOf(["persistent", "ephemeral"], "persistent"),
+  fingerprintConfig: fingerprintConfigSchema,
+  fingerprintDigest: text(),
+  currentUserDataRevision: number(),
+  updatedAt: text(),
+});
+
+const accountPageSchema = record({
+  items: listOf(accountSchema),
+  total: number(),
+  nextCursor: textOrNull(),
+});
+
+export const readAccount = (answer: unknown): Account => readWith(accountSchema, answer, "账号") as Account;
+export const readAccountPage = (answer: unknown): AccountPage =>
+  accountPageSchema.catch({ items: [], total: 0, nextCursor: null }).parse(answer) as AccountPage;

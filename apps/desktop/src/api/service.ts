@@ -1,7 +1,10 @@
 // The service operations shared by the pages. Bodies and answers belong to the
 // page that uses each one; this module fixes methods, paths and query keys.
 import { timeoutSignal } from "../foundation/timeout";
+import { readAccount, readAccountPage, type Account, type AccountPage } from "../accounts/accountRecord";
+import { readProxyList, type ProxyRecord } from "../proxies/proxyRecord";
 import { jsonBody, request } from "./client";
+import { withId } from "./read";
 import { pathSegment as seg } from "./pathSegment";
 
 type Fields = Record<string, unknown>;
@@ -46,9 +49,12 @@ export function accountListPath(query: AccountListQuery = {}): string {
   return text ? `/accounts?${text}` : "/accounts";
 }
 
+// Accounts are read into complete records where they enter the program.
 export const accountsApi = {
-  list: <T = unknown>(query?: AccountListQuery) => request<T>(accountListPath(query)),
-  get: <T = unknown>(id: string) => request<T>(`/accounts/${seg(id)}`),
+  list: async <T = AccountPage>(query?: AccountListQuery): Promise<T> =>
+    readAccountPage(await request(accountListPath(query))) as unknown as T,
+  get: async <T = Account>(id: string): Promise<T> =>
+    readAccount(withId(id, await request(`/accounts/${seg(id)}`))) as unknown as T,
   create: <T = unknown>(fields: Fields) => post<T>("/accounts", fields),
   update: <T = unknown>(id: string, fields: Fields) => patch<T>(`/accounts/${seg(id)}`, fields),
   archive: <T = unknown>(id: string) => post<T>(`/accounts/${seg(id)}/archive`),
@@ -118,7 +124,7 @@ export const leasesApi = {
 // ---- proxies ---------------------------------------------------------------------
 
 export const proxiesApi = {
-  list: <T = unknown>() => request<T>("/network-profiles"),
+  list: async <T = { items: ProxyRecord[] }>(): Promise<T> => readProxyList(await request("/network-profiles")) as unknown as T,
   create: <T = unknown>(fields: Fields) => post<T>("/network-profiles", fields),
   update: <T = unknown>(id: string, fields: Fields) => patch<T>(`/network-profiles/${seg(id)}`, fields),
   remove: <T = unknown>(id: string) => remove<T>(`/network-profiles/${seg(id)}`),

@@ -4,6 +4,7 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 
 import { groupsApi } from "../api/service";
+import { readGroupTree } from "./groupRecord";
 import { moveGroup, type Group } from "./groupTree";
 import type { GroupMove } from "./dropZone";
 
@@ -14,7 +15,7 @@ const FRESH_MS = 30_000;
 export function useGroupTree() {
   return useQuery({
     queryKey: GROUP_TREE_KEY,
-    queryFn: async () => (await groupsApi.tree<{ items: Group[] }>()).items,
+    queryFn: async () => readGroupTree(await groupsApi.tree()),
     staleTime: FRESH_MS,
   });
 }

@@ -1,5 +1,6 @@
 // A proxy as the service lists it under "/network-profiles", and the
 // connection record the shell's commands take for it.
+import { id, listOf, number, oneOf, record, text, textOrNull } from "../api/read";
 import type { ConnectionConfig } from "../foundation/shellRecords";
 
 export type ProxyType = "http" | "https" | "socks5";
@@ -62,3 +63,28 @@ export function filterProxies<P extends ProxyRecord>(proxies: readonly P[], quer
   const wanted = query.trim().toLowerCase();
   return wanted ? proxies.filter((proxy) => proxySearchText(proxy).includes(wanted)) : [...proxies];
 }
+
+// ---- reading the service's answers ----------------------------------------------
+
+/**
+ * A proxy with the defaults of the shell's connection record: revision 1, an
+ * empty type and host, port 0, no credentials; no authentication, no
+ * expected exit, no bound accounts.
+ */
+const proxySchema = record({
+  id: id(),
+  revision: number(1),
+  type: text(),
+  host: text(),
+  port: number(0),
+  authType: oneOf(["none", "username_password"], "none"),
+  username: textOrNull(),
+  password: textOrNull(),
+  expectedExit: record({ country: text() }).nullable().catch(null),
+  accountCount: number(0),
+  updatedAt: text(),
+});
+
+/** The proxies of a {"items": [...]} answer. */
+export const readProxyList = (answer: unknown): { items: ProxyRecord[] } =>
+  record({ items: listOf(proxySchema) }).catch({ items: [] }).parse(answer) as { items: ProxyRecord[] };

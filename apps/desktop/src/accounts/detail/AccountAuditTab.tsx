@@ -2,26 +2,18 @@
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 
+import { readAuditPage } from "../../organisation/audit/auditRecords";
 import { auditEventsApi } from "../../api/service";
 import { updatedAtText } from "../accountRecord";
 import { currentCursor, FIRST_PAGE, nextPage, previousPage } from "../pagingStack";
 import { auditActionLabel, auditResultLabel } from "./detailTabs";
-
-interface AuditEvent {
-  id: string;
-  occurredAt: string;
-  action: string;
-  actorName?: string;
-  actorEmail?: string;
-  result: string;
-}
 
 export function AccountAuditTab({ accountId }: { accountId: string }) {
   const [stack, setStack] = useState(FIRST_PAGE);
   const cursor = currentCursor(stack);
   const events = useQuery({
     queryKey: ["audit-events", "account", accountId, cursor],
-    queryFn: () => auditEventsApi.forTarget<{ items: AuditEvent[]; nextCursor?: string | null }>("account", accountId, cursor),
+    queryFn: async () => readAuditPage(await auditEventsApi.forTarget("account", accountId, cursor)),
   });
   const forbidden = events.error && "status" in events.error && events.error.status === 403;
 
@@ -48,7 +40,7 @@ export function AccountAuditTab({ accountId }: { accountId: string }) {
             <li key={event.id} className="audit-entry">
               <span className="audit-action">{auditActionLabel(event.action)}</span>
               <span className="audit-actor">
-                {event.actorName ?? "系统"}
+                {event.actorName || "系统"}
                 {event.actorEmail ? <span className="account-subline"> {event.actorEmail}</span> : null}
               </span>
               <span className="audit-time">{updatedAtText(event.occurredAt)}</span>

@@ -2,6 +2,8 @@
 // keeps no state; the agent tool executor receives the whole object.
 import { jsonBody, request } from "../../api/client";
 import { pathSegment as seg } from "../../api/pathSegment";
+import { withId } from "../../api/read";
+import { readScript, readScriptList } from "./scriptRecord";
 import { timeoutSignal } from "../../foundation/timeout";
 import type { AutomationGraph, NodeTypeDefinition, RunInputs } from "../graph/graphTypes";
 import { scriptDisplayVersion } from "../graph/scriptDisplayVersion";
@@ -92,20 +94,20 @@ export interface TaskBody {
 }
 
 export const automationApi = {
-  listAutomationScripts: () => get<ItemsPage<AutomationScript>>("/automation/scripts"),
+  listAutomationScripts: async () => readScriptList(await get("/automation/scripts")) as ItemsPage<AutomationScript>,
   getAutomationScript: async (id: string, version?: number) =>
-    get<AutomationScript>(withQuery(await script(id), [["version", version || undefined]])),
-  createAutomationScript: (body: ScriptBody) => send<AutomationScript>("POST", "/automation/scripts", body),
-  createAutomationScriptIdempotent: (body: ScriptBody & { requestId: string }) =>
-    send<AutomationScript>("POST", "/automation/scripts", body),
+    readScript(withId(id, await get(withQuery(await script(id), [["version", version || undefined]])))),
+  createAutomationScript: async (body: ScriptBody) => readScript(await send("POST", "/automation/scripts", body)),
+  createAutomationScriptIdempotent: async (body: ScriptBody & { requestId: string }) =>
+    readScript(await send("POST", "/automation/scripts", body)),
   publishAutomationScript: async (id: string, graph: AutomationGraph, name: string) =>
-    send<AutomationScript>("PUT", await script(id), { graph, name }),
+    readScript(await send("PUT", await script(id), { graph, name })),
   deleteAutomationScript: async (id: string) => send<void>("DELETE", await script(id)),
   listAutomationScriptReferences: async (id: string) =>
     get<ItemsPage<AutomationScriptReference>>(`${await script(id)}/references`),
   listAutomationVersions: async (id: string) => get<ItemsPage<AutomationScriptVersion>>(`${await script(id)}/versions`),
   copyAutomationScript: async (id: string, body: ScriptBody & { version: number }) =>
-    send<AutomationScript>("POST", `${await script(id)}/copy`, body),
+    readScript(await send("POST", `${await script(id)}/copy`, body)),
   submitPublicScript: async (id: string, description: string) =>
     send<PublicSubmission>("POST", `${await script(id)}/public`, { description, acknowledged: true }),
   listPublicSubmissions: (offset = 0, filters: PublicSubmissionFilters = {}) =>

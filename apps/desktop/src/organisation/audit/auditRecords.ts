@@ -1,5 +1,6 @@
 // The audit log's records and service requests.
 import { request } from "../../api/client";
+import { boolean, id, listOf, record, text, textOrNull } from "../../api/read";
 
 export interface AuditEvent {
   id: string;
@@ -28,7 +29,28 @@ export interface AuditPageAnswer {
 
 export const AUDIT_FILTERS_KEY = ["audit-event-filters"] as const;
 
+const eventSchema = record({
+  id: id(),
+  occurredAt: text(),
+  action: text(),
+  actorName: textOrNull(),
+  actorEmail: textOrNull(),
+  targetType: text(),
+  targetId: textOrNull(),
+  targetName: textOrNull(),
+  targetExists: boolean(false),
+  targetArchived: boolean(false),
+  result: text(),
+});
+
+const actorSchema = record({ id: id(), name: textOrNull(), email: textOrNull() });
+
+/** A page of audit events as the pages read it (the account's audit tab too). */
+export const readAuditPage = (answer: unknown): AuditPageAnswer =>
+  record({ items: listOf(eventSchema), nextCursor: textOrNull() }).catch({ items: [], nextCursor: null }).parse(answer);
+
 export const auditApi = {
-  events: (query: string) => request<AuditPageAnswer>(`/audit-events?${query}`),
-  filters: () => request<{ actors: AuditActor[] }>("/audit-events/filters"),
+  events: async (query: string) => readAuditPage(await request(`/audit-events?${query}`)),
+  filters: async (): Promise<{ actors: AuditActor[] }> =>
+    record({ actors: listOf(actorSchema) }).catch({ actors: [] }).parse(await request("/audit-events/filters")),
 };

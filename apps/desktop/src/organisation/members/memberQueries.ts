@@ -3,7 +3,7 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 
 import { invitationsApi, membersApi } from "../../api/service";
-import type { AccessEntry, CreatedInvitation, MemberRecord, OpenInvitation } from "./memberRecords";
+import { readMembers, readOpenInvitations, type AccessEntry, type CreatedInvitation } from "./memberRecords";
 
 export const MEMBERS_KEY = ["members"] as const;
 export const INVITATIONS_KEY = ["member-invitations"] as const;
@@ -11,14 +11,14 @@ export const accessKey = (userId: string) => ["member-account-access", userId] a
 const ACCOUNTS_KEY = ["accounts"] as const;
 
 export function useMembersQuery() {
-  return useQuery({ queryKey: MEMBERS_KEY, queryFn: () => membersApi.list<{ items: MemberRecord[] }>() });
+  return useQuery({ queryKey: MEMBERS_KEY, queryFn: async () => readMembers(await membersApi.list()) });
 }
 
 /** Open invitations; asked only for managers. */
 export function useInvitationsQuery(enabled: boolean) {
   return useQuery({
     queryKey: INVITATIONS_KEY,
-    queryFn: () => invitationsApi.list<{ items: OpenInvitation[] }>(),
+    queryFn: async () => readOpenInvitations(await invitationsApi.list()),
     enabled,
   });
 }

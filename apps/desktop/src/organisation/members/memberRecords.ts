@@ -1,4 +1,5 @@
 // The records of the members page and how its search text picks from them.
+import { listOf, optionalText, record, text, z } from "../../api/read";
 import { roleLabel } from "../roles";
 
 export interface MemberRecord {
@@ -91,3 +92,29 @@ export function dateText(value: string): string {
   const date = new Date(value);
   return Number.isNaN(date.getTime()) ? value : DAY.format(date);
 }
+
+// ---- reading the service's answers ----------------------------------------------
+
+const memberSchema = record({
+  userId: z.string(),
+  displayName: text(),
+  email: text(),
+  role: text(),
+  status: text(),
+  joinedAt: text(),
+});
+
+const invitationSchema = record({
+  id: z.string(),
+  email: text(),
+  role: text(),
+  expiresAt: text(),
+  invitedBy: text(),
+  code: optionalText(),
+  deliveryStatus: optionalText(),
+});
+
+export const readMembers = (answer: unknown): { items: MemberRecord[] } =>
+  record({ items: listOf(memberSchema) }).catch({ items: [] }).parse(answer);
+export const readOpenInvitations = (answer: unknown): { items: OpenInvitation[] } =>
+  record({ items: listOf(invitationSchema) }).catch({ items: [] }).parse(answer);
