@@ -130,6 +130,33 @@ test('editor: a direct account is created with the configuration of its lookup; 
   await page.getByRole('button', { name: '东京店', exact: true }).waitFor();
 });
 
+test('editor: a failed exit-IP lookup is shown and keeps 创建账号 disabled; a proxy list that fails to load says so', async (t) => {
+  await suite.standin.data({ exitLookup: null });
+  const { page, session } = await open(t, '/accounts/new');
+  await page.getByText(/^无法获取完整的当前 IP 信息，请重新检测。检测详情：/).waitFor();
+  await page.getByPlaceholder('例如：品牌旗舰店').fill('东京店');
+  await page.getByRole('button', { name: '平台' }).click();
+  await page.getByRole('option', { name: /Shop/ }).click();
+  assert.equal(await page.getByRole('button', { name: '创建账号' }).isDisabled(), true);
+  assert.equal(await page.getByRole('button', { name: '重新检测' }).isDisabled(), false);
+  await session.shot('editor-lookup-failed');
+
+  // The lookup works again: 重新检测 finds the exit and the account can be created.
+  await suite.standin.data({ exitLookup: EXIT });
+  await page.getByRole('button', { name: '重新检测' }).click();
+  await page.getByText('当前 IP：203.0.113.9，检测结果将在创建时保存').waitFor();
+  assert.equal(await page.getByRole('button', { name: '创建账号' }).isDisabled(), false);
+
+  // The proxy list cannot be read (the read and its one retry fail): choosing "使用代理" says so and offers 重试.
+  await suite.standin.queue('GET', '/api/v1/network-profiles', ...Array(2).fill({ status: 500, json: { message: '代理服务暂时不可用' } }));
+  const failing = await open(t, '/accounts/new', { label: 'proxy-list-failed' });
+  await failing.page.getByLabel('使用代理').check();
+  await failing.page.getByRole('alert').filter({ hasText: '代理列表加载失败：代理服务暂时不可用' }).waitFor();
+  await failing.session.shot('editor-proxy-list-failed');
+  await failing.page.getByRole('alert').getByRole('button', { name: '重试' }).click();
+  await failing.page.getByText('暂无代理，请先在代理管理中添加，或选择直连。').waitFor();
+});
+
 test('editor: an account in use keeps its fingerprint mode and data policy locked and unsent', async (t) => {
   const { accounts } = await suite.standin.seed({ accounts: [
     { organizationId: organization.id, displayName: '运行中', state: 'in_use', fingerprintMode: 'per_session', userDataMode: 'ephemeral' },

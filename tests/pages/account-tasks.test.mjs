@@ -223,6 +223,38 @@ test('a local run that pauses at a takeover is completed through "核对并继�
   await session.shot('resumed-run-completed');
 });
 
+test('a resume whose run then fails stops offering "核对并继续" and says why', async (t) => {
+  const { owner, accountId, check, call } = await organisation();
+  const local = await call('POST', TASKS, {
+    accountId, scriptId: check.id, inputs: {}, executionTarget: 'local', versionPolicy: 'latest', scriptVersion: 0,
+  });
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(owner), label: 'failed-resume' });
+  const { page, bridge } = session;
+  scriptLocalRoad(bridge);
+  // The click before the takeover finishes; the step after it meets a lost browser.
+  bridge.answer('execute_automation_node', { value: { state: 'finished', output: {} } },
+    { reject: { code: 'AUTOMATION_COMMAND_FAILED', message: '浏览器连接中断' } });
+  bridge.answer('start_account', { hold: true }).answer('stop_account', { value: null });
+  await session.goto(`/accounts/${accountId}?tab=automation`);
+
+  await page.getByRole('button', { name: '立即运行' }).click();
+  const start = await bridge.held('start_account');
+  start.release({ value: snapshotOf(accountId, start.args.request.lease, 'running') });
+  await page.getByRole('button', { name: '核对并继续' }).click();
+  const resume = page.getByRole('dialog', { name: '继续执行' });
+  await resume.getByRole('button', { name: '已核对，继续执行' }).click();
+
+  await resume.waitFor({ state: 'detached' });
+  await page.getByRole('alert').filter({ hasText: '浏览器连接中断' }).waitFor();
+  await page.getByRole('button', { name: '立即运行' }).waitFor();
+  assert.equal(await page.getByRole('button', { name: '核对并继续' }).count(), 0);
+  await page.getByRole('cell', { name: '执行失败' }).waitFor();
+  const { items: [run] } = await call('GET', `${TASKS}/${local.id}/runs`);
+  assert.equal(run.state, 'failed');
+  assert.equal(await page.getByRole('status').filter({ hasText: '任务已暂停' }).count(), 0);
+  await session.shot('failed-resume-run-over');
+});
+
 test('a scheduled local task that pauses is handed over by the frame and resumed on its account', async (t) => {
   const { owner, accountId, check, call } = await organisation();
   const task = await call('POST', TASKS, {

@@ -256,7 +256,8 @@ test('recover asks for the old browser to be stopped; the detail page rewrites t
   const events = Array.from({ length: 21 }, (_, n) => ({
     id: `e${n}`, organizationId: organization.id, occurredAt: new Date(Date.UTC(2026, 11, 1, 8, n)).toISOString(),
     action: n === 0 ? 'account.lease.recovery' : 'account.update', targetType: 'account', targetId: id, targetName: '待恢复号',
-    result: 'success', ...(n === 0 ? {} : { actorName: '甲', actorEmail: 'a@example.test' }),
+    // The service's own event carries an empty actor name: it reads "系统".
+    result: 'success', ...(n === 0 ? { actorName: '' } : { actorName: '甲', actorEmail: 'a@example.test' }),
   }));
   await suite.standin.data({ auditEvents: events });
   await session.goto(`/accounts/${id}?tab=runs`);

@@ -122,6 +122,16 @@ test('each filter sends its query; paging carries the cursor; an inverted range 
   await page.getByRole('alert').getByText('结束日期不能早于开始日期').waitFor();
   await session.shot('audit-inverted-range');
   assert.equal((await queries()).length, before, 'no request for an inverted range');
+  // Loading again cannot help an inverted range: no "重试" is offered.
+  assert.equal(await page.getByRole('alert').getByRole('button', { name: '重试' }).count(), 0);
+
+  // The actors are read again whenever the page opens.
+  const FILTERS = '/api/v1/audit-events/filters';
+  const read = (await suite.standin.received(FILTERS)).length;
+  await session.goto('/accounts');
+  await session.goto('/audit');
+  await page.getByRole('heading', { name: '操作记录' }).waitFor();
+  await suite.standin.waitForReceived((all) => all.filter((r) => r.path === FILTERS).length > read, 'the actors read again');
 });
 
 test('a superseded answer leaves the new rows; a failed page keeps the old rows with "重试"', async (t) => {

@@ -231,3 +231,24 @@ test('the publication control follows a submission through review; the submissio
   await session.shot('submissions-stepped-back');
   assert.deepEqual(session.errors, []);
 });
+
+test('a submission taken off the public list is marked 已下架 whatever its review state', async (t) => {
+  const submission = (name, state, listed) => ({
+    scriptId: `script-${name}`, name, platform: '通用', version: 1, sourceVersion: 1,
+    createdAt: '2026-12-01T08:00:00Z', reviewState: state, listed,
+  });
+  await suite.standin.queue('GET', '/api/v1/automation/public-submissions', {
+    json: {
+      items: [submission('已通过下架', 'approved', false), submission('已禁用下架', 'disabled', false), submission('公开中', 'approved', true)],
+      hasMore: false,
+    },
+  });
+  const session = await open(t, '/automation/publications');
+  const { page } = session;
+  const row = (name) => page.locator('.submission-row', { hasText: name });
+  await page.getByText('本页 3 条记录').waitFor();
+  assert.equal(await row('已禁用下架').getByText('已下架', { exact: true }).count(), 1);
+  assert.equal(await row('已通过下架').getByText('已下架', { exact: true }).count(), 1);
+  assert.equal(await row('公开中').getByText('已下架', { exact: true }).count(), 0);
+  await session.shot('submissions-unlisted-marked');
+});

@@ -277,8 +277,13 @@ test('by e-mail: confirmed on the public page while the flow asks every 2.5 s; f
   await choices.nth(0).click();
   await page.getByRole('textbox', { name: '姓名' }).fill('受邀者');
   await page.getByLabel('设置密码').fill(PASSWORD);
+  // A link stored meanwhile is another invitation: joining without a token does not mark it handled.
+  const other = 'o'.repeat(40);
+  await page.evaluate(([key, token]) => window.localStorage.setItem(key, JSON.stringify({ token, expires: Date.now() + 86_400_000 })),
+    [PENDING_KEY, other]);
   await page.getByRole('button', { name: '注册并加入团队' }).click();
   await inTeam(page, teams.host.name);
+  assert.equal(await sessionValue(page, 'ostrelin.handledInvitation'), null);
 
   const [register] = await bodies('/auth/register');
   assert.equal(typeof register.verificationToken, 'string');

@@ -64,7 +64,8 @@ for (const { name, email, password, heading, error, unreachable, step } of ATTEM
     await fields.password.fill(password());
     const sent = page.waitForRequest(/\/api\/v1\/auth\/login$/);
     await fields.submit.click();
-    assert.deepEqual((await sent).postDataJSON(), { email: email().trim(), password: password() });
+    // The address goes out as typed, blanks and capitals included.
+    assert.deepEqual((await sent).postDataJSON(), { email: email(), password: password() });
 
     if (heading) {
       await page.getByRole('heading', { name: heading }).waitFor();

@@ -249,7 +249,7 @@ test('the about view: installer page for a manual release or a build without sel
 
   bridge.answer('desktop_update_info', { value: { ...INFO, osVersion: '' } });
   await page.getByRole('button', { name: '检查更新' }).click();
-  await page.getByRole('alert').filter({ hasText: '请在 macOS 或 Windows x64 桌面客户端中检查更新' }).waitFor();
+  await page.getByRole('alert').filter({ hasText: '请在 macOS、Windows x64 或 Linux x64 桌面客户端中检查更新' }).waitFor();
 });
 
 test('in a plain browser: no check, and the release history of this build in pages of 20 with its badges and notes', async (t) => {

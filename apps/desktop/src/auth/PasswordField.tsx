@@ -49,6 +49,7 @@ export function TextField(props: {
   onChange: (value: string) => void;
   placeholder?: string;
   type?: string;
+  inputMode?: "email" | "text";
   autoComplete?: string;
   disabled?: boolean;
   readOnly?: boolean;
@@ -65,6 +66,7 @@ export function TextField(props: {
       <input
         className="input"
         type={props.type ?? "text"}
+        inputMode={props.inputMode}
         autoComplete={props.autoComplete}
         placeholder={props.placeholder}
         value={props.value}

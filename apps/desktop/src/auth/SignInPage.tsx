@@ -93,7 +93,7 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
         ) : null}
         <TextField
           label="邮箱"
-          type="email"
+          inputMode="email"
           autoComplete="username"
           placeholder="name@company.com"
           value={email}

@@ -181,7 +181,8 @@ function JoinForm({ flow, invitation, props }: { flow: FlowState; invitation: In
 
   const finish = (answer: { token: string }) => {
     tokenStore.save(answer);
-    markInvitationHandled(flow.token || undefined);
+    // Handled is the flow's own invitation only: a join without a token leaves no mark.
+    markInvitationHandled(flow.token);
     dropVerification();
     setPassword("");
     props.onSuccess(answer);

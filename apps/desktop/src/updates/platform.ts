@@ -8,7 +8,8 @@ export const WEB_FALLBACK_PLATFORM = "linux-x64";
 
 const SUPPORTED_PLATFORMS: ReadonlySet<string> = new Set(["mac-arm64", "mac-x64", "windows-x64", "linux-x64"]);
 
-export const UNSUPPORTED_MESSAGE = "请在 macOS 或 Windows x64 桌面客户端中检查更新";
+// This build also ships for Linux, so the refusal names it with the others.
+export const UNSUPPORTED_MESSAGE = "请在 macOS、Windows x64 或 Linux x64 桌面客户端中检查更新";
 
 export function isSupportedPlatform(platform: string): boolean {
   return SUPPORTED_PLATFORMS.has(platform);

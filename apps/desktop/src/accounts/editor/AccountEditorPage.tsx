@@ -270,7 +270,14 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
             ))}
           </fieldset>
           {state.connectionMode === "proxy" ? (
-            proxies.proxies && proxies.proxies.length === 0 ? (
+            proxies.isError && !proxies.proxies ? (
+              <div className="alert alert-error" role="alert">
+                <span>代理列表加载失败：{proxies.error.message}</span>
+                <button type="button" className="btn btn-sm" disabled={proxies.isFetching} onClick={() => void proxies.refetch()}>
+                  重试
+                </button>
+              </div>
+            ) : proxies.proxies && proxies.proxies.length === 0 ? (
               <p className="editor-note">暂无代理，请先在代理管理中添加，或选择直连。</p>
             ) : (
               <Select

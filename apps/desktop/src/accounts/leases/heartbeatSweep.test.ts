@@ -96,4 +96,22 @@ describe("heartbeat sweep", () => {
     expect(leaseStore.get(ACCOUNT_ID)).toMatchObject({ leaseId: LEASE_ID });
     expect(leaseStore.get(ACCOUNT_ID)?.heartbeatAt).toBeUndefined();
   });
+
+  it("a recovering lease gets no heartbeat and no renewal", async () => {
+    const { shell, service } = setUp({ state: "recovering" });
+    await new HeartbeatSweep(clockAt(T0)).run([snapshot("running")]);
+    expect(service.requests).toHaveLength(0);
+    expect(shell.argsOf("renew_account_lease")).toHaveLength(0);
+  });
+
+  it("the answer is merged over the record as stored when it arrives, not as read before the heartbeat", async () => {
+    const { service, heartbeat } = setUp();
+    service.on(heartbeat, () => {
+      // Meanwhile the start's running report updated the stored record.
+      leaseStore.merge({ ...lease(), state: "running", runningAt: "then" } as LeaseRecord);
+      return { json: { accountId: ACCOUNT_ID, leaseId: LEASE_ID, sessionId: SESSION_ID, fencingToken: 7, heartbeatAt: "now" } };
+    });
+    await new HeartbeatSweep(clockAt(T0)).run([snapshot("running")]);
+    expect(leaseStore.get(ACCOUNT_ID)).toMatchObject({ state: "running", runningAt: "then", heartbeatAt: "now" });
+  });
 });

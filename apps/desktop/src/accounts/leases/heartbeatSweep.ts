@@ -31,7 +31,8 @@ export class HeartbeatSweep {
     this.lastStart = now;
     for (const lease of Object.values(this.store.all())) {
       const snapshot = snapshots.find((entry) => leaseMatchesSnapshot(lease, entry));
-      if (!snapshot || !KEPT_ALIVE.has(snapshot.status)) continue;
+      // A recovering lease gets no heartbeat (the service settles it).
+      if (!snapshot || !KEPT_ALIVE.has(snapshot.status) || lease.state === "recovering") continue;
       await this.keepAlive(lease, snapshot);
     }
   }
@@ -40,7 +41,9 @@ export class HeartbeatSweep {
     try {
       const answer = await leaseService.heartbeat(lease);
       if (RENEWED.has(snapshot.status)) await renewLease(lease);
-      this.store.merge({ ...lease, ...answer } as LeaseRecord);
+      // Over the record as stored now: it may have changed while the heartbeat was under way.
+      const { accountId, leaseId, sessionId, fencingToken } = lease;
+      this.store.merge({ accountId, leaseId, sessionId, fencingToken, ...answer } as LeaseRecord);
     } catch (error) {
       const fatal = error instanceof ApiError && FATAL_STATUSES.has(error.status);
       const expiry = leaseExpiry(lease);

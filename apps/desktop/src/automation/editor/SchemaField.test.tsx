@@ -27,4 +27,23 @@ describe("schema form", () => {
     expect(onChange).toHaveBeenLastCalledWith({ a: 1 });
     expect(document.querySelector("[role=alert]")).toBeNull();
   });
+
+  it("a required object without a value shows its members, and filling one creates the object", () => {
+    const onChange = vi.fn();
+    const schema = {
+      title: "等待条件",
+      type: "object",
+      properties: { type: { title: "条件类型", type: "string" }, timeoutMs: { title: "超时", type: "integer" } },
+      required: ["type"],
+    };
+    render(<SchemaField schema={schema} value={undefined} optional={false} onChange={onChange} />);
+    const field = document.querySelector("input") as HTMLInputElement | null;
+    expect(field).not.toBeNull();
+    act(() => {
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set;
+      setter?.call(field, "visible");
+      field?.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    expect(onChange).toHaveBeenLastCalledWith({ type: "visible" });
+  });
 });

@@ -128,7 +128,10 @@ function ArrayField({ schema, value, optional, onChange }: SchemaFieldProps) {
 }
 
 function ObjectField({ schema, value, optional, onChange }: SchemaFieldProps) {
-  const object = typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : undefined;
+  const given = typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : undefined;
+  // A required object without a value shows its members all the same: filling
+  // one in creates the object (an optional one is created by "启用").
+  const object = given ?? (optional ? undefined : ({} as Record<string, unknown>));
   return (
     <fieldset className="graph-group">
       <legend>{schema.title ?? "值"}</legend>

@@ -139,7 +139,7 @@ export function SubmissionsView() {
                 </div>
                 <div className="submission-side">
                   <span className={`publication-badge publication-badge-${entry.reviewState}`}>{reviewLabel({ ...entry, listed: true })}</span>
-                  {entry.listed === false && entry.reviewState === "approved" ? <span className="automation-badge">已下架</span> : null}
+                  {entry.listed === false ? <span className="automation-badge">已下架</span> : null}
                   {entry.reviewState === "pending" ? (
                     <button
                       type="button"

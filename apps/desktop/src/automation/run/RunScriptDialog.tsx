@@ -12,7 +12,7 @@ import { automationApi } from "../api/automationApi";
 import type { AutomationRun, AutomationScript } from "../api/records";
 import type { AutomationGraph, RunInputs } from "../graph/graphTypes";
 import { scriptDisplayVersion } from "../graph/scriptDisplayVersion";
-import { HumanTakeoverPause, NodeExecutionFailed, resumeAutomationRunLocally, startAutomationScriptRun } from "../interpreter";
+import { HumanTakeoverPause, NodeExecutionFailed, pausedRunTable, resumeAutomationRunLocally, startAutomationScriptRun } from "../interpreter";
 import { TaskParameterForm } from "../parameters/TaskParameterForm";
 import { automationErrorText } from "../runs/errorText";
 import { runStateLabel, stepErrorLabel } from "../runs/labels";
@@ -124,8 +124,9 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
       setCompleted(true);
       resumeAutomation();
     } else {
-      // A new pause named its run; after any other failure the run may still wait.
-      setPausedRunId((current) => current ?? resumed);
+      // A new pause named its run; after any other failure the run waits
+      // only when it was refused before going on (a failed run is over).
+      setPausedRunId((current) => current ?? (pausedRunTable.has(resumed) ? resumed : null));
     }
   };
 

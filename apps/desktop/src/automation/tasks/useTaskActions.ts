@@ -9,7 +9,7 @@ import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from "../../
 import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
 import { automationApi } from "../api/automationApi";
 import type { AutomationTask } from "../api/records";
-import { HumanTakeoverPause, resumeAutomationRunLocally, runAutomationTaskLocally } from "../interpreter";
+import { HumanTakeoverPause, pausedRunTable, resumeAutomationRunLocally, runAutomationTaskLocally } from "../interpreter";
 import { automationErrorText } from "../runs/errorText";
 import type { TaskAction } from "./SelectedTask";
 import { taskQueryKeys, useTaskListUpdate } from "./taskQueries";
@@ -80,8 +80,15 @@ export function useTaskActions(accountId: string) {
         if (failure instanceof HumanTakeoverPause) {
           setPaused({ runId: failure.runId, taskId });
           done = true;
-        } else {
+        } else if (pausedRunTable.has(runId)) {
+          // Refused before the run went on (it still waits): the person may try again.
           setResumeError(automationErrorText(failure, "继续执行失败，请重试"));
+        } else {
+          // The run failed on its way: nothing is left to resume.
+          setPaused(null);
+          resumeAutomation();
+          setError(automationErrorText(failure, "继续执行失败，请重试"));
+          done = true;
         }
       } finally {
         refreshHistory(taskId);

@@ -30,7 +30,8 @@ function actorOption(actor: AuditActor) {
 export function AuditPage() {
   const { permissions } = useWorkspace();
   const log = useAuditLog();
-  const actors = useQuery({ queryKey: AUDIT_FILTERS_KEY, queryFn: auditApi.filters, staleTime: Infinity });
+  // Read afresh each time the page opens: members come and go.
+  const actors = useQuery({ queryKey: AUDIT_FILTERS_KEY, queryFn: auditApi.filters, refetchOnMount: "always" });
   const { filters } = log;
   const paging = log.page > 0 || log.nextCursor !== "";
 
@@ -95,9 +96,11 @@ export function AuditPage() {
       {log.error ? (
         <div className="alert alert-error audit-error" role="alert">
           <span>{log.error}</span>
-          <button type="button" className="btn btn-sm" disabled={log.loading} onClick={log.reload}>
-            重试
-          </button>
+          {log.retryable ? (
+            <button type="button" className="btn btn-sm" disabled={log.loading} onClick={log.reload}>
+              重试
+            </button>
+          ) : null}
         </div>
       ) : null}
 

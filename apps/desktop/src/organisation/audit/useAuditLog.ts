@@ -17,6 +17,8 @@ export interface AuditLog {
   nextCursor: string;
   loading: boolean;
   error: string | null;
+  /** Whether loading again can help (an inverted date range cannot). */
+  retryable: boolean;
   nextPage(): void;
   previousPage(): void;
   reload(): void;
@@ -30,6 +32,7 @@ export function useAuditLog(): AuditLog {
   const [nextCursor, setNextCursor] = useState("");
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [retryable, setRetryable] = useState(true);
   const counter = useRef(0);
 
   const load = useCallback((current: AuditFilters, index: number, cursor: string) => {
@@ -38,9 +41,11 @@ export function useAuditLog(): AuditLog {
     const built = auditQuery(current, cursor);
     if ("error" in built) {
       setError(built.error);
+      setRetryable(false);
       setLoading(false);
       return;
     }
+    setRetryable(true);
     setLoading(true);
     setError(null);
     auditApi.events(built.query).then(
@@ -78,6 +83,7 @@ export function useAuditLog(): AuditLog {
     nextCursor,
     loading,
     error,
+    retryable,
     nextPage: () => {
       if (!nextCursor || loading) return;
       const kept = [...cursors.slice(0, page + 1), nextCursor];
