@@ -34,6 +34,8 @@ export class Standin {
     this.caFile = ports.caFile;
     this.plainOrigin = `http://127.0.0.1:${ports.httpPort}`;
     this.control = `${this.plainOrigin}/__standin`;
+    /** The demo's secret for the control API (absent outside demo mode). */
+    this.controlSecret = ports.controlSecret;
     this.folder = folder;
   }
 
@@ -67,7 +69,10 @@ export class Standin {
   async request(method, route, body) {
     const response = await fetch(`${this.control}/${route}`, {
       method,
-      headers: body === undefined ? {} : { 'content-type': 'application/json' },
+      headers: {
+        ...(body === undefined ? {} : { 'content-type': 'application/json' }),
+        ...(this.controlSecret ? { 'x-standin-control': this.controlSecret } : {}),
+      },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const answer = await response.json();

@@ -2,6 +2,7 @@
 // page that uses each one; this module fixes methods, paths and query keys.
 import { timeoutSignal } from "../foundation/timeout";
 import { readAccount, readAccountPage, type Account, type AccountPage } from "../accounts/accountRecord";
+import { readPlatformCatalog, type Platform } from "../platforms/catalog";
 import { readProxyList, type ProxyRecord } from "../proxies/proxyRecord";
 import { jsonBody, request } from "./client";
 import { withId } from "./read";
@@ -85,7 +86,7 @@ export const groupsApi = {
 // ---- platform catalogue -------------------------------------------------------------
 
 export const platformCatalogApi = {
-  list: <T = unknown>() => request<T>("/platform-catalog"),
+  list: async <T = { items: Platform[] }>(): Promise<T> => readPlatformCatalog(await request("/platform-catalog")) as unknown as T,
   add: <T = unknown>(fields: Fields) => post<T>("/platform-catalog", fields),
   edit: <T = unknown>(fields: Fields) => put<T>("/platform-catalog", fields),
 };

@@ -1,5 +1,6 @@
 // The platform catalogue's records and the rules the picker and the dialog
 // follow: lookup by name, the picker's options, what may be saved.
+import { boolean, listOf, record, text, texts, z } from "../api/read";
 
 export interface Platform {
   name: string;
@@ -119,3 +120,11 @@ export const ICON_REFUSED = "请选择 PNG、JPG 或 WebP 图片，大小不超�
 export function acceptableIcon(file: { type: string; size: number }): boolean {
   return ICON_TYPES.includes(file.type) && file.size >= 1 && file.size <= ICON_MAX_BYTES;
 }
+
+/** The catalogue of a {"items": [...]} answer: entries without a name are dropped, the rest completed. */
+export const readPlatformCatalog = (answer: unknown): { items: Platform[] } =>
+  record({
+    items: listOf(record({ name: z.string(), icon: text(), url: text(), recommended: boolean(false), aliases: texts() })),
+  })
+    .catch({ items: [] })
+    .parse(answer);
