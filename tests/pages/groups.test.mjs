@@ -148,6 +148,9 @@ test('global search: any case finds "Shop", an archived-only match is marked, a 
   await suite.standin.seed({ accounts: [{ organizationId: organization.id, displayName: '旧店铺号', state: 'archived', platform: 'Shop' }] });
   const { page, session } = await open(t);
   const box = page.getByRole('combobox', { name: '搜索账号、分组、代理或成员' });
+  // This machine is no Mac: the hint names its own key.
+  assert.equal(await page.locator('.global-search-hint').textContent(), 'Ctrl K');
+  await session.shot('global-search-key-hint');
   await page.keyboard.press('Control+k');
   assert.equal(await box.evaluate((input) => input === document.activeElement), true);
   await page.getByText('输入关键词搜索当前组织。支持 ⌘/Ctrl + K 快速打开。').waitFor();

@@ -7,6 +7,7 @@ import type { Group } from "./groupTree";
 import { resultLines, type SearchResult } from "./searchSections";
 import { useGlobalSearch } from "./useGlobalSearch";
 import "./globalSearch.css";
+import { searchShortcutHint } from "./searchShortcut";
 
 export interface GlobalSearchProps {
   groups: readonly Group[];
@@ -113,7 +114,7 @@ export function GlobalSearch({ groups, onChoose }: GlobalSearchProps) {
             <CloseIcon width={14} height={14} />
           </button>
         ) : (
-          <kbd className="global-search-hint">⌘ K</kbd>
+          <kbd className="global-search-hint">{searchShortcutHint()}</kbd>
         )}
       </div>
       {open ? (
