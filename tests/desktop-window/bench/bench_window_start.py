@@ -9,9 +9,13 @@ same run.
   - memory: proportional set size (PSS) and resident size (RSS) of the program
     with every process it started (the WebKit web and network processes),
     two seconds after the first page
-Usage: bench_window_start.py OSTRELIN_DESKTOP WEBKIT_MINIMAL_WINDOW WINDOW_PROBE"""
+  - first route's script: the gzip size of the scripts the page loads before
+    its first picture (the entry script and the modules it preloads)
+Usage: bench_window_start.py OSTRELIN_DESKTOP WEBKIT_MINIMAL_WINDOW WINDOW_PROBE FRONT_END_DIST"""
+import gzip
 import json
 import os
+import re
 import signal
 import statistics
 import subprocess
@@ -22,7 +26,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "xvfb"))
 from xvfb_server import start_xvfb, stop  # noqa: E402
 
-DESKTOP, MINIMAL, PROBE = sys.argv[1:4]
+DESKTOP, MINIMAL, PROBE, DIST = sys.argv[1:5]
 ROUNDS = 3
 LIMIT = 60  # seconds a window may take
 SETTLE = 2.0
@@ -66,6 +70,20 @@ def memory_mb(pid):
         except OSError:
             pass
     return pss / 1024, rss / 1024, by_name
+
+
+def first_route_script_kb(dist):
+    """(gzip KB, file count) of the scripts index.html loads up front: its module
+    scripts and module preloads (pages opened later load their own)."""
+    with open(os.path.join(dist, "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    tags = re.findall(r'<script[^>]*\btype="module"[^>]*>|<link[^>]*\brel="modulepreload"[^>]*>', page)
+    paths = {match for tag in tags for match in re.findall(r'\b(?:src|href)="/([^"]+)"', tag)}
+    total = 0
+    for path in paths:
+        with open(os.path.join(dist, path), "rb") as f:
+            total += len(gzip.compress(f.read(), compresslevel=9))
+    return total / 1024, len(paths)
 
 
 def one_start(program, display, until):
@@ -121,6 +139,8 @@ def main():
               ", ".join(f"{part} {mb:.0f}" for part, mb in sorted(parts[name].items(), key=lambda item: -item[1])
                         if mb >= 1))
     ours, floor = results["ostrelin-desktop"], results["minimal WebKitGTK window"]
+    script_kb, scripts = first_route_script_kb(DIST)
+    print(f"first route's script {script_kb:.0f} KB gzip in {scripts} file(s) (goal: under 150 KB)")
     print(f"first page {ours[1]:.3f} s (goal: under 0.5 s); memory {ours[2] / floor[2]:.2f}x the minimal window's "
           f"PSS, {ours[3] / floor[3]:.2f}x its RSS (goal: within 1.2x)")
     return 0

@@ -4,10 +4,13 @@ import type { ReactNode } from "react";
 import type { RouteObject } from "react-router";
 
 import { RequirePermission } from "../../frame/routes/guards";
-import { SubmissionsView } from "../publishing/SubmissionsView";
-import { ScriptListView } from "../scripts/ScriptListView";
-import { NewScriptRoute, SavedScriptRoute } from "../scripts/ScriptRoutes";
-import { AutomationPage } from "./AutomationPage";
+import { lazyPage } from "../../frame/routes/lazyPage";
+
+const SubmissionsView = lazyPage(() => import("../publishing/SubmissionsView").then((m) => m.SubmissionsView));
+const ScriptListView = lazyPage(() => import("../scripts/ScriptListView").then((m) => m.ScriptListView));
+const NewScriptRoute = lazyPage(() => import("../scripts/ScriptRoutes").then((m) => m.NewScriptRoute));
+const SavedScriptRoute = lazyPage(() => import("../scripts/ScriptRoutes").then((m) => m.SavedScriptRoute));
+const AutomationPage = lazyPage(() => import("./AutomationPage").then((m) => m.AutomationPage));
 
 const operate = (element: ReactNode) => <RequirePermission permission="operate">{element}</RequirePermission>;
 

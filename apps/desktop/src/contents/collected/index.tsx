@@ -4,9 +4,14 @@
 import type { ReactNode } from "react";
 
 import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { ContentDetailView, ContentListView, UserDetailView, UserListView } from "./CollectedViews";
+import { lazyPage } from "../../frame/routes/lazyPage";
 import { FailedPicturesScope } from "./externalParts";
 import "./collected.css";
+
+const ContentListView = lazyPage(() => import("./CollectedViews").then((m) => m.ContentListView));
+const ContentDetailView = lazyPage(() => import("./CollectedViews").then((m) => m.ContentDetailView));
+const UserListView = lazyPage(() => import("./CollectedViews").then((m) => m.UserListView));
+const UserDetailView = lazyPage(() => import("./CollectedViews").then((m) => m.UserDetailView));
 
 function Scoped({ children }: { children: ReactNode }) {
   const { scope } = useWorkspace();

@@ -1,24 +1,33 @@
 // The table of addresses: which page each shows and which permission it needs.
 import { Navigate, type RouteObject } from "react-router";
 
-import { AccountDetailRoute } from "./AccountDetailRoute";
-import { EditAccountRoute, NewAccountRoute } from "./AccountEditorRoute";
-import { AccountListRoute } from "./AccountListRoute";
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from "./guards";
-import { RemoteWorkbenchPage } from "../../accounts/remote";
-import { ContentDetailPage, ContentEditorPage, ContentListPage } from "../../contents";
-import { IntegrationsPage } from "../../integrations";
-import { MediaLibraryPage } from "../../media";
-import { PlatformCatalogPage } from "../../platforms";
-import { ProxiesPage } from "../../proxies";
-import { BrowserExtensionsPage } from "../../extensions";
-import { AboutView } from "../../updates";
+import { lazyPage } from "./lazyPage";
 import { automationRoutes } from "../../automation/pages";
-import { RecordingEditorPage, RecordingsPage } from "../../automation/recordings";
 import { collectedRoutes } from "../../contents/collected";
-import { AuditPage } from "../../organisation/audit";
-import { MembersPage } from "../../organisation/members";
-import { PlatformConnectionsPage } from "../../organisation/platforms";
+import { AboutView } from "../../updates";
+
+// Each area of pages is a script of its own, read when one of its pages opens.
+const AccountListRoute = lazyPage(() => import("./AccountListRoute").then((m) => m.AccountListRoute));
+const AccountDetailRoute = lazyPage(() => import("./AccountDetailRoute").then((m) => m.AccountDetailRoute));
+const NewAccountRoute = lazyPage(() => import("./AccountEditorRoute").then((m) => m.NewAccountRoute));
+const EditAccountRoute = lazyPage(() => import("./AccountEditorRoute").then((m) => m.EditAccountRoute));
+const RemoteWorkbenchPage = lazyPage(() => import("../../accounts/remote").then((m) => m.RemoteWorkbenchPage));
+const ContentListPage = lazyPage(() => import("../../contents").then((m) => m.ContentListPage));
+const ContentDetailPage = lazyPage(() => import("../../contents").then((m) => m.ContentDetailPage));
+const ContentEditorPage = lazyPage(() => import("../../contents").then((m) => m.ContentEditorPage));
+const IntegrationsPage = lazyPage(() => import("../../integrations").then((m) => m.IntegrationsPage));
+const MediaLibraryPage = lazyPage(() => import("../../media").then((m) => m.MediaLibraryPage));
+const PlatformCatalogPage = lazyPage(() => import("../../platforms").then((m) => m.PlatformCatalogPage));
+const ProxiesPage = lazyPage(() => import("../../proxies").then((m) => m.ProxiesPage));
+const BrowserExtensionsPage = lazyPage(() => import("../../extensions").then((m) => m.BrowserExtensionsPage));
+const RecordingsPage = lazyPage(() => import("../../automation/recordings").then((m) => m.RecordingsPage));
+const RecordingEditorPage = lazyPage(() => import("../../automation/recordings").then((m) => m.RecordingEditorPage));
+const AuditPage = lazyPage(() => import("../../organisation/audit").then((m) => m.AuditPage));
+const MembersPage = lazyPage(() => import("../../organisation/members").then((m) => m.MembersPage));
+const PlatformConnectionsPage = lazyPage(() =>
+  import("../../organisation/platforms").then((m) => m.PlatformConnectionsPage),
+);
 
 const toAccounts = <Navigate to="/accounts" replace />;
 
