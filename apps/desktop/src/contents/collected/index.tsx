@@ -3,7 +3,7 @@
 // while it is open.
 import type { ReactNode } from "react";
 
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
+import { useWorkspace } from "../../frame/workspace/workspaceContext";
 import { lazyPage } from "../../frame/routes/lazyPage";
 import { FailedPicturesScope } from "./externalParts";
 import "./collected.css";

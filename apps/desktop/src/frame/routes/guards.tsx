@@ -5,7 +5,7 @@ import { Navigate, useLocation, useParams } from "react-router";
 
 import { isDesktop } from "../../foundation/desktop";
 import type { Permission } from "../workspace/permissions";
-import { useWorkspace } from "../workspace/WorkspaceProvider";
+import { useWorkspace } from "../workspace/workspaceContext";
 import { accountAutomationRedirect } from "./addresses";
 
 export function RequirePermission({ permission, children }: { permission: Permission; children: ReactNode }) {

@@ -2,12 +2,11 @@
 // the pages share (totals, selected group, search texts, status message) and
 // the navigation operations every page uses.
 import { useQueryClient } from "@tanstack/react-query";
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 
 import { useLeaseKeeper } from "../../accounts/leases";
-import type { Account } from "../../accounts/accountRecord";
-import { useRemoteWorkbench, type RemoteWorkbench } from "../../accounts/remote";
+import { useRemoteWorkbench } from "../../accounts/remote";
 import { useAgentGateway } from "../../agent";
 import { useScheduledTaskRunner } from "../../automation/schedule";
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
@@ -20,80 +19,18 @@ import { LoadingScreen } from "../../ui/LoadingScreen";
 import { useIdentityChangeRunner } from "../lifecycle/DesktopLifecycleProvider";
 import { viewAddress, type ViewName, type ViewParams } from "../routes/addresses";
 import { useAccountTotals } from "./accountTotals";
-import { openAuditTarget, type AuditTarget } from "./openAuditTarget";
+import { openAuditTarget } from "./openAuditTarget";
 import { pausedRunAccount } from "./pausedAutomation";
-import { permissionsOf, type Permissions } from "./permissions";
+import { permissionsOf } from "./permissions";
+import { WorkspaceContext, type AccountRef, type AutomationStatus, type Workspace } from "./workspaceContext";
 
-export interface AccountRef {
-  id: string;
-  groupId?: string | null;
-}
-
-/** A global search result handed to the workspace (the groups area's search results fit it). */
-export type SearchChoice =
-  | { kind: "account"; item: { id: string; groupId?: string | null } }
-  | { kind: "group"; item: { id: string } }
-  | { kind: "proxy"; item: { host: string; port: number } }
-  | { kind: "member"; item: { email: string } };
-
-export interface AutomationStatus {
-  message: string;
-  pausedRunId?: string;
-}
-
-export interface Workspace {
-  principal: Identity;
-  permissions: Permissions;
-  /** Organisation id and user id joined by ":". */
-  scope: string;
-  accountTotal: number | undefined;
-  ungroupedTotal: number | undefined;
-  /** The address's "group": a group id, "ungrouped", or null. */
-  selectedGroup: string | null;
-  accountSearch: string;
-  setAccountSearch(text: string): void;
-  proxySearch: string;
-  setProxySearch(text: string): void;
-  memberSearch: string;
-  setMemberSearch(text: string): void;
-  showArchived: boolean;
-  setShowArchived(value: boolean): void;
-  /** Counted up to make the account list start afresh. */
-  accountListKey: number;
-  restartAccountList(): void;
-  profileMenuOpen: boolean;
-  setProfileMenuOpen(open: boolean): void;
-  automationStatus: AutomationStatus | null;
-  /** The cloud workbench's manager, its target account and live count. */
-  remote: RemoteWorkbench;
-  /** Shows the cloud workbench with the account first, starting it there unless it already runs. */
-  openRemote(account: Account): void;
-  /** A paused run was resumed: the paused run and the status message are cleared. */
-  resumeAutomation(): void;
-  /** Opens the automation view of the paused run's account; a failure becomes the status message. */
-  openPausedAutomation(): void;
-  navigateTo(view: ViewName, params?: ViewParams): void;
-  returnToAccounts(): void;
-  openAccountDetail(account: AccountRef): void;
-  openAccountEdit(account: AccountRef): void;
-  openAccountAutomation(account: AccountRef): void;
-  /** Opens the account list for a group (or all accounts with null), afresh and without the archived view. */
-  openAccountList(groupId: string | null, options?: { clearSearch?: boolean }): void;
-  /** A global search choice: the account's detail, the group's list, the proxies or members page searched for it. */
-  openSearchResult(choice: SearchChoice): void;
-  /** Opens the object an audit event concerns (a content, an account, a group, a proxy, a member). */
-  openAuditTarget(target: AuditTarget): void;
-  signOut(): void;
-  organizationChanged(): void;
-}
-
-const WorkspaceContext = createContext<Workspace | null>(null);
-
-export function useWorkspace(): Workspace {
-  const value = useContext(WorkspaceContext);
-  if (!value) throw new Error("useWorkspace outside WorkspaceProvider");
-  return value;
-}
+export {
+  useWorkspace,
+  type AccountRef,
+  type AutomationStatus,
+  type SearchChoice,
+  type Workspace,
+} from "./workspaceContext";
 
 /** Reads the identity first: the loading screen until it is known. */
 export function WorkspaceProvider({ children }: { children: ReactNode }) {
