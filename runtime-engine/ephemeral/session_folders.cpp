@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -182,7 +184,14 @@ Outcome cleanup(const StartAccountRequest& request) {
   if (request.user_data_mode == UserDataMode::persistent) return {};
   auto session = root(request);
   if (!session) return std::unexpected(session.error());
+  // Helper processes of a browser that just ended may still write into the
+  // folder while it is removed; a removal that meets a newly written entry
+  // is tried again a few times before it counts as failed.
   auto removed = common::files::remove_tree(*session);
+  for (int attempt = 1; !removed && removed.error() == std::errc::directory_not_empty && attempt < 5; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+    removed = common::files::remove_tree(*session);
+  }
   if (!removed && removed.error() != std::errc::no_such_file_or_directory) {
     return std::unexpected(fmt::format("remove ephemeral session: {}", common::files::error_text(removed.error())));
   }

@@ -117,6 +117,9 @@ for (const [variant, change] of Object.entries(VARIANTS)) {
     for (const route of routes()) {
       await session.goto(route);
       await page.locator('main, .route-error').first().waitFor();
+      // A page's module loads the first time it opens; a move within the
+      // document does not wait for the network, so wait for the page itself.
+      await page.locator('main .loading-screen').waitFor({ state: 'detached', timeout: 15_000 }).catch(() => {});
       await page.waitForLoadState('networkidle');
       const shown = await page.evaluate(() => ({
         errorPage: document.querySelector('.route-error')?.textContent ?? null,
