@@ -50,8 +50,7 @@ test('the heartbeat names a member at once and every 5 s, a request is answered 
   const me = { userId: member.id, organizationId: organization.id };
   await bridge.waitForCalls('mcp_heartbeat', 1);
   const poll = await bridge.held('mcp_next_request');
-  // The page clock runs from its install on; pause it just ahead of the page's own time.
-  await clock.pauseAt(await session.page.evaluate(() => Date.now()) + 500);
+  await session.pauseClock(500);
   const beats = bridge.calls('mcp_heartbeat').length;
 
   // A failed poll is tried again 2 s later, without anything on screen.

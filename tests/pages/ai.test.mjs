@@ -109,7 +109,7 @@ test('writing panel: polled every 2 s, a draft applied only after the edits made
   assert.equal(await session.localStorage(`ostrelin.content-ai.active:${scopeOf(users.member)}:${content.id}`), request.id);
 
   // The running generation is read again every 2,000 ms.
-  await session.clock.pauseAt(await page.evaluate(() => Date.now()) + 500);
+  await session.pauseClock(500);
   const reads = async () => (await suite.standin.received(`${GENERATIONS}/${request.id}`)).length;
   await advance('contentAiGenerations', request.id, { state: 'running' });
   await session.clock.runFor(2_000);
@@ -385,7 +385,7 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   assert.equal(await session.localStorage(`ostrelin.media.active:${scopeOf(users.member)}`), operations[0].id);
 
   // The current task is read every 2,000 ms; once it succeeds its pictures are in the library.
-  await session.clock.pauseAt(await page.evaluate(() => Date.now()) + 500);
+  await session.pauseClock(500);
   await advance('aiOperations', operations[0].id, { state: 'succeeded' });
   await session.clock.runFor(2_000);
   await tickUntil(session, generate.getByText('图片已保存到素材库。'));

@@ -200,7 +200,7 @@ test('the list: one search query 250 ms after the last key, archiving the only i
   await page.getByText('共 24 条内容').waitFor();
   await session.shot('after-archive-page-1');
 
-  await session.clock.pauseAt((await session.page.evaluate(() => Date.now())) + 60_000);
+  await session.pauseClock(60_000);
   const searches = async () => (await suite.standin.received('/api/v1/contents')).filter((r) => r.query.includes('search=%E5'));
   const search = page.getByLabel('搜索名称、标题或正文');
   await search.pressSequentially('内容 0');
@@ -253,7 +253,7 @@ test('statistics: six tiles, rates with two decimals, missing values as "—", r
 
   const path = `/api/v1/contents/${measured.id}/statistics`;
   const reads = async () => (await suite.standin.received(path)).length;
-  await session.clock.pauseAt((await session.page.evaluate(() => Date.now())) + 1000);
+  await session.pauseClock(1000);
   const before = await reads();
   await session.clock.runFor(30_000);
   await suite.standin.waitForReceived(async () => (await reads()) === before + 1, 'a re-read after 30 s');

@@ -60,7 +60,7 @@ async function sendVerification(t, address, label) {
   const { page } = session;
   await page.getByRole('navigation', { name: '账号入口' }).getByRole('button', { name: '加入团队' }).click();
   await page.getByRole('button', { name: '通过邮箱查找邀请' }).click();
-  await session.clock.pauseAt((await session.page.evaluate(() => Date.now())) + 1000);
+  await session.pauseClock(1000);
   // The page's own count of the status requests it made and of the answers it
   // got: the stand-in sees a request only after a network hop, which a loaded
   // machine may stretch past a step of the paused clock.

@@ -129,7 +129,7 @@ test('request order: a new connection, a failing session start, and re-authorizi
     };
   });
   const searches = () => page.evaluate(() => window.__searches);
-  await session.clock.pauseAt(await page.evaluate(() => Date.now()) + 500);
+  await session.pauseClock(500);
   await page.getByRole('searchbox', { name: '搜索浏览器账号' }).pressSequentially('二号');
   await session.clock.runFor(249);
   assert.deepEqual(await searches(), []);

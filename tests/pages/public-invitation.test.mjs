@@ -37,7 +37,7 @@ test('the invitation page: plain preview, its head while shown and restored when
   await session.goto('/');
   await page.getByRole('button', { name: '当前团队：星河团队，切换团队' }).waitFor();
   const before = await head(page);
-  await session.clock.pauseAt((await session.page.evaluate(() => Date.now())) + 1000);
+  await session.pauseClock(1000);
   await session.goto(`/invite#token=${invitation.token}`);
   await page.getByRole('heading', { name: `加入「${organization.name}」` }).waitFor();
   await page.getByText('owner 测试 邀请你以管理员身份加入团队。').waitFor();

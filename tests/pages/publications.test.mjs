@@ -373,7 +373,7 @@ test('publications tab: re-read every 5 s, actions by state, retry after confirm
   // answer must have reached the page before the clock moves on.
   const reread = () => page.waitForResponse((response) =>
     response.request().method() === 'GET' && new URL(response.url()).pathname === listPath);
-  await session.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+  await session.pauseClock(100);
   const before = await reads();
   let answered = reread();
   await session.clock.runFor(5_000);

@@ -152,7 +152,7 @@ test('layouts: nine with 10 shown pages in two, single puts the primary first, a
   const first = card(page, '画面 01');
   await first.locator('iframe').waitFor();
   // Paused just ahead of the page's own time (a loaded machine may take a while between the two calls).
-  await session.clock.pauseAt((await page.evaluate(() => Date.now())) + 2_000);
+  await session.pauseClock(2_000);
   // One second at a time, and on only once every pass begun has had both its
   // answers (the session's, then the control's), so the paused clock never runs
   // past a request's 10 s limit while the request is still out.

@@ -64,7 +64,7 @@ test('the menu closes 160 ms after the pointer leaves, unless it comes back onto
 
   await page.getByRole('button', { name: '设置' }).hover();
   await menu.waitFor();
-  await clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  await session.pauseClock(1000);
 
   await away();
   await clock.runFor(159);

@@ -49,7 +49,7 @@ async function openPage(t, { storage = {}, signedIn = false, paused = false, ans
     storage: { ...(signedIn ? signedInAs(users.owner) : {}), ...storage },
     answers: { desktop_update_info: { value: INFO }, ...answers },
   });
-  if (paused) await session.clock.pauseAt((await session.page.evaluate(() => Date.now())) + 1000);
+  if (paused) await session.pauseClock(1000);
   await session.goto(signedIn ? '/about' : '/');
   await session.page.getByRole('heading', { name: signedIn ? '关于 Ostrelin' : '登录 Ostrelin' }).waitFor();
   return session;

@@ -56,6 +56,23 @@ export class PageSession {
     return this.page.clock;
   }
 
+  /**
+   * Pauses the page's clock `aheadMs` past the page's own time. The installed
+   * clock keeps running until paused, so on a busy machine the time read may
+   * already be past when the pause arrives: then it reads again.
+   */
+  async pauseClock(aheadMs = 500) {
+    for (let attempt = 0; ; attempt += 1) {
+      const now = await this.page.evaluate(() => Date.now());
+      try {
+        await this.page.clock.pauseAt(now + aheadMs);
+        return;
+      } catch (error) {
+        if (attempt >= 4 || !/fast-forward to the past/.test(String(error))) throw error;
+      }
+    }
+  }
+
   /** The front end's address for `route` ("/accounts?x=1"): hash routing in the desktop, paths on the web. */
   url(route) {
     return this.desktop ? `${this.origin}/#${route}` : `${this.origin}${route}`;
