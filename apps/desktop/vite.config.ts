@@ -1,8 +1,8 @@
-import react from "@vitejs/plugin-react";
-import { defineConfig } from "vitest/config";
+import react from '@vitejs/plugin-react';
+import { defineConfig } from 'vitest/config';
 
-import { automationExtensionId } from "./scripts/automation-extension-id.mjs";
-import { supportPicture } from "./scripts/support-picture";
+import { automationExtensionId } from './scripts/automation-extension-id.mjs';
+import { supportPicture } from './scripts/support-picture';
 
 // Values of the deployment come from the build (CMake passes the same values
 // to the program), so the front end and the shell never disagree.
@@ -16,9 +16,9 @@ function fromBuild(name: string): string {
 
 // The exit-IP lookup addresses: four "https://" addresses joined by ",".
 function lookupAddresses(): string[] {
-  const addresses = fromBuild("OSTRELIN_LOOKUP_ADDRESSES").split(",");
+  const addresses = fromBuild('OSTRELIN_LOOKUP_ADDRESSES').split(',');
   if (addresses.length !== 4 || addresses.some((address) => !/^https:\/\/[^/\s]+\/\S*$/.test(address))) {
-    throw new Error("OSTRELIN_LOOKUP_ADDRESSES must hold four https:// addresses joined by \",\"");
+    throw new Error('OSTRELIN_LOOKUP_ADDRESSES must hold four https:// addresses joined by ","');
   }
   return addresses;
 }
@@ -26,20 +26,20 @@ function lookupAddresses(): string[] {
 export default defineConfig({
   plugins: [react(), supportPicture(process.env.OSTRELIN_SUPPORT_QR_PNG)],
   clearScreen: false,
-  server: { port: 1420, strictPort: true, host: "127.0.0.1" },
+  server: { port: 1420, strictPort: true, host: '127.0.0.1' },
   define: {
-    __OSTRELIN_APP_VERSION__: JSON.stringify(fromBuild("OSTRELIN_APP_VERSION")),
-    __OSTRELIN_SERVICE_HOST__: JSON.stringify(fromBuild("OSTRELIN_SERVICE_HOST")),
-    __OSTRELIN_DOWNLOADS_SITE__: JSON.stringify(fromBuild("OSTRELIN_DOWNLOADS_SITE")),
+    __OSTRELIN_APP_VERSION__: JSON.stringify(fromBuild('OSTRELIN_APP_VERSION')),
+    __OSTRELIN_SERVICE_HOST__: JSON.stringify(fromBuild('OSTRELIN_SERVICE_HOST')),
+    __OSTRELIN_DOWNLOADS_SITE__: JSON.stringify(fromBuild('OSTRELIN_DOWNLOADS_SITE')),
     __OSTRELIN_LOOKUP_ADDRESSES__: JSON.stringify(lookupAddresses()),
     __OSTRELIN_AUTOMATION_EXTENSION_ID__: JSON.stringify(automationExtensionId()),
   },
   build: {
-    outDir: "dist",
+    outDir: 'dist',
     emptyOutDir: true,
     // Every file stays a file of its own: the window's policy has no data: scripts.
     assetsInlineLimit: 0,
-    target: "es2022",
+    target: 'es2022',
   },
   test: {
     // A small fixed pool: CI machines have two cores, and more workers than
@@ -51,12 +51,12 @@ export default defineConfig({
     projects: [
       {
         extends: true,
-        test: { name: "unit", environment: "jsdom", include: ["src/**/*.test.ts", "src/**/*.test.tsx"] },
+        test: { name: 'unit', environment: 'jsdom', include: ['src/**/*.test.ts', 'src/**/*.test.tsx'] },
       },
       {
         // Tests of build steps run a real Vite build: minutes on a busy machine.
         extends: true,
-        test: { name: "build", environment: "node", include: ["scripts/**/*.test.ts"], testTimeout: 600_000 },
+        test: { name: 'build', environment: 'node', include: ['scripts/**/*.test.ts'], testTimeout: 600_000 },
       },
     ],
   },

@@ -1,15 +1,15 @@
 // The accounts' queries and changes on the shared query cache. Every change
 // refreshes the accounts and groups views when it succeeds.
-import { keepPreviousData, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { keepPreviousData, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
-import { accountsApi, type AccountListQuery } from "../api/service";
-import type { Account, AccountPage } from "./accountRecord";
+import { accountsApi, type AccountListQuery } from '../api/service';
+import type { Account, AccountPage } from './accountRecord';
 
-export const ACCOUNTS_KEY = ["accounts"] as const;
+export const ACCOUNTS_KEY = ['accounts'] as const;
 const REFRESH_MS = 15_000;
 
-export const accountListKey = (query: AccountListQuery) => ["accounts", "list", query] as const;
-export const accountDetailKey = (id: string) => ["accounts", "detail", id] as const;
+export const accountListKey = (query: AccountListQuery) => ['accounts', 'list', query] as const;
+export const accountDetailKey = (id: string) => ['accounts', 'detail', id] as const;
 
 /** One page of the list: refetched every 15 s, also in the background, the previous page shown meanwhile. */
 export function useAccountList(query: AccountListQuery, enabled = true) {
@@ -31,10 +31,7 @@ export function useAccountDetail(id: string) {
 export function useRefreshAccountViews() {
   const queryClient = useQueryClient();
   return () =>
-    Promise.all([
-      queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
-      queryClient.invalidateQueries({ queryKey: ["groups"] }),
-    ]);
+    Promise.all([queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }), queryClient.invalidateQueries({ queryKey: ['groups'] })]);
 }
 
 export function useUpdateAccount() {

@@ -1,11 +1,11 @@
 // An account as the service lists it, and the texts the pages show for it.
-import { id, listOf, number, oneOf, optionalText, readWith, record, text, textOrNull, texts } from "../api/read";
+import { id, listOf, number, oneOf, optionalText, readWith, record, text, textOrNull, texts } from '../api/read';
 
-export type AccountState = "available" | "in_use" | "recovering" | "proxy_error" | "archived";
-export type EnvironmentOs = "windows" | "macos";
-export type ConnectionMode = "direct" | "proxy";
-export type FingerprintMode = "fixed" | "per_session";
-export type UserDataMode = "persistent" | "ephemeral";
+export type AccountState = 'available' | 'in_use' | 'recovering' | 'proxy_error' | 'archived';
+export type EnvironmentOs = 'windows' | 'macos';
+export type ConnectionMode = 'direct' | 'proxy';
+export type FingerprintMode = 'fixed' | 'per_session';
+export type UserDataMode = 'persistent' | 'ephemeral';
 
 export interface Occupant {
   type: string;
@@ -55,22 +55,22 @@ export interface AccountPage {
 }
 
 export const STATE_LABELS: Record<AccountState, string> = {
-  available: "可用",
-  in_use: "使用中",
-  recovering: "待恢复",
-  proxy_error: "代理异常",
-  archived: "已归档",
+  available: '可用',
+  in_use: '使用中',
+  recovering: '待恢复',
+  proxy_error: '代理异常',
+  archived: '已归档',
 };
 
-export const OS_LABELS: Record<EnvironmentOs, string> = { windows: "Windows", macos: "macOS" };
+export const OS_LABELS: Record<EnvironmentOs, string> = { windows: 'Windows', macos: 'macOS' };
 
 export const lastSix = (id: string) => id.slice(-6);
 
 /** The line under the name: the id's end, and the data policy of a per-session account. */
-export function accountSubline(account: Pick<Account, "id" | "fingerprintMode" | "userDataMode">): string {
+export function accountSubline(account: Pick<Account, 'id' | 'fingerprintMode' | 'userDataMode'>): string {
   const base = `ID · ${lastSix(account.id)}`;
-  if (account.fingerprintMode !== "per_session") return base;
-  return `${base} · 动态 · ${account.userDataMode === "ephemeral" ? "不保留数据" : "保留数据"}`;
+  if (account.fingerprintMode !== 'per_session') return base;
+  return `${base} · 动态 · ${account.userDataMode === 'ephemeral' ? '不保留数据' : '保留数据'}`;
 }
 
 export interface OccupancyText {
@@ -79,24 +79,24 @@ export interface OccupancyText {
 }
 
 /** Who holds the account, as the list's occupancy column says it. */
-export function occupancyText(account: Pick<Account, "state" | "occupiedBy">): OccupancyText {
+export function occupancyText(account: Pick<Account, 'state' | 'occupiedBy'>): OccupancyText {
   const occupant = account.occupiedBy;
-  if (occupant?.type === "cloud_agent") {
+  if (occupant?.type === 'cloud_agent') {
     const run = occupant.automationRunId;
-    return { lines: [`运行 · ${run ? lastSix(run) : "未知"}`], title: `云端自动化 · 运行 ${run || "未知"}` };
+    return { lines: [`运行 · ${run ? lastSix(run) : '未知'}`], title: `云端自动化 · 运行 ${run || '未知'}` };
   }
-  if (occupant) return { lines: [occupant.displayName ?? "", occupant.email ?? ""].filter(Boolean) };
-  if (account.state === "in_use") return { lines: ["占用者未知"] };
-  if (account.state === "recovering") return { lines: ["待确认旧会话"] };
-  return { lines: ["未占用"] };
+  if (occupant) return { lines: [occupant.displayName ?? '', occupant.email ?? ''].filter(Boolean) };
+  if (account.state === 'in_use') return { lines: ['占用者未知'] };
+  if (account.state === 'recovering') return { lines: ['待确认旧会话'] };
+  return { lines: ['未占用'] };
 }
 
-const UPDATED_AT = new Intl.DateTimeFormat("zh-CN", { month: "long", day: "numeric", hour: "2-digit", minute: "2-digit" });
+const UPDATED_AT = new Intl.DateTimeFormat('zh-CN', { month: 'long', day: 'numeric', hour: '2-digit', minute: '2-digit' });
 
 /** Month, day, hour and minute in Chinese formatting. */
 export function updatedAtText(value: string): string {
   const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? "—" : UPDATED_AT.format(date);
+  return Number.isNaN(date.getTime()) ? '—' : UPDATED_AT.format(date);
 }
 
 // ---- reading the service's answers ----------------------------------------------
@@ -130,10 +130,10 @@ export const accountSchema = record({
   state: text(),
   accessRole: text(),
   occupiedBy: occupantSchema,
-  connectionMode: oneOf(["direct", "proxy"], "direct"),
+  connectionMode: oneOf(['direct', 'proxy'], 'direct'),
   networkProfileId: textOrNull(),
-  fingerprintMode: oneOf(["fixed", "per_session"], "fixed"),
-  userDataMode: oneOf(["persistent", "ephemeral"], "persistent"),
+  fingerprintMode: oneOf(['fixed', 'per_session'], 'fixed'),
+  userDataMode: oneOf(['persistent', 'ephemeral'], 'persistent'),
   fingerprintConfig: fingerprintConfigSchema,
   fingerprintDigest: text(),
   currentUserDataRevision: number(),
@@ -146,6 +146,6 @@ const accountPageSchema = record({
   nextCursor: textOrNull(),
 });
 
-export const readAccount = (answer: unknown): Account => readWith(accountSchema, answer, "账号") as Account;
+export const readAccount = (answer: unknown): Account => readWith(accountSchema, answer, '账号') as Account;
 export const readAccountPage = (answer: unknown): AccountPage =>
   accountPageSchema.catch({ items: [], total: 0, nextCursor: null }).parse(answer) as AccountPage;

@@ -1,6 +1,6 @@
 // The list query of the account list's filters, group and page.
-import type { AccountListQuery } from "../api/service";
-import { PAGE_SIZE } from "./pagingStack";
+import type { AccountListQuery } from '../api/service';
+import { PAGE_SIZE } from './pagingStack';
 
 export interface ListFilters {
   archived: boolean;
@@ -12,11 +12,11 @@ export interface ListFilters {
   state: string;
 }
 
-export const NO_FILTERS: Omit<ListFilters, "archived" | "search"> = {
-  platform: "",
-  environmentOs: "",
-  connectionMode: "",
-  state: "",
+export const NO_FILTERS: Omit<ListFilters, 'archived' | 'search'> = {
+  platform: '',
+  environmentOs: '',
+  connectionMode: '',
+  state: '',
 };
 
 /**
@@ -33,7 +33,7 @@ export function listParameters(filters: ListFilters, group: string | null, curso
   if (filters.environmentOs) query.environmentOs = filters.environmentOs;
   if (filters.connectionMode) query.connectionMode = filters.connectionMode;
   if (filters.state) query.state = filters.state;
-  if (group === "ungrouped") query.ungrouped = true;
+  if (group === 'ungrouped') query.ungrouped = true;
   else if (group) query.groupId = group;
   return query;
 }

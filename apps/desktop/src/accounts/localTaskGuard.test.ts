@@ -1,30 +1,30 @@
 // @vitest-environment node
-import { describe, expect, it } from "vitest";
+import { describe, expect, it } from 'vitest';
 
-import { INSTALLING_MESSAGE, LocalTaskGuard, SWITCHING_MESSAGE, TASKS_RUNNING_MESSAGE } from "./localTaskGuard";
+import { INSTALLING_MESSAGE, LocalTaskGuard, SWITCHING_MESSAGE, TASKS_RUNNING_MESSAGE } from './localTaskGuard';
 
-type Step = "installing" | "switching" | "task";
+type Step = 'installing' | 'switching' | 'task';
 
 function guardWith(steps: Step[]): LocalTaskGuard {
   const guard = new LocalTaskGuard();
   for (const step of steps) {
-    if (step === "installing") guard.setInstalling(true);
-    if (step === "switching") guard.beginSwitching();
-    if (step === "task") guard.beginTask();
+    if (step === 'installing') guard.setInstalling(true);
+    if (step === 'switching') guard.beginSwitching();
+    if (step === 'task') guard.beginTask();
   }
   return guard;
 }
 
-describe("local task guard", () => {
+describe('local task guard', () => {
   it.each<{ state: Step[]; check: string | null; begin: string | null; switching: string | null }>([
     { state: [], check: null, begin: null, switching: null },
-    { state: ["task"], check: null, begin: null, switching: TASKS_RUNNING_MESSAGE },
-    { state: ["switching"], check: SWITCHING_MESSAGE, begin: SWITCHING_MESSAGE, switching: SWITCHING_MESSAGE },
-    { state: ["installing"], check: INSTALLING_MESSAGE, begin: INSTALLING_MESSAGE, switching: INSTALLING_MESSAGE },
+    { state: ['task'], check: null, begin: null, switching: TASKS_RUNNING_MESSAGE },
+    { state: ['switching'], check: SWITCHING_MESSAGE, begin: SWITCHING_MESSAGE, switching: SWITCHING_MESSAGE },
+    { state: ['installing'], check: INSTALLING_MESSAGE, begin: INSTALLING_MESSAGE, switching: INSTALLING_MESSAGE },
     // Installing wins over switching: its message is the one shown.
-    { state: ["switching", "installing"], check: INSTALLING_MESSAGE, begin: INSTALLING_MESSAGE, switching: INSTALLING_MESSAGE },
-    { state: ["task", "installing"], check: INSTALLING_MESSAGE, begin: INSTALLING_MESSAGE, switching: INSTALLING_MESSAGE },
-  ])("state $state", ({ state, check, begin, switching }) => {
+    { state: ['switching', 'installing'], check: INSTALLING_MESSAGE, begin: INSTALLING_MESSAGE, switching: INSTALLING_MESSAGE },
+    { state: ['task', 'installing'], check: INSTALLING_MESSAGE, begin: INSTALLING_MESSAGE, switching: INSTALLING_MESSAGE },
+  ])('state $state', ({ state, check, begin, switching }) => {
     const outcome = (action: () => unknown) => {
       try {
         action();
@@ -38,14 +38,14 @@ describe("local task guard", () => {
     expect(outcome(() => guardWith(state).beginSwitching())).toBe(switching);
   });
 
-  it("a task that fails still ends, so switching is allowed afterwards", async () => {
+  it('a task that fails still ends, so switching is allowed afterwards', async () => {
     const guard = new LocalTaskGuard();
-    await expect(guard.runTask(() => Promise.reject(new Error("启动失败")))).rejects.toThrow("启动失败");
+    await expect(guard.runTask(() => Promise.reject(new Error('启动失败')))).rejects.toThrow('启动失败');
     expect(guard.tasksRunning()).toBe(false);
     expect(() => guard.beginSwitching()()).not.toThrow();
   });
 
-  it("ending a task or a switch twice counts once", () => {
+  it('ending a task or a switch twice counts once', () => {
     const guard = new LocalTaskGuard();
     const endFirst = guard.beginTask();
     guard.beginTask();

@@ -4,9 +4,9 @@
 // overlapping. Everything runs on the page's one event loop, so plain fields
 // suffice; one guard serves the whole page.
 
-export const INSTALLING_MESSAGE = "正在安装更新，请稍后启动本机任务";
-export const SWITCHING_MESSAGE = "正在切换账号或关闭客户端，请稍后操作";
-export const TASKS_RUNNING_MESSAGE = "请先完成本机任务，再切换账号或关闭客户端。";
+export const INSTALLING_MESSAGE = '正在安装更新，请稍后启动本机任务';
+export const SWITCHING_MESSAGE = '正在切换账号或关闭客户端，请稍后操作';
+export const TASKS_RUNNING_MESSAGE = '请先完成本机任务，再切换账号或关闭客户端。';
 
 export class LocalTaskGuard {
   private installing = false;

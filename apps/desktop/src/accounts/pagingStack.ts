@@ -4,10 +4,10 @@
 
 export type CursorStack = readonly string[];
 
-export const FIRST_PAGE: CursorStack = [""];
+export const FIRST_PAGE: CursorStack = [''];
 export const PAGE_SIZE = 30;
 
-export const currentCursor = (stack: CursorStack): string => stack[stack.length - 1] ?? "";
+export const currentCursor = (stack: CursorStack): string => stack[stack.length - 1] ?? '';
 
 export function nextPage(stack: CursorStack, nextCursor: string | null | undefined): CursorStack {
   return nextCursor ? [...stack, nextCursor] : stack;

@@ -1,7 +1,7 @@
 // Whether work for one request should go on: the loop still runs, the token
 // of the request's start is still the stored one, the deadline has not come
 // and the gateway still waits for the answer.
-import { AGENT_MESSAGES } from "./messages";
+import { AGENT_MESSAGES } from './messages';
 
 export interface ActiveCheckInput {
   cancelled(): boolean;
@@ -14,8 +14,7 @@ export interface ActiveCheckInput {
 }
 
 export function activeCheck(input: ActiveCheckInput): () => Promise<void> {
-  const still = () =>
-    !input.cancelled() && input.token !== null && input.readToken() === input.token && input.now() < input.deadlineAt;
+  const still = () => !input.cancelled() && input.token !== null && input.readToken() === input.token && input.now() < input.deadlineAt;
   return async () => {
     if (!still()) throw new Error(AGENT_MESSAGES.inactive);
     const active = await input.requestActive();

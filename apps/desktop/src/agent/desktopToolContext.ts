@@ -1,8 +1,8 @@
 // The executor's operations in the desktop window: the service client, the
 // shell's commands, the account start and stop mutations, the interpreter.
-import type { QueryClient } from "@tanstack/react-query";
+import type { QueryClient } from '@tanstack/react-query';
 
-import { leaseStore } from "../accounts/leases";
+import { leaseStore } from '../accounts/leases';
 import {
   ACCOUNTS_QUERY_KEY,
   runtimeContext,
@@ -11,22 +11,22 @@ import {
   STOP_MUTATION_KEY,
   stopAccount,
   type StartInput,
-} from "../accounts/runtime";
-import type { Identity as Principal } from "../auth/identity";
-import { accountsApi, authApi } from "../api/service";
-import { automationApi, startAutomationScriptRun } from "../automation";
-import { contentQueryKeys } from "../contents";
-import { API_BASE_URL } from "../foundation/config";
-import { invoke } from "../foundation/desktop";
-import type { ToolRequest } from "../foundation/shellRecords";
-import { PROXIES_QUERY_KEY } from "../proxies";
-import { listDisposableSessions, startDisposableSession, stopDisposableSession, type SessionArguments } from "../sessions";
-import { fetchMediaAsset } from "./fetchMediaAsset";
-import { runAutomationTool } from "./runAutomationTool";
-import { contentCalls, runContentTool } from "./runContentTool";
-import type { AccountPage, AgentAccount, ToolContext } from "./toolContext";
+} from '../accounts/runtime';
+import type { Identity as Principal } from '../auth/identity';
+import { accountsApi, authApi } from '../api/service';
+import { automationApi, startAutomationScriptRun } from '../automation';
+import { contentQueryKeys } from '../contents';
+import { API_BASE_URL } from '../foundation/config';
+import { invoke } from '../foundation/desktop';
+import type { ToolRequest } from '../foundation/shellRecords';
+import { PROXIES_QUERY_KEY } from '../proxies';
+import { listDisposableSessions, startDisposableSession, stopDisposableSession, type SessionArguments } from '../sessions';
+import { fetchMediaAsset } from './fetchMediaAsset';
+import { runAutomationTool } from './runAutomationTool';
+import { contentCalls, runContentTool } from './runContentTool';
+import type { AccountPage, AgentAccount, ToolContext } from './toolContext';
 
-const CONTENT_READS = new Set(["search_contents", "get_content"]);
+const CONTENT_READS = new Set(['search_contents', 'get_content']);
 
 /** Runs `work` as a mutation of the cache, so that account views see it pending. */
 function asMutation<V, R>(queryClient: QueryClient, mutationKey: readonly string[], work: (variables: V) => Promise<R>, variables: V) {
@@ -46,9 +46,7 @@ function asMutation<V, R>(queryClient: QueryClient, mutationKey: readonly string
 
 async function contentsChanged(queryClient: QueryClient): Promise<void> {
   await Promise.all(
-    [contentQueryKeys.all, ["content"], contentQueryKeys.filters].map((queryKey) =>
-      queryClient.invalidateQueries({ queryKey }),
-    ),
+    [contentQueryKeys.all, ['content'], contentQueryKeys.filters].map((queryKey) => queryClient.invalidateQueries({ queryKey })),
   );
 }
 
@@ -64,7 +62,7 @@ export function desktopToolContext(
     account: (accountId) => accountsApi.get<AgentAccount>(accountId),
     accounts: (query) => accountsApi.list<AccountPage>(query),
     lease: (accountId) => leaseStore.get(accountId),
-    snapshots: () => invoke("get_local_runtime_state"),
+    snapshots: () => invoke('get_local_runtime_state'),
     start: (account, options) =>
       asMutation(queryClient, START_MUTATION_KEY, (input: StartInput) => startAccount(input, runtimeContext(queryClient)), {
         account,
@@ -74,23 +72,22 @@ export function desktopToolContext(
     startSession: (args, sessionActive) => startDisposableSession(args as SessionArguments, sessionActive),
     listSessions: listDisposableSessions,
     stopSession: stopDisposableSession,
-    paired: (sessionId) => invoke("wait_automation_session", { sessionId }),
-    execute: (call) => invoke("execute_automation_node", call),
+    paired: (sessionId) => invoke('wait_automation_session', { sessionId }),
+    execute: (call) => invoke('execute_automation_node', call),
     content: async (tool, args) => {
       const result =
-        tool === "upload_media"
-          ? await invoke("mcp_upload_media", {
+        tool === 'upload_media'
+          ? await invoke('mcp_upload_media', {
               requestId: request.requestId,
               filePath: args.filePath as string,
               apiBaseUrl: API_BASE_URL,
-              token: token ?? "",
+              token: token ?? '',
             })
           : await runContentTool(tool, args, contentCalls, active);
       if (!CONTENT_READS.has(tool)) await contentsChanged(queryClient);
       return result;
     },
-    automation: (tool, args) =>
-      runAutomationTool(tool, args, { ...automationApi, startScript: startAutomationScriptRun }, active),
+    automation: (tool, args) => runAutomationTool(tool, args, { ...automationApi, startScript: startAutomationScriptRun }, active),
     media: (mediaId) => fetchMediaAsset(mediaId, { baseUrl: API_BASE_URL, token, active }),
     now: () => Date.now(),
   };

@@ -5,9 +5,9 @@
  */
 export function errorMessage(failure: unknown): string {
   if (failure instanceof Error) return failure.message;
-  if (typeof failure === "string") return failure;
-  if (typeof failure === "object" && failure !== null && "message" in failure) {
+  if (typeof failure === 'string') return failure;
+  if (typeof failure === 'object' && failure !== null && 'message' in failure) {
     return String((failure as { message: unknown }).message);
   }
-  return "操作失败，请重试";
+  return '操作失败，请重试';
 }

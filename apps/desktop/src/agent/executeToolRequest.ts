@@ -1,36 +1,36 @@
 // One agent request carried out with the signed-in user's own rights. Every
 // wait on something outside is bracketed by the active check, so work for a
 // withdrawn, timed-out or foreign request stops at the next step.
-import { leaseMatchesSnapshot, type LeaseRecord } from "../accounts/leases";
-import type { ToolRequest } from "../foundation/shellRecords";
-import { browserNodeConfig, browserNodeType, nodeDeadline, UPLOAD_NODE } from "./browserNode";
-import { finished, type ExecutionResult } from "./executionResult";
-import { AGENT_MESSAGES } from "./messages";
-import type { AgentAccount, MediaAsset, Principal, ToolContext } from "./toolContext";
+import { leaseMatchesSnapshot, type LeaseRecord } from '../accounts/leases';
+import type { ToolRequest } from '../foundation/shellRecords';
+import { browserNodeConfig, browserNodeType, nodeDeadline, UPLOAD_NODE } from './browserNode';
+import { finished, type ExecutionResult } from './executionResult';
+import { AGENT_MESSAGES } from './messages';
+import type { AgentAccount, MediaAsset, Principal, ToolContext } from './toolContext';
 
 export const CONTENT_TOOLS: ReadonlySet<string> = new Set([
-  "upload_media",
-  "search_contents",
-  "get_content",
-  "create_content",
-  "update_content",
-  "copy_content",
-  "archive_content",
-  "restore_content",
+  'upload_media',
+  'search_contents',
+  'get_content',
+  'create_content',
+  'update_content',
+  'copy_content',
+  'archive_content',
+  'restore_content',
 ]);
 
 export const AUTOMATION_TOOLS: ReadonlySet<string> = new Set([
-  "get_automation_schema",
-  "validate_automation_script",
-  "create_automation_script",
-  "update_automation_script",
-  "get_automation_script",
-  "run_automation_script",
-  "get_automation_run",
-  "list_automation_runs",
+  'get_automation_schema',
+  'validate_automation_script',
+  'create_automation_script',
+  'update_automation_script',
+  'get_automation_script',
+  'run_automation_script',
+  'get_automation_run',
+  'list_automation_runs',
 ]);
 
-const SAVING_SCRIPT_TOOLS = new Set(["create_automation_script", "update_automation_script"]);
+const SAVING_SCRIPT_TOOLS = new Set(['create_automation_script', 'update_automation_script']);
 
 /** Base64 characters of one upload's assets at most (100 MiB before encoding, with room for the prefixes). */
 export const MAX_UPLOAD_CHARS = 140_000_000;
@@ -39,8 +39,8 @@ const ACCOUNT_PAGE = 30;
 
 /** Owners and admins operate every account of their organisation, members those they are operators of. */
 export function mayOperate(account: AgentAccount, principal: Principal): boolean {
-  if (account.organizationId !== principal.organization.id || account.state === "archived") return false;
-  return principal.role === "owner" || principal.role === "admin" || account.accessRole === "operator";
+  if (account.organizationId !== principal.organization.id || account.state === 'archived') return false;
+  return principal.role === 'owner' || principal.role === 'admin' || account.accessRole === 'operator';
 }
 
 async function checkIdentity(request: ToolRequest, context: ToolContext): Promise<Principal> {
@@ -48,7 +48,7 @@ async function checkIdentity(request: ToolRequest, context: ToolContext): Promis
   if (
     principal.user.id !== request.identity.userId ||
     principal.organization.id !== request.identity.organizationId ||
-    principal.role === "auditor"
+    principal.role === 'auditor'
   ) {
     throw new Error(AGENT_MESSAGES.noIdentity);
   }
@@ -64,7 +64,7 @@ async function recheck(request: ToolRequest, context: ToolContext, accountId: st
 }
 
 function isInvalidGraph(result: unknown): boolean {
-  return typeof result === "object" && result !== null && (result as { valid?: unknown }).valid === false;
+  return typeof result === 'object' && result !== null && (result as { valid?: unknown }).valid === false;
 }
 
 async function step<T>(context: ToolContext, work: () => Promise<T>): Promise<T> {
@@ -85,23 +85,23 @@ export async function executeToolRequest(request: ToolRequest, context: ToolCont
   if (AUTOMATION_TOOLS.has(tool)) {
     const result = await step(context, () => context.automation(tool, args));
     if (SAVING_SCRIPT_TOOLS.has(tool) && isInvalidGraph(result)) {
-      return { state: "failed", errorCode: "invalid_graph", message: JSON.stringify(result) };
+      return { state: 'failed', errorCode: 'invalid_graph', message: JSON.stringify(result) };
     }
     return finished(result);
   }
 
   switch (tool) {
-    case "start_browser_session":
+    case 'start_browser_session':
       return finished(await step(context, () => context.startSession(args, context.active)));
-    case "list_browser_sessions":
+    case 'list_browser_sessions':
       return finished(await step(context, () => context.listSessions()));
-    case "stop_browser_session":
+    case 'stop_browser_session':
       return finished(await step(context, () => context.stopSession(String(args.sessionId))));
-    case "list_accounts": {
+    case 'list_accounts': {
       const page = await context.accounts({
         limit: ACCOUNT_PAGE,
-        ...(typeof args.cursor === "string" ? { cursor: args.cursor } : {}),
-        ...(typeof args.search === "string" ? { search: args.search } : {}),
+        ...(typeof args.cursor === 'string' ? { cursor: args.cursor } : {}),
+        ...(typeof args.search === 'string' ? { search: args.search } : {}),
       });
       await context.active();
       return finished({
@@ -122,20 +122,20 @@ export async function executeToolRequest(request: ToolRequest, context: ToolCont
 }
 
 /** The account's browser runs here under exactly the stored lease. */
-function runsUnder(lease: LeaseRecord | undefined, snapshots: Awaited<ReturnType<ToolContext["snapshots"]>>): lease is LeaseRecord {
-  return lease !== undefined && snapshots.some((entry) => entry.status === "running" && leaseMatchesSnapshot(lease, entry));
+function runsUnder(lease: LeaseRecord | undefined, snapshots: Awaited<ReturnType<ToolContext['snapshots']>>): lease is LeaseRecord {
+  return lease !== undefined && snapshots.some((entry) => entry.status === 'running' && leaseMatchesSnapshot(lease, entry));
 }
 
 async function runBrowserTool(request: ToolRequest, context: ToolContext, principal: Principal): Promise<ExecutionResult> {
   const { tool, arguments: args } = request;
   const nodeType = browserNodeType(tool, args);
-  if (nodeType === null && tool !== "start_account" && tool !== "stop_account") {
+  if (nodeType === null && tool !== 'start_account' && tool !== 'stop_account') {
     throw new Error(AGENT_MESSAGES.unsupported);
   }
 
   let target: string;
   let accountId: string | null = null;
-  if (nodeType !== null && typeof args.sessionId === "string" && args.accountId === undefined) {
+  if (nodeType !== null && typeof args.sessionId === 'string' && args.accountId === undefined) {
     target = args.sessionId;
     await step(context, () => context.paired(target));
   } else {
@@ -143,7 +143,7 @@ async function runBrowserTool(request: ToolRequest, context: ToolContext, princi
     if (!mayOperate(account, principal)) throw new Error(AGENT_MESSAGES.noAccountPermission);
     await context.active();
     accountId = account.id;
-    if (tool === "stop_account") {
+    if (tool === 'stop_account') {
       await context.stop(account.id);
       return finished({ accountId: account.id, stopped: true });
     }
@@ -151,7 +151,7 @@ async function runBrowserTool(request: ToolRequest, context: ToolContext, princi
     let lease = context.lease(account.id);
     if (!runsUnder(lease, await context.snapshots())) {
       await context.active();
-      const headless = tool === "start_account" && args.headless === true;
+      const headless = tool === 'start_account' && args.headless === true;
       await context.start(account, headless ? { agentMode: true, headless: true } : { agentMode: true });
       lease = context.lease(account.id);
       if (!lease) throw new Error(AGENT_MESSAGES.browserNotStarted);
@@ -161,7 +161,7 @@ async function runBrowserTool(request: ToolRequest, context: ToolContext, princi
     await context.active();
     await recheck(request, context, account.id);
     await context.active();
-    if (tool === "start_account") return finished({ accountId: account.id, running: true });
+    if (tool === 'start_account') return finished({ accountId: account.id, running: true });
     target = sessionId;
   }
 

@@ -1,5 +1,5 @@
 // The answer to one agent request, as "mcp_complete" carries it.
-import { errorMessage } from "./errorMessage";
+import { errorMessage } from './errorMessage';
 
 export interface ExecutionResult {
   /** "finished" on success; a browser tool passes the extension's state on unchanged. */
@@ -10,13 +10,13 @@ export interface ExecutionResult {
   [key: string]: unknown;
 }
 
-export const DESKTOP_OPERATION_FAILED = "desktop_operation_failed";
+export const DESKTOP_OPERATION_FAILED = 'desktop_operation_failed';
 
 export function finished(output: unknown): ExecutionResult {
-  return { state: "finished", output };
+  return { state: 'finished', output };
 }
 
 /** Any failure of the executor as its answer. */
 export function failedWith(failure: unknown): ExecutionResult {
-  return { state: "failed", errorCode: DESKTOP_OPERATION_FAILED, message: errorMessage(failure) };
+  return { state: 'failed', errorCode: DESKTOP_OPERATION_FAILED, message: errorMessage(failure) };
 }

@@ -1,11 +1,11 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { fetchMediaAsset } from "./fetchMediaAsset";
-import { AGENT_MESSAGES } from "./messages";
+import { fetchMediaAsset } from './fetchMediaAsset';
+import { AGENT_MESSAGES } from './messages';
 
-const ID = "0B7F3C2E-4444-4a4a-8a8a-000000000004";
-const BASE = "https://service.test/api/v1";
-const FILE = "https://files.test/photo";
+const ID = '0B7F3C2E-4444-4a4a-8a8a-000000000004';
+const BASE = 'https://service.test/api/v1';
+const FILE = 'https://files.test/photo';
 
 interface Served {
   status?: number;
@@ -23,8 +23,8 @@ function serving(file: Served, accessStatus = 200) {
       return new Response(JSON.stringify({ url: FILE }), { status: accessStatus });
     }
     const headers = new Headers();
-    if (file.type !== undefined) headers.set("Content-Type", file.type);
-    if (file.length !== undefined) headers.set("Content-Length", file.length);
+    if (file.type !== undefined) headers.set('Content-Type', file.type);
+    if (file.length !== undefined) headers.set('Content-Length', file.length);
     return new Response(file.body ?? null, { status: file.status ?? 200, headers });
   }) as typeof fetch;
   return { fetchFn, seen };
@@ -32,41 +32,41 @@ function serving(file: Served, accessStatus = 200) {
 
 const fetchWith = (file: Served, accessStatus = 200, active = async () => undefined) => {
   const { fetchFn, seen } = serving(file, accessStatus);
-  return { answer: fetchMediaAsset(ID, { baseUrl: BASE, token: "tok", active, fetch: fetchFn }), seen };
+  return { answer: fetchMediaAsset(ID, { baseUrl: BASE, token: 'tok', active, fetch: fetchFn }), seen };
 };
 
 afterEach(() => {
   vi.useRealTimers();
 });
 
-describe("a library media file for an upload", () => {
-  it("becomes a data URL named by the id, fetched with the token and the file without credentials", async () => {
-    const { answer, seen } = fetchWith({ type: "video/quicktime; x", body: new Uint8Array([1, 2, 3]) });
-    await expect(answer).resolves.toEqual({ dataUrl: "data:video/quicktime;base64,AQID", filename: `${ID}.mov` });
+describe('a library media file for an upload', () => {
+  it('becomes a data URL named by the id, fetched with the token and the file without credentials', async () => {
+    const { answer, seen } = fetchWith({ type: 'video/quicktime; x', body: new Uint8Array([1, 2, 3]) });
+    await expect(answer).resolves.toEqual({ dataUrl: 'data:video/quicktime;base64,AQID', filename: `${ID}.mov` });
     expect(seen[0].url).toBe(`${BASE}/content-media/${ID}`);
-    expect(new Headers(seen[0].init?.headers).get("Authorization")).toBe("Bearer tok");
-    expect(seen[1].init?.credentials).toBe("omit");
+    expect(new Headers(seen[0].init?.headers).get('Authorization')).toBe('Bearer tok');
+    expect(seen[1].init?.credentials).toBe('omit');
   });
 
   it.each<[string, Served, number, string]>([
-    ["access refused", {}, 403, "无法读取素材（403），请确认当前团队有权访问"],
-    ["the file missing", { status: 404, type: "image/png", body: "x" }, 200, AGENT_MESSAGES.mediaDownloadFailed],
-    ["a type outside the list", { type: "text/plain", body: "x" }, 200, AGENT_MESSAGES.mediaTypeUnsupported],
-    ["an image declared one byte over 20 MiB", { type: "image/png", body: "x", length: "20971521" }, 200, AGENT_MESSAGES.mediaTooLarge],
-    ["an empty body", { type: "image/png", body: "" }, 200, AGENT_MESSAGES.mediaEmptyOrTooLarge],
-  ])("fails for %s", async (_name, file, accessStatus, message) => {
+    ['access refused', {}, 403, '无法读取素材（403），请确认当前团队有权访问'],
+    ['the file missing', { status: 404, type: 'image/png', body: 'x' }, 200, AGENT_MESSAGES.mediaDownloadFailed],
+    ['a type outside the list', { type: 'text/plain', body: 'x' }, 200, AGENT_MESSAGES.mediaTypeUnsupported],
+    ['an image declared one byte over 20 MiB', { type: 'image/png', body: 'x', length: '20971521' }, 200, AGENT_MESSAGES.mediaTooLarge],
+    ['an empty body', { type: 'image/png', body: '' }, 200, AGENT_MESSAGES.mediaEmptyOrTooLarge],
+  ])('fails for %s', async (_name, file, accessStatus, message) => {
     await expect(fetchWith(file, accessStatus).answer).rejects.toThrow(message);
   });
 
-  it("refuses an id that is not a UUID before any request", async () => {
+  it('refuses an id that is not a UUID before any request', async () => {
     const { fetchFn, seen } = serving({});
-    await expect(fetchMediaAsset("not-a-uuid", { baseUrl: BASE, token: "tok", active: async () => undefined, fetch: fetchFn })).rejects.toThrow(
-      AGENT_MESSAGES.mediaIdInvalid,
-    );
+    await expect(
+      fetchMediaAsset('not-a-uuid', { baseUrl: BASE, token: 'tok', active: async () => undefined, fetch: fetchFn }),
+    ).rejects.toThrow(AGENT_MESSAGES.mediaIdInvalid);
     expect(seen).toEqual([]);
   });
 
-  it("stops a transfer under way when the request stops being active", async () => {
+  it('stops a transfer under way when the request stops being active', async () => {
     vi.useFakeTimers();
     let stillActive = true;
     const active = async () => {
@@ -78,12 +78,12 @@ describe("a library media file for an upload", () => {
       const body = new ReadableStream<Uint8Array>({
         start(controller) {
           controller.enqueue(new Uint8Array([1]));
-          init?.signal?.addEventListener("abort", () => controller.error(init.signal?.reason));
+          init?.signal?.addEventListener('abort', () => controller.error(init.signal?.reason));
         },
       });
-      return new Response(body, { headers: { "Content-Type": "image/png" } });
+      return new Response(body, { headers: { 'Content-Type': 'image/png' } });
     }) as typeof fetch;
-    const answer = fetchMediaAsset(ID, { baseUrl: BASE, token: "tok", active, fetch: fetchFn });
+    const answer = fetchMediaAsset(ID, { baseUrl: BASE, token: 'tok', active, fetch: fetchFn });
     const settled = answer.catch((failure: Error) => failure.message);
     await vi.advanceTimersByTimeAsync(600);
     stillActive = false;

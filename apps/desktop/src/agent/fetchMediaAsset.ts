@@ -1,21 +1,21 @@
 // One library media file as a data URL for an upload node, fetched with the
 // request's own token and given up as soon as the request is no longer active.
-import { pathSegment } from "../api/pathSegment";
-import { pageTimers, type Timers } from "../foundation/timers";
-import { AGENT_MESSAGES, mediaAccessRefused } from "./messages";
-import type { MediaAsset } from "./toolContext";
+import { pathSegment } from '../api/pathSegment';
+import { pageTimers, type Timers } from '../foundation/timers';
+import { AGENT_MESSAGES, mediaAccessRefused } from './messages';
+import type { MediaAsset } from './toolContext';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 
 const EXTENSIONS: Readonly<Record<string, string>> = {
-  "image/jpeg": "jpg",
-  "image/png": "png",
-  "image/gif": "gif",
-  "image/webp": "webp",
-  "video/mp4": "mp4",
-  "video/quicktime": "mov",
-  "video/webm": "webm",
-  "application/pdf": "pdf",
+  'image/jpeg': 'jpg',
+  'image/png': 'png',
+  'image/gif': 'gif',
+  'image/webp': 'webp',
+  'video/mp4': 'mp4',
+  'video/quicktime': 'mov',
+  'video/webm': 'webm',
+  'application/pdf': 'pdf',
 };
 
 const IMAGE_LIMIT = 20 * 1024 * 1024;
@@ -32,7 +32,7 @@ export interface MediaFetchInput {
 
 /** The media type without parameters and the file extension it gives. */
 export function mediaExtension(contentType: string | null): { type: string; extension: string } {
-  const type = (contentType ?? "").split(";")[0].trim().toLowerCase();
+  const type = (contentType ?? '').split(';')[0].trim().toLowerCase();
   if (!Object.hasOwn(EXTENSIONS, type)) throw new Error(AGENT_MESSAGES.mediaTypeUnsupported);
   return { type, extension: EXTENSIONS[type] };
 }
@@ -41,11 +41,11 @@ function readDataUrl(blob: Blob, signal: AbortSignal): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     const cancel = () => reader.abort();
-    signal.addEventListener("abort", cancel, { once: true });
+    signal.addEventListener('abort', cancel, { once: true });
     reader.onload = () => resolve(String(reader.result));
     reader.onerror = () => reject(new Error(AGENT_MESSAGES.mediaReadFailed));
     reader.onabort = () => reject(new Error(AGENT_MESSAGES.mediaReadCancelled));
-    reader.onloadend = () => signal.removeEventListener("abort", cancel);
+    reader.onloadend = () => signal.removeEventListener('abort', cancel);
     if (signal.aborted) reject(new Error(AGENT_MESSAGES.mediaReadCancelled));
     else reader.readAsDataURL(blob);
   });
@@ -111,11 +111,11 @@ export async function fetchMediaAsset(mediaId: string, input: MediaFetchInput): 
     const { url } = (await guarded(access.json())) as { url?: unknown };
     await input.active();
 
-    const file = await guarded(fetchFn(String(url), { credentials: "omit", signal: controller.signal }));
+    const file = await guarded(fetchFn(String(url), { credentials: 'omit', signal: controller.signal }));
     if (!file.ok) throw new Error(AGENT_MESSAGES.mediaDownloadFailed);
-    const { type, extension } = mediaExtension(file.headers.get("Content-Type"));
-    const limit = type.startsWith("image/") ? IMAGE_LIMIT : OTHER_LIMIT;
-    const declared = Number(file.headers.get("Content-Length") ?? NaN);
+    const { type, extension } = mediaExtension(file.headers.get('Content-Type'));
+    const limit = type.startsWith('image/') ? IMAGE_LIMIT : OTHER_LIMIT;
+    const declared = Number(file.headers.get('Content-Length') ?? NaN);
     if (Number.isFinite(declared) && declared > limit) throw new Error(AGENT_MESSAGES.mediaTooLarge);
     const body = await guarded(readLimited(file, limit));
     if (body === null || body.size === 0) throw new Error(AGENT_MESSAGES.mediaEmptyOrTooLarge);

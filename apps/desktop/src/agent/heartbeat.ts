@@ -1,7 +1,7 @@
 // Tells the gateway every 5 s who is signed in, so that agents act only for a
 // present, non-auditor user with a token; null withdraws that identity.
-import type { Identity } from "../foundation/shellRecords";
-import type { Timers } from "../foundation/timers";
+import type { Identity } from '../foundation/shellRecords';
+import type { Timers } from '../foundation/timers';
 
 export const HEARTBEAT_MS = 5_000;
 
@@ -12,7 +12,7 @@ export interface SignedIn {
 }
 
 export function heartbeatIdentity(principal: SignedIn | null, token: string | null): Identity | null {
-  if (!principal || principal.role === "auditor" || token === null) return null;
+  if (!principal || principal.role === 'auditor' || token === null) return null;
   return { userId: principal.user.id, organizationId: principal.organization.id };
 }
 

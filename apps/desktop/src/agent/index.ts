@@ -1,8 +1,8 @@
 // The agent area: what other areas use.
 // - useAgentGateway(principal): mounted once by the signed-in workspace.
 // - errorMessage(failure): any failure as its text.
-export { errorMessage } from "./errorMessage";
-export { useAgentGateway } from "./useAgentGateway";
-export { executeToolRequest } from "./executeToolRequest";
-export type { ExecutionResult } from "./executionResult";
-export type { ToolContext } from "./toolContext";
+export { errorMessage } from './errorMessage';
+export { useAgentGateway } from './useAgentGateway';
+export { executeToolRequest } from './executeToolRequest';
+export type { ExecutionResult } from './executionResult';
+export type { ToolContext } from './toolContext';

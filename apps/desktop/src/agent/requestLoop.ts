@@ -1,10 +1,10 @@
 // The long poll for agent requests: one request at a time, each answered
 // (with its failure when it failed), and a 2 s pause whenever the gateway
 // itself does not answer.
-import type { ToolRequest } from "../foundation/shellRecords";
-import type { Timers } from "../foundation/timers";
-import { activeCheck } from "./activeCheck";
-import { failedWith, type ExecutionResult } from "./executionResult";
+import type { ToolRequest } from '../foundation/shellRecords';
+import type { Timers } from '../foundation/timers';
+import { activeCheck } from './activeCheck';
+import { failedWith, type ExecutionResult } from './executionResult';
 
 export const GATEWAY_RETRY_MS = 2_000;
 

@@ -1,21 +1,21 @@
 // The automation tools over the automation service client: scripts saved only
 // after validation, and script runs started here and left running.
-import { HumanTakeoverPause, type AutomationApi, type AutomationGraph, type StartedRun } from "../automation";
-import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from "../foundation/storage";
-import { errorMessage } from "./errorMessage";
-import { AGENT_MESSAGES } from "./messages";
-import type { ToolArguments } from "./toolContext";
+import { HumanTakeoverPause, type AutomationApi, type AutomationGraph, type StartedRun } from '../automation';
+import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from '../foundation/storage';
+import { errorMessage } from './errorMessage';
+import { AGENT_MESSAGES } from './messages';
+import type { ToolArguments } from './toolContext';
 
 export type AutomationCalls = Pick<
   AutomationApi,
-  | "getAutomationSchema"
-  | "getAutomationScript"
-  | "validateAutomationScript"
-  | "createAutomationScriptIdempotent"
-  | "publishAutomationScript"
-  | "listAutomationRuns"
-  | "getAutomationRun"
-  | "listAutomationNodeRuns"
+  | 'getAutomationSchema'
+  | 'getAutomationScript'
+  | 'validateAutomationScript'
+  | 'createAutomationScriptIdempotent'
+  | 'publishAutomationScript'
+  | 'listAutomationRuns'
+  | 'getAutomationRun'
+  | 'listAutomationNodeRuns'
 > & {
   /** The interpreter's local run of a script version (precheck: the active check). */
   startScript(
@@ -29,7 +29,7 @@ export type AutomationCalls = Pick<
   ): Promise<StartedRun>;
 };
 
-const text = (value: unknown): string | undefined => (typeof value === "string" ? value : undefined);
+const text = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
 
 function withEditPath(saved: { id: string }): unknown {
   return { ...saved, editPath: `/automation/scripts/${saved.id}` };
@@ -55,13 +55,13 @@ export async function runAutomationTool(
   await active();
   const graph = args.graph as AutomationGraph;
   switch (tool) {
-    case "get_automation_schema":
+    case 'get_automation_schema':
       return calls.getAutomationSchema();
-    case "get_automation_script":
+    case 'get_automation_script':
       return calls.getAutomationScript(String(args.scriptId));
-    case "validate_automation_script":
+    case 'validate_automation_script':
       return calls.validateAutomationScript({ name: String(args.name), platform: String(args.platform), graph });
-    case "create_automation_script": {
+    case 'create_automation_script': {
       const body = { name: String(args.name), platform: String(args.platform), graph };
       const validation = await calls.validateAutomationScript(body);
       if (!validation.valid) return validation;
@@ -70,7 +70,7 @@ export async function runAutomationTool(
       raisePageEvent(PAGE_EVENTS.automationScriptsChanged);
       return withEditPath(saved);
     }
-    case "update_automation_script": {
+    case 'update_automation_script': {
       const script = await calls.getAutomationScript(String(args.scriptId));
       const name = text(args.name);
       const validation = await calls.validateAutomationScript({ name: name ?? script.name, platform: script.platform, graph });
@@ -81,7 +81,7 @@ export async function runAutomationTool(
       raisePageEvent(PAGE_EVENTS.automationScriptsChanged);
       return withEditPath(saved);
     }
-    case "run_automation_script": {
+    case 'run_automation_script': {
       const started = await calls.startScript(
         String(args.scriptId),
         String(args.accountId),
@@ -94,14 +94,14 @@ export async function runAutomationTool(
       reportLater(started);
       return { runId: started.run.id, state: started.run.state };
     }
-    case "list_automation_runs":
+    case 'list_automation_runs':
       return calls.listAutomationRuns({
-        limit: typeof args.limit === "number" ? args.limit : 20,
+        limit: typeof args.limit === 'number' ? args.limit : 20,
         accountId: text(args.accountId),
         scriptId: text(args.scriptId),
         cursor: text(args.cursor),
       });
-    case "get_automation_run": {
+    case 'get_automation_run': {
       const run = await calls.getAutomationRun(String(args.runId));
       await active();
       const nodes = await calls.listAutomationNodeRuns(String(args.runId));

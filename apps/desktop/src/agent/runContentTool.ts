@@ -1,7 +1,7 @@
 // The content tools over the content service calls: paging with a next
 // offset, defaults for a new content, and writes only against the revision
 // the agent read.
-import { ApiError } from "../api/client";
+import { ApiError } from '../api/client';
 import {
   archiveContent,
   copyContent,
@@ -11,9 +11,9 @@ import {
   type ContentDocument,
   type ContentFilter,
   type ContentItem,
-} from "../contents";
-import { AGENT_MESSAGES, contentRevisionMismatch } from "./messages";
-import type { ToolArguments } from "./toolContext";
+} from '../contents';
+import { AGENT_MESSAGES, contentRevisionMismatch } from './messages';
+import type { ToolArguments } from './toolContext';
 
 export interface ContentCalls {
   list(filter: ContentFilter): Promise<{ items: unknown[]; total: number }>;
@@ -33,24 +33,24 @@ export const contentCalls: ContentCalls = {
   toggleArchive: (content) => archiveContent(content),
 };
 
-const EDITABLE = ["name", "title", "body", "link", "tags", "hashtags", "mediaIds", "coverId"] as const;
+const EDITABLE = ['name', 'title', 'body', 'link', 'tags', 'hashtags', 'mediaIds', 'coverId'] as const;
 
 const EMPTY_DOCUMENT: ContentDocument = {
-  name: "",
-  title: "",
-  body: "",
-  link: "",
+  name: '',
+  title: '',
+  body: '',
+  link: '',
   tags: [],
   hashtags: [],
   mediaIds: [],
-  coverId: "",
+  coverId: '',
 };
 
-const SEARCH_DEFAULTS: ContentFilter = { search: "", kind: "", tag: "", author: "", archived: false, offset: 0 };
+const SEARCH_DEFAULTS: ContentFilter = { search: '', kind: '', tag: '', author: '', archived: false, offset: 0 };
 
 function fieldsOf(args: ToolArguments): Record<string, unknown> {
   const fields = args.fields;
-  return typeof fields === "object" && fields !== null && !Array.isArray(fields) ? (fields as Record<string, unknown>) : {};
+  return typeof fields === 'object' && fields !== null && !Array.isArray(fields) ? (fields as Record<string, unknown>) : {};
 }
 
 async function conflictAware<T>(write: () => Promise<T>): Promise<T> {
@@ -78,22 +78,22 @@ export async function runContentTool(
 ): Promise<unknown> {
   await active();
   switch (tool) {
-    case "search_contents": {
+    case 'search_contents': {
       const filter = { ...SEARCH_DEFAULTS, ...args } as ContentFilter;
       const page = await calls.list(filter);
       const next = Number(filter.offset) + page.items.length;
       return { ...page, nextOffset: next < page.total ? next : null };
     }
-    case "create_content": {
+    case 'create_content': {
       const document = { ...EMPTY_DOCUMENT, ...fieldsOf(args) } as ContentDocument;
       await active();
       return conflictAware(() => calls.save(document, null));
     }
-    case "get_content":
+    case 'get_content':
       return calls.get(String(args.contentId));
-    case "copy_content":
+    case 'copy_content':
       return calls.copy(String(args.contentId));
-    case "update_content": {
+    case 'update_content': {
       const current = await currentAt(args, calls, active);
       const fields = fieldsOf(args);
       const document: Record<string, unknown> = {};
@@ -101,11 +101,11 @@ export async function runContentTool(
       if (current.aiSources !== undefined) document.aiSources = current.aiSources;
       return conflictAware(() => calls.save(document as unknown as ContentDocument, current));
     }
-    case "archive_content":
-    case "restore_content": {
+    case 'archive_content':
+    case 'restore_content': {
       const current = await currentAt(args, calls, active);
       const archived = current.archivedAt !== null && current.archivedAt !== undefined;
-      if (archived === (tool === "archive_content")) return current;
+      if (archived === (tool === 'archive_content')) return current;
       return conflictAware(() => calls.toggleArchive(current));
     }
     default:

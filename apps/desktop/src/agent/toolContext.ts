@@ -1,9 +1,9 @@
 // What `executeToolRequest` is given: every outside operation of one request,
 // so that the dispatcher holds no wiring (tests hand it fakes).
-import type { LeaseRecord } from "../accounts/leases";
-import type { StartAccount } from "../accounts/runtime";
-import type { Identity as Principal } from "../auth/identity";
-import type { RuntimeSnapshot } from "../foundation/shellRecords";
+import type { LeaseRecord } from '../accounts/leases';
+import type { StartAccount } from '../accounts/runtime';
+import type { Identity as Principal } from '../auth/identity';
+import type { RuntimeSnapshot } from '../foundation/shellRecords';
 
 export type { Principal };
 

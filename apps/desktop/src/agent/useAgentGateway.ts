@@ -1,18 +1,18 @@
 // The signed-in workspace's side of the agent gateway: the identity heartbeat
 // and the request loop, both only in the desktop window.
-import { useQueryClient } from "@tanstack/react-query";
-import { useEffect } from "react";
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect } from 'react';
 
-import type { Identity as Principal } from "../auth/identity";
-import { invoke, isDesktop } from "../foundation/desktop";
-import { PAGE_EVENTS, tokenStore } from "../foundation/storage";
-import { pageTimers } from "../foundation/timers";
-import { desktopToolContext } from "./desktopToolContext";
-import { executeToolRequest } from "./executeToolRequest";
-import { heartbeatIdentity, startHeartbeat } from "./heartbeat";
-import { startRequestLoop } from "./requestLoop";
+import type { Identity as Principal } from '../auth/identity';
+import { invoke, isDesktop } from '../foundation/desktop';
+import { PAGE_EVENTS, tokenStore } from '../foundation/storage';
+import { pageTimers } from '../foundation/timers';
+import { desktopToolContext } from './desktopToolContext';
+import { executeToolRequest } from './executeToolRequest';
+import { heartbeatIdentity, startHeartbeat } from './heartbeat';
+import { startRequestLoop } from './requestLoop';
 
-const sendIdentity = (identity: ReturnType<typeof heartbeatIdentity>) => invoke("mcp_heartbeat", { identity });
+const sendIdentity = (identity: ReturnType<typeof heartbeatIdentity>) => invoke('mcp_heartbeat', { identity });
 
 /** Withdraws the signed-in identity from the gateway (sign-out, "返回登录"); never fails. */
 export function withdrawAgentIdentity(): void {
@@ -30,10 +30,10 @@ export function useAgentGateway(principal: Principal): void {
     const current = { user: { id: userId }, organization: { id: organizationId }, role };
     const stop = startHeartbeat(sendIdentity, () => heartbeatIdentity(current, tokenStore.read()), pageTimers);
     window.addEventListener(PAGE_EVENTS.unauthorized, withdrawAgentIdentity);
-    window.addEventListener("pagehide", withdrawAgentIdentity);
+    window.addEventListener('pagehide', withdrawAgentIdentity);
     return () => {
       window.removeEventListener(PAGE_EVENTS.unauthorized, withdrawAgentIdentity);
-      window.removeEventListener("pagehide", withdrawAgentIdentity);
+      window.removeEventListener('pagehide', withdrawAgentIdentity);
       stop();
     };
   }, [userId, organizationId, role]);
@@ -41,12 +41,11 @@ export function useAgentGateway(principal: Principal): void {
   useEffect(() => {
     if (!isDesktop()) return undefined;
     return startRequestLoop({
-      nextRequest: () => invoke("mcp_next_request"),
-      requestActive: (requestId) => invoke("mcp_request_active", { requestId }),
-      complete: (requestId, result) => invoke("mcp_complete", { requestId, result }),
+      nextRequest: () => invoke('mcp_next_request'),
+      requestActive: (requestId) => invoke('mcp_request_active', { requestId }),
+      complete: (requestId, result) => invoke('mcp_complete', { requestId, result }),
       readToken: () => tokenStore.read(),
-      execute: (request, active, token) =>
-        executeToolRequest(request, desktopToolContext(request, active, token, queryClient)),
+      execute: (request, active, token) => executeToolRequest(request, desktopToolContext(request, active, token, queryClient)),
       timers: pageTimers,
     });
   }, [queryClient]);

@@ -1,10 +1,10 @@
 // How a workbench query reads while it has nothing to show: loading, or its
 // failure with a retry.
-import type { ReactNode } from "react";
+import type { ReactNode } from 'react';
 
-import { aiFailureText } from "./submission";
+import { aiFailureText } from './submission';
 
-export function RetryAlert({ error, onRetry, label = "重试" }: { error: unknown; onRetry(): void; label?: string }) {
+export function RetryAlert({ error, onRetry, label = '重试' }: { error: unknown; onRetry(): void; label?: string }) {
   return (
     <div className="alert alert-error ai-retry" role="alert">
       <span>{aiFailureText(error)}</span>

@@ -1,9 +1,9 @@
 // The image being edited, through its access address: loading and failure
 // texts are the workbench's own.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { webAddress } from "../media";
-import { useSourceAccess } from "./aiQueries";
+import { webAddress } from '../media';
+import { useSourceAccess } from './aiQueries';
 
 export interface SourceImageProps {
   scope: string;

@@ -1,10 +1,10 @@
 // A picture from an address the service handed out: shown only when the
 // address is http or https, fetched without a referrer.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { webAddress } from "../media";
+import { webAddress } from '../media';
 
-export function WebImage({ url, alt, unavailable = "图片暂时无法显示" }: { url: unknown; alt: string; unavailable?: string }) {
+export function WebImage({ url, alt, unavailable = '图片暂时无法显示' }: { url: unknown; alt: string; unavailable?: string }) {
   const address = webAddress(url);
   const [failed, setFailed] = useState<string | null>(null);
   if (!address || failed === address) {

@@ -3,11 +3,11 @@
 export interface AiModel {
   id: string;
   name: string;
-  capability: "text" | "image" | string;
+  capability: 'text' | 'image' | string;
   config?: { sizes?: string[]; qualities?: string[]; maxImages?: number };
 }
 
-export type GenerationMode = "write" | "image";
+export type GenerationMode = 'write' | 'image';
 
 /** What the editor's document holds when a generation is asked for. */
 export interface DocumentContext {
@@ -68,7 +68,7 @@ export interface OperationRequest {
   size: string;
   quality: string;
   inputImage?: { mediaId: string };
-  metadata: { source: "media_library" };
+  metadata: { source: 'media_library' };
 }
 
 export interface ImageOperation {
@@ -87,17 +87,17 @@ export interface Page<T> {
 }
 
 const STATE_LABELS: Record<string, string> = {
-  queued: "排队中",
-  running: "生成中",
-  succeeded: "已完成",
-  failed: "生成失败",
-  uncertain: "暂未完成",
-  cancelled: "已取消",
+  queued: '排队中',
+  running: '生成中',
+  succeeded: '已完成',
+  failed: '生成失败',
+  uncertain: '暂未完成',
+  cancelled: '已取消',
 };
 
 /** A state as the writing panel shows it: unknown states read "状态更新中". */
 export function generationStateLabel(state: string): string {
-  return STATE_LABELS[state] ?? "状态更新中";
+  return STATE_LABELS[state] ?? '状态更新中';
 }
 
 /** A state as the image studio shows it: unknown states as they are. */
@@ -107,5 +107,5 @@ export function operationStateLabel(state: string): string {
 
 /** Queued or running: the job is still worked on and is read again. */
 export function inProgress(state: string | undefined): boolean {
-  return state === "queued" || state === "running";
+  return state === 'queued' || state === 'running';
 }

@@ -1,9 +1,9 @@
 // What the writing panel and the image studio keep in local storage, under
 // keys scoped to the signed-in organisation and user. Storage may fail
 // (disabled, full): every read then finds nothing and every write is dropped.
-import { storedAiSessionId } from "../contents";
-import { contentAiActiveKey, contentAiModelKey, contentAiSessionKey, mediaActiveKey, mediaPendingKey } from "../foundation/storage";
-import type { OperationRequest } from "./aiRecords";
+import { storedAiSessionId } from '../contents';
+import { contentAiActiveKey, contentAiModelKey, contentAiSessionKey, mediaActiveKey, mediaPendingKey } from '../foundation/storage';
+import type { OperationRequest } from './aiRecords';
 
 function read(key: string): string | null {
   try {
@@ -38,14 +38,14 @@ export const activeGeneration = {
 };
 
 export const chosenModel = {
-  read: (scope: string, capability: "text" | "image") => read(contentAiModelKey(scope, capability)),
-  write: (scope: string, capability: "text" | "image", id: string) => write(contentAiModelKey(scope, capability), id),
+  read: (scope: string, capability: 'text' | 'image') => read(contentAiModelKey(scope, capability)),
+  write: (scope: string, capability: 'text' | 'image', id: string) => write(contentAiModelKey(scope, capability), id),
 };
 
 function isOperationRequest(value: unknown): value is OperationRequest {
-  if (typeof value !== "object" || value === null) return false;
+  if (typeof value !== 'object' || value === null) return false;
   const request = value as Partial<OperationRequest>;
-  return typeof request.idempotencyKey === "string" && typeof request.modelId === "string" && typeof request.prompt === "string";
+  return typeof request.idempotencyKey === 'string' && typeof request.modelId === 'string' && typeof request.prompt === 'string';
 }
 
 export const pendingOperation = {

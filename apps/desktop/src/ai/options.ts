@@ -1,21 +1,21 @@
 // The choices the two workbenches offer from the service's models, and the
 // requests their forms make.
-import type { MediaItem } from "../media";
-import type { AiModel, DocumentContext, GenerationMode, GenerationRequest, OperationRequest } from "./aiRecords";
+import type { MediaItem } from '../media';
+import type { AiModel, DocumentContext, GenerationMode, GenerationRequest, OperationRequest } from './aiRecords';
 
 export const REQUEST_LIMIT = 6000;
 export const LANGUAGE_LIMIT = 50;
 export const TONE_LIMIT = 100;
 export const LENGTH_LIMIT = 100;
 
-export function modelsOf(models: readonly AiModel[], capability: "text" | "image"): AiModel[] {
+export function modelsOf(models: readonly AiModel[], capability: 'text' | 'image'): AiModel[] {
   return models.filter((model) => model.capability === capability);
 }
 
 /** The model a form starts with: the stored choice while it is offered, else the first. */
 export function initialModel(models: readonly AiModel[], stored: string | null): string {
   if (stored && models.some((model) => model.id === stored)) return stored;
-  return models[0]?.id ?? "";
+  return models[0]?.id ?? '';
 }
 
 export function sizesOf(model: AiModel | undefined): string[] {
@@ -28,7 +28,7 @@ export function qualitiesOf(model: AiModel | undefined): string[] {
 
 /** The value kept while the model offers it, else the model's first (or none). */
 export function offered(value: string, choices: readonly string[]): string {
-  return choices.includes(value) ? value : (choices[0] ?? "");
+  return choices.includes(value) ? value : (choices[0] ?? '');
 }
 
 /** "生成张数": 1 to the model's "maxImages" (at least 1). */
@@ -52,25 +52,25 @@ export interface WritingForm {
 }
 
 export const INITIAL_WRITING_FORM: WritingForm = {
-  mode: "write",
-  modelId: "",
-  instruction: "",
+  mode: 'write',
+  modelId: '',
+  instruction: '',
   includeContext: true,
-  language: "中文",
-  tone: "",
-  length: "",
+  language: '中文',
+  tone: '',
+  length: '',
   source: null,
-  size: "",
-  quality: "",
+  size: '',
+  quality: '',
 };
 
-export function capabilityOf(mode: GenerationMode): "text" | "image" {
-  return mode === "write" ? "text" : "image";
+export function capabilityOf(mode: GenerationMode): 'text' | 'image' {
+  return mode === 'write' ? 'text' : 'image';
 }
 
 /** A form may be sent with a model and a request that is not blank. */
 export function canSubmit(form: { modelId: string; instruction: string }): boolean {
-  return form.modelId !== "" && form.instruction.trim() !== "";
+  return form.modelId !== '' && form.instruction.trim() !== '';
 }
 
 /** A new request (with a fresh "id") from the form and the document as it is now. */
@@ -78,7 +78,7 @@ export function generationRequest(
   form: WritingForm,
   { sessionId, contentId, context }: { sessionId: string; contentId: string | null; context: DocumentContext },
 ): GenerationRequest {
-  const image = form.mode === "image";
+  const image = form.mode === 'image';
   const request: GenerationRequest = {
     id: crypto.randomUUID(),
     sessionId,
@@ -91,8 +91,8 @@ export function generationRequest(
     tone: form.tone.slice(0, TONE_LIMIT),
     length: form.length.slice(0, LENGTH_LIMIT),
     images: image ? 1 : 0,
-    size: image ? form.size : "",
-    quality: image ? form.quality : "",
+    size: image ? form.size : '',
+    quality: image ? form.quality : '',
   };
   if (contentId) request.contentId = contentId;
   if (image && form.source) request.sourceMediaId = form.source.id;
@@ -102,16 +102,16 @@ export function generationRequest(
 /** The form again from a request shown in the result view ("调整要求"); the source image as known to the editor. */
 export function formFromRequest(input: Partial<GenerationRequest>, source: MediaItem | null): WritingForm {
   return {
-    mode: input.mode === "image" ? "image" : "write",
-    modelId: input.modelId ?? "",
-    instruction: input.instruction ?? "",
+    mode: input.mode === 'image' ? 'image' : 'write',
+    modelId: input.modelId ?? '',
+    instruction: input.instruction ?? '',
     includeContext: input.includeContext ?? true,
     language: input.language ?? INITIAL_WRITING_FORM.language,
-    tone: input.tone ?? "",
-    length: input.length ?? "",
+    tone: input.tone ?? '',
+    length: input.length ?? '',
     source,
-    size: input.size ?? "",
-    quality: input.quality ?? "",
+    size: input.size ?? '',
+    quality: input.quality ?? '',
   };
 }
 
@@ -132,7 +132,7 @@ export function operationRequest(form: StudioForm, sourceMediaId: string | null)
     images: form.images,
     size: form.size,
     quality: form.quality,
-    metadata: { source: "media_library" },
+    metadata: { source: 'media_library' },
   };
   if (sourceMediaId) request.inputImage = { mediaId: sourceMediaId };
   return request;
@@ -140,14 +140,14 @@ export function operationRequest(form: StudioForm, sourceMediaId: string | null)
 
 /** The file name of a studio result: "AI-", the operation id's first 8 characters and the type's extension. */
 export function resultFileName(operationId: string, mime: string | undefined): string {
-  const extension = mime === "image/jpeg" ? "jpg" : mime === "image/webp" ? "webp" : "png";
+  const extension = mime === 'image/jpeg' ? 'jpg' : mime === 'image/webp' ? 'webp' : 'png';
   return `AI-${operationId.slice(0, 8)}.${extension}`;
 }
 
 /** Only PNG, JPEG and WebP images of at most 10 MiB can be edited. */
-export const EDITABLE_IMAGE_TYPES = ["image/png", "image/jpeg", "image/webp"];
+export const EDITABLE_IMAGE_TYPES = ['image/png', 'image/jpeg', 'image/webp'];
 export const EDITABLE_IMAGE_BYTES = 10 * 1024 * 1024;
 
-export function editableImage(media: Pick<MediaItem, "mimeType" | "size">): boolean {
+export function editableImage(media: Pick<MediaItem, 'mimeType' | 'size'>): boolean {
   return EDITABLE_IMAGE_TYPES.includes(media.mimeType) && media.size <= EDITABLE_IMAGE_BYTES;
 }

@@ -2,10 +2,10 @@
 // refusal by the service (a 4xx other than 408) ends the request; a time-out
 // (408), a server failure or a lost answer may have created the job, so the
 // request is kept and may only be resent unchanged.
-import { ApiError } from "../api/client";
-import { failureText } from "../foundation/failureText";
+import { ApiError } from '../api/client';
+import { failureText } from '../foundation/failureText';
 
-export const FAILURE_FALLBACK = "操作失败，请重试";
+export const FAILURE_FALLBACK = '操作失败，请重试';
 
 export function isDefiniteRefusal(error: unknown): boolean {
   return error instanceof ApiError && error.status >= 400 && error.status < 500 && error.status !== 408;

@@ -1,7 +1,7 @@
 // The one client of the organisation's service: the bearer token, JSON bodies
 // and one error form for failed answers.
-import { API_BASE_URL } from "../foundation/config";
-import { PAGE_EVENTS, raisePageEvent, tokenStore } from "../foundation/storage";
+import { API_BASE_URL } from '../foundation/config';
+import { PAGE_EVENTS, raisePageEvent, tokenStore } from '../foundation/storage';
 
 /** A failed service request: the message is the text shown to the user. */
 export class ApiError extends Error {
@@ -9,13 +9,13 @@ export class ApiError extends Error {
 
   constructor(message: string, status: number) {
     super(message);
-    this.name = "ApiError";
+    this.name = 'ApiError';
     this.status = status;
   }
 }
 
 function failureMessage(body: unknown, status: number): string {
-  const message = typeof body === "object" && body !== null ? (body as { message?: unknown }).message : undefined;
+  const message = typeof body === 'object' && body !== null ? (body as { message?: unknown }).message : undefined;
   if (message !== undefined && message !== null) return String(message);
   return `请求失败（${status}）`;
 }
@@ -35,10 +35,10 @@ export function handleUnauthorized(sentToken: string | null): void {
 export async function request<T = unknown>(path: string, init: RequestInit = {}): Promise<T> {
   const headers = new Headers(init.headers);
   if (init.body !== undefined && init.body !== null && !(init.body instanceof FormData)) {
-    headers.set("Content-Type", "application/json");
+    headers.set('Content-Type', 'application/json');
   }
   const token = tokenStore.read();
-  if (token !== null) headers.set("Authorization", `Bearer ${token}`);
+  if (token !== null) headers.set('Authorization', `Bearer ${token}`);
 
   const response = await fetch(`${API_BASE_URL}${path}`, { ...init, headers });
   if (!response.ok) {

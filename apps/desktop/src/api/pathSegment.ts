@@ -5,6 +5,6 @@
  * encoding, so they are refused outright.
  */
 export function pathSegment(id: string): string {
-  if (id === "" || id === "." || id === "..") throw new Error("请求地址无效");
+  if (id === '' || id === '.' || id === '..') throw new Error('请求地址无效');
   return encodeURIComponent(id);
 }

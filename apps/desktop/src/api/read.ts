@@ -3,12 +3,12 @@
 // type. Each record is read once, where it enters the program, with the
 // defaults its page relies on, so no page meets a missing field. A list keeps
 // the items that are records with an id and drops the rest.
-import { z } from "zod";
+import { z } from 'zod';
 
 export { z };
 
 /** Text; `fallback` when missing or not text. */
-export const text = (fallback = "") => z.string().catch(fallback);
+export const text = (fallback = '') => z.string().catch(fallback);
 /** Text or null; null when missing or not text. */
 export const textOrNull = () => z.string().nullable().catch(null);
 /** Text or absent. */
@@ -22,14 +22,13 @@ export const anyObject = () => z.record(z.string(), z.unknown()).catch({});
 /** The record's identity: text, required (a record without one is dropped from its list). */
 export const id = () => z.string();
 /** One of `values`, else `fallback`. */
-export const oneOf = <const T extends readonly [string, ...string[]]>(values: T, fallback: T[number]) =>
-  z.enum(values).catch(fallback);
+export const oneOf = <const T extends readonly [string, ...string[]]>(values: T, fallback: T[number]) => z.enum(values).catch(fallback);
 /** A list of texts; other members dropped; `[]` when not a list. */
 export const texts = () =>
   z
     .array(z.unknown())
     .catch([])
-    .transform((values) => values.filter((value): value is string => typeof value === "string"));
+    .transform((values) => values.filter((value): value is string => typeof value === 'string'));
 
 /** A list whose members are read by `item`; members it refuses are dropped; `[]` when not a list. */
 export function listOf<T extends z.ZodType>(item: T) {
@@ -59,4 +58,4 @@ export const itemsOf = <T extends z.ZodType>(item: T) => record({ items: listOf(
 
 /** A detail answer asked for by `id`: the answer's members over that id (an answer without one keeps it). */
 export const withId = (id: string, answer: unknown): Record<string, unknown> =>
-  typeof answer === "object" && answer !== null && !Array.isArray(answer) ? { id, ...answer } : { id };
+  typeof answer === 'object' && answer !== null && !Array.isArray(answer) ? { id, ...answer } : { id };

@@ -1,9 +1,9 @@
-export type EntryTab = "login" | "register" | "join";
+export type EntryTab = 'login' | 'register' | 'join';
 
 const TABS: Array<{ tab: EntryTab; label: string }> = [
-  { tab: "login", label: "登录" },
-  { tab: "register", label: "创建团队" },
-  { tab: "join", label: "加入团队" },
+  { tab: 'login', label: '登录' },
+  { tab: 'register', label: '创建团队' },
+  { tab: 'join', label: '加入团队' },
 ];
 
 /** The three ways in: sign in, create a team, join a team. */
@@ -14,8 +14,8 @@ export function AccountEntryTabs({ current, onChange }: { current: EntryTab; onC
         <button
           key={tab}
           type="button"
-          className={tab === current ? "entry-tab is-current" : "entry-tab"}
-          aria-current={tab === current ? "page" : undefined}
+          className={tab === current ? 'entry-tab is-current' : 'entry-tab'}
+          aria-current={tab === current ? 'page' : undefined}
           onClick={() => onChange(tab)}
         >
           {label}

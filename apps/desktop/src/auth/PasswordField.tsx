@@ -1,4 +1,4 @@
-import { useId, useState } from "react";
+import { useId, useState } from 'react';
 
 /** A password input with its show/hide button; the label names the input alone. */
 export function PasswordField(props: {
@@ -21,7 +21,7 @@ export function PasswordField(props: {
         <input
           id={id}
           className="input"
-          type={shown ? "text" : "password"}
+          type={shown ? 'text' : 'password'}
           autoComplete={props.autoComplete}
           placeholder={props.placeholder}
           value={props.value}
@@ -35,7 +35,7 @@ export function PasswordField(props: {
           aria-pressed={shown}
           onClick={() => setShown((value) => !value)}
         >
-          {shown ? "隐藏密码" : "显示密码"}
+          {shown ? '隐藏密码' : '显示密码'}
         </button>
       </span>
     </div>
@@ -49,7 +49,7 @@ export function TextField(props: {
   onChange: (value: string) => void;
   placeholder?: string;
   type?: string;
-  inputMode?: "email" | "text";
+  inputMode?: 'email' | 'text';
   autoComplete?: string;
   disabled?: boolean;
   readOnly?: boolean;
@@ -65,7 +65,7 @@ export function TextField(props: {
       </span>
       <input
         className="input"
-        type={props.type ?? "text"}
+        type={props.type ?? 'text'}
         inputMode={props.inputMode}
         autoComplete={props.autoComplete}
         placeholder={props.placeholder}

@@ -1,18 +1,10 @@
 // The "邮箱验证码" field of the team registration with its send button,
 // cool-down and note.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from 'react';
 
-import { authApi } from "../api/service";
-import { failureText } from "../foundation/failureText";
-import {
-  belongsTo,
-  codeAddress,
-  coolDownSeconds,
-  isCodeAddress,
-  sendButtonLabel,
-  typeCode,
-  type CodeRecord,
-} from "./registrationCode";
+import { authApi } from '../api/service';
+import { failureText } from '../foundation/failureText';
+import { belongsTo, codeAddress, coolDownSeconds, isCodeAddress, sendButtonLabel, typeCode, type CodeRecord } from './registrationCode';
 
 interface CodeAnswer {
   email: string;
@@ -21,12 +13,7 @@ interface CodeAnswer {
   retryAfter?: number;
 }
 
-export function RegistrationCodeField(props: {
-  email: string;
-  record: CodeRecord;
-  onRecord: (record: CodeRecord) => void;
-  busy: boolean;
-}) {
+export function RegistrationCodeField(props: { email: string; record: CodeRecord; onRecord: (record: CodeRecord) => void; busy: boolean }) {
   const { email, record, onRecord, busy } = props;
   const [sending, setSending] = useState(false);
   const [coolDownEnds, setCoolDownEnds] = useState(0);
@@ -58,10 +45,10 @@ export function RegistrationCodeField(props: {
       setCoolDownEnds(ends);
       setNow(Date.now());
       if (codeAddress(latestEmail.current) === address) {
-        onRecord({ email: answer.email, token: answer.token, expiresAt: answer.expiresAt, code: "" });
+        onRecord({ email: answer.email, token: answer.token, expiresAt: answer.expiresAt, code: '' });
       }
     } catch (failure) {
-      if (mounted.current) setError(failureText(failure, "发送失败，请稍后重试"));
+      if (mounted.current) setError(failureText(failure, '发送失败，请稍后重试'));
     } finally {
       if (mounted.current) setSending(false);
     }
@@ -80,7 +67,7 @@ export function RegistrationCodeField(props: {
           inputMode="numeric"
           autoComplete="one-time-code"
           placeholder="6 位验证码"
-          value={owned ? record.code : ""}
+          value={owned ? record.code : ''}
           onChange={(event) => onRecord(typeCode(record, email, event.target.value))}
           disabled={busy}
         />

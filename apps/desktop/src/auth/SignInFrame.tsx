@@ -1,9 +1,9 @@
 // The two-panel frame of the sign-in page and of the invitation flow while
 // signed out: the brand panel and one card.
-import { useRef, type ReactNode } from "react";
+import { useRef, type ReactNode } from 'react';
 
-import logoReverse from "../assets/ostrelin-logo-reverse.svg";
-import "./signIn.css";
+import logoReverse from '../assets/ostrelin-logo-reverse.svg';
+import './signIn.css';
 
 export function SignInFrame({ children, banner, footer }: { children: ReactNode; banner?: ReactNode; footer?: ReactNode }) {
   const cardRef = useRef<HTMLElement>(null);

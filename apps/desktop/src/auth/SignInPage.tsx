@@ -1,51 +1,51 @@
 // The sign-in page: sign in, create a team with an e-mailed code, or join a
 // team by invitation.
-import { useId, useState, type FormEvent } from "react";
+import { useId, useState, type FormEvent } from 'react';
 
-import { authApi } from "../api/service";
-import { tokenStore } from "../foundation/storage";
-import { InvitationFlow } from "../invitations/InvitationFlow";
-import { AccountEntryTabs, type EntryTab } from "./AccountEntryTabs";
-import { PasswordField, TextField } from "./PasswordField";
-import { failureText } from "../foundation/failureText";
-import { RegistrationCodeField } from "./RegistrationCodeField";
-import { canRegister, EMPTY_CODE_RECORD, registerBody, type CodeRecord } from "./registrationCode";
-import { signIn } from "./session";
-import { SignInFrame } from "./SignInFrame";
-import { UpdateBanner } from "../updates";
+import { authApi } from '../api/service';
+import { tokenStore } from '../foundation/storage';
+import { InvitationFlow } from '../invitations/InvitationFlow';
+import { AccountEntryTabs, type EntryTab } from './AccountEntryTabs';
+import { PasswordField, TextField } from './PasswordField';
+import { failureText } from '../foundation/failureText';
+import { RegistrationCodeField } from './RegistrationCodeField';
+import { canRegister, EMPTY_CODE_RECORD, registerBody, type CodeRecord } from './registrationCode';
+import { signIn } from './session';
+import { SignInFrame } from './SignInFrame';
+import { UpdateBanner } from '../updates';
 
-const FAILURE_FALLBACK = "操作失败，请稍后重试";
+const FAILURE_FALLBACK = '操作失败，请稍后重试';
 
 /** Whether the sign-in form may be sent. */
 export function canSignIn(email: string, password: string): boolean {
-  return email.trim() !== "" && [...password].length >= 8;
+  return email.trim() !== '' && [...password].length >= 8;
 }
 
 export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void; onOpenAbout: () => void }) {
-  const [tab, setTab] = useState<EntryTab>("login");
-  const [displayName, setDisplayName] = useState("");
-  const [organizationName, setOrganizationName] = useState("");
-  const [email, setEmail] = useState("");
-  const [password, setPassword] = useState("");
+  const [tab, setTab] = useState<EntryTab>('login');
+  const [displayName, setDisplayName] = useState('');
+  const [organizationName, setOrganizationName] = useState('');
+  const [email, setEmail] = useState('');
+  const [password, setPassword] = useState('');
   const [record, setRecord] = useState<CodeRecord>(EMPTY_CODE_RECORD);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const headingId = useId();
-  const register = tab === "register";
+  const register = tab === 'register';
 
   const changeTab = (next: EntryTab) => {
     setTab(next);
     setError(null);
   };
 
-  if (tab === "join") {
+  if (tab === 'join') {
     return (
       <SignInFrame>
         <InvitationFlow
           token=""
           navigation={<AccountEntryTabs current="join" onChange={changeTab} />}
           onSuccess={() => onSignedIn()}
-          onClose={() => changeTab("login")}
+          onClose={() => changeTab('login')}
         />
       </SignInFrame>
     );
@@ -81,14 +81,27 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
       <AccountEntryTabs current={tab} onChange={changeTab} />
       <header className="signin-heading">
         <p className="signin-eyebrow">欢迎使用</p>
-        <h1 id={headingId}>{register ? "创建团队" : "登录 Ostrelin"}</h1>
-        <p className="signin-subtitle">{register ? "创建账号并成为团队所有者" : "使用你的工作邮箱继续"}</p>
+        <h1 id={headingId}>{register ? '创建团队' : '登录 Ostrelin'}</h1>
+        <p className="signin-subtitle">{register ? '创建账号并成为团队所有者' : '使用你的工作邮箱继续'}</p>
       </header>
       <form className="signin-form" onSubmit={submit} noValidate aria-labelledby={headingId}>
         {register ? (
           <>
-            <TextField label="姓名" placeholder="你的姓名" value={displayName} onChange={setDisplayName} disabled={busy} autoComplete="name" />
-            <TextField label="团队名称" placeholder="例如：极光科技" value={organizationName} onChange={setOrganizationName} disabled={busy} />
+            <TextField
+              label="姓名"
+              placeholder="你的姓名"
+              value={displayName}
+              onChange={setDisplayName}
+              disabled={busy}
+              autoComplete="name"
+            />
+            <TextField
+              label="团队名称"
+              placeholder="例如：极光科技"
+              value={organizationName}
+              onChange={setOrganizationName}
+              disabled={busy}
+            />
           </>
         ) : null}
         <TextField
@@ -105,7 +118,7 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
         <PasswordField
           label="密码"
           placeholder="至少 8 个字符"
-          autoComplete={register ? "new-password" : "current-password"}
+          autoComplete={register ? 'new-password' : 'current-password'}
           value={password}
           onChange={setPassword}
           disabled={busy}
@@ -116,7 +129,7 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
           </p>
         ) : null}
         <button type="submit" className="btn btn-primary signin-submit" disabled={busy || !ready}>
-          {busy ? "处理中…" : register ? "创建并进入" : "登录"}
+          {busy ? '处理中…' : register ? '创建并进入' : '登录'}
         </button>
       </form>
     </SignInFrame>

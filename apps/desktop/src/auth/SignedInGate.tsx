@@ -2,15 +2,15 @@
 // signed out, the signed-in workspace otherwise. A 401 anywhere
 // ("ostrelin:unauthorized") signs out; "ostrelin:invitation" sets the
 // invitation the user is asked about.
-import { useQueryClient } from "@tanstack/react-query";
-import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
+import { useQueryClient } from '@tanstack/react-query';
+import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 
-import { PAGE_EVENTS, tokenStore } from "../foundation/storage";
-import { InvitationFlow } from "../invitations/InvitationFlow";
-import { readPendingInvitation } from "../invitations/store";
-import { SignInFrame } from "./SignInFrame";
-import { SignInPage } from "./SignInPage";
-import { AboutView } from "../updates";
+import { PAGE_EVENTS, tokenStore } from '../foundation/storage';
+import { InvitationFlow } from '../invitations/InvitationFlow';
+import { readPendingInvitation } from '../invitations/store';
+import { SignInFrame } from './SignInFrame';
+import { SignInPage } from './SignInPage';
+import { AboutView } from '../updates';
 
 interface SessionControl {
   /** The token is gone: show the sign-in page. */
@@ -24,13 +24,13 @@ const SessionContext = createContext<SessionControl | null>(null);
 
 export function useSessionControl(): SessionControl {
   const value = useContext(SessionContext);
-  if (!value) throw new Error("useSessionControl outside SignedInGate");
+  if (!value) throw new Error('useSessionControl outside SignedInGate');
   return value;
 }
 
 function startInvitation(): string | null {
   const pending = readPendingInvitation();
-  return pending === "" ? null : pending;
+  return pending === '' ? null : pending;
 }
 
 export function SignedInGate({ children }: { children: ReactNode }) {
@@ -43,7 +43,7 @@ export function SignedInGate({ children }: { children: ReactNode }) {
     const signedOut = () => setSignedIn(false);
     const invited = (event: Event) => {
       const detail = (event as CustomEvent<unknown>).detail;
-      setInvitation(typeof detail === "string" ? detail : "");
+      setInvitation(typeof detail === 'string' ? detail : '');
     };
     window.addEventListener(PAGE_EVENTS.unauthorized, signedOut);
     window.addEventListener(PAGE_EVENTS.invitation, invited);

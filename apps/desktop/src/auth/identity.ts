@@ -1,7 +1,7 @@
 // The signed-in identity, as the service's "/auth/me" describes it.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from '@tanstack/react-query';
 
-import { authApi } from "../api/service";
+import { authApi } from '../api/service';
 
 export interface Identity {
   user: { id: string; email: string; displayName: string; emailVerified: boolean };
@@ -9,7 +9,7 @@ export interface Identity {
   role: string;
 }
 
-export const IDENTITY_QUERY_KEY = ["identity", "me"] as const;
+export const IDENTITY_QUERY_KEY = ['identity', 'me'] as const;
 
 /** The current identity; a failure is not retried (the loading screen offers "重试"). */
 export function useIdentityQuery() {

@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { describe, expect, it } from "vitest";
+import { describe, expect, it } from 'vitest';
 
 import {
   canRegister,
@@ -10,43 +10,43 @@ import {
   sendButtonLabel,
   typeCode,
   type CodeRecord,
-} from "./registrationCode";
+} from './registrationCode';
 
-const SENT: CodeRecord = { email: "ann@example.com", token: "code-token", code: "", expiresAt: "2026-12-13T10:10:00Z" };
-const FIELDS = { displayName: " 安 ", organizationName: " 极光科技 ", email: "  Ann@Example.COM ", password: "12345678" };
+const SENT: CodeRecord = { email: 'ann@example.com', token: 'code-token', code: '', expiresAt: '2026-12-13T10:10:00Z' };
+const FIELDS = { displayName: ' 安 ', organizationName: ' 极光科技 ', email: '  Ann@Example.COM ', password: '12345678' };
 
-describe("registration code", () => {
+describe('registration code', () => {
   it.each([
-    ["a@b.c", true],
-    ["ann@example.com", true],
-    ["a@b..c", true],
-    ["a@bc", false],
-    ["a@.bc", false],
-    ["a@bc.", false],
-    ["@b.c", false],
-    ["a b@c.d", false],
-    ["a@b@c.d", false],
-    ["", false],
-  ])("address form %j: %s", (address, ok) => {
+    ['a@b.c', true],
+    ['ann@example.com', true],
+    ['a@b..c', true],
+    ['a@bc', false],
+    ['a@.bc', false],
+    ['a@bc.', false],
+    ['@b.c', false],
+    ['a b@c.d', false],
+    ['a@b@c.d', false],
+    ['', false],
+  ])('address form %j: %s', (address, ok) => {
     expect(isCodeAddress(address)).toBe(ok);
   });
 
   it.each([
-    { name: "digits kept, six at most", record: SENT, email: "ANN@example.com ", input: "12a34-5678", code: "123456", token: "code-token" },
-    { name: "another address drops the token", record: SENT, email: "bob@example.com", input: "12", code: "12", token: "" },
-  ])("typing: $name", ({ record, email, input, code, token }) => {
+    { name: 'digits kept, six at most', record: SENT, email: 'ANN@example.com ', input: '12a34-5678', code: '123456', token: 'code-token' },
+    { name: 'another address drops the token', record: SENT, email: 'bob@example.com', input: '12', code: '12', token: '' },
+  ])('typing: $name', ({ record, email, input, code, token }) => {
     const next = typeCode(record, email, input);
     expect(next.code).toBe(code);
     expect(next.token).toBe(token);
   });
 
   it.each([
-    { state: { sending: true, coolDown: 30, record: SENT, email: SENT.email }, label: "发送中…" },
-    { state: { sending: false, coolDown: 30, record: SENT, email: SENT.email }, label: "30 秒后重发" },
-    { state: { sending: false, coolDown: 0, record: SENT, email: " ANN@example.com" }, label: "重新发送" },
-    { state: { sending: false, coolDown: 0, record: SENT, email: "bob@example.com" }, label: "发送验证码" },
-    { state: { sending: false, coolDown: 0, record: EMPTY_CODE_RECORD, email: "" }, label: "发送验证码" },
-  ])("button reads $label", ({ state, label }) => {
+    { state: { sending: true, coolDown: 30, record: SENT, email: SENT.email }, label: '发送中…' },
+    { state: { sending: false, coolDown: 30, record: SENT, email: SENT.email }, label: '30 秒后重发' },
+    { state: { sending: false, coolDown: 0, record: SENT, email: ' ANN@example.com' }, label: '重新发送' },
+    { state: { sending: false, coolDown: 0, record: SENT, email: 'bob@example.com' }, label: '发送验证码' },
+    { state: { sending: false, coolDown: 0, record: EMPTY_CODE_RECORD, email: '' }, label: '发送验证码' },
+  ])('button reads $label', ({ state, label }) => {
     expect(sendButtonLabel(state)).toBe(label);
   });
 
@@ -56,30 +56,30 @@ describe("registration code", () => {
     [60_000, 59_001, 1],
     [60_000, 60_000, 0],
     [60_000, 70_000, 0],
-  ])("cool-down ending at %i, now %i: %i s", (endsAt, now, seconds) => {
+  ])('cool-down ending at %i, now %i: %i s', (endsAt, now, seconds) => {
     expect(coolDownSeconds(endsAt, now)).toBe(seconds);
   });
 
   it.each([
-    { name: "complete", fields: FIELDS, record: { ...SENT, code: "123456" }, ok: true },
-    { name: "five digits", fields: FIELDS, record: { ...SENT, code: "12345" }, ok: false },
-    { name: "code of another address", fields: { ...FIELDS, email: "bob@example.com" }, record: { ...SENT, code: "123456" }, ok: false },
-    { name: "no code token", fields: FIELDS, record: { ...SENT, token: "", code: "123456" }, ok: false },
-    { name: "blank team", fields: { ...FIELDS, organizationName: "  " }, record: { ...SENT, code: "123456" }, ok: false },
-    { name: "blank name", fields: { ...FIELDS, displayName: "" }, record: { ...SENT, code: "123456" }, ok: false },
-    { name: "short password", fields: { ...FIELDS, password: "1234567" }, record: { ...SENT, code: "123456" }, ok: false },
-  ])("form may be sent: $name", ({ fields, record, ok }) => {
+    { name: 'complete', fields: FIELDS, record: { ...SENT, code: '123456' }, ok: true },
+    { name: 'five digits', fields: FIELDS, record: { ...SENT, code: '12345' }, ok: false },
+    { name: 'code of another address', fields: { ...FIELDS, email: 'bob@example.com' }, record: { ...SENT, code: '123456' }, ok: false },
+    { name: 'no code token', fields: FIELDS, record: { ...SENT, token: '', code: '123456' }, ok: false },
+    { name: 'blank team', fields: { ...FIELDS, organizationName: '  ' }, record: { ...SENT, code: '123456' }, ok: false },
+    { name: 'blank name', fields: { ...FIELDS, displayName: '' }, record: { ...SENT, code: '123456' }, ok: false },
+    { name: 'short password', fields: { ...FIELDS, password: '1234567' }, record: { ...SENT, code: '123456' }, ok: false },
+  ])('form may be sent: $name', ({ fields, record, ok }) => {
     expect(canRegister(fields, record)).toBe(ok);
   });
 
-  it("the body carries the proven address, not the typed one", () => {
-    expect(registerBody(FIELDS, { ...SENT, code: "123456" })).toEqual({
-      displayName: "安",
-      email: "ann@example.com",
-      password: "12345678",
-      organizationName: "极光科技",
-      registrationToken: "code-token",
-      verificationCode: "123456",
+  it('the body carries the proven address, not the typed one', () => {
+    expect(registerBody(FIELDS, { ...SENT, code: '123456' })).toEqual({
+      displayName: '安',
+      email: 'ann@example.com',
+      password: '12345678',
+      organizationName: '极光科技',
+      registrationToken: 'code-token',
+      verificationCode: '123456',
     });
   });
 });

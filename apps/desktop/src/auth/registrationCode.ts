@@ -10,7 +10,7 @@ export interface CodeRecord {
   expiresAt: string;
 }
 
-export const EMPTY_CODE_RECORD: CodeRecord = { email: "", token: "", code: "", expiresAt: "" };
+export const EMPTY_CODE_RECORD: CodeRecord = { email: '', token: '', code: '', expiresAt: '' };
 
 /** The address a code is asked for and matched against: trimmed, lower case. */
 export function codeAddress(email: string): string {
@@ -19,23 +19,23 @@ export function codeAddress(email: string): string {
 
 /** Characters other than blanks and "@", "@", then such characters with a "." not at either end. */
 export function isCodeAddress(address: string): boolean {
-  return /^[^\s@]+@(?!\.)[^\s@]*\.[^\s@]*$/.test(address) && !address.endsWith(".");
+  return /^[^\s@]+@(?!\.)[^\s@]*\.[^\s@]*$/.test(address) && !address.endsWith('.');
 }
 
 export function belongsTo(record: CodeRecord, email: string): boolean {
-  return record.email !== "" && record.email === codeAddress(email);
+  return record.email !== '' && record.email === codeAddress(email);
 }
 
 /** The record after the user typed `input` into the code field while the e-mail field holds `email`. */
 export function typeCode(record: CodeRecord, email: string, input: string): CodeRecord {
-  const code = input.replace(/\D/g, "").slice(0, 6);
+  const code = input.replace(/\D/g, '').slice(0, 6);
   return belongsTo(record, email) ? { ...record, code } : { ...EMPTY_CODE_RECORD, code };
 }
 
 export function sendButtonLabel(state: { sending: boolean; coolDown: number; record: CodeRecord; email: string }): string {
-  if (state.sending) return "发送中…";
+  if (state.sending) return '发送中…';
   if (state.coolDown > 0) return `${state.coolDown} 秒后重发`;
-  return belongsTo(state.record, state.email) && state.record.token ? "重新发送" : "发送验证码";
+  return belongsTo(state.record, state.email) && state.record.token ? '重新发送' : '发送验证码';
 }
 
 /** Seconds left of a cool-down that ends at `endsAt` (ms), rounded up. */
@@ -53,12 +53,12 @@ export interface RegisterFields {
 /** Whether the team registration may be sent. */
 export function canRegister(fields: RegisterFields, record: CodeRecord): boolean {
   return (
-    fields.email.trim() !== "" &&
+    fields.email.trim() !== '' &&
     [...fields.password].length >= 8 &&
-    fields.displayName.trim() !== "" &&
-    fields.organizationName.trim() !== "" &&
+    fields.displayName.trim() !== '' &&
+    fields.organizationName.trim() !== '' &&
     belongsTo(record, fields.email) &&
-    record.token !== "" &&
+    record.token !== '' &&
     /^\d{6}$/.test(record.code)
   );
 }

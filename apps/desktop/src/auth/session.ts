@@ -1,8 +1,8 @@
 // Sign-in and sign-out against the service, and the agent gateway's identity
 // that must be cleared whenever this device stops being signed in.
-import { authApi } from "../api/service";
-import { invoke, isDesktop } from "../foundation/desktop";
-import { tokenStore } from "../foundation/storage";
+import { authApi } from '../api/service';
+import { invoke, isDesktop } from '../foundation/desktop';
+import { tokenStore } from '../foundation/storage';
 
 /** Signs in; the answer's token becomes the stored one. */
 export async function signIn(email: string, password: string): Promise<void> {
@@ -14,7 +14,7 @@ export async function signIn(email: string, password: string): Promise<void> {
 export async function clearAgentIdentity(): Promise<void> {
   if (!isDesktop()) return;
   try {
-    await invoke("mcp_heartbeat", { identity: null });
+    await invoke('mcp_heartbeat', { identity: null });
   } catch {
     // The gateway may not be running; signing out goes on regardless.
   }

@@ -1,8 +1,8 @@
 // The attachments of a content in their order: preview, name, size, type,
 // cover and AI marks, and the writer's actions.
-import type { MediaItem } from "../media";
-import { AttachmentPreview } from "./AttachmentPreview";
-import { attachmentSizeText } from "./contentItem";
+import type { MediaItem } from '../media';
+import { AttachmentPreview } from './AttachmentPreview';
+import { attachmentSizeText } from './contentItem';
 
 export interface AttachmentListProps {
   mediaIds: string[];
@@ -17,23 +17,39 @@ export interface AttachmentListProps {
   onAiEdit?(media: MediaItem): void;
 }
 
-export function AttachmentList({ mediaIds, mediaById, coverId, writer, onPreview, onMove, onCover, onRemove, onAiEdit }: AttachmentListProps) {
+export function AttachmentList({
+  mediaIds,
+  mediaById,
+  coverId,
+  writer,
+  onPreview,
+  onMove,
+  onCover,
+  onRemove,
+  onAiEdit,
+}: AttachmentListProps) {
   return (
     <ol className="attachment-list">
       {mediaIds.map((mediaId, index) => {
         const media = mediaById.get(mediaId);
-        const name = media?.name ?? "素材不可用";
+        const name = media?.name ?? '素材不可用';
         return (
           <li key={mediaId} className="attachment-row">
-            <button type="button" className="attachment-thumb" aria-label={`预览 ${name}`} disabled={!media} onClick={() => media && onPreview(media)}>
+            <button
+              type="button"
+              className="attachment-thumb"
+              aria-label={`预览 ${name}`}
+              disabled={!media}
+              onClick={() => media && onPreview(media)}
+            >
               <AttachmentPreview media={media ?? null} />
             </button>
             <div className="attachment-text">
               <span className="attachment-name">{name}</span>
               <span className="attachment-meta">
-                {media ? `${attachmentSizeText(media.size)} · ${media.mimeType}` : ""}
-                {mediaId === coverId ? " · 封面" : ""}
-                {media?.sourceType === "ai_generation" ? " · AI 生成" : ""}
+                {media ? `${attachmentSizeText(media.size)} · ${media.mimeType}` : ''}
+                {mediaId === coverId ? ' · 封面' : ''}
+                {media?.sourceType === 'ai_generation' ? ' · AI 生成' : ''}
               </span>
             </div>
             {writer ? (
@@ -48,14 +64,14 @@ export function AttachmentList({ mediaIds, mediaById, coverId, writer, onPreview
                     下移
                   </button>
                 ) : null}
-                {media?.kind === "image" && onAiEdit ? (
+                {media?.kind === 'image' && onAiEdit ? (
                   <button type="button" className="btn btn-sm" aria-label={`AI 修改 ${name}`} onClick={() => onAiEdit(media)}>
                     AI 修改
                   </button>
                 ) : null}
-                {media?.kind === "image" ? (
+                {media?.kind === 'image' ? (
                   <button type="button" className="btn btn-sm" onClick={() => onCover(mediaId === coverId ? null : mediaId)}>
-                    {mediaId === coverId ? "取消封面" : "设为封面"}
+                    {mediaId === coverId ? '取消封面' : '设为封面'}
                   </button>
                 ) : null}
                 <button type="button" className="btn btn-sm btn-ghost" aria-label={`移除 ${name}`} onClick={() => onRemove(mediaId)}>

@@ -1,10 +1,10 @@
 // The small preview of an attachment: the image itself (loaded when it comes
 // into view), else a mark of its kind.
-import { useQuery } from "@tanstack/react-query";
-import { useEffect, useRef, useState } from "react";
+import { useQuery } from '@tanstack/react-query';
+import { useEffect, useRef, useState } from 'react';
 
-import type { MediaItem } from "../media";
-import { loadMediaURL } from "./contentService";
+import type { MediaItem } from '../media';
+import { loadMediaURL } from './contentService';
 
 function useInView<T extends Element>(): [React.RefObject<T | null>, boolean] {
   const ref = useRef<T>(null);
@@ -12,7 +12,7 @@ function useInView<T extends Element>(): [React.RefObject<T | null>, boolean] {
   useEffect(() => {
     const element = ref.current;
     if (!element || seen) return undefined;
-    if (typeof IntersectionObserver === "undefined") {
+    if (typeof IntersectionObserver === 'undefined') {
       setSeen(true);
       return undefined;
     }
@@ -25,21 +25,21 @@ function useInView<T extends Element>(): [React.RefObject<T | null>, boolean] {
   return [ref, seen];
 }
 
-const KIND_MARKS: Record<string, string> = { video: "视频", image: "图片" };
+const KIND_MARKS: Record<string, string> = { video: '视频', image: '图片' };
 
-export function AttachmentPreview({ media, className = "attachment-preview" }: { media: MediaItem | null; className?: string }) {
+export function AttachmentPreview({ media, className = 'attachment-preview' }: { media: MediaItem | null; className?: string }) {
   const [ref, seen] = useInView<HTMLSpanElement>();
-  const image = media?.kind === "image";
+  const image = media?.kind === 'image';
   const url = useQuery({
-    queryKey: ["media-access", "content-preview", media?.id],
-    queryFn: ({ signal }) => loadMediaURL({ id: media?.id ?? "" }, signal),
+    queryKey: ['media-access', 'content-preview', media?.id],
+    queryFn: ({ signal }) => loadMediaURL({ id: media?.id ?? '' }, signal),
     enabled: image && seen,
     retry: false,
   });
   const [failed, setFailed] = useState(false);
   let inner;
   if (!media) inner = <span className="attachment-kind">纯文字</span>;
-  else if (!image) inner = <span className="attachment-kind">{KIND_MARKS[media.kind] ?? "文档"}</span>;
+  else if (!image) inner = <span className="attachment-kind">{KIND_MARKS[media.kind] ?? '文档'}</span>;
   else if (url.isError || failed) inner = <span className="attachment-failed">图片加载失败</span>;
   else if (url.data) inner = <img src={url.data} alt="" loading="lazy" onError={() => setFailed(true)} />;
   else inner = null;

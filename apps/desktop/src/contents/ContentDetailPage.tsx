@@ -1,46 +1,46 @@
 // The detail page of one content: its overview, its publications and its statistics.
-import { useCallback, useState } from "react";
-import { useLocation, useNavigate, useParams } from "react-router";
+import { useCallback, useState } from 'react';
+import { useLocation, useNavigate, useParams } from 'react-router';
 
-import { failureText } from "../foundation/failureText";
-import { viewAddress } from "../frame/routes/addresses";
-import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
-import { AttachmentPreviewDialog, type MediaItem } from "../media";
-import { PublicationsTab, PublishDialog } from "../publications";
-import { usePublicationsChanged } from "../publications/publicationQueries";
-import { AttachmentPreview } from "./AttachmentPreview";
-import { attachmentSizeText, contentDisplayName, type ContentItem } from "./contentItem";
-import { useContent } from "./contentQueries";
-import { fullTime } from "./formatting";
-import { SafeLink } from "./SafeLink";
-import { StatisticsTab } from "./StatisticsTab";
-import "./contents.css";
+import { failureText } from '../foundation/failureText';
+import { viewAddress } from '../frame/routes/addresses';
+import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { AttachmentPreviewDialog, type MediaItem } from '../media';
+import { PublicationsTab, PublishDialog } from '../publications';
+import { usePublicationsChanged } from '../publications/publicationQueries';
+import { AttachmentPreview } from './AttachmentPreview';
+import { attachmentSizeText, contentDisplayName, type ContentItem } from './contentItem';
+import { useContent } from './contentQueries';
+import { fullTime } from './formatting';
+import { SafeLink } from './SafeLink';
+import { StatisticsTab } from './StatisticsTab';
+import './contents.css';
 
-type Tab = "overview" | "publications" | "statistics";
+type Tab = 'overview' | 'publications' | 'statistics';
 
-const PUBLISHED_NOTICE = "发布任务已提交，可在下方查看处理状态。";
+const PUBLISHED_NOTICE = '发布任务已提交，可在下方查看处理状态。';
 
 export function ContentDetailPage() {
-  const { contentId = "" } = useParams();
+  const { contentId = '' } = useParams();
   const query = useContent(contentId);
   const navigate = useNavigate();
   const location = useLocation();
   const { permissions } = useWorkspace();
-  const [tab, setTab] = useState<Tab>("overview");
+  const [tab, setTab] = useState<Tab>('overview');
   const [publishing, setPublishing] = useState(false);
   const [published, setPublished] = useState(false);
   const notice = published ? PUBLISHED_NOTICE : ((location.state as { notice?: string } | null)?.notice ?? null);
   const publicationsChanged = usePublicationsChanged(contentId);
   const submitted = useCallback(() => {
     setPublishing(false);
-    setTab("publications");
+    setTab('publications');
     setPublished(true);
     void publicationsChanged();
   }, [publicationsChanged]);
   const content = query.data;
 
   const back = (
-    <button type="button" className="btn" onClick={() => navigate(viewAddress("contents"))}>
+    <button type="button" className="btn" onClick={() => navigate(viewAddress('contents'))}>
       返回内容列表
     </button>
   );
@@ -55,7 +55,7 @@ export function ContentDetailPage() {
         {query.isError ? (
           <div className="content-state">
             <p className="alert alert-error" role="alert">
-              {failureText(query.error, "内容加载失败，请重试")}
+              {failureText(query.error, '内容加载失败，请重试')}
             </p>
             <button type="button" className="btn" onClick={() => void query.refetch()}>
               重试
@@ -78,7 +78,7 @@ export function ContentDetailPage() {
           {back}
           <h1 id="page-title">{contentDisplayName(content)}</h1>
           <p className="page-description">
-            {archived ? "已归档" : "内容详情"} · {content.creatorName} 创建 · 修订 {content.revision}
+            {archived ? '已归档' : '内容详情'} · {content.creatorName} 创建 · 修订 {content.revision}
           </p>
         </div>
         <div className="content-header-actions">
@@ -86,7 +86,7 @@ export function ContentDetailPage() {
             <button
               type="button"
               className="btn btn-primary"
-              onClick={() => navigate(viewAddress("contents", { contentId: content.id, editing: true }))}
+              onClick={() => navigate(viewAddress('contents', { contentId: content.id, editing: true }))}
             >
               编辑内容
             </button>
@@ -117,9 +117,9 @@ export function ContentDetailPage() {
       <div className="content-tabs" role="tablist" aria-label="内容详情">
         {(
           [
-            ["overview", "内容概览"],
-            ["publications", "发布记录"],
-            ["statistics", "数据统计"],
+            ['overview', '内容概览'],
+            ['publications', '发布记录'],
+            ['statistics', '数据统计'],
           ] as const
         ).map(([key, label]) => (
           <button
@@ -127,7 +127,7 @@ export function ContentDetailPage() {
             type="button"
             role="tab"
             aria-selected={tab === key}
-            className={`content-tab${tab === key ? " content-tab-active" : ""}`}
+            className={`content-tab${tab === key ? ' content-tab-active' : ''}`}
             onClick={() => setTab(key)}
           >
             {label}
@@ -135,11 +135,9 @@ export function ContentDetailPage() {
         ))}
       </div>
 
-      {tab === "overview" ? <Overview content={content} onStatistics={() => setTab("statistics")} /> : null}
-      {tab === "publications" ? (
-        <PublicationsTab contentId={content.id} publisher={permissions.manage} archived={archived} />
-      ) : null}
-      {tab === "statistics" ? <StatisticsTab contentId={content.id} /> : null}
+      {tab === 'overview' ? <Overview content={content} onStatistics={() => setTab('statistics')} /> : null}
+      {tab === 'publications' ? <PublicationsTab contentId={content.id} publisher={permissions.manage} archived={archived} /> : null}
+      {tab === 'statistics' ? <StatisticsTab contentId={content.id} /> : null}
     </section>
   );
 }
@@ -156,10 +154,8 @@ function Overview({ content, onStatistics }: { content: ContentItem; onStatistic
           {(content.aiSources?.length ?? 0) > 0 ? <span className="content-ai-mark">包含 AI 辅助创作</span> : null}
         </header>
         {content.title ? <h3 className="content-title">{content.title}</h3> : null}
-        <p className="content-body">{content.body || "暂无正文"}</p>
-        {content.hashtags.length > 0 ? (
-          <p className="content-hashtags">{content.hashtags.map((tag) => `#${tag}`).join(" ")}</p>
-        ) : null}
+        <p className="content-body">{content.body || '暂无正文'}</p>
+        {content.hashtags.length > 0 ? <p className="content-hashtags">{content.hashtags.map((tag) => `#${tag}`).join(' ')}</p> : null}
         {content.link ? (
           <p className="content-target">
             <span className="field-label">目标链接</span> <SafeLink text={content.link} />
@@ -180,8 +176,8 @@ function Overview({ content, onStatistics }: { content: ContentItem; onStatistic
                   <span className="attachment-name">{media.name}</span>
                   <span className="attachment-meta">
                     {attachmentSizeText(media.size)}
-                    {media.id === content.coverId ? " · 封面" : ""}
-                    {media.sourceType === "ai_generation" ? " · AI 生成" : ""}
+                    {media.id === content.coverId ? ' · 封面' : ''}
+                    {media.sourceType === 'ai_generation' ? ' · AI 生成' : ''}
                   </span>
                 </div>
                 <button type="button" className="btn btn-sm" onClick={() => setPreviewing(media)}>
@@ -196,7 +192,7 @@ function Overview({ content, onStatistics }: { content: ContentItem; onStatistic
         <h2>内容信息</h2>
         <dl>
           <dt>内部名称</dt>
-          <dd>{content.name || "未设置"}</dd>
+          <dd>{content.name || '未设置'}</dd>
           <dt>创建人</dt>
           <dd>{content.creatorName}</dd>
           <dt>创建时间</dt>
@@ -206,7 +202,7 @@ function Overview({ content, onStatistics }: { content: ContentItem; onStatistic
             {content.updaterName} · {fullTime(content.updatedAt)}
           </dd>
           <dt>内部标签</dt>
-          <dd>{content.tags.length > 0 ? content.tags.join("，") : "未设置"}</dd>
+          <dd>{content.tags.length > 0 ? content.tags.join('，') : '未设置'}</dd>
         </dl>
         <button type="button" className="btn" onClick={onStatistics}>
           查看数据统计

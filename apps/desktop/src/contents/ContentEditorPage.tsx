@@ -1,20 +1,20 @@
 // The content editor: texts, tags, attachments with their uploads, saving
 // with the revision the form was loaded at, and the guard against leaving
 // unsaved work.
-import { useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { useNavigate, useParams } from "react-router";
+import { useQueryClient } from '@tanstack/react-query';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useNavigate, useParams } from 'react-router';
 
-import { WritingPanel, type EditRequest } from "../ai";
-import { ApiError } from "../api/client";
-import { failureText } from "../foundation/failureText";
-import { useUnsavedChanges } from "../frame/lifecycle/UnsavedChangesGuard";
-import { viewAddress } from "../frame/routes/addresses";
-import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
-import { ACCEPTED_MEDIA_TYPES, AttachmentPreviewDialog, useUploadTasks, type MediaItem } from "../media";
-import { DangerDialog } from "../ui/DangerDialog";
-import { clearNewContentAiKeys, storedAiSessionId } from "./aiSession";
-import { AttachmentList } from "./AttachmentList";
+import { WritingPanel, type EditRequest } from '../ai';
+import { ApiError } from '../api/client';
+import { failureText } from '../foundation/failureText';
+import { useUnsavedChanges } from '../frame/lifecycle/UnsavedChangesGuard';
+import { viewAddress } from '../frame/routes/addresses';
+import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { ACCEPTED_MEDIA_TYPES, AttachmentPreviewDialog, useUploadTasks, type MediaItem } from '../media';
+import { DangerDialog } from '../ui/DangerDialog';
+import { clearNewContentAiKeys, storedAiSessionId } from './aiSession';
+import { AttachmentList } from './AttachmentList';
 import {
   appendAttachment,
   applyAiImage,
@@ -26,17 +26,17 @@ import {
   sameForm,
   setCover,
   type ContentForm,
-} from "./contentDocument";
-import { BODY_LIMIT, codePointCount, MAX_ATTACHMENTS, type ContentItem } from "./contentItem";
-import { useContent, useContentsChanged } from "./contentQueries";
-import { contentQueryKeys, getContent, saveContent } from "./contentService";
-import { fullTime } from "./formatting";
-import { pickRefusal } from "./pickRules";
-import { parseHashtags } from "./tags";
-import { UploadQueue } from "./UploadQueue";
-import "./contents.css";
+} from './contentDocument';
+import { BODY_LIMIT, codePointCount, MAX_ATTACHMENTS, type ContentItem } from './contentItem';
+import { useContent, useContentsChanged } from './contentQueries';
+import { contentQueryKeys, getContent, saveContent } from './contentService';
+import { fullTime } from './formatting';
+import { pickRefusal } from './pickRules';
+import { parseHashtags } from './tags';
+import { UploadQueue } from './UploadQueue';
+import './contents.css';
 
-const NUMBER = new Intl.NumberFormat("en-US");
+const NUMBER = new Intl.NumberFormat('en-US');
 
 export function ContentEditorPage() {
   const { contentId } = useParams();
@@ -55,7 +55,7 @@ export function ContentEditorPage() {
         {query.isError && !query.data ? (
           <div className="content-state">
             <p className="alert alert-error" role="alert">
-              {failureText(query.error, "内容加载失败，请重试")}
+              {failureText(query.error, '内容加载失败，请重试')}
             </p>
             <button type="button" className="btn" onClick={() => void query.refetch()}>
               重试
@@ -69,7 +69,7 @@ export function ContentEditorPage() {
       </section>
     );
   }
-  return <ContentEditor key={id ?? "new"} initial={query.data ?? null} />;
+  return <ContentEditor key={id ?? 'new'} initial={query.data ?? null} />;
 }
 
 function ContentEditor({ initial }: { initial: ContentItem | null }) {
@@ -131,10 +131,10 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
     if (!dirty) return undefined;
     const ask = (event: BeforeUnloadEvent) => {
       event.preventDefault();
-      event.returnValue = "";
+      event.returnValue = '';
     };
-    window.addEventListener("beforeunload", ask);
-    return () => window.removeEventListener("beforeunload", ask);
+    window.addEventListener('beforeunload', ask);
+    return () => window.removeEventListener('beforeunload', ask);
   }, [dirty]);
 
   const mediaById = useMemo(() => new Map(known.map((media) => [media.id, media])), [known]);
@@ -170,9 +170,9 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
       setKnown(result.media);
       setSaved(true);
       unsaved.setDirty(false);
-      setGoTo(viewAddress("contents", { contentId: result.id }));
+      setGoTo(viewAddress('contents', { contentId: result.id }));
     } catch (error) {
-      setSaveError(failureText(error, "保存失败，请重试"));
+      setSaveError(failureText(error, '保存失败，请重试'));
       setConflict(error instanceof ApiError && error.status === 409);
     } finally {
       setSaving(false);
@@ -195,14 +195,14 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
       setConflict(false);
       setReloadOpen(false);
     } catch (error) {
-      setReloadError(failureText(error, "加载失败，请重试"));
+      setReloadError(failureText(error, '加载失败，请重试'));
     }
   };
 
-  const title = !loaded ? "新建内容" : writer ? "编辑内容" : "查看内容";
-  const backAddress = loaded ? viewAddress("contents", { contentId: loaded.id }) : viewAddress("contents");
+  const title = !loaded ? '新建内容' : writer ? '编辑内容' : '查看内容';
+  const backAddress = loaded ? viewAddress('contents', { contentId: loaded.id }) : viewAddress('contents');
   const bodyCount = codePointCount(form.body);
-  const textField = (field: "title" | "link" | "name", value: string) => change((current) => ({ ...current, [field]: value }));
+  const textField = (field: 'title' | 'link' | 'name', value: string) => change((current) => ({ ...current, [field]: value }));
   const aiDocument = useMemo(
     () => ({ title: form.title, body: form.body, hashtags: parseHashtags(form.hashtagsText) }),
     [form.title, form.body, form.hashtagsText],
@@ -217,7 +217,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
       <header className="page-header content-editor-header">
         <div>
           <nav className="content-breadcrumb" aria-label="位置">
-            <button type="button" className="btn-link" onClick={() => leave(viewAddress("contents"))}>
+            <button type="button" className="btn-link" onClick={() => leave(viewAddress('contents'))}>
               内容管理
             </button>
           </nav>
@@ -225,12 +225,12 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
           <p className="page-description">
             {loaded
               ? `${loaded.creatorName} 创建 · ${loaded.updaterName} 更新于 ${fullTime(loaded.updatedAt)} · 修订 ${loaded.revision}`
-              : "先保存想法和附件，随时回来继续编辑。"}
+              : '先保存想法和附件，随时回来继续编辑。'}
           </p>
         </div>
         <div className="content-header-actions">
           <button type="button" className="btn" onClick={() => leave(backAddress)}>
-            {loaded ? "返回详情" : "返回列表"}
+            {loaded ? '返回详情' : '返回列表'}
           </button>
           {writer ? (
             <button
@@ -239,7 +239,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
               disabled={saving || uploads.tasks.length > 0 || aiImporting}
               onClick={() => void save()}
             >
-              {saving ? "保存中…" : "保存内容"}
+              {saving ? '保存中…' : '保存内容'}
             </button>
           ) : null}
         </div>
@@ -266,7 +266,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
         </div>
       ) : null}
 
-      <div className={`content-editor-grid${aiOpen ? " content-editor-grid-ai" : ""}`}>
+      <div className={`content-editor-grid${aiOpen ? ' content-editor-grid-ai' : ''}`}>
         <div className="content-editor-main">
           <label className="field">
             <span className="field-label">标题</span>
@@ -276,7 +276,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
               maxLength={500}
               placeholder="添加标题"
               readOnly={!writer}
-              onChange={(event) => textField("title", event.target.value)}
+              onChange={(event) => textField('title', event.target.value)}
             />
           </label>
           <label className="field">
@@ -290,7 +290,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
               readOnly={!writer}
               onChange={(event) => change((current) => ({ ...current, body: event.target.value }))}
             />
-            <span className={`content-counter${bodyCount > BODY_LIMIT ? " content-counter-over" : ""}`}>
+            <span className={`content-counter${bodyCount > BODY_LIMIT ? ' content-counter-over' : ''}`}>
               {NUMBER.format(bodyCount)} / 50,000 字
             </span>
           </label>
@@ -314,7 +314,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
               maxLength={2048}
               placeholder="https://"
               readOnly={!writer}
-              onChange={(event) => textField("link", event.target.value)}
+              onChange={(event) => textField('link', event.target.value)}
             />
           </label>
 
@@ -333,11 +333,11 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
                     type="file"
                     multiple
                     hidden
-                    accept={ACCEPTED_MEDIA_TYPES.join(",")}
+                    accept={ACCEPTED_MEDIA_TYPES.join(',')}
                     aria-label="选择附件"
                     onChange={(event) => {
                       const files = Array.from(event.target.files ?? []);
-                      event.target.value = "";
+                      event.target.value = '';
                       pick(files);
                     }}
                   />
@@ -393,36 +393,36 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
             }}
           />
         ) : (
-        <aside className="content-editor-side">
-          {writer ? (
-            <button type="button" className="btn content-ai-open" onClick={() => setAiOpen(true)}>
-              AI 创作
-            </button>
-          ) : null}
-          <label className="field">
-            <span className="field-label">内部名称</span>
-            <input
-              className="input"
-              value={form.name}
-              maxLength={200}
-              placeholder="方便团队识别，可不填"
-              readOnly={!writer}
-              onChange={(event) => textField("name", event.target.value)}
-            />
-          </label>
-          <label className="field">
-            <span className="field-label">内部标签</span>
-            <input
-              className="input"
-              value={form.tagsText}
-              placeholder="新品，品牌故事（逗号分隔）"
-              readOnly={!writer}
-              onChange={(event) => change((current) => ({ ...current, tagsText: event.target.value }))}
-            />
-            <span className="field-hint">仅用于团队整理，不作为发布文案。</span>
-          </label>
-          <p className="content-note">内容可长期保存，与账号和平台无关。附件顺序和封面会随内容一起保存。</p>
-        </aside>
+          <aside className="content-editor-side">
+            {writer ? (
+              <button type="button" className="btn content-ai-open" onClick={() => setAiOpen(true)}>
+                AI 创作
+              </button>
+            ) : null}
+            <label className="field">
+              <span className="field-label">内部名称</span>
+              <input
+                className="input"
+                value={form.name}
+                maxLength={200}
+                placeholder="方便团队识别，可不填"
+                readOnly={!writer}
+                onChange={(event) => textField('name', event.target.value)}
+              />
+            </label>
+            <label className="field">
+              <span className="field-label">内部标签</span>
+              <input
+                className="input"
+                value={form.tagsText}
+                placeholder="新品，品牌故事（逗号分隔）"
+                readOnly={!writer}
+                onChange={(event) => change((current) => ({ ...current, tagsText: event.target.value }))}
+              />
+              <span className="field-hint">仅用于团队整理，不作为发布文案。</span>
+            </label>
+            <p className="content-note">内容可长期保存，与账号和平台无关。附件顺序和封面会随内容一起保存。</p>
+          </aside>
         )}
       </div>
 

@@ -1,29 +1,29 @@
 // The page "团队内容": the content library with search, filters, the archive
 // and paging.
-import { useEffect, useState } from "react";
-import { useNavigate } from "react-router";
+import { useEffect, useState } from 'react';
+import { useNavigate } from 'react-router';
 
-import { failureText } from "../foundation/failureText";
-import { viewAddress } from "../frame/routes/addresses";
-import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
-import { DangerDialog } from "../ui/DangerDialog";
-import { PlusIcon, SearchIcon } from "../ui/icons";
-import { Pager } from "../ui/Pager";
-import { Select } from "../ui/Select";
-import { useDebouncedValue } from "../ui/useDebouncedValue";
-import { AttachmentPreview } from "./AttachmentPreview";
-import { contentDisplayName, contentExcerpt, previewMedia, type ContentItem } from "./contentItem";
-import { useContentFilters, useContentList, useContentsChanged } from "./contentQueries";
-import { archiveContent, CONTENT_PAGE_SIZE, copyContent, INITIAL_CONTENT_FILTER, type ContentFilter } from "./contentService";
-import { shortTime } from "./formatting";
-import "./contents.css";
+import { failureText } from '../foundation/failureText';
+import { viewAddress } from '../frame/routes/addresses';
+import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { DangerDialog } from '../ui/DangerDialog';
+import { PlusIcon, SearchIcon } from '../ui/icons';
+import { Pager } from '../ui/Pager';
+import { Select } from '../ui/Select';
+import { useDebouncedValue } from '../ui/useDebouncedValue';
+import { AttachmentPreview } from './AttachmentPreview';
+import { contentDisplayName, contentExcerpt, previewMedia, type ContentItem } from './contentItem';
+import { useContentFilters, useContentList, useContentsChanged } from './contentQueries';
+import { archiveContent, CONTENT_PAGE_SIZE, copyContent, INITIAL_CONTENT_FILTER, type ContentFilter } from './contentService';
+import { shortTime } from './formatting';
+import './contents.css';
 
 const KIND_OPTIONS = [
-  { value: "", label: "全部类型" },
-  { value: "text", label: "纯文字" },
-  { value: "image", label: "含图片" },
-  { value: "video", label: "含视频" },
-  { value: "document", label: "含文档" },
+  { value: '', label: '全部类型' },
+  { value: 'text', label: '纯文字' },
+  { value: 'image', label: '含图片' },
+  { value: 'video', label: '含视频' },
+  { value: 'document', label: '含文档' },
 ] as const;
 
 const SEARCH_DELAY_MS = 250;
@@ -40,7 +40,7 @@ export function ContentListPage() {
   const navigate = useNavigate();
   const contentsChanged = useContentsChanged();
   const [filter, setFilter] = useState<ContentFilter>(INITIAL_CONTENT_FILTER);
-  const [searchText, setSearchText] = useState("");
+  const [searchText, setSearchText] = useState('');
   const search = useDebouncedValue(searchText, SEARCH_DELAY_MS);
   const [notice, setNotice] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
@@ -60,7 +60,7 @@ export function ContentListPage() {
   }, [list.data, list.isPlaceholderData, filter.offset]);
 
   const change = (fields: Partial<ContentFilter>) => setFilter((current) => ({ ...current, ...fields, offset: 0 }));
-  const filtered = filter.search !== "" || filter.kind !== "" || filter.tag !== "" || filter.author !== "";
+  const filtered = filter.search !== '' || filter.kind !== '' || filter.tag !== '' || filter.author !== '';
 
   const copy = async (content: ContentItem) => {
     setCopyFailure(null);
@@ -68,9 +68,9 @@ export function ContentListPage() {
     try {
       const created = await copyContent(content.id);
       void contentsChanged();
-      navigate(viewAddress("contents", { contentId: created.id }), { state: { notice: "已创建副本" } });
+      navigate(viewAddress('contents', { contentId: created.id }), { state: { notice: '已创建副本' } });
     } catch (error) {
-      setCopyFailure({ content, message: failureText(error, "复制失败，请重试") });
+      setCopyFailure({ content, message: failureText(error, '复制失败，请重试') });
     }
   };
 
@@ -82,9 +82,9 @@ export function ContentListPage() {
       await archiveContent(archiving);
       setArchiving(null);
       setFailure(null);
-      setNotice(restoring ? "内容已恢复" : "内容已归档，可在已归档中恢复");
+      setNotice(restoring ? '内容已恢复' : '内容已归档，可在已归档中恢复');
     } catch (error) {
-      const message = failureText(error, restoring ? "恢复失败，请重试" : "归档失败，请重试");
+      const message = failureText(error, restoring ? '恢复失败，请重试' : '归档失败，请重试');
       setArchiveError(message);
       setFailure(message);
       throw error;
@@ -105,7 +105,7 @@ export function ContentListPage() {
           <p className="page-description">准备好每一条内容，按自己的节奏创作与整理。</p>
         </div>
         {writer ? (
-          <button type="button" className="btn btn-primary" onClick={() => navigate(viewAddress("contents", { contentId: "new" }))}>
+          <button type="button" className="btn btn-primary" onClick={() => navigate(viewAddress('contents', { contentId: 'new' }))}>
             <PlusIcon />
             新建内容
           </button>
@@ -114,15 +114,15 @@ export function ContentListPage() {
 
       <div className="content-tabs" role="tablist" aria-label="内容范围">
         {[
-          { archived: false, label: "全部内容" },
-          { archived: true, label: "已归档" },
+          { archived: false, label: '全部内容' },
+          { archived: true, label: '已归档' },
         ].map((tab) => (
           <button
             key={tab.label}
             type="button"
             role="tab"
             aria-selected={filter.archived === tab.archived}
-            className={`content-tab${filter.archived === tab.archived ? " content-tab-active" : ""}`}
+            className={`content-tab${filter.archived === tab.archived ? ' content-tab-active' : ''}`}
             onClick={() => change({ archived: tab.archived })}
           >
             {tab.label}
@@ -148,7 +148,7 @@ export function ContentListPage() {
           compact
           searchable
           value={filter.tag}
-          options={[{ value: "", label: "全部标签" }, ...(filters.data?.tags ?? []).map((tag) => ({ value: tag, label: tag }))]}
+          options={[{ value: '', label: '全部标签' }, ...(filters.data?.tags ?? []).map((tag) => ({ value: tag, label: tag }))]}
           onChange={(tag) => change({ tag })}
         />
         <Select
@@ -157,14 +157,14 @@ export function ContentListPage() {
           searchable
           value={filter.author}
           options={[
-            { value: "", label: "全部创建人" },
+            { value: '', label: '全部创建人' },
             ...(filters.data?.authors ?? []).map((author) => ({ value: author.id, label: author.name })),
           ]}
           onChange={(author) => change({ author })}
         />
         {filters.isError ? (
           <span className="content-filters-failed" role="alert">
-            筛选项加载失败{" "}
+            筛选项加载失败{' '}
             <button type="button" className="btn btn-sm" onClick={() => void filters.refetch()}>
               重试
             </button>
@@ -198,7 +198,7 @@ export function ContentListPage() {
       ) : list.isError && !list.data ? (
         <div className="content-state">
           <p className="alert alert-error" role="alert">
-            {failureText(list.error, "内容加载失败，请重试")}
+            {failureText(list.error, '内容加载失败，请重试')}
           </p>
           <button type="button" className="btn" onClick={() => void list.refetch()}>
             重试
@@ -206,10 +206,8 @@ export function ContentListPage() {
         </div>
       ) : items.length === 0 ? (
         <div className="content-state content-empty">
-          <p className="content-empty-title">
-            {filtered ? "没有符合条件的内容" : filter.archived ? "还没有归档内容" : "从第一条内容开始"}
-          </p>
-          <p>{filter.archived ? "归档内容会保留附件，并可随时恢复。" : "写下想法，添加图片或视频，保存后随时继续编辑。"}</p>
+          <p className="content-empty-title">{filtered ? '没有符合条件的内容' : filter.archived ? '还没有归档内容' : '从第一条内容开始'}</p>
+          <p>{filter.archived ? '归档内容会保留附件，并可随时恢复。' : '写下想法，添加图片或视频，保存后随时继续编辑。'}</p>
         </div>
       ) : (
         <>
@@ -220,8 +218,8 @@ export function ContentListPage() {
                 key={content.id}
                 content={content}
                 writer={writer}
-                onOpen={() => navigate(viewAddress("contents", { contentId: content.id }))}
-                onEdit={() => navigate(viewAddress("contents", { contentId: content.id, editing: !content.archivedAt }))}
+                onOpen={() => navigate(viewAddress('contents', { contentId: content.id }))}
+                onEdit={() => navigate(viewAddress('contents', { contentId: content.id, editing: !content.archivedAt }))}
                 onCopy={() => void copy(content)}
                 onArchive={() => {
                   setArchiveError(null);
@@ -242,13 +240,13 @@ export function ContentListPage() {
 
       <DangerDialog
         open={archiving !== null}
-        title={archiving?.archivedAt ? "恢复内容" : "归档内容"}
+        title={archiving?.archivedAt ? '恢复内容' : '归档内容'}
         description={
           archiving?.archivedAt
-            ? "恢复后可继续编辑，原有附件会保留。"
-            : `将“${archiving ? contentDisplayName(archiving) : ""}”移入已归档，内容和附件都会保留。`
+            ? '恢复后可继续编辑，原有附件会保留。'
+            : `将“${archiving ? contentDisplayName(archiving) : ''}”移入已归档，内容和附件都会保留。`
         }
-        confirmLabel={archiving?.archivedAt ? "恢复" : "归档"}
+        confirmLabel={archiving?.archivedAt ? '恢复' : '归档'}
         error={archiveError}
         onConfirm={confirmArchive}
         onCancel={() => setArchiving(null)}
@@ -279,7 +277,7 @@ function ContentCard({ content, writer, onOpen, onEdit, onCopy, onArchive }: Con
         </button>
       ) : null}
       <div className="content-card-body">
-        <span className="content-card-count">{count > 0 ? `${count} 个附件` : "纯文字"}</span>
+        <span className="content-card-count">{count > 0 ? `${count} 个附件` : '纯文字'}</span>
         <h2 className="content-card-name">
           <button type="button" className="btn-link content-card-title" onClick={onOpen}>
             {contentDisplayName(content)}
@@ -303,13 +301,13 @@ function ContentCard({ content, writer, onOpen, onEdit, onCopy, onArchive }: Con
       {writer ? (
         <div className="content-card-actions">
           <button type="button" className="btn btn-sm" onClick={onEdit}>
-            {content.archivedAt ? "查看详情" : "编辑内容"}
+            {content.archivedAt ? '查看详情' : '编辑内容'}
           </button>
           <button type="button" className="btn btn-sm" onClick={onCopy}>
             复制
           </button>
           <button type="button" className="btn btn-sm btn-ghost" onClick={onArchive}>
-            {content.archivedAt ? "恢复" : "归档"}
+            {content.archivedAt ? '恢复' : '归档'}
           </button>
         </div>
       ) : null}

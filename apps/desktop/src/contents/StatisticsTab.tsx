@@ -1,26 +1,26 @@
 // "营销表现": how a content performs across its channels and accounts.
-import { failureText } from "../foundation/failureText";
-import { useContentStatistics } from "./contentQueries";
-import type { ContentStatistics, Metrics } from "./contentService";
-import { countText, fullTime, rateText } from "./formatting";
+import { failureText } from '../foundation/failureText';
+import { useContentStatistics } from './contentQueries';
+import type { ContentStatistics, Metrics } from './contentService';
+import { countText, fullTime, rateText } from './formatting';
 
 const TILES: Array<{ key: keyof Metrics; label: string; hint?: string; rate?: boolean }> = [
-  { key: "views", label: "累计播放" },
-  { key: "interactions", label: "累计互动", hint: "点赞 + 评论 + 分享" },
-  { key: "engagementRate", label: "互动率", hint: "互动次数 ÷ 播放次数", rate: true },
-  { key: "likes", label: "点赞", hint: "平台累计值" },
-  { key: "comments", label: "评论", hint: "平台累计值" },
-  { key: "shares", label: "分享", hint: "平台累计值" },
+  { key: 'views', label: '累计播放' },
+  { key: 'interactions', label: '累计互动', hint: '点赞 + 评论 + 分享' },
+  { key: 'engagementRate', label: '互动率', hint: '互动次数 ÷ 播放次数', rate: true },
+  { key: 'likes', label: '点赞', hint: '平台累计值' },
+  { key: 'comments', label: '评论', hint: '平台累计值' },
+  { key: 'shares', label: '分享', hint: '平台累计值' },
 ];
 
 const CLOSING_NOTE =
-  "统计范围为该内容全部已发布帖子，同一平台帖子去重后汇总，不受发布记录分页影响。以上为最近采集的累计值；播放不等于曝光或独立触达，互动率也不是转化率。曝光、链接点击、转化、投放费用及历史趋势尚未接入。";
+  '统计范围为该内容全部已发布帖子，同一平台帖子去重后汇总，不受发布记录分页影响。以上为最近采集的累计值；播放不等于曝光或独立触达，互动率也不是转化率。曝光、链接点击、转化、投放费用及历史趋势尚未接入。';
 
-function channelName(statistics: ContentStatistics, channel: ContentStatistics["accounts"][number]["channel"]): string {
-  if (channel === null || channel === undefined) return "—";
-  const key = typeof channel === "string" ? channel : channel.key ?? "";
-  const own = typeof channel === "string" ? null : channel.name;
-  return own || statistics.channels.find((each) => each.key === key)?.name || key || "—";
+function channelName(statistics: ContentStatistics, channel: ContentStatistics['accounts'][number]['channel']): string {
+  if (channel === null || channel === undefined) return '—';
+  const key = typeof channel === 'string' ? channel : (channel.key ?? '');
+  const own = typeof channel === 'string' ? null : channel.name;
+  return own || statistics.channels.find((each) => each.key === key)?.name || key || '—';
 }
 
 export function StatisticsTab({ contentId }: { contentId: string }) {
@@ -48,7 +48,7 @@ export function StatisticsTab({ contentId }: { contentId: string }) {
       ) : query.isError && !statistics ? (
         <div className="content-state">
           <p className="alert alert-error" role="alert">
-            {failureText(query.error, "数据加载失败，请重试")}
+            {failureText(query.error, '数据加载失败，请重试')}
           </p>
           <button type="button" className="btn" onClick={() => void query.refetch()}>
             重试
@@ -58,8 +58,8 @@ export function StatisticsTab({ contentId }: { contentId: string }) {
         <>
           <p className="content-statistics-coverage">
             已采集 {summary.measuredPosts} / {summary.publishedPosts} 条已发布内容
-            {summary.updatedAt ? ` · 最近采集 ${fullTime(summary.updatedAt)}` : ""}
-            {summary.syncIssues ? ` · ${summary.syncIssues} 条内容同步异常，暂保留已有数据` : ""}
+            {summary.updatedAt ? ` · 最近采集 ${fullTime(summary.updatedAt)}` : ''}
+            {summary.syncIssues ? ` · ${summary.syncIssues} 条内容同步异常，暂保留已有数据` : ''}
           </p>
           {metrics ? (
             <dl className="statistics-tiles">
@@ -76,8 +76,8 @@ export function StatisticsTab({ contentId }: { contentId: string }) {
               <p className="content-empty-title">暂无营销数据</p>
               <p>
                 {summary.publishedPosts > 0
-                  ? "内容已发布，等待平台返回可采集的播放和互动数据。非公开内容或平台未提供的指标不会计为零。"
-                  : "内容发布后，将在这里汇总播放、点赞、评论、分享和互动率。"}
+                  ? '内容已发布，等待平台返回可采集的播放和互动数据。非公开内容或平台未提供的指标不会计为零。'
+                  : '内容发布后，将在这里汇总播放、点赞、评论、分享和互动率。'}
               </p>
             </div>
           )}

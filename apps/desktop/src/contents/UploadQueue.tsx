@@ -1,5 +1,5 @@
 // The editor's upload queue: one row per file until its media is attached.
-import type { UploadTask } from "../media";
+import type { UploadTask } from '../media';
 
 export function UploadQueue({ tasks, onRetry, onRemove }: { tasks: UploadTask[]; onRetry(id: string): void; onRemove(id: string): void }) {
   if (tasks.length === 0) return null;
@@ -10,7 +10,7 @@ export function UploadQueue({ tasks, onRetry, onRemove }: { tasks: UploadTask[];
           <span className="upload-name" title={task.file.name}>
             {task.file.name}
           </span>
-          {task.state === "failed" ? (
+          {task.state === 'failed' ? (
             <>
               <span className="upload-error" role="alert">
                 {task.error}
@@ -25,7 +25,7 @@ export function UploadQueue({ tasks, onRetry, onRemove }: { tasks: UploadTask[];
           ) : (
             <>
               <progress max={100} value={task.progress} aria-label={`${task.file.name} 上传进度`} />
-              <span className="upload-state">{task.progress >= 100 ? "正在确认…" : `${task.progress}%`}</span>
+              <span className="upload-state">{task.progress >= 100 ? '正在确认…' : `${task.progress}%`}</span>
             </>
           )}
         </li>

@@ -1,6 +1,6 @@
 // The AI session id the writing panel keeps per content, which every save of
 // that content carries.
-import { contentAiActiveKey, contentAiSessionKey } from "../foundation/storage";
+import { contentAiActiveKey, contentAiSessionKey } from '../foundation/storage';
 
 const SESSION_ID = /^[0-9a-fA-F-]{36}$/;
 

@@ -1,8 +1,8 @@
 // The editor's document and the operations on it. The AI writing panel hands
 // its texts and images back through `applyAiText` and `applyAiImage`.
-import type { MediaItem } from "../media/mediaItem";
-import { MAX_ATTACHMENTS, type AiSource, type ContentItem } from "./contentItem";
-import { joinTags, parseHashtags, parseTags } from "./tags";
+import type { MediaItem } from '../media/mediaItem';
+import { MAX_ATTACHMENTS, type AiSource, type ContentItem } from './contentItem';
+import { joinTags, parseHashtags, parseTags } from './tags';
 
 /** What the editor edits; tags and hashtags as the typed texts. */
 export interface ContentForm {
@@ -30,17 +30,17 @@ export interface ContentDocument {
   aiSources?: AiSource[];
 }
 
-export type TextField = "name" | "title" | "body" | "link" | "tagsText" | "hashtagsText";
+export type TextField = 'name' | 'title' | 'body' | 'link' | 'tagsText' | 'hashtagsText';
 
 export const EMPTY_FORM: ContentForm = {
-  name: "",
-  title: "",
-  body: "",
-  link: "",
-  tagsText: "",
-  hashtagsText: "",
+  name: '',
+  title: '',
+  body: '',
+  link: '',
+  tagsText: '',
+  hashtagsText: '',
   mediaIds: [],
-  coverId: "",
+  coverId: '',
   aiSources: [],
 };
 
@@ -92,7 +92,7 @@ export function removeAttachment(form: ContentForm, mediaId: string): ContentFor
   return {
     ...form,
     mediaIds: form.mediaIds.filter((id) => id !== mediaId),
-    coverId: form.coverId === mediaId ? "" : form.coverId,
+    coverId: form.coverId === mediaId ? '' : form.coverId,
   };
 }
 
@@ -109,13 +109,13 @@ export function moveAttachment(form: ContentForm, mediaId: string, step: -1 | 1)
 /** Makes an attached image the cover, or (with null) clears the cover. */
 export function setCover(form: ContentForm, mediaId: string | null): ContentForm {
   if (mediaId !== null && !form.mediaIds.includes(mediaId)) return form;
-  return { ...form, coverId: mediaId ?? "" };
+  return { ...form, coverId: mediaId ?? '' };
 }
 
 // ---- what the AI writing panel hands back ------------------------------------------------
 
 /** The fields the AI writing panel writes, by the names the service attributes them with. */
-export type AiField = "title" | "body" | "hashtags";
+export type AiField = 'title' | 'body' | 'hashtags';
 
 export interface AiText {
   field: AiField;
@@ -144,10 +144,10 @@ export function appendedBody(body: string, text: string): string {
   return existing ? `${existing}\n\n${text}` : text;
 }
 
-const AI_FORM_FIELDS: Record<AiField, TextField> = { title: "title", body: "body", hashtags: "hashtagsText" };
+const AI_FORM_FIELDS: Record<AiField, TextField> = { title: 'title', body: 'body', hashtags: 'hashtagsText' };
 
 export function applyAiText(form: ContentForm, { field, text, generationId, append = false }: AiText): ContentForm {
-  const appending = append && field === "body";
+  const appending = append && field === 'body';
   const value = appending ? appendedBody(form.body, text) : text;
   return { ...form, [AI_FORM_FIELDS[field]]: value, aiSources: attributeField(form.aiSources, field, generationId, appending) };
 }

@@ -1,5 +1,5 @@
 // The content record as the service returns it, and how a content reads.
-import type { MediaItem } from "../media/mediaItem";
+import type { MediaItem } from '../media/mediaItem';
 
 export interface AiSource {
   generationId: string;
@@ -30,22 +30,22 @@ export const MAX_ATTACHMENTS = 40;
 export const BODY_LIMIT = 50_000;
 
 /** The name a content is shown by: its name, title, the start of its body, or "未命名内容". */
-export function contentDisplayName(content: Pick<ContentItem, "name" | "title" | "body">): string {
+export function contentDisplayName(content: Pick<ContentItem, 'name' | 'title' | 'body'>): string {
   if (content.name) return content.name;
   if (content.title) return content.title;
   const body = content.body.trim();
-  return body ? [...body].slice(0, 60).join("") : "未命名内容";
+  return body ? [...body].slice(0, 60).join('') : '未命名内容';
 }
 
 /** The excerpt on a card: the start of the body, else the title, else "暂无正文". */
-export function contentExcerpt(content: Pick<ContentItem, "title" | "body">): string {
+export function contentExcerpt(content: Pick<ContentItem, 'title' | 'body'>): string {
   const body = content.body.trim();
-  if (body) return [...body].slice(0, 130).join("");
-  return content.title || "暂无正文";
+  if (body) return [...body].slice(0, 130).join('');
+  return content.title || '暂无正文';
 }
 
 /** The attachment a card shows: the cover, else the first attachment. */
-export function previewMedia(content: Pick<ContentItem, "coverId" | "media" | "mediaIds">): MediaItem | null {
+export function previewMedia(content: Pick<ContentItem, 'coverId' | 'media' | 'mediaIds'>): MediaItem | null {
   const byId = new Map(content.media.map((media) => [media.id, media]));
   if (content.coverId && byId.has(content.coverId)) return byId.get(content.coverId) ?? null;
   for (const id of content.mediaIds) {

@@ -1,15 +1,8 @@
 // The content library on the shared query cache.
-import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback } from "react";
+import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useCallback } from 'react';
 
-import {
-  contentFilters,
-  contentQueryKeys,
-  contentStatistics,
-  getContent,
-  listContents,
-  type ContentFilter,
-} from "./contentService";
+import { contentFilters, contentQueryKeys, contentStatistics, getContent, listContents, type ContentFilter } from './contentService';
 
 export const STATISTICS_REFRESH_MS = 30_000;
 
@@ -23,8 +16,8 @@ export function useContentList(filter: ContentFilter) {
 
 export function useContent(contentId: string | null) {
   return useQuery({
-    queryKey: contentQueryKeys.one(contentId ?? ""),
-    queryFn: ({ signal }) => getContent(contentId ?? "", signal),
+    queryKey: contentQueryKeys.one(contentId ?? ''),
+    queryFn: ({ signal }) => getContent(contentId ?? '', signal),
     enabled: contentId !== null,
     refetchOnWindowFocus: false,
   });

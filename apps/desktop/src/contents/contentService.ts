@@ -1,25 +1,25 @@
 // The content service calls (the content pages and the agent executor use
 // them) and the query keys other areas mark stale.
-import { jsonBody, request } from "../api/client";
-import { pathSegment as seg } from "../api/pathSegment";
-import type { MediaItem } from "../media/mediaItem";
-import { mediaApi } from "../media/mediaService";
-import { webAddress } from "../media/mediaItem";
-import type { ContentDocument } from "./contentDocument";
-import type { ContentItem } from "./contentItem";
+import { jsonBody, request } from '../api/client';
+import { pathSegment as seg } from '../api/pathSegment';
+import type { MediaItem } from '../media/mediaItem';
+import { mediaApi } from '../media/mediaService';
+import { webAddress } from '../media/mediaItem';
+import type { ContentDocument } from './contentDocument';
+import type { ContentItem } from './contentItem';
 
 export const CONTENT_PAGE_SIZE = 24;
 
 export interface ContentFilter {
   search: string;
-  kind: "" | "text" | "image" | "video" | "document";
+  kind: '' | 'text' | 'image' | 'video' | 'document';
   tag: string;
   author: string;
   archived: boolean;
   offset: number;
 }
 
-export const INITIAL_CONTENT_FILTER: ContentFilter = { search: "", kind: "", tag: "", author: "", archived: false, offset: 0 };
+export const INITIAL_CONTENT_FILTER: ContentFilter = { search: '', kind: '', tag: '', author: '', archived: false, offset: 0 };
 
 export interface ContentPage {
   items: ContentItem[];
@@ -32,11 +32,11 @@ export interface ContentFilters {
 }
 
 export const contentQueryKeys = {
-  all: ["contents"] as const,
-  list: (filter: ContentFilter) => ["contents", filter] as const,
-  one: (contentId: string) => ["content", contentId] as const,
-  filters: ["content-filters"] as const,
-  statistics: (contentId: string) => ["content-statistics", contentId] as const,
+  all: ['contents'] as const,
+  list: (filter: ContentFilter) => ['contents', filter] as const,
+  one: (contentId: string) => ['content', contentId] as const,
+  filters: ['content-filters'] as const,
+  statistics: (contentId: string) => ['content-statistics', contentId] as const,
 };
 
 export function contentListPath(filter: ContentFilter): string {
@@ -61,45 +61,41 @@ export function getContent(contentId: string, signal?: AbortSignal): Promise<Con
 }
 
 export function contentFilters(signal?: AbortSignal): Promise<ContentFilters> {
-  return request<ContentFilters>("/contents/filters", { signal });
+  return request<ContentFilters>('/contents/filters', { signal });
 }
 
 /** Creates (without `current`) or updates a content; "expectedRevision" is 0 for a new one. */
-export function saveContent(
-  document: ContentDocument,
-  current: ContentItem | null,
-  aiSessionId?: string | null,
-): Promise<ContentItem> {
+export function saveContent(document: ContentDocument, current: ContentItem | null, aiSessionId?: string | null): Promise<ContentItem> {
   const body: Record<string, unknown> = { ...document };
   if (aiSessionId) body.aiSessionId = aiSessionId;
   body.expectedRevision = current ? current.revision : 0;
   return current
-    ? request<ContentItem>(`/contents/${seg(current.id)}`, { method: "PATCH", body: jsonBody(body) })
-    : request<ContentItem>("/contents", { method: "POST", body: jsonBody(body) });
+    ? request<ContentItem>(`/contents/${seg(current.id)}`, { method: 'PATCH', body: jsonBody(body) })
+    : request<ContentItem>('/contents', { method: 'POST', body: jsonBody(body) });
 }
 
 export function copyContent(contentId: string): Promise<ContentItem> {
-  return request<ContentItem>(`/contents/${seg(contentId)}/copy`, { method: "POST" });
+  return request<ContentItem>(`/contents/${seg(contentId)}/copy`, { method: 'POST' });
 }
 
 /** Restores an archived content, archives any other. */
-export function archiveContent(content: Pick<ContentItem, "id" | "archivedAt" | "revision">): Promise<ContentItem> {
-  const action = content.archivedAt ? "restore" : "archive";
+export function archiveContent(content: Pick<ContentItem, 'id' | 'archivedAt' | 'revision'>): Promise<ContentItem> {
+  const action = content.archivedAt ? 'restore' : 'archive';
   return request<ContentItem>(`/contents/${seg(content.id)}/${action}`, {
-    method: "POST",
+    method: 'POST',
     body: jsonBody({ expectedRevision: content.revision }),
   });
 }
 
-export function mediaAccess(media: Pick<MediaItem, "id">, signal?: AbortSignal) {
+export function mediaAccess(media: Pick<MediaItem, 'id'>, signal?: AbortSignal) {
   return mediaApi.access(media.id, signal);
 }
 
 /** The address for showing a media file; fails when the service gives no http(s) address. */
-export async function loadMediaURL(media: Pick<MediaItem, "id">, signal?: AbortSignal): Promise<string> {
+export async function loadMediaURL(media: Pick<MediaItem, 'id'>, signal?: AbortSignal): Promise<string> {
   const access = await mediaAccess(media, signal);
   const url = webAddress(access.url);
-  if (!url) throw new Error("素材地址无效");
+  if (!url) throw new Error('素材地址无效');
   return url;
 }
 

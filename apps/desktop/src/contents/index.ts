@@ -1,9 +1,9 @@
 // What other areas use of the content library: its pages, the service calls
 // (the agent executor) and the document operations (the AI writing panel).
-export { storedAiSessionId } from "./aiSession";
-export { ContentDetailPage } from "./ContentDetailPage";
-export { ContentEditorPage } from "./ContentEditorPage";
-export { ContentListPage } from "./ContentListPage";
+export { storedAiSessionId } from './aiSession';
+export { ContentDetailPage } from './ContentDetailPage';
+export { ContentEditorPage } from './ContentEditorPage';
+export { ContentListPage } from './ContentListPage';
 export {
   appendedBody,
   applyAiImage,
@@ -18,8 +18,8 @@ export {
   type ContentDocument,
   type ContentForm,
   type TextField,
-} from "./contentDocument";
-export { BODY_LIMIT, codePointCount, contentDisplayName, MAX_ATTACHMENTS, type AiSource, type ContentItem } from "./contentItem";
+} from './contentDocument';
+export { BODY_LIMIT, codePointCount, contentDisplayName, MAX_ATTACHMENTS, type AiSource, type ContentItem } from './contentItem';
 export {
   archiveContent,
   contentFilters,
@@ -31,6 +31,6 @@ export {
   mediaAccess,
   saveContent,
   type ContentFilter,
-} from "./contentService";
-export { shortTime } from "./formatting";
-export { joinTags, parseHashtags, parseTags } from "./tags";
+} from './contentService';
+export { shortTime } from './formatting';
+export { joinTags, parseHashtags, parseTags } from './tags';

@@ -9,7 +9,12 @@ function unique(parts: string[]): string[] {
 
 /** Internal tags: parts trimmed, empty ones dropped, the first of equal ones kept. */
 export function parseTags(text: string): string[] {
-  return unique(text.split(SEPARATORS).map((part) => part.trim()).filter(Boolean));
+  return unique(
+    text
+      .split(SEPARATORS)
+      .map((part) => part.trim())
+      .filter(Boolean),
+  );
 }
 
 /** Hashtags: as tags, with leading "#" characters removed before equal ones are dropped. */
@@ -17,12 +22,12 @@ export function parseHashtags(text: string): string[] {
   return unique(
     text
       .split(SEPARATORS)
-      .map((part) => part.trim().replace(/^#+/, "").trim())
+      .map((part) => part.trim().replace(/^#+/, '').trim())
       .filter(Boolean),
   );
 }
 
 /** A stored list as the editor shows it. */
 export function joinTags(list: readonly string[]): string {
-  return list.join("，");
+  return list.join('，');
 }

@@ -1,24 +1,24 @@
 // The settings page "浏览器插件": the organisation's shared browser extensions;
 // managers upload, switch and delete them.
-import { useRef, useState, type ChangeEvent } from "react";
+import { useRef, useState, type ChangeEvent } from 'react';
 
-import { failureText } from "../foundation/failureText";
-import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
-import { DangerDialog } from "../ui/DangerDialog";
-import { PlusIcon } from "../ui/icons";
-import { Switch } from "../ui/Switch";
-import type { ExtensionRecord } from "./extensionRecord";
-import { useDeleteExtension, useExtensionsQuery, useSwitchExtension, useUploadExtension } from "./extensionQueries";
-import { PACKAGE_ACCEPT, packageRefusal, packageSizeText } from "./packageRules";
-import "../ui/Card.css";
-import "./extensions.css";
+import { failureText } from '../foundation/failureText';
+import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { DangerDialog } from '../ui/DangerDialog';
+import { PlusIcon } from '../ui/icons';
+import { Switch } from '../ui/Switch';
+import type { ExtensionRecord } from './extensionRecord';
+import { useDeleteExtension, useExtensionsQuery, useSwitchExtension, useUploadExtension } from './extensionQueries';
+import { PACKAGE_ACCEPT, packageRefusal, packageSizeText } from './packageRules';
+import '../ui/Card.css';
+import './extensions.css';
 
-const UPLOAD_FAILED = "上传插件失败，请稍后重试";
-const SWITCH_FAILED = "修改插件状态失败，请稍后重试";
-const DELETE_FAILED = "删除插件失败，请稍后重试";
+const UPLOAD_FAILED = '上传插件失败，请稍后重试';
+const SWITCH_FAILED = '修改插件状态失败，请稍后重试';
+const DELETE_FAILED = '删除插件失败，请稍后重试';
 
 /** The outcome of the last action: a success text or an error. */
-type Outcome = { kind: "success" | "error"; text: string } | null;
+type Outcome = { kind: 'success' | 'error'; text: string } | null;
 
 export function BrowserExtensionsPage() {
   const { principal, permissions } = useWorkspace();
@@ -36,19 +36,19 @@ export function BrowserExtensionsPage() {
   const choose = async (event: ChangeEvent<HTMLInputElement>) => {
     const file = event.target.files?.[0];
     // Reset so that choosing the same file again is a change too.
-    event.target.value = "";
+    event.target.value = '';
     if (!file) return;
     setOutcome(null);
     const refusal = packageRefusal(file);
     if (refusal) {
-      setOutcome({ kind: "error", text: refusal });
+      setOutcome({ kind: 'error', text: refusal });
       return;
     }
     try {
       const stored = await upload.mutateAsync(file);
-      setOutcome({ kind: "success", text: `已上传「${stored.name}」${stored.version}，下次启动浏览器时生效` });
+      setOutcome({ kind: 'success', text: `已上传「${stored.name}」${stored.version}，下次启动浏览器时生效` });
     } catch (error) {
-      setOutcome({ kind: "error", text: failureText(error, UPLOAD_FAILED) });
+      setOutcome({ kind: 'error', text: failureText(error, UPLOAD_FAILED) });
     }
   };
 
@@ -59,7 +59,7 @@ export function BrowserExtensionsPage() {
     try {
       await switchExtension.mutateAsync({ id: record.id, enabled: !record.enabled });
     } catch (error) {
-      setOutcome({ kind: "error", text: failureText(error, SWITCH_FAILED) });
+      setOutcome({ kind: 'error', text: failureText(error, SWITCH_FAILED) });
     } finally {
       setSwitching((current) => {
         const next = new Set(current);
@@ -75,7 +75,7 @@ export function BrowserExtensionsPage() {
     try {
       await remove.mutateAsync(deleting.id);
     } catch (error) {
-      setOutcome({ kind: "error", text: failureText(error, DELETE_FAILED) });
+      setOutcome({ kind: 'error', text: failureText(error, DELETE_FAILED) });
     } finally {
       setDeleting(null);
     }
@@ -92,8 +92,8 @@ export function BrowserExtensionsPage() {
           <p className="page-description">团队共享的 Chrome 插件，所有账号启动浏览器时自动加载已启用的插件。</p>
           {outcome ? (
             <p
-              className={`alert ${outcome.kind === "error" ? "alert-error" : "extensions-success"} extensions-outcome`}
-              role={outcome.kind === "error" ? "alert" : "status"}
+              className={`alert ${outcome.kind === 'error' ? 'alert-error' : 'extensions-success'} extensions-outcome`}
+              role={outcome.kind === 'error' ? 'alert' : 'status'}
             >
               {outcome.text}
             </p>
@@ -101,14 +101,9 @@ export function BrowserExtensionsPage() {
         </div>
         {manager ? (
           <>
-            <button
-              type="button"
-              className="btn btn-primary"
-              disabled={upload.isPending}
-              onClick={() => fileInput.current?.click()}
-            >
+            <button type="button" className="btn btn-primary" disabled={upload.isPending} onClick={() => fileInput.current?.click()}>
               <PlusIcon />
-              {upload.isPending ? "正在上传…" : "上传插件"}
+              {upload.isPending ? '正在上传…' : '上传插件'}
             </button>
             <input
               ref={fileInput}
@@ -127,7 +122,9 @@ export function BrowserExtensionsPage() {
       <section className="card" aria-labelledby="extensions-list-title">
         <header className="card-header">
           <h2 id="extensions-list-title">插件列表</h2>
-          <p>支持 .zip 和 .crx，根目录需包含 manifest.json，大小不超过 64 MB。上传同一插件的新版本会替换旧版本。修改在下次启动浏览器时生效。</p>
+          <p>
+            支持 .zip 和 .crx，根目录需包含 manifest.json，大小不超过 64 MB。上传同一插件的新版本会替换旧版本。修改在下次启动浏览器时生效。
+          </p>
         </header>
         {query.isPending ? (
           <p className="card-state" role="status">
@@ -136,7 +133,7 @@ export function BrowserExtensionsPage() {
         ) : query.isError ? (
           <div className="card-state">
             <p className="alert alert-error" role="alert">
-              {failureText(query.error, "读取插件列表失败")}
+              {failureText(query.error, '读取插件列表失败')}
             </p>
             <button type="button" className="btn" onClick={() => void query.refetch()}>
               重试
@@ -145,26 +142,24 @@ export function BrowserExtensionsPage() {
         ) : items.length === 0 ? (
           <div className="card-state extensions-empty">
             <p className="extensions-empty-title">还没有插件</p>
-            <p>{manager ? "上传插件后，团队所有账号启动浏览器时都会加载。" : "团队管理员上传插件后，会显示在这里。"}</p>
+            <p>{manager ? '上传插件后，团队所有账号启动浏览器时都会加载。' : '团队管理员上传插件后，会显示在这里。'}</p>
           </div>
         ) : (
           <ul className="extensions-list">
             {items.map((record) => (
-              <li key={record.id} className={record.enabled ? "extensions-entry" : "extensions-entry is-disabled"}>
+              <li key={record.id} className={record.enabled ? 'extensions-entry' : 'extensions-entry is-disabled'}>
                 <div className="extensions-entry-text">
                   <p className="extensions-entry-name">
                     <strong>{record.name}</strong> <span className="extensions-entry-version">{record.version}</span>
                   </p>
                   {record.description ? <p className="extensions-entry-description">{record.description}</p> : null}
-                  <p className="extensions-entry-meta">
-                    {`ID ${record.extensionId} · ${packageSizeText(record.sizeBytes)}`}
-                  </p>
+                  <p className="extensions-entry-meta">{`ID ${record.extensionId} · ${packageSizeText(record.sizeBytes)}`}</p>
                 </div>
                 {manager ? (
                   <div className="extensions-entry-actions">
                     <Switch
                       label={`启用 ${record.name}`}
-                      title={record.enabled ? "已启用" : "已停用"}
+                      title={record.enabled ? '已启用' : '已停用'}
                       checked={record.enabled}
                       disabled={switching.has(record.id)}
                       onChange={() => void toggle(record)}
@@ -182,7 +177,7 @@ export function BrowserExtensionsPage() {
                     </button>
                   </div>
                 ) : (
-                  <span className="extensions-entry-state">{record.enabled ? "已启用" : "已停用"}</span>
+                  <span className="extensions-entry-state">{record.enabled ? '已启用' : '已停用'}</span>
                 )}
               </li>
             ))}
@@ -193,7 +188,7 @@ export function BrowserExtensionsPage() {
       <DangerDialog
         open={deleting !== null}
         title="删除插件"
-        description={deleting ? `删除后，账号下次启动浏览器时不再加载「${deleting.name}」。` : ""}
+        description={deleting ? `删除后，账号下次启动浏览器时不再加载「${deleting.name}」。` : ''}
         confirmLabel="删除"
         onConfirm={confirmDelete}
         onCancel={() => setDeleting(null)}

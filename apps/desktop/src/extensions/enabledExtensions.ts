@@ -1,8 +1,8 @@
 // The organisation's enabled extensions, as an account start hands them to the
 // shell's "prepare_browser_extensions".
-import { ApiError } from "../api/client";
-import { browserExtensionsApi } from "../api/service";
-import type { ExtensionList, ExtensionRecord } from "./extensionRecord";
+import { ApiError } from '../api/client';
+import { browserExtensionsApi } from '../api/service';
+import type { ExtensionList, ExtensionRecord } from './extensionRecord';
 
 /** Statuses of a service that has no extension support: the start goes on without extensions. */
 const WITHOUT_EXTENSION_SUPPORT = new Set([404, 503]);

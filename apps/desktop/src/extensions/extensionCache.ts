@@ -1,14 +1,12 @@
 // How the cached extension list follows each change without a reload.
-import type { ExtensionList, ExtensionRecord } from "./extensionRecord";
+import type { ExtensionList, ExtensionRecord } from './extensionRecord';
 
 /** The list after a switch: the answer's fields over the cached record of the same id, except its download address. */
 export function mergeSwitched(list: ExtensionList | undefined, answer: ExtensionRecord): ExtensionList | undefined {
   if (!list) return list;
   return {
     ...list,
-    items: list.items.map((record) =>
-      record.id === answer.id ? { ...record, ...answer, downloadUrl: record.downloadUrl } : record,
-    ),
+    items: list.items.map((record) => (record.id === answer.id ? { ...record, ...answer, downloadUrl: record.downloadUrl } : record)),
   };
 }
 

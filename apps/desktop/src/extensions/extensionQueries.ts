@@ -1,11 +1,11 @@
 // The extension list on the shared query cache, and the three changes to it.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
-import { browserExtensionsApi } from "../api/service";
-import { mergeSwitched, withoutExtension } from "./extensionCache";
-import type { ExtensionList, ExtensionRecord } from "./extensionRecord";
+import { browserExtensionsApi } from '../api/service';
+import { mergeSwitched, withoutExtension } from './extensionCache';
+import type { ExtensionList, ExtensionRecord } from './extensionRecord';
 
-export const extensionsQueryKey = (organizationId: string) => ["browser-extensions", organizationId] as const;
+export const extensionsQueryKey = (organizationId: string) => ['browser-extensions', organizationId] as const;
 
 export function useExtensionsQuery(organizationId: string) {
   return useQuery({
@@ -27,8 +27,7 @@ export function useUploadExtension(organizationId: string) {
 export function useSwitchExtension(organizationId: string) {
   const queryClient = useQueryClient();
   return useMutation({
-    mutationFn: ({ id, enabled }: { id: string; enabled: boolean }) =>
-      browserExtensionsApi.setEnabled<ExtensionRecord>(id, enabled),
+    mutationFn: ({ id, enabled }: { id: string; enabled: boolean }) => browserExtensionsApi.setEnabled<ExtensionRecord>(id, enabled),
     onSuccess: (answer) =>
       queryClient.setQueryData<ExtensionList>(extensionsQueryKey(organizationId), (list) => mergeSwitched(list, answer)),
   });
@@ -39,7 +38,6 @@ export function useDeleteExtension(organizationId: string) {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn: (id: string) => browserExtensionsApi.remove(id).then(() => id),
-    onSuccess: (id) =>
-      queryClient.setQueryData<ExtensionList>(extensionsQueryKey(organizationId), (list) => withoutExtension(list, id)),
+    onSuccess: (id) => queryClient.setQueryData<ExtensionList>(extensionsQueryKey(organizationId), (list) => withoutExtension(list, id)),
   });
 }

@@ -3,11 +3,11 @@
 const MIB = 1024 * 1024;
 export const MAX_PACKAGE_BYTES = 64 * MIB;
 
-export const WRONG_FORMAT = "仅支持 .zip 或 .crx 格式的插件包";
-export const WRONG_SIZE = "插件包不能为空且不能超过 64 MB";
+export const WRONG_FORMAT = '仅支持 .zip 或 .crx 格式的插件包';
+export const WRONG_SIZE = '插件包不能为空且不能超过 64 MB';
 
 /** What the file chooser offers. */
-export const PACKAGE_ACCEPT = ".zip,.crx,application/zip,application/x-chrome-extension";
+export const PACKAGE_ACCEPT = '.zip,.crx,application/zip,application/x-chrome-extension';
 
 /** The refusal of a chosen file, or null when it may be uploaded. */
 export function packageRefusal(file: { name: string; size: number }): string | null {

@@ -16,7 +16,7 @@ import type {
   RuntimeSnapshot,
   StartAccountRequest,
   ToolRequest,
-} from "./shellRecords";
+} from './shellRecords';
 
 type NoArguments = Record<string, never>;
 
@@ -29,7 +29,7 @@ interface ServiceAccess {
 /** What "mcp_connect" gives for each kind of agent client. */
 export type McpConnection =
   | { connected: true }
-  | { mcpServers: Record<string, { type: "http"; url: string; headers: Record<string, string> }> }
+  | { mcpServers: Record<string, { type: 'http'; url: string; headers: Record<string, string> }> }
   | { baseUrl: string; headers: Record<string, string> };
 
 export interface ShellCommands {
@@ -112,5 +112,5 @@ export interface ShellCommands {
 }
 
 export type CommandName = keyof ShellCommands;
-export type CommandArgs<K extends CommandName> = ShellCommands[K]["args"];
-export type CommandResult<K extends CommandName> = ShellCommands[K]["result"];
+export type CommandArgs<K extends CommandName> = ShellCommands[K]['args'];
+export type CommandResult<K extends CommandName> = ShellCommands[K]['result'];

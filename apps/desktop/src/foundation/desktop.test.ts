@@ -1,6 +1,6 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { invoke, isDesktop, isDesktopFlag, listen, subscribe, toError, type DesktopEvent } from "./desktop";
+import { invoke, isDesktop, isDesktopFlag, listen, subscribe, toError, type DesktopEvent } from './desktop';
 
 // A stand-in for the window layer's injected bridge.
 function installBridge(answer: (command: string, args: Record<string, unknown>) => unknown) {
@@ -19,7 +19,7 @@ function installBridge(answer: (command: string, args: Record<string, unknown>) 
       return id;
     },
     unregisterCallback: (id) => void callbacks.delete(id),
-    metadata: { currentWindow: { label: "main" } },
+    metadata: { currentWindow: { label: 'main' } },
   };
   window.__OSTRELIN_EVENT_PLUGIN_INTERNALS__ = {
     registerListener: (event, eventId, handlerId) => void registry.set(`${event}/${eventId}`, handlerId),
@@ -39,51 +39,51 @@ afterEach(() => {
   delete window.isOstrelin;
 });
 
-describe("desktop bridge", () => {
-  it("is absent in a plain browser, and desktop calls refuse there", async () => {
+describe('desktop bridge', () => {
+  it('is absent in a plain browser, and desktop calls refuse there', async () => {
     expect(isDesktop()).toBe(false);
     expect(isDesktopFlag()).toBe(false);
-    expect(() => invoke("health")).toThrow(/^请在 Ostrelin 桌面客户端中/);
+    expect(() => invoke('health')).toThrow(/^请在 Ostrelin 桌面客户端中/);
   });
 
-  it("invokes commands with an empty argument object by default", async () => {
-    const { calls } = installBridge(() => ({ status: "ok" }));
+  it('invokes commands with an empty argument object by default', async () => {
+    const { calls } = installBridge(() => ({ status: 'ok' }));
     expect(isDesktop()).toBe(true);
-    await expect(invoke("health")).resolves.toEqual({ status: "ok" });
-    expect(calls).toEqual([["health", {}]]);
+    await expect(invoke('health')).resolves.toEqual({ status: 'ok' });
+    expect(calls).toEqual([['health', {}]]);
   });
 
   it.each([
-    [new Error("boom"), "boom"],
-    [{ code: "ACCOUNT_NOT_RUNNING", message: "account is not running locally" }, "account is not running locally"],
-    ["plain text", "plain text"],
+    [new Error('boom'), 'boom'],
+    [{ code: 'ACCOUNT_NOT_RUNNING', message: 'account is not running locally' }, 'account is not running locally'],
+    ['plain text', 'plain text'],
     [{ code: 7 }, '{"code":7}'],
-  ])("turns the rejection %j into an error with message %s", (value, message) => {
+  ])('turns the rejection %j into an error with message %s', (value, message) => {
     expect(toError(value).message).toBe(message);
   });
 
-  it("listens with a callback number, delivers events, and unlistens through the registry", async () => {
-    const { calls, callbacks } = installBridge((command) => (command === "plugin:event|listen" ? 41 : null));
+  it('listens with a callback number, delivers events, and unlistens through the registry', async () => {
+    const { calls, callbacks } = installBridge((command) => (command === 'plugin:event|listen' ? 41 : null));
     const seen: Array<DesktopEvent<number>> = [];
-    const stop = await listen<number>("desktop-update-progress", (e) => seen.push(e));
+    const stop = await listen<number>('desktop-update-progress', (e) => seen.push(e));
 
     const [, listenArgs] = calls[0];
-    expect(listenArgs).toMatchObject({ event: "desktop-update-progress", target: { kind: "Any" } });
-    callbacks.get(listenArgs.handler as number)?.({ event: "desktop-update-progress", id: 41, payload: 3 });
+    expect(listenArgs).toMatchObject({ event: 'desktop-update-progress', target: { kind: 'Any' } });
+    callbacks.get(listenArgs.handler as number)?.({ event: 'desktop-update-progress', id: 41, payload: 3 });
     expect(seen.map((e) => e.payload)).toEqual([3]);
 
     await stop();
-    expect(calls[1]).toEqual(["plugin:event|unlisten", { event: "desktop-update-progress", eventId: 41 }]);
+    expect(calls[1]).toEqual(['plugin:event|unlisten', { event: 'desktop-update-progress', eventId: 41 }]);
     expect(callbacks.has(listenArgs.handler as number)).toBe(false);
   });
 
-  it("names a window label as an AnyLabel target", async () => {
+  it('names a window label as an AnyLabel target', async () => {
     const { calls } = installBridge(() => 1);
-    await listen("x", () => undefined, "main");
-    expect(calls[0][1].target).toEqual({ kind: "AnyLabel", label: "main" });
+    await listen('x', () => undefined, 'main');
+    expect(calls[0][1].target).toEqual({ kind: 'AnyLabel', label: 'main' });
   });
 
-  it("undoes a listen that completes after the view went away", async () => {
+  it('undoes a listen that completes after the view went away', async () => {
     const stop = vi.fn(async () => undefined);
     let finish: (fn: typeof stop) => void = () => undefined;
     const cleanup = subscribe(() => new Promise((resolve) => (finish = resolve)));
@@ -93,7 +93,7 @@ describe("desktop bridge", () => {
     await vi.waitFor(() => expect(stop).toHaveBeenCalledTimes(1));
   });
 
-  it("keeps the unlisten function while the view lives and calls it on clean-up", async () => {
+  it('keeps the unlisten function while the view lives and calls it on clean-up', async () => {
     const stop = vi.fn(async () => undefined);
     const cleanup = subscribe(async () => stop);
     await Promise.resolve();

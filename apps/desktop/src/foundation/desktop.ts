@@ -1,6 +1,6 @@
 // The desktop bridge: the window layer's object on the page (present only in
 // the desktop window) and the calls the front end makes through it.
-import type { CommandArgs, CommandName, CommandResult } from "./commands";
+import type { CommandArgs, CommandName, CommandResult } from './commands';
 
 /** What the window layer injects before any page script runs. */
 export interface DesktopInternals {
@@ -30,17 +30,17 @@ declare global {
 
 /** The desktop test: the bridge is on the window object. */
 export function isDesktop(): boolean {
-  return typeof window !== "undefined" && window.__OSTRELIN_INTERNALS__ !== undefined;
+  return typeof window !== 'undefined' && window.__OSTRELIN_INTERNALS__ !== undefined;
 }
 
 /** The desktop flag (fullscreen toggles, platform authorization). */
 export function isDesktopFlag(): boolean {
-  return typeof window !== "undefined" && window.isOstrelin === true;
+  return typeof window !== 'undefined' && window.isOstrelin === true;
 }
 
 function internals(): DesktopInternals {
-  const bridge = typeof window === "undefined" ? undefined : window.__OSTRELIN_INTERNALS__;
-  if (!bridge) throw new Error("请在 Ostrelin 桌面客户端中使用此功能");
+  const bridge = typeof window === 'undefined' ? undefined : window.__OSTRELIN_INTERNALS__;
+  if (!bridge) throw new Error('请在 Ostrelin 桌面客户端中使用此功能');
   return bridge;
 }
 
@@ -68,10 +68,10 @@ export function invokePlugin<T>(call: PluginCall, args: Record<string, unknown> 
 /** A rejection value as an error: errors stay, {message} objects lend their text, the rest their text form. */
 export function toError(value: unknown): Error {
   if (value instanceof Error) return value;
-  if (typeof value === "object" && value !== null && typeof (value as { message?: unknown }).message === "string") {
+  if (typeof value === 'object' && value !== null && typeof (value as { message?: unknown }).message === 'string') {
     return new Error((value as { message: string }).message);
   }
-  return new Error(typeof value === "string" ? value : JSON.stringify(value) ?? String(value));
+  return new Error(typeof value === 'string' ? value : (JSON.stringify(value) ?? String(value)));
 }
 
 // ---- events ---------------------------------------------------------------
@@ -82,22 +82,19 @@ export interface DesktopEvent<T> {
   payload: T;
 }
 
-export type EventTarget =
-  | { kind: "Any" }
-  | { kind: "AnyLabel"; label: string }
-  | { kind: "Window"; label: string };
+export type EventTarget = { kind: 'Any' } | { kind: 'AnyLabel'; label: string } | { kind: 'Window'; label: string };
 
 export type UnlistenFn = () => Promise<void>;
 
 function listenTarget(target?: string | EventTarget): EventTarget {
-  if (target === undefined) return { kind: "Any" };
-  return typeof target === "string" ? { kind: "AnyLabel", label: target } : target;
+  if (target === undefined) return { kind: 'Any' };
+  return typeof target === 'string' ? { kind: 'AnyLabel', label: target } : target;
 }
 
 /** Removes a listener from the page-side registry, then from the window layer. */
 export async function unlisten(event: string, eventId: number): Promise<void> {
   window.__OSTRELIN_EVENT_PLUGIN_INTERNALS__?.unregisterListener(event, eventId);
-  await invokePlugin("plugin:event|unlisten", { event, eventId });
+  await invokePlugin('plugin:event|unlisten', { event, eventId });
 }
 
 /** Listens to a shell or window-layer event; resolves with the function that stops it. */
@@ -107,7 +104,7 @@ export async function listen<T>(
   target?: string | EventTarget,
 ): Promise<UnlistenFn> {
   const handlerId = internals().transformCallback(handler as (data: never) => void);
-  const eventId = await invokePlugin<number>("plugin:event|listen", {
+  const eventId = await invokePlugin<number>('plugin:event|listen', {
     event,
     target: listenTarget(target),
     handler: handlerId,
@@ -146,19 +143,19 @@ export function currentWindowLabel(): string {
 }
 
 export function setFullscreen(value: boolean): Promise<void> {
-  return invokePlugin("plugin:window|set_fullscreen", { label: currentWindowLabel(), value });
+  return invokePlugin('plugin:window|set_fullscreen', { label: currentWindowLabel(), value });
 }
 
 export function isFullscreen(): Promise<boolean> {
-  return invokePlugin<boolean>("plugin:window|is_fullscreen", { label: currentWindowLabel() });
+  return invokePlugin<boolean>('plugin:window|is_fullscreen', { label: currentWindowLabel() });
 }
 
 /** The event the window layer sends when the window's inner size changes. */
-export const WINDOW_RESIZED_EVENT = "window://resized";
+export const WINDOW_RESIZED_EVENT = 'window://resized';
 
 export function onResized(handler: (size: { width: number; height: number }) => void): Promise<UnlistenFn> {
   return listen<{ width: number; height: number }>(WINDOW_RESIZED_EVENT, (event) => handler(event.payload), {
-    kind: "Window",
+    kind: 'Window',
     label: currentWindowLabel(),
   });
 }
@@ -166,16 +163,16 @@ export function onResized(handler: (size: { width: number; height: number }) => 
 // ---- paths ----------------------------------------------------------------
 
 /** The window layer's codes of the folders it resolves. */
-export const DirectoryCode = { appData: "appData", download: "download" } as const;
+export const DirectoryCode = { appData: 'appData', download: 'download' } as const;
 
 export function appDataDir(): Promise<string> {
-  return invokePlugin<string>("plugin:path|resolve_directory", { directory: DirectoryCode.appData });
+  return invokePlugin<string>('plugin:path|resolve_directory', { directory: DirectoryCode.appData });
 }
 
 export function downloadDir(): Promise<string> {
-  return invokePlugin<string>("plugin:path|resolve_directory", { directory: DirectoryCode.download });
+  return invokePlugin<string>('plugin:path|resolve_directory', { directory: DirectoryCode.download });
 }
 
 export function joinPath(...paths: string[]): Promise<string> {
-  return invokePlugin<string>("plugin:path|join", { paths });
+  return invokePlugin<string>('plugin:path|join', { paths });
 }

@@ -1,4 +1,4 @@
-import { QueryClient } from "@tanstack/react-query";
+import { QueryClient } from '@tanstack/react-query';
 
 /** The page's one query cache: one retry after a failure, no refetch on window focus. */
 export function createQueryClient(): QueryClient {

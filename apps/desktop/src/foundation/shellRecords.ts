@@ -8,12 +8,12 @@ export interface CommandError {
 
 /** The connection a browser goes out through: direct, or one proxy record. */
 export type ConnectionConfig =
-  | { mode: "direct" }
+  | { mode: 'direct' }
   | {
-      mode: "proxy";
+      mode: 'proxy';
       profile_id: string;
       revision: number;
-      proxy_type: "http" | "https" | "socks5";
+      proxy_type: 'http' | 'https' | 'socks5';
       host: string;
       port: number;
       username: string | null;
@@ -28,12 +28,12 @@ export interface LeaseBinding {
   fencingToken: number;
 }
 
-export type EnvironmentOs = "macos" | "windows";
+export type EnvironmentOs = 'macos' | 'windows';
 
 /** Everything the shell needs to start one browser. */
 export interface StartAccountRequest {
   fingerprintSeed: string | null;
-  userDataMode?: "persistent" | "ephemeral";
+  userDataMode?: 'persistent' | 'ephemeral';
   accountId: string;
   platform: string;
   environmentOs: EnvironmentOs;
@@ -52,7 +52,7 @@ export interface StartAccountRequest {
 }
 
 /** "starting" and "running" count as a browser still in use. */
-export type RuntimeStatus = "starting" | "running" | "exited" | "stopped";
+export type RuntimeStatus = 'starting' | 'running' | 'exited' | 'stopped';
 
 export interface RuntimeSnapshot {
   accountId: string;
@@ -100,7 +100,7 @@ export interface McpStatus {
   clients: Array<{ name: string; active: boolean }>;
 }
 
-export type McpClient = "claude" | "codex" | "other" | "api";
+export type McpClient = 'claude' | 'codex' | 'other' | 'api';
 
 /** The screenshot written as evidence of a failed automation step. */
 export interface AutomationEvidence {
@@ -110,8 +110,8 @@ export interface AutomationEvidence {
 }
 
 export interface HealthResponse {
-  status: "ok";
-  service: "ostrelin-desktop";
+  status: 'ok';
+  service: 'ostrelin-desktop';
 }
 
 /** The program's own description for the update check. */

@@ -3,16 +3,16 @@
 // ("ostrelin:" events).
 
 export const STORAGE_KEYS = {
-  authToken: "ostrelin.authToken",
-  deviceId: "ostrelin.deviceId",
-  localLeases: "ostrelin.localLeases",
-  updateReminder: "ostrelin.update.reminder",
-  updateAutoDownload: "ostrelin.update.autoDownload",
-  pendingInvitation: "ostrelin.pendingInvitation",
+  authToken: 'ostrelin.authToken',
+  deviceId: 'ostrelin.deviceId',
+  localLeases: 'ostrelin.localLeases',
+  updateReminder: 'ostrelin.update.reminder',
+  updateAutoDownload: 'ostrelin.update.autoDownload',
+  pendingInvitation: 'ostrelin.pendingInvitation',
   /** Session storage. */
-  handledInvitation: "ostrelin.handledInvitation",
+  handledInvitation: 'ostrelin.handledInvitation',
   /** Session storage. */
-  invitationVerification: "ostrelin.invitationVerification",
+  invitationVerification: 'ostrelin.invitationVerification',
 } as const;
 
 /** The storage scope of a signed-in user: organisation id and user id joined by ":". */
@@ -26,21 +26,21 @@ export function publicationRequestKey(
   revision: string | number,
   connection: string,
   asset: string,
-  platform?: "instagram",
+  platform?: 'instagram',
 ): string {
-  const prefix = platform === "instagram" ? "instagram:" : "";
+  const prefix = platform === 'instagram' ? 'instagram:' : '';
   return `ostrelin.publication-request:${prefix}${contentId}:${revision}:${connection}:${asset}`;
 }
 
 export function contentAiSessionKey(scope: string, contentId: string | null): string {
-  return `ostrelin.content-ai.session:${scope}:${contentId ?? "new"}`;
+  return `ostrelin.content-ai.session:${scope}:${contentId ?? 'new'}`;
 }
 
 export function contentAiActiveKey(scope: string, contentId: string | null): string {
-  return `ostrelin.content-ai.active:${scope}:${contentId ?? "new"}`;
+  return `ostrelin.content-ai.active:${scope}:${contentId ?? 'new'}`;
 }
 
-export function contentAiModelKey(scope: string, kind: "text" | "image"): string {
+export function contentAiModelKey(scope: string, kind: 'text' | 'image'): string {
   return `ostrelin.content-ai.model:${scope}:${kind}`;
 }
 
@@ -54,13 +54,13 @@ export function mediaActiveKey(scope: string): string {
 
 export const PAGE_EVENTS = {
   /** Plain event: the service refused the stored token. */
-  unauthorized: "ostrelin:unauthorized",
+  unauthorized: 'ostrelin:unauthorized',
   /** Custom event, detail: an invitation token or "". */
-  invitation: "ostrelin:invitation",
+  invitation: 'ostrelin:invitation',
   /** Custom event, detail {message, pausedRunId?, taskId?}. */
-  automationStatus: "ostrelin:automation-status",
+  automationStatus: 'ostrelin:automation-status',
   /** Plain event. */
-  automationScriptsChanged: "ostrelin:automation-scripts-changed",
+  automationScriptsChanged: 'ostrelin:automation-scripts-changed',
 } as const;
 
 export interface AutomationStatusDetail {

@@ -3,8 +3,8 @@
  * "TimeoutError": the browser's own where it has one.
  */
 export function timeoutSignal(milliseconds: number): AbortSignal {
-  if (typeof AbortSignal.timeout === "function") return AbortSignal.timeout(milliseconds);
+  if (typeof AbortSignal.timeout === 'function') return AbortSignal.timeout(milliseconds);
   const controller = new AbortController();
-  setTimeout(() => controller.abort(new DOMException("The operation timed out.", "TimeoutError")), milliseconds);
+  setTimeout(() => controller.abort(new DOMException('The operation timed out.', 'TimeoutError')), milliseconds);
   return controller.signal;
 }

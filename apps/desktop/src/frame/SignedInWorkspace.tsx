@@ -1,11 +1,11 @@
 // The signed-in part of the frame: the workspace, the unsaved-changes guard
 // and the layout around the current page. Loaded once someone is signed in,
 // so the sign-in page needs none of it.
-import { Outlet } from "react-router";
+import { Outlet } from 'react-router';
 
-import { AppLayout } from "./layout/AppLayout";
-import { UnsavedChangesGuard } from "./lifecycle/UnsavedChangesGuard";
-import { WorkspaceProvider } from "./workspace/WorkspaceProvider";
+import { AppLayout } from './layout/AppLayout';
+import { UnsavedChangesGuard } from './lifecycle/UnsavedChangesGuard';
+import { WorkspaceProvider } from './workspace/WorkspaceProvider';
 
 export function SignedInWorkspace() {
   return (

@@ -1,13 +1,13 @@
 // The top bar's search box over accounts, archived accounts, groups, proxies
 // and members of the organisation; a chosen result goes to `onChoose`.
-import { useEffect, useId, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 
-import { CloseIcon, SearchIcon } from "../ui/icons";
-import type { Group } from "./groupTree";
-import { resultLines, type SearchResult } from "./searchSections";
-import { useGlobalSearch } from "./useGlobalSearch";
-import "./globalSearch.css";
-import { searchShortcutHint } from "./searchShortcut";
+import { CloseIcon, SearchIcon } from '../ui/icons';
+import type { Group } from './groupTree';
+import { resultLines, type SearchResult } from './searchSections';
+import { useGlobalSearch } from './useGlobalSearch';
+import './globalSearch.css';
+import { searchShortcutHint } from './searchShortcut';
 
 export interface GlobalSearchProps {
   groups: readonly Group[];
@@ -15,10 +15,10 @@ export interface GlobalSearchProps {
 }
 
 const resultKey = (result: SearchResult) =>
-  `${result.kind}:${result.kind === "member" ? result.item.userId : result.item.id}:${result.kind === "account" && result.archived ? "a" : ""}`;
+  `${result.kind}:${result.kind === 'member' ? result.item.userId : result.item.id}:${result.kind === 'account' && result.archived ? 'a' : ''}`;
 
 export function GlobalSearch({ groups, onChoose }: GlobalSearchProps) {
-  const [text, setText] = useState("");
+  const [text, setText] = useState('');
   const [open, setOpen] = useState(false);
   const [highlight, setHighlight] = useState(-1);
   const root = useRef<HTMLDivElement>(null);
@@ -30,14 +30,14 @@ export function GlobalSearch({ groups, onChoose }: GlobalSearchProps) {
   // Cmd+K or Ctrl+K anywhere focuses the box and opens the panel.
   useEffect(() => {
     const onKey = (event: globalThis.KeyboardEvent) => {
-      if ((event.metaKey || event.ctrlKey) && event.key.toLowerCase() === "k") {
+      if ((event.metaKey || event.ctrlKey) && event.key.toLowerCase() === 'k') {
         event.preventDefault();
         input.current?.focus();
         setOpen(true);
       }
     };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
   }, []);
 
   // A press outside closes the panel.
@@ -46,33 +46,33 @@ export function GlobalSearch({ groups, onChoose }: GlobalSearchProps) {
     const onPress = (event: PointerEvent) => {
       if (!root.current?.contains(event.target as Node)) setOpen(false);
     };
-    document.addEventListener("pointerdown", onPress, true);
-    return () => document.removeEventListener("pointerdown", onPress, true);
+    document.addEventListener('pointerdown', onPress, true);
+    return () => document.removeEventListener('pointerdown', onPress, true);
   }, [open]);
 
   // A new set of results starts without a highlight.
   useEffect(() => setHighlight(-1), [outcome.sections]);
 
   const choose = (result: SearchResult) => {
-    setText("");
+    setText('');
     setOpen(false);
     onChoose(result);
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === "Escape") {
+    if (event.key === 'Escape') {
       setOpen(false);
       return;
     }
-    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
       setOpen(true);
       if (results.length === 0) return;
-      const step = event.key === "ArrowDown" ? 1 : -1;
+      const step = event.key === 'ArrowDown' ? 1 : -1;
       setHighlight((current) => (current + step + results.length) % results.length);
       return;
     }
-    if (event.key === "Enter" && highlight >= 0 && results[highlight]) {
+    if (event.key === 'Enter' && highlight >= 0 && results[highlight]) {
       event.preventDefault();
       choose(results[highlight]);
     }
@@ -107,7 +107,7 @@ export function GlobalSearch({ groups, onChoose }: GlobalSearchProps) {
             className="global-search-clear"
             aria-label="清除搜索"
             onClick={() => {
-              setText("");
+              setText('');
               input.current?.focus();
             }}
           >
@@ -147,7 +147,7 @@ export function GlobalSearch({ groups, onChoose }: GlobalSearchProps) {
                       id={`${panelId}-${position}`}
                       role="option"
                       aria-selected={position === highlight}
-                      className={position === highlight ? "global-search-result is-active" : "global-search-result"}
+                      className={position === highlight ? 'global-search-result is-active' : 'global-search-result'}
                       onPointerEnter={() => setHighlight(position)}
                       onClick={() => choose(result)}
                     >

@@ -1,7 +1,7 @@
 // The inline name input of the group tree: Enter saves (not while an input
 // method composes), Escape cancels, leaving saves a non-empty name and
 // cancels an empty one. A save in flight blocks a second one.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from 'react';
 
 export interface GroupNameInputProps {
   initial: string;
@@ -49,10 +49,10 @@ export function GroupNameInput({ initial, placeholder, depth, error, onSave, onC
         maxLength={80}
         onChange={(event) => setName(event.target.value)}
         onKeyDown={(event) => {
-          if (event.key === "Enter" && !event.nativeEvent.isComposing) {
+          if (event.key === 'Enter' && !event.nativeEvent.isComposing) {
             event.preventDefault();
             void save();
-          } else if (event.key === "Escape") {
+          } else if (event.key === 'Escape') {
             event.preventDefault();
             onCancel();
           }

@@ -1,15 +1,15 @@
 // The group tree of the side navigation: "未分组" and the groups with their
 // totals; managers create, rename, delete and move groups (drag and drop or
 // Alt+↑/↓ on the drag handle).
-import { useState, type DragEvent, type KeyboardEvent } from "react";
+import { useState, type DragEvent, type KeyboardEvent } from 'react';
 
-import { DangerDialog } from "../ui/DangerDialog";
-import { ChevronRightIcon, GripIcon, PencilIcon, PlusIcon, TrashIcon } from "../ui/icons";
-import { dropMove, dropPosition, isValidTarget, keyboardMove, rootDropMove, type DropPosition, type GroupMove } from "./dropZone";
-import { UNGROUPED, type Group, type TreeSelection } from "./groupTree";
-import { useCreateGroup, useDeleteGroup, useGroupTree, useMoveGroup, useRenameGroup } from "./groupQueries";
-import { GroupNameInput } from "./GroupNameInput";
-import "./groups.css";
+import { DangerDialog } from '../ui/DangerDialog';
+import { ChevronRightIcon, GripIcon, PencilIcon, PlusIcon, TrashIcon } from '../ui/icons';
+import { dropMove, dropPosition, isValidTarget, keyboardMove, rootDropMove, type DropPosition, type GroupMove } from './dropZone';
+import { UNGROUPED, type Group, type TreeSelection } from './groupTree';
+import { useCreateGroup, useDeleteGroup, useGroupTree, useMoveGroup, useRenameGroup } from './groupQueries';
+import { GroupNameInput } from './GroupNameInput';
+import './groups.css';
 
 export interface GroupTreeProps {
   /** The current selection, or undefined when the account list is not shown. */
@@ -20,7 +20,7 @@ export interface GroupTreeProps {
 }
 
 /** The one inline edit: a new group under a parent (null: the top) or a rename. */
-type Editing = { kind: "create"; parentGroupId: string | null } | { kind: "rename"; groupId: string } | null;
+type Editing = { kind: 'create'; parentGroupId: string | null } | { kind: 'rename'; groupId: string } | null;
 
 interface DropState {
   targetId: string;
@@ -118,7 +118,7 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
       return;
     }
     event.preventDefault();
-    event.dataTransfer.dropEffect = "move";
+    event.dataTransfer.dropEffect = 'move';
     if (drop?.targetId !== group.id || drop.position !== position) setDrop({ targetId: group.id, position });
   };
 
@@ -129,14 +129,14 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
   };
 
   const handleKeys = (event: KeyboardEvent<HTMLElement>, group: Group) => {
-    if (!event.altKey || (event.key !== "ArrowUp" && event.key !== "ArrowDown") || !canDrag) return;
+    if (!event.altKey || (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') || !canDrag) return;
     event.preventDefault();
-    sendMove(group.id, keyboardMove(groups, group.id, event.key === "ArrowUp" ? -1 : 1));
+    sendMove(group.id, keyboardMove(groups, group.id, event.key === 'ArrowUp' ? -1 : 1));
   };
 
   const nameInput = (depth: number, parentGroupId: string | null) => (
     <GroupNameInput
-      key={`new-${parentGroupId ?? "top"}`}
+      key={`new-${parentGroupId ?? 'top'}`}
       initial=""
       placeholder="新建分组"
       depth={depth}
@@ -149,7 +149,7 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
   const renderLevel = (level: readonly Group[], depth: number, parentGroupId: string | null) => (
     <>
       {level.map((group) => renderGroup(group, depth))}
-      {editing?.kind === "create" && editing.parentGroupId === parentGroupId ? nameInput(depth, parentGroupId) : null}
+      {editing?.kind === 'create' && editing.parentGroupId === parentGroupId ? nameInput(depth, parentGroupId) : null}
     </>
   );
 
@@ -157,7 +157,7 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
     const open = expanded.has(group.id);
     const current = selection === group.id;
     const indicator = drop?.targetId === group.id ? drop.position : null;
-    const renaming = editing?.kind === "rename" && editing.groupId === group.id;
+    const renaming = editing?.kind === 'rename' && editing.groupId === group.id;
     return (
       <div key={group.id} className="group-node">
         {renaming ? (
@@ -171,13 +171,13 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
           />
         ) : (
           <div
-            className={`group-row${current ? " is-current" : ""}${indicator ? ` drop-${indicator}` : ""}${dragged === group.id ? " is-dragged" : ""}`}
+            className={`group-row${current ? ' is-current' : ''}${indicator ? ` drop-${indicator}` : ''}${dragged === group.id ? ' is-dragged' : ''}`}
             style={{ paddingLeft: depth * INDENT }}
             data-group-id={group.id}
             draggable={canDrag}
             onDragStart={(event) => {
-              event.dataTransfer.setData("text/plain", group.id);
-              event.dataTransfer.effectAllowed = "move";
+              event.dataTransfer.setData('text/plain', group.id);
+              event.dataTransfer.effectAllowed = 'move';
               setDragged(group.id);
             }}
             onDragEnd={endDrag}
@@ -190,8 +190,8 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
             {group.children.length > 0 ? (
               <button
                 type="button"
-                className={`group-toggle${open ? " is-open" : ""}`}
-                aria-label={open ? "折叠分组" : "展开分组"}
+                className={`group-toggle${open ? ' is-open' : ''}`}
+                aria-label={open ? '折叠分组' : '展开分组'}
                 aria-expanded={open}
                 onClick={() => toggle(group.id)}
               >
@@ -204,7 +204,7 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
               type="button"
               className="group-select"
               title={`${group.directAccountCount} 个直属账号；可拖动调整位置`}
-              aria-current={current ? "page" : undefined}
+              aria-current={current ? 'page' : undefined}
               onClick={() => onSelect(group.id)}
             >
               <span className="nav-label">{group.name}</span>
@@ -219,7 +219,7 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
                   title="新建子分组"
                   onClick={() => {
                     expand(group.id);
-                    startEdit({ kind: "create", parentGroupId: group.id });
+                    startEdit({ kind: 'create', parentGroupId: group.id });
                   }}
                 >
                   <PlusIcon width={13} height={13} />
@@ -229,7 +229,7 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
                   className="group-action"
                   aria-label="重命名"
                   title="重命名"
-                  onClick={() => startEdit({ kind: "rename", groupId: group.id })}
+                  onClick={() => startEdit({ kind: 'rename', groupId: group.id })}
                 >
                   <PencilIcon width={13} height={13} />
                 </button>
@@ -249,7 +249,7 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
             ) : null}
             {indicator ? (
               <span className="group-drop-label" aria-hidden="true">
-                {indicator === "inside" ? "移动到此分组下" : "放入"}
+                {indicator === 'inside' ? '移动到此分组下' : '放入'}
               </span>
             ) : null}
           </div>
@@ -268,8 +268,8 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
       ) : null}
       <button
         type="button"
-        className={selection === UNGROUPED ? "nav-item nav-sub is-current" : "nav-item nav-sub"}
-        aria-current={selection === UNGROUPED ? "page" : undefined}
+        className={selection === UNGROUPED ? 'nav-item nav-sub is-current' : 'nav-item nav-sub'}
+        aria-current={selection === UNGROUPED ? 'page' : undefined}
         onClick={() => onSelect(UNGROUPED)}
       >
         <span className="nav-label">未分组</span>
@@ -288,11 +288,11 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
       )}
       {dragged ? (
         <div
-          className={`group-root-drop${drop?.targetId === "" ? " is-over" : ""}`}
+          className={`group-root-drop${drop?.targetId === '' ? ' is-over' : ''}`}
           onDragOver={(event) => {
             if (!rootDropMove(groups, dragged)) return;
             event.preventDefault();
-            if (drop?.targetId !== "") setDrop({ targetId: "", position: "after" });
+            if (drop?.targetId !== '') setDrop({ targetId: '', position: 'after' });
           }}
           onDragLeave={() => setDrop(null)}
           onDrop={(event) => {
@@ -305,7 +305,7 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
         </div>
       ) : null}
       {manage && !tree.isPending && !tree.isError ? (
-        <button type="button" className="group-new" onClick={() => startEdit({ kind: "create", parentGroupId: null })}>
+        <button type="button" className="group-new" onClick={() => startEdit({ kind: 'create', parentGroupId: null })}>
           <PlusIcon width={13} height={13} />
           新建分组
         </button>
@@ -313,7 +313,7 @@ export function GroupTree({ selection, onSelect, ungroupedCount, manage }: Group
       <DangerDialog
         open={deleting !== null}
         title="删除分组"
-        description={deleting ? `删除“${deleting.name}”后，直属账号和子分组将自动提升到上一级。` : ""}
+        description={deleting ? `删除“${deleting.name}”后，直属账号和子分组将自动提升到上一级。` : ''}
         confirmLabel="确认删除"
         onConfirm={confirmDelete}
         onCancel={() => setDeleting(null)}

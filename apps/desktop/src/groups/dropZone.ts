@@ -1,17 +1,17 @@
 // Where a dragged group lands: the drop position over a row and the move it
 // asks for, or nothing when the move would change nothing or is not allowed.
-import { findGroup, siblingsOf, subtreeIds, type Group } from "./groupTree";
+import { findGroup, siblingsOf, subtreeIds, type Group } from './groupTree';
 
-export type DropPosition = "before" | "after" | "inside";
+export type DropPosition = 'before' | 'after' | 'inside';
 
 const EDGE_SHARE = 0.18;
 
 /** "before" in the top 18 % of the row, "after" in the bottom 18 %, else "inside". */
 export function dropPosition(pointerY: number, rowTop: number, rowHeight: number): DropPosition {
   const offset = pointerY - rowTop;
-  if (offset < rowHeight * EDGE_SHARE) return "before";
-  if (offset > rowHeight * (1 - EDGE_SHARE)) return "after";
-  return "inside";
+  if (offset < rowHeight * EDGE_SHARE) return 'before';
+  if (offset > rowHeight * (1 - EDGE_SHARE)) return 'after';
+  return 'inside';
 }
 
 /** A row is a target unless it is the dragged group or lies below it. */
@@ -49,13 +49,13 @@ export function dropMove(groups: readonly Group[], draggedId: string, targetId: 
   if (!isValidTarget(groups, draggedId, targetId)) return null;
   const target = findGroup(groups, targetId);
   if (!target) return null;
-  if (position === "inside") {
+  if (position === 'inside') {
     const count = target.children.filter((child) => child.id !== draggedId).length;
     return changed(groups, draggedId, { parentGroupId: target.id, sortOrder: count });
   }
   const siblings = siblingsOf(groups, target.parentGroupId).filter((sibling) => sibling.id !== draggedId);
   const targetIndex = siblings.findIndex((sibling) => sibling.id === targetId);
-  const sortOrder = position === "before" ? targetIndex : targetIndex + 1;
+  const sortOrder = position === 'before' ? targetIndex : targetIndex + 1;
   return changed(groups, draggedId, { parentGroupId: target.parentGroupId, sortOrder });
 }
 

@@ -1,15 +1,15 @@
 // The group tree query and its changes. A move is applied to the cached tree
 // at once and undone when the service refuses it; every change then reloads
 // everything under ["groups"].
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
-import { groupsApi } from "../api/service";
-import { readGroupTree } from "./groupRecord";
-import { moveGroup, type Group } from "./groupTree";
-import type { GroupMove } from "./dropZone";
+import { groupsApi } from '../api/service';
+import { readGroupTree } from './groupRecord';
+import { moveGroup, type Group } from './groupTree';
+import type { GroupMove } from './dropZone';
 
-export const GROUPS_KEY = ["groups"] as const;
-export const GROUP_TREE_KEY = ["groups", "tree"] as const;
+export const GROUPS_KEY = ['groups'] as const;
+export const GROUP_TREE_KEY = ['groups', 'tree'] as const;
 const FRESH_MS = 30_000;
 
 export function useGroupTree() {
@@ -47,10 +47,7 @@ export function useDeleteGroup() {
   return useMutation({
     mutationFn: (id: string) => groupsApi.remove(id),
     onSuccess: () =>
-      Promise.all([
-        queryClient.invalidateQueries({ queryKey: GROUPS_KEY }),
-        queryClient.invalidateQueries({ queryKey: ["accounts"] }),
-      ]),
+      Promise.all([queryClient.invalidateQueries({ queryKey: GROUPS_KEY }), queryClient.invalidateQueries({ queryKey: ['accounts'] })]),
   });
 }
 

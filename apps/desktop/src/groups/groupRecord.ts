@@ -1,6 +1,6 @@
 // The group tree as the service answers it, read into complete groups.
-import { id, listOf, number, record, text, textOrNull, z } from "../api/read";
-import type { Group } from "./groupTree";
+import { id, listOf, number, record, text, textOrNull, z } from '../api/read';
+import type { Group } from './groupTree';
 
 const groupSchema: z.ZodType<Group> = z.lazy(() =>
   record({
@@ -16,4 +16,6 @@ const groupSchema: z.ZodType<Group> = z.lazy(() =>
 
 /** The groups of a {"items": [...]} answer. */
 export const readGroupTree = (answer: unknown): Group[] =>
-  record({ items: listOf(groupSchema) }).catch({ items: [] }).parse(answer).items;
+  record({ items: listOf(groupSchema) })
+    .catch({ items: [] })
+    .parse(answer).items;

@@ -15,7 +15,7 @@ export interface Group {
 /** The tree selection: all accounts (null), "ungrouped", or a group id. */
 export type TreeSelection = string | null;
 
-export const UNGROUPED = "ungrouped";
+export const UNGROUPED = 'ungrouped';
 
 export interface FlatGroup {
   group: Group;
@@ -25,7 +25,7 @@ export interface FlatGroup {
 }
 
 /** Every group depth first, with its depth and path. */
-export function flattenGroups(groups: readonly Group[], depth = 0, prefix = ""): FlatGroup[] {
+export function flattenGroups(groups: readonly Group[], depth = 0, prefix = ''): FlatGroup[] {
   const flat: FlatGroup[] = [];
   for (const group of groups) {
     const path = prefix ? `${prefix} / ${group.name}` : group.name;

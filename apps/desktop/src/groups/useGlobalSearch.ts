@@ -1,11 +1,11 @@
 // The global search's running: the typed text applied 250 ms after the last
 // keystroke, four sources asked together, and answers of an older query
 // dropped.
-import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useMemo, useRef, useState } from 'react';
 
-import { accountsApi, membersApi, proxiesApi } from "../api/service";
-import type { Group } from "./groupTree";
+import { accountsApi, membersApi, proxiesApi } from '../api/service';
+import type { Group } from './groupTree';
 import {
   allSourcesFailed,
   searchQuery,
@@ -15,7 +15,7 @@ import {
   type SearchMember,
   type SearchProxy,
   type SearchSection,
-} from "./searchSections";
+} from './searchSections';
 
 const DEBOUNCE_MS = 250;
 const CACHE_MS = 30_000;
@@ -30,15 +30,14 @@ export interface SearchOutcome {
   query: string;
 }
 
-const settled = <T>(result: PromiseSettledResult<T>): T | undefined =>
-  result.status === "fulfilled" ? result.value : undefined;
+const settled = <T>(result: PromiseSettledResult<T>): T | undefined => (result.status === 'fulfilled' ? result.value : undefined);
 
 export function useGlobalSearch(text: string, groups: readonly Group[]): SearchOutcome {
   const queryClient = useQueryClient();
   const wanted = searchQuery(text);
-  const [applied, setApplied] = useState("");
+  const [applied, setApplied] = useState('');
   const [answer, setAnswer] = useState<{ query: string; answers: SearchAnswers } | null>(null);
-  const latest = useRef("");
+  const latest = useRef('');
 
   useEffect(() => {
     const timer = setTimeout(() => setApplied(wanted), DEBOUNCE_MS);
@@ -53,8 +52,8 @@ export function useGlobalSearch(text: string, groups: readonly Group[]): SearchO
     void Promise.allSettled([
       accountsApi.list<{ items: SearchAccount[] }>({ limit: ACCOUNT_LIMIT, search: applied }),
       accountsApi.list<{ items: SearchAccount[] }>({ limit: ACCOUNT_LIMIT, search: applied, archived: true }),
-      cached(["network-profiles"], () => proxiesApi.list<{ items: SearchProxy[] }>()),
-      cached(["members", "list"], () => membersApi.list<{ items: SearchMember[] }>()),
+      cached(['network-profiles'], () => proxiesApi.list<{ items: SearchProxy[] }>()),
+      cached(['members', 'list'], () => membersApi.list<{ items: SearchMember[] }>()),
     ]).then(([accounts, archived, proxies, members]) => {
       // An answer for a query that is no longer the applied one is dropped.
       if (latest.current !== applied) return;
@@ -73,7 +72,7 @@ export function useGlobalSearch(text: string, groups: readonly Group[]): SearchO
   const current = answer && answer.query === applied && applied === wanted ? answer : null;
   const sections = useMemo(() => (current ? searchSections(applied, groups, current.answers) : []), [current, applied, groups]);
   return {
-    searching: wanted !== "" && current === null,
+    searching: wanted !== '' && current === null,
     sections,
     failed: current !== null && sections.length === 0 && allSourcesFailed(current.answers),
     query: wanted,

@@ -5,12 +5,12 @@
 // The connection data of "other" and "api" holds a bearer token: it lives only
 // in this page's state, appears only after a click, is dropped when the next
 // action starts and when the page goes away, and is never stored or logged.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { errorMessage } from "../agent";
-import { invoke } from "../foundation/desktop";
-import type { McpClient, McpStatus } from "../foundation/shellRecords";
-import { pageTimers } from "../foundation/timers";
+import { errorMessage } from '../agent';
+import { invoke } from '../foundation/desktop';
+import type { McpClient, McpStatus } from '../foundation/shellRecords';
+import { pageTimers } from '../foundation/timers';
 import {
   CLIENT_ROWS,
   configurationOf,
@@ -21,15 +21,15 @@ import {
   SHOWN_CLIENTS,
   SHOWN_TEXTS,
   type ClientRow,
-} from "./clientRows";
-import "./integrations.css";
+} from './clientRows';
+import './integrations.css';
 
 export const STATUS_POLL_MS = 5_000;
 
-type Busy = McpClient | "api-doc" | null;
+type Busy = McpClient | 'api-doc' | null;
 
 interface Shown {
-  client: "other" | "api";
+  client: 'other' | 'api';
   text: string;
 }
 
@@ -43,7 +43,7 @@ export function IntegrationsPage() {
 
   const refresh = useCallback(async (reportFailure = true) => {
     try {
-      const next = await invoke("mcp_status");
+      const next = await invoke('mcp_status');
       if (mounted.current) setStatus(next);
     } catch (failure) {
       if (reportFailure && mounted.current) setError(errorMessage(failure));
@@ -78,10 +78,10 @@ export function IntegrationsPage() {
 
   const connect = (row: ClientRow) =>
     action(row.client, async () => {
-      const result = await invoke("mcp_connect", { client: row.client });
+      const result = await invoke('mcp_connect', { client: row.client });
       if (!mounted.current) return;
       if (SHOWN_CLIENTS.has(row.client)) {
-        setShown({ client: row.client as Shown["client"], text: JSON.stringify(result, null, 2) });
+        setShown({ client: row.client as Shown['client'], text: JSON.stringify(result, null, 2) });
       } else {
         setNotice(connectedNotice(row));
       }
@@ -91,7 +91,7 @@ export function IntegrationsPage() {
   const revoke = (row: ClientRow) =>
     action(row.client, async () => {
       try {
-        await invoke("mcp_revoke", { client: row.client });
+        await invoke('mcp_revoke', { client: row.client });
         await refresh();
         if (mounted.current) setNotice(revokedNotice(row.client));
       } finally {
@@ -100,8 +100,8 @@ export function IntegrationsPage() {
     });
 
   const downloadDocument = () =>
-    action("api-doc", async () => {
-      const name = await invoke("mcp_download_http_api_doc");
+    action('api-doc', async () => {
+      const name = await invoke('mcp_download_http_api_doc');
       if (name !== null && mounted.current) setNotice(`已下载 HTTP API 文档：${name}`);
     });
 
@@ -143,17 +143,17 @@ export function IntegrationsPage() {
               <div className="integrations-row-main">
                 <div className="integrations-row-text">
                   <h2 id={`integration-${row.client}`}>{row.name}</h2>
-                  <p id={lineId} className={configuration === "mismatch" ? "integrations-mismatch" : undefined}>
+                  <p id={lineId} className={configuration === 'mismatch' ? 'integrations-mismatch' : undefined}>
                     {rowLine(row, configuration)}
                   </p>
                 </div>
                 <div className="integrations-row-actions">
-                  {row.client === "api" ? (
+                  {row.client === 'api' ? (
                     <button type="button" className="btn" disabled={busy !== null} onClick={() => void downloadDocument()}>
-                      {busy === "api-doc" ? "下载中…" : "下载 API 文档"}
+                      {busy === 'api-doc' ? '下载中…' : '下载 API 文档'}
                     </button>
                   ) : null}
-                  {configuration !== "none" ? (
+                  {configuration !== 'none' ? (
                     <button type="button" className="btn" disabled={busy !== null} onClick={() => void revoke(row)}>
                       撤销连接
                     </button>

@@ -1,2 +1,2 @@
 // The settings page "连接 AI 工具".
-export { IntegrationsPage } from "./IntegrationsPage";
+export { IntegrationsPage } from './IntegrationsPage';

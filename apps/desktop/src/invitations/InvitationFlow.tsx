@@ -1,20 +1,20 @@
 // The invitation flow: find an invitation by token, code or proven e-mail
 // address, then join its organisation. Used on the sign-in page, by the root
 // while signed out, and in the workspace's "加入团队" dialog.
-import { useState, type FormEvent, type ReactNode } from "react";
+import { useState, type FormEvent, type ReactNode } from 'react';
 
-import { ApiError } from "../api/client";
-import { authApi, invitationsApi } from "../api/service";
-import type { Identity } from "../auth/identity";
-import { PasswordField, TextField } from "../auth/PasswordField";
-import { failureText } from "../foundation/failureText";
-import { tokenStore } from "../foundation/storage";
-import type { IdentityChangeRunner } from "../frame/lifecycle/identityChangeRunner";
-import { expiryText, roleLabel, sameAddress, type Invitation } from "./invitation";
-import { dropVerification, markInvitationHandled, offerInvitation } from "./store";
-import { parseInvitationToken } from "./token";
-import { useInvitationFlow, type FlowState } from "./useInvitationFlow";
-import "./invitations.css";
+import { ApiError } from '../api/client';
+import { authApi, invitationsApi } from '../api/service';
+import type { Identity } from '../auth/identity';
+import { PasswordField, TextField } from '../auth/PasswordField';
+import { failureText } from '../foundation/failureText';
+import { tokenStore } from '../foundation/storage';
+import type { IdentityChangeRunner } from '../frame/lifecycle/identityChangeRunner';
+import { expiryText, roleLabel, sameAddress, type Invitation } from './invitation';
+import { dropVerification, markInvitationHandled, offerInvitation } from './store';
+import { parseInvitationToken } from './token';
+import { useInvitationFlow, type FlowState } from './useInvitationFlow';
+import './invitations.css';
 
 export interface InvitationFlowProps {
   token: string;
@@ -30,13 +30,13 @@ function Header({ flow }: { flow: FlowState }) {
   const { selected, mode } = flow;
   const subtitle = selected
     ? `${selected.invitedBy} 邀请你加入团队`
-    : mode === "code"
-      ? "输入管理员发给你的邀请码，也可以粘贴邀请链接"
-      : "验证受邀邮箱，查找你的团队邀请";
+    : mode === 'code'
+      ? '输入管理员发给你的邀请码，也可以粘贴邀请链接'
+      : '验证受邀邮箱，查找你的团队邀请';
   return (
     <header className="signin-heading">
       <p className="signin-eyebrow">团队邀请</p>
-      <h1>{selected ? `加入「${selected.organization.name}」` : "加入已有团队"}</h1>
+      <h1>{selected ? `加入「${selected.organization.name}」` : '加入已有团队'}</h1>
       <p className="signin-subtitle">{subtitle}</p>
       {selected ? (
         <p className="invitation-meta">
@@ -49,7 +49,7 @@ function Header({ flow }: { flow: FlowState }) {
 }
 
 function CodeForm({ flow }: { flow: FlowState }) {
-  const [code, setCode] = useState("");
+  const [code, setCode] = useState('');
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (flow.busy || !code.trim()) return;
@@ -63,7 +63,7 @@ function CodeForm({ flow }: { flow: FlowState }) {
       flow.setToken(token);
       offerInvitation(token);
     } catch (failure) {
-      if (live()) flow.setError(failureText(failure, "邀请码无效或已失效"));
+      if (live()) flow.setError(failureText(failure, '邀请码无效或已失效'));
     } finally {
       if (live()) flow.setBusy(false);
     }
@@ -80,7 +80,7 @@ function CodeForm({ flow }: { flow: FlowState }) {
         autoFocus
       />
       <button type="submit" className="btn btn-primary signin-submit" disabled={flow.busy || !code.trim()}>
-        {flow.busy ? "正在查找…" : "查看邀请"}
+        {flow.busy ? '正在查找…' : '查看邀请'}
       </button>
     </form>
   );
@@ -100,9 +100,9 @@ function EmailForm({ flow, signedIn }: { flow: FlowState; signedIn: boolean }) {
       flow.setVerification({ token: record.token, email: record.email, expiresAt: record.expiresAt });
       flow.setEmail(record.email);
       flow.setVerified(false);
-      flow.setNotice("验证邮件已发送。点击邮件中的验证按钮后，返回这里即可继续。");
+      flow.setNotice('验证邮件已发送。点击邮件中的验证按钮后，返回这里即可继续。');
     } catch (failure) {
-      if (live()) flow.setError(failureText(failure, "发送失败，请重试"));
+      if (live()) flow.setError(failureText(failure, '发送失败，请重试'));
     } finally {
       if (live()) flow.setBusy(false);
     }
@@ -115,13 +115,13 @@ function EmailForm({ flow, signedIn }: { flow: FlowState; signedIn: boolean }) {
         value={flow.email}
         onChange={flow.setEmail}
         readOnly={locked}
-        badge={flow.verified ? "已验证" : undefined}
+        badge={flow.verified ? '已验证' : undefined}
         placeholder="name@company.com"
         disabled={flow.busy}
       />
       {flow.verified ? null : (
         <button type="submit" className="btn btn-primary signin-submit" disabled={flow.busy || !flow.email.trim()}>
-          {flow.busy ? "发送中…" : flow.recordMatches ? "重新发送验证邮件" : "验证邮箱并继续"}
+          {flow.busy ? '发送中…' : flow.recordMatches ? '重新发送验证邮件' : '验证邮箱并继续'}
         </button>
       )}
     </form>
@@ -148,19 +148,19 @@ function FoundInvitations({ flow }: { flow: FlowState }) {
 }
 
 function joinLabel(invitation: Invitation, signedIn: boolean, registered: boolean, busy: boolean): string {
-  if (busy) return "正在进入团队…";
-  if (invitation.state === "accepted") return signedIn ? "进入团队" : "登录并进入团队";
-  if (signedIn) return "加入并进入团队";
-  return registered ? "登录并加入团队" : "注册并加入团队";
+  if (busy) return '正在进入团队…';
+  if (invitation.state === 'accepted') return signedIn ? '进入团队' : '登录并进入团队';
+  if (signedIn) return '加入并进入团队';
+  return registered ? '登录并加入团队' : '注册并加入团队';
 }
 
 function JoinForm({ flow, invitation, props }: { flow: FlowState; invitation: Invitation; props: InvitationFlowProps }) {
   const signedIn = props.identity !== undefined;
-  const [displayName, setDisplayName] = useState("");
-  const [password, setPassword] = useState("");
+  const [displayName, setDisplayName] = useState('');
+  const [password, setPassword] = useState('');
   const needsPassword = !signedIn;
   const needsName = !signedIn && !flow.registered;
-  const ready = !flow.busy && (!needsPassword || [...password].length >= 8) && (!needsName || displayName.trim() !== "");
+  const ready = !flow.busy && (!needsPassword || [...password].length >= 8) && (!needsName || displayName.trim() !== '');
 
   const join = async (): Promise<{ token: string }> => {
     const reference: Record<string, string> = flow.token ? { token: flow.token } : { invitationId: invitation.id };
@@ -184,7 +184,7 @@ function JoinForm({ flow, invitation, props }: { flow: FlowState; invitation: In
     // Handled is the flow's own invitation only: a join without a token leaves no mark.
     markInvitationHandled(flow.token);
     dropVerification();
-    setPassword("");
+    setPassword('');
     props.onSuccess(answer);
   };
 
@@ -206,7 +206,7 @@ function JoinForm({ flow, invitation, props }: { flow: FlowState; invitation: In
       if (live()) finish(answer);
     } catch (failure) {
       if (!live()) return;
-      flow.setError(failureText(failure, "加入失败，请重试"));
+      flow.setError(failureText(failure, '加入失败，请重试'));
       if (failure instanceof ApiError && failure.status === 403 && !props.identity?.user.emailVerified) {
         flow.setVerified(false);
         flow.setVerification(null);
@@ -218,13 +218,29 @@ function JoinForm({ flow, invitation, props }: { flow: FlowState; invitation: In
 
   return (
     <form className="signin-form" onSubmit={submit} noValidate>
-      <TextField label="受邀邮箱" type="email" value={flow.email} onChange={() => undefined} readOnly badge={flow.verified ? "已验证" : undefined} />
-      {needsName ? <TextField label="姓名" placeholder="你的姓名" value={displayName} onChange={setDisplayName} autoComplete="name" disabled={flow.busy} /> : null}
+      <TextField
+        label="受邀邮箱"
+        type="email"
+        value={flow.email}
+        onChange={() => undefined}
+        readOnly
+        badge={flow.verified ? '已验证' : undefined}
+      />
+      {needsName ? (
+        <TextField
+          label="姓名"
+          placeholder="你的姓名"
+          value={displayName}
+          onChange={setDisplayName}
+          autoComplete="name"
+          disabled={flow.busy}
+        />
+      ) : null}
       {needsPassword ? (
         <PasswordField
-          label={flow.registered ? "账号密码" : "设置密码"}
-          placeholder={flow.registered ? "输入你的账号密码" : "至少 8 个字符"}
-          autoComplete={flow.registered ? "current-password" : "new-password"}
+          label={flow.registered ? '账号密码' : '设置密码'}
+          placeholder={flow.registered ? '输入你的账号密码' : '至少 8 个字符'}
+          autoComplete={flow.registered ? 'current-password' : 'new-password'}
           value={password}
           onChange={setPassword}
           maxLength={72}
@@ -241,10 +257,10 @@ function JoinForm({ flow, invitation, props }: { flow: FlowState; invitation: In
           onClick={() => {
             flow.setRegistered(!flow.registered);
             flow.setError(null);
-            setPassword("");
+            setPassword('');
           }}
         >
-          {flow.registered ? "没有账号？注册并加入" : "已有账号？登录并加入"}
+          {flow.registered ? '没有账号？注册并加入' : '已有账号？登录并加入'}
         </button>
       )}
     </form>
@@ -254,9 +270,14 @@ function JoinForm({ flow, invitation, props }: { flow: FlowState; invitation: In
 function Body({ flow, props }: { flow: FlowState; props: InvitationFlowProps }) {
   const { selected } = flow;
   const { identity } = props;
-  if (flow.reading) return <p className="field-note" role="status">正在读取邀请…</p>;
-  if (selected && (selected.state === "expired" || selected.state === "revoked")) {
-    return <p className="alert alert-warning">{selected.state === "expired" ? "邀请已过期" : "邀请已撤销"}，请联系管理员重新邀请。</p>;
+  if (flow.reading)
+    return (
+      <p className="field-note" role="status">
+        正在读取邀请…
+      </p>
+    );
+  if (selected && (selected.state === 'expired' || selected.state === 'revoked')) {
+    return <p className="alert alert-warning">{selected.state === 'expired' ? '邀请已过期' : '邀请已撤销'}，请联系管理员重新邀请。</p>;
   }
   if (selected && identity && !sameAddress(selected.email, identity.user.email)) {
     return (
@@ -270,13 +291,13 @@ function Body({ flow, props }: { flow: FlowState; props: InvitationFlowProps }) 
       </div>
     );
   }
-  const joinAllowed = flow.verified || (flow.token !== "" && selected !== null);
+  const joinAllowed = flow.verified || (flow.token !== '' && selected !== null);
   if (selected && joinAllowed) return <JoinForm flow={flow} invitation={selected} props={props} />;
-  if (!selected && flow.mode === "code") return <CodeForm flow={flow} />;
+  if (!selected && flow.mode === 'code') return <CodeForm flow={flow} />;
   return (
     <>
       <EmailForm flow={flow} signedIn={identity !== undefined} />
-      {flow.mode === "email" && flow.verified && !selected ? <FoundInvitations flow={flow} /> : null}
+      {flow.mode === 'email' && flow.verified && !selected ? <FoundInvitations flow={flow} /> : null}
     </>
   );
 }
@@ -284,7 +305,7 @@ function Body({ flow, props }: { flow: FlowState; props: InvitationFlowProps }) 
 export function InvitationFlow(props: InvitationFlowProps) {
   const flow = useInvitationFlow(props.token, props.identity);
   const signedIn = props.identity !== undefined;
-  const footerLabel = signedIn ? "取消" : flow.token || flow.selected ? "暂不加入" : "返回登录";
+  const footerLabel = signedIn ? '取消' : flow.token || flow.selected ? '暂不加入' : '返回登录';
   return (
     <div className="invitation-flow">
       {props.navigation}
@@ -302,8 +323,8 @@ export function InvitationFlow(props: InvitationFlowProps) {
       <Body flow={flow} props={props} />
       <div className="invitation-footer">
         {flow.selected ? null : (
-          <button type="button" className="btn btn-ghost btn-sm" onClick={() => flow.setMode(flow.mode === "code" ? "email" : "code")}>
-            {flow.mode === "code" ? "通过邮箱查找邀请" : "输入邀请码"}
+          <button type="button" className="btn btn-ghost btn-sm" onClick={() => flow.setMode(flow.mode === 'code' ? 'email' : 'code')}>
+            {flow.mode === 'code' ? '通过邮箱查找邀请' : '输入邀请码'}
           </button>
         )}
         <button type="button" className="btn btn-sm" onClick={props.onClose}>

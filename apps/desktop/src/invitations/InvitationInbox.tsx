@@ -1,20 +1,20 @@
 // The workspace's invitation banner and "加入团队" dialog.
-import { useQuery } from "@tanstack/react-query";
-import { useEffect } from "react";
+import { useQuery } from '@tanstack/react-query';
+import { useEffect } from 'react';
 
-import { invitationsApi } from "../api/service";
-import { useSessionControl } from "../auth/SignedInGate";
-import { PAGE_EVENTS, raisePageEvent } from "../foundation/storage";
-import { useIdentityChangeRunner } from "../frame/lifecycle/DesktopLifecycleProvider";
-import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
-import { Dialog } from "../ui/Dialog";
-import type { Invitation } from "./invitation";
-import { InvitationFlow } from "./InvitationFlow";
+import { invitationsApi } from '../api/service';
+import { useSessionControl } from '../auth/SignedInGate';
+import { PAGE_EVENTS, raisePageEvent } from '../foundation/storage';
+import { useIdentityChangeRunner } from '../frame/lifecycle/DesktopLifecycleProvider';
+import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { Dialog } from '../ui/Dialog';
+import type { Invitation } from './invitation';
+import { InvitationFlow } from './InvitationFlow';
 
 /** Counts the user's pending invitations (proven address only) when shown and on window focus. */
 function usePendingCount(enabled: boolean): number {
   const pending = useQuery({
-    queryKey: ["invitations", "pending"],
+    queryKey: ['invitations', 'pending'],
     queryFn: () => invitationsApi.pending<{ items: Invitation[] }>(),
     enabled,
     retry: false,
@@ -23,8 +23,8 @@ function usePendingCount(enabled: boolean): number {
   useEffect(() => {
     if (!enabled) return undefined;
     const focused = () => void refetch();
-    window.addEventListener("focus", focused);
-    return () => window.removeEventListener("focus", focused);
+    window.addEventListener('focus', focused);
+    return () => window.removeEventListener('focus', focused);
   }, [enabled, refetch]);
   return Array.isArray(pending.data?.items) ? pending.data.items.length : 0;
 }
@@ -35,7 +35,7 @@ export function InvitationBanner() {
   const count = usePendingCount(principal.user.emailVerified === true);
   if (count <= 0 || invitation !== null) return null;
   return (
-    <button type="button" className="invitation-banner" onClick={() => raisePageEvent(PAGE_EVENTS.invitation, "")}>
+    <button type="button" className="invitation-banner" onClick={() => raisePageEvent(PAGE_EVENTS.invitation, '')}>
       你有 {count} 个待接受的团队邀请 · 查看
     </button>
   );

@@ -1,21 +1,21 @@
 // The page invitation e-mails link to: it shows the invitation and hands it to
 // the desktop program through an ostrelin:// link.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from 'react';
 
-import logo from "../assets/ostrelin-logo.svg";
-import { DOWNLOADS_SITE } from "../foundation/config";
-import { roleLabel, type Invitation } from "./invitation";
-import { plainPost } from "./plainRequest";
-import { usePublicPageHead } from "./publicHead";
-import { isInvitationToken } from "./token";
-import "./publicPages.css";
+import logo from '../assets/ostrelin-logo.svg';
+import { DOWNLOADS_SITE } from '../foundation/config';
+import { roleLabel, type Invitation } from './invitation';
+import { plainPost } from './plainRequest';
+import { usePublicPageHead } from './publicHead';
+import { isInvitationToken } from './token';
+import './publicPages.css';
 
 const OPEN_AFTER_MS = 350;
 
 /** The "token" parameter of the address's fragment when it is a token. */
 export function fragmentToken(): string {
-  const token = new URLSearchParams(window.location.hash.replace(/^#/, "")).get("token") ?? "";
-  return isInvitationToken(token) ? token : "";
+  const token = new URLSearchParams(window.location.hash.replace(/^#/, '')).get('token') ?? '';
+  return isInvitationToken(token) ? token : '';
 }
 
 export function PublicBrand() {
@@ -34,22 +34,22 @@ export function PublicInvitePage() {
   const [followed, setFollowed] = useState(false);
   const [copy, setCopy] = useState<string | null>(null);
   const linkRef = useRef<HTMLAnchorElement>(null);
-  usePublicPageHead(invitation ? `加入「${invitation.organization.name}」` : "团队邀请");
+  usePublicPageHead(invitation ? `加入「${invitation.organization.name}」` : '团队邀请');
 
   const preview = useCallback(() => {
     if (!token) return () => undefined;
     let current = true;
     setLoading(true);
     setError(null);
-    plainPost<Invitation>("/auth/invitations/preview", { token })
+    plainPost<Invitation>('/auth/invitations/preview', { token })
       .then((answer) => current && setInvitation(answer))
-      .catch((failure: unknown) => current && setError((failure as Error).message || "暂时无法连接，请稍后重试"))
+      .catch((failure: unknown) => current && setError((failure as Error).message || '暂时无法连接，请稍后重试'))
       .finally(() => current && setLoading(false));
     return () => void (current = false);
   }, [token]);
   useEffect(preview, [preview]);
 
-  const joinable = invitation !== null && (invitation.state === "pending" || invitation.state === "accepted");
+  const joinable = invitation !== null && (invitation.state === 'pending' || invitation.state === 'accepted');
   useEffect(() => {
     if (!joinable) return undefined;
     const timer = window.setTimeout(() => linkRef.current?.click(), OPEN_AFTER_MS);
@@ -59,8 +59,8 @@ export function PublicInvitePage() {
   const link = `${window.location.origin}/invite#token=${encodeURIComponent(token)}`;
   const copyLink = () =>
     navigator.clipboard.writeText(link).then(
-      () => setCopy("邀请链接已复制"),
-      () => setCopy("复制失败，请手动复制浏览器地址。"),
+      () => setCopy('邀请链接已复制'),
+      () => setCopy('复制失败，请手动复制浏览器地址。'),
     );
 
   return (
@@ -68,7 +68,7 @@ export function PublicInvitePage() {
       <PublicBrand />
       <main className="public-card">
         <p className="signin-eyebrow">Ostrelin 团队邀请</p>
-        <h1>{invitation ? `加入「${invitation.organization.name}」` : "打开团队邀请"}</h1>
+        <h1>{invitation ? `加入「${invitation.organization.name}」` : '打开团队邀请'}</h1>
         {!token ? <p className="alert alert-error">邀请链接不完整，请从邀请邮件重新打开。</p> : null}
         {loading ? <p role="status">正在读取邀请…</p> : null}
         {error !== null ? (
@@ -83,7 +83,7 @@ export function PublicInvitePage() {
         ) : null}
         {invitation && !joinable ? (
           <p className="alert alert-warning">
-            {invitation.state === "expired" ? "邀请已过期" : "邀请已撤销"}，请联系团队管理员重新发送邀请。
+            {invitation.state === 'expired' ? '邀请已过期' : '邀请已撤销'}，请联系团队管理员重新发送邀请。
           </p>
         ) : null}
         {invitation && joinable ? (
@@ -102,8 +102,8 @@ export function PublicInvitePage() {
             </a>
             <p className="public-status" role="status">
               {followed
-                ? "如果浏览器询问是否打开 Ostrelin，请选择允许。如果没有打开，请安装最新版客户端，再回到此页重试。"
-                : "正在尝试打开 Ostrelin…"}
+                ? '如果浏览器询问是否打开 Ostrelin，请选择允许。如果没有打开，请安装最新版客户端，再回到此页重试。'
+                : '正在尝试打开 Ostrelin…'}
             </p>
           </>
         ) : null}
@@ -120,9 +120,9 @@ export function PublicInvitePage() {
             </ol>
             <p className="field-note">即使关闭了此页面，也可以在客户端选择「加入团队」，验证受邀邮箱后找回邀请。</p>
             <button type="button" className="btn btn-sm" onClick={() => void copyLink()}>
-              {copy === "邀请链接已复制" ? copy : "复制邀请链接"}
+              {copy === '邀请链接已复制' ? copy : '复制邀请链接'}
             </button>
-            {copy !== null && copy !== "邀请链接已复制" ? <p className="alert alert-error">{copy}</p> : null}
+            {copy !== null && copy !== '邀请链接已复制' ? <p className="alert alert-error">{copy}</p> : null}
           </section>
         ) : null}
       </main>

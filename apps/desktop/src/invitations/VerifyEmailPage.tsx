@@ -1,26 +1,26 @@
 // The page verification e-mails link to: one button confirms the address.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { plainPost } from "./plainRequest";
-import { fragmentToken, PublicBrand } from "./PublicInvitePage";
-import { usePublicPageHead } from "./publicHead";
-import "./publicPages.css";
+import { plainPost } from './plainRequest';
+import { fragmentToken, PublicBrand } from './PublicInvitePage';
+import { usePublicPageHead } from './publicHead';
+import './publicPages.css';
 
 export function VerifyEmailPage() {
   const [token] = useState(fragmentToken);
-  const [state, setState] = useState<"idle" | "sending" | "done">("idle");
+  const [state, setState] = useState<'idle' | 'sending' | 'done'>('idle');
   const [error, setError] = useState<string | null>(null);
-  usePublicPageHead("邮箱验证");
+  usePublicPageHead('邮箱验证');
 
   const confirm = async () => {
-    setState("sending");
+    setState('sending');
     setError(null);
     try {
-      await plainPost("/auth/email-verifications/confirm", { token });
-      setState("done");
+      await plainPost('/auth/email-verifications/confirm', { token });
+      setState('done');
     } catch (failure) {
-      setError((failure as Error).message || "验证失败");
-      setState("idle");
+      setError((failure as Error).message || '验证失败');
+      setState('idle');
     }
   };
 
@@ -29,7 +29,7 @@ export function VerifyEmailPage() {
       <PublicBrand />
       <main className="public-card">
         <p className="signin-eyebrow">Ostrelin 邮箱验证</p>
-        {state === "done" ? (
+        {state === 'done' ? (
           <>
             <h1>邮箱验证成功</h1>
             <p>请返回 Ostrelin，客户端会自动继续加入团队，无需再次登录。</p>
@@ -44,8 +44,8 @@ export function VerifyEmailPage() {
                 {error}
               </p>
             ) : null}
-            <button type="button" className="btn btn-primary" disabled={!token || state === "sending"} onClick={() => void confirm()}>
-              {state === "sending" ? "正在验证…" : "确认验证邮箱"}
+            <button type="button" className="btn btn-primary" disabled={!token || state === 'sending'} onClick={() => void confirm()}>
+              {state === 'sending' ? '正在验证…' : '确认验证邮箱'}
             </button>
           </>
         )}

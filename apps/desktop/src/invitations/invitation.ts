@@ -4,7 +4,7 @@ export interface Invitation {
   id: string;
   email: string;
   registered: boolean;
-  state: "pending" | "accepted" | "expired" | "revoked" | string;
+  state: 'pending' | 'accepted' | 'expired' | 'revoked' | string;
   role: string;
   organization: { name: string };
   invitedBy: string;
@@ -12,9 +12,9 @@ export interface Invitation {
 }
 
 export const INVITATION_ROLE_LABELS: Record<string, string> = {
-  admin: "管理员",
-  member: "成员",
-  auditor: "审计员",
+  admin: '管理员',
+  member: '成员',
+  auditor: '审计员',
 };
 
 export function roleLabel(role: string): string {
@@ -24,7 +24,7 @@ export function roleLabel(role: string): string {
 /** The end of validity in the "zh-CN" locale. */
 export function expiryText(expiresAt: string): string {
   const time = new Date(expiresAt);
-  return Number.isNaN(time.getTime()) ? expiresAt : time.toLocaleString("zh-CN");
+  return Number.isNaN(time.getTime()) ? expiresAt : time.toLocaleString('zh-CN');
 }
 
 /** Addresses compared as the service compares them: trimmed, ignoring case. */

@@ -1,11 +1,11 @@
-import { useEffect } from "react";
+import { useEffect } from 'react';
 
 function setMeta(name: string, content: string): () => void {
   let meta = document.head.querySelector<HTMLMetaElement>(`meta[name="${name}"]`);
   const created = meta === null;
   const previous = meta?.content ?? null;
   if (!meta) {
-    meta = document.createElement("meta");
+    meta = document.createElement('meta');
     meta.name = name;
     document.head.append(meta);
   }
@@ -25,14 +25,14 @@ export function usePublicPageHead(title: string): void {
     return () => void (document.title = previousTitle);
   }, [title]);
   useEffect(() => {
-    const restoreRobots = setMeta("robots", "noindex, nofollow");
-    const restoreReferrer = setMeta("referrer", "no-referrer");
-    const hadClass = document.body.classList.contains("public-invitation");
-    document.body.classList.add("public-invitation");
+    const restoreRobots = setMeta('robots', 'noindex, nofollow');
+    const restoreReferrer = setMeta('referrer', 'no-referrer');
+    const hadClass = document.body.classList.contains('public-invitation');
+    document.body.classList.add('public-invitation');
     return () => {
       restoreRobots();
       restoreReferrer();
-      if (!hadClass) document.body.classList.remove("public-invitation");
+      if (!hadClass) document.body.classList.remove('public-invitation');
     };
   }, []);
 }

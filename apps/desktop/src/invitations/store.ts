@@ -1,8 +1,8 @@
 // Invitations remembered by this browser: the one waiting for sign-in (local
 // storage, 7 days from its last offer), the one handled in this session, and
 // the e-mail verification under way (session storage).
-import { PAGE_EVENTS, raisePageEvent, STORAGE_KEYS } from "../foundation/storage";
-import { parseInvitationToken } from "./token";
+import { PAGE_EVENTS, raisePageEvent, STORAGE_KEYS } from '../foundation/storage';
+import { parseInvitationToken } from './token';
 
 const PENDING_LIFE_MS = 7 * 24 * 60 * 60 * 1000;
 
@@ -14,7 +14,7 @@ export interface VerificationRecord {
 
 function readJson(storage: Storage, key: string): unknown {
   try {
-    return JSON.parse(storage.getItem(key) ?? "null");
+    return JSON.parse(storage.getItem(key) ?? 'null');
   } catch {
     return null;
   }
@@ -31,10 +31,10 @@ export function offerInvitation(text: string, now = Date.now()): void {
 /** The pending invitation's token while it has not expired; otherwise the key goes and "" is returned. */
 export function readPendingInvitation(now = Date.now()): string {
   const record = readJson(localStorage, STORAGE_KEYS.pendingInvitation) as { token?: unknown; expires?: unknown } | null;
-  const token = typeof record?.token === "string" ? parseInvitationToken(record.token) : "";
-  if (token && typeof record?.expires === "number" && record.expires > now) return token;
+  const token = typeof record?.token === 'string' ? parseInvitationToken(record.token) : '';
+  if (token && typeof record?.expires === 'number' && record.expires > now) return token;
   localStorage.removeItem(STORAGE_KEYS.pendingInvitation);
-  return "";
+  return '';
 }
 
 /** Remembers `token` as handled in this session and forgets the pending invitation. */
@@ -44,14 +44,14 @@ export function markInvitationHandled(token: string = readPendingInvitation()): 
 }
 
 export function handledInvitation(): string {
-  return sessionStorage.getItem(STORAGE_KEYS.handledInvitation) ?? "";
+  return sessionStorage.getItem(STORAGE_KEYS.handledInvitation) ?? '';
 }
 
 /** The verification record while its "expiresAt" lies in the future. */
 export function readVerification(now = Date.now()): VerificationRecord | null {
   const record = readJson(sessionStorage, STORAGE_KEYS.invitationVerification) as Partial<VerificationRecord> | null;
-  if (!record || typeof record.token !== "string" || typeof record.email !== "string") return null;
-  if (typeof record.expiresAt !== "string" || !(Date.parse(record.expiresAt) > now)) return null;
+  if (!record || typeof record.token !== 'string' || typeof record.email !== 'string') return null;
+  if (typeof record.expiresAt !== 'string' || !(Date.parse(record.expiresAt) > now)) return null;
   return { token: record.token, email: record.email, expiresAt: record.expiresAt };
 }
 

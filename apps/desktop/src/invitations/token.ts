@@ -7,16 +7,16 @@ export function isInvitationToken(text: string): boolean {
 }
 
 function tokenOf(url: URL): string {
-  const fromFragment = new URLSearchParams(url.hash.replace(/^#/, "")).get("token");
-  const token = fromFragment ?? url.searchParams.get("token") ?? "";
-  return isInvitationToken(token) ? token : "";
+  const fromFragment = new URLSearchParams(url.hash.replace(/^#/, '')).get('token');
+  const token = fromFragment ?? url.searchParams.get('token') ?? '';
+  return isInvitationToken(token) ? token : '';
 }
 
 function acceptedLink(url: URL): boolean {
-  if (url.username !== "" || url.password !== "") return false;
-  if (url.protocol === "ostrelin:") return url.host === "invite" && (url.pathname === "" || url.pathname === "/");
-  if (url.protocol !== "https:" && url.protocol !== "http:") return false;
-  return url.pathname.replace(/\/$/, "") === "/invite";
+  if (url.username !== '' || url.password !== '') return false;
+  if (url.protocol === 'ostrelin:') return url.host === 'invite' && (url.pathname === '' || url.pathname === '/');
+  if (url.protocol !== 'https:' && url.protocol !== 'http:') return false;
+  return url.pathname.replace(/\/$/, '') === '/invite';
 }
 
 /**
@@ -31,7 +31,7 @@ export function parseInvitationToken(text: string): string {
   try {
     url = new URL(trimmed);
   } catch {
-    return "";
+    return '';
   }
-  return acceptedLink(url) ? tokenOf(url) : "";
+  return acceptedLink(url) ? tokenOf(url) : '';
 }

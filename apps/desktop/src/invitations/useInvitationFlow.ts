@@ -1,23 +1,22 @@
 // The state of one invitation flow: which invitation is selected, how the
 // address is proven, and the late-answer guards of every request.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { ApiError } from "../api/client";
-import { invitationsApi } from "../api/service";
-import type { Identity } from "../auth/identity";
-import { failureText } from "../foundation/failureText";
-import { sameAddress, type Invitation } from "./invitation";
-import { dropVerification, readVerification, saveVerification, type VerificationRecord } from "./store";
+import { ApiError } from '../api/client';
+import { invitationsApi } from '../api/service';
+import type { Identity } from '../auth/identity';
+import { failureText } from '../foundation/failureText';
+import { sameAddress, type Invitation } from './invitation';
+import { dropVerification, readVerification, saveVerification, type VerificationRecord } from './store';
 
 export const POLL_MS = 2500;
 
-export type FlowMode = "code" | "email";
-
+export type FlowMode = 'code' | 'email';
 
 export function useInvitationFlow(initialToken: string, identity: Identity | undefined) {
   const [token, setToken] = useState(initialToken);
-  const [email, setEmailState] = useState(() => identity?.user.email ?? readVerification()?.email ?? "");
-  const [mode, setModeState] = useState<FlowMode>("code");
+  const [email, setEmailState] = useState(() => identity?.user.email ?? readVerification()?.email ?? '');
+  const [mode, setModeState] = useState<FlowMode>('code');
   const [verified, setVerified] = useState(identity?.user.emailVerified ?? false);
   const [registered, setRegistered] = useState(false);
   const [selected, setSelected] = useState<Invitation | null>(null);
@@ -62,7 +61,7 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
     invitationsApi
       .preview<Invitation>(token)
       .then((invitation) => current && select(invitation))
-      .catch((failure: unknown) => current && setError(failureText(failure, "请求失败")))
+      .catch((failure: unknown) => current && setError(failureText(failure, '请求失败')))
       .finally(() => current && setReading(false));
     return () => void (current = false);
   }, [token, select]);
@@ -80,7 +79,7 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
         setFound(items);
         if (items.length === 1) select(items[0]);
       })
-      .catch((failure: unknown) => current && setError(failureText(failure, "请求失败")))
+      .catch((failure: unknown) => current && setError(failureText(failure, '请求失败')))
       .finally(() => current && setReading(false));
     return () => void (current = false);
   }, [token, userVerified, select]);
@@ -100,7 +99,7 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
         const status = await invitationsApi.verificationStatus<{ verified?: boolean }>(verification.token);
         if (!current) return;
         if (status.verified === true) {
-          setNotice("邮箱已验证，可以继续加入团队。");
+          setNotice('邮箱已验证，可以继续加入团队。');
           setError(null);
           const answer = await invitationsApi.received<{ items: Invitation[] }>(verification.token);
           if (!current) return;
@@ -112,7 +111,7 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
         }
       } catch (failure) {
         if (!current) return;
-        setError(failureText(failure, "暂时无法检查验证状态"));
+        setError(failureText(failure, '暂时无法检查验证状态'));
         const gone = failure instanceof ApiError && failure.status === 404;
         if (gone || readVerification() === null) {
           setVerification(null);

@@ -1,12 +1,12 @@
 // "删除素材": removes a media file from the library for good.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { failureText } from "../foundation/failureText";
-import { Dialog } from "../ui/Dialog";
-import { DangerIcon } from "../ui/icons";
-import "../ui/DangerDialog.css";
-import type { MediaItem } from "./mediaItem";
-import { mediaApi } from "./mediaService";
+import { failureText } from '../foundation/failureText';
+import { Dialog } from '../ui/Dialog';
+import { DangerIcon } from '../ui/icons';
+import '../ui/DangerDialog.css';
+import type { MediaItem } from './mediaItem';
+import { mediaApi } from './mediaService';
 
 export function DeleteMediaDialog({ media, onClose, onDeleted }: { media: MediaItem; onClose(): void; onDeleted(): void }) {
   const [deleting, setDeleting] = useState(false);
@@ -19,7 +19,7 @@ export function DeleteMediaDialog({ media, onClose, onDeleted }: { media: MediaI
       await mediaApi.remove(media.id);
       onDeleted();
     } catch (failure) {
-      setError(failureText(failure, "删除失败，请重试"));
+      setError(failureText(failure, '删除失败，请重试'));
       setDeleting(false);
     }
   };
@@ -40,7 +40,7 @@ export function DeleteMediaDialog({ media, onClose, onDeleted }: { media: MediaI
             取消
           </button>
           <button type="button" className="btn btn-danger" disabled={deleting} onClick={() => void confirm()}>
-            {deleting ? "正在删除…" : "确认删除"}
+            {deleting ? '正在删除…' : '确认删除'}
           </button>
         </>
       }

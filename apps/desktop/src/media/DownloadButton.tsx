@@ -1,14 +1,14 @@
 // The download button shown wherever a media item is: one download at a time,
 // a notice with the media's name when it fails, cancelled when the view goes.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from 'react';
 
-import { errorMessage } from "../agent/errorMessage";
-import { CloseIcon } from "../ui/icons";
-import { DOWNLOAD_FALLBACK, downloadMedia } from "./download";
-import type { MediaItem } from "./mediaItem";
-import "./media.css";
+import { errorMessage } from '../agent/errorMessage';
+import { CloseIcon } from '../ui/icons';
+import { DOWNLOAD_FALLBACK, downloadMedia } from './download';
+import type { MediaItem } from './mediaItem';
+import './media.css';
 
-export function DownloadButton({ media, className = "btn btn-sm" }: { media: MediaItem; className?: string }) {
+export function DownloadButton({ media, className = 'btn btn-sm' }: { media: MediaItem; className?: string }) {
   const [running, setRunning] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const controller = useRef<AbortController | null>(null);
@@ -39,7 +39,7 @@ export function DownloadButton({ media, className = "btn btn-sm" }: { media: Med
             正在下载…
           </>
         ) : (
-          "下载"
+          '下载'
         )}
       </button>
       {failure ? (

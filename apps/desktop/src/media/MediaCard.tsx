@@ -1,26 +1,32 @@
 // One card of the library: thumbnail, source label, name, size, dimensions,
 // creation time and the actions.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { editableImage } from "../ai";
-import { ActionMenu } from "../ui/ActionMenu";
-import { DownloadButton } from "./DownloadButton";
-import { webAddress, type MediaItem } from "./mediaItem";
-import { useCardAccess } from "./mediaQueries";
-import { mediaSizeText } from "./mediaSize";
+import { editableImage } from '../ai';
+import { ActionMenu } from '../ui/ActionMenu';
+import { DownloadButton } from './DownloadButton';
+import { webAddress, type MediaItem } from './mediaItem';
+import { useCardAccess } from './mediaQueries';
+import { mediaSizeText } from './mediaSize';
 
-const CREATED_AT = new Intl.DateTimeFormat("zh-CN", { year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit" });
+const CREATED_AT = new Intl.DateTimeFormat('zh-CN', {
+  year: 'numeric',
+  month: '2-digit',
+  day: '2-digit',
+  hour: '2-digit',
+  minute: '2-digit',
+});
 
 export function timeText(value: string | undefined): string {
-  const date = new Date(value ?? "");
-  return Number.isNaN(date.getTime()) ? "—" : CREATED_AT.format(date);
+  const date = new Date(value ?? '');
+  return Number.isNaN(date.getTime()) ? '—' : CREATED_AT.format(date);
 }
 
-const KIND_ICONS: Record<string, string> = { video: "视频", document: "PDF" };
+const KIND_ICONS: Record<string, string> = { video: '视频', document: 'PDF' };
 
 /** The thumbnail: opens the preview; after a failed load it offers a retry instead. */
 function Thumbnail({ media, scope, onPreview }: { media: MediaItem; scope: string; onPreview(): void }) {
-  const image = media.kind === "image";
+  const image = media.kind === 'image';
   const access = useCardAccess(scope, media.id, image);
   const [failed, setFailed] = useState(false);
   const url = access.data ? webAddress(access.data.url) : null;
@@ -36,7 +42,7 @@ function Thumbnail({ media, scope, onPreview }: { media: MediaItem; scope: strin
     );
   }
   let picture;
-  if (!image) picture = <span className={`media-kind-icon media-kind-${media.kind}`}>{KIND_ICONS[media.kind] ?? "文件"}</span>;
+  if (!image) picture = <span className={`media-kind-icon media-kind-${media.kind}`}>{KIND_ICONS[media.kind] ?? '文件'}</span>;
   else if (url) picture = <img src={url} alt="" loading="lazy" onError={() => setFailed(true)} />;
   else picture = <span className="media-thumb-loading" aria-hidden="true" />;
   return (
@@ -64,23 +70,23 @@ export function MediaCard({ media, scope, writer, onPreview, onRename, onDelete,
     <li className="media-card">
       <Thumbnail media={media} scope={scope} onPreview={onPreview} />
       <div className="media-card-body">
-        <span className={`media-source media-source-${media.sourceType === "ai_generation" ? "ai" : "manual"}`}>
-          {media.sourceType === "ai_generation" ? "AI 生成" : "手动上传"}
+        <span className={`media-source media-source-${media.sourceType === 'ai_generation' ? 'ai' : 'manual'}`}>
+          {media.sourceType === 'ai_generation' ? 'AI 生成' : '手动上传'}
         </span>
         <p className="media-name" title={media.name}>
           {media.name}
         </p>
-        <p className="media-meta">{size.join(" · ")}</p>
+        <p className="media-meta">{size.join(' · ')}</p>
         <p className="media-meta">{timeText(media.createdAt)}</p>
       </div>
       <div className="media-card-actions">
         <DownloadButton media={media} />
-        {writer && media.kind === "image" ? (
+        {writer && media.kind === 'image' ? (
           <button
             type="button"
             className="btn btn-sm"
             disabled={!editableImage(media)}
-            title={editableImage(media) ? "使用 AI 修改图片" : "支持不超过 10 MB 的 PNG、JPEG、WebP 图片"}
+            title={editableImage(media) ? '使用 AI 修改图片' : '支持不超过 10 MB 的 PNG、JPEG、WebP 图片'}
             onClick={onAiEdit}
           >
             AI 编辑
@@ -90,8 +96,8 @@ export function MediaCard({ media, scope, writer, onPreview, onRename, onDelete,
           <ActionMenu
             label="更多操作"
             actions={[
-              { label: "重命名", onSelect: onRename },
-              { label: "删除", danger: true, onSelect: onDelete },
+              { label: '重命名', onSelect: onRename },
+              { label: '删除', danger: true, onSelect: onDelete },
             ]}
           />
         ) : null}

@@ -1,37 +1,37 @@
 // The page "素材管理": the organisation's images, videos and PDFs, with
 // uploads, preview, download, rename and delete.
-import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useRef, useState } from "react";
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useRef, useState } from 'react';
 
-import { ImageStudio } from "../ai";
-import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
-import { failureText } from "../foundation/failureText";
-import { PlusIcon, SearchIcon } from "../ui/icons";
-import { Pager } from "../ui/Pager";
-import { Select } from "../ui/Select";
-import { useDebouncedValue } from "../ui/useDebouncedValue";
-import { AttachmentPreviewDialog } from "./AttachmentPreviewDialog";
-import { DeleteMediaDialog } from "./DeleteMediaDialog";
-import { MediaCard } from "./MediaCard";
-import { ACCEPTED_MEDIA_TYPES, type MediaItem } from "./mediaItem";
-import { mediaQueryKeys, useMediaList } from "./mediaQueries";
-import { MEDIA_PAGE_SIZE, type MediaFilter } from "./mediaService";
-import { RenameMediaDialog } from "./RenameMediaDialog";
-import { UploadPanel } from "./UploadPanel";
-import { useUploadTasks } from "./useUploadTasks";
-import "./media.css";
+import { ImageStudio } from '../ai';
+import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { failureText } from '../foundation/failureText';
+import { PlusIcon, SearchIcon } from '../ui/icons';
+import { Pager } from '../ui/Pager';
+import { Select } from '../ui/Select';
+import { useDebouncedValue } from '../ui/useDebouncedValue';
+import { AttachmentPreviewDialog } from './AttachmentPreviewDialog';
+import { DeleteMediaDialog } from './DeleteMediaDialog';
+import { MediaCard } from './MediaCard';
+import { ACCEPTED_MEDIA_TYPES, type MediaItem } from './mediaItem';
+import { mediaQueryKeys, useMediaList } from './mediaQueries';
+import { MEDIA_PAGE_SIZE, type MediaFilter } from './mediaService';
+import { RenameMediaDialog } from './RenameMediaDialog';
+import { UploadPanel } from './UploadPanel';
+import { useUploadTasks } from './useUploadTasks';
+import './media.css';
 
 const KIND_OPTIONS = [
-  { value: "", label: "全部类型" },
-  { value: "image", label: "图片" },
-  { value: "video", label: "视频" },
-  { value: "document", label: "PDF 文档" },
+  { value: '', label: '全部类型' },
+  { value: 'image', label: '图片' },
+  { value: 'video', label: '视频' },
+  { value: 'document', label: 'PDF 文档' },
 ] as const;
 
 const SOURCE_OPTIONS = [
-  { value: "", label: "全部来源" },
-  { value: "manual_upload", label: "手动上传" },
-  { value: "ai_generation", label: "AI 生成" },
+  { value: '', label: '全部来源' },
+  { value: 'manual_upload', label: '手动上传' },
+  { value: 'ai_generation', label: 'AI 生成' },
 ] as const;
 
 const SEARCH_DELAY_MS = 250;
@@ -42,9 +42,9 @@ export function MediaLibraryPage() {
   const { scope, permissions } = useWorkspace();
   const writer = permissions.operate;
   const queryClient = useQueryClient();
-  const [searchText, setSearchText] = useState("");
+  const [searchText, setSearchText] = useState('');
   const search = useDebouncedValue(searchText.slice(0, 200), SEARCH_DELAY_MS);
-  const [filter, setFilter] = useState<MediaFilter>({ search: "", kind: "", source: "", offset: 0 });
+  const [filter, setFilter] = useState<MediaFilter>({ search: '', kind: '', source: '', offset: 0 });
   const [dialog, setDialog] = useState<Dialogs>(null);
   const picker = useRef<HTMLInputElement>(null);
 
@@ -54,14 +54,15 @@ export function MediaLibraryPage() {
   const reload = () => queryClient.invalidateQueries({ queryKey: mediaQueryKeys.all });
   const uploads = useUploadTasks({ onBatchEnd: () => void reload() });
 
-  const filtered = filter.search !== "" || filter.kind !== "" || filter.source !== "";
+  const filtered = filter.search !== '' || filter.kind !== '' || filter.source !== '';
   const items = list.data?.items ?? [];
   const total = list.data?.total ?? 0;
 
   const afterDelete = (media: MediaItem) => {
     queryClient.removeQueries({ queryKey: mediaQueryKeys.access(scope, media.id) });
     setDialog(null);
-    if (items.length === 1 && filter.offset > 0) setFilter((current) => ({ ...current, offset: Math.max(0, current.offset - MEDIA_PAGE_SIZE) }));
+    if (items.length === 1 && filter.offset > 0)
+      setFilter((current) => ({ ...current, offset: Math.max(0, current.offset - MEDIA_PAGE_SIZE) }));
     void reload();
   };
 
@@ -73,30 +74,30 @@ export function MediaLibraryPage() {
           <p className="page-description">集中管理团队素材，随时上传与创作</p>
         </div>
         <div className="media-header-actions">
-        <button type="button" className="btn" onClick={() => setDialog({ studio: null })}>
-          {writer ? "AI 生成图片" : "AI 创作记录"}
-        </button>
-        {writer ? (
-          <>
-            <button type="button" className="btn btn-primary" disabled={uploads.busy} onClick={() => picker.current?.click()}>
-              <PlusIcon />
-              上传素材
-            </button>
-            <input
-              ref={picker}
-              type="file"
-              multiple
-              hidden
-              accept={ACCEPTED_MEDIA_TYPES.join(",")}
-              aria-label="选择要上传的素材"
-              onChange={(event) => {
-                const files = Array.from(event.target.files ?? []);
-                event.target.value = "";
-                if (files.length > 0) uploads.add(files, { dropFinished: true });
-              }}
-            />
-          </>
-        ) : null}
+          <button type="button" className="btn" onClick={() => setDialog({ studio: null })}>
+            {writer ? 'AI 生成图片' : 'AI 创作记录'}
+          </button>
+          {writer ? (
+            <>
+              <button type="button" className="btn btn-primary" disabled={uploads.busy} onClick={() => picker.current?.click()}>
+                <PlusIcon />
+                上传素材
+              </button>
+              <input
+                ref={picker}
+                type="file"
+                multiple
+                hidden
+                accept={ACCEPTED_MEDIA_TYPES.join(',')}
+                aria-label="选择要上传的素材"
+                onChange={(event) => {
+                  const files = Array.from(event.target.files ?? []);
+                  event.target.value = '';
+                  if (files.length > 0) uploads.add(files, { dropFinished: true });
+                }}
+              />
+            </>
+          ) : null}
         </div>
       </header>
 
@@ -141,7 +142,7 @@ export function MediaLibraryPage() {
       ) : list.isError && !list.data ? (
         <div className="media-state">
           <p className="alert alert-error" role="alert">
-            {failureText(list.error, "素材加载失败，请重试")}
+            {failureText(list.error, '素材加载失败，请重试')}
           </p>
           <button type="button" className="btn" onClick={() => void list.refetch()}>
             重试
@@ -149,8 +150,8 @@ export function MediaLibraryPage() {
         </div>
       ) : items.length === 0 ? (
         <div className="media-state media-empty">
-          <p className="media-empty-title">{filtered ? "没有找到匹配的素材" : "素材库还是空的"}</p>
-          <p>{filtered ? "试试其他名称或筛选条件" : "上传图片、视频或 PDF，也可以使用 AI 生成图片。"}</p>
+          <p className="media-empty-title">{filtered ? '没有找到匹配的素材' : '素材库还是空的'}</p>
+          <p>{filtered ? '试试其他名称或筛选条件' : '上传图片、视频或 PDF，也可以使用 AI 生成图片。'}</p>
         </div>
       ) : (
         <>
@@ -179,11 +180,11 @@ export function MediaLibraryPage() {
         </>
       )}
 
-      {dialog && "studio" in dialog ? (
+      {dialog && 'studio' in dialog ? (
         <ImageStudio scope={scope} source={dialog.studio} writer={writer} onClose={() => setDialog(null)} />
       ) : null}
-      {dialog && "preview" in dialog ? <AttachmentPreviewDialog media={dialog.preview} onClose={() => setDialog(null)} /> : null}
-      {dialog && "rename" in dialog ? (
+      {dialog && 'preview' in dialog ? <AttachmentPreviewDialog media={dialog.preview} onClose={() => setDialog(null)} /> : null}
+      {dialog && 'rename' in dialog ? (
         <RenameMediaDialog
           media={dialog.rename}
           onClose={() => setDialog(null)}
@@ -193,7 +194,7 @@ export function MediaLibraryPage() {
           }}
         />
       ) : null}
-      {dialog && "remove" in dialog ? (
+      {dialog && 'remove' in dialog ? (
         <DeleteMediaDialog media={dialog.remove} onClose={() => setDialog(null)} onDeleted={() => afterDelete(dialog.remove)} />
       ) : null}
     </section>

@@ -1,11 +1,11 @@
 // "重命名素材": a new name for a media file, keeping its extension in view.
-import { useLayoutEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState } from 'react';
 
-import { failureText } from "../foundation/failureText";
-import { Dialog } from "../ui/Dialog";
-import type { MediaItem } from "./mediaItem";
-import { mediaApi } from "./mediaService";
-import { MEDIA_NAME_LIMIT, renameAllowed, renameRefusal, stemRange } from "./renameRule";
+import { failureText } from '../foundation/failureText';
+import { Dialog } from '../ui/Dialog';
+import type { MediaItem } from './mediaItem';
+import { mediaApi } from './mediaService';
+import { MEDIA_NAME_LIMIT, renameAllowed, renameRefusal, stemRange } from './renameRule';
 
 export function RenameMediaDialog({ media, onClose, onRenamed }: { media: MediaItem; onClose(): void; onRenamed(): void }) {
   const [name, setName] = useState(media.name);
@@ -33,7 +33,7 @@ export function RenameMediaDialog({ media, onClose, onRenamed }: { media: MediaI
       await mediaApi.rename(media.id, name.trim());
       onRenamed();
     } catch (failure) {
-      setError(failureText(failure, "重命名失败，请重试"));
+      setError(failureText(failure, '重命名失败，请重试'));
       setSaving(false);
     }
   };
@@ -52,7 +52,7 @@ export function RenameMediaDialog({ media, onClose, onRenamed }: { media: MediaI
             取消
           </button>
           <button type="submit" form="rename-media-form" className="btn btn-primary" disabled={saving || !renameAllowed(name, media.name)}>
-            {saving ? "保存中…" : "保存名称"}
+            {saving ? '保存中…' : '保存名称'}
           </button>
         </>
       }

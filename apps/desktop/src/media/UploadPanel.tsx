@@ -1,11 +1,11 @@
 // "上传任务": the library's uploads, one row per file.
-import type { UploadTask } from "./useUploadTasks";
+import type { UploadTask } from './useUploadTasks';
 
 function stateText(task: UploadTask): string {
-  if (task.state === "waiting") return "等待上传";
-  if (task.state === "done") return "已保存";
-  if (task.state === "failed") return task.error ?? "上传失败";
-  return task.progress >= 100 ? "正在确认…" : `${task.progress}%`;
+  if (task.state === 'waiting') return '等待上传';
+  if (task.state === 'done') return '已保存';
+  if (task.state === 'failed') return task.error ?? '上传失败';
+  return task.progress >= 100 ? '正在确认…' : `${task.progress}%`;
 }
 
 export interface UploadPanelProps {
@@ -34,13 +34,11 @@ export function UploadPanel({ tasks, busy, onRetry, onClear }: UploadPanelProps)
             <span className="upload-name" title={task.file.name}>
               {task.file.name}
             </span>
-            {task.state === "uploading" ? (
-              <progress max={100} value={task.progress} aria-label={`${task.file.name} 上传进度`} />
-            ) : null}
-            <span className="upload-state" role={task.state === "failed" ? "alert" : undefined}>
+            {task.state === 'uploading' ? <progress max={100} value={task.progress} aria-label={`${task.file.name} 上传进度`} /> : null}
+            <span className="upload-state" role={task.state === 'failed' ? 'alert' : undefined}>
               {stateText(task)}
             </span>
-            {task.state === "failed" ? (
+            {task.state === 'failed' ? (
               <button type="button" className="btn btn-sm" onClick={() => onRetry(task.id)}>
                 重试上传
               </button>

@@ -1,11 +1,11 @@
 // Saving a media file where the user chooses: in the desktop the shell's save
 // dialog reserves a destination for one blob address; in a browser the
 // save-file picker when it has one, else an ordinary download.
-import { invoke, isDesktop } from "../foundation/desktop";
-import { mediaApi } from "./mediaService";
-import { webAddress, type MediaItem } from "./mediaItem";
+import { invoke, isDesktop } from '../foundation/desktop';
+import { mediaApi } from './mediaService';
+import { webAddress, type MediaItem } from './mediaItem';
 
-export const DOWNLOAD_FALLBACK = "下载失败，请重试";
+export const DOWNLOAD_FALLBACK = '下载失败，请重试';
 const OBJECT_URL_LIFETIME_MS = 60_000;
 
 interface SaveFileHandle {
@@ -16,11 +16,11 @@ type SavePicker = (options: { suggestedName: string }) => Promise<SaveFileHandle
 
 function savePicker(): SavePicker | null {
   const picker = (window as unknown as { showSaveFilePicker?: SavePicker }).showSaveFilePicker;
-  return typeof picker === "function" ? picker.bind(window) : null;
+  return typeof picker === 'function' ? picker.bind(window) : null;
 }
 
 export function isAbort(error: unknown): boolean {
-  return error instanceof DOMException && error.name === "AbortError";
+  return error instanceof DOMException && error.name === 'AbortError';
 }
 
 /** The file's bytes: its access addresses, then the download address without credentials or referrer. */
@@ -28,17 +28,17 @@ async function fetchMediaFile(media: MediaItem, signal: AbortSignal): Promise<Bl
   const access = await mediaApi.access(media.id, signal);
   const address = webAddress(access.downloadUrl);
   if (!address) throw new Error(DOWNLOAD_FALLBACK);
-  const answer = await fetch(address, { credentials: "omit", referrerPolicy: "no-referrer", cache: "no-store", signal });
+  const answer = await fetch(address, { credentials: 'omit', referrerPolicy: 'no-referrer', cache: 'no-store', signal });
   if (!answer.ok) throw new Error(`下载失败（${answer.status}），请重试`);
   return answer.blob();
 }
 
 function startDownload(blobUrl: string, name: string): void {
-  const link = document.createElement("a");
+  const link = document.createElement('a');
   link.href = blobUrl;
   link.download = name;
-  link.rel = "noopener";
-  link.style.display = "none";
+  link.rel = 'noopener';
+  link.style.display = 'none';
   document.body.append(link);
   link.click();
   link.remove();
@@ -46,14 +46,14 @@ function startDownload(blobUrl: string, name: string): void {
 }
 
 async function downloadInDesktop(media: MediaItem, signal: AbortSignal): Promise<void> {
-  const token = await invoke("choose_download_destination", { name: media.name });
+  const token = await invoke('choose_download_destination', { name: media.name });
   if (token === null) return;
   let started = false;
   try {
     const blob = await fetchMediaFile(media, signal);
     const blobUrl = URL.createObjectURL(blob);
     try {
-      await invoke("register_download_destination", { token, blobUrl });
+      await invoke('register_download_destination', { token, blobUrl });
     } catch (error) {
       URL.revokeObjectURL(blobUrl);
       throw error;
@@ -61,7 +61,7 @@ async function downloadInDesktop(media: MediaItem, signal: AbortSignal): Promise
     started = true;
     startDownload(blobUrl, media.name);
   } finally {
-    if (!started) void invoke("release_download_destination", { token }).catch(() => undefined);
+    if (!started) void invoke('release_download_destination', { token }).catch(() => undefined);
   }
 }
 

@@ -1,9 +1,9 @@
 // What other areas use of the media library.
-export { AttachmentPreviewDialog } from "./AttachmentPreviewDialog";
-export { DownloadButton } from "./DownloadButton";
-export { MediaLibraryPage } from "./MediaLibraryPage";
-export { ACCEPTED_MEDIA_TYPES, MEDIA_SIZE_REFUSAL, refusedBySize, webAddress, type MediaAccess, type MediaItem } from "./mediaItem";
-export { mediaApi } from "./mediaService";
-export { mediaQueryKeys } from "./mediaQueries";
-export { uploadMedia } from "./upload";
-export { useUploadTasks, type UploadTask } from "./useUploadTasks";
+export { AttachmentPreviewDialog } from './AttachmentPreviewDialog';
+export { DownloadButton } from './DownloadButton';
+export { MediaLibraryPage } from './MediaLibraryPage';
+export { ACCEPTED_MEDIA_TYPES, MEDIA_SIZE_REFUSAL, refusedBySize, webAddress, type MediaAccess, type MediaItem } from './mediaItem';
+export { mediaApi } from './mediaService';
+export { mediaQueryKeys } from './mediaQueries';
+export { uploadMedia } from './upload';
+export { useUploadTasks, type UploadTask } from './useUploadTasks';

@@ -3,12 +3,12 @@
 /** One file of the organisation's media library, as the service returns it. */
 export interface MediaItem {
   id: string;
-  kind: "image" | "video" | "document" | string;
+  kind: 'image' | 'video' | 'document' | string;
   name: string;
   size: number;
   mimeType: string;
   status?: string;
-  sourceType?: "manual_upload" | "ai_generation" | string;
+  sourceType?: 'manual_upload' | 'ai_generation' | string;
   width?: number | null;
   height?: number | null;
   createdAt?: string;
@@ -22,33 +22,33 @@ export interface MediaAccess {
 
 /** The file types the library takes. */
 export const ACCEPTED_MEDIA_TYPES = [
-  "image/jpeg",
-  "image/png",
-  "image/gif",
-  "image/webp",
-  "video/mp4",
-  "video/quicktime",
-  "video/webm",
-  "application/pdf",
+  'image/jpeg',
+  'image/png',
+  'image/gif',
+  'image/webp',
+  'video/mp4',
+  'video/quicktime',
+  'video/webm',
+  'application/pdf',
 ] as const;
 
 export const MAX_IMAGE_BYTES = 20 * 1024 * 1024;
 export const MAX_MEDIA_BYTES = 100 * 1024 * 1024;
 
-export const MEDIA_SIZE_REFUSAL = "文件不能为空；图片不超过 20 MB，视频和 PDF 不超过 100 MB";
+export const MEDIA_SIZE_REFUSAL = '文件不能为空；图片不超过 20 MB，视频和 PDF 不超过 100 MB';
 
 /** True for a file the library refuses by size: empty, over 100 MiB, or an image over 20 MiB. */
 export function refusedBySize(file: { size: number; type: string }): boolean {
   if (file.size <= 0 || file.size > MAX_MEDIA_BYTES) return true;
-  return file.type.startsWith("image/") && file.size > MAX_IMAGE_BYTES;
+  return file.type.startsWith('image/') && file.size > MAX_IMAGE_BYTES;
 }
 
 /** An address from the service that may be shown or fetched: http and https only. */
 export function webAddress(value: unknown): string | null {
-  if (typeof value !== "string") return null;
+  if (typeof value !== 'string') return null;
   try {
     const url = new URL(value);
-    return url.protocol === "https:" || url.protocol === "http:" ? url.href : null;
+    return url.protocol === 'https:' || url.protocol === 'http:' ? url.href : null;
   } catch {
     return null;
   }

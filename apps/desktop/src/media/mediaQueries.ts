@@ -1,16 +1,16 @@
 // The media library on the shared query cache.
-import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { keepPreviousData, useQuery } from '@tanstack/react-query';
 
-import { mediaApi, type MediaFilter } from "./mediaService";
+import { mediaApi, type MediaFilter } from './mediaService';
 
 export const MEDIA_LIST_REFRESH_MS = 30_000;
 /** Card access answers are kept, and renewed, for 50 minutes. */
 export const CARD_ACCESS_LIFETIME_MS = 3_000_000;
 
 export const mediaQueryKeys = {
-  all: ["media-assets"] as const,
-  list: (scope: string, filter: MediaFilter) => ["media-assets", scope, filter] as const,
-  access: (scope: string, mediaId: string) => ["media-access", scope, mediaId] as const,
+  all: ['media-assets'] as const,
+  list: (scope: string, filter: MediaFilter) => ['media-assets', scope, filter] as const,
+  access: (scope: string, mediaId: string) => ['media-access', scope, mediaId] as const,
 };
 
 export function useMediaList(scope: string, filter: MediaFilter) {
@@ -25,7 +25,7 @@ export function useMediaList(scope: string, filter: MediaFilter) {
 /** A card's access addresses: asked once, kept and renewed every 50 minutes. */
 export function useCardAccess(scope: string, mediaId: string, enabled: boolean) {
   return useQuery({
-    queryKey: [...mediaQueryKeys.access(scope, mediaId), "card"],
+    queryKey: [...mediaQueryKeys.access(scope, mediaId), 'card'],
     queryFn: ({ signal }) => mediaApi.access(mediaId, signal),
     enabled,
     staleTime: CARD_ACCESS_LIFETIME_MS,

@@ -1,14 +1,14 @@
 // The media library's service calls.
-import { jsonBody, request } from "../api/client";
-import { pathSegment as seg } from "../api/pathSegment";
-import type { MediaAccess, MediaItem } from "./mediaItem";
+import { jsonBody, request } from '../api/client';
+import { pathSegment as seg } from '../api/pathSegment';
+import type { MediaAccess, MediaItem } from './mediaItem';
 
 export const MEDIA_PAGE_SIZE = 24;
 
 export interface MediaFilter {
   search: string;
-  kind: "" | "image" | "video" | "document";
-  source: "" | "manual_upload" | "ai_generation";
+  kind: '' | 'image' | 'video' | 'document';
+  source: '' | 'manual_upload' | 'ai_generation';
   offset: number;
 }
 
@@ -44,13 +44,13 @@ export const mediaApi = {
   list: (filter: MediaFilter, signal?: AbortSignal) => request<MediaPage>(mediaListPath(filter), { signal }),
   access: (mediaId: string, signal?: AbortSignal) => request<MediaAccess>(`/content-media/${seg(mediaId)}`, { signal }),
   rename: (mediaId: string, name: string) =>
-    request<MediaItem>(`/content-media/${seg(mediaId)}`, { method: "PATCH", body: jsonBody({ name }) }),
-  remove: (mediaId: string) => request<void>(`/content-media/${seg(mediaId)}`, { method: "DELETE" }),
+    request<MediaItem>(`/content-media/${seg(mediaId)}`, { method: 'PATCH', body: jsonBody({ name }) }),
+  remove: (mediaId: string) => request<void>(`/content-media/${seg(mediaId)}`, { method: 'DELETE' }),
   startUpload: (body: { id: string; name: string; size: number; digest: string }, signal?: AbortSignal) =>
-    request<UploadStart>("/content-media/uploads", { method: "POST", body: jsonBody(body), signal }),
+    request<UploadStart>('/content-media/uploads', { method: 'POST', body: jsonBody(body), signal }),
   complete: (mediaId: string, uploadId: string, signal?: AbortSignal) =>
     request<MediaItem>(`/content-media/${seg(mediaId)}/complete`, {
-      method: "POST",
+      method: 'POST',
       body: jsonBody({ uploadId }),
       signal,
     }),

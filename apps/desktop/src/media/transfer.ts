@@ -1,12 +1,12 @@
 // The transfer of an upload: the file itself, sent straight to the address
 // the service gave (not through the service client), with progress.
-import type { UploadTransfer } from "./mediaService";
+import type { UploadTransfer } from './mediaService';
 
 export const TRANSFER_TIME_LIMIT_MS = 600_000;
 
 /** The failure of a cancelled upload: an abort error. */
 export function uploadCancelled(): DOMException {
-  return new DOMException("上传已取消", "AbortError");
+  return new DOMException('上传已取消', 'AbortError');
 }
 
 /** Progress of a running transfer: sent / total in whole percent, never 100 before it ends. */
@@ -16,7 +16,7 @@ export function transferPercent(sent: number, total: number): number {
 }
 
 function statusFailure(status: number): Error {
-  if (status === 403) return new Error("上传地址已过期或无效，请重试");
+  if (status === 403) return new Error('上传地址已过期或无效，请重试');
   return new Error(`素材上传失败（${status}），请重试`);
 }
 
@@ -39,7 +39,7 @@ export function transferFile(
     const xhr = new XMLHttpRequest();
     const abort = () => xhr.abort();
     const settle = (failure?: Error) => {
-      signal?.removeEventListener("abort", abort);
+      signal?.removeEventListener('abort', abort);
       if (failure) reject(failure);
       else resolve();
     };
@@ -48,10 +48,10 @@ export function transferFile(
     xhr.timeout = TRANSFER_TIME_LIMIT_MS;
     xhr.upload.onprogress = (event) => onProgress(transferPercent(event.loaded, event.lengthComputable ? event.total : file.size));
     xhr.onload = () => settle(xhr.status >= 200 && xhr.status < 300 ? undefined : statusFailure(xhr.status));
-    xhr.onerror = () => settle(new Error("网络异常，上传失败，请重试"));
-    xhr.ontimeout = () => settle(new Error("上传超时，请重试"));
+    xhr.onerror = () => settle(new Error('网络异常，上传失败，请重试'));
+    xhr.ontimeout = () => settle(new Error('上传超时，请重试'));
     xhr.onabort = () => settle(uploadCancelled());
-    signal?.addEventListener("abort", abort, { once: true });
+    signal?.addEventListener('abort', abort, { once: true });
     xhr.send(file);
   });
 }

@@ -2,10 +2,10 @@
 // second copy: the caller's media id names the media, a file the service
 // already holds (same digest) is not sent again, and a transfer that finished
 // but whose completion failed is only completed on the next attempt.
-import { ApiError } from "../api/client";
-import { MEDIA_SIZE_REFUSAL, refusedBySize, type MediaItem } from "./mediaItem";
-import { mediaApi } from "./mediaService";
-import { transferFile, uploadCancelled } from "./transfer";
+import { ApiError } from '../api/client';
+import { MEDIA_SIZE_REFUSAL, refusedBySize, type MediaItem } from './mediaItem';
+import { mediaApi } from './mediaService';
+import { transferFile, uploadCancelled } from './transfer';
 
 interface PendingCompletion {
   mediaId: string;
@@ -34,8 +34,8 @@ async function step<T>(work: Promise<T>, signal?: AbortSignal): Promise<T> {
 
 /** The SHA-256 of the whole file, as 64 lower-case hexadecimal digits. */
 export async function sha256Hex(file: Blob): Promise<string> {
-  const digest = await crypto.subtle.digest("SHA-256", new Uint8Array(await file.arrayBuffer()));
-  return Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, "0")).join("");
+  const digest = await crypto.subtle.digest('SHA-256', new Uint8Array(await file.arrayBuffer()));
+  return Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, '0')).join('');
 }
 
 async function complete(
@@ -78,15 +78,12 @@ export async function uploadMedia(
 
   const digest = await step(sha256Hex(file), signal);
   stopIfCancelled(signal);
-  const started = await step(
-    mediaApi.startUpload({ id: mediaId, name: file.name, size: file.size, digest }, signal),
-    signal,
-  );
-  if (started?.media?.status === "ready") {
+  const started = await step(mediaApi.startUpload({ id: mediaId, name: file.name, size: file.size, digest }, signal), signal);
+  if (started?.media?.status === 'ready') {
     onProgress(100);
     return started.media;
   }
-  if (!started?.media || !started.transfer || !started.uploadId) throw new Error("上传响应无效，请重试");
+  if (!started?.media || !started.transfer || !started.uploadId) throw new Error('上传响应无效，请重试');
 
   await transferFile(started.transfer, file, onProgress, signal);
   const finished = { mediaId: started.media.id, uploadId: started.uploadId };

@@ -1,14 +1,14 @@
 // The settings page "平台列表": the organisation's shared platforms; members
 // who operate add and edit them.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
-import { PlusIcon } from "../ui/icons";
-import { isWebAddress, type Platform } from "./catalog";
-import { usePlatformCatalog } from "./catalogQueries";
-import { PlatformDialog } from "./PlatformDialog";
-import { PlatformIcon } from "./PlatformIcon";
-import "./platforms.css";
+import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { PlusIcon } from '../ui/icons';
+import { isWebAddress, type Platform } from './catalog';
+import { usePlatformCatalog } from './catalogQueries';
+import { PlatformDialog } from './PlatformDialog';
+import { PlatformIcon } from './PlatformIcon';
+import './platforms.css';
 
 type Editing = { platform: Platform | null } | null;
 
@@ -56,7 +56,7 @@ export function PlatformCatalogPage() {
           <p role="status">正在读取平台列表…</p>
         ) : catalog.isError ? (
           <p className="alert alert-error" role="alert">
-            {catalog.error.message}{" "}
+            {catalog.error.message}{' '}
             <button type="button" className="btn btn-sm" onClick={() => void catalog.refetch()}>
               重试
             </button>
@@ -70,8 +70,8 @@ export function PlatformCatalogPage() {
                   <span className="platform-name">{platform.name}</span>
                   <PlatformAddress url={platform.url} />
                 </div>
-                <span className={platform.recommended ? "platform-tag platform-tag-recommended" : "platform-tag"}>
-                  {platform.recommended ? "推荐" : "团队平台"}
+                <span className={platform.recommended ? 'platform-tag platform-tag-recommended' : 'platform-tag'}>
+                  {platform.recommended ? '推荐' : '团队平台'}
                 </span>
                 {permissions.operate ? (
                   <button

@@ -1,12 +1,12 @@
 // The add/edit dialog of a catalogue platform: name (fixed when editing), an
 // optional start address and an optional icon uploaded to the media library.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from 'react';
 
-import { uploadMedia } from "../media/upload";
-import { Dialog } from "../ui/Dialog";
-import { acceptableIcon, ICON_REFUSED, isSavableUrl, NAME_LIMIT, URL_LIMIT, type Platform } from "./catalog";
-import { useSavePlatform } from "./catalogQueries";
-import { PlatformIcon } from "./PlatformIcon";
+import { uploadMedia } from '../media/upload';
+import { Dialog } from '../ui/Dialog';
+import { acceptableIcon, ICON_REFUSED, isSavableUrl, NAME_LIMIT, URL_LIMIT, type Platform } from './catalog';
+import { useSavePlatform } from './catalogQueries';
+import { PlatformIcon } from './PlatformIcon';
 
 export interface PlatformDialogProps {
   /** Null to add a platform. */
@@ -16,11 +16,11 @@ export interface PlatformDialogProps {
   onSaved(name: string): void;
 }
 
-export function PlatformDialog({ platform, initialName = "", onClose, onSaved }: PlatformDialogProps) {
+export function PlatformDialog({ platform, initialName = '', onClose, onSaved }: PlatformDialogProps) {
   const editing = platform !== null;
   const [name, setName] = useState(platform?.name ?? initialName.trim());
-  const [url, setUrl] = useState(platform?.url ?? "");
-  const [icon, setIcon] = useState(platform?.icon ?? "");
+  const [url, setUrl] = useState(platform?.url ?? '');
+  const [icon, setIcon] = useState(platform?.icon ?? '');
   const [progress, setProgress] = useState<number | null>(null);
   const [error, setError] = useState<string | null>(null);
   const upload = useRef<AbortController | null>(null);
@@ -33,7 +33,7 @@ export function PlatformDialog({ platform, initialName = "", onClose, onSaved }:
   const uploading = progress !== null;
   const busy = uploading || save.isPending;
   const urlValid = isSavableUrl(url);
-  const savable = name.trim() !== "" && urlValid && !busy;
+  const savable = name.trim() !== '' && urlValid && !busy;
 
   const pickIcon = async (file: File | undefined) => {
     if (!file) return;
@@ -47,7 +47,7 @@ export function PlatformDialog({ platform, initialName = "", onClose, onSaved }:
     setProgress(0);
     try {
       const media = await uploadMedia(file, setProgress, controller.signal);
-      if (media.kind !== "image") setError("请选择图片文件");
+      if (media.kind !== 'image') setError('请选择图片文件');
       else setIcon(`media:${media.id}`);
     } catch (failure) {
       if (!controller.signal.aborted) setError(failure instanceof Error ? failure.message : String(failure));
@@ -71,7 +71,7 @@ export function PlatformDialog({ platform, initialName = "", onClose, onSaved }:
   return (
     <Dialog
       open
-      title={editing ? "编辑平台" : "添加平台"}
+      title={editing ? '编辑平台' : '添加平台'}
       description="添加到团队平台列表，供浏览器账号和自动化脚本共同使用。"
       onClose={onClose}
       busy={busy}
@@ -82,7 +82,7 @@ export function PlatformDialog({ platform, initialName = "", onClose, onSaved }:
             取消
           </button>
           <button type="button" className="btn btn-primary" onClick={() => void submit()} disabled={!savable}>
-            {save.isPending ? "保存中…" : editing ? "保存修改" : "添加平台"}
+            {save.isPending ? '保存中…' : editing ? '保存修改' : '添加平台'}
           </button>
         </>
       }
@@ -138,15 +138,15 @@ export function PlatformDialog({ platform, initialName = "", onClose, onSaved }:
               aria-label="平台图标文件"
               onChange={(event) => {
                 const file = event.target.files?.[0];
-                event.target.value = "";
+                event.target.value = '';
                 void pickIcon(file);
               }}
             />
             <button type="button" className="btn btn-sm" disabled={busy} onClick={() => fileInput.current?.click()}>
-              {uploading ? `上传中 ${progress}%` : icon ? "更换图片" : "点击上传图片"}
+              {uploading ? `上传中 ${progress}%` : icon ? '更换图片' : '点击上传图片'}
             </button>
             {icon && !uploading ? (
-              <button type="button" className="btn btn-sm btn-ghost" disabled={busy} onClick={() => setIcon("")}>
+              <button type="button" className="btn btn-sm btn-ghost" disabled={busy} onClick={() => setIcon('')}>
                 移除
               </button>
             ) : null}

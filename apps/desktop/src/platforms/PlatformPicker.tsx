@@ -1,14 +1,14 @@
 // The platform picker: a searchable selector of the catalogue's names (form
 // mode with the "添加平台" action, filter mode with "全部平台"), and the
 // account list's filter adapter on top of it.
-import { useMemo, useState } from "react";
+import { useMemo, useState } from 'react';
 
-import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
-import { Select, type SelectOption } from "../ui/Select";
-import { filterFromChoice, filterShownValue, pickerOptions } from "./catalog";
-import { usePlatformCatalog } from "./catalogQueries";
-import { PlatformDialog } from "./PlatformDialog";
-import { PlatformIcon } from "./PlatformIcon";
+import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { Select, type SelectOption } from '../ui/Select';
+import { filterFromChoice, filterShownValue, pickerOptions } from './catalog';
+import { usePlatformCatalog } from './catalogQueries';
+import { PlatformDialog } from './PlatformDialog';
+import { PlatformIcon } from './PlatformIcon';
 
 export interface PlatformPickerProps {
   value: string;
@@ -17,7 +17,7 @@ export interface PlatformPickerProps {
   ariaLabel?: string;
   disabled?: boolean;
   includeUniversal?: boolean;
-  mode?: "form" | "filter";
+  mode?: 'form' | 'filter';
   extraNames?: readonly string[];
 }
 
@@ -28,7 +28,7 @@ export function PlatformPicker({
   ariaLabel,
   disabled,
   includeUniversal,
-  mode = "form",
+  mode = 'form',
   extraNames,
 }: PlatformPickerProps) {
   const catalog = usePlatformCatalog();
@@ -40,29 +40,29 @@ export function PlatformPicker({
         value: option.value,
         label: option.label,
         description: option.description,
-        icon: option.value === "all" ? undefined : <PlatformIcon icon={option.icon} />,
+        icon: option.value === 'all' ? undefined : <PlatformIcon icon={option.icon} />,
       })),
     [catalog.data, value, mode, includeUniversal, extraNames],
   );
-  const form = mode === "form";
+  const form = mode === 'form';
   return (
     <div className="platform-picker">
       <Select
-        label={form ? (label ?? "平台") : label}
-        ariaLabel={form ? ariaLabel : (ariaLabel ?? "筛选平台")}
+        label={form ? (label ?? '平台') : label}
+        ariaLabel={form ? ariaLabel : (ariaLabel ?? '筛选平台')}
         value={value}
         options={options}
         onChange={onChange}
         disabled={disabled}
         compact={!form}
         searchable
-        placeholder={catalog.isPending ? "正在读取平台…" : "选择平台"}
+        placeholder={catalog.isPending ? '正在读取平台…' : '选择平台'}
         searchPlaceholder="搜索平台名称"
-        action={form && permissions.operate ? { label: "添加平台", onClick: (search) => setAdding(search) } : undefined}
+        action={form && permissions.operate ? { label: '添加平台', onClick: (search) => setAdding(search) } : undefined}
       />
       {catalog.isError ? (
         <p className="field-error" role="alert">
-          {catalog.error.message}{" "}
+          {catalog.error.message}{' '}
           <button type="button" className="btn btn-sm btn-ghost" onClick={() => void catalog.refetch()}>
             重试
           </button>

@@ -1,6 +1,6 @@
 // The platform catalogue's records and the rules the picker and the dialog
 // follow: lookup by name, the picker's options, what may be saved.
-import { boolean, listOf, record, text, texts, z } from "../api/read";
+import { boolean, listOf, record, text, texts, z } from '../api/read';
 
 export interface Platform {
   name: string;
@@ -12,8 +12,8 @@ export interface Platform {
 }
 
 /** Scripts not tied to any platform; never a catalogue entry. */
-export const UNIVERSAL_PLATFORM = "通用";
-export const ALL_PLATFORMS = "all";
+export const UNIVERSAL_PLATFORM = '通用';
+export const ALL_PLATFORMS = 'all';
 
 export const NAME_LIMIT = 80;
 export const URL_LIMIT = 2048;
@@ -33,7 +33,7 @@ export function lookupPlatform(catalog: readonly Platform[], name: string): Plat
 export function isWebAddress(text: string): boolean {
   try {
     const { protocol } = new URL(text);
-    return protocol === "http:" || protocol === "https:";
+    return protocol === 'http:' || protocol === 'https:';
   } catch {
     return false;
   }
@@ -42,7 +42,7 @@ export function isWebAddress(text: string): boolean {
 /** A start address may be saved when it is empty or an http(s) address, at most 2048 characters. */
 export function isSavableUrl(url: string): boolean {
   const trimmed = url.trim();
-  return trimmed.length <= URL_LIMIT && (trimmed === "" || isWebAddress(trimmed));
+  return trimmed.length <= URL_LIMIT && (trimmed === '' || isWebAddress(trimmed));
 }
 
 export interface PlatformOptionData {
@@ -55,12 +55,12 @@ export interface PlatformOptionData {
 
 export interface PickerInputs {
   value: string;
-  mode: "form" | "filter";
+  mode: 'form' | 'filter';
   includeUniversal?: boolean;
   extraNames?: readonly string[];
 }
 
-const collator = new Intl.Collator("zh-CN");
+const collator = new Intl.Collator('zh-CN');
 
 /**
  * The picker's options: "全部平台" first in filter mode; "通用" when asked for
@@ -71,7 +71,7 @@ const collator = new Intl.Collator("zh-CN");
  */
 export function pickerOptions(catalog: readonly Platform[], inputs: PickerInputs): PlatformOptionData[] {
   const options: PlatformOptionData[] = [];
-  if (inputs.mode === "filter") options.push({ value: ALL_PLATFORMS, label: "全部平台" });
+  if (inputs.mode === 'filter') options.push({ value: ALL_PLATFORMS, label: '全部平台' });
   if (inputs.includeUniversal || inputs.value === UNIVERSAL_PLATFORM) {
     options.push({ value: UNIVERSAL_PLATFORM, label: UNIVERSAL_PLATFORM });
   }
@@ -79,7 +79,7 @@ export function pickerOptions(catalog: readonly Platform[], inputs: PickerInputs
   const names: string[] = [];
   for (const name of [inputs.value, ...catalog.map((platform) => platform.name), ...(inputs.extraNames ?? [])]) {
     const key = name.toLocaleLowerCase();
-    if (!name || name === UNIVERSAL_PLATFORM || (inputs.mode === "filter" && name === ALL_PLATFORMS) || seen.has(key)) continue;
+    if (!name || name === UNIVERSAL_PLATFORM || (inputs.mode === 'filter' && name === ALL_PLATFORMS) || seen.has(key)) continue;
     seen.add(key);
     names.push(name);
   }
@@ -104,7 +104,7 @@ export function filterShownValue(catalog: readonly Platform[], filter: string): 
 
 /** The filter adapter's report: "all" becomes the empty filter. */
 export function filterFromChoice(choice: string): string {
-  return choice === ALL_PLATFORMS ? "" : choice;
+  return choice === ALL_PLATFORMS ? '' : choice;
 }
 
 /** The cached catalogue after a save: the entries with other names, then the saved one. */
@@ -112,9 +112,9 @@ export function withSaved(catalog: readonly Platform[], saved: Platform): Platfo
   return [...catalog.filter((platform) => !same(platform.name, saved.name)), saved];
 }
 
-export const ICON_TYPES: readonly string[] = ["image/png", "image/jpeg", "image/webp"];
+export const ICON_TYPES: readonly string[] = ['image/png', 'image/jpeg', 'image/webp'];
 export const ICON_MAX_BYTES = 2 * 1024 * 1024;
-export const ICON_REFUSED = "请选择 PNG、JPG 或 WebP 图片，大小不超过 2 MB";
+export const ICON_REFUSED = '请选择 PNG、JPG 或 WebP 图片，大小不超过 2 MB';
 
 /** Whether a file may become a platform icon: PNG, JPEG or WebP, 1 byte to 2 MiB. */
 export function acceptableIcon(file: { type: string; size: number }): boolean {

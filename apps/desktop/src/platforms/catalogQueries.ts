@@ -1,12 +1,12 @@
 // The catalogue query, cached per organisation and loaded only when signed in,
 // and the add/edit save that puts the saved entry into the cache.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
-import { platformCatalogApi } from "../api/service";
-import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
-import { withSaved, type Platform } from "./catalog";
+import { platformCatalogApi } from '../api/service';
+import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { withSaved, type Platform } from './catalog';
 
-export const catalogKey = (organizationId: string) => ["platform-catalog", organizationId] as const;
+export const catalogKey = (organizationId: string) => ['platform-catalog', organizationId] as const;
 
 export function usePlatformCatalog() {
   const { principal } = useWorkspace();

@@ -1,7 +1,7 @@
 // What other areas use of the platform catalogue: the records and lookup, the
 // catalogue query, the icon, the picker (form and filter mode) and the page.
-export { lookupPlatform, UNIVERSAL_PLATFORM, type Platform } from "./catalog";
-export { usePlatformCatalog, catalogKey } from "./catalogQueries";
-export { PlatformIcon } from "./PlatformIcon";
-export { PlatformPicker, PlatformFilter, type PlatformPickerProps } from "./PlatformPicker";
-export { PlatformCatalogPage } from "./PlatformCatalogPage";
+export { lookupPlatform, UNIVERSAL_PLATFORM, type Platform } from './catalog';
+export { usePlatformCatalog, catalogKey } from './catalogQueries';
+export { PlatformIcon } from './PlatformIcon';
+export { PlatformPicker, PlatformFilter, type PlatformPickerProps } from './PlatformPicker';
+export { PlatformCatalogPage } from './PlatformCatalogPage';

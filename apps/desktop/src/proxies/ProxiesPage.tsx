@@ -1,25 +1,25 @@
 // The settings page "代理管理": the organisation's proxies with this device's
 // health; managers add, edit, test and delete them.
-import { useMemo, useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from 'react';
 
-import { useWorkspace } from "../frame/workspace/WorkspaceProvider";
-import { ActionMenu } from "../ui/ActionMenu";
-import { DangerDialog } from "../ui/DangerDialog";
-import { PlusIcon, SearchIcon } from "../ui/icons";
-import { testLocalProxy } from "./localTest";
-import { ProxyEditorDialog } from "./ProxyEditorDialog";
-import { filterProxies, type HealthStatus, type ProxyView } from "./proxyRecord";
-import { useDeleteProxy, useProxiesQuery } from "./proxyQueries";
-import "../ui/DataTable.css";
-import "./proxies.css";
+import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { ActionMenu } from '../ui/ActionMenu';
+import { DangerDialog } from '../ui/DangerDialog';
+import { PlusIcon, SearchIcon } from '../ui/icons';
+import { testLocalProxy } from './localTest';
+import { ProxyEditorDialog } from './ProxyEditorDialog';
+import { filterProxies, type HealthStatus, type ProxyView } from './proxyRecord';
+import { useDeleteProxy, useProxiesQuery } from './proxyQueries';
+import '../ui/DataTable.css';
+import './proxies.css';
 
-const HEALTH_LABELS: Record<HealthStatus, string> = { healthy: "可用", unhealthy: "不可用", unknown: "未检测" };
+const HEALTH_LABELS: Record<HealthStatus, string> = { healthy: '可用', unhealthy: '不可用', unknown: '未检测' };
 
-const UPDATED_AT = new Intl.DateTimeFormat("zh-CN", { month: "long", day: "numeric", hour: "2-digit", minute: "2-digit" });
+const UPDATED_AT = new Intl.DateTimeFormat('zh-CN', { month: 'long', day: 'numeric', hour: '2-digit', minute: '2-digit' });
 
 function updatedAtText(value: string): string {
   const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? "—" : UPDATED_AT.format(date);
+  return Number.isNaN(date.getTime()) ? '—' : UPDATED_AT.format(date);
 }
 
 function address(proxy: ProxyView): string {
@@ -41,7 +41,7 @@ export function ProxiesPage() {
 
   const all = useMemo(() => query.proxies ?? [], [query.proxies]);
   const shown = useMemo(() => filterProxies(all, proxySearch), [all, proxySearch]);
-  const healthy = all.filter((proxy) => proxy.healthStatus === "healthy").length;
+  const healthy = all.filter((proxy) => proxy.healthStatus === 'healthy').length;
   const bound = all.reduce((sum, proxy) => sum + proxy.accountCount, 0);
 
   const runTest = async (proxy: ProxyView) => {
@@ -140,7 +140,7 @@ export function ProxiesPage() {
           </button>
         </div>
       ) : shown.length === 0 ? (
-        <EmptyProxies searching={proxySearch.trim() !== ""} manager={manager} addButton={addButton} />
+        <EmptyProxies searching={proxySearch.trim() !== ''} manager={manager} addButton={addButton} />
       ) : (
         <div className="data-table-wrap">
           <table className="data-table">
@@ -164,32 +164,25 @@ export function ProxiesPage() {
                     <div className="proxies-id">ID · {proxy.id.slice(-6)}</div>
                   </td>
                   <td>{proxy.type.toUpperCase()}</td>
-                  <td>{proxy.authType === "username_password" && proxy.username ? proxy.username : "无"}</td>
-                  <td>{proxy.expectedExit?.country || "未设置"}</td>
+                  <td>{proxy.authType === 'username_password' && proxy.username ? proxy.username : '无'}</td>
+                  <td>{proxy.expectedExit?.country || '未设置'}</td>
                   <td>
-                    <span className={`proxies-health proxies-health-${proxy.healthStatus}`}>
-                      {HEALTH_LABELS[proxy.healthStatus]}
-                    </span>
+                    <span className={`proxies-health proxies-health-${proxy.healthStatus}`}>{HEALTH_LABELS[proxy.healthStatus]}</span>
                   </td>
                   <td>{proxy.accountCount} 个</td>
                   <td>{updatedAtText(proxy.updatedAt)}</td>
                   <td>
                     {manager ? (
                       <div className="proxies-actions">
-                        <button
-                          type="button"
-                          className="btn btn-sm"
-                          disabled={testing.has(proxy.id)}
-                          onClick={() => void runTest(proxy)}
-                        >
-                          {testing.has(proxy.id) ? "检测中" : "检测"}
+                        <button type="button" className="btn btn-sm" disabled={testing.has(proxy.id)} onClick={() => void runTest(proxy)}>
+                          {testing.has(proxy.id) ? '检测中' : '检测'}
                         </button>
                         <ActionMenu
                           label={`${address(proxy)} 的更多操作`}
                           actions={[
-                            { label: "编辑代理", onSelect: () => setEditing({ proxy }) },
+                            { label: '编辑代理', onSelect: () => setEditing({ proxy }) },
                             {
-                              label: "删除代理",
+                              label: '删除代理',
                               danger: true,
                               disabled: proxy.accountCount > 0,
                               onSelect: () => setDeleting(proxy),
@@ -212,7 +205,7 @@ export function ProxiesPage() {
       <DangerDialog
         open={deleting !== null}
         title="删除代理"
-        description={deleting ? `确定删除“${address(deleting)}”吗？此操作不会删除账号。` : ""}
+        description={deleting ? `确定删除“${address(deleting)}”吗？此操作不会删除账号。` : ''}
         confirmLabel="确认删除"
         onConfirm={confirmDelete}
         onCancel={() => setDeleting(null)}
@@ -233,7 +226,7 @@ function EmptyProxies({ searching, manager, addButton }: { searching: boolean; m
   return (
     <div className="proxies-empty">
       <p className="proxies-empty-title">还没有代理</p>
-      <p>{manager ? "添加代理后，可以在创建或编辑账号时选择它。" : "管理员添加的代理会显示在这里。"}</p>
+      <p>{manager ? '添加代理后，可以在创建或编辑账号时选择它。' : '管理员添加的代理会显示在这里。'}</p>
       {addButton}
     </div>
   );

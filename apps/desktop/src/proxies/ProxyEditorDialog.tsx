@@ -1,21 +1,21 @@
 // The dialog that adds a proxy or edits one.
-import { useState, type FormEvent } from "react";
+import { useState, type FormEvent } from 'react';
 
-import { Dialog } from "../ui/Dialog";
-import { Select, type SelectOption } from "../ui/Select";
-import { canSave, countryInput, EMPTY_PROXY_FORM, formOf, portInput, proxyBody, type ProxyForm } from "./proxyForm";
-import type { ProxyAuthType, ProxyRecord, ProxyType } from "./proxyRecord";
-import { useSaveProxy } from "./proxyQueries";
+import { Dialog } from '../ui/Dialog';
+import { Select, type SelectOption } from '../ui/Select';
+import { canSave, countryInput, EMPTY_PROXY_FORM, formOf, portInput, proxyBody, type ProxyForm } from './proxyForm';
+import type { ProxyAuthType, ProxyRecord, ProxyType } from './proxyRecord';
+import { useSaveProxy } from './proxyQueries';
 
 const TYPE_OPTIONS: SelectOption<ProxyType>[] = [
-  { value: "http", label: "HTTP", description: "常规 HTTP 代理" },
-  { value: "https", label: "HTTPS", description: "TLS 代理连接" },
-  { value: "socks5", label: "SOCKS5", description: "TCP 与域名转发" },
+  { value: 'http', label: 'HTTP', description: '常规 HTTP 代理' },
+  { value: 'https', label: 'HTTPS', description: 'TLS 代理连接' },
+  { value: 'socks5', label: 'SOCKS5', description: 'TCP 与域名转发' },
 ];
 
 const AUTH_OPTIONS: SelectOption<ProxyAuthType>[] = [
-  { value: "none", label: "无需认证" },
-  { value: "username_password", label: "用户名和密码" },
+  { value: 'none', label: '无需认证' },
+  { value: 'username_password', label: '用户名和密码' },
 ];
 
 export interface ProxyEditorDialogProps {
@@ -28,7 +28,7 @@ export interface ProxyEditorDialogProps {
 export function ProxyEditorDialog({ proxy, onClose }: ProxyEditorDialogProps) {
   const [form, setForm] = useState<ProxyForm>(() => (proxy ? formOf(proxy) : EMPTY_PROXY_FORM));
   const save = useSaveProxy();
-  const title = proxy ? "编辑代理" : "添加代理";
+  const title = proxy ? '编辑代理' : '添加代理';
   const change = (fields: Partial<ProxyForm>) => setForm((current) => ({ ...current, ...fields }));
 
   const submit = (event: FormEvent) => {
@@ -97,7 +97,7 @@ export function ProxyEditorDialog({ proxy, onClose }: ProxyEditorDialogProps) {
           onChange={(authType) => change({ authType })}
           disabled={save.isPending}
         />
-        {form.authType === "username_password" ? (
+        {form.authType === 'username_password' ? (
           <div className="proxy-editor-row">
             <label className="field">
               <span className="field-label">用户名</span>
@@ -133,7 +133,7 @@ export function ProxyEditorDialog({ proxy, onClose }: ProxyEditorDialogProps) {
             取消
           </button>
           <button type="submit" className="btn btn-primary" disabled={!canSave(form) || save.isPending}>
-            {save.isPending ? "保存中…" : proxy ? "保存修改" : "添加代理"}
+            {save.isPending ? '保存中…' : proxy ? '保存修改' : '添加代理'}
           </button>
         </footer>
       </form>

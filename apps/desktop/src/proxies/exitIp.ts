@@ -1,10 +1,10 @@
 // The exit-IP check: the public address, country, time zone, languages and
 // position this device (or a proxy) goes out with, asked of four lookup
 // services in a fixed order; the first valid answer wins.
-import { LOOKUP_ADDRESSES } from "../foundation/config";
-import { invoke } from "../foundation/desktop";
-import type { ConnectionConfig } from "../foundation/shellRecords";
-import { timeoutSignal } from "../foundation/timeout";
+import { LOOKUP_ADDRESSES } from '../foundation/config';
+import { invoke } from '../foundation/desktop';
+import type { ConnectionConfig } from '../foundation/shellRecords';
+import { timeoutSignal } from '../foundation/timeout';
 
 export interface ExitIpResult {
   ip: string;
@@ -25,8 +25,8 @@ export interface ExitIpResult {
 /** Turns one service address into its parsed JSON answer, or fails. */
 export type FetchStep = (address: string) => Promise<unknown>;
 
-export const DIRECT_PREFIX = "无法获取完整的当前 IP 信息，请重新检测";
-export const PROXIED_PREFIX = "无法通过代理获取出口 IP 信息，请检查代理后重新检测";
+export const DIRECT_PREFIX = '无法获取完整的当前 IP 信息，请重新检测';
+export const PROXIED_PREFIX = '无法通过代理获取出口 IP 信息，请检查代理后重新检测';
 
 const LOOKUP_LIMIT_MS = 10_000;
 
@@ -34,7 +34,7 @@ const LOOKUP_LIMIT_MS = 10_000;
 export class ExitAnswerError extends Error {
   constructor(message: string) {
     super(message);
-    this.name = "ExitAnswerError";
+    this.name = 'ExitAnswerError';
   }
 }
 
@@ -42,7 +42,7 @@ export class ExitAnswerError extends Error {
 export class InvalidJsonAnswer extends Error {
   constructor(message: string) {
     super(message);
-    this.name = "InvalidJsonAnswer";
+    this.name = 'InvalidJsonAnswer';
   }
 }
 
@@ -51,23 +51,23 @@ export class InvalidJsonAnswer extends Error {
 const COORDINATE_TEXT = /^[+-]?\d+(?:\.\d+)?$/;
 
 function coordinate(value: unknown): number {
-  if (typeof value === "number") return value;
-  if (typeof value === "string" && COORDINATE_TEXT.test(value.trim())) return Number(value.trim());
+  if (typeof value === 'number') return value;
+  if (typeof value === 'string' && COORDINATE_TEXT.test(value.trim())) return Number(value.trim());
   return Number.NaN;
 }
 
 function timeZoneOf(value: unknown): string {
-  if (typeof value === "string") return value;
-  if (typeof value === "object" && value !== null) {
+  if (typeof value === 'string') return value;
+  if (typeof value === 'object' && value !== null) {
     const id = (value as { id?: unknown }).id;
-    if (typeof id === "string") return id;
+    if (typeof id === 'string') return id;
   }
-  return "";
+  return '';
 }
 
 function acceptedTimeZone(name: string): boolean {
   try {
-    new Intl.DateTimeFormat("en-US", { timeZone: name });
+    new Intl.DateTimeFormat('en-US', { timeZone: name });
     return true;
   } catch {
     return false;
@@ -85,8 +85,8 @@ function canonicalTag(tag: string): string | null {
 /** The listed tags, canonical and without repeats; else the country's likely language with and without it. */
 function languagesOf(listed: unknown, country: string): string[] {
   const tags: string[] = [];
-  if (typeof listed === "string") {
-    for (const part of listed.split(",")) {
+  if (typeof listed === 'string') {
+    for (const part of listed.split(',')) {
       const tag = canonicalTag(part.trim());
       if (tag !== null && !tags.includes(tag)) tags.push(tag);
     }
@@ -94,42 +94,42 @@ function languagesOf(listed: unknown, country: string): string[] {
   if (tags.length > 0) return tags;
   try {
     const language = new Intl.Locale(`und-${country}`).maximize().language;
-    if (language && language !== "und") {
+    if (language && language !== 'und') {
       const derived = Intl.getCanonicalLocales([`${language}-${country}`, language]);
       if (derived.length > 0) return derived;
     }
   } catch {
     // falls through to the failure below
   }
-  throw new ExitAnswerError("无法生成地区语言");
+  throw new ExitAnswerError('无法生成地区语言');
 }
 
 /** Reads one service's answer by the common rule; fails with an ExitAnswerError. */
 export function readExitAnswer(answer: unknown, provider: string, now: Date = new Date()): ExitIpResult {
-  if (typeof answer !== "object" || answer === null || Array.isArray(answer)) {
-    throw new ExitAnswerError("服务返回失败结果");
+  if (typeof answer !== 'object' || answer === null || Array.isArray(answer)) {
+    throw new ExitAnswerError('服务返回失败结果');
   }
   const record = answer as Record<string, unknown>;
-  if (record.error || record.success === false) throw new ExitAnswerError("服务返回失败结果");
+  if (record.error || record.success === false) throw new ExitAnswerError('服务返回失败结果');
 
-  const ip = typeof record.ip === "string" ? record.ip.trim() : "";
-  const country = typeof record.country_code === "string" ? record.country_code : "";
+  const ip = typeof record.ip === 'string' ? record.ip.trim() : '';
+  const country = typeof record.country_code === 'string' ? record.country_code : '';
   const timezone = timeZoneOf(record.timezone);
   const latitude = coordinate(record.latitude);
   const longitude = coordinate(record.longitude);
   const missing: string[] = [];
-  if (!ip) missing.push("IP");
-  if (!/^[A-Z]{2}$/.test(country)) missing.push("国家代码");
-  if (!timezone) missing.push("时区");
-  if (!Number.isFinite(latitude) || Math.abs(latitude) > 90) missing.push("纬度");
-  if (!Number.isFinite(longitude) || Math.abs(longitude) > 180) missing.push("经度");
-  if (missing.length > 0) throw new ExitAnswerError(`缺少或无效字段：${missing.join("、")}`);
-  if (!acceptedTimeZone(timezone)) throw new ExitAnswerError("时区格式无效");
+  if (!ip) missing.push('IP');
+  if (!/^[A-Z]{2}$/.test(country)) missing.push('国家代码');
+  if (!timezone) missing.push('时区');
+  if (!Number.isFinite(latitude) || Math.abs(latitude) > 90) missing.push('纬度');
+  if (!Number.isFinite(longitude) || Math.abs(longitude) > 180) missing.push('经度');
+  if (missing.length > 0) throw new ExitAnswerError(`缺少或无效字段：${missing.join('、')}`);
+  if (!acceptedTimeZone(timezone)) throw new ExitAnswerError('时区格式无效');
 
   return {
     ip,
     country,
-    city: typeof record.city === "string" ? record.city : "",
+    city: typeof record.city === 'string' ? record.city : '',
     languages: languagesOf(record.languages, country),
     timezone,
     latitude,
@@ -152,14 +152,13 @@ const TIMED_OUT = /timeout|timed out|abort/i;
  */
 export function describeLookupFailure(failure: unknown): string {
   if (failure instanceof ExitAnswerError) return failure.message;
-  if (failure instanceof InvalidJsonAnswer || failure instanceof SyntaxError) return "返回内容不是有效 JSON";
-  const text =
-    failure instanceof Error ? `${failure.name} ${failure.message}` : typeof failure === "string" ? failure : "";
+  if (failure instanceof InvalidJsonAnswer || failure instanceof SyntaxError) return '返回内容不是有效 JSON';
+  const text = failure instanceof Error ? `${failure.name} ${failure.message}` : typeof failure === 'string' ? failure : '';
   const status = HTTP_STATUS.exec(text)?.[1];
-  if (status === "429") return "请求次数超限（HTTP 429）";
+  if (status === '429') return '请求次数超限（HTTP 429）';
   if (status !== undefined) return `HTTP ${status}`;
-  if (TIMED_OUT.test(text)) return "请求超时";
-  return "网络或代理连接失败";
+  if (TIMED_OUT.test(text)) return '请求超时';
+  return '网络或代理连接失败';
 }
 
 // ---- the check ------------------------------------------------------------------------
@@ -184,13 +183,13 @@ export async function checkExitIp(
       entries.push(`${host}：${describeLookupFailure(failure)}`);
     }
   }
-  throw new Error(`${prefix}。检测详情：${entries.join("；")}`);
+  throw new Error(`${prefix}。检测详情：${entries.join('；')}`);
 }
 
 /** One lookup from the page itself: 10 s, no cookies, no cache. */
 export async function fetchDirect(address: string): Promise<unknown> {
-  const response = await fetch(address, { signal: timeoutSignal(LOOKUP_LIMIT_MS), credentials: "omit", cache: "no-store" });
-  if (!response.ok) throw new Error(response.status === 429 ? "请求次数超限（HTTP 429）" : `HTTP ${response.status}`);
+  const response = await fetch(address, { signal: timeoutSignal(LOOKUP_LIMIT_MS), credentials: 'omit', cache: 'no-store' });
+  if (!response.ok) throw new Error(response.status === 429 ? '请求次数超限（HTTP 429）' : `HTTP ${response.status}`);
   const body = await response.text();
   try {
     return JSON.parse(body) as unknown;
@@ -201,7 +200,7 @@ export async function fetchDirect(address: string): Promise<unknown> {
 
 /** One lookup made by the shell through `connection` (its own 10 s limit). */
 export function fetchThrough(connection: ConnectionConfig): FetchStep {
-  return (address) => invoke("lookup_proxy_exit", { connection, provider: address });
+  return (address) => invoke('lookup_proxy_exit', { connection, provider: address });
 }
 
 /** The exit of this device's own network. */

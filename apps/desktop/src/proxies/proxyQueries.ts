@@ -1,13 +1,13 @@
 // The proxies query and the changes to proxies, on the shared query cache.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useMemo } from "react";
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useMemo } from 'react';
 
-import { proxiesApi } from "../api/service";
-import { useHealthMarks } from "./healthMarks";
-import type { ProxyBody, ProxyRecord, ProxyView } from "./proxyRecord";
+import { proxiesApi } from '../api/service';
+import { useHealthMarks } from './healthMarks';
+import type { ProxyBody, ProxyRecord, ProxyView } from './proxyRecord';
 
-export const PROXIES_QUERY_KEY = ["network-profiles"] as const;
-const ACCOUNTS_QUERY_KEY = ["accounts"] as const;
+export const PROXIES_QUERY_KEY = ['network-profiles'] as const;
+const ACCOUNTS_QUERY_KEY = ['accounts'] as const;
 
 /** The organisation's proxies, each with this device's health mark. */
 export function useProxiesQuery() {
@@ -43,8 +43,7 @@ export interface SaveProxyInput {
 export function useSaveProxy() {
   const refresh = useRefreshAfterChange();
   return useMutation({
-    mutationFn: ({ id, body }: SaveProxyInput) =>
-      id === undefined ? proxiesApi.create({ ...body }) : proxiesApi.update(id, { ...body }),
+    mutationFn: ({ id, body }: SaveProxyInput) => (id === undefined ? proxiesApi.create({ ...body }) : proxiesApi.update(id, { ...body })),
     onSuccess: refresh,
   });
 }

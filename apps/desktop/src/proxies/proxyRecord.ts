@@ -1,11 +1,11 @@
 // A proxy as the service lists it under "/network-profiles", and the
 // connection record the shell's commands take for it.
-import { id, listOf, number, oneOf, record, text, textOrNull } from "../api/read";
-import type { ConnectionConfig } from "../foundation/shellRecords";
+import { id, listOf, number, oneOf, record, text, textOrNull } from '../api/read';
+import type { ConnectionConfig } from '../foundation/shellRecords';
 
-export type ProxyType = "http" | "https" | "socks5";
-export type ProxyAuthType = "none" | "username_password";
-export type HealthStatus = "healthy" | "unhealthy" | "unknown";
+export type ProxyType = 'http' | 'https' | 'socks5';
+export type ProxyAuthType = 'none' | 'username_password';
+export type HealthStatus = 'healthy' | 'unhealthy' | 'unknown';
 
 export interface ProxyRecord {
   id: string;
@@ -39,10 +39,10 @@ export interface ProxyBody {
 }
 
 /** The record the shell's commands go out through for `proxy`; credentials only with authentication. */
-export function proxyConnection(proxy: ProxyRecord): Extract<ConnectionConfig, { mode: "proxy" }> {
-  const withCredentials = proxy.authType === "username_password";
+export function proxyConnection(proxy: ProxyRecord): Extract<ConnectionConfig, { mode: 'proxy' }> {
+  const withCredentials = proxy.authType === 'username_password';
   return {
-    mode: "proxy",
+    mode: 'proxy',
     profile_id: proxy.id,
     revision: proxy.revision,
     proxy_type: proxy.type,
@@ -77,7 +77,7 @@ const proxySchema = record({
   type: text(),
   host: text(),
   port: number(0),
-  authType: oneOf(["none", "username_password"], "none"),
+  authType: oneOf(['none', 'username_password'], 'none'),
   username: textOrNull(),
   password: textOrNull(),
   expectedExit: record({ country: text() }).nullable().catch(null),
@@ -87,4 +87,6 @@ const proxySchema = record({
 
 /** The proxies of a {"items": [...]} answer. */
 export const readProxyList = (answer: unknown): { items: ProxyRecord[] } =>
-  record({ items: listOf(proxySchema) }).catch({ items: [] }).parse(answer) as { items: ProxyRecord[] };
+  record({ items: listOf(proxySchema) })
+    .catch({ items: [] })
+    .parse(answer) as { items: ProxyRecord[] };

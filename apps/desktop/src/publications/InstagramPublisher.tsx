@@ -1,30 +1,23 @@
 // Publishing to Instagram: a single JPEG, a carousel of JPEGs or a Reels video,
 // through an identity allowed to publish that kind.
-import { useState } from "react";
+import { useState } from 'react';
 
-import type { ContentItem } from "../contents/contentItem";
-import { publicationRequestKey } from "../foundation/storage";
-import type { MediaItem } from "../media";
-import {
-  CAPTION_LIMIT,
-  codePointLength,
-  defaultPostText,
-  instagramHeading,
-  instagramKind,
-  type InstagramKind,
-} from "./channelRules";
-import { instagramCapabilityRefusal } from "./connections";
-import { INSTAGRAM_UNCONFIRMED } from "./exactlyOnce";
-import { PublishingAccount, type PublishingTarget } from "./PublishingAccount";
-import { orderedAttachments, PublishPreviews } from "./PublishPreviews";
-import { SubmitRow } from "./SubmitRow";
-import { UnconfirmedNotice } from "./UnconfirmedNotice";
-import { usePublicationSubmission, type PublicationSubmission, type SubmissionEvents } from "./usePublicationSubmission";
+import type { ContentItem } from '../contents/contentItem';
+import { publicationRequestKey } from '../foundation/storage';
+import type { MediaItem } from '../media';
+import { CAPTION_LIMIT, codePointLength, defaultPostText, instagramHeading, instagramKind, type InstagramKind } from './channelRules';
+import { instagramCapabilityRefusal } from './connections';
+import { INSTAGRAM_UNCONFIRMED } from './exactlyOnce';
+import { PublishingAccount, type PublishingTarget } from './PublishingAccount';
+import { orderedAttachments, PublishPreviews } from './PublishPreviews';
+import { SubmitRow } from './SubmitRow';
+import { UnconfirmedNotice } from './UnconfirmedNotice';
+import { usePublicationSubmission, type PublicationSubmission, type SubmissionEvents } from './usePublicationSubmission';
 
 export function InstagramPublisher({ content, events }: { content: ContentItem; events: SubmissionEvents }) {
   const attachments = orderedAttachments(content);
   const format = instagramKind(attachments);
-  if ("refusal" in format) return <p className="alert alert-warning">{format.refusal}</p>;
+  if ('refusal' in format) return <p className="alert alert-warning">{format.refusal}</p>;
   return (
     <PublishingAccount
       providerKey="instagram"
@@ -50,7 +43,7 @@ interface TargetProps {
 
 function InstagramTarget(props: TargetProps) {
   const { content, target, events } = props;
-  const key = publicationRequestKey(content.id, content.revision, target.connection.id, target.asset.id, "instagram");
+  const key = publicationRequestKey(content.id, content.revision, target.connection.id, target.asset.id, 'instagram');
   const submission = usePublicationSubmission(content.id, key, events);
   if (submission.pending) return <UnconfirmedNotice text={INSTAGRAM_UNCONFIRMED} submission={submission} />;
   return <InstagramForm {...props} submission={submission} />;
@@ -61,11 +54,11 @@ function InstagramForm({ content, attachments, kind, target, submission }: Targe
   const [shareToFeed, setShareToFeed] = useState(true);
   const length = codePointLength(caption);
   const valid = length <= CAPTION_LIMIT;
-  const reels = kind === "reels";
+  const reels = kind === 'reels';
 
   const publish = () =>
     submission.submit(() => ({
-      providerKey: "instagram",
+      providerKey: 'instagram',
       connectionId: target.connection.id,
       assetId: target.asset.id,
       expectedRevision: content.revision,
@@ -88,7 +81,7 @@ function InstagramForm({ content, attachments, kind, target, submission }: Targe
       <label className="field">
         <span className="field-label">正文</span>
         <textarea className="input" rows={6} value={caption} onChange={(event) => setCaption(event.target.value)} />
-        <span className={valid ? "field-hint" : "field-hint publish-over-limit"}>
+        <span className={valid ? 'field-hint' : 'field-hint publish-over-limit'}>
           {length} / {CAPTION_LIMIT} 字符 · 标签请写在正文中
         </span>
       </label>
@@ -100,8 +93,8 @@ function InstagramForm({ content, attachments, kind, target, submission }: Targe
       ) : null}
       <p className="field-hint">
         {reels
-          ? "视频需为 3 秒至 15 分钟的 MP4/MOV，Instagram 会检查编码和画面规格。"
-          : "图片宽高比需在 4:5 至 1.91:1 之间，轮播按上方素材顺序发布。"}
+          ? '视频需为 3 秒至 15 分钟的 MP4/MOV，Instagram 会检查编码和画面规格。'
+          : '图片宽高比需在 4:5 至 1.91:1 之间，轮播按上方素材顺序发布。'}
       </p>
       <SubmitRow submission={submission} valid={valid} />
     </form>

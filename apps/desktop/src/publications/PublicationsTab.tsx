@@ -1,28 +1,20 @@
 // "发布记录": every publication of a content with its state, re-read while shown.
-import { useMutation } from "@tanstack/react-query";
-import { useEffect, useState } from "react";
+import { useMutation } from '@tanstack/react-query';
+import { useEffect, useState } from 'react';
 
-import { fullTime } from "../contents/formatting";
-import { failureText } from "../foundation/failureText";
-import { DangerDialog } from "../ui/DangerDialog";
-import { PUBLICATIONS_PAGE, publicationService, type Publication, type PublicationAction } from "./publicationService";
-import { usePublications, usePublicationsChanged } from "./publicationQueries";
-import {
-  mediaTypeLabel,
-  pageCount,
-  postAddress,
-  providerName,
-  recordActions,
-  settledOffset,
-  statusLabel,
-} from "./publicationRecord";
-import "../ui/DataTable.css";
-import "./publications.css";
+import { fullTime } from '../contents/formatting';
+import { failureText } from '../foundation/failureText';
+import { DangerDialog } from '../ui/DangerDialog';
+import { PUBLICATIONS_PAGE, publicationService, type Publication, type PublicationAction } from './publicationService';
+import { usePublications, usePublicationsChanged } from './publicationQueries';
+import { mediaTypeLabel, pageCount, postAddress, providerName, recordActions, settledOffset, statusLabel } from './publicationRecord';
+import '../ui/DataTable.css';
+import './publications.css';
 
 const ACTION_FALLBACK: Record<PublicationAction, string> = {
-  refresh: "同步状态失败，请重试",
-  cancel: "取消失败，请重试",
-  retry: "重试失败，请稍后再试",
+  refresh: '同步状态失败，请重试',
+  cancel: '取消失败，请重试',
+  retry: '重试失败，请稍后再试',
 };
 
 export interface PublicationsTabProps {
@@ -50,8 +42,9 @@ export function PublicationsTab({ contentId, publisher, archived }: Publications
   }, [list.data, list.isPlaceholderData, offset]);
 
   const run = (publication: Publication, action: PublicationAction) => act.mutateAsync({ publication, action });
-  const actionError = act.isError && act.variables.action !== "retry" ? failureText(act.error, ACTION_FALLBACK[act.variables.action]) : null;
-  const retryError = act.isError && act.variables.action === "retry" ? failureText(act.error, ACTION_FALLBACK.retry) : null;
+  const actionError =
+    act.isError && act.variables.action !== 'retry' ? failureText(act.error, ACTION_FALLBACK[act.variables.action]) : null;
+  const retryError = act.isError && act.variables.action === 'retry' ? failureText(act.error, ACTION_FALLBACK.retry) : null;
   const loading = list.isFetching && (list.isPending || list.isPlaceholderData);
   const total = list.data?.total ?? 0;
   const pages = pageCount(total, PUBLICATIONS_PAGE);
@@ -67,7 +60,7 @@ export function PublicationsTab({ contentId, publisher, archived }: Publications
     body = (
       <div className="content-state">
         <p className="alert alert-error" role="alert">
-          {failureText(list.error, "发布记录加载失败，请重试")}
+          {failureText(list.error, '发布记录加载失败，请重试')}
         </p>
         <button type="button" className="btn" onClick={() => void list.refetch()}>
           重试
@@ -78,7 +71,7 @@ export function PublicationsTab({ contentId, publisher, archived }: Publications
     body = (
       <div className="content-state content-empty">
         <p className="content-empty-title">暂无发布记录</p>
-        <p>{publisher && !archived ? "创建和保存内容不会自动发布，点击右上角“发布”开始。" : "此内容尚未产生发布记录。"}</p>
+        <p>{publisher && !archived ? '创建和保存内容不会自动发布，点击右上角“发布”开始。' : '此内容尚未产生发布记录。'}</p>
       </div>
     );
   } else {
@@ -102,7 +95,7 @@ export function PublicationsTab({ contentId, publisher, archived }: Publications
                 publication={publication}
                 publisher={publisher}
                 busy={act.isPending}
-                onAction={(action) => (action === "retry" ? setRetrying(publication) : void run(publication, action).catch(() => {}))}
+                onAction={(action) => (action === 'retry' ? setRetrying(publication) : void run(publication, action).catch(() => {}))}
               />
             ))}
           </tbody>
@@ -126,7 +119,7 @@ export function PublicationsTab({ contentId, publisher, archived }: Publications
       ) : null}
       {list.isError && list.data ? (
         <div className="alert alert-warning content-inline-error" role="alert">
-          <span>{failureText(list.error, "发布记录刷新失败")}</span>
+          <span>{failureText(list.error, '发布记录刷新失败')}</span>
           <button type="button" className="btn btn-sm" onClick={() => void list.refetch()}>
             重试
           </button>
@@ -167,7 +160,7 @@ export function PublicationsTab({ contentId, publisher, archived }: Publications
         error={retryError}
         onConfirm={async () => {
           if (retrying === null) return;
-          await run(retrying, "retry");
+          await run(retrying, 'retry');
           setRetrying(null);
         }}
         onCancel={() => {
@@ -215,17 +208,17 @@ function PublicationRow({
           ) : null}
           {publication.publicPostId ? <span className="publications-muted">帖子 ID：{publication.publicPostId}</span> : null}
           {publisher && actions.refresh ? (
-            <button type="button" className="btn btn-sm" disabled={busy} onClick={() => onAction("refresh")}>
+            <button type="button" className="btn btn-sm" disabled={busy} onClick={() => onAction('refresh')}>
               同步状态
             </button>
           ) : null}
           {publisher && actions.cancel ? (
-            <button type="button" className="btn btn-sm" disabled={busy} onClick={() => onAction("cancel")}>
+            <button type="button" className="btn btn-sm" disabled={busy} onClick={() => onAction('cancel')}>
               取消
             </button>
           ) : null}
           {publisher && actions.retry ? (
-            <button type="button" className="btn btn-sm" disabled={busy} onClick={() => onAction("retry")}>
+            <button type="button" className="btn btn-sm" disabled={busy} onClick={() => onAction('retry')}>
               重试原任务
             </button>
           ) : null}

@@ -1,26 +1,26 @@
 // "发布内容": one content in its current revision to one account of a channel.
-import { useMemo, useState } from "react";
+import { useMemo, useState } from 'react';
 
-import type { ContentItem } from "../contents/contentItem";
-import { Dialog } from "../ui/Dialog";
-import { Select, type SelectOption } from "../ui/Select";
-import { InstagramPublisher } from "./InstagramPublisher";
-import type { Publication } from "./publicationService";
-import { useProviders } from "./publicationQueries";
-import { TikTokPublisher } from "./TikTokPublisher";
-import type { SubmissionEvents } from "./usePublicationSubmission";
-import "./publications.css";
+import type { ContentItem } from '../contents/contentItem';
+import { Dialog } from '../ui/Dialog';
+import { Select, type SelectOption } from '../ui/Select';
+import { InstagramPublisher } from './InstagramPublisher';
+import type { Publication } from './publicationService';
+import { useProviders } from './publicationQueries';
+import { TikTokPublisher } from './TikTokPublisher';
+import type { SubmissionEvents } from './usePublicationSubmission';
+import './publications.css';
 
 /** The channels in the order they are offered; only TikTok and Instagram are connected. */
 const CHANNELS: Array<{ key: string; name: string }> = [
-  { key: "tiktok", name: "TikTok" },
-  { key: "facebook", name: "Facebook" },
-  { key: "instagram", name: "Instagram" },
-  { key: "linkedin", name: "LinkedIn" },
-  { key: "youtube", name: "YouTube" },
-  { key: "x", name: "X" },
+  { key: 'tiktok', name: 'TikTok' },
+  { key: 'facebook', name: 'Facebook' },
+  { key: 'instagram', name: 'Instagram' },
+  { key: 'linkedin', name: 'LinkedIn' },
+  { key: 'youtube', name: 'YouTube' },
+  { key: 'x', name: 'X' },
 ];
-const CONNECTED = new Set(["tiktok", "instagram"]);
+const CONNECTED = new Set(['tiktok', 'instagram']);
 
 export function channelOptions(providers: Array<{ key: string; name: string }>): SelectOption[] {
   const known = new Set(CHANNELS.map((channel) => channel.key));
@@ -28,7 +28,7 @@ export function channelOptions(providers: Array<{ key: string; name: string }>):
   return [...CHANNELS, ...others].map(({ key, name }) => ({
     value: key,
     label: name || key,
-    description: CONNECTED.has(key) ? "已接入" : "未接入",
+    description: CONNECTED.has(key) ? '已接入' : '未接入',
     disabled: !CONNECTED.has(key),
   }));
 }
@@ -58,8 +58,8 @@ export function PublishDialog({ content, onClose, onSubmitted }: PublishDialogPr
     >
       <div className="publish-body">
         <Select label="发布渠道" value={channel} options={options} onChange={setChannel} placeholder="请选择发布渠道" disabled={busy} />
-        {channel === "tiktok" ? <TikTokPublisher content={content} events={events} /> : null}
-        {channel === "instagram" ? <InstagramPublisher content={content} events={events} /> : null}
+        {channel === 'tiktok' ? <TikTokPublisher content={content} events={events} /> : null}
+        {channel === 'instagram' ? <InstagramPublisher content={content} events={events} /> : null}
       </div>
     </Dialog>
   );

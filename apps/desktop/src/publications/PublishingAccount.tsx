@@ -1,17 +1,11 @@
 // The account a publication goes to: one of the channel's connected platform
 // connections, published through its first active identity.
-import { Fragment, useState, type ReactNode } from "react";
+import { Fragment, useState, type ReactNode } from 'react';
 
-import { failureText } from "../foundation/failureText";
-import { Select } from "../ui/Select";
-import {
-  connectionLabel,
-  publishableConnections,
-  publishingAsset,
-  type ConnectionAsset,
-  type PlatformConnection,
-} from "./connections";
-import { useConnectionAssets, usePublishingConnections } from "./publicationQueries";
+import { failureText } from '../foundation/failureText';
+import { Select } from '../ui/Select';
+import { connectionLabel, publishableConnections, publishingAsset, type ConnectionAsset, type PlatformConnection } from './connections';
+import { useConnectionAssets, usePublishingConnections } from './publicationQueries';
 
 export interface PublishingTarget {
   connection: PlatformConnection;

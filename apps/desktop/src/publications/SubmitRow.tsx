@@ -1,5 +1,5 @@
 // The end of a publish form: the last submission's failure and "确认发布".
-import type { PublicationSubmission } from "./usePublicationSubmission";
+import type { PublicationSubmission } from './usePublicationSubmission';
 
 export function SubmitRow({ submission, valid }: { submission: PublicationSubmission; valid: boolean }) {
   return (

@@ -1,15 +1,15 @@
 // Publishing to TikTok: the media type the attachments allow, the account, its
 // settings read from the platform, and the form the platform's rules ask for.
-import { useQueryClient } from "@tanstack/react-query";
-import { useState } from "react";
+import { useQueryClient } from '@tanstack/react-query';
+import { useState } from 'react';
 
-import type { ContentItem } from "../contents/contentItem";
-import { contentQueryKeys } from "../contents/contentService";
-import { failureText } from "../foundation/failureText";
-import { publicationRequestKey } from "../foundation/storage";
-import type { MediaItem } from "../media";
-import { Select } from "../ui/Select";
-import { Switch } from "../ui/Switch";
+import type { ContentItem } from '../contents/contentItem';
+import { contentQueryKeys } from '../contents/contentService';
+import { failureText } from '../foundation/failureText';
+import { publicationRequestKey } from '../foundation/storage';
+import type { MediaItem } from '../media';
+import { Select } from '../ui/Select';
+import { Switch } from '../ui/Switch';
 import {
   defaultPostText,
   hasAiSources,
@@ -21,38 +21,32 @@ import {
   type CreatorInfo,
   type TikTokForm,
   type TikTokMediaType,
-} from "./channelRules";
-import { TIKTOK_UNCONFIRMED } from "./exactlyOnce";
-import { PublishingAccount, type PublishingTarget } from "./PublishingAccount";
-import { orderedAttachments, PublishPreviews } from "./PublishPreviews";
-import { useTikTokPreview } from "./publicationQueries";
-import { SubmitRow } from "./SubmitRow";
-import { UnconfirmedNotice } from "./UnconfirmedNotice";
-import { usePublicationSubmission, type PublicationSubmission, type SubmissionEvents } from "./usePublicationSubmission";
+} from './channelRules';
+import { TIKTOK_UNCONFIRMED } from './exactlyOnce';
+import { PublishingAccount, type PublishingTarget } from './PublishingAccount';
+import { orderedAttachments, PublishPreviews } from './PublishPreviews';
+import { useTikTokPreview } from './publicationQueries';
+import { SubmitRow } from './SubmitRow';
+import { UnconfirmedNotice } from './UnconfirmedNotice';
+import { usePublicationSubmission, type PublicationSubmission, type SubmissionEvents } from './usePublicationSubmission';
 
-const MUSIC_TERMS = "https://www.tiktok.com/legal/page/global/music-usage-confirmation/en";
-const BRAND_POLICY = "https://www.tiktok.com/legal/page/global/bc-policy/en";
+const MUSIC_TERMS = 'https://www.tiktok.com/legal/page/global/music-usage-confirmation/en';
+const BRAND_POLICY = 'https://www.tiktok.com/legal/page/global/bc-policy/en';
 
 const PRIVACY_LABELS: Record<string, string> = {
-  PUBLIC_TO_EVERYONE: "所有人",
-  MUTUAL_FOLLOW_FRIENDS: "互相关注的好友",
-  FOLLOWER_OF_CREATOR: "粉丝",
-  SELF_ONLY: "仅自己",
+  PUBLIC_TO_EVERYONE: '所有人',
+  MUTUAL_FOLLOW_FRIENDS: '互相关注的好友',
+  FOLLOWER_OF_CREATOR: '粉丝',
+  SELF_ONLY: '仅自己',
 };
 
 export function TikTokPublisher({ content, events }: { content: ContentItem; events: SubmissionEvents }) {
   const attachments = orderedAttachments(content);
   const media = tiktokMediaType(attachments);
-  if ("refusal" in media) return <p className="alert alert-warning">{media.refusal}</p>;
+  if ('refusal' in media) return <p className="alert alert-warning">{media.refusal}</p>;
   return (
-    <PublishingAccount
-      providerKey="tiktok"
-      placeholder="请选择发布账号"
-      noAccounts="暂无可用的 TikTok 账号，请先在平台连接中完成授权。"
-    >
-      {(target) => (
-        <TikTokTarget content={content} attachments={attachments} mediaType={media.mediaType} target={target} events={events} />
-      )}
+    <PublishingAccount providerKey="tiktok" placeholder="请选择发布账号" noAccounts="暂无可用的 TikTok 账号，请先在平台连接中完成授权。">
+      {(target) => <TikTokTarget content={content} attachments={attachments} mediaType={media.mediaType} target={target} events={events} />}
     </PublishingAccount>
   );
 }
@@ -98,7 +92,7 @@ function TikTokSettings(props: TargetProps & { submission: PublicationSubmission
     return (
       <div className="publish-failure">
         <p className="alert alert-error" role="alert">
-          {failureText(preview.error, "TikTok 账号设置读取失败")}
+          {failureText(preview.error, 'TikTok 账号设置读取失败')}
         </p>
         <button type="button" className="btn btn-sm" disabled={preview.isFetching} onClick={() => void preview.refetch()}>
           重新读取
@@ -123,7 +117,7 @@ function TikTokFormView({
     caption: defaultText,
     photoTitle: content.title,
     photoDescription: defaultText,
-    privacyLevel: "",
+    privacyLevel: '',
     allowComment: false,
     allowDuet: false,
     allowStitch: false,
@@ -136,7 +130,7 @@ function TikTokFormView({
   const valid = tiktokFormValid(form, creator);
   const partnering = form.declaration && form.partnering;
   const selfOnly = form.privacyLevel === SELF_ONLY;
-  const video = mediaType === "video";
+  const video = mediaType === 'video';
 
   const publish = () =>
     submission.submit(() => ({
@@ -148,12 +142,12 @@ function TikTokFormView({
       options: tiktokOptions(form, creator, { title: content.title, defaultText }),
     }));
 
-  const toggles: Array<{ field: "allowComment" | "allowDuet" | "allowStitch"; label: string; locked?: boolean }> = [
-    { field: "allowComment", label: "允许评论", locked: creator.comment_disabled },
+  const toggles: Array<{ field: 'allowComment' | 'allowDuet' | 'allowStitch'; label: string; locked?: boolean }> = [
+    { field: 'allowComment', label: '允许评论', locked: creator.comment_disabled },
     ...(video
       ? [
-          { field: "allowDuet" as const, label: "允许合拍", locked: creator.duet_disabled },
-          { field: "allowStitch" as const, label: "允许 Stitch", locked: creator.stitch_disabled },
+          { field: 'allowDuet' as const, label: '允许合拍', locked: creator.duet_disabled },
+          { field: 'allowStitch' as const, label: '允许 Stitch', locked: creator.stitch_disabled },
         ]
       : []),
   ];
@@ -168,14 +162,12 @@ function TikTokFormView({
       }}
     >
       <p className="publish-identity">
-        发布身份：{creator.creator_nickname || creator.creator_username || ""} · 内容版本 {content.revision}
+        发布身份：{creator.creator_nickname || creator.creator_username || ''} · 内容版本 {content.revision}
       </p>
       <PublishPreviews attachments={attachments} />
       {video ? (
         <>
-          <p className="field-hint">
-            当前账号视频时长上限：{creator.max_video_post_duration_sec ?? "—"} 秒，支持 MP4/MOV，最大 100MB。
-          </p>
+          <p className="field-hint">当前账号视频时长上限：{creator.max_video_post_duration_sec ?? '—'} 秒，支持 MP4/MOV，最大 100MB。</p>
           <label className="field">
             <span className="field-label">视频文案</span>
             <textarea className="input" rows={5} value={form.caption} onChange={(event) => change({ caption: event.target.value })} />
@@ -219,7 +211,7 @@ function TikTokFormView({
               onChange={(event) => change({ [field]: event.target.checked })}
             />
             {label}
-            {locked ? "（账号已禁用）" : ""}
+            {locked ? '（账号已禁用）' : ''}
           </label>
         ))}
       </div>
@@ -254,11 +246,7 @@ function TikTokFormView({
             </label>
             {selfOnly ? <p className="field-hint">品牌合作内容不能仅自己可见，请先调整上方的可见范围。</p> : null}
             <p className="publish-declaration-result">
-              {partnering
-                ? "发布后标识：付费合作"
-                : form.ownBrand
-                  ? "发布后标识：推广内容"
-                  : "至少选择一种推广类型后才能发布。"}
+              {partnering ? '发布后标识：付费合作' : form.ownBrand ? '发布后标识：推广内容' : '至少选择一种推广类型后才能发布。'}
             </p>
           </>
         ) : null}
@@ -270,13 +258,13 @@ function TikTokFormView({
       </label>
 
       <p className="publish-terms">
-        发布即表示你同意 TikTok{" "}
+        发布即表示你同意 TikTok{' '}
         <a href={MUSIC_TERMS} target="_blank" rel="noopener noreferrer">
           音乐使用确认
         </a>
         {partnering ? (
           <>
-            及{" "}
+            及{' '}
             <a href={BRAND_POLICY} target="_blank" rel="noopener noreferrer">
               品牌内容政策
             </a>

@@ -1,6 +1,6 @@
 // A request the service has not answered definitively: it is only ever resent
 // unchanged, never rebuilt.
-import type { PublicationSubmission } from "./usePublicationSubmission";
+import type { PublicationSubmission } from './usePublicationSubmission';
 
 export function UnconfirmedNotice({ text, submission }: { text: string; submission: PublicationSubmission }) {
   return (
@@ -13,13 +13,8 @@ export function UnconfirmedNotice({ text, submission }: { text: string; submissi
           {submission.error}
         </p>
       ) : null}
-      <button
-        type="button"
-        className="btn btn-primary"
-        disabled={submission.running}
-        onClick={() => void submission.resend()}
-      >
-        {submission.resending ? "确认中…" : "查询提交结果 / 重试原请求"}
+      <button type="button" className="btn btn-primary" disabled={submission.running} onClick={() => void submission.resend()}>
+        {submission.resending ? '确认中…' : '查询提交结果 / 重试原请求'}
       </button>
     </div>
   );

@@ -29,7 +29,7 @@ export async function readAllConnections(
 
 /** The channel's usable connections. */
 export function publishableConnections(connections: PlatformConnection[], providerKey: string): PlatformConnection[] {
-  return connections.filter((connection) => connection.providerKey === providerKey && connection.status === "connected");
+  return connections.filter((connection) => connection.providerKey === providerKey && connection.status === 'connected');
 }
 
 export function connectionLabel(connection: PlatformConnection): string {
@@ -38,15 +38,15 @@ export function connectionLabel(connection: PlatformConnection): string {
 
 /** The publishing identity behind a connection: its first active asset. */
 export function publishingAsset(assets: ConnectionAsset[]): ConnectionAsset | null {
-  return assets.find((asset) => asset.accessState === "active") ?? null;
+  return assets.find((asset) => asset.accessState === 'active') ?? null;
 }
 
-export const INSTAGRAM_NO_PERMISSION = "账号缺少 Instagram 发布权限，请重新授权。";
+export const INSTAGRAM_NO_PERMISSION = '账号缺少 Instagram 发布权限，请重新授权。';
 
 /** Why the asset cannot publish this kind on Instagram, or null when it can. */
-export function instagramCapabilityRefusal(asset: ConnectionAsset, kind: "image" | "carousel" | "reels"): string | null {
-  const key = kind === "reels" ? "publish.video" : "publish.image";
+export function instagramCapabilityRefusal(asset: ConnectionAsset, kind: 'image' | 'carousel' | 'reels'): string | null {
+  const key = kind === 'reels' ? 'publish.video' : 'publish.image';
   const capability = asset.capabilities?.find((item) => item.key === key);
-  if (capability?.status === "available") return null;
+  if (capability?.status === 'available') return null;
   return capability?.reason || INSTAGRAM_NO_PERMISSION;
 }

@@ -1,7 +1,7 @@
 // A publication is submitted exactly once: its request, with its idempotency
 // key, is kept in session storage until the service has answered definitively,
 // so a retry or a reload resends the same request instead of making a new one.
-import { ApiError } from "../api/client";
+import { ApiError } from '../api/client';
 
 export interface PendingRequestStore {
   read(key: string): unknown;
@@ -34,9 +34,7 @@ export function sessionRequestStore(storage: Storage = window.sessionStorage): P
 const DEFINITE_REFUSALS = new Set([400, 401, 403, 404, 409, 422]);
 
 export type SubmitOutcome<P> =
-  | { kind: "submitted"; publication: P }
-  | { kind: "refused"; error: ApiError }
-  | { kind: "unconfirmed"; error: unknown };
+  { kind: 'submitted'; publication: P } | { kind: 'refused'; error: ApiError } | { kind: 'unconfirmed'; error: unknown };
 
 /**
  * Sends the stored request of `key` when there is one, else the one `build`
@@ -55,15 +53,15 @@ export async function submitOnce<R, P>(
   try {
     const publication = await send(request);
     store.remove(key);
-    return { kind: "submitted", publication };
+    return { kind: 'submitted', publication };
   } catch (error) {
     if (error instanceof ApiError && DEFINITE_REFUSALS.has(error.status)) {
       store.remove(key);
-      return { kind: "refused", error };
+      return { kind: 'refused', error };
     }
-    return { kind: "unconfirmed", error };
+    return { kind: 'unconfirmed', error };
   }
 }
 
-export const TIKTOK_UNCONFIRMED = "发布请求已发送，正在确认结果。重试会使用同一个请求，不会重新创建任务。";
-export const INSTAGRAM_UNCONFIRMED = "正在确认提交结果。重试使用同一请求，不会重复创建任务。";
+export const TIKTOK_UNCONFIRMED = '发布请求已发送，正在确认结果。重试会使用同一个请求，不会重新创建任务。';
+export const INSTAGRAM_UNCONFIRMED = '正在确认提交结果。重试使用同一请求，不会重复创建任务。';

@@ -1,3 +1,3 @@
 // What the content pages use of publishing.
-export { PublicationsTab } from "./PublicationsTab";
-export { PublishDialog } from "./PublishDialog";
+export { PublicationsTab } from './PublicationsTab';
+export { PublishDialog } from './PublishDialog';

@@ -1,21 +1,21 @@
 // Publishing on the shared query cache.
-import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback } from "react";
+import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useCallback } from 'react';
 
-import type { TikTokMediaType } from "./channelRules";
-import { readAllConnections } from "./connections";
-import { publicationService } from "./publicationService";
+import type { TikTokMediaType } from './channelRules';
+import { readAllConnections } from './connections';
+import { publicationService } from './publicationService';
 
 export const PUBLICATIONS_REFRESH_MS = 5_000;
 
 export const publicationQueryKeys = {
-  ofContent: (contentId: string) => ["publications", contentId] as const,
-  list: (contentId: string, offset: number) => ["publications", contentId, offset] as const,
-  providers: ["platform-providers"] as const,
-  connections: ["publication-connections"] as const,
-  assets: (connectionId: string) => ["publication-assets", connectionId] as const,
+  ofContent: (contentId: string) => ['publications', contentId] as const,
+  list: (contentId: string, offset: number) => ['publications', contentId, offset] as const,
+  providers: ['platform-providers'] as const,
+  connections: ['publication-connections'] as const,
+  assets: (connectionId: string) => ['publication-assets', connectionId] as const,
   preview: (contentId: string, revision: number, connectionId: string, assetId: string, mediaType: TikTokMediaType) =>
-    ["publication-preview", contentId, revision, connectionId, assetId, mediaType] as const,
+    ['publication-preview', contentId, revision, connectionId, assetId, mediaType] as const,
 };
 
 /** One page of a content's publications, re-read every 5 seconds while shown. */
@@ -50,8 +50,8 @@ export function usePublishingConnections() {
 
 export function useConnectionAssets(connectionId: string | null) {
   return useQuery({
-    queryKey: publicationQueryKeys.assets(connectionId ?? ""),
-    queryFn: () => publicationService.assets(connectionId ?? ""),
+    queryKey: publicationQueryKeys.assets(connectionId ?? ''),
+    queryFn: () => publicationService.assets(connectionId ?? ''),
     enabled: connectionId !== null,
   });
 }
@@ -67,6 +67,6 @@ export function useTikTokPreview(
     queryFn: () => publicationService.preview(contentId, target),
     retry: false,
     gcTime: 0,
-    refetchOnMount: "always",
+    refetchOnMount: 'always',
   });
 }

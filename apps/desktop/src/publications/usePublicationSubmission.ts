@@ -1,11 +1,11 @@
 // The exactly-once submission of one target's publication, as the forms use it.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from 'react';
 
-import { failureText } from "../foundation/failureText";
-import { sessionRequestStore, submitOnce } from "./exactlyOnce";
-import { publicationService, type Publication, type PublicationRequest } from "./publicationService";
+import { failureText } from '../foundation/failureText';
+import { sessionRequestStore, submitOnce } from './exactlyOnce';
+import { publicationService, type Publication, type PublicationRequest } from './publicationService';
 
-export const SUBMIT_FALLBACK = "发布请求未得到确认，请重试";
+export const SUBMIT_FALLBACK = '发布请求未得到确认，请重试';
 
 export interface SubmissionEvents {
   /** The service made the publication. */
@@ -35,7 +35,7 @@ export function usePublicationSubmission(contentId: string, key: string | null, 
   const store = useMemo(() => sessionRequestStore(), []);
   // Whether the running submission started from a stored request: the
   // form's own first attempt keeps showing the form until it is answered.
-  const [running, setRunning] = useState<"new" | "stored" | null>(null);
+  const [running, setRunning] = useState<'new' | 'stored' | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [, setRead] = useState(0);
   const { onBusy } = events;
@@ -48,17 +48,17 @@ export function usePublicationSubmission(contentId: string, key: string | null, 
 
   const submit = async (build: () => PublicationRequest) => {
     if (key === null || running !== null) return;
-    setRunning(store.read(key) === null ? "new" : "stored");
+    setRunning(store.read(key) === null ? 'new' : 'stored');
     setFailure(null);
     const outcome = await submitOnce(store, key, build, (request) => publicationService.submit(contentId, request));
     setRunning(null);
     setRead((count) => count + 1);
-    if (outcome.kind === "submitted") {
+    if (outcome.kind === 'submitted') {
       events.onSubmitted(outcome.publication);
       return;
     }
     setFailure(failureText(outcome.error, SUBMIT_FALLBACK));
-    if (outcome.kind === "refused") events.onRefused?.(outcome.error.status);
+    if (outcome.kind === 'refused') events.onRefused?.(outcome.error.status);
   };
 
   const resend = async () => {
@@ -70,9 +70,9 @@ export function usePublicationSubmission(contentId: string, key: string | null, 
 
   return {
     resend,
-    pending: key !== null && running !== "new" && store.read(key) !== null,
+    pending: key !== null && running !== 'new' && store.read(key) !== null,
     running: running !== null,
-    resending: running === "stored",
+    resending: running === 'stored',
     error: failure,
     submit,
   };

@@ -2,24 +2,24 @@
 // fingerprint, an empty profile and optionally a proxy, thrown away when
 // stopped or idle. The shell's session table is the only record of them; the
 // service is not told.
-import { proxiesApi } from "../api/service";
-import { localTaskGuard } from "../accounts/localTaskGuard";
-import { deviceId } from "../accounts/leases";
-import { disposableSessionPaths, prepareBootstrapUrl, shellCall } from "../accounts/runtime";
-import { API_BASE_URL } from "../foundation/config";
-import { isDesktop } from "../foundation/desktop";
-import type { ConnectionConfig, EphemeralSessionSnapshot, StartAccountRequest } from "../foundation/shellRecords";
-import { tokenStore } from "../foundation/storage";
-import { checkDirectExitIp, checkExitIpThrough, proxyConnection, type ExitIpResult, type ProxyRecord } from "../proxies";
-import { defaultEnvironmentOs, randomFingerprintDigest, sessionFingerprintConfig } from "./fingerprint";
+import { proxiesApi } from '../api/service';
+import { localTaskGuard } from '../accounts/localTaskGuard';
+import { deviceId } from '../accounts/leases';
+import { disposableSessionPaths, prepareBootstrapUrl, shellCall } from '../accounts/runtime';
+import { API_BASE_URL } from '../foundation/config';
+import { isDesktop } from '../foundation/desktop';
+import type { ConnectionConfig, EphemeralSessionSnapshot, StartAccountRequest } from '../foundation/shellRecords';
+import { tokenStore } from '../foundation/storage';
+import { checkDirectExitIp, checkExitIpThrough, proxyConnection, type ExitIpResult, type ProxyRecord } from '../proxies';
+import { defaultEnvironmentOs, randomFingerprintDigest, sessionFingerprintConfig } from './fingerprint';
 
-export const START_DESKTOP_ONLY = "请在 Ostrelin 桌面客户端中启动浏览器";
-export const STOP_DESKTOP_ONLY = "请在 Ostrelin 桌面客户端中停止浏览器";
-export const NOT_SIGNED_IN = "请先登录 Ostrelin 桌面端";
-export const TEAM_PROXY_MISSING = "指定的团队代理不存在或不可用";
+export const START_DESKTOP_ONLY = '请在 Ostrelin 桌面客户端中启动浏览器';
+export const STOP_DESKTOP_ONLY = '请在 Ostrelin 桌面客户端中停止浏览器';
+export const NOT_SIGNED_IN = '请先登录 Ostrelin 桌面端';
+export const TEAM_PROXY_MISSING = '指定的团队代理不存在或不可用';
 
 export interface InlineProxy {
-  type: "http" | "https" | "socks5";
+  type: 'http' | 'https' | 'socks5';
   host: string;
   port: number;
   username?: string | null;
@@ -28,7 +28,7 @@ export interface InlineProxy {
 
 /** The agent tool's arguments, unchanged. */
 export interface SessionArguments {
-  environmentOs?: "macos" | "windows";
+  environmentOs?: 'macos' | 'windows';
   networkProfileId?: string;
   proxy?: InlineProxy;
   matchProxyLocale?: boolean;
@@ -42,7 +42,7 @@ export interface SessionArguments {
 export interface SessionDescription {
   sessionId: string;
   headless: boolean;
-  environmentOs: "macos" | "windows";
+  environmentOs: 'macos' | 'windows';
   fingerprintId: string;
   idleTimeoutSec: number;
   /** ISO 8601, UTC. */
@@ -70,7 +70,7 @@ export async function sessionConnection(args: SessionArguments, sessionId: strin
   }
   if (args.proxy) {
     return {
-      mode: "proxy",
+      mode: 'proxy',
       profile_id: `inline:${sessionId}`,
       revision: 1,
       proxy_type: args.proxy.type,
@@ -80,11 +80,11 @@ export async function sessionConnection(args: SessionArguments, sessionId: strin
       password: args.proxy.password ?? null,
     };
   }
-  return { mode: "direct" };
+  return { mode: 'direct' };
 }
 
 function exitCheck(connection: ConnectionConfig): Promise<ExitIpResult> {
-  return connection.mode === "proxy" ? checkExitIpThrough(connection) : checkDirectExitIp();
+  return connection.mode === 'proxy' ? checkExitIpThrough(connection) : checkDirectExitIp();
 }
 
 /**
@@ -116,36 +116,34 @@ export async function startDisposableSession(
 
   let started = false;
   try {
-    await shellCall("configure_media_session", { sessionId, apiBaseUrl: API_BASE_URL, authToken });
+    await shellCall('configure_media_session', { sessionId, apiBaseUrl: API_BASE_URL, authToken });
     const bootstrapUrl = await prepareBootstrapUrl(sessionId);
     const request: StartAccountRequest = {
       accountId: sessionId,
-      platform: "ephemeral",
+      platform: 'ephemeral',
       environmentOs,
       fingerprintConfig,
       fingerprintDigest: digest,
       fingerprintSeed: digest,
-      userDataMode: "ephemeral",
+      userDataMode: 'ephemeral',
       ...paths,
       connection,
-      lease: { leaseId: "", sessionId, deviceId: deviceId(), fencingToken: 0 },
+      lease: { leaseId: '', sessionId, deviceId: deviceId(), fencingToken: 0 },
       automationBootstrapUrl: bootstrapUrl,
       authorizationUrl: null,
       startupUrl: args.startupUrl ?? null,
       extensionPaths: [],
       headless: args.headless === true,
     };
-    const snapshot = await shellCall("start_ephemeral_session", {
+    const snapshot = await shellCall('start_ephemeral_session', {
       request,
       idleTimeoutSecs: args.idleTimeoutSec ?? null,
     });
     started = true;
-    await shellCall("wait_automation_session", { sessionId });
+    await shellCall('wait_automation_session', { sessionId });
     return describeSession(snapshot);
   } catch (error) {
-    const cleanUp = started
-      ? shellCall("stop_ephemeral_session", { sessionId })
-      : shellCall("clear_media_session", { sessionId });
+    const cleanUp = started ? shellCall('stop_ephemeral_session', { sessionId }) : shellCall('clear_media_session', { sessionId });
     await cleanUp.catch(() => undefined);
     throw error;
   }
@@ -154,11 +152,11 @@ export async function startDisposableSession(
 /** The sessions the shell holds; none without the desktop. */
 export async function listDisposableSessions(): Promise<{ items: SessionDescription[] }> {
   if (!isDesktop()) return { items: [] };
-  return { items: (await shellCall("list_ephemeral_sessions", {})).map(describeSession) };
+  return { items: (await shellCall('list_ephemeral_sessions', {})).map(describeSession) };
 }
 
 export async function stopDisposableSession(sessionId: string): Promise<{ sessionId: string; stopped: true }> {
   if (!isDesktop()) throw new Error(STOP_DESKTOP_ONLY);
-  await shellCall("stop_ephemeral_session", { sessionId });
+  await shellCall('stop_ephemeral_session', { sessionId });
   return { sessionId, stopped: true };
 }

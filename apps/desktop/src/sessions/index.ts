@@ -8,4 +8,4 @@ export {
   type InlineProxy,
   type SessionArguments,
   type SessionDescription,
-} from "./disposableSessions";
+} from './disposableSessions';

@@ -1,9 +1,9 @@
 // The top bar's "联系客服" button and the dialog it opens.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { SupportIcon } from "../ui/icons";
-import { SupportDialog } from "./SupportDialog";
-import "./support.css";
+import { SupportIcon } from '../ui/icons';
+import { SupportDialog } from './SupportDialog';
+import './support.css';
 
 /**
  * Opens the support dialog modally, clearing an earlier picture failure;

@@ -1,7 +1,7 @@
 // The customer-support dialog: the QR code to scan with WeChat.
-import { Dialog } from "../ui/Dialog";
-import { SUPPORT_PICTURE_ADDRESS } from "./supportPicture";
-import "./support.css";
+import { Dialog } from '../ui/Dialog';
+import { SUPPORT_PICTURE_ADDRESS } from './supportPicture';
+import './support.css';
 
 export interface SupportDialogProps {
   open: boolean;

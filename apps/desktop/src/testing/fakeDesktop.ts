@@ -1,7 +1,7 @@
 // A recording stand-in for the window layer's bridge in Vitest (jsdom): the
 // shell's commands answer from handlers a test sets; the path plug-in answers
 // like the real one (fixed folders, joins that resolve "." and "..").
-import type { DesktopInternals } from "../foundation/desktop";
+import type { DesktopInternals } from '../foundation/desktop';
 
 export interface ShellInvocation {
   name: string;
@@ -10,17 +10,17 @@ export interface ShellInvocation {
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
-export const FAKE_APP_DATA = "/home/user/.local/share/com.ostrelin.desktop";
-export const FAKE_DOWNLOADS = "/home/user/Downloads";
+export const FAKE_APP_DATA = '/home/user/.local/share/com.ostrelin.desktop';
+export const FAKE_DOWNLOADS = '/home/user/Downloads';
 
 function joinPaths(paths: string[]): string {
   const parts: string[] = [];
-  for (const piece of paths.join("/").split("/")) {
-    if (piece === "" || piece === ".") continue;
-    if (piece === "..") parts.pop();
+  for (const piece of paths.join('/').split('/')) {
+    if (piece === '' || piece === '.') continue;
+    if (piece === '..') parts.pop();
     else parts.push(piece);
   }
-  return `/${parts.join("/")}`;
+  return `/${parts.join('/')}`;
 }
 
 export class FakeDesktop {
@@ -35,7 +35,7 @@ export class FakeDesktop {
 
   /** Shell command names in the order invoked (path plug-in calls left out). */
   names(): string[] {
-    return this.calls.filter((call) => !call.name.startsWith("plugin:")).map((call) => call.name);
+    return this.calls.filter((call) => !call.name.startsWith('plugin:')).map((call) => call.name);
   }
 
   argsOf(name: string): Record<string, unknown>[] {
@@ -44,8 +44,8 @@ export class FakeDesktop {
 
   invoke = async (name: string, args: Record<string, unknown> = {}): Promise<unknown> => {
     this.calls.push({ name, args: structuredClone(args) });
-    if (name === "plugin:path|resolve_directory") return args.directory === "download" ? FAKE_DOWNLOADS : FAKE_APP_DATA;
-    if (name === "plugin:path|join") return joinPaths(args.paths as string[]);
+    if (name === 'plugin:path|resolve_directory') return args.directory === 'download' ? FAKE_DOWNLOADS : FAKE_APP_DATA;
+    if (name === 'plugin:path|join') return joinPaths(args.paths as string[]);
     const handler = this.handlers.get(name);
     if (!handler) throw `unexpected command ${name}`;
     return handler(args);
@@ -59,7 +59,7 @@ export function installFakeDesktop(): FakeDesktop {
     invoke: fake.invoke,
     transformCallback: () => 0,
     unregisterCallback: () => undefined,
-    metadata: { currentWindow: { label: "main" } },
+    metadata: { currentWindow: { label: 'main' } },
   };
   window.__OSTRELIN_INTERNALS__ = internals;
   return fake;

@@ -1,9 +1,9 @@
 // A recording stand-in for the organisation's service in Vitest: `fetch` is
 // replaced; each "METHOD /path" (below the base address) answers from the
 // handler a test sets, else 404.
-import { vi } from "vitest";
+import { vi } from 'vitest';
 
-import { API_BASE_URL } from "../foundation/config";
+import { API_BASE_URL } from '../foundation/config';
 
 export interface ServiceRequest {
   method: string;
@@ -36,20 +36,20 @@ export class FakeService {
   fetch = async (input: RequestInfo | URL, init: RequestInit = {}): Promise<Response> => {
     const url = String(input);
     const path = url.startsWith(API_BASE_URL) ? url.slice(API_BASE_URL.length) : url;
-    const method = (init.method ?? "GET").toUpperCase();
-    const body = typeof init.body === "string" ? JSON.parse(init.body) : undefined;
+    const method = (init.method ?? 'GET').toUpperCase();
+    const body = typeof init.body === 'string' ? JSON.parse(init.body) : undefined;
     const request = { method, path, body };
     this.requests.push(request);
     const handler = this.handlers.get(`${method} ${path}`);
-    const answer: ServiceAnswer = handler ? await handler(body, request) : { status: 404, json: { message: "not found" } };
-    const status = "status" in answer ? answer.status : 200;
-    const text = "text" in answer && answer.text !== undefined ? answer.text : JSON.stringify(answer.json ?? null);
-    return new Response(status === 204 ? null : text, { status, headers: { "Content-Type": "application/json" } });
+    const answer: ServiceAnswer = handler ? await handler(body, request) : { status: 404, json: { message: 'not found' } };
+    const status = 'status' in answer ? answer.status : 200;
+    const text = 'text' in answer && answer.text !== undefined ? answer.text : JSON.stringify(answer.json ?? null);
+    return new Response(status === 204 ? null : text, { status, headers: { 'Content-Type': 'application/json' } });
   };
 }
 
 export function installFakeService(): FakeService {
   const fake = new FakeService();
-  vi.stubGlobal("fetch", fake.fetch);
+  vi.stubGlobal('fetch', fake.fetch);
   return fake;
 }

@@ -1,8 +1,8 @@
 // Component tests in jsdom: mount into the document, drive with real DOM
 // events, unmount after each test.
-import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach } from "vitest";
+import { act, type ReactNode } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach } from 'vitest';
 
 declare global {
   var IS_REACT_ACT_ENVIRONMENT: boolean;
@@ -35,7 +35,7 @@ export interface Rendered {
 }
 
 export function render(element: ReactNode): Rendered {
-  const container = document.createElement("div");
+  const container = document.createElement('div');
   document.body.append(container);
   const root = createRoot(container);
   mounted.push({ root, container });
@@ -47,23 +47,23 @@ export function render(element: ReactNode): Rendered {
 export function press(key: string, options: { shiftKey?: boolean; target?: Element | null } = {}): void {
   const target = options.target ?? document.activeElement ?? document.body;
   act(() => {
-    target.dispatchEvent(new KeyboardEvent("keydown", { key, shiftKey: options.shiftKey, bubbles: true, cancelable: true }));
+    target.dispatchEvent(new KeyboardEvent('keydown', { key, shiftKey: options.shiftKey, bubbles: true, cancelable: true }));
   });
 }
 
 export function click(target: Element, point: { clientX: number; clientY: number } = { clientX: 0, clientY: 0 }): void {
   act(() => {
-    target.dispatchEvent(new MouseEvent("pointerdown", { bubbles: true, ...point }));
-    target.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, ...point }));
-    target.dispatchEvent(new MouseEvent("mouseup", { bubbles: true, ...point }));
-    target.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, ...point }));
+    target.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true, ...point }));
+    target.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, ...point }));
+    target.dispatchEvent(new MouseEvent('mouseup', { bubbles: true, ...point }));
+    target.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, ...point }));
   });
 }
 
 /** The button whose text or accessible label is the given one. */
 export function button(name: string, within: ParentNode = document): HTMLButtonElement {
-  const found = Array.from(within.querySelectorAll("button")).find(
-    (element) => element.getAttribute("aria-label") === name || element.textContent?.trim() === name,
+  const found = Array.from(within.querySelectorAll('button')).find(
+    (element) => element.getAttribute('aria-label') === name || element.textContent?.trim() === name,
   );
   if (!found) throw new Error(`no button "${name}"`);
   return found;
@@ -71,9 +71,9 @@ export function button(name: string, within: ParentNode = document): HTMLButtonE
 
 /** Types into a controlled input the way a user's input event reaches React. */
 export function type(input: HTMLInputElement, text: string): void {
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set;
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
   act(() => {
     setValue?.call(input, text);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
+    input.dispatchEvent(new Event('input', { bubbles: true }));
   });
 }

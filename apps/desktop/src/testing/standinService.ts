@@ -1,17 +1,17 @@
 // The service stand-in for Vitest: started once per test file on loopback,
 // ended by the file's teardown. The front end's requests to the built-in
 // service address are sent to its plain-HTTP port instead.
-import { spawn, type ChildProcessByStdio } from "node:child_process";
-import type { Readable, Writable } from "node:stream";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { createInterface } from "node:readline";
-import { vi } from "vitest";
+import { spawn, type ChildProcessByStdio } from 'node:child_process';
+import type { Readable, Writable } from 'node:stream';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { vi } from 'vitest';
 
-import { API_BASE_URL } from "../foundation/config";
+import { API_BASE_URL } from '../foundation/config';
 
-const SERVER = resolve(__dirname, "../../../../tests/standin-service/server.js");
+const SERVER = resolve(__dirname, '../../../../tests/standin-service/server.js');
 const SERVICE_ORIGIN = new URL(API_BASE_URL).origin;
 
 export interface StandinService {
@@ -27,30 +27,30 @@ export interface StandinService {
 function readyLine(child: ChildProcessByStdio<Writable, Readable, null>): Promise<{ httpPort: number }> {
   return new Promise((resolveLine, reject) => {
     const lines = createInterface({ input: child.stdout });
-    lines.once("line", (line) => resolveLine(JSON.parse(line) as { httpPort: number }));
-    child.once("exit", (code) => reject(new Error(`stand-in ended early with status ${code}`)));
+    lines.once('line', (line) => resolveLine(JSON.parse(line) as { httpPort: number }));
+    child.once('exit', (code) => reject(new Error(`stand-in ended early with status ${code}`)));
   });
 }
 
 /** Starts the stand-in and routes the page's service requests to it. */
 export async function startStandinService(): Promise<StandinService> {
-  const stateDir = mkdtempSync(join(tmpdir(), "ostrelin-standin-"));
-  const child = spawn(process.execPath, [SERVER, "--state-dir", stateDir, "--watch-stdin", "--lifetime-seconds", "300"], {
-    stdio: ["pipe", "pipe", "inherit"],
+  const stateDir = mkdtempSync(join(tmpdir(), 'ostrelin-standin-'));
+  const child = spawn(process.execPath, [SERVER, '--state-dir', stateDir, '--watch-stdin', '--lifetime-seconds', '300'], {
+    stdio: ['pipe', 'pipe', 'inherit'],
   });
   const { httpPort } = await readyLine(child);
   const origin = `http://127.0.0.1:${httpPort}`;
 
   const realFetch = globalThis.fetch;
-  vi.stubGlobal("fetch", (input: RequestInfo | URL, init?: RequestInit) => {
-    const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+  vi.stubGlobal('fetch', (input: RequestInfo | URL, init?: RequestInit) => {
+    const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
     return realFetch(url.startsWith(SERVICE_ORIGIN) ? origin + url.slice(SERVICE_ORIGIN.length) : url, init);
   });
 
   async function control<T>(path: string, body?: unknown): Promise<T> {
     const response = await realFetch(`${origin}/__standin/${path}`, {
-      method: body === undefined ? "GET" : "POST",
-      ...(body === undefined ? {} : { headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) }),
+      method: body === undefined ? 'GET' : 'POST',
+      ...(body === undefined ? {} : { headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) }),
     });
     if (!response.ok) throw new Error(`stand-in control ${path}: ${response.status} ${await response.text()}`);
     return (await response.json()) as T;
@@ -59,15 +59,14 @@ export async function startStandinService(): Promise<StandinService> {
   return {
     origin,
     control,
-    seed: (records) => control("seed", records),
+    seed: (records) => control('seed', records),
     received: async (path) =>
-      (await control<{ requests: { method: string; body?: string }[] }>(`received?path=${encodeURIComponent(path)}`))
-        .requests,
+      (await control<{ requests: { method: string; body?: string }[] }>(`received?path=${encodeURIComponent(path)}`)).requests,
     async stop() {
       vi.unstubAllGlobals();
       const ended = new Promise<void>((done) => {
         if (child.exitCode !== null) done();
-        else child.once("exit", () => done());
+        else child.once('exit', () => done());
       });
       child.stdin.end();
       child.kill();

@@ -1,8 +1,8 @@
 // A button that opens a short menu of actions (a table row's "more" menu).
-import { useEffect, useId, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 
-import { MoreIcon } from "./icons";
-import "./ActionMenu.css";
+import { MoreIcon } from './icons';
+import './ActionMenu.css';
 
 export interface MenuAction {
   label: string;
@@ -30,7 +30,7 @@ export function ActionMenu({ label, actions }: ActionMenuProps) {
   const menuRef = useRef<HTMLDivElement>(null);
   const menuId = useId();
 
-  const items = () => Array.from(menuRef.current?.querySelectorAll<HTMLButtonElement>("[role=menuitem]:not(:disabled)") ?? []);
+  const items = () => Array.from(menuRef.current?.querySelectorAll<HTMLButtonElement>('[role=menuitem]:not(:disabled)') ?? []);
 
   useEffect(() => {
     if (!open) return;
@@ -38,8 +38,8 @@ export function ActionMenu({ label, actions }: ActionMenuProps) {
     const pressed = (event: PointerEvent) => {
       if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
     };
-    document.addEventListener("pointerdown", pressed);
-    return () => document.removeEventListener("pointerdown", pressed);
+    document.addEventListener('pointerdown', pressed);
+    return () => document.removeEventListener('pointerdown', pressed);
   }, [open]);
 
   const close = () => {
@@ -48,18 +48,18 @@ export function ActionMenu({ label, actions }: ActionMenuProps) {
   };
 
   const onMenuKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key === "Escape") {
+    if (event.key === 'Escape') {
       event.preventDefault();
       event.stopPropagation();
       close();
-    } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+    } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
       const enabled = items();
       if (enabled.length === 0) return;
       const at = enabled.indexOf(document.activeElement as HTMLButtonElement);
-      const step = event.key === "ArrowDown" ? 1 : -1;
+      const step = event.key === 'ArrowDown' ? 1 : -1;
       enabled[(at + step + enabled.length) % enabled.length]?.focus();
-    } else if (event.key === "Tab") {
+    } else if (event.key === 'Tab') {
       setOpen(false);
     }
   };
@@ -76,7 +76,7 @@ export function ActionMenu({ label, actions }: ActionMenuProps) {
         aria-controls={open ? menuId : undefined}
         onClick={() => setOpen((was) => !was)}
         onKeyDown={(event) => {
-          if (event.key === "ArrowDown" && !open) {
+          if (event.key === 'ArrowDown' && !open) {
             event.preventDefault();
             setOpen(true);
           }
@@ -91,7 +91,7 @@ export function ActionMenu({ label, actions }: ActionMenuProps) {
               key={action.label}
               type="button"
               role="menuitem"
-              className={action.danger ? "action-menu-item action-menu-danger" : "action-menu-item"}
+              className={action.danger ? 'action-menu-item action-menu-danger' : 'action-menu-item'}
               disabled={action.disabled}
               onClick={() => {
                 close();

@@ -1,9 +1,9 @@
 // The confirmation asked before an action that cannot simply be undone.
-import { useState, type ReactNode } from "react";
+import { useState, type ReactNode } from 'react';
 
-import { Dialog } from "./Dialog";
-import { DangerIcon } from "./icons";
-import "./DangerDialog.css";
+import { Dialog } from './Dialog';
+import { DangerIcon } from './icons';
+import './DangerDialog.css';
 
 export interface DangerDialogProps {
   open: boolean;
@@ -29,16 +29,7 @@ export interface DangerDialogProps {
  * parent closes the dialog when the action succeeds; a rejected action ends
  * the pending state and is the parent's to report (through `error`).
  */
-export function DangerDialog({
-  open,
-  title,
-  description,
-  confirmLabel,
-  onConfirm,
-  onCancel,
-  pending = false,
-  error,
-}: DangerDialogProps) {
+export function DangerDialog({ open, title, description, confirmLabel, onConfirm, onCancel, pending = false, error }: DangerDialogProps) {
   const [running, setRunning] = useState(false);
   const busy = pending || running;
 
@@ -70,7 +61,7 @@ export function DangerDialog({
             取消
           </button>
           <button type="button" className="btn btn-danger" disabled={busy} onClick={() => void confirm()}>
-            {busy ? "处理中…" : confirmLabel}
+            {busy ? '处理中…' : confirmLabel}
           </button>
         </>
       }

@@ -1,9 +1,9 @@
 // The one modal dialog of the front end; every dialog is built on it.
-import { useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 
-import { focusableWithin, nextInCycle } from "./focus";
-import { CloseIcon } from "./icons";
-import "./Dialog.css";
+import { focusableWithin, nextInCycle } from './focus';
+import { CloseIcon } from './icons';
+import './Dialog.css';
 
 export interface DialogProps {
   open: boolean;
@@ -13,7 +13,7 @@ export interface DialogProps {
   onClose: () => void;
   /** The close button's accessible label. */
   closeLabel?: string;
-  role?: "dialog" | "alertdialog";
+  role?: 'dialog' | 'alertdialog';
   /** While true nothing closes the dialog and the close button is disabled. */
   busy?: boolean;
   /** A symbol before the heading. */
@@ -48,8 +48,8 @@ function outside(element: HTMLElement, event: { clientX: number; clientY: number
 function OpenDialog({
   title,
   onClose,
-  closeLabel = "关闭",
-  role = "dialog",
+  closeLabel = '关闭',
+  role = 'dialog',
   busy = false,
   icon,
   description,
@@ -80,14 +80,14 @@ function OpenDialog({
     };
     const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     if (!dialog.open) dialog.showModal();
-    dialog.addEventListener("cancel", cancel);
-    dialog.addEventListener("close", closed);
-    const first = dialog.querySelector<HTMLElement>("[data-autofocus]") ?? focusableWithin(dialog)[0] ?? dialog;
+    dialog.addEventListener('cancel', cancel);
+    dialog.addEventListener('close', closed);
+    const first = dialog.querySelector<HTMLElement>('[data-autofocus]') ?? focusableWithin(dialog)[0] ?? dialog;
     first.focus();
     return () => {
       // Our own close below is no close request.
-      dialog.removeEventListener("cancel", cancel);
-      dialog.removeEventListener("close", closed);
+      dialog.removeEventListener('cancel', cancel);
+      dialog.removeEventListener('close', closed);
       if (dialog.open) dialog.close();
       if (previous?.isConnected) previous.focus();
     };
@@ -102,10 +102,10 @@ function OpenDialog({
 
   const onKeyDown = (event: KeyboardEvent<HTMLDialogElement>) => {
     if (event.defaultPrevented) return;
-    if (event.key === "Escape") {
+    if (event.key === 'Escape') {
       event.preventDefault();
       if (!busy) onClose();
-    } else if (event.key === "Tab") {
+    } else if (event.key === 'Tab') {
       const dialog = event.currentTarget;
       event.preventDefault();
       (nextInCycle(focusableWithin(dialog), document.activeElement, event.shiftKey) ?? dialog).focus();
@@ -125,7 +125,7 @@ function OpenDialog({
   return (
     <dialog
       ref={ref}
-      className={className ? `dialog ${className}` : "dialog"}
+      className={className ? `dialog ${className}` : 'dialog'}
       role={role}
       aria-modal="true"
       aria-labelledby={titleId}

@@ -1,5 +1,5 @@
 // The screen shown while the workspace or a page's main record is read.
-import "./LoadingScreen.css";
+import './LoadingScreen.css';
 
 export interface LoadingScreenProps {
   /** The failure of the read; without it the screen says it is loading. */
@@ -16,7 +16,7 @@ export interface LoadingScreenProps {
  * when a retry is given, and the back button (label `backLabel`, by default
  * "返回账号列表").
  */
-export function LoadingScreen({ error, onRetry, onBack, backLabel = "返回账号列表" }: LoadingScreenProps) {
+export function LoadingScreen({ error, onRetry, onBack, backLabel = '返回账号列表' }: LoadingScreenProps) {
   if (!error) {
     return (
       <div className="loading-screen" role="status">

@@ -1,16 +1,16 @@
-import { useState } from "react";
-import { describe, expect, it, vi } from "vitest";
+import { useState } from 'react';
+import { describe, expect, it, vi } from 'vitest';
 
-import { Dialog } from "./Dialog";
-import { Select, type SelectOption } from "./Select";
-import { button, click, press, render, type } from "../testing/render";
+import { Dialog } from './Dialog';
+import { Select, type SelectOption } from './Select';
+import { button, click, press, render, type } from '../testing/render';
 
 const PLATFORMS: SelectOption[] = [
-  { value: "off", label: "停用平台", disabled: true },
-  { value: "tiktok", label: "TikTok", group: "短视频", description: "海外短视频" },
-  { value: "douyin", label: "抖音", group: "短视频" },
-  { value: "x", label: "X", group: "社交", description: "Formerly Twitter" },
-  { value: "gone", label: "已下线", group: "社交", disabled: true },
+  { value: 'off', label: '停用平台', disabled: true },
+  { value: 'tiktok', label: 'TikTok', group: '短视频', description: '海外短视频' },
+  { value: 'douyin', label: '抖音', group: '短视频' },
+  { value: 'x', label: 'X', group: '社交', description: 'Formerly Twitter' },
+  { value: 'gone', label: '已下线', group: '社交', disabled: true },
 ];
 
 function Controlled(props: {
@@ -29,7 +29,7 @@ function Controlled(props: {
       options={props.options ?? PLATFORMS}
       searchable={props.searchable}
       onSearchChange={props.onSearchChange}
-      action={props.onAction ? { label: "新建平台", onClick: props.onAction } : undefined}
+      action={props.onAction ? { label: '新建平台', onClick: props.onAction } : undefined}
       onChange={(next) => {
         props.onChange?.(next);
         setValue(next);
@@ -38,86 +38,86 @@ function Controlled(props: {
   );
 }
 
-const trigger = () => document.querySelector<HTMLButtonElement>(".select-trigger") as HTMLButtonElement;
-const menu = () => document.querySelector<HTMLElement>(".select-menu");
-const search = () => document.querySelector<HTMLInputElement>(".select-search-input") as HTMLInputElement;
-const focusedText = () => document.activeElement?.querySelector(".select-option-label")?.textContent;
+const trigger = () => document.querySelector<HTMLButtonElement>('.select-trigger') as HTMLButtonElement;
+const menu = () => document.querySelector<HTMLElement>('.select-menu');
+const search = () => document.querySelector<HTMLInputElement>('.select-search-input') as HTMLInputElement;
+const focusedText = () => document.activeElement?.querySelector('.select-option-label')?.textContent;
 const listed = () =>
-  Array.from(document.querySelectorAll(".select-group, .select-option-label, .select-empty")).map((node) =>
-    node.classList.contains("select-group") ? `# ${node.textContent}` : node.textContent,
+  Array.from(document.querySelectorAll('.select-group, .select-option-label, .select-empty')).map((node) =>
+    node.classList.contains('select-group') ? `# ${node.textContent}` : node.textContent,
   );
 
-describe("select", () => {
+describe('select', () => {
   it.each([
-    { value: "douyin", shown: "抖音", title: "抖音" },
-    { value: "unknown", shown: "请选择", title: null },
-    { value: undefined, shown: "请选择", title: null },
-  ])("value $value shows $shown", ({ value, shown, title }) => {
+    { value: 'douyin', shown: '抖音', title: '抖音' },
+    { value: 'unknown', shown: '请选择', title: null },
+    { value: undefined, shown: '请选择', title: null },
+  ])('value $value shows $shown', ({ value, shown, title }) => {
     render(<Controlled initial={value} />);
     expect(trigger().textContent).toBe(shown);
-    expect(trigger().getAttribute("title")).toBe(title);
+    expect(trigger().getAttribute('title')).toBe(title);
   });
 
-  it("moves through enabled options with the arrows, wrapping, and chooses with Enter", () => {
+  it('moves through enabled options with the arrows, wrapping, and chooses with Enter', () => {
     const onChange = vi.fn();
     render(<Controlled initial="x" onChange={onChange} />);
     trigger().focus();
-    const focused = ["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowUp", "ArrowUp"].map((key) => {
+    const focused = ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowUp', 'ArrowUp'].map((key) => {
       press(key);
       return focusedText();
     });
-    expect(focused).toEqual(["TikTok", "抖音", "X", "TikTok", "X", "抖音"]);
-    expect(listed()).toEqual(["停用平台", "# 短视频", "TikTok", "抖音", "# 社交", "X", "已下线"]);
-    press("Enter");
-    expect(onChange).toHaveBeenCalledWith("douyin");
+    expect(focused).toEqual(['TikTok', '抖音', 'X', 'TikTok', 'X', '抖音']);
+    expect(listed()).toEqual(['停用平台', '# 短视频', 'TikTok', '抖音', '# 社交', 'X', '已下线']);
+    press('Enter');
+    expect(onChange).toHaveBeenCalledWith('douyin');
     expect(menu()).toBeNull();
     expect(document.activeElement).toBe(trigger());
-    press("ArrowUp");
-    expect(focusedText()).toBe("X");
-    press("Escape");
+    press('ArrowUp');
+    expect(focusedText()).toBe('X');
+    press('Escape');
     expect(menu()).toBeNull();
     expect(document.activeElement).toBe(trigger());
   });
 
-  it("searches label, value, group and description; the action gets the trimmed search", () => {
+  it('searches label, value, group and description; the action gets the trimmed search', () => {
     const onSearchChange = vi.fn();
     const onAction = vi.fn();
     render(<Controlled searchable onSearchChange={onSearchChange} onAction={onAction} />);
     click(trigger());
     expect(document.activeElement).toBe(search());
-    expect(search().placeholder).toBe("搜索选项");
+    expect(search().placeholder).toBe('搜索选项');
     const found: Record<string, unknown> = {};
-    for (const text of ["twitter", "社交", "tiktok", "微博", ""]) {
+    for (const text of ['twitter', '社交', 'tiktok', '微博', '']) {
       type(search(), text);
       found[text] = listed();
     }
     expect(found).toEqual({
-      twitter: ["# 社交", "X"],
-      社交: ["# 社交", "X", "已下线"],
-      tiktok: ["# 短视频", "TikTok"],
-      微博: ["没有匹配的选项"],
-      "": ["停用平台", "# 短视频", "TikTok", "抖音", "# 社交", "X", "已下线"],
+      twitter: ['# 社交', 'X'],
+      社交: ['# 社交', 'X', '已下线'],
+      tiktok: ['# 短视频', 'TikTok'],
+      微博: ['没有匹配的选项'],
+      '': ['停用平台', '# 短视频', 'TikTok', '抖音', '# 社交', 'X', '已下线'],
     });
-    type(search(), "短视");
-    press("ArrowDown");
-    expect(focusedText()).toBe("TikTok");
-    type(search(), "  新平台 ");
-    click(button("新建平台"));
-    expect(onAction).toHaveBeenCalledWith("新平台");
+    type(search(), '短视');
+    press('ArrowDown');
+    expect(focusedText()).toBe('TikTok');
+    type(search(), '  新平台 ');
+    click(button('新建平台'));
+    expect(onAction).toHaveBeenCalledWith('新平台');
     expect(menu()).toBeNull();
     expect(document.activeElement).toBe(trigger());
-    expect(onSearchChange).toHaveBeenLastCalledWith("");
+    expect(onSearchChange).toHaveBeenLastCalledWith('');
     click(trigger());
-    expect(search().value).toBe("");
+    expect(search().value).toBe('');
   });
 
-  it("says so when there is nothing to choose", () => {
+  it('says so when there is nothing to choose', () => {
     render(<Controlled options={[]} />);
     click(trigger());
-    expect(listed()).toEqual(["暂无可选项"]);
+    expect(listed()).toEqual(['暂无可选项']);
   });
 
-  it("opens inside the enclosing dialog, closes on a press outside, and its Escape leaves the dialog open", () => {
+  it('opens inside the enclosing dialog, closes on a press outside, and its Escape leaves the dialog open', () => {
     const onClose = vi.fn();
     render(
       <>
@@ -127,17 +127,17 @@ describe("select", () => {
         </Dialog>
       </>,
     );
-    const dialog = document.querySelector("dialog") as HTMLDialogElement;
+    const dialog = document.querySelector('dialog') as HTMLDialogElement;
     click(trigger());
     expect(dialog.contains(menu())).toBe(true);
-    click(document.querySelector(".select-option") as HTMLElement);
+    click(document.querySelector('.select-option') as HTMLElement);
     expect(menu()).not.toBeNull();
-    click(document.getElementById("outside") as HTMLElement);
+    click(document.getElementById('outside') as HTMLElement);
     expect(menu()).toBeNull();
 
     trigger().focus();
-    press("ArrowDown");
-    press("Escape");
+    press('ArrowDown');
+    press('Escape');
     expect(menu()).toBeNull();
     expect(onClose).not.toHaveBeenCalled();
     expect(dialog.open).toBe(true);

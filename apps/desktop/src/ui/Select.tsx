@@ -10,12 +10,12 @@ import {
   type CSSProperties,
   type KeyboardEvent,
   type ReactNode,
-} from "react";
-import { createPortal } from "react-dom";
+} from 'react';
+import { createPortal } from 'react-dom';
 
-import { CheckIcon, ChevronDownIcon, PlusIcon, SearchIcon } from "./icons";
-import { filterOptions, nextEnabled, placeMenu, type MenuPlacement } from "./selectModel";
-import "./Select.css";
+import { CheckIcon, ChevronDownIcon, PlusIcon, SearchIcon } from './icons';
+import { filterOptions, nextEnabled, placeMenu, type MenuPlacement } from './selectModel';
+import './Select.css';
 
 export interface SelectOption<V extends string | number = string> {
   value: V;
@@ -51,11 +51,11 @@ export interface SelectProps<V extends string | number = string> {
   action?: SelectAction;
 }
 
-type FocusTarget = "search" | "first" | "last" | "trigger" | null;
+type FocusTarget = 'search' | 'first' | 'last' | 'trigger' | null;
 
 function placementStyle(placement: MenuPlacement): CSSProperties {
   return {
-    position: "fixed",
+    position: 'fixed',
     top: placement.top,
     bottom: placement.bottom,
     left: placement.left,
@@ -84,16 +84,16 @@ export function Select<V extends string | number = string>({
   value,
   options,
   onChange,
-  placeholder = "请选择",
+  placeholder = '请选择',
   disabled = false,
   compact = false,
   searchable = false,
-  searchPlaceholder = "搜索选项",
+  searchPlaceholder = '搜索选项',
   onSearchChange,
   action,
 }: SelectProps<V>) {
   const [open, setOpen] = useState(false);
-  const [search, setSearch] = useState("");
+  const [search, setSearch] = useState('');
   const [placement, setPlacement] = useState<MenuPlacement | null>(null);
   const [focusTarget, setFocusTarget] = useState<FocusTarget>(null);
   const rootRef = useRef<HTMLDivElement>(null);
@@ -119,8 +119,8 @@ export function Select<V extends string | number = string>({
     (returnFocus: boolean) => {
       setOpen(false);
       setPlacement(null);
-      if (search !== "") changeSearch("");
-      if (returnFocus) setFocusTarget("trigger");
+      if (search !== '') changeSearch('');
+      if (returnFocus) setFocusTarget('trigger');
     },
     [search, changeSearch],
   );
@@ -128,7 +128,7 @@ export function Select<V extends string | number = string>({
   const openMenu = (focus: FocusTarget) => {
     if (disabled) return;
     setOpen(true);
-    setFocusTarget(searchable ? "search" : focus);
+    setFocusTarget(searchable ? 'search' : focus);
   };
 
   // Position: computed before paint, again on every resize and scroll.
@@ -147,15 +147,15 @@ export function Select<V extends string | number = string>({
       );
     };
     place();
-    window.addEventListener("resize", place);
-    window.addEventListener("scroll", place, true);
-    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(place);
+    window.addEventListener('resize', place);
+    window.addEventListener('scroll', place, true);
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(place);
     observer?.observe(trigger);
-    const dialog = trigger.closest("dialog");
+    const dialog = trigger.closest('dialog');
     if (dialog) observer?.observe(dialog);
     return () => {
-      window.removeEventListener("resize", place);
-      window.removeEventListener("scroll", place, true);
+      window.removeEventListener('resize', place);
+      window.removeEventListener('scroll', place, true);
       observer?.disconnect();
     };
   }, [open, searchable]);
@@ -168,22 +168,21 @@ export function Select<V extends string | number = string>({
       if (rootRef.current?.contains(target) || menuRef.current?.contains(target)) return;
       close(false);
     };
-    document.addEventListener("pointerdown", onPress, true);
-    return () => document.removeEventListener("pointerdown", onPress, true);
+    document.addEventListener('pointerdown', onPress, true);
+    return () => document.removeEventListener('pointerdown', onPress, true);
   }, [open, close]);
 
-  const optionElement = (index: number) =>
-    menuRef.current?.querySelector<HTMLElement>(`[data-option-index="${index}"]`) ?? null;
+  const optionElement = (index: number) => menuRef.current?.querySelector<HTMLElement>(`[data-option-index="${index}"]`) ?? null;
 
   // Moves the focus once the menu (or the closed trigger) has rendered.
   useEffect(() => {
     if (!focusTarget) return;
-    if (focusTarget === "trigger") triggerRef.current?.focus();
-    else if (focusTarget === "search") {
+    if (focusTarget === 'trigger') triggerRef.current?.focus();
+    else if (focusTarget === 'search') {
       if (!searchRef.current) return;
       searchRef.current.focus();
     } else if (placement) {
-      const index = focusTarget === "first" ? nextEnabled(shown, -1, 1) : nextEnabled(shown, shown.length, -1);
+      const index = focusTarget === 'first' ? nextEnabled(shown, -1, 1) : nextEnabled(shown, shown.length, -1);
       if (index >= 0) optionElement(index)?.focus();
     } else return;
     setFocusTarget(null);
@@ -203,22 +202,22 @@ export function Select<V extends string | number = string>({
   };
 
   const onTriggerKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
-    if (event.key === "Escape" && open) {
+    if (event.key === 'Escape' && open) {
       event.preventDefault();
       event.stopPropagation();
       close(false);
-    } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+    } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
-      openMenu(event.key === "ArrowDown" ? "first" : "last");
+      openMenu(event.key === 'ArrowDown' ? 'first' : 'last');
     }
   };
 
   const onSearchKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === "Escape") {
+    if (event.key === 'Escape') {
       event.preventDefault();
       event.stopPropagation();
       close(true);
-    } else if (event.key === "ArrowDown") {
+    } else if (event.key === 'ArrowDown') {
       event.preventDefault();
       const index = nextEnabled(shown, -1, 1);
       if (index >= 0) optionElement(index)?.focus();
@@ -226,31 +225,27 @@ export function Select<V extends string | number = string>({
   };
 
   const onOptionKeyDown = (event: KeyboardEvent<HTMLElement>, index: number) => {
-    if (event.key === "Escape") {
+    if (event.key === 'Escape') {
       event.preventDefault();
       event.stopPropagation();
       close(true);
-    } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+    } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
-      const next = nextEnabled(shown, index, event.key === "ArrowDown" ? 1 : -1);
+      const next = nextEnabled(shown, index, event.key === 'ArrowDown' ? 1 : -1);
       if (next >= 0) optionElement(next)?.focus();
-    } else if (event.key === "Enter" || event.key === " ") {
+    } else if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
       choose(shown[index]);
     }
   };
 
-  const container = open ? (triggerRef.current?.closest("dialog") ?? document.body) : null;
-  const empty = searchable && search.trim() !== "" ? "没有匹配的选项" : "暂无可选项";
+  const container = open ? (triggerRef.current?.closest('dialog') ?? document.body) : null;
+  const empty = searchable && search.trim() !== '' ? '没有匹配的选项' : '暂无可选项';
 
   const menu =
     open && placement && container
       ? createPortal(
-          <div
-            ref={menuRef}
-            className={placement.upward ? "select-menu select-menu-up" : "select-menu"}
-            style={placementStyle(placement)}
-          >
+          <div ref={menuRef} className={placement.upward ? 'select-menu select-menu-up' : 'select-menu'} style={placementStyle(placement)}>
             {searchable ? (
               <div className="select-search">
                 <SearchIcon />
@@ -298,9 +293,7 @@ export function Select<V extends string | number = string>({
                       {option.icon ? <span className="select-icon">{option.icon}</span> : null}
                       <span className="select-option-text">
                         <span className="select-option-label">{option.label}</span>
-                        {option.description ? (
-                          <span className="select-option-description">{option.description}</span>
-                        ) : null}
+                        {option.description ? <span className="select-option-description">{option.description}</span> : null}
                       </span>
                       {isSelected ? <CheckIcon className="select-check" /> : null}
                     </li>
@@ -323,7 +316,7 @@ export function Select<V extends string | number = string>({
     <button
       ref={triggerRef}
       type="button"
-      className={compact ? "select-trigger select-compact" : "select-trigger"}
+      className={compact ? 'select-trigger select-compact' : 'select-trigger'}
       aria-haspopup="listbox"
       aria-expanded={open}
       aria-controls={open ? listId : undefined}
@@ -336,7 +329,7 @@ export function Select<V extends string | number = string>({
       onKeyDown={onTriggerKeyDown}
     >
       {selected?.icon ? <span className="select-icon">{selected.icon}</span> : null}
-      <span id={valueId} className={selected ? "select-value" : "select-value select-placeholder"}>
+      <span id={valueId} className={selected ? 'select-value' : 'select-value select-placeholder'}>
         {selected ? selected.label : placeholder}
       </span>
       <ChevronDownIcon className="select-chevron" />
@@ -344,7 +337,7 @@ export function Select<V extends string | number = string>({
   );
 
   return (
-    <div className={label ? "field select select-labelled" : "select"} ref={rootRef}>
+    <div className={label ? 'field select select-labelled' : 'select'} ref={rootRef}>
       {label ? (
         <span id={labelId} className="field-label">
           {label}

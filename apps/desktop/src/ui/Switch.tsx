@@ -1,5 +1,5 @@
 // An on/off switch: a checkbox with the switch role, drawn as a track and knob.
-import "./Switch.css";
+import './Switch.css';
 
 export interface SwitchProps {
   /** The accessible name. */

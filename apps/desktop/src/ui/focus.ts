@@ -1,11 +1,11 @@
 // Which elements of a container the keyboard can reach, in document order.
 
-const CANDIDATES = "button, input, select, textarea, a[href], [tabindex]";
+const CANDIDATES = 'button, input, select, textarea, a[href], [tabindex]';
 
 function reachable(element: HTMLElement, container: HTMLElement): boolean {
   if (element.tabIndex < 0) return false;
   if ((element as HTMLButtonElement).disabled) return false;
-  if (element instanceof HTMLInputElement && element.type === "hidden") return false;
+  if (element instanceof HTMLInputElement && element.type === 'hidden') return false;
   for (let node: HTMLElement | null = element; node && node !== container; node = node.parentElement) {
     if (node.hidden || node.inert) return false;
   }
@@ -14,9 +14,7 @@ function reachable(element: HTMLElement, container: HTMLElement): boolean {
 
 /** The enabled, reachable controls inside the container, in tab order of the document. */
 export function focusableWithin(container: HTMLElement): HTMLElement[] {
-  return Array.from(container.querySelectorAll<HTMLElement>(CANDIDATES)).filter((element) =>
-    reachable(element, container),
-  );
+  return Array.from(container.querySelectorAll<HTMLElement>(CANDIDATES)).filter((element) => reachable(element, container));
 }
 
 /**
@@ -24,11 +22,7 @@ export function focusableWithin(container: HTMLElement): HTMLElement[] {
  * one with Shift), wrapping at both ends; from outside the list the first
  * (the last with Shift). Undefined when the container has none.
  */
-export function nextInCycle(
-  controls: readonly HTMLElement[],
-  current: Element | null,
-  backwards: boolean,
-): HTMLElement | undefined {
+export function nextInCycle(controls: readonly HTMLElement[], current: Element | null, backwards: boolean): HTMLElement | undefined {
   if (controls.length === 0) return undefined;
   const index = current ? controls.indexOf(current as HTMLElement) : -1;
   const last = controls.length - 1;

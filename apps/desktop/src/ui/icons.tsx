@@ -1,6 +1,6 @@
 // Small line icons shared by the controls. Decorative: each is hidden from
 // assistive technology, the control around it carries the name.
-import type { SVGProps } from "react";
+import type { SVGProps } from 'react';
 
 type IconProps = SVGProps<SVGSVGElement>;
 

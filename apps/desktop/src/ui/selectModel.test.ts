@@ -1,94 +1,94 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it } from 'vitest';
 
-import { filterOptions, nextEnabled, placeMenu } from "./selectModel";
+import { filterOptions, nextEnabled, placeMenu } from './selectModel';
 
 const window = { width: 1200, height: 800 };
 
-describe("menu placement", () => {
+describe('menu placement', () => {
   it.each([
     {
-      case: "plenty of room below",
+      case: 'plenty of room below',
       trigger: { top: 100, bottom: 136, left: 300, width: 200 },
       searchable: false,
       placement: { upward: false, top: 141, left: 300, width: 200, maxHeight: 240 },
     },
     {
-      case: "searchable: at least 250 wide, up to 320 high",
+      case: 'searchable: at least 250 wide, up to 320 high',
       trigger: { top: 100, bottom: 136, left: 300, width: 200 },
       searchable: true,
       placement: { upward: false, top: 141, left: 300, width: 250, maxHeight: 320 },
     },
     {
-      case: "near the bottom: upwards, 5 above the trigger",
+      case: 'near the bottom: upwards, 5 above the trigger',
       trigger: { top: 700, bottom: 736, left: 300, width: 200 },
       searchable: false,
       placement: { upward: true, bottom: 105, left: 300, width: 200, maxHeight: 240 },
     },
     {
-      case: "room below under 240 but more than above: stays below, clipped to its room",
+      case: 'room below under 240 but more than above: stays below, clipped to its room',
       trigger: { top: 150, bottom: 600, left: 300, width: 200 },
       searchable: false,
       placement: { upward: false, top: 605, left: 300, width: 200, maxHeight: 188 },
     },
     {
-      case: "room below under 240 and less than above: upwards, clipped to the room",
+      case: 'room below under 240 and less than above: upwards, clipped to the room',
       trigger: { top: 300, bottom: 600, left: 300, width: 200 },
       searchable: true,
       placement: { upward: true, bottom: 505, left: 300, width: 250, maxHeight: 288 },
     },
     {
-      case: "squeezed: never under 80 high",
+      case: 'squeezed: never under 80 high',
       trigger: { top: 40, bottom: 760, left: 300, width: 200 },
       searchable: false,
       placement: { upward: false, top: 765, left: 300, width: 200, maxHeight: 80 },
     },
     {
-      case: "at the right edge: kept 12 inside",
+      case: 'at the right edge: kept 12 inside',
       trigger: { top: 100, bottom: 136, left: 1100, width: 90 },
       searchable: true,
       placement: { upward: false, top: 141, left: 938, width: 250, maxHeight: 320 },
     },
     {
-      case: "left of the window: kept 12 inside",
+      case: 'left of the window: kept 12 inside',
       trigger: { top: 100, bottom: 136, left: -40, width: 200 },
       searchable: false,
       placement: { upward: false, top: 141, left: 12, width: 200, maxHeight: 240 },
     },
     {
-      case: "wider than the window: the window less 24",
+      case: 'wider than the window: the window less 24',
       trigger: { top: 100, bottom: 136, left: 0, width: 1500 },
       searchable: false,
       placement: { upward: false, top: 141, left: 12, width: 1176, maxHeight: 240 },
     },
-  ])("$case", ({ trigger, searchable, placement }) => {
+  ])('$case', ({ trigger, searchable, placement }) => {
     expect(placeMenu(trigger, window, searchable)).toEqual(placement);
   });
 });
 
 const options = [
-  { value: "tiktok", label: "TikTok", group: "短视频", description: "海外短视频" },
-  { value: "douyin", label: "抖音", group: "短视频" },
-  { value: "x", label: "X", group: "社交", description: "Formerly Twitter" },
-  { value: 42, label: "数字值" },
+  { value: 'tiktok', label: 'TikTok', group: '短视频', description: '海外短视频' },
+  { value: 'douyin', label: '抖音', group: '短视频' },
+  { value: 'x', label: 'X', group: '社交', description: 'Formerly Twitter' },
+  { value: 42, label: '数字值' },
 ];
 
-describe("search", () => {
+describe('search', () => {
   it.each([
-    { search: "", found: ["tiktok", "douyin", "x", 42] },
-    { search: "   ", found: ["tiktok", "douyin", "x", 42] },
-    { search: " tik ", found: ["tiktok"] },
-    { search: "TWITTER", found: ["x"] },
-    { search: "社交", found: ["x"] },
-    { search: "短视频", found: ["tiktok", "douyin"] },
-    { search: "42", found: [42] },
-    { search: "tiktok 短视频", found: ["tiktok"] },
-    { search: "微博", found: [] },
+    { search: '', found: ['tiktok', 'douyin', 'x', 42] },
+    { search: '   ', found: ['tiktok', 'douyin', 'x', 42] },
+    { search: ' tik ', found: ['tiktok'] },
+    { search: 'TWITTER', found: ['x'] },
+    { search: '社交', found: ['x'] },
+    { search: '短视频', found: ['tiktok', 'douyin'] },
+    { search: '42', found: [42] },
+    { search: 'tiktok 短视频', found: ['tiktok'] },
+    { search: '微博', found: [] },
   ])("'$search' finds $found", ({ search, found }) => {
     expect(filterOptions(options, search).map((option) => option.value)).toEqual(found);
   });
 });
 
-describe("arrow keys", () => {
+describe('arrow keys', () => {
   const list = [{ disabled: true }, {}, { disabled: true }, {}, { disabled: true }];
   it.each([
     { from: -1, step: 1 as const, to: 1 },
@@ -96,11 +96,11 @@ describe("arrow keys", () => {
     { from: 3, step: 1 as const, to: 1 },
     { from: 5, step: -1 as const, to: 3 },
     { from: 1, step: -1 as const, to: 3 },
-  ])("from $from by $step reaches $to", ({ from, step, to }) => {
+  ])('from $from by $step reaches $to', ({ from, step, to }) => {
     expect(nextEnabled(list, from, step)).toBe(to);
   });
 
-  it("finds nothing when every option is disabled", () => {
+  it('finds nothing when every option is disabled', () => {
     expect(nextEnabled([{ disabled: true }, { disabled: true }], -1, 1)).toBe(-1);
     expect(nextEnabled([], -1, 1)).toBe(-1);
   });

@@ -61,10 +61,7 @@ export function filterOptions<T extends SearchableOption>(options: readonly T[],
   const needle = search.trim().toLowerCase();
   if (!needle) return [...options];
   return options.filter((option) =>
-    [option.label, String(option.value), option.group ?? "", option.description ?? ""]
-      .join(" ")
-      .toLowerCase()
-      .includes(needle),
+    [option.label, String(option.value), option.group ?? '', option.description ?? ''].join(' ').toLowerCase().includes(needle),
   );
 }
 

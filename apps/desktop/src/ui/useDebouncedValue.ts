@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useState } from 'react';
 
 /** `value` once it has stayed the same for `delayMs`. */
 export function useDebouncedValue<T>(value: T, delayMs: number): T {

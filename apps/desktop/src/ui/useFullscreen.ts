@@ -1,9 +1,9 @@
 // Full screen for a view: the window's own full-screen mode in the desktop
 // (the window layer's call), the document's on the web. Escape leaves it, and
 // so does leaving the view.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { isDesktopFlag, setFullscreen } from "../foundation/desktop";
+import { isDesktopFlag, setFullscreen } from '../foundation/desktop';
 
 export interface Fullscreen {
   on: boolean;
@@ -26,7 +26,7 @@ export function useFullscreen(): Fullscreen {
       setError(null);
     } catch (cause) {
       const text = cause instanceof Error ? cause.message : String(cause);
-      setError(`${value ? "进入系统全屏失败" : "退出系统全屏失败"}：${text}`);
+      setError(`${value ? '进入系统全屏失败' : '退出系统全屏失败'}：${text}`);
       if (!value) {
         onRef.current = false;
         setOn(false);
@@ -36,7 +36,7 @@ export function useFullscreen(): Fullscreen {
   useEffect(() => {
     if (!on) return undefined;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") void change(false);
+      if (event.key === 'Escape') void change(false);
     };
     const onDocument = () => {
       if (!isDesktopFlag() && !document.fullscreenElement) {
@@ -50,15 +50,15 @@ export function useFullscreen(): Fullscreen {
         setOn(false);
       }
     };
-    document.body.style.overflow = "hidden";
-    window.addEventListener("keydown", onKey);
-    document.addEventListener("fullscreenchange", onDocument);
-    window.addEventListener("resize", onResize);
+    document.body.style.overflow = 'hidden';
+    window.addEventListener('keydown', onKey);
+    document.addEventListener('fullscreenchange', onDocument);
+    window.addEventListener('resize', onResize);
     return () => {
-      document.body.style.overflow = "";
-      window.removeEventListener("keydown", onKey);
-      document.removeEventListener("fullscreenchange", onDocument);
-      window.removeEventListener("resize", onResize);
+      document.body.style.overflow = '';
+      window.removeEventListener('keydown', onKey);
+      document.removeEventListener('fullscreenchange', onDocument);
+      window.removeEventListener('resize', onResize);
     };
   }, [on, change]);
   useEffect(

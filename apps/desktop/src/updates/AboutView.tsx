@@ -1,34 +1,34 @@
 // "关于 Ostrelin": the installed version, the update check, the offered
 // release with its actions, the automatic download switch and the release
 // history. Shown on "/about" and, signed out, from the sign-in page.
-import { useState } from "react";
+import { useState } from 'react';
 
-import appIcon from "../assets/ostrelin-app-icon.svg";
-import { Dialog } from "../ui/Dialog";
-import { Switch } from "../ui/Switch";
-import { historyPlatform, isSupportedPlatform } from "./platform";
-import { ReleaseHistory } from "./ReleaseHistory";
-import { megabytes, progressPercent } from "./sizes";
-import { offeredRelease } from "./updateRecords";
-import { useUpdates } from "./UpdateProvider";
-import { minimumSystemText, notesText, phaseText } from "./viewTexts";
-import "../ui/Card.css";
-import "./updates.css";
+import appIcon from '../assets/ostrelin-app-icon.svg';
+import { Dialog } from '../ui/Dialog';
+import { Switch } from '../ui/Switch';
+import { historyPlatform, isSupportedPlatform } from './platform';
+import { ReleaseHistory } from './ReleaseHistory';
+import { megabytes, progressPercent } from './sizes';
+import { offeredRelease } from './updateRecords';
+import { useUpdates } from './UpdateProvider';
+import { minimumSystemText, notesText, phaseText } from './viewTexts';
+import '../ui/Card.css';
+import './updates.css';
 
-const CHECKED_AT = new Intl.DateTimeFormat("zh-CN", { dateStyle: "medium", timeStyle: "short" });
+const CHECKED_AT = new Intl.DateTimeFormat('zh-CN', { dateStyle: 'medium', timeStyle: 'short' });
 
 export function AboutView({ onBack }: { onBack?: () => void }) {
   const { state, controller } = useUpdates();
   const [confirming, setConfirming] = useState(false);
   const { info, result, phase, error, progress } = state;
-  const working = phase === "checking" || phase === "downloading" || phase === "installing";
+  const working = phase === 'checking' || phase === 'downloading' || phase === 'installing';
   const checkUnavailable = !state.desktop || (info !== null && !isSupportedPlatform(info.platform));
   const status = phaseText(phase, error, result);
   const release = result?.release ?? null;
   const offered = offeredRelease(result);
-  const important = result?.reminderLevel === "important";
-  const installable = phase === "ready" || phase === "installing";
-  const selfUpdate = result?.status === "available" && info?.autoUpdateSupported === true;
+  const important = result?.reminderLevel === 'important';
+  const installable = phase === 'ready' || phase === 'installing';
+  const selfUpdate = result?.status === 'available' && info?.autoUpdateSupported === true;
   const percent = progressPercent(progress);
 
   return (
@@ -50,16 +50,16 @@ export function AboutView({ onBack }: { onBack?: () => void }) {
           <img src={appIcon} alt="" className="about-app-icon" />
           <div className="about-app-name">
             <strong>Ostrelin</strong>
-            <span>版本 {info?.version ?? "…"}</span>
+            <span>版本 {info?.version ?? '…'}</span>
           </div>
           <button
             type="button"
             className="btn"
             disabled={working || info === null || checkUnavailable}
-            title={checkUnavailable ? "请在桌面客户端中检查更新" : undefined}
+            title={checkUnavailable ? '请在桌面客户端中检查更新' : undefined}
             onClick={() => void controller.check(true)}
           >
-            {phase === "checking" ? "正在检查…" : "检查更新"}
+            {phase === 'checking' ? '正在检查…' : '检查更新'}
           </button>
         </div>
 
@@ -67,16 +67,10 @@ export function AboutView({ onBack }: { onBack?: () => void }) {
           <div className="about-status">
             <span role="status">
               {status ??
-                (state.lastCheckedAt !== null
-                  ? `最近检查：${CHECKED_AT.format(new Date(state.lastCheckedAt))}`
-                  : "安装更新前会再次确认")}
+                (state.lastCheckedAt !== null ? `最近检查：${CHECKED_AT.format(new Date(state.lastCheckedAt))}` : '安装更新前会再次确认')}
             </span>
             {info?.autoUpdateSupported ? (
-              <Switch
-                label="自动下载更新"
-                checked={state.autoDownload}
-                onChange={(on) => controller.setAutoDownload(on)}
-              >
+              <Switch label="自动下载更新" checked={state.autoDownload} onChange={(on) => controller.setAutoDownload(on)}>
                 自动下载更新
               </Switch>
             ) : null}
@@ -97,18 +91,16 @@ export function AboutView({ onBack }: { onBack?: () => void }) {
             </p>
             <p className="release-notes">{notesText(release.releaseNotes)}</p>
             {release.minOsVersion ? (
-              <p className="about-release-meta">{minimumSystemText(info?.platform ?? "", release.minOsVersion)}</p>
+              <p className="about-release-meta">{minimumSystemText(info?.platform ?? '', release.minOsVersion)}</p>
             ) : null}
-            {(release.updaterSize ?? 0) > 0 ? (
-              <p className="about-release-meta">下载大小 {megabytes(release.updaterSize ?? 0)}</p>
-            ) : null}
-            {phase === "downloading" ? (
+            {(release.updaterSize ?? 0) > 0 ? <p className="about-release-meta">下载大小 {megabytes(release.updaterSize ?? 0)}</p> : null}
+            {phase === 'downloading' ? (
               <div className="about-progress">
                 <p className="about-release-meta">
                   {megabytes(progress.downloaded)}
-                  {progress.total > 0 ? ` / ${megabytes(progress.total)}` : ""}
-                  {" · "}
-                  {percent === null ? "下载中" : `${percent}%`}
+                  {progress.total > 0 ? ` / ${megabytes(progress.total)}` : ''}
+                  {' · '}
+                  {percent === null ? '下载中' : `${percent}%`}
                 </p>
                 <progress aria-label="更新下载进度" max={100} value={percent ?? undefined} />
               </div>
@@ -120,17 +112,17 @@ export function AboutView({ onBack }: { onBack?: () => void }) {
           <div className="about-actions">
             {installable ? (
               <button type="button" className="btn btn-primary" disabled={working} onClick={() => setConfirming(true)}>
-                {phase === "installing" ? "正在安装…" : "安装并重启"}
+                {phase === 'installing' ? '正在安装…' : '安装并重启'}
               </button>
             ) : (
               <button type="button" className="btn btn-primary" disabled={working} onClick={() => void controller.download()}>
-                {phase === "downloading" ? "正在下载…" : selfUpdate ? "下载更新" : "下载安装包"}
+                {phase === 'downloading' ? '正在下载…' : selfUpdate ? '下载更新' : '下载安装包'}
               </button>
             )}
             <button type="button" className="btn" disabled={working} onClick={() => controller.dismiss(false)}>
               稍后提醒
             </button>
-            {result?.reminderLevel !== "important" ? (
+            {result?.reminderLevel !== 'important' ? (
               <button type="button" className="btn btn-ghost" disabled={working} onClick={() => controller.dismiss(true)}>
                 跳过此版本
               </button>

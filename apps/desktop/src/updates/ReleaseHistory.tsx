@@ -1,15 +1,15 @@
 // "版本历史": the platform's releases, newest first, in pages of 20.
-import { useQuery } from "@tanstack/react-query";
-import { useState } from "react";
+import { useQuery } from '@tanstack/react-query';
+import { useState } from 'react';
 
-import { failureText } from "../foundation/failureText";
-import { HISTORY_PAGE_SIZE, releaseHistory } from "./releaseService";
-import type { HistoryRelease } from "./updateRecords";
-import { notesText } from "./viewTexts";
-import "../ui/Card.css";
+import { failureText } from '../foundation/failureText';
+import { HISTORY_PAGE_SIZE, releaseHistory } from './releaseService';
+import type { HistoryRelease } from './updateRecords';
+import { notesText } from './viewTexts';
+import '../ui/Card.css';
 
-const HISTORY_FAILED = "版本服务请求失败，请重试";
-const PUBLISHED = new Intl.DateTimeFormat("zh-CN", { year: "numeric", month: "long", day: "numeric" });
+const HISTORY_FAILED = '版本服务请求失败，请重试';
+const PUBLISHED = new Intl.DateTimeFormat('zh-CN', { year: 'numeric', month: 'long', day: 'numeric' });
 
 function publishedText(value: string | null | undefined): string | null {
   if (!value) return null;
@@ -20,7 +20,7 @@ function publishedText(value: string | null | undefined): string | null {
 export function ReleaseHistory({ platform, installedVersion }: { platform: string; installedVersion: string | null }) {
   const [offset, setOffset] = useState(0);
   const query = useQuery({
-    queryKey: ["desktop-releases", platform, offset],
+    queryKey: ['desktop-releases', platform, offset],
     queryFn: () => releaseHistory(platform, offset),
   });
   const items = query.data?.items ?? [];
@@ -70,12 +70,7 @@ export function ReleaseHistory({ platform, installedVersion }: { platform: strin
             上一页
           </button>
           <span>第 {offset / HISTORY_PAGE_SIZE + 1} 页</span>
-          <button
-            type="button"
-            className="btn btn-sm"
-            disabled={!hasMore}
-            onClick={() => setOffset(offset + HISTORY_PAGE_SIZE)}
-          >
+          <button type="button" className="btn btn-sm" disabled={!hasMore} onClick={() => setOffset(offset + HISTORY_PAGE_SIZE)}>
             下一页
           </button>
         </nav>
@@ -85,10 +80,10 @@ export function ReleaseHistory({ platform, installedVersion }: { platform: strin
 }
 
 function HistoryEntry({ release, open, installed }: { release: HistoryRelease; open: boolean; installed: boolean }) {
-  const withdrawn = release.status === "withdrawn";
+  const withdrawn = release.status === 'withdrawn';
   const published = publishedText(release.publishedAt);
   return (
-    <li className={withdrawn ? "release-entry is-withdrawn" : "release-entry"}>
+    <li className={withdrawn ? 'release-entry is-withdrawn' : 'release-entry'}>
       <details open={open}>
         <summary>
           <span className="release-entry-title">{`v${release.version} · ${release.title}`}</span>

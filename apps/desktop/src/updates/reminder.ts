@@ -1,7 +1,7 @@
 // When the banner reminds the user of an offered release, and what "稍后" and
 // "跳过此版本" store.
-import { STORAGE_KEYS } from "../foundation/storage";
-import type { ReminderLevel } from "./updateRecords";
+import { STORAGE_KEYS } from '../foundation/storage';
+import type { ReminderLevel } from './updateRecords';
 
 export interface ReminderRecord {
   version: string;
@@ -21,9 +21,9 @@ export function parseReminder(text: string | null): ReminderRecord | null {
   } catch {
     return null;
   }
-  if (typeof value !== "object" || value === null) return null;
+  if (typeof value !== 'object' || value === null) return null;
   const { version, skipped, remindAt } = value as Record<string, unknown>;
-  if (typeof version !== "string" || typeof skipped !== "boolean" || typeof remindAt !== "number") return null;
+  if (typeof version !== 'string' || typeof skipped !== 'boolean' || typeof remindAt !== 'number') return null;
   return { version, skipped, remindAt };
 }
 
@@ -35,7 +35,7 @@ export function parseReminder(text: string | null): ReminderRecord | null {
  */
 export function shouldRemind(version: string, level: ReminderLevel, record: ReminderRecord | null, now: number): boolean {
   if (record === null || record.version !== version) return true;
-  if (level === "important" && record.skipped) return true;
+  if (level === 'important' && record.skipped) return true;
   if (record.skipped) return false;
   return now >= record.remindAt;
 }
@@ -43,7 +43,7 @@ export function shouldRemind(version: string, level: ReminderLevel, record: Remi
 /** The record "跳过此版本" (skip) or "稍后" stores. */
 export function dismissal(version: string, level: ReminderLevel, skip: boolean, now: number): ReminderRecord {
   if (skip) return { version, skipped: true, remindAt: 0 };
-  return { version, skipped: false, remindAt: now + (level === "important" ? 4 : 24) * HOUR_MS };
+  return { version, skipped: false, remindAt: now + (level === 'important' ? 4 : 24) * HOUR_MS };
 }
 
 export const reminderStore = {
@@ -58,9 +58,9 @@ export const reminderStore = {
 /** The automatic download switch: on only for the stored text "true". */
 export const autoDownloadStore = {
   read(storage: Storage): boolean {
-    return storage.getItem(STORAGE_KEYS.updateAutoDownload) === "true";
+    return storage.getItem(STORAGE_KEYS.updateAutoDownload) === 'true';
   },
   write(storage: Storage, on: boolean): void {
-    storage.setItem(STORAGE_KEYS.updateAutoDownload, on ? "true" : "false");
+    storage.setItem(STORAGE_KEYS.updateAutoDownload, on ? 'true' : 'false');
   },
 };

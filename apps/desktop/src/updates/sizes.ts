@@ -1,5 +1,5 @@
 // How the about view writes sizes and download progress.
-import type { Progress } from "./updateRecords";
+import type { Progress } from './updateRecords';
 
 const MIB = 1024 * 1024;
 

@@ -1,20 +1,20 @@
 // The update controller: one per window. It decides when to look for a new
 // release, when to remind, when to download by itself and when an
 // installation may begin; the shell downloads, checks and installs.
-import type { LocalTaskGuard } from "../accounts/localTaskGuard";
-import type { DesktopInfo } from "../foundation/shellRecords";
-import { isSupportedPlatform, UNSUPPORTED_MESSAGE, WEB_DESKTOP_INFO } from "./platform";
-import { autoDownloadStore, dismissal, reminderStore, shouldRemind } from "./reminder";
-import { offeredRelease, type CheckResult, type Phase, type Progress } from "./updateRecords";
+import type { LocalTaskGuard } from '../accounts/localTaskGuard';
+import type { DesktopInfo } from '../foundation/shellRecords';
+import { isSupportedPlatform, UNSUPPORTED_MESSAGE, WEB_DESKTOP_INFO } from './platform';
+import { autoDownloadStore, dismissal, reminderStore, shouldRemind } from './reminder';
+import { offeredRelease, type CheckResult, type Phase, type Progress } from './updateRecords';
 
 export const FIRST_CHECK_MS = 30_000;
 export const FIRST_CHECK_SPREAD_MS = 10_000;
 export const CHECK_PERIOD_MS = 360 * 60_000;
 export const CHECK_PERIOD_SPREAD_MS = 10 * 60_000;
 
-export const FAILED_MESSAGE = "更新操作失败，请重试";
-export const TASKS_RUNNING_MESSAGE = "请先完成本机任务，再安装更新";
-export const LEASES_REMAIN_MESSAGE = "请先完成本机任务，并在账号列表停止浏览器、同步账号数据后再安装更新";
+export const FAILED_MESSAGE = '更新操作失败，请重试';
+export const TASKS_RUNNING_MESSAGE = '请先完成本机任务，再安装更新';
+export const LEASES_REMAIN_MESSAGE = '请先完成本机任务，并在账号列表停止浏览器、同步账号数据后再安装更新';
 
 export interface UpdateState {
   /** In the desktop window (else a plain browser: no checks, fallbacks for the commands). */
@@ -57,11 +57,11 @@ export interface UpdateDependencies {
 
 function messageOf(error: unknown): string {
   if (error instanceof Error) return error.message;
-  if (typeof error === "string") return error;
-  if (typeof error === "object" && error !== null && typeof (error as { message?: unknown }).message === "string") {
+  if (typeof error === 'string') return error;
+  if (typeof error === 'object' && error !== null && typeof (error as { message?: unknown }).message === 'string') {
     return (error as { message: string }).message;
   }
-  return "";
+  return '';
 }
 
 export class UpdateController {
@@ -70,16 +70,16 @@ export class UpdateController {
   /** One operation at a time: check, download or installation. */
   private busy = false;
   /** The release downloaded and waiting for installation, "" when none. */
-  private readyRelease = "";
+  private readyRelease = '';
   /** The release last downloaded by itself: at most once per window life. */
-  private autoDownloaded = "";
+  private autoDownloaded = '';
 
   constructor(private readonly deps: UpdateDependencies) {
     this.state = {
       desktop: deps.desktop,
       info: null,
       result: null,
-      phase: "idle",
+      phase: 'idle',
       error: null,
       lastCheckedAt: null,
       bannerVisible: false,
@@ -106,9 +106,7 @@ export class UpdateController {
     const { deps } = this;
     const first = deps.setTimeout(() => void this.check(false), FIRST_CHECK_MS + deps.random() * FIRST_CHECK_SPREAD_MS);
     const every = deps.setInterval(() => void this.check(false), CHECK_PERIOD_MS + deps.random() * CHECK_PERIOD_SPREAD_MS);
-    const stopListening = deps.listenProgress(({ downloaded, total }) =>
-      this.update({ progress: { downloaded, total: total ?? 0 } }),
-    );
+    const stopListening = deps.listenProgress(({ downloaded, total }) => this.update({ progress: { downloaded, total: total ?? 0 } }));
     return () => {
       deps.clearTimeout(first);
       deps.clearInterval(every);
@@ -119,30 +117,24 @@ export class UpdateController {
   async check(manual: boolean): Promise<void> {
     if (this.busy) return;
     this.busy = true;
-    this.update(manual ? { phase: "checking", error: null } : { phase: "checking" });
+    this.update(manual ? { phase: 'checking', error: null } : { phase: 'checking' });
     try {
       const info = await this.readInfo();
-      if (!this.deps.desktop || info.osVersion === "" || !isSupportedPlatform(info.platform)) {
+      if (!this.deps.desktop || info.osVersion === '' || !isSupportedPlatform(info.platform)) {
         throw new Error(UNSUPPORTED_MESSAGE);
       }
       const result = await this.deps.checkForRelease(info);
-      if (result.release?.id !== this.readyRelease || result.status !== "available") this.readyRelease = "";
+      if (result.release?.id !== this.readyRelease || result.status !== 'available') this.readyRelease = '';
       const offered = offeredRelease(result);
       const remind =
         offered !== null &&
-        (manual ||
-          shouldRemind(
-            offered.version,
-            result.reminderLevel ?? "normal",
-            reminderStore.read(this.deps.storage),
-            this.deps.now(),
-          ));
+        (manual || shouldRemind(offered.version, result.reminderLevel ?? 'normal', reminderStore.read(this.deps.storage), this.deps.now()));
       this.update({ result, lastCheckedAt: this.deps.now(), bannerVisible: remind });
     } catch (error) {
       if (manual) this.update({ error: messageOf(error) || FAILED_MESSAGE });
     } finally {
       this.busy = false;
-      this.update({ phase: this.readyRelease ? "ready" : "idle" });
+      this.update({ phase: this.readyRelease ? 'ready' : 'idle' });
     }
   }
 
@@ -150,8 +142,8 @@ export class UpdateController {
   dismiss(skip: boolean): void {
     const release = offeredRelease(this.state.result);
     if (!release) return;
-    const level = this.state.result?.reminderLevel ?? "normal";
-    if (skip && level === "important") return;
+    const level = this.state.result?.reminderLevel ?? 'normal';
+    if (skip && level === 'important') return;
     reminderStore.write(this.deps.storage, dismissal(release.version, level, skip, this.deps.now()));
     this.update({ bannerVisible: false });
   }
@@ -159,7 +151,7 @@ export class UpdateController {
   async download(): Promise<void> {
     const release = this.state.result?.release;
     if (this.busy || !release) return;
-    if (this.state.result?.status !== "available" || !this.state.info?.autoUpdateSupported) {
+    if (this.state.result?.status !== 'available' || !this.state.info?.autoUpdateSupported) {
       try {
         await this.deps.openInstaller();
       } catch (error) {
@@ -168,16 +160,16 @@ export class UpdateController {
       return;
     }
     this.busy = true;
-    this.readyRelease = "";
-    this.update({ phase: "downloading", error: null, progress: { downloaded: 0, total: release.updaterSize ?? 0 } });
+    this.readyRelease = '';
+    this.update({ phase: 'downloading', error: null, progress: { downloaded: 0, total: release.updaterSize ?? 0 } });
     try {
       await this.deps.download(release.id);
       this.readyRelease = release.id;
       this.busy = false;
-      this.update({ phase: "ready", bannerVisible: true });
+      this.update({ phase: 'ready', bannerVisible: true });
     } catch (error) {
       this.busy = false;
-      this.update({ phase: "idle", error: messageOf(error) || FAILED_MESSAGE });
+      this.update({ phase: 'idle', error: messageOf(error) || FAILED_MESSAGE });
     }
   }
 
@@ -185,7 +177,7 @@ export class UpdateController {
   async install(): Promise<void> {
     if (this.busy || !this.readyRelease) return;
     this.busy = true;
-    this.update({ phase: "installing", error: null });
+    this.update({ phase: 'installing', error: null });
     const { guard } = this.deps;
     let installingSet = false;
     try {
@@ -197,7 +189,7 @@ export class UpdateController {
       if (guard.tasksRunning() || this.deps.leasesStored()) throw new Error(LEASES_REMAIN_MESSAGE);
       await this.deps.install(this.readyRelease);
     } catch (error) {
-      this.update({ phase: "ready", error: messageOf(error) || FAILED_MESSAGE });
+      this.update({ phase: 'ready', error: messageOf(error) || FAILED_MESSAGE });
     } finally {
       if (installingSet) guard.setInstalling(false);
       this.busy = false;
@@ -229,8 +221,8 @@ export class UpdateController {
   private downloadByItself(): void {
     const { autoDownload, bannerVisible, result, info, phase } = this.state;
     const release = result?.release;
-    if (!autoDownload || !bannerVisible || result?.status !== "available" || !release) return;
-    if (!info?.autoUpdateSupported || phase !== "idle" || this.busy || release.id === this.autoDownloaded) return;
+    if (!autoDownload || !bannerVisible || result?.status !== 'available' || !release) return;
+    if (!info?.autoUpdateSupported || phase !== 'idle' || this.busy || release.id === this.autoDownloaded) return;
     this.autoDownloaded = release.id;
     void this.download();
   }

@@ -1,7 +1,7 @@
 // What the service says about releases, and the controller's phases.
 
-export type CheckStatus = "up_to_date" | "no_release" | "incompatible" | "available" | "manual_update" | "paused";
-export type ReminderLevel = "important" | "normal";
+export type CheckStatus = 'up_to_date' | 'no_release' | 'incompatible' | 'available' | 'manual_update' | 'paused';
+export type ReminderLevel = 'important' | 'normal';
 
 export interface Release {
   id: string;
@@ -35,7 +35,7 @@ export interface HistoryPage {
   hasMore: boolean;
 }
 
-export type Phase = "idle" | "checking" | "downloading" | "ready" | "installing";
+export type Phase = 'idle' | 'checking' | 'downloading' | 'ready' | 'installing';
 
 export interface Progress {
   downloaded: number;
@@ -46,5 +46,5 @@ export interface Progress {
 /** A result that offers a release: "available" or "manual_update" with a release. */
 export function offeredRelease(result: CheckResult | null): Release | null {
   if (!result?.release) return null;
-  return result.status === "available" || result.status === "manual_update" ? result.release : null;
+  return result.status === 'available' || result.status === 'manual_update' ? result.release : null;
 }

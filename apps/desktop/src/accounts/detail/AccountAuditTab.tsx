@@ -1,21 +1,21 @@
 // The account's audit tab: its events, 20 a page, with a cursor stack.
-import { useQuery } from "@tanstack/react-query";
-import { useState } from "react";
+import { useQuery } from '@tanstack/react-query';
+import { useState } from 'react';
 
-import { readAuditPage } from "../../organisation/audit/auditRecords";
-import { auditEventsApi } from "../../api/service";
-import { updatedAtText } from "../accountRecord";
-import { currentCursor, FIRST_PAGE, nextPage, previousPage } from "../pagingStack";
-import { auditActionLabel, auditResultLabel } from "./detailTabs";
+import { readAuditPage } from '../../organisation/audit/auditRecords';
+import { auditEventsApi } from '../../api/service';
+import { updatedAtText } from '../accountRecord';
+import { currentCursor, FIRST_PAGE, nextPage, previousPage } from '../pagingStack';
+import { auditActionLabel, auditResultLabel } from './detailTabs';
 
 export function AccountAuditTab({ accountId }: { accountId: string }) {
   const [stack, setStack] = useState(FIRST_PAGE);
   const cursor = currentCursor(stack);
   const events = useQuery({
-    queryKey: ["audit-events", "account", accountId, cursor],
-    queryFn: async () => readAuditPage(await auditEventsApi.forTarget("account", accountId, cursor)),
+    queryKey: ['audit-events', 'account', accountId, cursor],
+    queryFn: async () => readAuditPage(await auditEventsApi.forTarget('account', accountId, cursor)),
   });
-  const forbidden = events.error && "status" in events.error && events.error.status === 403;
+  const forbidden = events.error && 'status' in events.error && events.error.status === 403;
 
   return (
     <section className="detail-card" aria-labelledby="account-audit-title">
@@ -27,7 +27,7 @@ export function AccountAuditTab({ accountId }: { accountId: string }) {
         <p className="detail-empty">当前角色无权查看组织操作日志</p>
       ) : events.isError ? (
         <p className="alert alert-error" role="alert">
-          {events.error.message}{" "}
+          {events.error.message}{' '}
           <button type="button" className="btn btn-sm" onClick={() => void events.refetch()}>
             重试
           </button>
@@ -40,11 +40,11 @@ export function AccountAuditTab({ accountId }: { accountId: string }) {
             <li key={event.id} className="audit-entry">
               <span className="audit-action">{auditActionLabel(event.action)}</span>
               <span className="audit-actor">
-                {event.actorName || "系统"}
+                {event.actorName || '系统'}
                 {event.actorEmail ? <span className="account-subline"> {event.actorEmail}</span> : null}
               </span>
               <span className="audit-time">{updatedAtText(event.occurredAt)}</span>
-              <span className={event.result === "success" ? "audit-result is-success" : "audit-result"}>
+              <span className={event.result === 'success' ? 'audit-result is-success' : 'audit-result'}>
                 {auditResultLabel(event.result)}
               </span>
             </li>

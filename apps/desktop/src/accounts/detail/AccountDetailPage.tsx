@@ -1,16 +1,16 @@
 // The account detail: overview, the automation tab and the account's audit log.
-import { useEffect } from "react";
-import { useSearchParams } from "react-router";
+import { useEffect } from 'react';
+import { useSearchParams } from 'react-router';
 
-import { AccountAutomationTab } from "../../automation/tasks";
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import type { Account } from "../accountRecord";
-import { AccountAuditTab } from "./AccountAuditTab";
-import { AccountOverview } from "./AccountOverview";
-import { offeredTabs, tabOf, type DetailTab } from "./detailTabs";
-import "./accountDetail.css";
+import { AccountAutomationTab } from '../../automation/tasks';
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import type { Account } from '../accountRecord';
+import { AccountAuditTab } from './AccountAuditTab';
+import { AccountOverview } from './AccountOverview';
+import { offeredTabs, tabOf, type DetailTab } from './detailTabs';
+import './accountDetail.css';
 
-const TAB_LABELS: Record<DetailTab, string> = { overview: "账号概览", automation: "自动化配置", audit: "操作日志" };
+const TAB_LABELS: Record<DetailTab, string> = { overview: '账号概览', automation: '自动化配置', audit: '操作日志' };
 
 export interface AccountDetailPageProps {
   account: Account;
@@ -22,20 +22,20 @@ export function AccountDetailPage({ account, loadError }: AccountDetailPageProps
   const { permissions, returnToAccounts, openAccountEdit } = useWorkspace();
   const [params, setParams] = useSearchParams();
   const tabs = offeredTabs(account, permissions);
-  const tab = tabOf(params.get("tab"), tabs);
+  const tab = tabOf(params.get('tab'), tabs);
 
   // The old tab name "runs" is rewritten in place.
   useEffect(() => {
-    if (params.get("tab") !== "runs") return;
+    if (params.get('tab') !== 'runs') return;
     const next = new URLSearchParams(params);
-    next.set("tab", "automation");
+    next.set('tab', 'automation');
     setParams(next, { replace: true });
   }, [params, setParams]);
 
   const choose = (next: DetailTab) => {
     const query = new URLSearchParams(params);
-    if (next === "overview") query.delete("tab");
-    else query.set("tab", next);
+    if (next === 'overview') query.delete('tab');
+    else query.set('tab', next);
     setParams(query);
   };
 
@@ -70,7 +70,7 @@ export function AccountDetailPage({ account, loadError }: AccountDetailPageProps
             type="button"
             role="tab"
             aria-selected={each === tab}
-            className={each === tab ? "detail-tab is-current" : "detail-tab"}
+            className={each === tab ? 'detail-tab is-current' : 'detail-tab'}
             onClick={() => choose(each)}
           >
             {TAB_LABELS[each]}
@@ -78,9 +78,9 @@ export function AccountDetailPage({ account, loadError }: AccountDetailPageProps
         ))}
       </div>
       <div role="tabpanel" aria-label={TAB_LABELS[tab]}>
-        {tab === "overview" ? <AccountOverview account={account} /> : null}
-        {tab === "audit" ? <AccountAuditTab accountId={account.id} /> : null}
-        {tab === "automation" ? <AccountAutomationTab account={account} /> : null}
+        {tab === 'overview' ? <AccountOverview account={account} /> : null}
+        {tab === 'audit' ? <AccountAuditTab accountId={account.id} /> : null}
+        {tab === 'automation' ? <AccountAutomationTab account={account} /> : null}
       </div>
     </section>
   );

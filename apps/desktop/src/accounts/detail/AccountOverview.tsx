@@ -1,11 +1,11 @@
 // The account detail's overview: its facts and its configured automations.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from '@tanstack/react-query';
 
-import { accountTasksApi } from "../../api/service";
-import { findGroup, useGroupTree } from "../../groups";
-import { useProxiesQuery } from "../../proxies";
-import { OS_LABELS, STATE_LABELS, updatedAtText, type Account } from "../accountRecord";
-import { proxyAddress } from "../networkBinding";
+import { accountTasksApi } from '../../api/service';
+import { findGroup, useGroupTree } from '../../groups';
+import { useProxiesQuery } from '../../proxies';
+import { OS_LABELS, STATE_LABELS, updatedAtText, type Account } from '../accountRecord';
+import { proxyAddress } from '../networkBinding';
 
 interface AccountTask {
   id: string;
@@ -15,34 +15,34 @@ interface AccountTask {
   state: string;
 }
 
-const TASK_STATES: Record<string, string> = { enabled: "已启用", paused: "已暂停", archived: "已归档" };
+const TASK_STATES: Record<string, string> = { enabled: '已启用', paused: '已暂停', archived: '已归档' };
 
 function useNetworkText(account: Account): string {
   const proxies = useProxiesQuery();
-  if (account.connectionMode !== "proxy") return "直连";
+  if (account.connectionMode !== 'proxy') return '直连';
   const proxy = proxies.proxies?.find((each) => each.id === account.networkProfileId);
-  return proxy ? `${proxy.type.toUpperCase()} · ${proxyAddress(proxy)}` : "代理配置不可用";
+  return proxy ? `${proxy.type.toUpperCase()} · ${proxyAddress(proxy)}` : '代理配置不可用';
 }
 
 export function AccountOverview({ account }: { account: Account }) {
   const tree = useGroupTree();
   const network = useNetworkText(account);
   const tasks = useQuery({
-    queryKey: ["automation-tasks", "account", account.id],
+    queryKey: ['automation-tasks', 'account', account.id],
     queryFn: () => accountTasksApi.list<{ items: AccountTask[] }>(account.id),
   });
   const group = account.groupId ? findGroup(tree.data ?? [], account.groupId) : null;
   const facts: [string, string][] = [
-    ["账号状态", STATE_LABELS[account.state] ?? account.state],
-    ["环境系统", OS_LABELS[account.environmentOs] ?? account.environmentOs],
-    ["网络连接", network],
-    ["所属分组", group?.name ?? "未分组"],
-    ["指纹模式", account.fingerprintMode === "per_session" ? "每次启动变化" : "固定指纹"],
-    ["浏览器数据", account.userDataMode === "ephemeral" ? "不保留 · 临时会话" : `保留 · v${account.currentUserDataRevision}`],
-    ["最近更新", updatedAtText(account.updatedAt)],
+    ['账号状态', STATE_LABELS[account.state] ?? account.state],
+    ['环境系统', OS_LABELS[account.environmentOs] ?? account.environmentOs],
+    ['网络连接', network],
+    ['所属分组', group?.name ?? '未分组'],
+    ['指纹模式', account.fingerprintMode === 'per_session' ? '每次启动变化' : '固定指纹'],
+    ['浏览器数据', account.userDataMode === 'ephemeral' ? '不保留 · 临时会话' : `保留 · v${account.currentUserDataRevision}`],
+    ['最近更新', updatedAtText(account.updatedAt)],
   ];
   const items = tasks.data?.items ?? [];
-  const enabled = items.filter((task) => task.state === "enabled").length;
+  const enabled = items.filter((task) => task.state === 'enabled').length;
 
   return (
     <>
@@ -83,7 +83,7 @@ export function AccountOverview({ account }: { account: Account }) {
                 <span className="detail-task-name">{task.scriptName}</span>
                 <span className="account-state">{TASK_STATES[task.state] ?? task.state}</span>
                 <span className="account-subline">
-                  v{task.scriptVersion} · {task.scheduledAt ? `计划 ${updatedAtText(task.scheduledAt)}` : "手动执行"}
+                  v{task.scriptVersion} · {task.scheduledAt ? `计划 ${updatedAtText(task.scheduledAt)}` : '手动执行'}
                 </span>
               </li>
             ))}

@@ -1,15 +1,15 @@
 // The account editor: creating an account ("/accounts/new") or editing one
 // ("/accounts/{id}/edit"); both return to the account list.
-import { useMemo, useState } from "react";
+import { useMemo, useState } from 'react';
 
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { flattenGroups, useGroupTree } from "../../groups";
-import { PlatformPicker } from "../../platforms";
-import { useProxiesQuery } from "../../proxies";
-import { Select, type SelectOption } from "../../ui/Select";
-import { OS_LABELS, type Account, type FingerprintConfig } from "../accountRecord";
-import { useCreateAccount, useUpdateAccount } from "../accountQueries";
-import { HEALTH_LABELS, proxyAddress } from "../networkBinding";
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { flattenGroups, useGroupTree } from '../../groups';
+import { PlatformPicker } from '../../platforms';
+import { useProxiesQuery } from '../../proxies';
+import { Select, type SelectOption } from '../../ui/Select';
+import { OS_LABELS, type Account, type FingerprintConfig } from '../accountRecord';
+import { useCreateAccount, useUpdateAccount } from '../accountQueries';
+import { HEALTH_LABELS, proxyAddress } from '../networkBinding';
 import {
   canSave,
   creationBody,
@@ -21,23 +21,23 @@ import {
   userAgent,
   withFingerprintMode,
   type EditorState,
-} from "./fingerprint";
-import { lookupStatusText, useEditorExitIp } from "./useEditorExitIp";
-import "./accountEditor.css";
+} from './fingerprint';
+import { lookupStatusText, useEditorExitIp } from './useEditorExitIp';
+import './accountEditor.css';
 
-const IDEOGRAPHIC_SPACE = "\u3000";
+const IDEOGRAPHIC_SPACE = '\u3000';
 
 function summaryPosition(config: FingerprintConfig, account: Account | null): string {
   const geo = config.geolocation;
-  if (geo?.source === "ip_snapshot") return [geo.country, geo.city].filter(Boolean).join(" · ");
-  if (!account) return "待检测";
-  return account.connectionMode === "proxy" ? "已禁用" : "由浏览器请求授权";
+  if (geo?.source === 'ip_snapshot') return [geo.country, geo.city].filter(Boolean).join(' · ');
+  if (!account) return '待检测';
+  return account.connectionMode === 'proxy' ? '已禁用' : '由浏览器请求授权';
 }
 
 export function AccountEditorPage({ account }: { account: Account | null }) {
   const workspace = useWorkspace();
   const creating = account === null;
-  const initialGroup = workspace.selectedGroup && workspace.selectedGroup !== "ungrouped" ? workspace.selectedGroup : "";
+  const initialGroup = workspace.selectedGroup && workspace.selectedGroup !== 'ungrouped' ? workspace.selectedGroup : '';
   const [state, setState] = useState<EditorState>(() => (account ? editorStateOf(account) : { ...NEW_ACCOUNT, groupId: initialGroup }));
   const [editorId] = useState(() => crypto.randomUUID());
   const [error, setError] = useState<string | null>(null);
@@ -47,14 +47,14 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
   const update = useUpdateAccount();
   const saving = create.isPending || update.isPending;
   const chosenProxy = proxies.proxies?.find((proxy) => proxy.id === state.networkProfileId) ?? null;
-  const lookup = useEditorExitIp(editorId, creating, state.connectionMode, state.connectionMode === "proxy" ? chosenProxy : null);
+  const lookup = useEditorExitIp(editorId, creating, state.connectionMode, state.connectionMode === 'proxy' ? chosenProxy : null);
   const editablePolicy = policyEditable(account);
   const config = account ? account.fingerprintConfig : newFingerprintConfig(lookup.result);
   const set = (fields: Partial<EditorState>) => setState((current) => ({ ...current, ...fields }));
 
   const groupOptions = useMemo<SelectOption[]>(
     () => [
-      { value: "", label: "未分组" },
+      { value: '', label: '未分组' },
       ...flattenGroups(tree.data ?? []).map(({ group, depth }) => ({
         value: group.id,
         label: `${IDEOGRAPHIC_SPACE.repeat(depth)}${group.name}`,
@@ -68,7 +68,7 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
         value: proxy.id,
         label: proxyAddress(proxy),
         description: `${proxy.type.toUpperCase()} · ${HEALTH_LABELS[proxy.healthStatus]}`,
-        disabled: proxy.healthStatus === "unhealthy",
+        disabled: proxy.healthStatus === 'unhealthy',
       })),
     [proxies.proxies],
   );
@@ -87,20 +87,20 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
   };
 
   const pending = creating && !lookup.result;
-  const locale = pending ? "待检测" : (config.locale?.primary ?? "");
-  const timezone = pending ? "待检测" : (config.timezone?.id ?? "");
+  const locale = pending ? '待检测' : (config.locale?.primary ?? '');
+  const timezone = pending ? '待检测' : (config.timezone?.id ?? '');
   const helpTexts = [
-    state.userDataMode === "persistent"
-      ? "保留 Cookie、登录状态和网站本地数据，下次启动继续使用。"
-      : "每次从空白环境启动，关闭后清理 Cookie、网站本地数据和缓存；下载文件保留。",
-    ...(state.fingerprintMode === "per_session"
+    state.userDataMode === 'persistent'
+      ? '保留 Cookie、登录状态和网站本地数据，下次启动继续使用。'
+      : '每次从空白环境启动，关闭后清理 Cookie、网站本地数据和缓存；下载文件保留。',
+    ...(state.fingerprintMode === 'per_session'
       ? [
-          "每次变化的是 Canvas、Audio 和 WebGL 等噪声指纹，OS、语言和时区沿用下方配置。",
-          ...(state.userDataMode === "persistent" ? ["保留的 Cookie 和登录状态仍可关联原有身份。"] : []),
+          '每次变化的是 Canvas、Audio 和 WebGL 等噪声指纹，OS、语言和时区沿用下方配置。',
+          ...(state.userDataMode === 'persistent' ? ['保留的 Cookie 和登录状态仍可关联原有身份。'] : []),
         ]
       : []),
-    ...(account?.userDataMode === "persistent" && state.userDataMode === "ephemeral"
-      ? ["已有的持久数据会保留，但临时模式不会加载；重新开启保存后将恢复使用。"]
+    ...(account?.userDataMode === 'persistent' && state.userDataMode === 'ephemeral'
+      ? ['已有的持久数据会保留，但临时模式不会加载；重新开启保存后将恢复使用。']
       : []),
   ];
 
@@ -112,9 +112,9 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
       <header className="page-header">
         <div>
           <p className="page-eyebrow">账号管理</p>
-          <h1 id="page-title">{creating ? "创建账号" : "编辑账号"}</h1>
+          <h1 id="page-title">{creating ? '创建账号' : '编辑账号'}</h1>
           <p className="page-description">
-            {creating ? "配置一个独立、安全且可协作使用的浏览器环境" : "更新账号配置，指纹与数据策略在下次启动时生效"}
+            {creating ? '配置一个独立、安全且可协作使用的浏览器环境' : '更新账号配置，指纹与数据策略在下次启动时生效'}
           </p>
         </div>
       </header>
@@ -149,12 +149,17 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
                 <legend className="field-label">环境 OS</legend>
                 {(
                   [
-                    ["windows", "Windows 11 · x64"],
-                    ["macos", "macOS 15 · Apple Silicon"],
+                    ['windows', 'Windows 11 · x64'],
+                    ['macos', 'macOS 15 · Apple Silicon'],
                   ] as const
                 ).map(([os, hint]) => (
-                  <label key={os} className={state.environmentOs === os ? "editor-option is-chosen" : "editor-option"}>
-                    <input type="radio" name="environmentOs" checked={state.environmentOs === os} onChange={() => set({ environmentOs: os })} />
+                  <label key={os} className={state.environmentOs === os ? 'editor-option is-chosen' : 'editor-option'}>
+                    <input
+                      type="radio"
+                      name="environmentOs"
+                      checked={state.environmentOs === os}
+                      onChange={() => set({ environmentOs: os })}
+                    />
                     <span>{OS_LABELS[os]}</span>
                     <span className="account-subline">{hint}</span>
                   </label>
@@ -178,11 +183,11 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
             <legend className="field-label">指纹模式</legend>
             {(
               [
-                ["fixed", "固定指纹", "每次使用相同指纹，并保留浏览器数据"],
-                ["per_session", "每次启动变化", "每次新会话生成指纹，会话内保持稳定"],
+                ['fixed', '固定指纹', '每次使用相同指纹，并保留浏览器数据'],
+                ['per_session', '每次启动变化', '每次新会话生成指纹，会话内保持稳定'],
               ] as const
             ).map(([mode, title, hint]) => (
-              <label key={mode} className={state.fingerprintMode === mode ? "editor-option is-chosen" : "editor-option"}>
+              <label key={mode} className={state.fingerprintMode === mode ? 'editor-option is-chosen' : 'editor-option'}>
                 <input
                   type="radio"
                   name="fingerprintMode"
@@ -196,17 +201,17 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
           </fieldset>
           <div className="field">
             <span className="field-label">浏览器数据</span>
-            {state.fingerprintMode === "fixed" ? (
+            {state.fingerprintMode === 'fixed' ? (
               <span className="editor-locked">始终保留</span>
             ) : (
               <label className="editor-check">
                 <input
                   type="checkbox"
                   disabled={!editablePolicy}
-                  checked={state.userDataMode === "persistent"}
-                  onChange={(event) => set({ userDataMode: event.target.checked ? "persistent" : "ephemeral" })}
+                  checked={state.userDataMode === 'persistent'}
+                  onChange={(event) => set({ userDataMode: event.target.checked ? 'persistent' : 'ephemeral' })}
                 />
-                {" 保留浏览器数据"}
+                {' 保留浏览器数据'}
               </label>
             )}
           </div>
@@ -219,11 +224,11 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
           <dl className="editor-summary">
             {(
               [
-                ["浏览器", "Chromium 153"],
-                ["语言", locale],
-                ["时区", timezone],
-                ["地理位置", summaryPosition(config, account)],
-                ["User Agent", userAgent(state.environmentOs)],
+                ['浏览器', 'Chromium 153'],
+                ['语言', locale],
+                ['时区', timezone],
+                ['地理位置', summaryPosition(config, account)],
+                ['User Agent', userAgent(state.environmentOs)],
               ] as const
             ).map(([term, value]) => (
               <div key={term}>
@@ -234,13 +239,13 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
           </dl>
           {creating ? (
             <div className="editor-lookup">
-              <span className={lookup.status === "failed" ? "editor-lookup-text is-error" : "editor-lookup-text"} role="status">
+              <span className={lookup.status === 'failed' ? 'editor-lookup-text is-error' : 'editor-lookup-text'} role="status">
                 {lookupStatusText(state.connectionMode, chosenProxy !== null, lookup)}
               </span>
               <button
                 type="button"
                 className="btn btn-sm"
-                disabled={lookup.status === "running" || (state.connectionMode === "proxy" && chosenProxy === null)}
+                disabled={lookup.status === 'running' || (state.connectionMode === 'proxy' && chosenProxy === null)}
                 onClick={lookup.rerun}
               >
                 重新检测
@@ -258,18 +263,23 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
             <legend className="visually-hidden">连接方式</legend>
             {(
               [
-                ["direct", "直连", "使用当前设备网络"],
-                ["proxy", "使用代理", "绑定一个已有代理"],
+                ['direct', '直连', '使用当前设备网络'],
+                ['proxy', '使用代理', '绑定一个已有代理'],
               ] as const
             ).map(([mode, title, hint]) => (
-              <label key={mode} className={state.connectionMode === mode ? "editor-option is-chosen" : "editor-option"}>
-                <input type="radio" name="connectionMode" checked={state.connectionMode === mode} onChange={() => set({ connectionMode: mode })} />
+              <label key={mode} className={state.connectionMode === mode ? 'editor-option is-chosen' : 'editor-option'}>
+                <input
+                  type="radio"
+                  name="connectionMode"
+                  checked={state.connectionMode === mode}
+                  onChange={() => set({ connectionMode: mode })}
+                />
                 <span>{title}</span>
                 <span className="account-subline">{hint}</span>
               </label>
             ))}
           </fieldset>
-          {state.connectionMode === "proxy" ? (
+          {state.connectionMode === 'proxy' ? (
             proxies.isError && !proxies.proxies ? (
               <div className="alert alert-error" role="alert">
                 <span>代理列表加载失败：{proxies.error.message}</span>
@@ -302,7 +312,7 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
             取消
           </button>
           <button type="submit" className="btn btn-primary" disabled={!savable}>
-            {saving ? "保存中…" : creating ? "创建账号" : "保存修改"}
+            {saving ? '保存中…' : creating ? '创建账号' : '保存修改'}
           </button>
         </div>
       </form>

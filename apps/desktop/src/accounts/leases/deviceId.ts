@@ -1,6 +1,6 @@
 // This device's identifier: made once, then the same for the life of the
 // page's local storage. Every lease and remote-session request carries it.
-import { STORAGE_KEYS } from "../../foundation/storage";
+import { STORAGE_KEYS } from '../../foundation/storage';
 
 export function deviceId(storage: Storage = window.localStorage): string {
   const stored = storage.getItem(STORAGE_KEYS.deviceId);

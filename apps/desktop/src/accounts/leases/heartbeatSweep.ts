@@ -2,19 +2,19 @@
 // round per 15 s in the whole page, the shell renewed only after the service
 // accepted the heartbeat, and a lease the service refused or that expired
 // given up here (browser stopped, record forgotten).
-import { ApiError } from "../../api/client";
-import type { RuntimeSnapshot } from "../../foundation/shellRecords";
-import { pageTimers, type Timers } from "../../foundation/timers";
-import { renewLease, stopLocalBrowser } from "../runtime/shellCalls";
-import { leaseExpiry, leaseMatchesSnapshot, sameLease, type LeaseRecord } from "./leaseRecord";
-import { leaseService } from "./leaseService";
-import { leaseStore, type LeaseStore } from "./leaseStore";
+import { ApiError } from '../../api/client';
+import type { RuntimeSnapshot } from '../../foundation/shellRecords';
+import { pageTimers, type Timers } from '../../foundation/timers';
+import { renewLease, stopLocalBrowser } from '../runtime/shellCalls';
+import { leaseExpiry, leaseMatchesSnapshot, sameLease, type LeaseRecord } from './leaseRecord';
+import { leaseService } from './leaseService';
+import { leaseStore, type LeaseStore } from './leaseStore';
 
 export const SWEEP_PERIOD_MS = 15_000;
 
 const FATAL_STATUSES = new Set([401, 403, 404, 409]);
-const KEPT_ALIVE = new Set(["running", "starting", "stopped"]);
-const RENEWED = new Set(["running", "starting"]);
+const KEPT_ALIVE = new Set(['running', 'starting', 'stopped']);
+const RENEWED = new Set(['running', 'starting']);
 
 export class HeartbeatSweep {
   private lastStart: number | null = null;
@@ -32,7 +32,7 @@ export class HeartbeatSweep {
     for (const lease of Object.values(this.store.all())) {
       const snapshot = snapshots.find((entry) => leaseMatchesSnapshot(lease, entry));
       // A recovering lease gets no heartbeat (the service settles it).
-      if (!snapshot || !KEPT_ALIVE.has(snapshot.status) || lease.state === "recovering") continue;
+      if (!snapshot || !KEPT_ALIVE.has(snapshot.status) || lease.state === 'recovering') continue;
       await this.keepAlive(lease, snapshot);
     }
   }

@@ -1,13 +1,13 @@
 // The lease keeper in React: the loop mounted by the signed-in workspace, the
 // stored lease of an account for the views, and the recover action.
-import { useMutation, useQueryClient } from "@tanstack/react-query";
-import { useEffect, useSyncExternalStore } from "react";
+import { useMutation, useQueryClient } from '@tanstack/react-query';
+import { useEffect, useSyncExternalStore } from 'react';
 
-import { ACCOUNTS_QUERY_KEY, GROUPS_QUERY_KEY } from "../runtime/runtimeContext";
-import { startLeaseKeeper } from "./keeperLoop";
-import type { LeaseRecord } from "./leaseRecord";
-import { leaseService } from "./leaseService";
-import { leaseStore } from "./leaseStore";
+import { ACCOUNTS_QUERY_KEY, GROUPS_QUERY_KEY } from '../runtime/runtimeContext';
+import { startLeaseKeeper } from './keeperLoop';
+import type { LeaseRecord } from './leaseRecord';
+import { leaseService } from './leaseService';
+import { leaseStore } from './leaseStore';
 
 /** Runs the keeper loop (desktop only) while the calling component is mounted. */
 export function useLeaseKeeper(): void {

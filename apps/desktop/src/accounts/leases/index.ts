@@ -8,19 +8,12 @@
 //   leaseStore.all() is not empty.
 // - useRecoverLeaseMutation(): "解除待恢复".
 // - startLeaseHeartbeat(lease): the 15 s heartbeat of a start under way.
-export { deviceId } from "./deviceId";
-export {
-  FENCING_TOKEN_MESSAGE,
-  isEphemeralLease,
-  leaseBinding,
-  leaseMatchesSnapshot,
-  sameLease,
-  type LeaseRecord,
-} from "./leaseRecord";
-export { leaseStore, LeaseStore } from "./leaseStore";
-export { leaseService, type ReleaseReason } from "./leaseService";
-export { currentLease, heartbeatAndMerge, startLeaseHeartbeat } from "./leaseHeartbeat";
-export { heartbeatSweep } from "./heartbeatSweep";
-export { startLeaseKeeper } from "./keeperLoop";
-export { resumeSweep } from "./resumeSweep";
-export { useLeaseKeeper, useRecoverLeaseMutation, useStoredLease } from "./hooks";
+export { deviceId } from './deviceId';
+export { FENCING_TOKEN_MESSAGE, isEphemeralLease, leaseBinding, leaseMatchesSnapshot, sameLease, type LeaseRecord } from './leaseRecord';
+export { leaseStore, LeaseStore } from './leaseStore';
+export { leaseService, type ReleaseReason } from './leaseService';
+export { currentLease, heartbeatAndMerge, startLeaseHeartbeat } from './leaseHeartbeat';
+export { heartbeatSweep } from './heartbeatSweep';
+export { startLeaseKeeper } from './keeperLoop';
+export { resumeSweep } from './resumeSweep';
+export { useLeaseKeeper, useRecoverLeaseMutation, useStoredLease } from './hooks';

@@ -1,13 +1,13 @@
 // The keeper loop of the signed-in desktop workspace: each pass heartbeats
 // the stored leases and runs the stop flow for browsers that have ended, and
 // the next pass begins 1 s after this one ends.
-import { ApiError } from "../../api/client";
-import { isDesktop } from "../../foundation/desktop";
-import type { RuntimeSnapshot } from "../../foundation/shellRecords";
-import { pageTimers, type Timers } from "../../foundation/timers";
-import { listRuntimes } from "../runtime/shellCalls";
-import { stopAccountBrowser } from "../runtime/stopFlow";
-import { heartbeatSweep as pageSweep, type HeartbeatSweep } from "./heartbeatSweep";
+import { ApiError } from '../../api/client';
+import { isDesktop } from '../../foundation/desktop';
+import type { RuntimeSnapshot } from '../../foundation/shellRecords';
+import { pageTimers, type Timers } from '../../foundation/timers';
+import { listRuntimes } from '../runtime/shellCalls';
+import { stopAccountBrowser } from '../runtime/stopFlow';
+import { heartbeatSweep as pageSweep, type HeartbeatSweep } from './heartbeatSweep';
 
 export const PASS_PAUSE_MS = 1_000;
 export const STOP_RETRY_MS = 15_000;
@@ -47,7 +47,7 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
     await sweep.run(snapshots).catch(() => undefined);
     for (const snapshot of snapshots) {
       const key = `${snapshot.accountId}:${snapshot.sessionId}`;
-      if (snapshot.status === "running" || snapshot.status === "starting") {
+      if (snapshot.status === 'running' || snapshot.status === 'starting') {
         handled.delete(key);
         attempts.delete(key);
         continue;

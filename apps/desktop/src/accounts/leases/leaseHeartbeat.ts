@@ -1,10 +1,10 @@
 // The heartbeat that keeps a lease alive while a start or a stop is under way
 // (before the keeper loop takes over): every 15 s, never two at once, failures
 // ignored; the start's or stop's own steps decide its outcome.
-import { pageTimers, type Timers } from "../../foundation/timers";
-import { sameLease, type LeaseRecord } from "./leaseRecord";
-import { leaseService } from "./leaseService";
-import { leaseStore, type LeaseStore } from "./leaseStore";
+import { pageTimers, type Timers } from '../../foundation/timers';
+import { sameLease, type LeaseRecord } from './leaseRecord';
+import { leaseService } from './leaseService';
+import { leaseStore, type LeaseStore } from './leaseStore';
 
 export const HEARTBEAT_PERIOD_MS = 15_000;
 

@@ -1,7 +1,7 @@
 // A lease as the service hands it out, its binding for the shell's commands,
 // and the identity rules that decide which stored record, answer or browser
 // belongs to which lease.
-import type { LeaseBinding, RuntimeSnapshot } from "../../foundation/shellRecords";
+import type { LeaseBinding, RuntimeSnapshot } from '../../foundation/shellRecords';
 
 /**
  * The service's lease record. Every field the service sends is kept (and sent
@@ -15,7 +15,7 @@ export interface LeaseRecord {
   /** Grows with every new lease of the account; always a safe integer here. */
   fencingToken: number;
   state?: string;
-  userDataMode?: "persistent" | "ephemeral" | string;
+  userDataMode?: 'persistent' | 'ephemeral' | string;
   userDataRevision?: number;
   fingerprintSeed?: string | null;
   /** ISO 8601. */
@@ -28,7 +28,7 @@ export interface LeaseRecord {
  * as doubles: beyond 2^53 a token rounds (2^53 + 1 reads as 2^53), and the
  * rounded value could name another lease. Only safe integers are accepted.
  */
-export const FENCING_TOKEN_MESSAGE = "服务返回的租约令牌超出本机可处理的范围，无法启动浏览器";
+export const FENCING_TOKEN_MESSAGE = '服务返回的租约令牌超出本机可处理的范围，无法启动浏览器';
 
 export function isFencingToken(value: unknown): value is number {
   return Number.isSafeInteger(value) && (value as number) >= 0;
@@ -36,12 +36,12 @@ export function isFencingToken(value: unknown): value is number {
 
 /** A full lease record from the service (acquire, resume); fails on an unusable fencing token. */
 export function readLeaseRecord(answer: unknown, accountId: string): LeaseRecord {
-  if (typeof answer !== "object" || answer === null || Array.isArray(answer)) {
-    throw new Error("服务返回的租约无效");
+  if (typeof answer !== 'object' || answer === null || Array.isArray(answer)) {
+    throw new Error('服务返回的租约无效');
   }
   const record = answer as Record<string, unknown>;
   if (!isFencingToken(record.fencingToken)) throw new Error(FENCING_TOKEN_MESSAGE);
-  return { ...record, accountId: typeof record.accountId === "string" ? record.accountId : accountId } as LeaseRecord;
+  return { ...record, accountId: typeof record.accountId === 'string' ? record.accountId : accountId } as LeaseRecord;
 }
 
 /**
@@ -49,9 +49,9 @@ export function readLeaseRecord(answer: unknown, accountId: string): LeaseRecord
  * record. An answer whose fencing token is unusable is refused.
  */
 export function readLeaseAnswer(answer: unknown): Partial<LeaseRecord> {
-  if (typeof answer !== "object" || answer === null || Array.isArray(answer)) return {};
+  if (typeof answer !== 'object' || answer === null || Array.isArray(answer)) return {};
   const record = answer as Record<string, unknown>;
-  if ("fencingToken" in record && !isFencingToken(record.fencingToken)) throw new Error(FENCING_TOKEN_MESSAGE);
+  if ('fencingToken' in record && !isFencingToken(record.fencingToken)) throw new Error(FENCING_TOKEN_MESSAGE);
   return record as Partial<LeaseRecord>;
 }
 
@@ -66,13 +66,8 @@ export function leaseBinding(lease: LeaseRecord): LeaseBinding {
 }
 
 /** Two records denote one lease: equal leaseId, sessionId and fencingToken. */
-export function sameLease(a: Pick<LeaseRecord, "leaseId" | "sessionId" | "fencingToken">, b: typeof a): boolean {
-  return (
-    a.leaseId === b.leaseId &&
-    a.sessionId === b.sessionId &&
-    isFencingToken(a.fencingToken) &&
-    a.fencingToken === b.fencingToken
-  );
+export function sameLease(a: Pick<LeaseRecord, 'leaseId' | 'sessionId' | 'fencingToken'>, b: typeof a): boolean {
+  return a.leaseId === b.leaseId && a.sessionId === b.sessionId && isFencingToken(a.fencingToken) && a.fencingToken === b.fencingToken;
 }
 
 /** A lease record and a browser of the shell belong together: equal account, lease, session and token. */
@@ -81,12 +76,12 @@ export function leaseMatchesSnapshot(lease: LeaseRecord, snapshot: RuntimeSnapsh
 }
 
 export function isEphemeralLease(lease: LeaseRecord): boolean {
-  return lease.userDataMode === "ephemeral";
+  return lease.userDataMode === 'ephemeral';
 }
 
 /** The time the lease ends unless renewed; null when absent or unreadable (never expires). */
 export function leaseExpiry(lease: LeaseRecord): number | null {
-  if (typeof lease.expiresAt !== "string") return null;
+  if (typeof lease.expiresAt !== 'string') return null;
   const time = Date.parse(lease.expiresAt);
   return Number.isNaN(time) ? null : time;
 }

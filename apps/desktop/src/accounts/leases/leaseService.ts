@@ -1,10 +1,10 @@
 // The lease protocol with the service: every answer that names a lease is
 // read through the fencing-token check before anything uses it.
-import { leasesApi, type LeaseRecord as ServiceLease } from "../../api/service";
-import { deviceId } from "./deviceId";
-import { readLeaseAnswer, readLeaseRecord, type LeaseRecord } from "./leaseRecord";
+import { leasesApi, type LeaseRecord as ServiceLease } from '../../api/service';
+import { deviceId } from './deviceId';
+import { readLeaseAnswer, readLeaseRecord, type LeaseRecord } from './leaseRecord';
 
-export type ReleaseReason = "stopped" | "start_failed";
+export type ReleaseReason = 'stopped' | 'start_failed';
 
 const asBody = (lease: LeaseRecord) => lease as unknown as ServiceLease;
 

@@ -5,8 +5,8 @@
 //   merge  - overlays fields onto the entry of the same lease, by rule 1;
 //   forget - deletes the entry of the same lease.
 // "Same lease": equal leaseId, sessionId and fencingToken.
-import { STORAGE_KEYS } from "../../foundation/storage";
-import { isFencingToken, sameLease, type LeaseRecord } from "./leaseRecord";
+import { STORAGE_KEYS } from '../../foundation/storage';
+import { isFencingToken, sameLease, type LeaseRecord } from './leaseRecord';
 
 type LeaseTable = Record<string, LeaseRecord>;
 
@@ -59,10 +59,10 @@ export class LeaseStore {
     const heard = (event: StorageEvent) => {
       if (event.key === STORAGE_KEYS.localLeases || event.key === null) listener();
     };
-    window.addEventListener("storage", heard);
+    window.addEventListener('storage', heard);
     return () => {
       this.listeners.delete(listener);
-      window.removeEventListener("storage", heard);
+      window.removeEventListener('storage', heard);
     };
   }
 
@@ -76,7 +76,7 @@ function parseTable(text: string | null): LeaseTable {
   if (text === null) return {};
   try {
     const value: unknown = JSON.parse(text);
-    if (typeof value !== "object" || value === null || Array.isArray(value)) return {};
+    if (typeof value !== 'object' || value === null || Array.isArray(value)) return {};
     return value as LeaseTable;
   } catch {
     return {};

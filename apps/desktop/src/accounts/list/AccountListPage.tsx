@@ -1,42 +1,42 @@
 // The account list ("accounts" view): filters, the archive toggle, cursor
 // paging, the rows with their actions, and the confirmations of archive and
 // recover.
-import { useEffect, useState } from "react";
+import { useEffect, useState } from 'react';
 
-import { useGroupTree, findGroup } from "../../groups";
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { PlatformFilter } from "../../platforms";
-import { useProxiesQuery } from "../../proxies";
-import { DangerDialog } from "../../ui/DangerDialog";
-import { PlusIcon, SearchIcon } from "../../ui/icons";
-import { Select } from "../../ui/Select";
-import type { Account } from "../accountRecord";
-import { useAccountList, useArchiveAccount, useRestoreAccount, useUpdateAccount } from "../accountQueries";
-import { filtersKey, listParameters, NO_FILTERS } from "../listParameters";
-import { currentCursor, FIRST_PAGE, nextPage, pagingText, previousPage, type CursorStack } from "../pagingStack";
-import { AccountRow } from "./AccountRow";
-import { useRowRuntime } from "./rowRuntime";
-import "../../ui/DataTable.css";
-import "./accountList.css";
+import { useGroupTree, findGroup } from '../../groups';
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { PlatformFilter } from '../../platforms';
+import { useProxiesQuery } from '../../proxies';
+import { DangerDialog } from '../../ui/DangerDialog';
+import { PlusIcon, SearchIcon } from '../../ui/icons';
+import { Select } from '../../ui/Select';
+import type { Account } from '../accountRecord';
+import { useAccountList, useArchiveAccount, useRestoreAccount, useUpdateAccount } from '../accountQueries';
+import { filtersKey, listParameters, NO_FILTERS } from '../listParameters';
+import { currentCursor, FIRST_PAGE, nextPage, pagingText, previousPage, type CursorStack } from '../pagingStack';
+import { AccountRow } from './AccountRow';
+import { useRowRuntime } from './rowRuntime';
+import '../../ui/DataTable.css';
+import './accountList.css';
 
 const SEARCH_DELAY_MS = 250;
 
 const OS_OPTIONS = [
-  { value: "", label: "全部系统" },
-  { value: "windows", label: "Windows" },
-  { value: "macos", label: "macOS" },
+  { value: '', label: '全部系统' },
+  { value: 'windows', label: 'Windows' },
+  { value: 'macos', label: 'macOS' },
 ];
 const CONNECTION_OPTIONS = [
-  { value: "", label: "全部连接" },
-  { value: "direct", label: "直连" },
-  { value: "proxy", label: "代理" },
+  { value: '', label: '全部连接' },
+  { value: 'direct', label: '直连' },
+  { value: 'proxy', label: '代理' },
 ];
 const STATE_OPTIONS = [
-  { value: "", label: "全部状态" },
-  { value: "available", label: "可用" },
-  { value: "in_use", label: "使用中" },
-  { value: "recovering", label: "待恢复" },
-  { value: "proxy_error", label: "代理异常" },
+  { value: '', label: '全部状态' },
+  { value: 'available', label: '可用' },
+  { value: 'in_use', label: '使用中' },
+  { value: 'recovering', label: '待恢复' },
+  { value: 'proxy_error', label: '代理异常' },
 ];
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -78,22 +78,22 @@ export function AccountListPage() {
   const setChoice = (field: keyof typeof NO_FILTERS, value: string) => setChoices((current) => ({ ...current, [field]: value }));
   const title =
     selectedGroup === null
-      ? "全部账号"
-      : selectedGroup === "ungrouped"
-        ? "未分组"
-        : (findGroup(tree.data ?? [], selectedGroup)?.name ?? "账号");
+      ? '全部账号'
+      : selectedGroup === 'ungrouped'
+        ? '未分组'
+        : (findGroup(tree.data ?? [], selectedGroup)?.name ?? '账号');
 
   const items = list.data?.items ?? [];
   const total = list.data?.total ?? 0;
   const paged = pagingText(stack, total);
   const stopFailure = runtime.stopFailures.find((failure) =>
-    items.some((account) => account.id === failure.accountId && account.state !== "available"),
+    items.some((account) => account.id === failure.accountId && account.state !== 'available'),
   );
   const shownError = runtime.startFailures[0]?.message ?? stopFailure?.message ?? actionError;
-  const filtered = search !== "" || Object.values(choices).some(Boolean);
+  const filtered = search !== '' || Object.values(choices).some(Boolean);
 
   const toggleArchived = () => {
-    setChoice("state", "");
+    setChoice('state', '');
     workspace.setShowArchived(!showArchived);
   };
 
@@ -119,7 +119,11 @@ export function AccountListPage() {
   };
 
   const createButton = permissions.manage ? (
-    <button type="button" className="btn btn-primary" onClick={() => workspace.navigateTo("create", { groupId: selectedGroup ?? undefined })}>
+    <button
+      type="button"
+      className="btn btn-primary"
+      onClick={() => workspace.navigateTo('create', { groupId: selectedGroup ?? undefined })}
+    >
       <PlusIcon />
       创建账号
     </button>
@@ -148,14 +152,26 @@ export function AccountListPage() {
             onChange={(event) => workspace.setAccountSearch(event.target.value)}
           />
         </label>
-        <PlatformFilter value={choices.platform} onChange={(value) => setChoice("platform", value)} />
-        <Select compact ariaLabel="筛选系统" value={choices.environmentOs} options={OS_OPTIONS} onChange={(v) => setChoice("environmentOs", v)} />
-        <Select compact ariaLabel="筛选连接方式" value={choices.connectionMode} options={CONNECTION_OPTIONS} onChange={(v) => setChoice("connectionMode", v)} />
+        <PlatformFilter value={choices.platform} onChange={(value) => setChoice('platform', value)} />
+        <Select
+          compact
+          ariaLabel="筛选系统"
+          value={choices.environmentOs}
+          options={OS_OPTIONS}
+          onChange={(v) => setChoice('environmentOs', v)}
+        />
+        <Select
+          compact
+          ariaLabel="筛选连接方式"
+          value={choices.connectionMode}
+          options={CONNECTION_OPTIONS}
+          onChange={(v) => setChoice('connectionMode', v)}
+        />
         {showArchived ? null : (
-          <Select compact ariaLabel="筛选状态" value={choices.state} options={STATE_OPTIONS} onChange={(v) => setChoice("state", v)} />
+          <Select compact ariaLabel="筛选状态" value={choices.state} options={STATE_OPTIONS} onChange={(v) => setChoice('state', v)} />
         )}
         <button type="button" className="btn btn-sm" aria-pressed={showArchived} onClick={toggleArchived}>
-          {showArchived ? "返回账号" : "已归档"}
+          {showArchived ? '返回账号' : '已归档'}
         </button>
         <span className="account-total">共 {total} 个账号</span>
       </div>
@@ -186,7 +202,7 @@ export function AccountListPage() {
           <table className="data-table">
             <thead>
               <tr>
-                {["账号", "平台", "环境 OS", "连接方式", "状态", "占用情况", "最近更新", "操作"].map((column) => (
+                {['账号', '平台', '环境 OS', '连接方式', '状态', '占用情况', '最近更新', '操作'].map((column) => (
                   <th key={column} scope="col">
                     {column}
                   </th>
@@ -248,7 +264,7 @@ export function AccountListPage() {
       <DangerDialog
         open={archiving !== null}
         title="归档账号"
-        description={archiving ? `归档“${archiving.displayName}”后，它将从账号列表隐藏；浏览器数据不会在此操作中删除。` : ""}
+        description={archiving ? `归档“${archiving.displayName}”后，它将从账号列表隐藏；浏览器数据不会在此操作中删除。` : ''}
         confirmLabel="确认归档"
         onConfirm={async () => {
           if (archiving) await run(() => archive.mutateAsync(archiving.id));
@@ -262,7 +278,7 @@ export function AccountListPage() {
         description={
           recovering
             ? `请先确认“${recovering.displayName}”的旧浏览器已停止，且未提交的本地数据已妥善处理。解除后从最近一次已提交的数据修订启动。`
-            : ""
+            : ''
         }
         confirmLabel="确认旧浏览器已停止"
         onConfirm={async () => {
@@ -287,10 +303,10 @@ function EmptyList({
   createButton: React.ReactNode;
 }) {
   const [title, text, button] = filtered
-    ? ["没有符合筛选条件的账号", "尝试调整搜索词或筛选条件。", null]
+    ? ['没有符合筛选条件的账号', '尝试调整搜索词或筛选条件。', null]
     : archived
-      ? ["没有已归档账号", "归档的账号会安全地保留在这里。", null]
-      : ["这里还没有账号", manage ? "创建第一个独立浏览器账号环境。" : "管理员创建账号后会显示在这里。", createButton];
+      ? ['没有已归档账号', '归档的账号会安全地保留在这里。', null]
+      : ['这里还没有账号', manage ? '创建第一个独立浏览器账号环境。' : '管理员创建账号后会显示在这里。', createButton];
   return (
     <div className="account-empty">
       <p className="account-empty-title">{title}</p>

@@ -1,22 +1,15 @@
 // One row of the account list: the account, its platform, system, network
 // binding, state, occupant, last change, the primary action and the menu.
-import { useId } from "react";
+import { useId } from 'react';
 
-import { isDesktop } from "../../foundation/desktop";
-import { PlatformIcon, usePlatformCatalog, lookupPlatform } from "../../platforms";
-import type { ProxyView } from "../../proxies";
-import { ActionMenu, type MenuAction } from "../../ui/ActionMenu";
-import {
-  accountSubline,
-  occupancyText,
-  OS_LABELS,
-  STATE_LABELS,
-  updatedAtText,
-  type Account,
-} from "../accountRecord";
-import { bindingTooltip, proxyAddress } from "../networkBinding";
-import { rowAction } from "../rowAction";
-import { BindingTooltip, NetworkBindingCell, useTooltipAnchor } from "./NetworkBindingCell";
+import { isDesktop } from '../../foundation/desktop';
+import { PlatformIcon, usePlatformCatalog, lookupPlatform } from '../../platforms';
+import type { ProxyView } from '../../proxies';
+import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
+import { accountSubline, occupancyText, OS_LABELS, STATE_LABELS, updatedAtText, type Account } from '../accountRecord';
+import { bindingTooltip, proxyAddress } from '../networkBinding';
+import { rowAction } from '../rowAction';
+import { BindingTooltip, NetworkBindingCell, useTooltipAnchor } from './NetworkBindingCell';
 
 export interface RowCallbacks {
   openDetail(account: Account): void;
@@ -47,7 +40,7 @@ function ConnectionText({ account, proxies }: { account: Account; proxies: reado
   const tooltipId = useId();
   const { anchor, handlers } = useTooltipAnchor();
   const proxy = proxies?.find((each) => each.id === account.networkProfileId);
-  const text = account.connectionMode === "proxy" ? (proxy ? proxyAddress(proxy) : "代理不可用") : "直连";
+  const text = account.connectionMode === 'proxy' ? (proxy ? proxyAddress(proxy) : '代理不可用') : '直连';
   return (
     <span className="binding-text" tabIndex={0} aria-describedby={tooltipId} {...handlers}>
       {text}
@@ -61,31 +54,31 @@ export function AccountRow(props: AccountRowProps) {
   const desktop = isDesktop();
   const catalog = usePlatformCatalog();
   const platform = lookupPlatform(catalog.data ?? [], account.platform);
-  const archived = account.state === "archived";
+  const archived = account.state === 'archived';
   const action = rowAction(account, { desktop, operate, pending, storedLease });
   const occupancy = occupancyText(account);
-  const remoteOccupied = account.state === "in_use" && account.occupiedBy?.type === "remote_agent";
+  const remoteOccupied = account.state === 'in_use' && account.occupiedBy?.type === 'remote_agent';
 
-  const menu: MenuAction[] = [{ label: "查看详情", onSelect: () => props.openDetail(account) }];
-  if (desktop && operate && account.accessRole !== "viewer" && (account.state === "available" || remoteOccupied)) {
-    menu.push({ label: remoteOccupied ? "连接云端浏览器" : "云端启动", onSelect: () => props.openRemote(account) });
+  const menu: MenuAction[] = [{ label: '查看详情', onSelect: () => props.openDetail(account) }];
+  if (desktop && operate && account.accessRole !== 'viewer' && (account.state === 'available' || remoteOccupied)) {
+    menu.push({ label: remoteOccupied ? '连接云端浏览器' : '云端启动', onSelect: () => props.openRemote(account) });
   }
-  if (operate) menu.push({ label: "自动化", onSelect: () => props.openAutomation(account) });
+  if (operate) menu.push({ label: '自动化', onSelect: () => props.openAutomation(account) });
   if (manage) {
-    menu.push({ label: "编辑账号", onSelect: () => props.openEdit(account) });
-    if (account.state === "recovering") menu.push({ label: "解除待恢复", onSelect: () => props.askRecover(account) });
+    menu.push({ label: '编辑账号', onSelect: () => props.openEdit(account) });
+    if (account.state === 'recovering') menu.push({ label: '解除待恢复', onSelect: () => props.askRecover(account) });
     menu.push({
-      label: "归档账号",
+      label: '归档账号',
       danger: true,
-      disabled: account.state === "in_use" || account.state === "recovering",
+      disabled: account.state === 'in_use' || account.state === 'recovering',
       onSelect: () => props.askArchive(account),
     });
   }
 
   const runPrimary = () => {
-    if (action.kind === "local-start") props.start(account);
-    else if (action.kind === "local-stop") props.stop(account);
-    else if (action.kind === "remote") props.openRemote(account);
+    if (action.kind === 'local-start') props.start(account);
+    else if (action.kind === 'local-stop') props.stop(account);
+    else if (action.kind === 'remote') props.openRemote(account);
   };
 
   return (
@@ -93,7 +86,7 @@ export function AccountRow(props: AccountRowProps) {
       <td>
         <div className="account-cell">
           <span className="account-avatar" aria-hidden="true">
-            {Array.from(account.displayName)[0] ?? "?"}
+            {Array.from(account.displayName)[0] ?? '?'}
           </span>
           <div className="account-cell-text">
             <button type="button" className="account-name" onClick={() => props.openDetail(account)}>
@@ -131,7 +124,7 @@ export function AccountRow(props: AccountRowProps) {
       <td>
         <div className="account-occupancy" title={occupancy.title}>
           {occupancy.lines.map((line, index) => (
-            <span key={index} className={index === 0 ? undefined : "account-subline"}>
+            <span key={index} className={index === 0 ? undefined : 'account-subline'}>
               {line}
             </span>
           ))}
@@ -148,10 +141,10 @@ export function AccountRow(props: AccountRowProps) {
             ) : null
           ) : (
             <>
-              {operate && account.accessRole !== "viewer" ? (
+              {operate && account.accessRole !== 'viewer' ? (
                 <button
                   type="button"
-                  className={action.kind === "local-stop" ? "btn btn-sm btn-danger" : "btn btn-sm btn-primary"}
+                  className={action.kind === 'local-stop' ? 'btn btn-sm btn-danger' : 'btn btn-sm btn-primary'}
                   disabled={action.disabled}
                   onClick={runPrimary}
                 >

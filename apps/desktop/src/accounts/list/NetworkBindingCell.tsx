@@ -1,12 +1,12 @@
 // The list's inline network binding (managers, non-archived rows): the
 // searchable selector and the tooltip that explains the binding.
-import { useId, useState, type ReactNode } from "react";
-import { createPortal } from "react-dom";
+import { useId, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 
-import type { ProxyView } from "../../proxies";
-import { Select } from "../../ui/Select";
-import type { Account } from "../accountRecord";
-import { bindingEditable, bindingOptions, bindingTooltip, bindingUpdate, bindingValue } from "../networkBinding";
+import type { ProxyView } from '../../proxies';
+import { Select } from '../../ui/Select';
+import type { Account } from '../accountRecord';
+import { bindingEditable, bindingOptions, bindingTooltip, bindingUpdate, bindingValue } from '../networkBinding';
 
 export interface NetworkBindingCellProps {
   account: Account;
@@ -28,7 +28,7 @@ export function BindingTooltip({ lines, id, anchor }: { lines: readonly string[]
       <p className="binding-tooltip-heading">{heading}</p>
       <dl>
         {rest.map((line, index) => {
-          const split = line.indexOf("：");
+          const split = line.indexOf('：');
           return split < 0 ? (
             <p key={index} className="binding-tooltip-note">
               {line}
@@ -64,7 +64,15 @@ export function useTooltipAnchor() {
   };
 }
 
-export function NetworkBindingCell({ account, proxies, proxiesLoading, proxiesFailed, pending, updating, onChange }: NetworkBindingCellProps) {
+export function NetworkBindingCell({
+  account,
+  proxies,
+  proxiesLoading,
+  proxiesFailed,
+  pending,
+  updating,
+  onChange,
+}: NetworkBindingCellProps) {
   const tooltipId = useId();
   const { anchor, handlers } = useTooltipAnchor();
   const value = bindingValue(account, proxies);

@@ -1,11 +1,11 @@
 // What the account list needs of this device's account browsers: pending
 // accounts, stored leases, the start and stop with the failures they left per
 // account, and recover.
-import { useCallback, useState, useSyncExternalStore } from "react";
+import { useCallback, useState, useSyncExternalStore } from 'react';
 
-import { leaseStore, useRecoverLeaseMutation } from "../leases";
-import { usePendingAccounts, useStartAccountMutation, useStopAccountMutation } from "../runtime";
-import type { Account } from "../accountRecord";
+import { leaseStore, useRecoverLeaseMutation } from '../leases';
+import { usePendingAccounts, useStartAccountMutation, useStopAccountMutation } from '../runtime';
+import type { Account } from '../accountRecord';
 
 export interface RowFailure {
   accountId: string;
@@ -28,8 +28,7 @@ export interface RowRuntime {
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-const without = (failures: readonly RowFailure[], accountId: string) =>
-  failures.filter((failure) => failure.accountId !== accountId);
+const without = (failures: readonly RowFailure[], accountId: string) => failures.filter((failure) => failure.accountId !== accountId);
 
 /**
  * Each start and stop keeps its own outcome: rows started or stopped while

@@ -1,13 +1,13 @@
 // The workbench's account list "云端账号列表": search, group and status
 // filters, and one row per account with its state and cloud actions.
-import { flattenGroups, UNGROUPED, type Group } from "../../groups";
-import { ActionMenu, type MenuAction } from "../../ui/ActionMenu";
-import { SearchIcon } from "../../ui/icons";
-import { Select, type SelectOption } from "../../ui/Select";
-import type { Account } from "../accountRecord";
-import type { FilteredAccounts } from "./accountFilter";
-import type { EntryView } from "./entryView";
-import type { StatusFilter, ViewAction, WorkbenchView } from "./workbenchView";
+import { flattenGroups, UNGROUPED, type Group } from '../../groups';
+import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
+import { SearchIcon } from '../../ui/icons';
+import { Select, type SelectOption } from '../../ui/Select';
+import type { Account } from '../accountRecord';
+import type { FilteredAccounts } from './accountFilter';
+import type { EntryView } from './entryView';
+import type { StatusFilter, ViewAction, WorkbenchView } from './workbenchView';
 
 export interface RowActions {
   start(account: Account): void;
@@ -28,20 +28,27 @@ export interface RemoteAccountPanelProps {
 }
 
 const STATUS_CHOICES: ReadonlyArray<[StatusFilter, string]> = [
-  ["all", "全部"],
-  ["running", "运行中"],
-  ["idle", "未运行"],
+  ['all', '全部'],
+  ['running', '运行中'],
+  ['idle', '未运行'],
 ];
 
 function groupOptions(groups: readonly Group[]): SelectOption[] {
   return [
-    { value: "", label: "全部分组" },
-    { value: UNGROUPED, label: "未分组" },
+    { value: '', label: '全部分组' },
+    { value: UNGROUPED, label: '未分组' },
     ...flattenGroups(groups).map(({ group, path }) => ({ value: group.id, label: path })),
   ];
 }
 
-function AccountRow({ account, view, shown, controlled, dispatch, actions }: {
+function AccountRow({
+  account,
+  view,
+  shown,
+  controlled,
+  dispatch,
+  actions,
+}: {
   account: Account;
   view: EntryView;
   shown: boolean;
@@ -51,20 +58,20 @@ function AccountRow({ account, view, shown, controlled, dispatch, actions }: {
 }) {
   const name = account.displayName;
   const menu: MenuAction[] = [];
-  if (view.waiting) menu.push({ label: "取消等待", onSelect: () => actions.cancel(account), disabled: view.busy });
-  if (view.canStart) menu.push({ label: "云端启动", onSelect: () => actions.start(account) });
-  menu.push({ label: "查看画面", onSelect: () => actions.show(account) });
-  if (view.controlledHere) menu.push({ label: "停止并保存", onSelect: () => actions.stop(account), danger: true, disabled: view.busy });
+  if (view.waiting) menu.push({ label: '取消等待', onSelect: () => actions.cancel(account), disabled: view.busy });
+  if (view.canStart) menu.push({ label: '云端启动', onSelect: () => actions.start(account) });
+  menu.push({ label: '查看画面', onSelect: () => actions.show(account) });
+  if (view.controlledHere) menu.push({ label: '停止并保存', onSelect: () => actions.stop(account), danger: true, disabled: view.busy });
   return (
     <li className="remote-row">
       <input
         type="checkbox"
         checked={shown}
         aria-label={`显示 ${name} 的画面`}
-        onChange={() => dispatch({ type: "toggle", id: account.id })}
+        onChange={() => dispatch({ type: 'toggle', id: account.id })}
       />
       <div className="remote-row-text">
-        <button type="button" className="remote-row-name" onClick={() => dispatch({ type: "select", id: account.id })}>
+        <button type="button" className="remote-row-name" onClick={() => dispatch({ type: 'select', id: account.id })}>
           {name}
         </button>
         <span className="remote-row-sub">
@@ -80,7 +87,7 @@ function AccountRow({ account, view, shown, controlled, dispatch, actions }: {
 }
 
 export function RemoteAccountPanel({ view, dispatch, total, filtered, loaded, groups, viewOf, actions }: RemoteAccountPanelProps) {
-  const filtering = view.search.trim() !== "" || view.status !== "all" || view.group !== "";
+  const filtering = view.search.trim() !== '' || view.status !== 'all' || view.group !== '';
   return (
     <aside className="remote-panel" aria-label="云端账号列表">
       <div className="remote-panel-head">
@@ -89,7 +96,7 @@ export function RemoteAccountPanel({ view, dispatch, total, filtered, loaded, gr
         <button
           type="button"
           className="btn btn-sm btn-ghost"
-          onClick={() => dispatch({ type: "showAll", ids: filtered.listed.map((account) => account.id) })}
+          onClick={() => dispatch({ type: 'showAll', ids: filtered.listed.map((account) => account.id) })}
         >
           显示全部
         </button>
@@ -102,7 +109,7 @@ export function RemoteAccountPanel({ view, dispatch, total, filtered, loaded, gr
           value={view.search}
           placeholder="搜索账号或平台"
           aria-label="搜索账号或平台"
-          onChange={(event) => dispatch({ type: "search", text: event.target.value })}
+          onChange={(event) => dispatch({ type: 'search', text: event.target.value })}
         />
       </label>
       <Select
@@ -112,16 +119,16 @@ export function RemoteAccountPanel({ view, dispatch, total, filtered, loaded, gr
         searchPlaceholder="搜索分组"
         value={view.group}
         options={groupOptions(groups)}
-        onChange={(group) => dispatch({ type: "group", group })}
+        onChange={(group) => dispatch({ type: 'group', group })}
       />
       <div className="remote-status-filter" role="group" aria-label="按状态筛选">
         {STATUS_CHOICES.map(([status, label]) => (
           <button
             key={status}
             type="button"
-            className={view.status === status ? "btn btn-sm is-current" : "btn btn-sm"}
+            className={view.status === status ? 'btn btn-sm is-current' : 'btn btn-sm'}
             aria-pressed={view.status === status}
-            onClick={() => dispatch({ type: "status", status })}
+            onClick={() => dispatch({ type: 'status', status })}
           >
             {label} {filtered.counts[status]}
           </button>
@@ -137,7 +144,7 @@ export function RemoteAccountPanel({ view, dispatch, total, filtered, loaded, gr
             <>
               <p className="remote-empty-title">没有匹配的账号</p>
               <p>试试其他关键词或状态</p>
-              <button type="button" className="btn btn-sm" onClick={() => dispatch({ type: "resetFilters" })}>
+              <button type="button" className="btn btn-sm" onClick={() => dispatch({ type: 'resetFilters' })}>
                 重置筛选
               </button>
             </>

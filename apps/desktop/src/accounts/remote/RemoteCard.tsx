@@ -1,10 +1,10 @@
 // One picture on the stage: the account, its state, the live picture or what
 // stands in for it, and the controls of its session.
-import { ActionMenu, type MenuAction } from "../../ui/ActionMenu";
-import type { Account } from "../accountRecord";
-import type { EntryView } from "./entryView";
-import { RemoteFrame } from "./RemoteFrame";
-import { runningTime } from "./runningTime";
+import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
+import type { Account } from '../accountRecord';
+import type { EntryView } from './entryView';
+import { RemoteFrame } from './RemoteFrame';
+import { runningTime } from './runningTime';
 
 export interface CardActions {
   start(): void;
@@ -29,8 +29,9 @@ export interface RemoteCardProps {
   actions: CardActions;
 }
 
-function Placeholder({ view, actions }: Pick<RemoteCardProps, "view" | "actions">) {
-  const text = view.ended && view.label === "已保存" ? "会话已结束，数据已保存" : view.running && view.controlledHere ? "正在连接画面" : view.label;
+function Placeholder({ view, actions }: Pick<RemoteCardProps, 'view' | 'actions'>) {
+  const text =
+    view.ended && view.label === '已保存' ? '会话已结束，数据已保存' : view.running && view.controlledHere ? '正在连接画面' : view.label;
   return (
     <div className="remote-card-placeholder">
       <p className="remote-card-placeholder-text">{text}</p>
@@ -52,7 +53,7 @@ function Placeholder({ view, actions }: Pick<RemoteCardProps, "view" | "actions"
         </>
       ) : view.live ? null : (
         <button type="button" className="btn btn-sm btn-primary" disabled={!view.startEnabled} onClick={actions.start}>
-          {view.ended ? "重新启动" : "云端启动"}
+          {view.ended ? '重新启动' : '云端启动'}
         </button>
       )}
     </div>
@@ -62,14 +63,14 @@ function Placeholder({ view, actions }: Pick<RemoteCardProps, "view" | "actions"
 export function RemoteCard({ account, view, single, primary, controlled, reloads, now, actions }: RemoteCardProps) {
   const name = account.displayName;
   const menu: MenuAction[] = [];
-  if (view.waiting) menu.push({ label: "取消等待", onSelect: actions.cancel, disabled: view.busy });
-  if (view.mediaUrl) menu.push({ label: "重连画面", onSelect: actions.reload });
-  menu.push({ label: "隐藏画面，保持运行", onSelect: actions.hide });
-  if (view.controlledHere) menu.push({ label: "停止并保存", onSelect: actions.stop, danger: true, disabled: view.busy });
-  const footer = controlled ? "正在控制" : view.mediaUrl ? "仅观看" : "未连接画面";
+  if (view.waiting) menu.push({ label: '取消等待', onSelect: actions.cancel, disabled: view.busy });
+  if (view.mediaUrl) menu.push({ label: '重连画面', onSelect: actions.reload });
+  menu.push({ label: '隐藏画面，保持运行', onSelect: actions.hide });
+  if (view.controlledHere) menu.push({ label: '停止并保存', onSelect: actions.stop, danger: true, disabled: view.busy });
+  const footer = controlled ? '正在控制' : view.mediaUrl ? '仅观看' : '未连接画面';
 
   return (
-    <article className={primary ? "remote-card is-primary" : "remote-card"} aria-label={name}>
+    <article className={primary ? 'remote-card is-primary' : 'remote-card'} aria-label={name}>
       <header className="remote-card-header">
         <div className="remote-card-title">
           <span className={`remote-dot remote-dot-${view.tone}`} aria-hidden="true" />
@@ -80,7 +81,7 @@ export function RemoteCard({ account, view, single, primary, controlled, reloads
         </div>
         <div className="remote-card-tools">
           <button type="button" className="btn btn-sm btn-ghost" onClick={single ? actions.backToFocus : actions.single}>
-            {single ? "返回主次视图" : "单画面查看"}
+            {single ? '返回主次视图' : '单画面查看'}
           </button>
           <ActionMenu label={`${name} 的画面操作`} actions={menu} />
         </div>
@@ -93,17 +94,17 @@ export function RemoteCard({ account, view, single, primary, controlled, reloads
         )}
       </div>
       <footer className="remote-card-footer">
-        <span className={controlled ? "remote-card-state is-controlled" : "remote-card-state"}>{footer}</span>
+        <span className={controlled ? 'remote-card-state is-controlled' : 'remote-card-state'}>{footer}</span>
         <span className="remote-card-time" title="本次运行时长">
           {runningTime(view.createdAt, now)}
         </span>
         <button
           type="button"
-          className={controlled ? "btn btn-sm" : "btn btn-sm btn-primary"}
+          className={controlled ? 'btn btn-sm' : 'btn btn-sm btn-primary'}
           disabled={!view.mediaUrl}
           onClick={() => actions.control(!controlled)}
         >
-          {controlled ? "退出控制" : "进入控制"}
+          {controlled ? '退出控制' : '进入控制'}
         </button>
       </footer>
     </article>

@@ -2,7 +2,7 @@
 // that sends no referrer. It accepts input only while it is controlled;
 // otherwise it is inert and covered by a guard. A picture that has not loaded
 // 15 s after it was set or reloaded says so.
-import { useEffect, useState } from "react";
+import { useEffect, useState } from 'react';
 
 export const LOAD_NOTICE_MS = 15_000;
 
@@ -26,7 +26,7 @@ export function RemoteFrame({ name, mediaUrl, controlled, reloads }: RemoteFrame
   }, [mediaUrl, reloads]);
 
   return (
-    <div className={controlled ? "remote-frame is-controlled" : "remote-frame"}>
+    <div className={controlled ? 'remote-frame is-controlled' : 'remote-frame'}>
       <iframe
         key={`${mediaUrl}#${reloads}`}
         src={mediaUrl}

@@ -1,24 +1,24 @@
 // The cloud workbench ("/remote"): the account list, the stage of live
 // pictures in one of four layouts, batch stop and full screen.
-import { useEffect, useMemo, useReducer, useState } from "react";
+import { useEffect, useMemo, useReducer, useState } from 'react';
 
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { useGroupTree } from "../../groups";
-import { ActionMenu } from "../../ui/ActionMenu";
-import { DangerDialog } from "../../ui/DangerDialog";
-import { useFullscreen } from "../../ui/useFullscreen";
-import type { Account } from "../accountRecord";
-import { deviceId } from "../leases";
-import { filterAccounts } from "./accountFilter";
-import { entryView } from "./entryView";
-import { RemoteAccountPanel } from "./RemoteAccountPanel";
-import { RemoteCard } from "./RemoteCard";
-import { hasActiveSession, hasLiveSession, type RemoteEntry } from "./remoteRecords";
-import { tone } from "./remoteLabels";
-import { LAYOUTS, stagePage } from "./stageLayout";
-import { useNow } from "./useNow";
-import { INITIAL_VIEW, workbenchReducer } from "./workbenchView";
-import "./remoteWorkbench.css";
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useGroupTree } from '../../groups';
+import { ActionMenu } from '../../ui/ActionMenu';
+import { DangerDialog } from '../../ui/DangerDialog';
+import { useFullscreen } from '../../ui/useFullscreen';
+import type { Account } from '../accountRecord';
+import { deviceId } from '../leases';
+import { filterAccounts } from './accountFilter';
+import { entryView } from './entryView';
+import { RemoteAccountPanel } from './RemoteAccountPanel';
+import { RemoteCard } from './RemoteCard';
+import { hasActiveSession, hasLiveSession, type RemoteEntry } from './remoteRecords';
+import { tone } from './remoteLabels';
+import { LAYOUTS, stagePage } from './stageLayout';
+import { useNow } from './useNow';
+import { INITIAL_VIEW, workbenchReducer } from './workbenchView';
+import './remoteWorkbench.css';
 
 /** Shown entries a batch stop applies to: a start request, or an active session controlled here; not busy. */
 function stoppable(entry: RemoteEntry | undefined, device: string): boolean {
@@ -44,40 +44,40 @@ export function RemoteWorkbenchPage() {
   }, [state.accounts, state.entries]);
   const byId = useMemo(() => new Map(accounts.map((account) => [account.id, account])), [accounts]);
 
-  const entryIds = state.entries.map((entry) => entry.account.id).join("\n");
+  const entryIds = state.entries.map((entry) => entry.account.id).join('\n');
   useEffect(() => {
-    if (entryIds) dispatch({ type: "entries", ids: entryIds.split("\n") });
+    if (entryIds) dispatch({ type: 'entries', ids: entryIds.split('\n') });
   }, [entryIds]);
   useEffect(() => {
-    if (target) dispatch({ type: "target", id: target.accountId });
+    if (target) dispatch({ type: 'target', id: target.accountId });
   }, [target]);
 
   // Control ends when the controlled entry loses its picture or the view is hidden.
-  const controlledUrl = view.controlled ? (entries.get(view.controlled)?.mediaUrl ?? "") : "";
+  const controlledUrl = view.controlled ? (entries.get(view.controlled)?.mediaUrl ?? '') : '';
   useEffect(() => {
-    if (view.controlled && !controlledUrl) dispatch({ type: "control", id: null });
+    if (view.controlled && !controlledUrl) dispatch({ type: 'control', id: null });
   }, [view.controlled, controlledUrl]);
   useEffect(() => {
     const hidden = () => {
-      if (document.visibilityState === "hidden") dispatch({ type: "control", id: null });
+      if (document.visibilityState === 'hidden') dispatch({ type: 'control', id: null });
     };
-    document.addEventListener("visibilitychange", hidden);
-    return () => document.removeEventListener("visibilitychange", hidden);
+    document.addEventListener('visibilitychange', hidden);
+    return () => document.removeEventListener('visibilitychange', hidden);
   }, []);
 
   const shown = view.shown.filter((id) => byId.has(id));
   const stage = stagePage(shown, view.layout, view.page, view.selected);
   const filtered = filterAccounts(accounts, entries, view, tree.data ?? []);
   const live = state.entries.filter(hasLiveSession).length;
-  const needCheck = state.entries.filter((entry) => tone(entry) === "error").length;
+  const needCheck = state.entries.filter((entry) => tone(entry) === 'error').length;
   const batch = shown.filter((id) => stoppable(entries.get(id), device));
   const viewOf = (account: Account) => entryView(account, entries.get(account.id), device);
 
   const start = (account: Account) => void manager.add(account, true);
-  const stop = (account: Account) => void manager.act(account.id, "stop");
+  const stop = (account: Account) => void manager.act(account.id, 'stop');
 
   return (
-    <section className={fullscreen.on ? "remote-workbench is-fullscreen" : "remote-workbench"} aria-labelledby="page-title">
+    <section className={fullscreen.on ? 'remote-workbench is-fullscreen' : 'remote-workbench'} aria-labelledby="page-title">
       <header className="remote-header">
         <div>
           <h1 id="page-title">云端工作台</h1>
@@ -87,17 +87,17 @@ export function RemoteWorkbenchPage() {
           </p>
         </div>
         <div className="remote-toolbar" role="toolbar" aria-label="工作台工具栏">
-          <button type="button" className="btn btn-sm" onClick={() => dispatch({ type: "listOpen", open: !view.listOpen })}>
-            {view.listOpen ? "折叠账号列表" : "展开账号列表"}
+          <button type="button" className="btn btn-sm" onClick={() => dispatch({ type: 'listOpen', open: !view.listOpen })}>
+            {view.listOpen ? '折叠账号列表' : '展开账号列表'}
           </button>
           <div className="remote-layouts" role="group" aria-label="画面布局">
             {LAYOUTS.map((choice) => (
               <button
                 key={choice.name}
                 type="button"
-                className={view.layout === choice.name ? "btn btn-sm is-current" : "btn btn-sm"}
+                className={view.layout === choice.name ? 'btn btn-sm is-current' : 'btn btn-sm'}
                 aria-pressed={view.layout === choice.name}
-                onClick={() => dispatch({ type: "layout", layout: choice.name })}
+                onClick={() => dispatch({ type: 'layout', layout: choice.name })}
               >
                 {choice.label}
               </button>
@@ -106,10 +106,10 @@ export function RemoteWorkbenchPage() {
           <button
             type="button"
             className="btn btn-sm"
-            title={fullscreen.on ? "退出全屏（Esc）" : undefined}
+            title={fullscreen.on ? '退出全屏（Esc）' : undefined}
             onClick={() => void fullscreen.change(!fullscreen.on)}
           >
-            {fullscreen.on ? "退出工作台全屏" : "全屏展示工作台"}
+            {fullscreen.on ? '退出工作台全屏' : '全屏展示工作台'}
           </button>
           <span className="remote-shown-count">
             显示 {stage.ids.length} / {shown.length}
@@ -118,8 +118,8 @@ export function RemoteWorkbenchPage() {
             label="批量会话操作"
             actions={[
               { label: `已选 ${shown.length} 个账号`, onSelect: () => undefined, disabled: true },
-              { label: "停止选中并保存", onSelect: () => setConfirming(batch), disabled: batch.length === 0, danger: true },
-              { label: "隐藏全部画面", onSelect: () => dispatch({ type: "hideAll" }), disabled: shown.length === 0 },
+              { label: '停止选中并保存', onSelect: () => setConfirming(batch), disabled: batch.length === 0, danger: true },
+              { label: '隐藏全部画面', onSelect: () => dispatch({ type: 'hideAll' }), disabled: shown.length === 0 },
             ]}
           />
         </div>
@@ -135,7 +135,7 @@ export function RemoteWorkbenchPage() {
         </p>
       ) : null}
 
-      <div className={view.listOpen ? "remote-body" : "remote-body is-list-closed"}>
+      <div className={view.listOpen ? 'remote-body' : 'remote-body is-list-closed'}>
         {view.listOpen ? (
           <RemoteAccountPanel
             view={view}
@@ -149,7 +149,7 @@ export function RemoteWorkbenchPage() {
               start,
               stop,
               cancel: stop,
-              show: (account) => dispatch({ type: "select", id: account.id }),
+              show: (account) => dispatch({ type: 'select', id: account.id }),
             }}
           />
         ) : null}
@@ -160,7 +160,7 @@ export function RemoteWorkbenchPage() {
                 <>
                   <p className="remote-empty-title">选择要查看的账号</p>
                   <p>勾选左侧账号，可同时展示多个实时画面。</p>
-                  <button type="button" className="btn btn-sm" onClick={() => dispatch({ type: "listOpen", open: true })}>
+                  <button type="button" className="btn btn-sm" onClick={() => dispatch({ type: 'listOpen', open: true })}>
                     展开账号列表
                   </button>
                 </>
@@ -168,7 +168,7 @@ export function RemoteWorkbenchPage() {
                 <>
                   <p className="remote-empty-title">把云端账号集中到这里</p>
                   <p>先在账号列表中选择“云端启动”。</p>
-                  <button type="button" className="btn btn-sm btn-primary" onClick={() => workspace.navigateTo("accounts")}>
+                  <button type="button" className="btn btn-sm btn-primary" onClick={() => workspace.navigateTo('accounts')}>
                     前往账号列表
                   </button>
                 </>
@@ -177,7 +177,10 @@ export function RemoteWorkbenchPage() {
           ) : (
             <div
               className={`remote-stage remote-stage-${view.layout}`}
-              style={{ gridTemplateColumns: `repeat(${stage.columns}, minmax(0, 1fr))`, gridTemplateRows: `repeat(${stage.rows}, minmax(0, 1fr))` }}
+              style={{
+                gridTemplateColumns: `repeat(${stage.columns}, minmax(0, 1fr))`,
+                gridTemplateRows: `repeat(${stage.rows}, minmax(0, 1fr))`,
+              }}
               data-columns={stage.columns}
             >
               {stage.ids.map((id) => {
@@ -187,8 +190,8 @@ export function RemoteWorkbenchPage() {
                     key={id}
                     account={account}
                     view={viewOf(account)}
-                    single={view.layout === "single"}
-                    primary={view.layout === "focus" && stage.ids.length > 1 && stage.primary === id}
+                    single={view.layout === 'single'}
+                    primary={view.layout === 'focus' && stage.ids.length > 1 && stage.primary === id}
                     controlled={view.controlled === id}
                     reloads={reloads[id] ?? 0}
                     now={now}
@@ -196,12 +199,12 @@ export function RemoteWorkbenchPage() {
                       start: () => start(account),
                       cancel: () => stop(account),
                       stop: () => stop(account),
-                      take: () => void manager.act(id, "take"),
-                      hide: () => dispatch({ type: "hide", id }),
+                      take: () => void manager.act(id, 'take'),
+                      hide: () => dispatch({ type: 'hide', id }),
                       reload: () => setReloads((current) => ({ ...current, [id]: (current[id] ?? 0) + 1 })),
-                      single: () => dispatch({ type: "single", id }),
-                      backToFocus: () => dispatch({ type: "layout", layout: "focus" }),
-                      control: (on) => dispatch({ type: "control", id: on ? id : null }),
+                      single: () => dispatch({ type: 'single', id }),
+                      backToFocus: () => dispatch({ type: 'layout', layout: 'focus' }),
+                      control: (on) => dispatch({ type: 'control', id: on ? id : null }),
                     }}
                   />
                 );
@@ -215,7 +218,7 @@ export function RemoteWorkbenchPage() {
                 type="button"
                 className="btn btn-sm"
                 disabled={stage.page === 0}
-                onClick={() => dispatch({ type: "page", page: stage.page - 1 })}
+                onClick={() => dispatch({ type: 'page', page: stage.page - 1 })}
               >
                 上一组画面
               </button>
@@ -223,7 +226,7 @@ export function RemoteWorkbenchPage() {
                 type="button"
                 className="btn btn-sm"
                 disabled={stage.page >= stage.pages - 1}
-                onClick={() => dispatch({ type: "page", page: stage.page + 1 })}
+                onClick={() => dispatch({ type: 'page', page: stage.page + 1 })}
               >
                 下一组画面
               </button>
@@ -240,7 +243,7 @@ export function RemoteWorkbenchPage() {
         onConfirm={async () => {
           const ids = confirming ?? [];
           setConfirming(null);
-          await Promise.all(ids.map((id) => manager.act(id, "stop")));
+          await Promise.all(ids.map((id) => manager.act(id, 'stop')));
         }}
         onCancel={() => setConfirming(null)}
       />

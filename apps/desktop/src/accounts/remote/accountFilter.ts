@@ -1,24 +1,24 @@
 // The workbench account list's filters: search over name and platform, the
 // group (with its descendants) and the running state.
-import { flattenGroups, findGroup, UNGROUPED, type Group } from "../../groups";
-import type { Account } from "../accountRecord";
-import { hasLiveSession, isWaiting, type RemoteEntry } from "./remoteRecords";
-import type { StatusFilter } from "./workbenchView";
+import { flattenGroups, findGroup, UNGROUPED, type Group } from '../../groups';
+import type { Account } from '../accountRecord';
+import { hasLiveSession, isWaiting, type RemoteEntry } from './remoteRecords';
+import type { StatusFilter } from './workbenchView';
 
 /** Busy, waiting, a live session, or the account in use. */
 export function isRunning(account: Account, entry: RemoteEntry | undefined): boolean {
   if (entry && (entry.busy || (entry.startRequest && isWaiting(entry.startRequest)) || hasLiveSession(entry))) return true;
-  return account.state === "in_use";
+  return account.state === 'in_use';
 }
 
-export function matchesSearch(account: Pick<Account, "displayName" | "platform">, search: string): boolean {
+export function matchesSearch(account: Pick<Account, 'displayName' | 'platform'>, search: string): boolean {
   const wanted = search.trim().toLowerCase();
-  return wanted === "" || `${account.displayName} ${account.platform}`.toLowerCase().includes(wanted);
+  return wanted === '' || `${account.displayName} ${account.platform}`.toLowerCase().includes(wanted);
 }
 
 /** A test of an account's group: every group for "", none for "ungrouped", else the group and those below it. */
-export function groupMatcher(tree: readonly Group[], group: string): (account: Pick<Account, "groupId">) => boolean {
-  if (group === "") return () => true;
+export function groupMatcher(tree: readonly Group[], group: string): (account: Pick<Account, 'groupId'>) => boolean {
+  if (group === '') return () => true;
   if (group === UNGROUPED) return (account) => account.groupId === null || account.groupId === undefined;
   const found = findGroup(tree, group);
   const ids = new Set(found ? flattenGroups([found]).map((each) => each.group.id) : [group]);
@@ -42,6 +42,6 @@ export function filterAccounts(
   const running = matching.filter((account) => isRunning(account, entries.get(account.id)));
   const counts = { all: matching.length, running: running.length, idle: matching.length - running.length };
   const listed =
-    filters.status === "all" ? matching : filters.status === "running" ? running : matching.filter((account) => !running.includes(account));
+    filters.status === 'all' ? matching : filters.status === 'running' ? running : matching.filter((account) => !running.includes(account));
   return { listed, counts };
 }

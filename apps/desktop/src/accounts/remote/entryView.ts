@@ -1,8 +1,8 @@
 // What the rows and cards offer for one account, read from its entry (or
 // none) and this device: the same rules for both places.
-import type { Account } from "../accountRecord";
-import { statusLabel, tone, type RemoteTone } from "./remoteLabels";
-import { hasActiveSession, hasLiveSession, isWaiting, type RemoteEntry } from "./remoteRecords";
+import type { Account } from '../accountRecord';
+import { statusLabel, tone, type RemoteTone } from './remoteLabels';
+import { hasActiveSession, hasLiveSession, isWaiting, type RemoteEntry } from './remoteRecords';
 
 export interface EntryView {
   label: string;
@@ -28,18 +28,18 @@ export interface EntryView {
 }
 
 export function entryView(account: Account, entry: RemoteEntry | undefined, deviceId: string): EntryView {
-  const shown = entry ?? { account, mediaUrl: "", error: "", busy: false };
+  const shown = entry ?? { account, mediaUrl: '', error: '', busy: false };
   const session = entry?.session;
   const active = entry !== undefined && hasActiveSession(entry);
   const waiting = entry?.startRequest !== undefined && isWaiting(entry.startRequest);
   const busy = entry?.busy ?? false;
-  const startable = !busy && account.accessRole !== "viewer" && account.state === "available";
+  const startable = !busy && account.accessRole !== 'viewer' && account.state === 'available';
   return {
     label: statusLabel({ ...shown, account }),
     tone: tone({ ...shown, account }),
-    error: entry?.error ?? "",
+    error: entry?.error ?? '',
     busy,
-    mediaUrl: entry?.mediaUrl ?? "",
+    mediaUrl: entry?.mediaUrl ?? '',
     waiting,
     controlledHere: active && session?.controllerDeviceId === deviceId,
     elsewhere: active && session?.controllerDeviceId !== deviceId,
@@ -47,7 +47,7 @@ export function entryView(account: Account, entry: RemoteEntry | undefined, devi
     live: entry !== undefined && hasLiveSession(entry),
     canStart: startable && entry?.startRequest === undefined && !(entry !== undefined && hasLiveSession(entry)),
     startEnabled: startable,
-    running: session?.phase === "running",
+    running: session?.phase === 'running',
     createdAt: session?.createdAt,
   };
 }

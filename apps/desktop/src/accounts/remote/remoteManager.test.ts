@@ -1,30 +1,38 @@
 // @vitest-environment node
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { ApiError } from "../../api/client";
-import { pageTimers } from "../../foundation/timers";
-import type { Account } from "../accountRecord";
-import { statusLabel, tone } from "./remoteLabels";
-import { RemoteSessionManager } from "./remoteManager";
-import type { RemoteEntry, RemoteSession, StartRequest } from "./remoteRecords";
-import type { RemoteService } from "./remoteService";
+import { ApiError } from '../../api/client';
+import { pageTimers } from '../../foundation/timers';
+import type { Account } from '../accountRecord';
+import { statusLabel, tone } from './remoteLabels';
+import { RemoteSessionManager } from './remoteManager';
+import type { RemoteEntry, RemoteSession, StartRequest } from './remoteRecords';
+import type { RemoteService } from './remoteService';
 
-const DEVICE = "device-here";
-const OTHER_DEVICE = "device-there";
+const DEVICE = 'device-here';
+const OTHER_DEVICE = 'device-there';
 
 const account = (id: string, fields: Partial<Account> = {}): Account =>
-  ({ id, displayName: `账号${id}`, platform: "TikTok", state: "available", accessRole: "operator", occupiedBy: null, ...fields }) as Account;
+  ({
+    id,
+    displayName: `账号${id}`,
+    platform: 'TikTok',
+    state: 'available',
+    accessRole: 'operator',
+    occupiedBy: null,
+    ...fields,
+  }) as Account;
 
 const session = (fields: Partial<RemoteSession> = {}): RemoteSession => ({
-  id: "s1",
-  phase: "running",
+  id: 's1',
+  phase: 'running',
   controllerDeviceId: DEVICE,
   controlEpoch: 1,
-  createdAt: "2026-12-14T01:00:00Z",
+  createdAt: '2026-12-14T01:00:00Z',
   ...fields,
 });
 
-const waiting = (fields: Partial<StartRequest> = {}): StartRequest => ({ id: "r1", state: "waiting", reason: "cloud_capacity", ...fields });
+const waiting = (fields: Partial<StartRequest> = {}): StartRequest => ({ id: 'r1', state: 'waiting', reason: 'cloud_capacity', ...fields });
 
 /** An answer the test releases when it wants. */
 function held<T>() {
@@ -44,13 +52,13 @@ function fakeService(overrides: Partial<RemoteService> = {}) {
     start: vi.fn(async () => waiting()),
     control: vi.fn(async (_id: string, body: { controlEpoch: number }) => ({
       session: session({ controlEpoch: body.controlEpoch }),
-      mediaUrl: "https://media.example/s1/1",
+      mediaUrl: 'https://media.example/s1/1',
     })),
-    takeControl: vi.fn(async () => ({ session: session({ controlEpoch: 2 }), mediaUrl: "https://media.example/s1/2" })),
+    takeControl: vi.fn(async () => ({ session: session({ controlEpoch: 2 }), mediaUrl: 'https://media.example/s1/2' })),
     stop: vi.fn(async () => ({})),
     openStartRequest: vi.fn(async () => null),
     startRequest: vi.fn(async () => waiting()),
-    cancel: vi.fn(async () => ({ ...waiting(), state: "cancelled" })),
+    cancel: vi.fn(async () => ({ ...waiting(), state: 'cancelled' })),
     accountsWithOpenRequests: vi.fn(async () => []),
     accountPage: vi.fn(async () => ({ items: [], total: 0 })),
   };
@@ -73,29 +81,29 @@ function manager(service = fakeService(), onSessionsChanged = vi.fn()) {
   return { made, service, onSessionsChanged };
 }
 
-const entryOf = (made: RemoteSessionManager, id = "a1") => made.entry(id) as RemoteEntry;
+const entryOf = (made: RemoteSessionManager, id = 'a1') => made.entry(id) as RemoteEntry;
 
-beforeEach(() => vi.useFakeTimers({ now: Date.parse("2026-12-14T01:00:00Z") }));
+beforeEach(() => vi.useFakeTimers({ now: Date.parse('2026-12-14T01:00:00Z') }));
 afterEach(() => vi.useRealTimers());
 
-describe("remote-session manager", () => {
-  it("light passes skip entries with a picture or an error; every fifth tick is a full pass", async () => {
+describe('remote-session manager', () => {
+  it('light passes skip entries with a picture or an error; every fifth tick is a full pass', async () => {
     const service = fakeService({
       activeSession: async (id: string) => session({ id: `s-${id}` }),
       session: async (id: string) => session({ id }),
       control: async (id: string) => {
-        if (id === "s-a2") throw new ApiError("控制失败", 409);
+        if (id === 's-a2') throw new ApiError('控制失败', 409);
         return { session: session({ id }), mediaUrl: `https://media.example/${id}` };
       },
     });
     const { made } = manager(service);
-    await made.add(account("a1"), false);
-    await made.add(account("a2"), false);
+    await made.add(account('a1'), false);
+    await made.add(account('a2'), false);
     await vi.advanceTimersByTimeAsync(0);
 
     await vi.advanceTimersByTimeAsync(1_000);
-    expect(entryOf(made, "a1").mediaUrl).toBe("https://media.example/s-a1");
-    expect(entryOf(made, "a2").error).toBe("控制失败");
+    expect(entryOf(made, 'a1').mediaUrl).toBe('https://media.example/s-a1');
+    expect(entryOf(made, 'a2').error).toBe('控制失败');
     const polled = () => service.session.mock.calls.length;
 
     const afterFirst = polled();
@@ -103,20 +111,20 @@ describe("remote-session manager", () => {
     expect(polled()).toBe(afterFirst);
     await vi.advanceTimersByTimeAsync(1_000);
     expect(polled()).toBe(afterFirst + 2);
-    expect(service.control.mock.calls.map(([id]) => id)).toEqual(["s-a1", "s-a2", "s-a1", "s-a2"]);
+    expect(service.control.mock.calls.map(([id]) => id)).toEqual(['s-a1', 's-a2', 's-a1', 's-a2']);
     made.disable();
   });
 
-  it("a late answer after a user action is dropped", async () => {
+  it('a late answer after a user action is dropped', async () => {
     const late = held<RemoteSession>();
     const service = fakeService({
       activeSession: async () => session({ controllerDeviceId: OTHER_DEVICE }),
       session: () => late.promise,
     });
     const { made } = manager(service);
-    await made.add(account("a1"), false);
+    await made.add(account('a1'), false);
     const pass = made.tick(false);
-    await made.act("a1", "take");
+    await made.act('a1', 'take');
     expect(entryOf(made).session?.controlEpoch).toBe(2);
     late.release(session({ controllerDeviceId: OTHER_DEVICE, controlEpoch: 1 }));
     await pass;
@@ -124,11 +132,11 @@ describe("remote-session manager", () => {
     made.disable();
   });
 
-  it("no entry is polled twice at once", async () => {
+  it('no entry is polled twice at once', async () => {
     const slow = held<StartRequest>();
     const service = fakeService({ startRequest: () => slow.promise });
     const { made } = manager(service);
-    await made.add(account("a1"), true);
+    await made.add(account('a1'), true);
     const first = made.tick(false);
     await made.tick(false);
     await made.tick(true);
@@ -140,66 +148,66 @@ describe("remote-session manager", () => {
     made.disable();
   });
 
-  it("a start retried after a network failure reuses its request id; after an expired wait a new one", async () => {
+  it('a start retried after a network failure reuses its request id; after an expired wait a new one', async () => {
     const service = fakeService();
-    service.start.mockRejectedValueOnce(new TypeError("Failed to fetch"));
+    service.start.mockRejectedValueOnce(new TypeError('Failed to fetch'));
     const { made } = manager(service);
-    await made.add(account("a1"), true);
-    expect(entryOf(made).error).toBe("网络请求失败，请检查网络后重试");
-    await made.add(account("a1"), true);
-    expect(entryOf(made).startRequest?.state).toBe("waiting");
-    service.startRequest.mockResolvedValueOnce({ ...waiting(), state: "expired" });
+    await made.add(account('a1'), true);
+    expect(entryOf(made).error).toBe('网络请求失败，请检查网络后重试');
+    await made.add(account('a1'), true);
+    expect(entryOf(made).startRequest?.state).toBe('waiting');
+    service.startRequest.mockResolvedValueOnce({ ...waiting(), state: 'expired' });
     await made.tick(false);
-    expect(entryOf(made)).toMatchObject({ startRequest: undefined, error: "等待资源超时，请重试" });
-    expect(statusLabel(entryOf(made))).toBe("未启动");
-    await made.add(account("a1"), true);
-    expect(service.start.mock.calls.map(([, body]) => body.requestId)).toEqual(["uuid-1", "uuid-1", "uuid-2"]);
+    expect(entryOf(made)).toMatchObject({ startRequest: undefined, error: '等待资源超时，请重试' });
+    expect(statusLabel(entryOf(made))).toBe('未启动');
+    await made.add(account('a1'), true);
+    expect(service.start.mock.calls.map(([, body]) => body.requestId)).toEqual(['uuid-1', 'uuid-1', 'uuid-2']);
     expect(service.start.mock.calls.every(([, body]) => body.deviceId === DEVICE)).toBe(true);
     made.disable();
   });
 
-  it("a start request ending in each way leaves its own error", async () => {
+  it('a start request ending in each way leaves its own error', async () => {
     for (const [state, error] of [
-      ["cancelled", ""],
-      ["expired", "等待资源超时，请重试"],
-      ["failed", "启动请求已失效，请检查账号权限"],
+      ['cancelled', ''],
+      ['expired', '等待资源超时，请重试'],
+      ['failed', '启动请求已失效，请检查账号权限'],
     ]) {
       const service = fakeService({ startRequest: async () => ({ ...waiting(), state }) });
       const { made } = manager(service);
-      await made.add(account("a1"), true);
+      await made.add(account('a1'), true);
       await made.tick(false);
       expect(entryOf(made), state).toMatchObject({ startRequest: undefined, error });
       made.disable();
     }
   });
 
-  it("a bound request hands over its session, which is then controlled and pictured", async () => {
-    const service = fakeService({ startRequest: async () => ({ ...waiting(), state: "bound", session: session() }) });
+  it('a bound request hands over its session, which is then controlled and pictured', async () => {
+    const service = fakeService({ startRequest: async () => ({ ...waiting(), state: 'bound', session: session() }) });
     const { made, onSessionsChanged } = manager(service);
-    await made.add(account("a1"), true);
-    expect(statusLabel(entryOf(made))).toBe("等待云端资源");
+    await made.add(account('a1'), true);
+    expect(statusLabel(entryOf(made))).toBe('等待云端资源');
     await made.tick(false);
-    expect(entryOf(made)).toMatchObject({ startRequest: undefined, mediaUrl: "https://media.example/s1/1" });
-    expect(service.control).toHaveBeenCalledWith("s1", { deviceId: DEVICE, controlEpoch: 1 });
+    expect(entryOf(made)).toMatchObject({ startRequest: undefined, mediaUrl: 'https://media.example/s1/1' });
+    expect(service.control).toHaveBeenCalledWith('s1', { deviceId: DEVICE, controlEpoch: 1 });
     expect(service.session).not.toHaveBeenCalled();
     expect(onSessionsChanged).toHaveBeenCalledTimes(1);
     made.disable();
   });
 
-  it("stop while waiting only cancels; a cancel answered bound keeps the request", async () => {
+  it('stop while waiting only cancels; a cancel answered bound keeps the request', async () => {
     const service = fakeService();
     const { made } = manager(service);
-    await made.add(account("a1"), true);
-    await made.act("a1", "stop");
-    expect(service.cancel).toHaveBeenCalledWith("r1");
+    await made.add(account('a1'), true);
+    await made.act('a1', 'stop');
+    expect(service.cancel).toHaveBeenCalledWith('r1');
     expect(service.stop).not.toHaveBeenCalled();
     expect(entryOf(made).startRequest).toBeUndefined();
 
-    service.cancel.mockResolvedValueOnce({ ...waiting({ id: "r2" }), state: "bound" });
-    await made.add(account("a1"), true);
-    await made.act("a1", "stop");
-    expect(entryOf(made).startRequest?.state).toBe("bound");
-    expect(service.start.mock.calls.map(([, body]) => body.requestId)).toEqual(["uuid-1", "uuid-2"]);
+    service.cancel.mockResolvedValueOnce({ ...waiting({ id: 'r2' }), state: 'bound' });
+    await made.add(account('a1'), true);
+    await made.act('a1', 'stop');
+    expect(entryOf(made).startRequest?.state).toBe('bound');
+    expect(service.start.mock.calls.map(([, body]) => body.requestId)).toEqual(['uuid-1', 'uuid-2']);
     made.disable();
   });
 
@@ -211,155 +219,155 @@ describe("remote-session manager", () => {
       stop: () => stopped.promise,
     });
     const { made } = manager(service);
-    await made.add(account("a1"), false);
+    await made.add(account('a1'), false);
     await made.tick(false);
-    const stopping = made.act("a1", "stop");
-    expect(entryOf(made)).toMatchObject({ busy: true, mediaUrl: "" });
-    expect(entryOf(made).session?.phase).toBe("running");
-    await made.act("a1", "take");
+    const stopping = made.act('a1', 'stop');
+    expect(entryOf(made)).toMatchObject({ busy: true, mediaUrl: '' });
+    expect(entryOf(made).session?.phase).toBe('running');
+    await made.act('a1', 'take');
     expect(service.takeControl).not.toHaveBeenCalled();
     stopped.release({});
     await stopping;
-    expect(entryOf(made)).toMatchObject({ busy: false, session: { phase: "stopping" } });
-    expect(service.stop).toHaveBeenCalledWith("s1", { deviceId: DEVICE, controlEpoch: 4 });
+    expect(entryOf(made)).toMatchObject({ busy: false, session: { phase: 'stopping' } });
+    expect(service.stop).toHaveBeenCalledWith('s1', { deviceId: DEVICE, controlEpoch: 4 });
     made.disable();
   });
 
-  it("a session controlled elsewhere gets no control request until this device takes it", async () => {
+  it('a session controlled elsewhere gets no control request until this device takes it', async () => {
     const service = fakeService({ activeSession: async () => session({ controllerDeviceId: OTHER_DEVICE, controlEpoch: 3 }) });
     service.session.mockResolvedValue(session({ controllerDeviceId: OTHER_DEVICE, controlEpoch: 3 }));
     const { made } = manager(service);
-    await made.add(account("a1"), false);
+    await made.add(account('a1'), false);
     await made.tick(false);
     expect(service.control).not.toHaveBeenCalled();
-    expect(entryOf(made).mediaUrl).toBe("");
-    await made.act("a1", "take");
-    expect(service.takeControl).toHaveBeenCalledWith("s1", { deviceId: DEVICE, controlEpoch: 3 });
-    expect(entryOf(made).mediaUrl).toBe("");
+    expect(entryOf(made).mediaUrl).toBe('');
+    await made.act('a1', 'take');
+    expect(service.takeControl).toHaveBeenCalledWith('s1', { deviceId: DEVICE, controlEpoch: 3 });
+    expect(entryOf(made).mediaUrl).toBe('');
     service.session.mockResolvedValue(session({ controlEpoch: 4 }));
     await made.tick(true);
-    expect(service.control).toHaveBeenCalledWith("s1", { deviceId: DEVICE, controlEpoch: 4 });
-    expect(entryOf(made).mediaUrl).toBe("https://media.example/s1/1");
+    expect(service.control).toHaveBeenCalledWith('s1', { deviceId: DEVICE, controlEpoch: 4 });
+    expect(entryOf(made).mediaUrl).toBe('https://media.example/s1/1');
     made.disable();
   });
 
-  it("a picture address that is not https leaves no picture", async () => {
-    for (const mediaUrl of ["http://media.example/s1", "javascript:alert(1)", "not an address", null]) {
+  it('a picture address that is not https leaves no picture', async () => {
+    for (const mediaUrl of ['http://media.example/s1', 'javascript:alert(1)', 'not an address', null]) {
       const service = fakeService({ activeSession: async () => session(), control: async () => ({ session: session(), mediaUrl }) });
       const { made } = manager(service);
-      await made.add(account("a1"), false);
+      await made.add(account('a1'), false);
       await made.tick(false);
-      expect(entryOf(made).mediaUrl, String(mediaUrl)).toBe("");
+      expect(entryOf(made).mediaUrl, String(mediaUrl)).toBe('');
       made.disable();
     }
   });
 
-  it("a failed poll sets the error and clears the picture; the next good one clears the error", async () => {
+  it('a failed poll sets the error and clears the picture; the next good one clears the error', async () => {
     const service = fakeService({ activeSession: async () => session() });
     const { made } = manager(service);
-    await made.add(account("a1"), false);
+    await made.add(account('a1'), false);
     await made.tick(false);
-    service.session.mockRejectedValueOnce(new ApiError("服务繁忙", 503));
+    service.session.mockRejectedValueOnce(new ApiError('服务繁忙', 503));
     await made.tick(false);
-    expect(entryOf(made)).toMatchObject({ error: "服务繁忙", mediaUrl: "" });
+    expect(entryOf(made)).toMatchObject({ error: '服务繁忙', mediaUrl: '' });
     await made.tick(false);
-    expect(entryOf(made)).toMatchObject({ error: "", mediaUrl: "https://media.example/s1/1" });
+    expect(entryOf(made)).toMatchObject({ error: '', mediaUrl: 'https://media.example/s1/1' });
     made.disable();
   });
 
-  it("an ended session stops the polling and its account can start afresh with a new request id", async () => {
+  it('an ended session stops the polling and its account can start afresh with a new request id', async () => {
     const service = fakeService();
-    service.startRequest.mockResolvedValue({ ...waiting(), state: "bound", session: session() });
+    service.startRequest.mockResolvedValue({ ...waiting(), state: 'bound', session: session() });
     const { made } = manager(service);
-    await made.add(account("a1"), true);
+    await made.add(account('a1'), true);
     await made.tick(false);
-    service.session.mockResolvedValue(session({ phase: "released" }));
+    service.session.mockResolvedValue(session({ phase: 'released' }));
     await made.tick(false);
-    expect(statusLabel(entryOf(made))).toBe("已保存");
+    expect(statusLabel(entryOf(made))).toBe('已保存');
     await made.tick(false);
     expect(service.session).toHaveBeenCalledTimes(1);
-    await made.add(account("a1"), true);
-    expect(service.start.mock.calls.map(([, body]) => body.requestId)).toEqual(["uuid-1", "uuid-2"]);
+    await made.add(account('a1'), true);
+    expect(service.start.mock.calls.map(([, body]) => body.requestId)).toEqual(['uuid-1', 'uuid-2']);
     made.disable();
   });
 
-  it("synchronisation pages through the accounts, tracks the remote ones it may operate, and lists again when a session appears", async () => {
+  it('synchronisation pages through the accounts, tracks the remote ones it may operate, and lists again when a session appears', async () => {
     const pages: Record<string, { items: Account[]; total: number; nextCursor?: string }> = {
       first: {
         items: [
-          account("remote", { state: "in_use", occupiedBy: { type: "remote_agent" } }),
-          account("viewer", { state: "in_use", occupiedBy: { type: "remote_agent" }, accessRole: "viewer" }),
-          account("plain"),
+          account('remote', { state: 'in_use', occupiedBy: { type: 'remote_agent' } }),
+          account('viewer', { state: 'in_use', occupiedBy: { type: 'remote_agent' }, accessRole: 'viewer' }),
+          account('plain'),
         ],
         total: 4,
-        nextCursor: "c2",
+        nextCursor: 'c2',
       },
-      c2: { items: [account("asked")], total: 4 },
+      c2: { items: [account('asked')], total: 4 },
     };
     const service = fakeService({
-      accountsWithOpenRequests: async () => ["asked"],
-      accountPage: async (cursor?: string) => pages[cursor ?? "first"],
-      activeSession: async (id: string) => (id === "remote" ? session() : null),
-      openStartRequest: async (id: string) => (id === "asked" ? waiting() : null),
+      accountsWithOpenRequests: async () => ['asked'],
+      accountPage: async (cursor?: string) => pages[cursor ?? 'first'],
+      activeSession: async (id: string) => (id === 'remote' ? session() : null),
+      openStartRequest: async (id: string) => (id === 'asked' ? waiting() : null),
     });
     const { made } = manager(service);
     await vi.advanceTimersByTimeAsync(0);
-    expect(made.snapshot().map((entry) => entry.account.id)).toEqual(["remote", "asked"]);
+    expect(made.snapshot().map((entry) => entry.account.id)).toEqual(['remote', 'asked']);
     expect(made.getState().accounts).toHaveLength(4);
     expect(service.start).not.toHaveBeenCalled();
     // The session that appeared refreshes the account list once more.
-    expect(service.accountPage.mock.calls.map(([cursor]) => cursor)).toEqual([undefined, "c2", undefined, "c2"]);
+    expect(service.accountPage.mock.calls.map(([cursor]) => cursor)).toEqual([undefined, 'c2', undefined, 'c2']);
 
-    service.accountPage.mockRejectedValueOnce(new ApiError("列表不可用", 500));
+    service.accountPage.mockRejectedValueOnce(new ApiError('列表不可用', 500));
     await vi.advanceTimersByTimeAsync(15_000);
-    expect(made.getState().syncError).toBe("同步账号失败：列表不可用");
+    expect(made.getState().syncError).toBe('同步账号失败：列表不可用');
     await vi.advanceTimersByTimeAsync(15_000);
-    expect(made.getState().syncError).toBe("");
+    expect(made.getState().syncError).toBe('');
     made.disable();
     const calls = service.accountsWithOpenRequests.mock.calls.length;
     await vi.advanceTimersByTimeAsync(60_000);
     expect(service.accountsWithOpenRequests).toHaveBeenCalledTimes(calls);
   });
 
-  it("after disabling, nothing is asked and no answer in flight is applied", async () => {
+  it('after disabling, nothing is asked and no answer in flight is applied', async () => {
     const slow = held<RemoteSession | null>();
     const service = fakeService({ activeSession: () => slow.promise });
     const { made } = manager(service);
-    const adding = made.add(account("a1"), true);
+    const adding = made.add(account('a1'), true);
     made.disable();
     slow.release(null);
     await adding;
     expect(service.start).not.toHaveBeenCalled();
-    await made.add(account("a2"), true);
+    await made.add(account('a2'), true);
     await made.tick(false);
-    await made.act("a1", "stop");
+    await made.act('a1', 'stop');
     expect(service.activeSession).toHaveBeenCalledTimes(1);
   });
 });
 
-describe("entry labels and tones", () => {
-  const base = { account: account("a"), mediaUrl: "", error: "", busy: false };
+describe('entry labels and tones', () => {
+  const base = { account: account('a'), mediaUrl: '', error: '', busy: false };
   const cases: Array<[string, Partial<RemoteEntry>, string, string]> = [
-    ["accepted", { session: session({ phase: "accepted" }) }, "等待节点", "pending"],
-    ["provisioning", { session: session({ phase: "provisioning" }) }, "启动中", "pending"],
-    ["running", { session: session({ phase: "running" }) }, "运行中", "running"],
-    ["stopping", { session: session({ phase: "stopping" }) }, "停止中", "pending"],
-    ["committing", { session: session({ phase: "committing" }) }, "保存中", "pending"],
-    ["released", { session: session({ phase: "released" }) }, "已保存", "idle"],
-    ["failed", { session: session({ phase: "failed" }) }, "启动失败", "error"],
-    ["recovering", { session: session({ phase: "recovering" }) }, "待恢复", "error"],
-    ["running with an error", { session: session(), error: "x" }, "运行中", "error"],
-    ["waiting for the account", { startRequest: waiting({ reason: "account_busy" }) }, "等待账号空闲", "pending"],
-    ["waiting for resources", { startRequest: waiting() }, "等待云端资源", "pending"],
-    ["busy", { busy: true }, "正在启动", "pending"],
-    ["cloud browser", { account: account("a", { state: "in_use", occupiedBy: { type: "remote_agent" } }) }, "云端运行中", "idle"],
-    ["other holder", { account: account("a", { state: "in_use", occupiedBy: { type: "member" } }) }, "其他任务占用", "idle"],
-    ["account recovering", { account: account("a", { state: "recovering" }) }, "待恢复", "idle"],
-    ["proxy error", { account: account("a", { state: "proxy_error" }) }, "代理异常", "idle"],
-    ["available", {}, "未启动", "idle"],
-    ["error only", { error: "启动请求已失效，请检查账号权限" }, "未启动", "error"],
+    ['accepted', { session: session({ phase: 'accepted' }) }, '等待节点', 'pending'],
+    ['provisioning', { session: session({ phase: 'provisioning' }) }, '启动中', 'pending'],
+    ['running', { session: session({ phase: 'running' }) }, '运行中', 'running'],
+    ['stopping', { session: session({ phase: 'stopping' }) }, '停止中', 'pending'],
+    ['committing', { session: session({ phase: 'committing' }) }, '保存中', 'pending'],
+    ['released', { session: session({ phase: 'released' }) }, '已保存', 'idle'],
+    ['failed', { session: session({ phase: 'failed' }) }, '启动失败', 'error'],
+    ['recovering', { session: session({ phase: 'recovering' }) }, '待恢复', 'error'],
+    ['running with an error', { session: session(), error: 'x' }, '运行中', 'error'],
+    ['waiting for the account', { startRequest: waiting({ reason: 'account_busy' }) }, '等待账号空闲', 'pending'],
+    ['waiting for resources', { startRequest: waiting() }, '等待云端资源', 'pending'],
+    ['busy', { busy: true }, '正在启动', 'pending'],
+    ['cloud browser', { account: account('a', { state: 'in_use', occupiedBy: { type: 'remote_agent' } }) }, '云端运行中', 'idle'],
+    ['other holder', { account: account('a', { state: 'in_use', occupiedBy: { type: 'member' } }) }, '其他任务占用', 'idle'],
+    ['account recovering', { account: account('a', { state: 'recovering' }) }, '待恢复', 'idle'],
+    ['proxy error', { account: account('a', { state: 'proxy_error' }) }, '代理异常', 'idle'],
+    ['available', {}, '未启动', 'idle'],
+    ['error only', { error: '启动请求已失效，请检查账号权限' }, '未启动', 'error'],
   ];
-  it.each(cases)("%s", (_name, fields, label, expectedTone) => {
+  it.each(cases)('%s', (_name, fields, label, expectedTone) => {
     const entry = { ...base, ...fields };
     expect(statusLabel(entry)).toBe(label);
     expect(tone(entry)).toBe(expectedTone);

@@ -6,8 +6,8 @@
 // bumps the account's version, and an answer is applied only while the
 // version it started with is still current. The polled set keeps two polls
 // of one account apart; the busy flag blocks actions during a request.
-import type { Timers } from "../../foundation/timers";
-import type { Account } from "../accountRecord";
+import type { Timers } from '../../foundation/timers';
+import type { Account } from '../accountRecord';
 import {
   hasActiveSession,
   hasLiveSession,
@@ -19,14 +19,14 @@ import {
   type RemoteEntry,
   type RemoteSession,
   type StartRequest,
-} from "./remoteRecords";
-import type { RemoteService } from "./remoteService";
+} from './remoteRecords';
+import type { RemoteService } from './remoteService';
 
 export const TICK_MS = 1_000;
 export const FULL_PASS_EVERY = 5;
 export const SYNC_MS = 15_000;
 
-export type RemoteAction = "stop" | "take";
+export type RemoteAction = 'stop' | 'take';
 
 export interface RemoteManagerDeps {
   service: RemoteService;
@@ -49,17 +49,17 @@ export interface RemoteManagerState {
 }
 
 const REQUEST_ENDINGS: Readonly<Record<string, string>> = {
-  cancelled: "",
-  expired: "等待资源超时，请重试",
-  failed: "启动请求已失效，请检查账号权限",
+  cancelled: '',
+  expired: '等待资源超时，请重试',
+  failed: '启动请求已失效，请检查账号权限',
 };
 
-const NETWORK_FAILURE = "网络请求失败，请检查网络后重试";
+const NETWORK_FAILURE = '网络请求失败，请检查网络后重试';
 
 /** A failure as the entry shows it: the service's message; no answer at all reads as a network failure. */
 export function failureMessage(error: unknown): string {
   if (error instanceof TypeError) return NETWORK_FAILURE;
-  if (error instanceof Error) return error.name === "TimeoutError" || !error.message ? NETWORK_FAILURE : error.message;
+  if (error instanceof Error) return error.name === 'TimeoutError' || !error.message ? NETWORK_FAILURE : error.message;
   return String(error);
 }
 
@@ -77,10 +77,10 @@ export class RemoteSessionManager {
   private tickTimer: unknown = null;
   private syncTimer: unknown = null;
   private accounts: readonly Account[] = [];
-  private syncError = "";
-  private phases = "";
+  private syncError = '';
+  private phases = '';
   private loaded = false;
-  private state: RemoteManagerState = { entries: [], accounts: [], syncError: "", loaded: false };
+  private state: RemoteManagerState = { entries: [], accounts: [], syncError: '', loaded: false };
 
   constructor(private readonly deps: RemoteManagerDeps) {}
 
@@ -140,7 +140,7 @@ export class RemoteSessionManager {
     const existing = this.entries.get(id);
     if (existing?.session && isEndedPhase(existing.session.phase)) this.requestIds.delete(id);
     if (existing && (existing.busy || existing.startRequest || hasLiveSession(existing))) return;
-    this.entries.set(id, { account, mediaUrl: "", error: "", busy: true });
+    this.entries.set(id, { account, mediaUrl: '', error: '', busy: true });
     const version = this.bump(id);
     this.changed();
     try {
@@ -177,16 +177,16 @@ export class RemoteSessionManager {
     if (!this.enabled) return;
     const entry = this.entries.get(accountId);
     if (!entry || entry.busy) return;
-    if (action === "stop" && entry.startRequest) return this.cancel(accountId, entry.startRequest);
+    if (action === 'stop' && entry.startRequest) return this.cancel(accountId, entry.startRequest);
     if (!entry.session || !hasActiveSession(entry)) return;
     const session = entry.session;
     const version = this.bump(accountId);
-    this.update(accountId, version, { busy: true, mediaUrl: "", error: "" });
+    this.update(accountId, version, { busy: true, mediaUrl: '', error: '' });
     const body = { deviceId: this.deps.deviceId(), controlEpoch: session.controlEpoch };
     try {
-      if (action === "stop") {
+      if (action === 'stop') {
         await this.deps.service.stop(session.id, body);
-        this.update(accountId, version, (current) => ({ session: { ...(current.session ?? session), phase: "stopping" } }));
+        this.update(accountId, version, (current) => ({ session: { ...(current.session ?? session), phase: 'stopping' } }));
       } else {
         const answer = await this.deps.service.takeControl(session.id, body);
         this.update(accountId, version, { session: answer?.session ?? session });
@@ -208,12 +208,12 @@ export class RemoteSessionManager {
       found = await this.allAccounts();
       if (generation !== this.generation) return;
       this.accounts = found;
-      this.syncError = "";
+      this.syncError = '';
       this.loaded = true;
       this.refreshAccounts(found);
       await Promise.all(
         found
-          .filter((account) => (isRemoteOccupied(account) || waiting.has(account.id)) && account.accessRole !== "viewer")
+          .filter((account) => (isRemoteOccupied(account) || waiting.has(account.id)) && account.accessRole !== 'viewer')
           .map((account) => this.add(account, false)),
       );
     } catch (error) {
@@ -229,7 +229,7 @@ export class RemoteSessionManager {
     if (!entry.session && !entry.startRequest) return true;
     if (entry.session && isEndedPhase(entry.session.phase)) return true;
     if (entry.busy || this.polling.has(entry.account.id)) return true;
-    return light && (entry.mediaUrl !== "" || entry.error !== "" || (!entry.startRequest && !hasActiveSession(entry)));
+    return light && (entry.mediaUrl !== '' || entry.error !== '' || (!entry.startRequest && !hasActiveSession(entry)));
   }
 
   private async poll(entry: RemoteEntry, light: boolean): Promise<void> {
@@ -249,14 +249,14 @@ export class RemoteSessionManager {
           if (this.isCurrent(id, version)) this.requestIds.delete(id);
           this.update(id, version, { startRequest: undefined, error: REQUEST_ENDINGS[fetched.state] });
         } else {
-          this.update(id, version, { startRequest: fetched, error: "" });
+          this.update(id, version, { startRequest: fetched, error: '' });
         }
         if (!session) return;
       } else if (entry.session) {
         session = await this.deps.service.session(entry.session.id);
       }
       if (!session) return;
-      let mediaUrl = "";
+      let mediaUrl = '';
       if (isActivePhase(session.phase) && session.controllerDeviceId === deviceId) {
         const controlled: RemoteSession = session;
         if (!this.update(id, version, { session: controlled })) return;
@@ -266,9 +266,9 @@ export class RemoteSessionManager {
       }
       if (!this.isCurrent(id, version)) return;
       if (isEndedPhase(session.phase)) this.requestIds.delete(id);
-      this.update(id, version, { session, mediaUrl, error: "" });
+      this.update(id, version, { session, mediaUrl, error: '' });
     } catch (error) {
-      this.update(id, version, { error: failureMessage(error), mediaUrl: "" });
+      this.update(id, version, { error: failureMessage(error), mediaUrl: '' });
     } finally {
       this.polling.delete(id);
     }
@@ -279,7 +279,7 @@ export class RemoteSessionManager {
     this.update(accountId, version, { busy: true });
     try {
       const answer = await this.deps.service.cancel(request.id);
-      if (answer?.state === "bound") {
+      if (answer?.state === 'bound') {
         this.update(accountId, version, { startRequest: answer });
       } else if (this.isCurrent(accountId, version)) {
         this.requestIds.delete(accountId);
@@ -337,7 +337,7 @@ export class RemoteSessionManager {
   private update(id: string, version: number, change: Change): boolean {
     const entry = this.entries.get(id);
     if (!entry || !this.isCurrent(id, version)) return false;
-    this.entries.set(id, { ...entry, ...(typeof change === "function" ? change(entry) : change) });
+    this.entries.set(id, { ...entry, ...(typeof change === 'function' ? change(entry) : change) });
     this.changed();
     return true;
   }
@@ -349,7 +349,7 @@ export class RemoteSessionManager {
       .filter((entry) => entry.session)
       .map((entry) => `${entry.account.id}:${entry.session?.phase}`)
       .sort()
-      .join("\n");
+      .join('\n');
     if (phases !== this.phases) {
       this.phases = phases;
       this.deps.onSessionsChanged?.();

@@ -1,17 +1,9 @@
 // The service's records of cloud browsers: a remote session on the service's
 // machines, the request that asks for one, and the workbench's entry per
 // account that the manager keeps.
-import type { Account } from "../accountRecord";
+import type { Account } from '../accountRecord';
 
-export type RemotePhase =
-  | "accepted"
-  | "provisioning"
-  | "running"
-  | "stopping"
-  | "committing"
-  | "released"
-  | "failed"
-  | "recovering";
+export type RemotePhase = 'accepted' | 'provisioning' | 'running' | 'stopping' | 'committing' | 'released' | 'failed' | 'recovering';
 
 export interface RemoteSession {
   id: string;
@@ -49,9 +41,9 @@ export interface RemoteEntry {
   busy: boolean;
 }
 
-const ACTIVE_PHASES: ReadonlySet<string> = new Set(["accepted", "provisioning", "running"]);
-const ENDED_PHASES: ReadonlySet<string> = new Set(["released", "failed"]);
-const SETTLED_REQUEST_STATES: ReadonlySet<string> = new Set(["bound", "cancelled", "expired", "failed"]);
+const ACTIVE_PHASES: ReadonlySet<string> = new Set(['accepted', 'provisioning', 'running']);
+const ENDED_PHASES: ReadonlySet<string> = new Set(['released', 'failed']);
+const SETTLED_REQUEST_STATES: ReadonlySet<string> = new Set(['bound', 'cancelled', 'expired', 'failed']);
 
 export const isActivePhase = (phase: string) => ACTIVE_PHASES.has(phase);
 export const isEndedPhase = (phase: string) => ENDED_PHASES.has(phase);
@@ -61,25 +53,23 @@ export const isWaiting = (request: StartRequest) => !SETTLED_REQUEST_STATES.has(
 
 /** A record with a "state" field is a start request; without it, a session. */
 export function isStartRequest(record: StartRequest | RemoteSession): record is StartRequest {
-  return typeof (record as { state?: unknown }).state === "string";
+  return typeof (record as { state?: unknown }).state === 'string';
 }
 
 /** The entry's session has not ended (the navigation's and the header's count). */
-export const hasLiveSession = (entry: Pick<RemoteEntry, "session">) =>
-  entry.session !== undefined && !isEndedPhase(entry.session.phase);
+export const hasLiveSession = (entry: Pick<RemoteEntry, 'session'>) => entry.session !== undefined && !isEndedPhase(entry.session.phase);
 
-export const hasActiveSession = (entry: Pick<RemoteEntry, "session">) =>
-  entry.session !== undefined && isActivePhase(entry.session.phase);
+export const hasActiveSession = (entry: Pick<RemoteEntry, 'session'>) => entry.session !== undefined && isActivePhase(entry.session.phase);
 
 /** The account is held by a cloud browser. */
-export const isRemoteOccupied = (account: Pick<Account, "occupiedBy">) => account.occupiedBy?.type === "remote_agent";
+export const isRemoteOccupied = (account: Pick<Account, 'occupiedBy'>) => account.occupiedBy?.type === 'remote_agent';
 
 /** A picture address is used only when it parses as "https:". */
 export function httpsAddress(value: unknown): string {
-  if (typeof value !== "string") return "";
+  if (typeof value !== 'string') return '';
   try {
-    return new URL(value).protocol === "https:" ? value : "";
+    return new URL(value).protocol === 'https:' ? value : '';
   } catch {
-    return "";
+    return '';
   }
 }

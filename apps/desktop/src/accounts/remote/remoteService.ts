@@ -1,11 +1,11 @@
 // The service's remote-session endpoints. Every request is aborted after 10 s.
 // The manager receives these as an object, so tests hand it their own.
-import { accountListPath } from "../../api/service";
-import { ApiError, jsonBody, request } from "../../api/client";
-import { pathSegment as seg } from "../../api/pathSegment";
-import { timeoutSignal } from "../../foundation/timeout";
-import type { AccountPage } from "../accountRecord";
-import type { ControlAnswer, RemoteSession, StartRequest } from "./remoteRecords";
+import { accountListPath } from '../../api/service';
+import { ApiError, jsonBody, request } from '../../api/client';
+import { pathSegment as seg } from '../../api/pathSegment';
+import { timeoutSignal } from '../../foundation/timeout';
+import type { AccountPage } from '../accountRecord';
+import type { ControlAnswer, RemoteSession, StartRequest } from './remoteRecords';
 
 export const REMOTE_REQUEST_TIMEOUT_MS = 10_000;
 
@@ -44,7 +44,7 @@ const read = <T>(path: string) => request<T>(path, { signal: timeoutSignal(REMOT
 /** A POST with a JSON body, or with none. */
 function post<T>(path: string, body?: unknown): Promise<T> {
   const signal = timeoutSignal(REMOTE_REQUEST_TIMEOUT_MS);
-  return request<T>(path, body === undefined ? { method: "POST", signal } : { method: "POST", body: jsonBody(body), signal });
+  return request<T>(path, body === undefined ? { method: 'POST', signal } : { method: 'POST', body: jsonBody(body), signal });
 }
 
 const isNotFound = (error: unknown) => error instanceof ApiError && error.status === 404;
@@ -73,12 +73,11 @@ export const remoteService: RemoteService = {
   control: (sessionId, body) => post<ControlAnswer>(`/remote-sessions/${seg(sessionId)}/control`, body),
   takeControl: (sessionId, body) => post<ControlAnswer>(`/remote-sessions/${seg(sessionId)}/take-control`, body),
   stop: (sessionId, body) => post<unknown>(`/remote-sessions/${seg(sessionId)}/stop`, body),
-  openStartRequest: (accountId) =>
-    noneWhenNotFound(() => read<StartRequest>(`/accounts/${seg(accountId)}/remote-start-request`), null),
+  openStartRequest: (accountId) => noneWhenNotFound(() => read<StartRequest>(`/accounts/${seg(accountId)}/remote-start-request`), null),
   startRequest: (requestId) => read<StartRequest>(`/remote-start-requests/${seg(requestId)}`),
   cancel: (requestId) => post<StartRequest>(`/remote-start-requests/${seg(requestId)}/cancel`),
   accountsWithOpenRequests: async () => {
-    const answer = await noneWhenNotFound(() => read<{ accountIds?: string[] }>("/remote-start-requests"), null);
+    const answer = await noneWhenNotFound(() => read<{ accountIds?: string[] }>('/remote-start-requests'), null);
     return Array.isArray(answer?.accountIds) ? answer.accountIds : [];
   },
   accountPage: (cursor) => read<AccountPage>(accountListPath({ limit: 100, cursor })),

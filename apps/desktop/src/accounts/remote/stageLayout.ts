@@ -1,7 +1,7 @@
 // The workbench stage's layout rules: how many pictures a page holds, its
 // grid, the primary picture and the footer's range text.
 
-export type LayoutName = "four" | "nine" | "focus" | "single";
+export type LayoutName = 'four' | 'nine' | 'focus' | 'single';
 
 export interface LayoutChoice {
   name: LayoutName;
@@ -10,13 +10,13 @@ export interface LayoutChoice {
 }
 
 export const LAYOUTS: readonly LayoutChoice[] = [
-  { name: "four", label: "四宫格", perPage: 4 },
-  { name: "nine", label: "九宫格", perPage: 9 },
-  { name: "focus", label: "主次视图", perPage: 5 },
-  { name: "single", label: "单画面", perPage: 1 },
+  { name: 'four', label: '四宫格', perPage: 4 },
+  { name: 'nine', label: '九宫格', perPage: 9 },
+  { name: 'focus', label: '主次视图', perPage: 5 },
+  { name: 'single', label: '单画面', perPage: 1 },
 ];
 
-export const DEFAULT_LAYOUT: LayoutName = "focus";
+export const DEFAULT_LAYOUT: LayoutName = 'focus';
 
 export const perPage = (layout: LayoutName) => LAYOUTS.find((choice) => choice.name === layout)?.perPage ?? 5;
 
@@ -24,8 +24,8 @@ export const pageCount = (shown: number, layout: LayoutName) => Math.max(1, Math
 
 /** 1 for at most one picture or the single layout, else at most 3 ("nine") or 2 across. */
 export function columnsFor(pictures: number, layout: LayoutName): number {
-  if (pictures <= 1 || layout === "single") return 1;
-  return Math.min(pictures, layout === "nine" ? 3 : 2);
+  if (pictures <= 1 || layout === 'single') return 1;
+  return Math.min(pictures, layout === 'nine' ? 3 : 2);
 }
 
 export interface StagePage {
@@ -56,7 +56,7 @@ export function stagePage(shown: readonly string[], layout: LayoutName, page: nu
     columns,
     rows: ids.length === 0 ? 0 : Math.ceil(ids.length / columns),
     primary: selected !== null && ids.includes(selected) ? selected : (ids[0] ?? null),
-    rangeText: shown.length === 0 ? "未选择画面" : `当前 ${first}–${first + ids.length - 1} / ${shown.length} 个画面`,
+    rangeText: shown.length === 0 ? '未选择画面' : `当前 ${first}–${first + ids.length - 1} / ${shown.length} 个画面`,
   };
 }
 

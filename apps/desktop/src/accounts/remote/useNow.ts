@@ -1,5 +1,5 @@
 // The page's time, updated every `periodMs` while the view is shown.
-import { useEffect, useState } from "react";
+import { useEffect, useState } from 'react';
 
 export function useNow(periodMs: number): number {
   const [now, setNow] = useState(() => Date.now());

@@ -1,15 +1,15 @@
 // The workspace's cloud-workbench manager: one per signed-in workspace,
 // enabled with the operate permission, stopped with the workspace. It refreshes
 // the accounts views whenever a session appears, ends or changes phase.
-import { useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { useQueryClient } from '@tanstack/react-query';
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 
-import { pageTimers } from "../../foundation/timers";
-import type { Account } from "../accountRecord";
-import { deviceId } from "../leases";
-import { RemoteSessionManager, type RemoteManagerState } from "./remoteManager";
-import { hasLiveSession, isRemoteOccupied } from "./remoteRecords";
-import { remoteService } from "./remoteService";
+import { pageTimers } from '../../foundation/timers';
+import type { Account } from '../accountRecord';
+import { deviceId } from '../leases';
+import { RemoteSessionManager, type RemoteManagerState } from './remoteManager';
+import { hasLiveSession, isRemoteOccupied } from './remoteRecords';
+import { remoteService } from './remoteService';
 
 /** The account the open-remote action asked for; the time makes a second request for it count as new. */
 export interface RemoteTarget {
@@ -36,7 +36,7 @@ export function useRemoteWorkbench(operate: boolean, showWorkbench: () => void):
         timers: pageTimers,
         randomUUID: () => crypto.randomUUID(),
         deviceId: () => deviceId(),
-        onSessionsChanged: () => void queryClient.invalidateQueries({ queryKey: ["accounts"] }),
+        onSessionsChanged: () => void queryClient.invalidateQueries({ queryKey: ['accounts'] }),
       }),
   );
   const state = useSyncExternalStore(

@@ -1,9 +1,9 @@
 // What the workbench view keeps between renders, as one reducer: the shown
 // accounts (an ordered list), the selected and the controlled picture, the
 // page and the layout, and the account list's filters.
-import { DEFAULT_LAYOUT, moveToFront, perPage, stagePage, type LayoutName } from "./stageLayout";
+import { DEFAULT_LAYOUT, moveToFront, perPage, stagePage, type LayoutName } from './stageLayout';
 
-export type StatusFilter = "all" | "running" | "idle";
+export type StatusFilter = 'all' | 'running' | 'idle';
 
 export interface WorkbenchView {
   shown: string[];
@@ -27,92 +27,91 @@ export const INITIAL_VIEW: WorkbenchView = {
   controlled: null,
   page: 0,
   layout: DEFAULT_LAYOUT,
-  search: "",
-  status: "all",
-  group: "",
+  search: '',
+  status: 'all',
+  group: '',
   listOpen: true,
 };
 
 export type ViewAction =
-  | { type: "entries"; ids: readonly string[] }
-  | { type: "target"; id: string }
-  | { type: "toggle"; id: string }
-  | { type: "showAll"; ids: readonly string[] }
-  | { type: "hide"; id: string }
-  | { type: "hideAll" }
-  | { type: "select"; id: string }
-  | { type: "layout"; layout: LayoutName }
-  | { type: "single"; id: string }
-  | { type: "page"; page: number }
-  | { type: "control"; id: string | null }
-  | { type: "search"; text: string }
-  | { type: "status"; status: StatusFilter }
-  | { type: "group"; group: string }
-  | { type: "resetFilters" }
-  | { type: "listOpen"; open: boolean };
+  | { type: 'entries'; ids: readonly string[] }
+  | { type: 'target'; id: string }
+  | { type: 'toggle'; id: string }
+  | { type: 'showAll'; ids: readonly string[] }
+  | { type: 'hide'; id: string }
+  | { type: 'hideAll' }
+  | { type: 'select'; id: string }
+  | { type: 'layout'; layout: LayoutName }
+  | { type: 'single'; id: string }
+  | { type: 'page'; page: number }
+  | { type: 'control'; id: string | null }
+  | { type: 'search'; text: string }
+  | { type: 'status'; status: StatusFilter }
+  | { type: 'group'; group: string }
+  | { type: 'resetFilters' }
+  | { type: 'listOpen'; open: boolean };
 
 const without = (list: readonly string[], id: string) => list.filter((each) => each !== id);
-const pageOf = (shown: readonly string[], id: string, layout: LayoutName) =>
-  Math.max(0, Math.floor(shown.indexOf(id) / perPage(layout)));
+const pageOf = (shown: readonly string[], id: string, layout: LayoutName) => Math.max(0, Math.floor(shown.indexOf(id) / perPage(layout)));
 
 function withLayout(view: WorkbenchView, layout: LayoutName): WorkbenchView {
   const primary = stagePage(view.shown, view.layout, view.page, view.selected).primary;
-  const shown = layout === "single" && primary !== null ? moveToFront(view.shown, primary) : view.shown;
+  const shown = layout === 'single' && primary !== null ? moveToFront(view.shown, primary) : view.shown;
   return { ...view, shown, layout, page: 0, controlled: null };
 }
 
 export function workbenchReducer(view: WorkbenchView, action: ViewAction): WorkbenchView {
   switch (action.type) {
-    case "entries": {
+    case 'entries': {
       const fresh = action.ids.filter((id) => !view.seen.includes(id));
       if (fresh.length === 0) return view;
       return { ...view, seen: [...view.seen, ...fresh], shown: [...view.shown, ...fresh.filter((id) => !view.shown.includes(id))] };
     }
-    case "target":
+    case 'target':
       return {
         ...view,
         shown: moveToFront(view.shown, action.id),
         seen: view.seen.includes(action.id) ? view.seen : [...view.seen, action.id],
         selected: action.id,
         page: 0,
-        search: "",
-        status: "all",
+        search: '',
+        status: 'all',
       };
-    case "toggle":
+    case 'toggle':
       return view.shown.includes(action.id)
-        ? workbenchReducer(view, { type: "hide", id: action.id })
+        ? workbenchReducer(view, { type: 'hide', id: action.id })
         : { ...view, shown: [...view.shown, action.id] };
-    case "showAll":
+    case 'showAll':
       return { ...view, shown: [...view.shown, ...action.ids.filter((id) => !view.shown.includes(id))] };
-    case "hide":
+    case 'hide':
       return {
         ...view,
         shown: without(view.shown, action.id),
         controlled: view.controlled === action.id ? null : view.controlled,
       };
-    case "hideAll":
+    case 'hideAll':
       return { ...view, shown: [], controlled: null, page: 0 };
-    case "select": {
+    case 'select': {
       const shown = view.shown.includes(action.id) ? view.shown : [...view.shown, action.id];
       return { ...view, shown, selected: action.id, page: pageOf(shown, action.id, view.layout) };
     }
-    case "layout":
+    case 'layout':
       return withLayout(view, action.layout);
-    case "single":
-      return withLayout({ ...view, selected: action.id, page: pageOf(view.shown, action.id, view.layout) }, "single");
-    case "page":
+    case 'single':
+      return withLayout({ ...view, selected: action.id, page: pageOf(view.shown, action.id, view.layout) }, 'single');
+    case 'page':
       return { ...view, page: action.page };
-    case "control":
+    case 'control':
       return { ...view, controlled: action.id };
-    case "search":
+    case 'search':
       return { ...view, search: action.text };
-    case "status":
+    case 'status':
       return { ...view, status: action.status };
-    case "group":
+    case 'group':
       return { ...view, group: action.group };
-    case "resetFilters":
-      return { ...view, search: "", status: "all", group: "" };
-    case "listOpen":
+    case 'resetFilters':
+      return { ...view, search: '', status: 'all', group: '' };
+    case 'listOpen':
       return { ...view, listOpen: action.open };
   }
 }

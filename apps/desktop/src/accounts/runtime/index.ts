@@ -11,15 +11,10 @@
 //   "start_account" assembly under a lease the caller holds (automation runs).
 // - listRuntimes, hasPendingUserData, restoreUserData, commitUserData,
 //   renewLease, stopLocalBrowser, shellCall: the shell's account commands.
-export type { StartAccount, StartInput, StartOptions } from "./startInput";
-export { runtimeContext, type RuntimeContext, ACCOUNTS_QUERY_KEY, GROUPS_QUERY_KEY } from "./runtimeContext";
-export {
-  startAccount,
-  AGENT_WITH_AUTHORIZATION,
-  BOUND_PROXY_MISSING,
-  HEADLESS_WITH_AUTHORIZATION,
-} from "./startAccount";
-export { stopAccountBrowser, stopFlows, COMMIT_REVISION_MISMATCH, HELD_ELSEWHERE, type StopOptions } from "./stopFlow";
+export type { StartAccount, StartInput, StartOptions } from './startInput';
+export { runtimeContext, type RuntimeContext, ACCOUNTS_QUERY_KEY, GROUPS_QUERY_KEY } from './runtimeContext';
+export { startAccount, AGENT_WITH_AUTHORIZATION, BOUND_PROXY_MISSING, HEADLESS_WITH_AUTHORIZATION } from './startAccount';
+export { stopAccountBrowser, stopFlows, COMMIT_REVISION_MISMATCH, HELD_ELSEWHERE, type StopOptions } from './stopFlow';
 export {
   START_MUTATION_KEY,
   STOP_MUTATION_KEY,
@@ -28,8 +23,8 @@ export {
   useStartAccountMutation,
   useStopAccountMutation,
   useStopsInProgress,
-} from "./mutations";
-export { launchAccountBrowser, platformStartPage, prepareBootstrapUrl, type LaunchInput } from "./launch";
+} from './mutations';
+export { launchAccountBrowser, platformStartPage, prepareBootstrapUrl, type LaunchInput } from './launch';
 export {
   commitUserData,
   hasPendingUserData,
@@ -41,7 +36,7 @@ export {
   COMMIT_DESKTOP_ONLY,
   START_DESKTOP_ONLY,
   STOP_DESKTOP_ONLY,
-} from "./shellCalls";
-export { accountConnection, PROXY_NOT_BOUND } from "./connection";
-export { accountBrowserPaths, accountUserDataPath, disposableSessionPaths, folderId, INVALID_FOLDER_ID } from "./paths";
-export { syncCredentials, NOT_SIGNED_IN_FOR_SYNC } from "./syncCredentials";
+} from './shellCalls';
+export { accountConnection, PROXY_NOT_BOUND } from './connection';
+export { accountBrowserPaths, accountUserDataPath, disposableSessionPaths, folderId, INVALID_FOLDER_ID } from './paths';
+export { syncCredentials, NOT_SIGNED_IN_FOR_SYNC } from './syncCredentials';

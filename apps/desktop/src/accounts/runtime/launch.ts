@@ -1,18 +1,18 @@
 // The launch of an account browser: everything "start_account" needs, in the
 // order the shell expects it, under a lease the caller already holds.
-import { request } from "../../api/client";
-import { automationBootstrapUrl } from "../../foundation/automationExtension";
-import { isDesktop } from "../../foundation/desktop";
-import { enabledBrowserExtensions } from "../../extensions";
-import type { RuntimeSnapshot } from "../../foundation/shellRecords";
-import type { ProxyRecord } from "../../proxies";
-import { localTaskGuard } from "../localTaskGuard";
-import { leaseBinding, type LeaseRecord } from "../leases/leaseRecord";
-import { accountConnection, PROXY_NOT_BOUND } from "./connection";
-import { accountBrowserPaths } from "./paths";
-import { shellCall } from "./shellCalls";
-import type { StartAccount } from "./startInput";
-import { syncCredentials } from "./syncCredentials";
+import { request } from '../../api/client';
+import { automationBootstrapUrl } from '../../foundation/automationExtension';
+import { isDesktop } from '../../foundation/desktop';
+import { enabledBrowserExtensions } from '../../extensions';
+import type { RuntimeSnapshot } from '../../foundation/shellRecords';
+import type { ProxyRecord } from '../../proxies';
+import { localTaskGuard } from '../localTaskGuard';
+import { leaseBinding, type LeaseRecord } from '../leases/leaseRecord';
+import { accountConnection, PROXY_NOT_BOUND } from './connection';
+import { accountBrowserPaths } from './paths';
+import { shellCall } from './shellCalls';
+import type { StartAccount } from './startInput';
+import { syncCredentials } from './syncCredentials';
 
 export interface LaunchInput {
   account: StartAccount;
@@ -32,15 +32,15 @@ interface CatalogItem {
 
 /** The catalogue url of the account's platform: names compared trimmed and lower-cased; null when none. */
 export async function platformStartPage(platform: string): Promise<string | null> {
-  const catalog = await request<{ items?: CatalogItem[] }>("/platform-catalog");
+  const catalog = await request<{ items?: CatalogItem[] }>('/platform-catalog');
   const wanted = platform.trim().toLowerCase();
-  const item = (catalog.items ?? []).find((entry) => typeof entry.name === "string" && entry.name.toLowerCase() === wanted);
-  return item && typeof item.url === "string" ? item.url : null;
+  const item = (catalog.items ?? []).find((entry) => typeof entry.name === 'string' && entry.name.toLowerCase() === wanted);
+  return item && typeof item.url === 'string' ? item.url : null;
 }
 
 /** A pairing nonce for the session, as the bootstrap address the browser opens. */
 export async function prepareBootstrapUrl(sessionId: string): Promise<string> {
-  return automationBootstrapUrl(await shellCall("prepare_automation_session", { sessionId }));
+  return automationBootstrapUrl(await shellCall('prepare_automation_session', { sessionId }));
 }
 
 /**
@@ -51,7 +51,7 @@ export async function launchAccountBrowser(input: LaunchInput): Promise<RuntimeS
   localTaskGuard.check();
   if (!isDesktop()) return null;
   const { account, lease } = input;
-  if (account.connectionMode === "proxy" && !account.networkProfileId) throw new Error(PROXY_NOT_BOUND);
+  if (account.connectionMode === 'proxy' && !account.networkProfileId) throw new Error(PROXY_NOT_BOUND);
   const authorizationUrl = input.authorizationUrl || null;
   const startupUrl = authorizationUrl === null ? await platformStartPage(account.platform) : null;
   const paths = await accountBrowserPaths(lease);
@@ -59,12 +59,12 @@ export async function launchAccountBrowser(input: LaunchInput): Promise<RuntimeS
   const credentials = syncCredentials();
 
   try {
-    await shellCall("configure_media_session", { sessionId: lease.sessionId, ...credentials });
-    const extensionPaths = await shellCall("prepare_browser_extensions", {
+    await shellCall('configure_media_session', { sessionId: lease.sessionId, ...credentials });
+    const extensionPaths = await shellCall('prepare_browser_extensions', {
       extensions: await enabledBrowserExtensions(),
     });
     const bootstrapUrl = input.bootstrapUrl || (await prepareBootstrapUrl(lease.sessionId));
-    return await shellCall("start_account", {
+    return await shellCall('start_account', {
       request: {
         accountId: account.id,
         platform: account.platform,
@@ -72,7 +72,7 @@ export async function launchAccountBrowser(input: LaunchInput): Promise<RuntimeS
         fingerprintConfig: account.fingerprintConfig,
         fingerprintDigest: account.fingerprintDigest,
         fingerprintSeed: lease.fingerprintSeed ? lease.fingerprintSeed : null,
-        userDataMode: lease.userDataMode === "ephemeral" ? "ephemeral" : "persistent",
+        userDataMode: lease.userDataMode === 'ephemeral' ? 'ephemeral' : 'persistent',
         ...paths,
         connection,
         lease: leaseBinding(lease),
@@ -84,7 +84,7 @@ export async function launchAccountBrowser(input: LaunchInput): Promise<RuntimeS
       },
     });
   } catch (error) {
-    await shellCall("clear_media_session", { sessionId: lease.sessionId }).catch(() => undefined);
+    await shellCall('clear_media_session', { sessionId: lease.sessionId }).catch(() => undefined);
     throw error;
   }
 }

@@ -1,18 +1,18 @@
 // The start and stop of account browsers as mutations of the query cache, so
 // every view can watch them, and the set of accounts with one under way.
-import { useMutation, useMutationState, useQueryClient } from "@tanstack/react-query";
-import { useMemo, useSyncExternalStore } from "react";
+import { useMutation, useMutationState, useQueryClient } from '@tanstack/react-query';
+import { useMemo, useSyncExternalStore } from 'react';
 
-import { isDesktop } from "../../foundation/desktop";
-import { PROXIES_QUERY_KEY } from "../../proxies";
-import { ACCOUNTS_QUERY_KEY, runtimeContext } from "./runtimeContext";
-import { STOP_DESKTOP_ONLY } from "./shellCalls";
-import { startAccount } from "./startAccount";
-import type { StartInput } from "./startInput";
-import { stopAccountBrowser, stopFlows } from "./stopFlow";
+import { isDesktop } from '../../foundation/desktop';
+import { PROXIES_QUERY_KEY } from '../../proxies';
+import { ACCOUNTS_QUERY_KEY, runtimeContext } from './runtimeContext';
+import { STOP_DESKTOP_ONLY } from './shellCalls';
+import { startAccount } from './startAccount';
+import type { StartInput } from './startInput';
+import { stopAccountBrowser, stopFlows } from './stopFlow';
 
-export const START_MUTATION_KEY = ["account-runtime", "start"] as const;
-export const STOP_MUTATION_KEY = ["account-runtime", "stop"] as const;
+export const START_MUTATION_KEY = ['account-runtime', 'start'] as const;
+export const STOP_MUTATION_KEY = ['account-runtime', 'stop'] as const;
 
 /** Starts an account's browser here; the accounts and proxy views reload when it settles. */
 export function useStartAccountMutation() {
@@ -56,11 +56,11 @@ export function useStopsInProgress(): readonly string[] {
 /** Accounts with a start or stop pending or a stop flow under way: their rows' controls are disabled. */
 export function usePendingAccounts(): ReadonlySet<string> {
   const starts = useMutationState({
-    filters: { mutationKey: START_MUTATION_KEY, status: "pending" },
+    filters: { mutationKey: START_MUTATION_KEY, status: 'pending' },
     select: (mutation) => (mutation.state.variables as StartInput | undefined)?.account.id,
   });
   const stops = useMutationState({
-    filters: { mutationKey: STOP_MUTATION_KEY, status: "pending" },
+    filters: { mutationKey: STOP_MUTATION_KEY, status: 'pending' },
     select: (mutation) => mutation.state.variables as string | undefined,
   });
   const flows = useStopsInProgress();

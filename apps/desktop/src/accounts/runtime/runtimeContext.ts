@@ -1,13 +1,13 @@
 // What the start and stop roads need from the page around them: the proxy
 // list (through the query cache), the views to refresh, and the clock.
-import type { QueryClient } from "@tanstack/react-query";
+import type { QueryClient } from '@tanstack/react-query';
 
-import { proxiesApi } from "../../api/service";
-import { pageTimers, type Timers } from "../../foundation/timers";
-import { PROXIES_QUERY_KEY, type ProxyRecord } from "../../proxies";
+import { proxiesApi } from '../../api/service';
+import { pageTimers, type Timers } from '../../foundation/timers';
+import { PROXIES_QUERY_KEY, type ProxyRecord } from '../../proxies';
 
-export const ACCOUNTS_QUERY_KEY = ["accounts"] as const;
-export const GROUPS_QUERY_KEY = ["groups"] as const;
+export const ACCOUNTS_QUERY_KEY = ['accounts'] as const;
+export const GROUPS_QUERY_KEY = ['groups'] as const;
 
 export interface RuntimeContext {
   /** The organisation's proxies. */

@@ -1,14 +1,14 @@
-import { QueryClient } from "@tanstack/react-query";
-import { afterEach, describe, expect, it } from "vitest";
+import { QueryClient } from '@tanstack/react-query';
+import { afterEach, describe, expect, it } from 'vitest';
 
-import { STORAGE_KEYS } from "../../foundation/storage";
-import { FAKE_APP_DATA, FAKE_DOWNLOADS } from "../../testing/fakeDesktop";
-import { FENCING_TOKEN_MESSAGE } from "../leases/leaseRecord";
-import { leaseStore } from "../leases/leaseStore";
-import { ACCOUNT_ID, account, LEASE_ID, restoreGlobals, road, SESSION_ID } from "../testRoad";
-import { runtimeContext } from "./runtimeContext";
-import { AGENT_WITH_AUTHORIZATION, BOUND_PROXY_MISSING, HEADLESS_WITH_AUTHORIZATION, startAccount } from "./startAccount";
-import type { StartInput } from "./startInput";
+import { STORAGE_KEYS } from '../../foundation/storage';
+import { FAKE_APP_DATA, FAKE_DOWNLOADS } from '../../testing/fakeDesktop';
+import { FENCING_TOKEN_MESSAGE } from '../leases/leaseRecord';
+import { leaseStore } from '../leases/leaseStore';
+import { ACCOUNT_ID, account, LEASE_ID, restoreGlobals, road, SESSION_ID } from '../testRoad';
+import { runtimeContext } from './runtimeContext';
+import { AGENT_WITH_AUTHORIZATION, BOUND_PROXY_MISSING, HEADLESS_WITH_AUTHORIZATION, startAccount } from './startAccount';
+import type { StartInput } from './startInput';
 
 const context = () => runtimeContext(new QueryClient());
 const start = (input: StartInput) => startAccount(input, context());
@@ -16,118 +16,118 @@ const leasesPath = `/accounts/${ACCOUNT_ID}/leases`;
 
 afterEach(restoreGlobals);
 
-describe("account start", () => {
-  it("takes a lease, restores, launches with the assembled request and reports running", async () => {
+describe('account start', () => {
+  it('takes a lease, restores, launches with the assembled request and reports running', async () => {
     const { shell, service } = road();
-    await start({ account: account({ platform: " TikTok " }) });
+    await start({ account: account({ platform: ' TikTok ' }) });
 
     expect(service.routes()).toEqual([
       `POST ${leasesPath}`,
       `POST ${leasesPath}/${LEASE_ID}/heartbeat`,
-      "GET /platform-catalog",
-      "GET /browser-extensions",
+      'GET /platform-catalog',
+      'GET /browser-extensions',
       `POST ${leasesPath}/${LEASE_ID}/running`,
     ]);
-    expect(service.bodiesOf(`POST ${leasesPath}`)[0]).toEqual({ deviceId: "device-1", requestId: expect.any(String) });
+    expect(service.bodiesOf(`POST ${leasesPath}`)[0]).toEqual({ deviceId: 'device-1', requestId: expect.any(String) });
     expect(shell.names()).toEqual([
-      "restore_account_user_data",
-      "configure_media_session",
-      "prepare_browser_extensions",
-      "prepare_automation_session",
-      "start_account",
+      'restore_account_user_data',
+      'configure_media_session',
+      'prepare_browser_extensions',
+      'prepare_automation_session',
+      'start_account',
     ]);
     const profile = `${FAKE_APP_DATA}/accounts/${ACCOUNT_ID}/user-data`;
-    expect(shell.argsOf("restore_account_user_data")[0]).toMatchObject({ userDataPath: profile, grantedRevision: 3 });
-    expect(shell.argsOf("prepare_browser_extensions")[0]).toEqual({ extensions: [{ name: "a", enabled: true }] });
-    expect(shell.argsOf("start_account")[0].request).toEqual({
+    expect(shell.argsOf('restore_account_user_data')[0]).toMatchObject({ userDataPath: profile, grantedRevision: 3 });
+    expect(shell.argsOf('prepare_browser_extensions')[0]).toEqual({ extensions: [{ name: 'a', enabled: true }] });
+    expect(shell.argsOf('start_account')[0].request).toEqual({
       accountId: ACCOUNT_ID,
-      platform: " TikTok ",
-      environmentOs: "windows",
+      platform: ' TikTok ',
+      environmentOs: 'windows',
       fingerprintConfig: { schemaVersion: 1 },
-      fingerprintDigest: "d".repeat(64),
+      fingerprintDigest: 'd'.repeat(64),
       fingerprintSeed: null,
-      userDataMode: "persistent",
+      userDataMode: 'persistent',
       userDataPath: profile,
       cachePath: `${FAKE_APP_DATA}/accounts/${ACCOUNT_ID}/cache`,
       downloadPath: `${FAKE_DOWNLOADS}/Ostrelin/${ACCOUNT_ID}`,
-      connection: { mode: "direct" },
-      lease: { leaseId: LEASE_ID, sessionId: SESSION_ID, deviceId: "device-1", fencingToken: 7 },
+      connection: { mode: 'direct' },
+      lease: { leaseId: LEASE_ID, sessionId: SESSION_ID, deviceId: 'device-1', fencingToken: 7 },
       automationBootstrapUrl: `chrome-extension://${__OSTRELIN_AUTOMATION_EXTENSION_ID__}/bootstrap.html#nonce-1`,
       authorizationUrl: null,
-      startupUrl: "https://www.tiktok.com/",
-      extensionPaths: ["/ext/a"],
+      startupUrl: 'https://www.tiktok.com/',
+      extensionPaths: ['/ext/a'],
       headless: false,
     });
-    expect(leaseStore.get(ACCOUNT_ID)).toMatchObject({ leaseId: LEASE_ID, state: "running" });
+    expect(leaseStore.get(ACCOUNT_ID)).toMatchObject({ leaseId: LEASE_ID, state: 'running' });
   });
 
-  it("an agent start pairs before the restore and waits for the extension after the launch", async () => {
+  it('an agent start pairs before the restore and waits for the extension after the launch', async () => {
     const { shell } = road();
     await start({ account: account(), options: { agentMode: true, headless: true } });
     expect(shell.names()).toEqual([
-      "prepare_automation_session",
-      "restore_account_user_data",
-      "configure_media_session",
-      "prepare_browser_extensions",
-      "start_account",
-      "wait_automation_session",
+      'prepare_automation_session',
+      'restore_account_user_data',
+      'configure_media_session',
+      'prepare_browser_extensions',
+      'start_account',
+      'wait_automation_session',
     ]);
-    expect(shell.argsOf("start_account")[0].request).toMatchObject({ headless: true });
+    expect(shell.argsOf('start_account')[0].request).toMatchObject({ headless: true });
   });
 
   it("an ephemeral lease skips the restore and uses the session's folders; a seed goes through", async () => {
-    const { shell } = road({ userDataMode: "ephemeral", fingerprintSeed: "seed-1" });
-    await start({ account: account({ platform: "Unlisted" }) });
-    expect(shell.names()).not.toContain("restore_account_user_data");
+    const { shell } = road({ userDataMode: 'ephemeral', fingerprintSeed: 'seed-1' });
+    await start({ account: account({ platform: 'Unlisted' }) });
+    expect(shell.names()).not.toContain('restore_account_user_data');
     const session = `${FAKE_APP_DATA}/accounts/${ACCOUNT_ID}/ephemeral-sessions/${SESSION_ID}`;
-    expect(shell.argsOf("start_account")[0].request).toMatchObject({
-      userDataMode: "ephemeral",
+    expect(shell.argsOf('start_account')[0].request).toMatchObject({
+      userDataMode: 'ephemeral',
       userDataPath: `${session}/user-data`,
       cachePath: `${session}/cache`,
-      fingerprintSeed: "seed-1",
+      fingerprintSeed: 'seed-1',
       startupUrl: null,
     });
   });
 
-  it("an authorization start opens that page and never asks for the catalogue", async () => {
+  it('an authorization start opens that page and never asks for the catalogue', async () => {
     const { shell, service } = road();
-    await start({ account: account(), options: { authorizationUrl: "https://auth.example/login" } });
-    expect(service.routes()).not.toContain("GET /platform-catalog");
-    expect(shell.argsOf("start_account")[0].request).toMatchObject({
-      authorizationUrl: "https://auth.example/login",
+    await start({ account: account(), options: { authorizationUrl: 'https://auth.example/login' } });
+    expect(service.routes()).not.toContain('GET /platform-catalog');
+    expect(shell.argsOf('start_account')[0].request).toMatchObject({
+      authorizationUrl: 'https://auth.example/login',
       startupUrl: null,
     });
   });
 
-  it("a failed launch stops the browser, releases the lease as start_failed and forgets it", async () => {
+  it('a failed launch stops the browser, releases the lease as start_failed and forgets it', async () => {
     const { shell, service } = road();
-    shell.on("start_account", () => {
-      throw { code: "BROWSER_EXITED", message: "browser exited during startup" };
+    shell.on('start_account', () => {
+      throw { code: 'BROWSER_EXITED', message: 'browser exited during startup' };
     });
-    await expect(start({ account: account() })).rejects.toThrow("browser exited during startup");
-    expect(shell.names().slice(-4)).toEqual(["start_account", "clear_media_session", "clear_media_session", "stop_account"]);
+    await expect(start({ account: account() })).rejects.toThrow('browser exited during startup');
+    expect(shell.names().slice(-4)).toEqual(['start_account', 'clear_media_session', 'clear_media_session', 'stop_account']);
     expect(service.bodiesOf(`DELETE ${leasesPath}/${LEASE_ID}`)).toEqual([
-      expect.objectContaining({ leaseId: LEASE_ID, reason: "start_failed" }),
+      expect.objectContaining({ leaseId: LEASE_ID, reason: 'start_failed' }),
     ]);
     expect(leaseStore.get(ACCOUNT_ID)).toBeUndefined();
   });
 
-  it("a failed release keeps the lease stored for the keeper", async () => {
+  it('a failed release keeps the lease stored for the keeper', async () => {
     const { shell, service } = road();
-    shell.on("restore_account_user_data", () => {
-      throw "restore failed";
+    shell.on('restore_account_user_data', () => {
+      throw 'restore failed';
     });
-    service.on(`DELETE ${leasesPath}/${LEASE_ID}`, () => ({ status: 500, json: { message: "down" } }));
-    await expect(start({ account: account() })).rejects.toThrow("restore failed");
+    service.on(`DELETE ${leasesPath}/${LEASE_ID}`, () => ({ status: 500, json: { message: 'down' } }));
+    await expect(start({ account: account() })).rejects.toThrow('restore failed');
     expect(leaseStore.get(ACCOUNT_ID)).toMatchObject({ leaseId: LEASE_ID });
   });
 
   it.each([
     // 2^53 + 1 reads as 2^53 in a page: it must never be taken for a lease.
-    ["beyond 2^53", "9007199254740993"],
-    ["negative", "-1"],
-    ["a fraction", "1.5"],
-  ])("a lease whose fencing token is %s stops the start before any shell command and is not stored", async (_, token) => {
+    ['beyond 2^53', '9007199254740993'],
+    ['negative', '-1'],
+    ['a fraction', '1.5'],
+  ])('a lease whose fencing token is %s stops the start before any shell command and is not stored', async (_, token) => {
     const { shell, service } = road();
     service.on(`POST ${leasesPath}`, () => ({
       status: 200,
@@ -139,53 +139,76 @@ describe("account start", () => {
     expect(window.localStorage.getItem(STORAGE_KEYS.localLeases)).toBeNull();
   });
 
-  it("an account id that is no UUID never becomes a folder: the start fails and the lease goes back", async () => {
-    const crafted = "../../../.config";
+  it('an account id that is no UUID never becomes a folder: the start fails and the lease goes back', async () => {
+    const crafted = '../../../.config';
     const { shell, service, lease } = road();
     service.on(`POST /accounts/${encodeURIComponent(crafted)}/leases`, () => ({ json: { ...lease, accountId: crafted } }));
-    await expect(start({ account: account({ id: crafted }) })).rejects.toThrow("账号或会话标识无效");
-    expect(shell.names()).not.toContain("restore_account_user_data");
-    expect(shell.names()).not.toContain("start_account");
+    await expect(start({ account: account({ id: crafted }) })).rejects.toThrow('账号或会话标识无效');
+    expect(shell.names()).not.toContain('restore_account_user_data');
+    expect(shell.names()).not.toContain('start_account');
     expect(service.bodiesOf(`DELETE /accounts/${encodeURIComponent(crafted)}/leases/${LEASE_ID}`)).toEqual([
-      expect.objectContaining({ reason: "start_failed" }),
+      expect.objectContaining({ reason: 'start_failed' }),
     ]);
   });
 
-  it.each<[string, StartInput["options"], string]>([
-    ["agent", { agentMode: true, authorizationUrl: "https://a.example" }, AGENT_WITH_AUTHORIZATION],
-    ["headless", { headless: true, authorizationUrl: "https://a.example" }, HEADLESS_WITH_AUTHORIZATION],
-  ])("an authorization start in %s mode is refused before the lease", async (_, options, message) => {
+  it.each<[string, StartInput['options'], string]>([
+    ['agent', { agentMode: true, authorizationUrl: 'https://a.example' }, AGENT_WITH_AUTHORIZATION],
+    ['headless', { headless: true, authorizationUrl: 'https://a.example' }, HEADLESS_WITH_AUTHORIZATION],
+  ])('an authorization start in %s mode is refused before the lease', async (_, options, message) => {
     const { service } = road();
     await expect(start({ account: account(), options })).rejects.toThrow(message);
     expect(service.routes()).toEqual([]);
   });
 
-  it("a proxied account whose proxy is gone or fails the local test never asks for a lease", async () => {
+  it('a proxied account whose proxy is gone or fails the local test never asks for a lease', async () => {
     const { shell, service } = road();
-    const proxy = { id: "p1", revision: 2, type: "http", host: "127.0.0.1", port: 3128, authType: "username_password", username: "u", password: "secret" };
-    service.on("GET /network-profiles", () => ({ json: { items: [proxy] } }));
-    await expect(start({ account: account({ connectionMode: "proxy", networkProfileId: "p2" }) })).rejects.toThrow(
-      BOUND_PROXY_MISSING,
-    );
-    shell.on("test_local_proxy", () => {
-      throw "proxy refused: 407 for u:secret@127.0.0.1";
+    const proxy = {
+      id: 'p1',
+      revision: 2,
+      type: 'http',
+      host: '127.0.0.1',
+      port: 3128,
+      authType: 'username_password',
+      username: 'u',
+      password: 'secret',
+    };
+    service.on('GET /network-profiles', () => ({ json: { items: [proxy] } }));
+    await expect(start({ account: account({ connectionMode: 'proxy', networkProfileId: 'p2' }) })).rejects.toThrow(BOUND_PROXY_MISSING);
+    shell.on('test_local_proxy', () => {
+      throw 'proxy refused: 407 for u:secret@127.0.0.1';
     });
-    const failure = await start({ account: account({ connectionMode: "proxy", networkProfileId: "p1" }) }).catch(
-      (error: Error) => error,
-    );
-    expect(String(failure)).toContain("本机无法通过代理建立连接");
-    expect(String(failure)).not.toContain("secret");
-    expect(service.routes().filter((route) => route.includes("/leases"))).toEqual([]);
+    const failure = await start({ account: account({ connectionMode: 'proxy', networkProfileId: 'p1' }) }).catch((error: Error) => error);
+    expect(String(failure)).toContain('本机无法通过代理建立连接');
+    expect(String(failure)).not.toContain('secret');
+    expect(service.routes().filter((route) => route.includes('/leases'))).toEqual([]);
   });
 
   it("a proxied account starts through its proxy's record", async () => {
     const { shell, service } = road();
-    const proxy = { id: "p1", revision: 2, type: "socks5", host: "10.0.0.2", port: 1080, authType: "username_password", username: "u", password: "pw" };
-    service.on("GET /network-profiles", () => ({ json: { items: [proxy] } }));
-    shell.on("test_local_proxy", () => null);
-    await start({ account: account({ connectionMode: "proxy", networkProfileId: "p1" }) });
-    expect(shell.argsOf("start_account")[0].request).toMatchObject({
-      connection: { mode: "proxy", profile_id: "p1", revision: 2, proxy_type: "socks5", host: "10.0.0.2", port: 1080, username: "u", password: "pw" },
+    const proxy = {
+      id: 'p1',
+      revision: 2,
+      type: 'socks5',
+      host: '10.0.0.2',
+      port: 1080,
+      authType: 'username_password',
+      username: 'u',
+      password: 'pw',
+    };
+    service.on('GET /network-profiles', () => ({ json: { items: [proxy] } }));
+    shell.on('test_local_proxy', () => null);
+    await start({ account: account({ connectionMode: 'proxy', networkProfileId: 'p1' }) });
+    expect(shell.argsOf('start_account')[0].request).toMatchObject({
+      connection: {
+        mode: 'proxy',
+        profile_id: 'p1',
+        revision: 2,
+        proxy_type: 'socks5',
+        host: '10.0.0.2',
+        port: 1080,
+        username: 'u',
+        password: 'pw',
+      },
     });
   });
 });

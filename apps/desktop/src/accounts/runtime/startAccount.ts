@@ -2,26 +2,26 @@
 // profile restore, launch, pairing (for agents) and the running report. A
 // start that fails after the lease was taken stops what it started and gives
 // the lease back.
-import { isDesktop } from "../../foundation/desktop";
-import { testLocalProxy, type ProxyRecord } from "../../proxies";
-import { localTaskGuard } from "../localTaskGuard";
-import { currentLease, heartbeatAndMerge, startLeaseHeartbeat } from "../leases/leaseHeartbeat";
-import type { LeaseRecord } from "../leases/leaseRecord";
-import { leaseService } from "../leases/leaseService";
-import { leaseStore } from "../leases/leaseStore";
-import { launchAccountBrowser, prepareBootstrapUrl } from "./launch";
-import type { RuntimeContext } from "./runtimeContext";
-import { restoreUserData, shellCall, START_DESKTOP_ONLY, stopLocalBrowser } from "./shellCalls";
-import type { StartInput } from "./startInput";
+import { isDesktop } from '../../foundation/desktop';
+import { testLocalProxy, type ProxyRecord } from '../../proxies';
+import { localTaskGuard } from '../localTaskGuard';
+import { currentLease, heartbeatAndMerge, startLeaseHeartbeat } from '../leases/leaseHeartbeat';
+import type { LeaseRecord } from '../leases/leaseRecord';
+import { leaseService } from '../leases/leaseService';
+import { leaseStore } from '../leases/leaseStore';
+import { launchAccountBrowser, prepareBootstrapUrl } from './launch';
+import type { RuntimeContext } from './runtimeContext';
+import { restoreUserData, shellCall, START_DESKTOP_ONLY, stopLocalBrowser } from './shellCalls';
+import type { StartInput } from './startInput';
 
-export const AGENT_WITH_AUTHORIZATION = "Agent 启动不支持授权登录流程";
-export const HEADLESS_WITH_AUTHORIZATION = "授权登录流程不支持 headless 模式";
-export const BOUND_PROXY_MISSING = "账号绑定的代理不存在或已不可用";
+export const AGENT_WITH_AUTHORIZATION = 'Agent 启动不支持授权登录流程';
+export const HEADLESS_WITH_AUTHORIZATION = '授权登录流程不支持 headless 模式';
+export const BOUND_PROXY_MISSING = '账号绑定的代理不存在或已不可用';
 
 /** The bound proxy, tested from this device; fails before any lease is taken. */
 async function checkedProxy(input: StartInput, context: RuntimeContext): Promise<ProxyRecord | undefined> {
   const { account } = input;
-  if (account.connectionMode !== "proxy") return undefined;
+  if (account.connectionMode !== 'proxy') return undefined;
   const proxies = await context.networkProfiles();
   const proxy = proxies.find((entry) => entry.id === account.networkProfileId);
   if (!proxy) throw new Error(BOUND_PROXY_MISSING);
@@ -60,7 +60,7 @@ async function startUnderGuard(input: StartInput, context: RuntimeContext): Prom
       headless: options.headless,
       bootstrapUrl,
     });
-    if (options.agentMode) await shellCall("wait_automation_session", { sessionId: acquired.sessionId });
+    if (options.agentMode) await shellCall('wait_automation_session', { sessionId: acquired.sessionId });
     const answer = await leaseService.running(lease());
     reported = true;
     leaseStore.store({ ...lease(), ...answer } as LeaseRecord);
@@ -71,7 +71,7 @@ async function startUnderGuard(input: StartInput, context: RuntimeContext): Prom
     if (!reported) {
       try {
         const failed = lease();
-        await leaseService.release(failed, "start_failed");
+        await leaseService.release(failed, 'start_failed');
         leaseStore.forget(failed);
       } catch {
         // The record stays: the keeper loop or a resume sweep settles it.

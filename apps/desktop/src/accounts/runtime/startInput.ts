@@ -1,6 +1,6 @@
 // What an account start is given: the account as the service lists it, and
 // how this start should run.
-import type { EnvironmentOs } from "../../foundation/shellRecords";
+import type { EnvironmentOs } from '../../foundation/shellRecords';
 
 /** The fields of the service's account record that a start reads. */
 export interface StartAccount {
@@ -9,7 +9,7 @@ export interface StartAccount {
   environmentOs: EnvironmentOs;
   fingerprintConfig: Record<string, unknown>;
   fingerprintDigest: string;
-  connectionMode: "direct" | "proxy";
+  connectionMode: 'direct' | 'proxy';
   networkProfileId?: string | null;
 }
 

@@ -1,33 +1,33 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { leaseStore } from "../leases/leaseStore";
-import { localTaskGuard, SWITCHING_MESSAGE, TASKS_RUNNING_MESSAGE } from "../localTaskGuard";
-import { ACCOUNT_ID, lease, LEASE_ID, restoreGlobals, road, SESSION_ID } from "../testRoad";
-import { COMMIT_REVISION_MISMATCH, HELD_ELSEWHERE, stopAccountBrowser, stopFlows } from "./stopFlow";
+import { leaseStore } from '../leases/leaseStore';
+import { localTaskGuard, SWITCHING_MESSAGE, TASKS_RUNNING_MESSAGE } from '../localTaskGuard';
+import { ACCOUNT_ID, lease, LEASE_ID, restoreGlobals, road, SESSION_ID } from '../testRoad';
+import { COMMIT_REVISION_MISMATCH, HELD_ELSEWHERE, stopAccountBrowser, stopFlows } from './stopFlow';
 
 afterEach(restoreGlobals);
 
 const resumePath = `POST /accounts/${ACCOUNT_ID}/leases/resume`;
 const accountPath = `GET /accounts/${ACCOUNT_ID}`;
-const exited = { accountId: ACCOUNT_ID, status: "exited" as const, leaseId: LEASE_ID, sessionId: SESSION_ID, fencingToken: 7 };
+const exited = { accountId: ACCOUNT_ID, status: 'exited' as const, leaseId: LEASE_ID, sessionId: SESSION_ID, fencingToken: 7 };
 
-describe("stop flow", () => {
-  it("resumes, stops the browser, heartbeats, commits revision + 1 and releases as stopped", async () => {
+describe('stop flow', () => {
+  it('resumes, stops the browser, heartbeats, commits revision + 1 and releases as stopped', async () => {
     const { shell, service, leasePath } = road();
     leaseStore.store(lease());
     await stopAccountBrowser(ACCOUNT_ID);
     expect(service.routes()).toEqual([resumePath, `POST ${leasePath}/heartbeat`, `DELETE ${leasePath}`]);
-    expect(service.bodiesOf(`DELETE ${leasePath}`)[0]).toMatchObject({ reason: "stopped", leaseId: LEASE_ID });
-    expect(shell.names()).toEqual(["clear_media_session", "stop_account", "commit_account_user_data"]);
-    expect(shell.argsOf("commit_account_user_data")[0]).toMatchObject({
-      browserVersion: "system-adapter",
+    expect(service.bodiesOf(`DELETE ${leasePath}`)[0]).toMatchObject({ reason: 'stopped', leaseId: LEASE_ID });
+    expect(shell.names()).toEqual(['clear_media_session', 'stop_account', 'commit_account_user_data']);
+    expect(shell.argsOf('commit_account_user_data')[0]).toMatchObject({
+      browserVersion: 'system-adapter',
       baseRevision: 3,
-      lease: { leaseId: LEASE_ID, sessionId: SESSION_ID, deviceId: "device-1", fencingToken: 7 },
+      lease: { leaseId: LEASE_ID, sessionId: SESSION_ID, deviceId: 'device-1', fencingToken: 7 },
     });
     expect(leaseStore.get(ACCOUNT_ID)).toBeUndefined();
   });
 
-  it("two stops of one account share one flow: one resume, one release; the account is listed while it runs", async () => {
+  it('two stops of one account share one flow: one resume, one release; the account is listed while it runs', async () => {
     const { service, leasePath } = road();
     const first = stopAccountBrowser(ACCOUNT_ID);
     const second = stopAccountBrowser(ACCOUNT_ID);
@@ -38,12 +38,12 @@ describe("stop flow", () => {
     expect(stopFlows.accounts()).toEqual([]);
   });
 
-  it("runs as a local task: an identity change is refused while it commits, and a stop is refused during one", async () => {
+  it('runs as a local task: an identity change is refused while it commits, and a stop is refused during one', async () => {
     const { shell } = road();
     let commit: (revision: number) => void = () => undefined;
-    shell.on("commit_account_user_data", () => new Promise<number>((resolve) => (commit = resolve)));
+    shell.on('commit_account_user_data', () => new Promise<number>((resolve) => (commit = resolve)));
     const flow = stopAccountBrowser(ACCOUNT_ID);
-    await vi.waitFor(() => expect(shell.names()).toContain("commit_account_user_data"));
+    await vi.waitFor(() => expect(shell.names()).toContain('commit_account_user_data'));
     let refusal: unknown = null;
     try {
       localTaskGuard.beginSwitching()();
@@ -62,62 +62,62 @@ describe("stop flow", () => {
     }
   });
 
-  it("a recovering lease is committed and released without a heartbeat", async () => {
-    const { service, leasePath } = road({ state: "recovering" });
+  it('a recovering lease is committed and released without a heartbeat', async () => {
+    const { service, leasePath } = road({ state: 'recovering' });
     await stopAccountBrowser(ACCOUNT_ID);
     expect(service.routes()).toEqual([resumePath, `DELETE ${leasePath}`]);
   });
 
-  it("an ephemeral lease is released as stopped without a commit", async () => {
-    const { shell, service, leasePath } = road({ userDataMode: "ephemeral" });
+  it('an ephemeral lease is released as stopped without a commit', async () => {
+    const { shell, service, leasePath } = road({ userDataMode: 'ephemeral' });
     await stopAccountBrowser(ACCOUNT_ID);
-    expect(shell.names()).not.toContain("commit_account_user_data");
-    expect(service.bodiesOf(`DELETE ${leasePath}`)[0]).toMatchObject({ reason: "stopped" });
+    expect(shell.names()).not.toContain('commit_account_user_data');
+    expect(service.bodiesOf(`DELETE ${leasePath}`)[0]).toMatchObject({ reason: 'stopped' });
   });
 
-  it("a commit answering another revision fails and keeps the lease unreleased", async () => {
+  it('a commit answering another revision fails and keeps the lease unreleased', async () => {
     const { shell, service, leasePath } = road();
-    shell.on("commit_account_user_data", () => 9);
+    shell.on('commit_account_user_data', () => 9);
     await expect(stopAccountBrowser(ACCOUNT_ID)).rejects.toThrow(COMMIT_REVISION_MISMATCH);
     expect(service.routes()).not.toContain(`DELETE ${leasePath}`);
     expect(leaseStore.get(ACCOUNT_ID)).toMatchObject({ leaseId: LEASE_ID });
   });
 
   it.each([
-    { name: "the user's stop, account in use elsewhere", state: "in_use", restricted: false, error: HELD_ELSEWHERE, forgotten: false },
-    { name: "the user's stop, account available", state: "available", restricted: false, error: null, forgotten: true },
-    { name: "the keeper's stop, account available", state: "available", restricted: true, error: null, forgotten: true },
-    { name: "the keeper's stop, account in use elsewhere", state: "in_use", restricted: true, error: null, forgotten: false },
-  ])("resume 404: $name", async ({ state, restricted, error, forgotten }) => {
+    { name: "the user's stop, account in use elsewhere", state: 'in_use', restricted: false, error: HELD_ELSEWHERE, forgotten: false },
+    { name: "the user's stop, account available", state: 'available', restricted: false, error: null, forgotten: true },
+    { name: "the keeper's stop, account available", state: 'available', restricted: true, error: null, forgotten: true },
+    { name: "the keeper's stop, account in use elsewhere", state: 'in_use', restricted: true, error: null, forgotten: false },
+  ])('resume 404: $name', async ({ state, restricted, error, forgotten }) => {
     const { shell, service } = road();
     leaseStore.store(lease());
-    service.on(resumePath, () => ({ status: 404, json: { message: "no lease" } }));
+    service.on(resumePath, () => ({ status: 404, json: { message: 'no lease' } }));
     service.on(accountPath, () => ({ json: { id: ACCOUNT_ID, state } }));
     const flow = stopAccountBrowser(ACCOUNT_ID, restricted ? { snapshot: exited } : {});
     if (error) await expect(flow).rejects.toMatchObject({ message: error, status: 409 });
     else await flow;
-    expect(shell.names()).not.toContain("commit_account_user_data");
+    expect(shell.names()).not.toContain('commit_account_user_data');
     expect(leaseStore.get(ACCOUNT_ID) === undefined).toBe(forgotten);
   });
 
   it("the keeper's stop leaves a resumed lease of another session alone", async () => {
-    const { shell, service } = road({ sessionId: "bbbbbbbb-bbbb-4ccc-8ddd-eeeeeeeeeeee" });
+    const { shell, service } = road({ sessionId: 'bbbbbbbb-bbbb-4ccc-8ddd-eeeeeeeeeeee' });
     await stopAccountBrowser(ACCOUNT_ID, { snapshot: exited });
     expect(service.routes()).toEqual([resumePath]);
     expect(shell.names()).toEqual([]);
   });
 
   it.each([
-    { name: "committed already", revision: 4, forgotten: true },
-    { name: "not committed", revision: 3, forgotten: false },
-  ])("heartbeat 409 on an available account, $name", async ({ revision, forgotten }) => {
+    { name: 'committed already', revision: 4, forgotten: true },
+    { name: 'not committed', revision: 3, forgotten: false },
+  ])('heartbeat 409 on an available account, $name', async ({ revision, forgotten }) => {
     const { shell, service, leasePath } = road();
-    service.on(`POST ${leasePath}/heartbeat`, () => ({ status: 409, json: { message: "stale" } }));
-    service.on(accountPath, () => ({ json: { id: ACCOUNT_ID, state: "available", currentUserDataRevision: revision } }));
+    service.on(`POST ${leasePath}/heartbeat`, () => ({ status: 409, json: { message: 'stale' } }));
+    service.on(accountPath, () => ({ json: { id: ACCOUNT_ID, state: 'available', currentUserDataRevision: revision } }));
     const flow = stopAccountBrowser(ACCOUNT_ID);
     if (forgotten) await flow;
-    else await expect(flow).rejects.toThrow("stale");
-    expect(shell.names()).not.toContain("commit_account_user_data");
+    else await expect(flow).rejects.toThrow('stale');
+    expect(shell.names()).not.toContain('commit_account_user_data');
     expect(leaseStore.get(ACCOUNT_ID) === undefined).toBe(forgotten);
   });
 });

@@ -1,26 +1,26 @@
 // The way back from a running account browser: resume the lease, stop the
 // browser, commit the profile, give the lease back. One flow per account at a
 // time; the accounts with a flow under way are published for the views.
-import { ApiError } from "../../api/client";
-import { accountsApi } from "../../api/service";
-import type { RuntimeSnapshot } from "../../foundation/shellRecords";
-import { pageTimers, type Timers } from "../../foundation/timers";
-import { currentLease, heartbeatAndMerge, startLeaseHeartbeat } from "../leases/leaseHeartbeat";
-import { isEphemeralLease, leaseMatchesSnapshot, type LeaseRecord } from "../leases/leaseRecord";
-import { leaseService } from "../leases/leaseService";
-import { leaseStore } from "../leases/leaseStore";
-import { localTaskGuard } from "../localTaskGuard";
-import { commitUserData, listRuntimes, stopLocalBrowser } from "./shellCalls";
+import { ApiError } from '../../api/client';
+import { accountsApi } from '../../api/service';
+import type { RuntimeSnapshot } from '../../foundation/shellRecords';
+import { pageTimers, type Timers } from '../../foundation/timers';
+import { currentLease, heartbeatAndMerge, startLeaseHeartbeat } from '../leases/leaseHeartbeat';
+import { isEphemeralLease, leaseMatchesSnapshot, type LeaseRecord } from '../leases/leaseRecord';
+import { leaseService } from '../leases/leaseService';
+import { leaseStore } from '../leases/leaseStore';
+import { localTaskGuard } from '../localTaskGuard';
+import { commitUserData, listRuntimes, stopLocalBrowser } from './shellCalls';
 
-export const HELD_ELSEWHERE = "此账号由其他设备或成员使用，无法在本机停止";
-export const COMMIT_REVISION_MISMATCH = "浏览器数据提交版本不一致";
+export const HELD_ELSEWHERE = '此账号由其他设备或成员使用，无法在本机停止';
+export const COMMIT_REVISION_MISMATCH = '浏览器数据提交版本不一致';
 
 interface AccountState {
   state?: string;
   currentUserDataRevision?: number;
 }
 
-const ENDED_STATUSES = new Set(["stopped", "exited"]);
+const ENDED_STATUSES = new Set(['stopped', 'exited']);
 
 export interface StopOptions {
   /** Only the browser of this snapshot (the keeper loop's stop of an exited browser). */
@@ -40,10 +40,12 @@ export class StopFlows {
     if (running) return running;
     // A stop is local work like a start: no sign-out, organisation switch,
     // exit or update may begin while it commits and releases the lease.
-    const flow = localTaskGuard.runTask(() => stopFlow(accountId, options)).finally(() => {
-      this.flows.delete(accountId);
-      this.publish();
-    });
+    const flow = localTaskGuard
+      .runTask(() => stopFlow(accountId, options))
+      .finally(() => {
+        this.flows.delete(accountId);
+        this.publish();
+      });
     this.flows.set(accountId, flow);
     this.publish();
     return flow;
@@ -77,7 +79,7 @@ export function stopAccountBrowser(accountId: string, options: StopOptions = {})
 async function settleUnknownLease(accountId: string, restriction: RuntimeSnapshot | undefined): Promise<void> {
   const account = await accountsApi.get<AccountState>(accountId);
   const snapshot = (await listRuntimes()).find((entry) => entry.accountId === accountId);
-  if (account.state === "available" && (!snapshot || ENDED_STATUSES.has(snapshot.status))) {
+  if (account.state === 'available' && (!snapshot || ENDED_STATUSES.has(snapshot.status))) {
     const stored = leaseStore.get(accountId);
     if (stored && (!restriction || leaseMatchesSnapshot(stored, restriction))) leaseStore.forget(stored);
     return;
@@ -101,7 +103,7 @@ async function stopFlow(accountId: string, options: StopOptions): Promise<void> 
   await stopLocalBrowser(accountId, resumed);
 
   let ended = false;
-  const recovering = (lease: LeaseRecord) => lease.state === "recovering";
+  const recovering = (lease: LeaseRecord) => lease.state === 'recovering';
   const stopHeartbeat = startLeaseHeartbeat(resumed, {
     timers: options.timers ?? pageTimers,
     skip: (lease) => ended || recovering(lease),
@@ -113,9 +115,8 @@ async function stopFlow(accountId: string, options: StopOptions): Promise<void> 
       } catch (error) {
         if (!(error instanceof ApiError && error.status === 409)) throw error;
         const account = await accountsApi.get<AccountState>(accountId);
-        const committed =
-          isEphemeralLease(resumed) || (account.currentUserDataRevision ?? 0) >= (resumed.userDataRevision ?? 0) + 1;
-        if (account.state === "available" && committed) {
+        const committed = isEphemeralLease(resumed) || (account.currentUserDataRevision ?? 0) >= (resumed.userDataRevision ?? 0) + 1;
+        if (account.state === 'available' && committed) {
           leaseStore.forget(resumed);
           return;
         }
@@ -127,7 +128,7 @@ async function stopFlow(accountId: string, options: StopOptions): Promise<void> 
     if (!isEphemeralLease(lease) && revision !== (lease.userDataRevision ?? 0) + 1) {
       throw new Error(COMMIT_REVISION_MISMATCH);
     }
-    await leaseService.release(currentLease(resumed), "stopped");
+    await leaseService.release(currentLease(resumed), 'stopped');
     leaseStore.forget(resumed);
   } finally {
     ended = true;

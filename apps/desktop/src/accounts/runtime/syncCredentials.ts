@@ -1,8 +1,8 @@
 // What the shell's profile-data and media commands need to reach the service.
-import { API_BASE_URL } from "../../foundation/config";
-import { tokenStore } from "../../foundation/storage";
+import { API_BASE_URL } from '../../foundation/config';
+import { tokenStore } from '../../foundation/storage';
 
-export const NOT_SIGNED_IN_FOR_SYNC = "请先登录，再同步浏览器数据";
+export const NOT_SIGNED_IN_FOR_SYNC = '请先登录，再同步浏览器数据';
 
 export function syncCredentials(): { apiBaseUrl: string; authToken: string } {
   const authToken = tokenStore.read();

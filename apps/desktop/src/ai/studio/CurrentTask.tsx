@@ -1,14 +1,14 @@
 // "当前任务": the operation the studio follows, its cancel while queued and
 // its saved pictures with their downloads.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { DownloadButton } from "../../media";
-import { operationStateLabel, type ImageOperation } from "../aiRecords";
-import { aiApi } from "../aiService";
-import { resultFileName } from "../options";
-import { RetryAlert } from "../QueryStatus";
-import { aiFailureText } from "../submission";
-import { WebImage } from "../WebImage";
+import { DownloadButton } from '../../media';
+import { operationStateLabel, type ImageOperation } from '../aiRecords';
+import { aiApi } from '../aiService';
+import { resultFileName } from '../options';
+import { RetryAlert } from '../QueryStatus';
+import { aiFailureText } from '../submission';
+import { WebImage } from '../WebImage';
 
 export interface CurrentTaskProps {
   operation: ImageOperation | undefined;
@@ -44,12 +44,12 @@ export function CurrentTask({ operation, loadError, writer, onReload }: CurrentT
       </p>
     );
   } else {
-    const images = operation.state === "succeeded" ? (operation.result?.images ?? []) : [];
+    const images = operation.state === 'succeeded' ? (operation.result?.images ?? []) : [];
     body = (
       <>
         <div className="ai-result-header">
           <span className={`ai-state ai-state-${operation.state}`}>{operationStateLabel(operation.state)}</span>
-          {writer && operation.state === "queued" ? (
+          {writer && operation.state === 'queued' ? (
             <button type="button" className="btn btn-sm" disabled={cancelling} onClick={() => void cancel(operation.id)}>
               取消排队
             </button>
@@ -61,10 +61,10 @@ export function CurrentTask({ operation, loadError, writer, onReload }: CurrentT
           </p>
         ) : null}
         {loadError ? <RetryAlert error={loadError} onRetry={onReload} label="重试查询" /> : null}
-        {operation.state === "uncertain" ? <p className="ai-muted">任务结果待确认，请稍后查询；不要重复提交。</p> : null}
-        {operation.state === "failed" ? (
+        {operation.state === 'uncertain' ? <p className="ai-muted">任务结果待确认，请稍后查询；不要重复提交。</p> : null}
+        {operation.state === 'failed' ? (
           <p className="alert alert-error" role="status">
-            生成失败，请调整要求后重试。{operation.errorCode ? `（${operation.errorCode}）` : ""}
+            生成失败，请调整要求后重试。{operation.errorCode ? `（${operation.errorCode}）` : ''}
           </p>
         ) : null}
         {images.length > 0 ? (
@@ -77,7 +77,7 @@ export function CurrentTask({ operation, loadError, writer, onReload }: CurrentT
                   <figure key={index} className="ai-figure">
                     <WebImage url={image.url} alt={`结果 ${index + 1}`} />
                     {image.mediaId ? (
-                      <DownloadButton media={{ id: image.mediaId, kind: "image", name, size: 0, mimeType: image.mime ?? "image/png" }} />
+                      <DownloadButton media={{ id: image.mediaId, kind: 'image', name, size: 0, mimeType: image.mime ?? 'image/png' }} />
                     ) : null}
                   </figure>
                 );

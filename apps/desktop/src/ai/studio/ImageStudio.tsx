@@ -2,21 +2,21 @@
 // edits one library image, through the service; the results are saved to the
 // library by the service. Writers get the form; everyone sees the current
 // task and the history.
-import { useQueryClient } from "@tanstack/react-query";
-import { useState } from "react";
+import { useQueryClient } from '@tanstack/react-query';
+import { useState } from 'react';
 
-import { mediaQueryKeys, type MediaItem } from "../../media";
-import { Dialog } from "../../ui/Dialog";
-import type { ImageOperation } from "../aiRecords";
-import { aiQueryKeys, useFinished, useModels, useOperation } from "../aiQueries";
-import { activeOperation } from "../aiStorage";
-import { modelsOf } from "../options";
-import { SourceImage } from "../SourceImage";
-import { CurrentTask } from "./CurrentTask";
-import { StudioForm } from "./StudioForm";
-import { StudioHistory } from "./StudioHistory";
-import { useStudioSubmission } from "./useStudioSubmission";
-import "../ai.css";
+import { mediaQueryKeys, type MediaItem } from '../../media';
+import { Dialog } from '../../ui/Dialog';
+import type { ImageOperation } from '../aiRecords';
+import { aiQueryKeys, useFinished, useModels, useOperation } from '../aiQueries';
+import { activeOperation } from '../aiStorage';
+import { modelsOf } from '../options';
+import { SourceImage } from '../SourceImage';
+import { CurrentTask } from './CurrentTask';
+import { StudioForm } from './StudioForm';
+import { StudioHistory } from './StudioHistory';
+import { useStudioSubmission } from './useStudioSubmission';
+import '../ai.css';
 
 export interface ImageStudioProps {
   scope: string;
@@ -30,7 +30,7 @@ export function ImageStudio({ scope, source, writer, onClose }: ImageStudioProps
   const queryClient = useQueryClient();
   const [currentId, setCurrentId] = useState(() => activeOperation.read(scope));
   const models = useModels(scope);
-  const imageModels = models.data ? modelsOf(models.data, "image") : undefined;
+  const imageModels = models.data ? modelsOf(models.data, 'image') : undefined;
   const current = useOperation(scope, currentId);
   useFinished(current.data?.state, () => {
     void queryClient.invalidateQueries({ queryKey: mediaQueryKeys.all });
@@ -52,7 +52,7 @@ export function ImageStudio({ scope, source, writer, onClose }: ImageStudioProps
     <Dialog
       open
       className="ai-studio"
-      title={source ? "AI 编辑图片" : "AI 生成图片"}
+      title={source ? 'AI 编辑图片' : 'AI 生成图片'}
       closeLabel="关闭图片工作台"
       onClose={onClose}
       description={source ? `${source.name} · 修改后保存为新素材` : undefined}
@@ -62,7 +62,14 @@ export function ImageStudio({ scope, source, writer, onClose }: ImageStudioProps
           {source ? (
             <div className="ai-source">
               <span className="field-label">原图：{source.name}</span>
-              <SourceImage scope={scope} mediaId={source.id} name={source.name} loadingText="正在加载原图…" failedText="原图加载失败" retry />
+              <SourceImage
+                scope={scope}
+                mediaId={source.id}
+                name={source.name}
+                loadingText="正在加载原图…"
+                failedText="原图加载失败"
+                retry
+              />
             </div>
           ) : null}
           {writer ? (

@@ -1,12 +1,21 @@
 // The image studio's form (writers only): model, description or change
 // request, size, quality and count. Locked while a request is sent or waits
 // for its confirmation; a waiting request is shown as it was sent.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { Select } from "../../ui/Select";
-import type { AiModel, OperationRequest } from "../aiRecords";
-import { countChoices, initialModel, offered, operationRequest, qualitiesOf, REQUEST_LIMIT, sizesOf, type StudioForm as Form } from "../options";
-import { RetryAlert } from "../QueryStatus";
+import { Select } from '../../ui/Select';
+import type { AiModel, OperationRequest } from '../aiRecords';
+import {
+  countChoices,
+  initialModel,
+  offered,
+  operationRequest,
+  qualitiesOf,
+  REQUEST_LIMIT,
+  sizesOf,
+  type StudioForm as Form,
+} from '../options';
+import { RetryAlert } from '../QueryStatus';
 
 export interface StudioFormProps {
   models: AiModel[] | undefined;
@@ -20,7 +29,7 @@ export interface StudioFormProps {
 }
 
 export function StudioForm({ models, modelsError, onRetryModels, sourceId, pending, submitting, error, onSubmit }: StudioFormProps) {
-  const [form, setForm] = useState<Form>({ modelId: "", prompt: "", size: "", quality: "", images: 1 });
+  const [form, setForm] = useState<Form>({ modelId: '', prompt: '', size: '', quality: '', images: 1 });
   const editing = sourceId !== null;
   const offeredModels = models ?? [];
   const modelId = pending?.modelId ?? initialModel(offeredModels, form.modelId);
@@ -65,19 +74,19 @@ export function StudioForm({ models, modelsError, onRetryModels, sourceId, pendi
     );
   }
 
-  const buttonText = submitting ? "正在提交…" : pending ? "重试提交" : editing ? "生成修改版" : "生成图片";
-  const ready = pending !== null || (modelId !== "" && shown.prompt.trim() !== "");
+  const buttonText = submitting ? '正在提交…' : pending ? '重试提交' : editing ? '生成修改版' : '生成图片';
+  const ready = pending !== null || (modelId !== '' && shown.prompt.trim() !== '');
   return (
     <div className="ai-form">
       {modelControl}
       <label className="field">
-        <span className="field-label">{editing ? "修改要求" : "图片描述"}</span>
+        <span className="field-label">{editing ? '修改要求' : '图片描述'}</span>
         <textarea
           className="input ai-request"
           rows={5}
           maxLength={REQUEST_LIMIT}
           value={shown.prompt}
-          placeholder={editing ? "例如：背景换成海边，保留人物和构图" : "描述画面主体、风格、构图和色彩"}
+          placeholder={editing ? '例如：背景换成海边，保留人物和构图' : '描述画面主体、风格、构图和色彩'}
           disabled={locked}
           onChange={(event) => update({ prompt: event.target.value })}
         />

@@ -1,20 +1,30 @@
 // "图片创作记录": the library's image operations, 50 a page, newest first;
 // choosing one makes it the current task.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { shortTime } from "../../contents";
-import { operationStateLabel, type AiModel } from "../aiRecords";
-import { useOperationHistory } from "../aiQueries";
-import { OPERATION_PAGE_SIZE } from "../aiService";
-import { queryStatus } from "../QueryStatus";
+import { shortTime } from '../../contents';
+import { operationStateLabel, type AiModel } from '../aiRecords';
+import { useOperationHistory } from '../aiQueries';
+import { OPERATION_PAGE_SIZE } from '../aiService';
+import { queryStatus } from '../QueryStatus';
 
-export function StudioHistory({ scope, models, currentId, onChoose }: { scope: string; models: AiModel[]; currentId: string | null; onChoose(id: string): void }) {
+export function StudioHistory({
+  scope,
+  models,
+  currentId,
+  onChoose,
+}: {
+  scope: string;
+  models: AiModel[];
+  currentId: string | null;
+  onChoose(id: string): void;
+}) {
   const [offset, setOffset] = useState(0);
   const history = useOperationHistory(scope, offset);
   const names = new Map(models.map((model) => [model.id, model.name]));
 
   const page = history.data;
-  let body = queryStatus(history, "正在加载创作记录…");
+  let body = queryStatus(history, '正在加载创作记录…');
   if (!body && page) {
     const items = page.items ?? [];
     const more = page.total === undefined ? items.length >= OPERATION_PAGE_SIZE : offset + OPERATION_PAGE_SIZE < page.total;
@@ -27,7 +37,7 @@ export function StudioHistory({ scope, models, currentId, onChoose }: { scope: s
             {items.map((item) => (
               <li key={item.id}>
                 <button type="button" className="ai-history-row" aria-current={item.id === currentId} onClick={() => onChoose(item.id)}>
-                  <span className="ai-history-instruction">{(item.modelId && names.get(item.modelId)) || "图片创作"}</span>
+                  <span className="ai-history-instruction">{(item.modelId && names.get(item.modelId)) || '图片创作'}</span>
                   <span className="ai-history-meta">
                     <span className={`ai-state ai-state-${item.state}`}>{operationStateLabel(item.state)}</span>
                     <span>{shortTime(item.createdAt)}</span>
@@ -37,7 +47,12 @@ export function StudioHistory({ scope, models, currentId, onChoose }: { scope: s
             ))}
           </ul>
           <nav className="ai-pager" aria-label="创作记录分页">
-            <button type="button" className="btn btn-sm" disabled={offset === 0} onClick={() => setOffset(Math.max(0, offset - OPERATION_PAGE_SIZE))}>
+            <button
+              type="button"
+              className="btn btn-sm"
+              disabled={offset === 0}
+              onClick={() => setOffset(Math.max(0, offset - OPERATION_PAGE_SIZE))}
+            >
               上一页记录
             </button>
             <button type="button" className="btn btn-sm" disabled={!more} onClick={() => setOffset(offset + OPERATION_PAGE_SIZE)}>

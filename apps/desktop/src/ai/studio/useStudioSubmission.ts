@@ -2,12 +2,12 @@
 // user and organisation) before it is sent and stays there until the service
 // answers it definitively, so a reload or a retry resends the same request
 // with the same "idempotencyKey".
-import { useState } from "react";
+import { useState } from 'react';
 
-import type { ImageOperation, OperationRequest } from "../aiRecords";
-import { aiApi } from "../aiService";
-import { pendingOperation } from "../aiStorage";
-import { aiFailureText, isDefiniteRefusal } from "../submission";
+import type { ImageOperation, OperationRequest } from '../aiRecords';
+import { aiApi } from '../aiService';
+import { pendingOperation } from '../aiStorage';
+import { aiFailureText, isDefiniteRefusal } from '../submission';
 
 export function useStudioSubmission(scope: string, onSubmitted: (operation: ImageOperation) => void) {
   const [pending, setPendingState] = useState(() => pendingOperation.read(scope));

@@ -1,18 +1,18 @@
 // "生成记录": this content's generations, 30 a page, newest first; choosing
 // one shows it in the result view.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { shortTime } from "../../contents";
-import { generationStateLabel } from "../aiRecords";
-import { useGenerationHistory } from "../aiQueries";
-import { GENERATION_PAGE_SIZE } from "../aiService";
-import { queryStatus } from "../QueryStatus";
+import { shortTime } from '../../contents';
+import { generationStateLabel } from '../aiRecords';
+import { useGenerationHistory } from '../aiQueries';
+import { GENERATION_PAGE_SIZE } from '../aiService';
+import { queryStatus } from '../QueryStatus';
 
 export function GenerationHistory({ scope, contentId, onChoose }: { scope: string; contentId: string | null; onChoose(id: string): void }) {
   const [offset, setOffset] = useState(0);
   const history = useGenerationHistory(scope, contentId, offset);
 
-  const status = queryStatus(history, "正在加载生成记录…");
+  const status = queryStatus(history, '正在加载生成记录…');
   if (status || !history.data) return status;
   const items = history.data.items ?? [];
   if (items.length === 0 && offset === 0) return <p className="ai-empty">还没有生成记录，写下要求开始创作。</p>;
@@ -22,9 +22,9 @@ export function GenerationHistory({ scope, contentId, onChoose }: { scope: strin
         {items.map((item) => (
           <li key={item.id}>
             <button type="button" className="ai-history-row" onClick={() => onChoose(item.id)}>
-              <span className="ai-history-instruction">{item.instruction ?? ""}</span>
+              <span className="ai-history-instruction">{item.instruction ?? ''}</span>
               <span className="ai-history-meta">
-                <span>{item.modelName ?? ""}</span>
+                <span>{item.modelName ?? ''}</span>
                 <span className={`ai-state ai-state-${item.state}`}>{generationStateLabel(item.state)}</span>
                 <span>{shortTime(item.createdAt)}</span>
               </span>
@@ -33,10 +33,20 @@ export function GenerationHistory({ scope, contentId, onChoose }: { scope: strin
         ))}
       </ul>
       <nav className="ai-pager" aria-label="生成记录分页">
-        <button type="button" className="btn btn-sm" disabled={offset === 0} onClick={() => setOffset(Math.max(0, offset - GENERATION_PAGE_SIZE))}>
+        <button
+          type="button"
+          className="btn btn-sm"
+          disabled={offset === 0}
+          onClick={() => setOffset(Math.max(0, offset - GENERATION_PAGE_SIZE))}
+        >
           上一页
         </button>
-        <button type="button" className="btn btn-sm" disabled={items.length < GENERATION_PAGE_SIZE} onClick={() => setOffset(offset + GENERATION_PAGE_SIZE)}>
+        <button
+          type="button"
+          className="btn btn-sm"
+          disabled={items.length < GENERATION_PAGE_SIZE}
+          onClick={() => setOffset(offset + GENERATION_PAGE_SIZE)}
+        >
           下一页
         </button>
       </nav>

@@ -1,26 +1,26 @@
 // The pictures of an image generation and how each joins the content: in
 // place of the edited image while that is still attached, as a new
 // attachment below the limit, or as a new attachment that becomes the cover.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { MAX_ATTACHMENTS, type AiImage } from "../../contents";
-import type { MediaItem } from "../../media";
-import type { ResultImage } from "../aiRecords";
-import { aiApi } from "../aiService";
-import { SourceImage } from "../SourceImage";
-import { aiFailureText } from "../submission";
-import { WebImage } from "../WebImage";
-import type { Notice } from "./notice";
+import { MAX_ATTACHMENTS, type AiImage } from '../../contents';
+import type { MediaItem } from '../../media';
+import type { ResultImage } from '../aiRecords';
+import { aiApi } from '../aiService';
+import { SourceImage } from '../SourceImage';
+import { aiFailureText } from '../submission';
+import { WebImage } from '../WebImage';
+import type { Notice } from './notice';
 
-export const SOURCE_GONE = "原图已不在当前附件中，请作为新附件添加。";
-export const ATTACHMENTS_FULL = "每条内容最多 40 个附件，请先移除部分附件。";
+export const SOURCE_GONE = '原图已不在当前附件中，请作为新附件添加。';
+export const ATTACHMENTS_FULL = '每条内容最多 40 个附件，请先移除部分附件。';
 
-type Placement = "replace" | "add" | "cover";
+type Placement = 'replace' | 'add' | 'cover';
 
 const DONE: Record<Placement, string> = {
-  replace: "已替换原图，请保存内容。",
-  add: "已加入附件，请保存内容。",
-  cover: "已加入附件并设为封面，请保存内容。",
+  replace: '已替换原图，请保存内容。',
+  add: '已加入附件，请保存内容。',
+  cover: '已加入附件并设为封面，请保存内容。',
 };
 
 export interface ResultImagesProps {
@@ -44,13 +44,13 @@ export function ResultImages(props: ResultImagesProps) {
 
   const place = async (index: number, placement: Placement) => {
     if (importing || props.disabled) return;
-    if (placement === "replace" && !sourceAttached) return props.onNotice({ text: SOURCE_GONE, error: true });
-    if (placement !== "replace" && attachedIds.length >= MAX_ATTACHMENTS) return props.onNotice({ text: ATTACHMENTS_FULL, error: true });
+    if (placement === 'replace' && !sourceAttached) return props.onNotice({ text: SOURCE_GONE, error: true });
+    if (placement !== 'replace' && attachedIds.length >= MAX_ATTACHMENTS) return props.onNotice({ text: ATTACHMENTS_FULL, error: true });
     setImporting(true);
     props.onImporting(true);
     try {
       const media: MediaItem = await aiApi.importImage(props.generationId, index);
-      props.onAddImage({ media, replaceId: placement === "replace" && sourceId ? sourceId : undefined, cover: placement === "cover" });
+      props.onAddImage({ media, replaceId: placement === 'replace' && sourceId ? sourceId : undefined, cover: placement === 'cover' });
       props.onNotice({ text: DONE[placement], error: false });
     } catch (error) {
       props.onNotice({ text: `${aiFailureText(error)}。可再次尝试加入图片。`, error: true });
@@ -66,7 +66,13 @@ export function ResultImages(props: ResultImagesProps) {
       {sourceId !== null ? (
         <figure className="ai-figure">
           <figcaption>原图</figcaption>
-          <SourceImage scope={props.scope} mediaId={sourceId} name={props.sourceName} loadingText="正在加载原图…" failedText="原图暂时无法加载" />
+          <SourceImage
+            scope={props.scope}
+            mediaId={sourceId}
+            name={props.sourceName}
+            loadingText="正在加载原图…"
+            failedText="原图暂时无法加载"
+          />
         </figure>
       ) : null}
       {sourceId !== null && !sourceAttached ? <p className="ai-muted">{SOURCE_GONE}</p> : null}
@@ -78,14 +84,19 @@ export function ResultImages(props: ResultImagesProps) {
             <WebImage url={image.url} alt={label} />
             <div className="ai-actions">
               {sourceId !== null ? (
-                <button type="button" className="btn btn-sm btn-primary" disabled={busy || !sourceAttached} onClick={() => void place(index, "replace")}>
+                <button
+                  type="button"
+                  className="btn btn-sm btn-primary"
+                  disabled={busy || !sourceAttached}
+                  onClick={() => void place(index, 'replace')}
+                >
                   替换原图
                 </button>
               ) : null}
-              <button type="button" className="btn btn-sm" disabled={busy} onClick={() => void place(index, "add")}>
-                {sourceId !== null ? "作为新附件添加" : "加入附件"}
+              <button type="button" className="btn btn-sm" disabled={busy} onClick={() => void place(index, 'add')}>
+                {sourceId !== null ? '作为新附件添加' : '加入附件'}
               </button>
-              <button type="button" className="btn btn-sm" disabled={busy} onClick={() => void place(index, "cover")}>
+              <button type="button" className="btn btn-sm" disabled={busy} onClick={() => void place(index, 'cover')}>
                 设为封面
               </button>
             </div>

@@ -2,11 +2,11 @@
 // field, a plain text as the body. A field or document changed since the
 // generation started is compared first, and a confirmation is checked again
 // against the document the comparison showed.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { joinTags, type AiField, type AiText } from "../../contents";
-import { ActionMenu } from "../../ui/ActionMenu";
-import type { DocumentContext } from "../aiRecords";
+import { joinTags, type AiField, type AiText } from '../../contents';
+import { ActionMenu } from '../../ui/ActionMenu';
+import type { DocumentContext } from '../aiRecords';
 import {
   bodyRefusal,
   documentText,
@@ -19,12 +19,11 @@ import {
   sameDocument,
   sameField,
   appliedNotice,
-} from "../applyRules";
-import type { Notice } from "./notice";
+} from '../applyRules';
+import type { Notice } from './notice';
 
 type Comparison =
-  | { kind: "draft"; shown: DocumentContext; again: boolean }
-  | { kind: "field"; field: AiField; shown: DocumentContext; again: boolean };
+  { kind: 'draft'; shown: DocumentContext; again: boolean } | { kind: 'field'; field: AiField; shown: DocumentContext; again: boolean };
 
 export interface TextResultProps {
   generationId: string;
@@ -46,25 +45,25 @@ export function TextResult(props: TextResultProps) {
   const { generated, document, disabled } = props;
   const [comparison, setComparison] = useState<Comparison | null>(null);
 
-  const textOf = (field: AiField) => (field === "hashtags" ? joinTags(generated.hashtags) : generated[field]);
+  const textOf = (field: AiField) => (field === 'hashtags' ? joinTags(generated.hashtags) : generated[field]);
   const apply = (field: AiField, append = false): AiText => ({ field, text: textOf(field), generationId: props.generationId, append });
 
   const applyDraft = () => {
     const refusal = bodyRefusal(document.body, generated.body, false);
     if (refusal) return props.onNotice({ text: refusal, error: true });
-    if (!sameDocument(props.context, document)) return setComparison({ kind: "draft", shown: document, again: false });
+    if (!sameDocument(props.context, document)) return setComparison({ kind: 'draft', shown: document, again: false });
     applyWholeDraft();
   };
   const applyWholeDraft = () => {
     setComparison(null);
-    props.onApplyTexts([apply("title"), apply("body"), apply("hashtags")]);
+    props.onApplyTexts([apply('title'), apply('body'), apply('hashtags')]);
     props.onDraftApplied();
   };
 
   const applyField = (field: AiField, append = false) => {
     const step = fieldStep(field, textOf(field), append, props.context, document);
-    if ("refused" in step) return props.onNotice({ text: step.refused, error: true });
-    if ("compare" in step) return setComparison({ kind: "field", field, shown: document, again: false });
+    if ('refused' in step) return props.onNotice({ text: step.refused, error: true });
+    if ('compare' in step) return setComparison({ kind: 'field', field, shown: document, again: false });
     setComparison(null);
     props.onApplyTexts([apply(field, append)]);
     props.onNotice({ text: appliedNotice(field, false), error: false });
@@ -72,7 +71,7 @@ export function TextResult(props: TextResultProps) {
 
   const confirm = () => {
     if (!comparison) return;
-    if (comparison.kind === "draft") {
+    if (comparison.kind === 'draft') {
       if (!sameDocument(comparison.shown, document)) return setComparison({ ...comparison, shown: document, again: true });
       return applyWholeDraft();
     }
@@ -85,18 +84,18 @@ export function TextResult(props: TextResultProps) {
   const copy = async () => {
     try {
       await navigator.clipboard.writeText(generated.body);
-      props.onNotice({ text: "已复制原文。", error: false });
+      props.onNotice({ text: '已复制原文。', error: false });
     } catch {
-      props.onNotice({ text: "复制失败，请手动选择原文复制。", error: true });
+      props.onNotice({ text: '复制失败，请手动选择原文复制。', error: true });
     }
   };
 
   if (comparison) {
-    const draft = comparison.kind === "draft";
-    const label = draft ? "" : FIELD_LABELS[comparison.field];
+    const draft = comparison.kind === 'draft';
+    const label = draft ? '' : FIELD_LABELS[comparison.field];
     return (
       <section className="ai-compare" aria-label="对比差异">
-        <h3>{draft ? "生成期间内容有修改" : `${label}已在生成期间修改`}</h3>
+        <h3>{draft ? '生成期间内容有修改' : `${label}已在生成期间修改`}</h3>
         {comparison.again ? (
           <p className="alert alert-warning" role="alert">
             {draft ? DOCUMENT_CHANGED_AGAIN : FIELD_CHANGED_AGAIN}
@@ -104,13 +103,13 @@ export function TextResult(props: TextResultProps) {
         ) : null}
         <div className="ai-compare-columns">
           <div>
-            <h4>{draft ? "当前文案" : "当前内容"}</h4>
+            <h4>{draft ? '当前文案' : '当前内容'}</h4>
             <p className="ai-text" data-testid="compare-current">
               {draft ? documentText(comparison.shown) : fieldText(comparison.shown, comparison.field)}
             </p>
           </div>
           <div>
-            <h4>{draft ? "生成文案" : "生成结果"}</h4>
+            <h4>{draft ? '生成文案' : '生成结果'}</h4>
             <p className="ai-text" data-testid="compare-generated">
               {draft ? documentText(generated) : fieldText(generated, comparison.field)}
             </p>
@@ -118,7 +117,7 @@ export function TextResult(props: TextResultProps) {
         </div>
         <div className="ai-actions">
           <button type="button" className="btn btn-primary btn-sm" disabled={disabled} onClick={confirm}>
-            {draft ? "确认替换文案" : `确认替换${label}`}
+            {draft ? '确认替换文案' : `确认替换${label}`}
           </button>
           <button type="button" className="btn btn-sm" onClick={() => setComparison(null)}>
             保留当前内容
@@ -136,7 +135,7 @@ export function TextResult(props: TextResultProps) {
           {generated.body}
         </p>
         <div className="ai-actions">
-          <button type="button" className="btn btn-primary btn-sm" disabled={disabled} onClick={() => applyField("body")}>
+          <button type="button" className="btn btn-primary btn-sm" disabled={disabled} onClick={() => applyField('body')}>
             作为正文采用
           </button>
           <button type="button" className="btn btn-sm" onClick={() => void copy()}>
@@ -165,12 +164,12 @@ export function TextResult(props: TextResultProps) {
         <ActionMenu
           label="更多采用方式"
           actions={[
-            ...(["title", "body", "hashtags"] as const).map((field) => ({
+            ...(['title', 'body', 'hashtags'] as const).map((field) => ({
               label: `仅采用${FIELD_LABELS[field]}`,
               disabled,
               onSelect: () => applyField(field),
             })),
-            { label: "追加到正文", disabled, onSelect: () => applyField("body", true) },
+            { label: '追加到正文', disabled, onSelect: () => applyField('body', true) },
           ]}
         />
       </div>

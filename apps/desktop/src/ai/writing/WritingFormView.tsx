@@ -1,11 +1,11 @@
 // The writing panel's form: mode, the image being edited, model, request,
 // context switch and the options of the mode.
-import type { AiModel } from "../aiRecords";
-import { RetryAlert } from "../QueryStatus";
-import { SourceImage } from "../SourceImage";
-import { Select } from "../../ui/Select";
-import { Switch } from "../../ui/Switch";
-import { LANGUAGE_LIMIT, LENGTH_LIMIT, REQUEST_LIMIT, TONE_LIMIT, type WritingForm } from "../options";
+import type { AiModel } from '../aiRecords';
+import { RetryAlert } from '../QueryStatus';
+import { SourceImage } from '../SourceImage';
+import { Select } from '../../ui/Select';
+import { Switch } from '../../ui/Switch';
+import { LANGUAGE_LIMIT, LENGTH_LIMIT, REQUEST_LIMIT, TONE_LIMIT, type WritingForm } from '../options';
 
 export interface WritingFormViewProps {
   scope: string;
@@ -34,31 +34,31 @@ export interface WritingFormViewProps {
 }
 
 const PLACEHOLDERS = {
-  write: "描述想写的主题，或对当前内容的修改要求，如缩短、润色、调整语气…",
-  image: "描述画面主体、风格、构图和色彩…",
-  edit: "例如：背景换成海边，保留人物和构图…",
+  write: '描述想写的主题，或对当前内容的修改要求，如缩短、润色、调整语气…',
+  image: '描述画面主体、风格、构图和色彩…',
+  edit: '例如：背景换成海边，保留人物和构图…',
 };
 
 export function WritingFormView(props: WritingFormViewProps) {
   const { form, locked, submitting, unconfirmed } = props;
-  const image = form.mode === "image";
+  const image = form.mode === 'image';
   const editing = image && form.source !== null;
-  const kindText = !image ? "文字" : editing ? "图片编辑" : "图片";
-  const buttonText = submitting ? "正在提交…" : image ? "生成图片" : "生成文案";
+  const kindText = !image ? '文字' : editing ? '图片编辑' : '图片';
+  const buttonText = submitting ? '正在提交…' : image ? '生成图片' : '生成文案';
   return (
     <div className="ai-form">
       <div className="ai-mode" role="radiogroup" aria-label="创作类型">
-        {(["write", "image"] as const).map((mode) => (
+        {(['write', 'image'] as const).map((mode) => (
           <button
             key={mode}
             type="button"
             role="radio"
             aria-checked={form.mode === mode}
-            className={`btn btn-sm${form.mode === mode ? " btn-primary" : ""}`}
+            className={`btn btn-sm${form.mode === mode ? ' btn-primary' : ''}`}
             disabled={locked}
-            onClick={() => props.onChange({ mode, source: mode === "write" ? null : form.source })}
+            onClick={() => props.onChange({ mode, source: mode === 'write' ? null : form.source })}
           >
-            {mode === "write" ? "文案" : "生成图片"}
+            {mode === 'write' ? '文案' : '生成图片'}
           </button>
         ))}
       </div>
@@ -101,7 +101,7 @@ export function WritingFormView(props: WritingFormViewProps) {
       )}
 
       <label className="field">
-        <span className="field-label">{!image ? "创作要求" : editing ? "修改要求" : "图片描述"}</span>
+        <span className="field-label">{!image ? '创作要求' : editing ? '修改要求' : '图片描述'}</span>
         <textarea
           className="input ai-request"
           rows={5}
@@ -144,15 +144,35 @@ export function WritingFormView(props: WritingFormViewProps) {
           <div className="ai-options">
             <label className="field">
               <span className="field-label">语言</span>
-              <input className="input" maxLength={LANGUAGE_LIMIT} value={form.language} disabled={locked} onChange={(event) => props.onChange({ language: event.target.value })} />
+              <input
+                className="input"
+                maxLength={LANGUAGE_LIMIT}
+                value={form.language}
+                disabled={locked}
+                onChange={(event) => props.onChange({ language: event.target.value })}
+              />
             </label>
             <label className="field">
               <span className="field-label">语气</span>
-              <input className="input" maxLength={TONE_LIMIT} placeholder="自然、专业…" value={form.tone} disabled={locked} onChange={(event) => props.onChange({ tone: event.target.value })} />
+              <input
+                className="input"
+                maxLength={TONE_LIMIT}
+                placeholder="自然、专业…"
+                value={form.tone}
+                disabled={locked}
+                onChange={(event) => props.onChange({ tone: event.target.value })}
+              />
             </label>
             <label className="field">
               <span className="field-label">篇幅</span>
-              <input className="input" maxLength={LENGTH_LIMIT} placeholder="例如 300 字" value={form.length} disabled={locked} onChange={(event) => props.onChange({ length: event.target.value })} />
+              <input
+                className="input"
+                maxLength={LENGTH_LIMIT}
+                placeholder="例如 300 字"
+                value={form.length}
+                disabled={locked}
+                onChange={(event) => props.onChange({ length: event.target.value })}
+              />
             </label>
           </div>
         </details>
@@ -168,7 +188,7 @@ export function WritingFormView(props: WritingFormViewProps) {
           <span>上次提交尚未确认，重试不会重复生成。</span>
           <div className="ai-actions">
             <button type="button" className="btn btn-sm btn-primary" disabled={submitting || props.disabled} onClick={props.onSubmit}>
-              {submitting ? "正在提交…" : "重试提交"}
+              {submitting ? '正在提交…' : '重试提交'}
             </button>
             <button type="button" className="btn btn-sm" onClick={props.onShowHistory}>
               先查看记录

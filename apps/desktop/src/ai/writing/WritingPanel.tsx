@@ -3,16 +3,16 @@
 // as pending while it is sent and is resent unchanged (same "id") until the
 // service answers it definitively; its result is applied to the editor's
 // document only through the editor's callbacks.
-import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useState } from "react";
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useState } from 'react';
 
-import type { AiImage, AiText } from "../../contents";
-import type { MediaItem } from "../../media";
-import { CloseIcon } from "../../ui/icons";
-import type { DocumentContext, GenerationRequest } from "../aiRecords";
-import { aiQueryKeys, useFinished, useGeneration, useModels } from "../aiQueries";
-import { aiApi } from "../aiService";
-import { activeGeneration, aiSessionId, chosenModel } from "../aiStorage";
+import type { AiImage, AiText } from '../../contents';
+import type { MediaItem } from '../../media';
+import { CloseIcon } from '../../ui/icons';
+import type { DocumentContext, GenerationRequest } from '../aiRecords';
+import { aiQueryKeys, useFinished, useGeneration, useModels } from '../aiQueries';
+import { aiApi } from '../aiService';
+import { activeGeneration, aiSessionId, chosenModel } from '../aiStorage';
 import {
   canSubmit,
   capabilityOf,
@@ -25,14 +25,14 @@ import {
   qualitiesOf,
   sizesOf,
   type WritingForm,
-} from "../options";
-import { aiFailureText, isDefiniteRefusal } from "../submission";
-import { GenerationHistory } from "./GenerationHistory";
-import { GenerationResultView } from "./GenerationResultView";
-import { WritingFormView } from "./WritingFormView";
-import "../ai.css";
+} from '../options';
+import { aiFailureText, isDefiniteRefusal } from '../submission';
+import { GenerationHistory } from './GenerationHistory';
+import { GenerationResultView } from './GenerationResultView';
+import { WritingFormView } from './WritingFormView';
+import '../ai.css';
 
-type View = "create" | "result" | "history";
+type View = 'create' | 'result' | 'history';
 
 /** An image the editor hands over for editing; `seq` tells one request from the next. */
 export interface EditRequest {
@@ -58,14 +58,14 @@ export interface WritingPanelProps {
 
 function sourceOf(id: string | undefined, media: ReadonlyMap<string, MediaItem>): MediaItem | null {
   if (!id) return null;
-  return media.get(id) ?? { id, kind: "image", name: "原图", size: 0, mimeType: "" };
+  return media.get(id) ?? { id, kind: 'image', name: '原图', size: 0, mimeType: '' };
 }
 
 export function WritingPanel(props: WritingPanelProps) {
   const { scope, contentId } = props;
   const queryClient = useQueryClient();
   const [activeId, setActiveId] = useState(() => activeGeneration.read(scope, contentId));
-  const [view, setView] = useState<View>(() => (activeId ? "result" : "create"));
+  const [view, setView] = useState<View>(() => (activeId ? 'result' : 'create'));
   const [form, setForm] = useState<WritingForm>(INITIAL_WRITING_FORM);
   const [pending, setPending] = useState<GenerationRequest | null>(null);
   const [unconfirmed, setUnconfirmed] = useState(false);
@@ -92,15 +92,15 @@ export function WritingPanel(props: WritingPanelProps) {
   const editSeq = props.editRequest?.seq;
   useEffect(() => {
     if (!props.editRequest) return;
-    setForm((current) => ({ ...current, mode: "image", source: props.editRequest?.media ?? null, instruction: "" }));
+    setForm((current) => ({ ...current, mode: 'image', source: props.editRequest?.media ?? null, instruction: '' }));
     dropPending();
     makeActive(null);
-    setView("create");
+    setView('create');
     // Only a new request counts, not a new render.
   }, [editSeq]);
 
   // The result view needs a generation to show.
-  const current: View = view === "result" && !activeId ? "create" : view;
+  const current: View = view === 'result' && !activeId ? 'create' : view;
   const capability = capabilityOf(form.mode);
   const offeredModels = models.data ? modelsOf(models.data, capability) : undefined;
   const modelId = offeredModels?.some((model) => model.id === form.modelId)
@@ -114,7 +114,10 @@ export function WritingPanel(props: WritingPanelProps) {
     if (submitting || props.disabled) return;
     const request =
       pending ??
-      generationRequest({ ...form, modelId, size, quality }, { sessionId: aiSessionId(scope, contentId), contentId, context: props.document });
+      generationRequest(
+        { ...form, modelId, size, quality },
+        { sessionId: aiSessionId(scope, contentId), contentId, context: props.document },
+      );
     setPending(request);
     setSubmitting(true);
     setSubmitError(null);
@@ -124,7 +127,7 @@ export function WritingPanel(props: WritingPanelProps) {
       makeActive(record.id);
       dropPending();
       reloadHistory();
-      setView("result");
+      setView('result');
     } catch (error) {
       const message = aiFailureText(error);
       if (isDefiniteRefusal(error)) {
@@ -142,16 +145,16 @@ export function WritingPanel(props: WritingPanelProps) {
 
   const adjust = () => {
     const input = active.data?.input;
-    if (current === "result" && input) {
+    if (current === 'result' && input) {
       setForm(formFromRequest(input, sourceOf(input.sourceMediaId, props.media)));
     }
-    setView("create");
+    setView('create');
   };
 
   const tabs: Array<{ view: View; label: string; onSelect(): void }> = [
-    { view: "create", label: current === "result" ? "调整要求" : "创作", onSelect: adjust },
-    ...(activeId ? [{ view: "result" as const, label: "查看结果", onSelect: () => setView("result") }] : []),
-    { view: "history", label: "生成记录", onSelect: () => setView("history") },
+    { view: 'create', label: current === 'result' ? '调整要求' : '创作', onSelect: adjust },
+    ...(activeId ? [{ view: 'result' as const, label: '查看结果', onSelect: () => setView('result') }] : []),
+    { view: 'history', label: '生成记录', onSelect: () => setView('history') },
   ];
 
   return (
@@ -170,7 +173,7 @@ export function WritingPanel(props: WritingPanelProps) {
         ))}
       </nav>
 
-      {current === "create" ? (
+      {current === 'create' ? (
         <WritingFormView
           scope={scope}
           form={form}
@@ -194,10 +197,10 @@ export function WritingPanel(props: WritingPanelProps) {
             setForm((current) => ({ ...current, modelId: id }));
           }}
           onSubmit={() => void submit()}
-          onShowHistory={() => setView("history")}
+          onShowHistory={() => setView('history')}
         />
       ) : null}
-      {current === "result" && activeId ? (
+      {current === 'result' && activeId ? (
         <GenerationResultView
           key={activeId}
           scope={scope}
@@ -216,13 +219,13 @@ export function WritingPanel(props: WritingPanelProps) {
           onImporting={props.onImporting}
         />
       ) : null}
-      {current === "history" ? (
+      {current === 'history' ? (
         <GenerationHistory
           scope={scope}
           contentId={contentId}
           onChoose={(id) => {
             makeActive(id);
-            setView("result");
+            setView('result');
           }}
         />
       ) : null}

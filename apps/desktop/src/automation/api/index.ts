@@ -1,5 +1,5 @@
 // The automation service client and its records.
-export * from "./records";
+export * from './records';
 export {
   automationApi,
   FAILURE_SCREENSHOT_UPLOAD_LIMIT_MS,
@@ -10,5 +10,5 @@ export {
   type RunStateReport,
   type ScriptBody,
   type TaskBody,
-} from "./automationApi";
-export { MAX_RUN_ASSET_BYTES, readAutomationRunAsset } from "./runAsset";
+} from './automationApi';
+export { MAX_RUN_ASSET_BYTES, readAutomationRunAsset } from './runAsset';

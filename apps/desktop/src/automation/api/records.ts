@@ -1,6 +1,6 @@
 // The automation records the front end reads from the service (the service
 // may send more members; these are the ones used).
-import type { AutomationGraph, RunInputs } from "../graph/graphTypes";
+import type { AutomationGraph, RunInputs } from '../graph/graphTypes';
 
 export interface ItemsPage<T> {
   items: T[];
@@ -50,11 +50,11 @@ export interface AutomationTask {
   scriptName?: string;
   scriptVersion: number;
   displayVersion?: number;
-  versionPolicy: "latest" | "fixed";
+  versionPolicy: 'latest' | 'fixed';
   inputs: RunInputs;
   scheduledAt?: string | null;
-  executionTarget: "local" | "cloud";
-  state: "enabled" | "paused" | "archived";
+  executionTarget: 'local' | 'cloud';
+  state: 'enabled' | 'paused' | 'archived';
   scheduledRequestId?: string;
   /** The snapshot a run hands to the interpreter. */
   graph?: AutomationGraph;
@@ -85,7 +85,7 @@ export interface NodeRunRecord {
   nodeId: string;
   attempt: number;
   commandId: string;
-  state: "started" | "finished" | "failed" | "unknown";
+  state: 'started' | 'finished' | 'failed' | 'unknown';
   startedAt?: string;
   endedAt?: string | null;
   errorCode?: string | null;
@@ -111,7 +111,7 @@ export interface PublicSubmission {
   platform: string;
   description?: string;
   createdAt?: string;
-  reviewState: "pending" | "approved" | "rejected" | "withdrawn" | "disabled";
+  reviewState: 'pending' | 'approved' | 'rejected' | 'withdrawn' | 'disabled';
   reviewNote?: string | null;
   listed?: boolean;
 }

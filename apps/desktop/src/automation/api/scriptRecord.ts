@@ -1,8 +1,8 @@
 // Scripts and their graphs as the service answers them, read into complete
 // values: a graph's nodes always have a type, a version, a config and exits.
-import { anyObject, boolean, listOf, number, numberOrNull, optionalText, record, text, textOrNull, z } from "../../api/read";
-import type { AutomationGraph } from "../graph";
-import type { AutomationScript } from "./records";
+import { anyObject, boolean, listOf, number, numberOrNull, optionalText, record, text, textOrNull, z } from '../../api/read';
+import type { AutomationGraph } from '../graph';
+import type { AutomationScript } from './records';
 
 const nodeSchema = record({
   id: z.string(),
@@ -13,14 +13,14 @@ const nodeSchema = record({
     .record(z.string(), z.unknown())
     .catch({})
     .transform((exits) =>
-      Object.fromEntries(Object.entries(exits).filter((entry): entry is [string, string] => typeof entry[1] === "string")),
+      Object.fromEntries(Object.entries(exits).filter((entry): entry is [string, string] => typeof entry[1] === 'string')),
     ),
 });
 
 const inputSchema = record({
   key: z.string(),
   label: text(),
-  type: z.enum(["string", "number", "boolean", "asset"]).catch("string"),
+  type: z.enum(['string', 'number', 'boolean', 'asset']).catch('string'),
   required: boolean(false),
   description: optionalText(),
 });
@@ -71,9 +71,11 @@ export const readGraph = (value: unknown): AutomationGraph | undefined =>
 
 export const readScript = (answer: unknown): AutomationScript => {
   const read = scriptSchema.safeParse(answer);
-  if (!read.success) throw new Error("服务返回的脚本无法识别");
+  if (!read.success) throw new Error('服务返回的脚本无法识别');
   return read.data as AutomationScript;
 };
 
 export const readScriptList = (answer: unknown) =>
-  record({ items: listOf(scriptSchema) }).catch({ items: [] }).parse(answer) as { items: AutomationScript[] } & Record<string, unknown>;
+  record({ items: listOf(scriptSchema) })
+    .catch({ items: [] })
+    .parse(answer) as { items: AutomationScript[] } & Record<string, unknown>;

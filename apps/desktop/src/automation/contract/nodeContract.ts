@@ -1,6 +1,6 @@
 // What the front end sends with "execute_automation_node" and what it relies
 // on in the extension's answer.
-import type { AutomationNode } from "../graph/graphTypes";
+import type { AutomationNode } from '../graph/graphTypes';
 
 /** Arguments of "execute_automation_node". */
 export interface ExecuteNodeArgs {
@@ -40,5 +40,5 @@ export function deadlineAt(now: number, ms: number): string {
 
 /** The node that photographs the page after a failure. */
 export function failureScreenshotNode(): AutomationNode {
-  return { id: "failure_screenshot", type: "browser.screenshot", version: 1, config: {}, next: {} };
+  return { id: 'failure_screenshot', type: 'browser.screenshot', version: 1, config: {}, next: {} };
 }

@@ -14,15 +14,15 @@ import {
   type Edge,
   type Node,
   type NodeProps,
-} from "@xyflow/react";
-import "@xyflow/react/dist/style.css";
-import "./graphEditor.css";
-import { useEffect, useMemo, useState, type DragEvent } from "react";
-import type { AutomationGraph, NodeTypeDefinition } from "../graph";
-import { EXIT_CANVAS_LABELS, EXIT_FORM_LABELS, effectLabels, exitTarget, type ExitName } from "../graph";
-import { useFullscreen } from "../../ui/useFullscreen";
-import { buildCatalogue, type Catalogue } from "./catalogue";
-import { completenessMessages, summariseCompleteness } from "./completeness";
+} from '@xyflow/react';
+import '@xyflow/react/dist/style.css';
+import './graphEditor.css';
+import { useEffect, useMemo, useState, type DragEvent } from 'react';
+import type { AutomationGraph, NodeTypeDefinition } from '../graph';
+import { EXIT_CANVAS_LABELS, EXIT_FORM_LABELS, effectLabels, exitTarget, type ExitName } from '../graph';
+import { useFullscreen } from '../../ui/useFullscreen';
+import { buildCatalogue, type Catalogue } from './catalogue';
+import { completenessMessages, summariseCompleteness } from './completeness';
 import {
   addNode,
   changeNodeType,
@@ -36,12 +36,12 @@ import {
   setConfigValue,
   setEntry,
   setExit,
-} from "./graphEdits";
-import { nodeChoiceLabel, shownNodeLabel } from "./nodeDisplay";
-import { SchemaField } from "./SchemaField";
-import { Select } from "../../ui/Select";
+} from './graphEdits';
+import { nodeChoiceLabel, shownNodeLabel } from './nodeDisplay';
+import { SchemaField } from './SchemaField';
+import { Select } from '../../ui/Select';
 
-export const NODE_DRAG_TYPE = "application/ostrelin-node";
+export const NODE_DRAG_TYPE = 'application/ostrelin-node';
 
 /** Fit with a margin, but never zoom a small graph beyond its natural size. */
 const FIT_VIEW = { padding: 0.2, maxZoom: 1 };
@@ -62,7 +62,7 @@ interface CanvasNodeData extends Record<string, unknown> {
 
 function CanvasNode({ data, selected }: NodeProps<Node<CanvasNodeData>>) {
   return (
-    <div className={"graph-node" + (selected ? " graph-node-selected" : "")}>
+    <div className={'graph-node' + (selected ? ' graph-node-selected' : '')}>
       <Handle type="target" position={Position.Left} />
       <div className="graph-node-label">
         {data.label}
@@ -101,7 +101,7 @@ function Palette({ catalogue, onAdd }: { catalogue: Catalogue; onAdd: (type: str
           onClick={() => onAdd(def.type)}
           onDragStart={(event) => {
             event.dataTransfer.setData(NODE_DRAG_TYPE, def.type);
-            event.dataTransfer.effectAllowed = "move";
+            event.dataTransfer.effectAllowed = 'move';
           }}
         >
           <span>{catalogue.label(def.type)}</span>
@@ -126,9 +126,9 @@ function Inspector({
   onChange: (graph: AutomationGraph) => void;
 }) {
   const node = graph.nodes.find((candidate) => candidate.id === selected);
-  const [typedId, setTypedId] = useState(node?.id ?? "");
-  useEffect(() => setTypedId(node?.id ?? ""), [node?.id]);
-  const def = node ? catalogue.exact(node.type, node.version) ?? catalogue.newestOf(node.type) : undefined;
+  const [typedId, setTypedId] = useState(node?.id ?? '');
+  useEffect(() => setTypedId(node?.id ?? ''), [node?.id]);
+  const def = node ? (catalogue.exact(node.type, node.version) ?? catalogue.newestOf(node.type)) : undefined;
   const choices = graph.nodes.map((candidate) => ({ id: candidate.id, label: nodeChoiceLabel(candidate, catalogue) }));
   return (
     <aside className="graph-inspector" aria-label="节点配置">
@@ -147,7 +147,7 @@ function Inspector({
       {!node && <p className="graph-hint">选择节点后可填写参数；从节点右侧出口拖到下一节点左侧入口，形成执行路径。</p>}
       {node && (
         <div key={node.id} className="graph-inspector-body">
-          {typeof node.config.recordingIssue === "string" && node.config.recordingIssue !== "" && (
+          {typeof node.config.recordingIssue === 'string' && node.config.recordingIssue !== '' && (
             <p className="graph-notice" role="note">
               {node.config.recordingIssue}
             </p>
@@ -197,8 +197,8 @@ function Inspector({
             <div className="graph-field" key={exit}>
               <Select
                 label={EXIT_FORM_LABELS[exit as ExitName] ?? exit}
-                value={exitTarget(node.next, exit) ?? ""}
-                options={[{ value: "", label: "尚未连接" }, ...choices.map((choice) => ({ value: choice.id, label: choice.label }))]}
+                value={exitTarget(node.next, exit) ?? ''}
+                options={[{ value: '', label: '尚未连接' }, ...choices.map((choice) => ({ value: choice.id, label: choice.label }))]}
                 onChange={(target) => onChange(setExit(graph, node.id, exit, target || null))}
               />
             </div>
@@ -234,10 +234,10 @@ const graphText = (graph: AutomationGraph) => JSON.stringify(graph, null, 2);
 
 function RawJson({ graph, onChange }: { graph: AutomationGraph; onChange: (graph: AutomationGraph) => void }) {
   const [open, setOpen] = useState(false);
-  const [text, setText] = useState("");
+  const [text, setText] = useState('');
   // The text last taken from the graph: while the user has not edited it, it
   // follows the graph (an apply, a canvas edit), so it never shows an old graph.
-  const [taken, setTaken] = useState("");
+  const [taken, setTaken] = useState('');
   const [error, setError] = useState<string | null>(null);
   useEffect(() => {
     const current = graphText(graph);
@@ -258,12 +258,16 @@ function RawJson({ graph, onChange }: { graph: AutomationGraph; onChange: (graph
           setOpen(!open);
         }}
       >
-        {open ? "收起原始图" : "高级：编辑原始图 JSON"}
+        {open ? '收起原始图' : '高级：编辑原始图 JSON'}
       </button>
       {open && (
         <>
           <textarea rows={14} className="graph-mono" value={text} onChange={(event) => setText(event.target.value)} />
-          {error && <p role="alert" className="graph-field-error">{error}</p>}
+          {error && (
+            <p role="alert" className="graph-field-error">
+              {error}
+            </p>
+          )}
           <button
             type="button"
             className="btn btn-sm"
@@ -297,7 +301,7 @@ function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
         const def = catalogue.exact(node.type, node.version) ?? catalogue.newestOf(node.type);
         return {
           id: node.id,
-          type: "automation",
+          type: 'automation',
           position: graph.layout?.[node.id] ?? gridPosition(index),
           selected: node.id === selected,
           data: {
@@ -328,8 +332,8 @@ function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
               source: node.id,
               sourceHandle: exit,
               target,
-              type: "smoothstep",
-              label: exit === "success" ? undefined : EXIT_CANVAS_LABELS[exit as ExitName] ?? exit,
+              type: 'smoothstep',
+              label: exit === 'success' ? undefined : (EXIT_CANVAS_LABELS[exit as ExitName] ?? exit),
             };
           }),
       ),
@@ -350,7 +354,7 @@ function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
   const summary = summariseCompleteness(completenessMessages(graph, catalogue));
 
   return (
-    <div className={"graph-editor" + (fullscreen.on ? " graph-editor-fullscreen" : "")}>
+    <div className={'graph-editor' + (fullscreen.on ? ' graph-editor-fullscreen' : '')}>
       <Palette catalogue={catalogue} onAdd={(type) => add(type)} />
       <div className="graph-canvas-column">
         <div className="graph-canvas-bar">
@@ -358,19 +362,23 @@ function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
           <button
             type="button"
             className="btn btn-sm"
-            title={fullscreen.on ? "退出全屏（Esc）" : undefined}
+            title={fullscreen.on ? '退出全屏（Esc）' : undefined}
             onClick={() => void fullscreen.change(!fullscreen.on)}
           >
-            {fullscreen.on ? "退出流程图全屏" : "全屏显示流程图"}
+            {fullscreen.on ? '退出流程图全屏' : '全屏显示流程图'}
           </button>
         </div>
-        {fullscreen.error && <p role="alert" className="graph-field-error">{fullscreen.error}</p>}
+        {fullscreen.error && (
+          <p role="alert" className="graph-field-error">
+            {fullscreen.error}
+          </p>
+        )}
         <div
           className="graph-canvas"
           onDragOver={(event) => {
             if (event.dataTransfer.types.includes(NODE_DRAG_TYPE)) {
               event.preventDefault();
-              event.dataTransfer.dropEffect = "move";
+              event.dataTransfer.dropEffect = 'move';
             }
           }}
           onDrop={onDrop}
@@ -387,7 +395,7 @@ function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
             onPaneClick={() => setSelected(null)}
             onNodesChange={(changes) => {
               for (const change of changes) {
-                if (change.type === "position" && change.position) {
+                if (change.type === 'position' && change.position) {
                   const position = change.position;
                   setDragged((old) => ({ ...old, [change.id]: position }));
                 }

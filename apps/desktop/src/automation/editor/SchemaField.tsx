@@ -1,17 +1,10 @@
 // One field of the node form, drawn from its property schema.
-import { useEffect, useState } from "react";
-import type { PropertySchema } from "../graph";
-import { Select } from "../../ui/Select";
-import {
-  defaultValue,
-  enumValueLabel,
-  integerFieldValue,
-  isOptionalMember,
-  maxItems,
-  parseJsonObject,
-} from "./schemaValues";
+import { useEffect, useState } from 'react';
+import type { PropertySchema } from '../graph';
+import { Select } from '../../ui/Select';
+import { defaultValue, enumValueLabel, integerFieldValue, isOptionalMember, maxItems, parseJsonObject } from './schemaValues';
 
-export const INVALID_JSON_OBJECT = "请输入有效的 JSON 对象";
+export const INVALID_JSON_OBJECT = '请输入有效的 JSON 对象';
 
 export interface SchemaFieldProps {
   schema: PropertySchema;
@@ -22,45 +15,49 @@ export interface SchemaFieldProps {
 }
 
 function JsonObjectField({ schema, value, onChange }: SchemaFieldProps) {
-  const [text, setText] = useState(() => (typeof value === "string" ? value : JSON.stringify(value ?? {}, null, 2)));
+  const [text, setText] = useState(() => (typeof value === 'string' ? value : JSON.stringify(value ?? {}, null, 2)));
   const invalid = !parseJsonObject(text).valid;
   return (
     <label className="graph-field">
-      <span>{schema.title ?? "值"}</span>
+      <span>{schema.title ?? '值'}</span>
       <textarea
         rows={5}
         className="graph-mono"
         value={text}
         aria-invalid={invalid}
-        data-invalid-json={invalid ? "true" : undefined}
+        data-invalid-json={invalid ? 'true' : undefined}
         onChange={(event) => {
           setText(event.target.value);
           onChange(parseJsonObject(event.target.value).value);
         }}
       />
-      {invalid && <span role="alert" className="graph-field-error">{INVALID_JSON_OBJECT}</span>}
+      {invalid && (
+        <span role="alert" className="graph-field-error">
+          {INVALID_JSON_OBJECT}
+        </span>
+      )}
     </label>
   );
 }
 
 function ScalarField({ schema, value, optional, onChange }: SchemaFieldProps) {
-  const title = schema.title ?? "值";
-  const integer = schema.type === "integer" && !schema.variable;
-  const [text, setText] = useState(value === undefined || value === null ? "" : String(value));
-  useEffect(() => setText(value === undefined || value === null ? "" : String(value)), [value]);
+  const title = schema.title ?? '值';
+  const integer = schema.type === 'integer' && !schema.variable;
+  const [text, setText] = useState(value === undefined || value === null ? '' : String(value));
+  useEffect(() => setText(value === undefined || value === null ? '' : String(value)), [value]);
   return (
     <label className="graph-field">
       <span>{title}</span>
       <input
-        type={integer ? "number" : "text"}
+        type={integer ? 'number' : 'text'}
         min={integer ? schema.minimum : undefined}
         max={integer ? schema.maximum : undefined}
         value={text}
         onChange={(event) => {
           const next = event.target.value;
           setText(next);
-          if (next === "" && optional) onChange(undefined);
-          else onChange(schema.type === "integer" ? integerFieldValue(next) : next);
+          if (next === '' && optional) onChange(undefined);
+          else onChange(schema.type === 'integer' ? integerFieldValue(next) : next);
         }}
       />
     </label>
@@ -68,20 +65,20 @@ function ScalarField({ schema, value, optional, onChange }: SchemaFieldProps) {
 }
 
 function ChoiceField({ schema, value, optional, onChange }: SchemaFieldProps) {
-  const title = schema.title ?? "值";
+  const title = schema.title ?? '值';
   const choices: { key: string; label: string; value: unknown }[] =
-    schema.type === "boolean"
+    schema.type === 'boolean'
       ? [
-          { key: "true", label: "是", value: true },
-          { key: "false", label: "否", value: false },
+          { key: 'true', label: '是', value: true },
+          { key: 'false', label: '否', value: false },
         ]
       : (schema.enum ?? []).map((item) => ({ key: String(item), label: enumValueLabel(title, item), value: item }));
-  if (optional) choices.unshift({ key: "", label: "默认", value: undefined });
+  if (optional) choices.unshift({ key: '', label: '默认', value: undefined });
   return (
     <div className="graph-field">
       <Select
         label={title}
-        value={value === undefined ? "" : String(value)}
+        value={value === undefined ? '' : String(value)}
         options={choices.map((choice) => ({ value: choice.key, label: choice.label }))}
         onChange={(key) => onChange(choices.find((choice) => choice.key === key)?.value)}
       />
@@ -94,7 +91,7 @@ function ArrayField({ schema, value, optional, onChange }: SchemaFieldProps) {
   const itemSchema = schema.items ?? {};
   return (
     <fieldset className="graph-group">
-      <legend>{schema.title ?? "值"}</legend>
+      <legend>{schema.title ?? '值'}</legend>
       {items.map((item, index) => (
         <div className="graph-array-item" key={index}>
           <SchemaField
@@ -128,13 +125,13 @@ function ArrayField({ schema, value, optional, onChange }: SchemaFieldProps) {
 }
 
 function ObjectField({ schema, value, optional, onChange }: SchemaFieldProps) {
-  const given = typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : undefined;
+  const given = typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : undefined;
   // A required object without a value shows its members all the same: filling
   // one in creates the object (an optional one is created by "启用").
   const object = given ?? (optional ? undefined : ({} as Record<string, unknown>));
   return (
     <fieldset className="graph-group">
-      <legend>{schema.title ?? "值"}</legend>
+      <legend>{schema.title ?? '值'}</legend>
       {optional && (
         <label className="graph-check">
           <input
@@ -168,23 +165,23 @@ function ObjectField({ schema, value, optional, onChange }: SchemaFieldProps) {
 
 export function SchemaField(props: SchemaFieldProps) {
   const { schema, value, onChange } = props;
-  if (schema.format === "javascript") {
+  if (schema.format === 'javascript') {
     return (
       <label className="graph-field">
-        <span>{schema.title ?? "值"}</span>
+        <span>{schema.title ?? '值'}</span>
         <textarea
           rows={16}
           className="graph-mono"
           maxLength={schema.maxLength}
-          value={typeof value === "string" ? value : ""}
+          value={typeof value === 'string' ? value : ''}
           onChange={(event) => onChange(event.target.value)}
         />
       </label>
     );
   }
-  if (schema.format === "json") return <JsonObjectField {...props} />;
-  if (schema.type === "object") return <ObjectField {...props} />;
-  if (schema.type === "array") return <ArrayField {...props} />;
-  if (schema.type === "boolean" || schema.enum) return <ChoiceField {...props} />;
+  if (schema.format === 'json') return <JsonObjectField {...props} />;
+  if (schema.type === 'object') return <ObjectField {...props} />;
+  if (schema.type === 'array') return <ArrayField {...props} />;
+  if (schema.type === 'boolean' || schema.enum) return <ChoiceField {...props} />;
   return <ScalarField {...props} />;
 }

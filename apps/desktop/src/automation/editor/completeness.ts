@@ -1,21 +1,21 @@
 // The advisory list of what a graph still lacks; saving is never blocked by it.
-import type { AutomationGraph } from "../graph";
-import { exitTarget } from "../graph";
-import type { Catalogue } from "./catalogue";
+import type { AutomationGraph } from '../graph';
+import { exitTarget } from '../graph';
+import type { Catalogue } from './catalogue';
 
 const SHOWN_MESSAGES = 4;
 
 function isBlank(value: unknown): boolean {
-  return value === undefined || value === null || (typeof value === "string" && value.trim() === "");
+  return value === undefined || value === null || (typeof value === 'string' && value.trim() === '');
 }
 
 export function completenessMessages(graph: AutomationGraph, catalogue: Catalogue): string[] {
   const ids = new Set(graph.nodes.map((node) => node.id));
   const messages: string[] = [];
-  if (!ids.has(graph.entry)) messages.push("请选择有效的入口节点");
+  if (!ids.has(graph.entry)) messages.push('请选择有效的入口节点');
   for (const node of graph.nodes) {
     const config = node.config ?? {};
-    if (typeof config.recordingIssue === "string" && config.recordingIssue !== "") {
+    if (typeof config.recordingIssue === 'string' && config.recordingIssue !== '') {
       messages.push(`${node.id}：${config.recordingIssue}`);
     }
     const def = catalogue.exact(node.type, node.version);
@@ -28,11 +28,11 @@ export function completenessMessages(graph: AutomationGraph, catalogue: Catalogu
       }
       const condition = config.condition as { type?: unknown } | undefined;
       if (
-        Object.hasOwn(def.configSchema.properties, "selector") &&
+        Object.hasOwn(def.configSchema.properties, 'selector') &&
         config.target === undefined &&
-        !(node.type === "browser.scroll" && !isBlank(config.direction)) &&
-        condition?.type !== "url" &&
-        condition?.type !== "navigation" &&
+        !(node.type === 'browser.scroll' && !isBlank(config.direction)) &&
+        condition?.type !== 'url' &&
+        condition?.type !== 'navigation' &&
         isBlank(config.selector)
       ) {
         messages.push(`${node.id} 缺少元素定位信息`);
@@ -44,7 +44,7 @@ export function completenessMessages(graph: AutomationGraph, catalogue: Catalogu
         const schema = newest.configSchema.properties[key];
         if (!schema?.title) continue;
         const value = config[key];
-        const blankText = typeof value === "string" && value.trim() === "" && schema.minLength !== undefined;
+        const blankText = typeof value === 'string' && value.trim() === '' && schema.minLength !== undefined;
         if (value === undefined || blankText) messages.push(`${node.id} 的${schema.title}尚未填写`);
       }
     }
@@ -70,7 +70,7 @@ export interface CompletenessSummary {
 
 export function summariseCompleteness(messages: readonly string[]): CompletenessSummary {
   return {
-    heading: messages.length === 0 ? "节点参数与连线已填写" : `${messages.length} 处待完善`,
+    heading: messages.length === 0 ? '节点参数与连线已填写' : `${messages.length} 处待完善`,
     shown: messages.slice(0, SHOWN_MESSAGES),
     more: messages.length > SHOWN_MESSAGES ? `还有 ${messages.length - SHOWN_MESSAGES} 处待完善` : null,
   };

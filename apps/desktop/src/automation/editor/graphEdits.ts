@@ -1,11 +1,11 @@
 // The editor's edits of a graph. Each returns a whole new graph; the input is
 // never changed.
-import type { AutomationGraph, AutomationNode, CanvasPosition, GraphInput } from "../graph";
-import { INPUT_KEY_PATTERN } from "../graph";
-import { graphShapeProblem } from "../graph/graphShape";
-import type { Catalogue } from "./catalogue";
+import type { AutomationGraph, AutomationNode, CanvasPosition, GraphInput } from '../graph';
+import { INPUT_KEY_PATTERN } from '../graph';
+import { graphShapeProblem } from '../graph/graphShape';
+import type { Catalogue } from './catalogue';
 
-export const SENSITIVE_INPUT_ISSUE = "敏感输入未记录，请填写参数";
+export const SENSITIVE_INPUT_ISSUE = '敏感输入未记录，请填写参数';
 
 function clone<T>(value: T): T {
   return structuredClone(value);
@@ -17,17 +17,17 @@ export function gridPosition(index: number): CanvasPosition {
 }
 
 export function newNodeId(uuid: string = crypto.randomUUID()): string {
-  return "node_" + uuid.slice(0, 6);
+  return 'node_' + uuid.slice(0, 6);
 }
 
 /** The asset parameter an upload node binds to, adding one when the graph has none. */
 function bindAssetInput(inputs: GraphInput[]): { inputs: GraphInput[]; key: string } {
-  const existing = inputs.find((input) => input.type === "asset");
+  const existing = inputs.find((input) => input.type === 'asset');
   if (existing) return { inputs, key: existing.key };
   const used = new Set(inputs.map((input) => input.key));
-  let key = "assetId";
+  let key = 'assetId';
   for (let n = 2; used.has(key); n++) key = `assetId${n}`;
-  return { inputs: [...inputs, { key, label: "上传素材", type: "asset", required: true }], key };
+  return { inputs: [...inputs, { key, label: '上传素材', type: 'asset', required: true }], key };
 }
 
 export interface AddedNode {
@@ -52,10 +52,10 @@ export function addNode(
     config: clone(def?.defaultConfig ?? {}),
     next: {},
   };
-  if (type === "browser.upload") {
+  if (type === 'browser.upload') {
     const bound = bindAssetInput(next.inputs ?? []);
     next.inputs = bound.inputs;
-    node.config.assetId = "$input." + bound.key;
+    node.config.assetId = '$input.' + bound.key;
   }
   if (n === 0) next.entry = id;
   next.nodes.push(node);
@@ -65,14 +65,14 @@ export function addNode(
 
 /** The id a typed text becomes: trimmed, every whitespace character "_". */
 export function normaliseNodeId(text: string): string {
-  return text.trim().replace(/\s/g, "_");
+  return text.trim().replace(/\s/g, '_');
 }
 
 /** Renames a node everywhere; null when the new id is empty or taken (the field reverts). */
 export function renameNode(graph: AutomationGraph, oldId: string, typed: string): AutomationGraph | null {
   const newId = normaliseNodeId(typed);
   if (newId === oldId) return graph;
-  if (newId === "" || graph.nodes.some((node) => node.id === newId)) return null;
+  if (newId === '' || graph.nodes.some((node) => node.id === newId)) return null;
   const next = clone(graph);
   if (next.entry === oldId) next.entry = newId;
   for (const node of next.nodes) {
@@ -80,9 +80,7 @@ export function renameNode(graph: AutomationGraph, oldId: string, typed: string)
     for (const exit of Object.keys(node.next)) if (node.next[exit] === oldId) node.next[exit] = newId;
   }
   if (next.layout && Object.hasOwn(next.layout, oldId)) {
-    next.layout = Object.fromEntries(
-      Object.entries(next.layout).map(([key, pos]) => [key === oldId ? newId : key, pos]),
-    );
+    next.layout = Object.fromEntries(Object.entries(next.layout).map(([key, pos]) => [key === oldId ? newId : key, pos]));
   }
   return next;
 }
@@ -94,12 +92,7 @@ function updateNode(graph: AutomationGraph, id: string, edit: (node: AutomationN
   return next;
 }
 
-export function changeNodeType(
-  graph: AutomationGraph,
-  catalogue: Catalogue,
-  id: string,
-  type: string,
-): AutomationGraph {
+export function changeNodeType(graph: AutomationGraph, catalogue: Catalogue, id: string, type: string): AutomationGraph {
   const def = catalogue.newestOf(type);
   return updateNode(graph, id, (node) => {
     const defaults = clone(def?.defaultConfig ?? {});
@@ -114,10 +107,10 @@ export function changeNodeType(
 
 /** Keys that rule each other out: setting the first removes the second. */
 const EXCLUSIVE_KEYS: ReadonlyArray<readonly [string, string]> = [
-  ["target", "selector"],
-  ["selector", "target"],
-  ["condition", "contains"],
-  ["assetIds", "assetId"],
+  ['target', 'selector'],
+  ['selector', 'target'],
+  ['condition', 'contains'],
+  ['assetIds', 'assetId'],
 ];
 
 /** Sets (or, with undefined, removes) one config key of a node. */
@@ -130,10 +123,10 @@ export function setConfigValue(graph: AutomationGraph, id: string, key: string, 
     node.config[key] = value;
     for (const [set, removed] of EXCLUSIVE_KEYS) if (set === key) delete node.config[removed];
     if (
-      key === "value" &&
-      typeof value === "string" &&
-      value.startsWith("$input.") &&
-      INPUT_KEY_PATTERN.test(value.slice("$input.".length)) &&
+      key === 'value' &&
+      typeof value === 'string' &&
+      value.startsWith('$input.') &&
+      INPUT_KEY_PATTERN.test(value.slice('$input.'.length)) &&
       node.config.recordingIssue === SENSITIVE_INPUT_ISSUE
     ) {
       delete node.config.recordingIssue;
@@ -168,7 +161,7 @@ export function deleteNode(graph: AutomationGraph, id: string): AutomationGraph 
     for (const exit of Object.keys(node.next)) if (node.next[exit] === id) delete node.next[exit];
   }
   if (next.layout) delete next.layout[id];
-  if (next.entry === id) next.entry = next.nodes[0]?.id ?? "";
+  if (next.entry === id) next.entry = next.nodes[0]?.id ?? '';
   return next;
 }
 

@@ -14,10 +14,10 @@ function fail(code, message) {
 }
 
 function isHttpAddress(text) {
-  if (typeof text !== "string") return false;
+  if (typeof text !== 'string') return false;
   try {
     const url = new URL(text);
-    return (url.protocol === "https:" || url.protocol === "http:") && !url.username && !url.password;
+    return (url.protocol === 'https:' || url.protocol === 'http:') && !url.username && !url.password;
   } catch {
     return false;
   }
@@ -26,65 +26,58 @@ function isHttpAddress(text) {
 function requestedNote(text) {
   let url;
   try {
-    url = new URL(String(text ?? ""));
+    url = new URL(String(text ?? ''));
   } catch {
-    fail("collection_invalid_url", "笔记链接无效");
+    fail('collection_invalid_url', '笔记链接无效');
   }
   const match = NOTE_PATH.exec(url.pathname);
-  if (
-    url.protocol !== "https:" ||
-    !COLLECTION_HOSTS.includes(url.hostname) ||
-    url.username ||
-    url.password ||
-    url.port ||
-    !match
-  ) {
-    fail("collection_invalid_url", "笔记链接无效，请使用 /explore/ 或 /discovery/item/ 完整链接");
+  if (url.protocol !== 'https:' || !COLLECTION_HOSTS.includes(url.hostname) || url.username || url.password || url.port || !match) {
+    fail('collection_invalid_url', '笔记链接无效，请使用 /explore/ 或 /discovery/item/ 完整链接');
   }
   return match[1].toLowerCase();
 }
 
 // Reactive wrappers of the page's state hold the value under these names.
 function unwrap(value) {
-  if (value && typeof value === "object") {
-    if ("_rawValue" in value) return value._rawValue;
-    if ("_value" in value) return value._value;
+  if (value && typeof value === 'object') {
+    if ('_rawValue' in value) return value._rawValue;
+    if ('_value' in value) return value._value;
   }
   return value;
 }
 
 function text(value) {
-  return typeof value === "string" ? value : "";
+  return typeof value === 'string' ? value : '';
 }
 
 function isoTime(value) {
   let date = null;
-  if (typeof value === "number" && Number.isFinite(value)) date = new Date(value < 1e12 ? value * 1000 : value);
-  else if (typeof value === "string" && value.trim() !== "") date = new Date(/^\d+$/.test(value) ? Number(value) : value);
+  if (typeof value === 'number' && Number.isFinite(value)) date = new Date(value < 1e12 ? value * 1000 : value);
+  else if (typeof value === 'string' && value.trim() !== '') date = new Date(/^\d+$/.test(value) ? Number(value) : value);
   if (date === null || Number.isNaN(date.getTime())) return null;
   return date.toISOString();
 }
 
 function pushOnce(list, value) {
-  if (value !== "" && !list.includes(value)) list.push(value);
+  if (value !== '' && !list.includes(value)) list.push(value);
 }
 
 function pageProblem(noteId) {
   const path = location.pathname.toLowerCase();
   if (/login|passport/.test(path) || /passport/.test(location.hostname)) {
-    fail("collection_login_required", "请先在该账号浏览器中登录");
+    fail('collection_login_required', '请先在该账号浏览器中登录');
   }
   const match = NOTE_PATH.exec(location.pathname);
   if (!COLLECTION_HOSTS.includes(location.hostname) || !match || match[1].toLowerCase() !== noteId) {
-    fail("collection_wrong_page", "当前页面不是目标笔记");
+    fail('collection_wrong_page', '当前页面不是目标笔记');
   }
 }
 
 function errorBoxProblem() {
   for (const box of document.querySelectorAll('[class*="error"]')) {
-    const content = box.textContent || "";
-    if (/扫码|验证/.test(content)) fail("collection_verification_required", "需要完成扫码或安全验证");
-    if (/删除|私密|不可见|无法浏览|不存在|暂时无法/.test(content)) fail("collection_inaccessible", "笔记已删除、私密或不可访问");
+    const content = box.textContent || '';
+    if (/扫码|验证/.test(content)) fail('collection_verification_required', '需要完成扫码或安全验证');
+    if (/删除|私密|不可见|无法浏览|不存在|暂时无法/.test(content)) fail('collection_inaccessible', '笔记已删除、私密或不可访问');
   }
 }
 
@@ -92,15 +85,15 @@ function errorBoxProblem() {
 function noteRecord(noteId) {
   const state = window.__INITIAL_STATE__;
   const details = unwrap(unwrap(state && state.note) && unwrap(state.note).noteDetailMap);
-  if (!details || typeof details !== "object") return null;
+  if (!details || typeof details !== 'object') return null;
   const entry = unwrap(details[noteId]);
   const note = entry && unwrap(entry.note);
-  if (note && typeof note === "object" && Object.keys(note).length > 0) {
+  if (note && typeof note === 'object' && Object.keys(note).length > 0) {
     if (note.noteId !== undefined && String(note.noteId).toLowerCase() !== noteId) {
-      fail("collection_note_mismatch", "页面数据属于另一篇笔记");
+      fail('collection_note_mismatch', '页面数据属于另一篇笔记');
     }
     if (note.imageList !== undefined && note.imageList !== null && !Array.isArray(note.imageList)) {
-      fail("collection_invalid_data", "笔记图片数据格式异常");
+      fail('collection_invalid_data', '笔记图片数据格式异常');
     }
     return note;
   }
@@ -109,7 +102,7 @@ function noteRecord(noteId) {
     const otherNote = otherEntry && unwrap(otherEntry.note);
     return key.toLowerCase() !== noteId && otherNote && otherNote.noteId;
   });
-  if (other) fail("collection_note_mismatch", "页面数据属于另一篇笔记");
+  if (other) fail('collection_note_mismatch', '页面数据属于另一篇笔记');
   return null;
 }
 
@@ -117,15 +110,21 @@ function collected(noteId, note) {
   const description = text(note.desc);
   const hashtags = [];
   for (const marker of description.matchAll(TOPIC_MARKER)) pushOnce(hashtags, marker[1]);
-  for (const tag of Array.isArray(note.tagList) ? note.tagList : []) pushOnce(hashtags, text(tag && tag.name).replace(/^#+/, "").trim());
-  const descriptionElement = document.querySelector("#detail-desc");
-  for (const link of descriptionElement ? descriptionElement.querySelectorAll("a") : []) {
-    if (/#/.test(link.textContent || "") || /search_result|tag/.test(link.getAttribute("href") || "")) {
-      pushOnce(hashtags, (link.textContent || "").trim().replace(/^#+/, "").trim());
+  for (const tag of Array.isArray(note.tagList) ? note.tagList : [])
+    pushOnce(
+      hashtags,
+      text(tag && tag.name)
+        .replace(/^#+/, '')
+        .trim(),
+    );
+  const descriptionElement = document.querySelector('#detail-desc');
+  for (const link of descriptionElement ? descriptionElement.querySelectorAll('a') : []) {
+    if (/#/.test(link.textContent || '') || /search_result|tag/.test(link.getAttribute('href') || '')) {
+      pushOnce(hashtags, (link.textContent || '').trim().replace(/^#+/, '').trim());
     }
   }
-  const plainDescription = description.replace(TOPIC_MARKER, "").trim();
-  const pageDescription = descriptionElement ? (descriptionElement.textContent || "").trim() : "";
+  const plainDescription = description.replace(TOPIC_MARKER, '').trim();
+  const pageDescription = descriptionElement ? (descriptionElement.textContent || '').trim() : '';
   const body = pageDescription.length > plainDescription.length ? pageDescription : plainDescription;
 
   const sourceMedia = [];
@@ -136,30 +135,30 @@ function collected(noteId, note) {
     sourceMedia.push({ kind, url });
   };
   const images = Array.isArray(note.imageList) ? note.imageList : [];
-  for (const image of images) addMedia("image", image && (image.urlDefault || image.url));
+  for (const image of images) addMedia('image', image && (image.urlDefault || image.url));
   const streams = note.video && note.video.media && note.video.media.stream;
-  for (const codec of streams && typeof streams === "object" ? Object.values(streams) : []) {
-    for (const stream of Array.isArray(codec) ? codec : []) addMedia("video", stream && stream.masterUrl);
+  for (const codec of streams && typeof streams === 'object' ? Object.values(streams) : []) {
+    for (const stream of Array.isArray(codec) ? codec : []) addMedia('video', stream && stream.masterUrl);
   }
 
   const metrics = {};
   const interact = note.interactInfo || {};
-  for (const key of ["likedCount", "collectedCount", "commentCount", "shareCount"]) {
+  for (const key of ['likedCount', 'collectedCount', 'commentCount', 'shareCount']) {
     if (interact[key] !== undefined && interact[key] !== null) metrics[key] = String(interact[key]);
   }
   const user = note.user || {};
   const userId = text(user.userId);
   const title = text(note.title);
   return {
-    platform: "小红书",
+    platform: '小红书',
     platformContentId: noteId,
     author: {
       platformUserId: userId,
       name: text(user.nickname || user.nickName),
-      avatarUrl: isHttpAddress(user.avatar) ? user.avatar : "",
-      profileUrl: userId ? `https://${COLLECTION_HOSTS[0]}/user/profile/${encodeURIComponent(userId)}` : "",
+      avatarUrl: isHttpAddress(user.avatar) ? user.avatar : '',
+      profileUrl: userId ? `https://${COLLECTION_HOSTS[0]}/user/profile/${encodeURIComponent(userId)}` : '',
     },
-    kind: note.type === "video" ? "video" : images.length > 0 ? "image" : "text",
+    kind: note.type === 'video' ? 'video' : images.length > 0 ? 'image' : 'text',
     document: {
       name: title,
       title,
@@ -168,7 +167,7 @@ function collected(noteId, note) {
       hashtags,
       tags: [],
       mediaIds: [],
-      coverId: "",
+      coverId: '',
     },
     sourceMedia,
     metrics,
@@ -184,6 +183,6 @@ for (;;) {
   const note = noteRecord(noteId);
   if (note) return collected(noteId, note);
   errorBoxProblem();
-  if (Date.now() >= deadline) throw new Error("等待笔记数据超时，请检查登录状态或笔记是否可访问");
+  if (Date.now() >= deadline) throw new Error('等待笔记数据超时，请检查登录状态或笔记是否可访问');
   await new Promise((resolve) => setTimeout(resolve, POLL_MS));
 }

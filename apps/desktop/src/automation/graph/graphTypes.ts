@@ -2,7 +2,7 @@
 // the editor, the recorder and the interpreter read it.
 
 /** Parameter kinds of a script's task inputs. */
-export type GraphInputType = "string" | "number" | "boolean" | "asset";
+export type GraphInputType = 'string' | 'number' | 'boolean' | 'asset';
 
 /** One task parameter, referenced in configs as "$input.<key>". */
 export interface GraphInput {

@@ -1,7 +1,7 @@
 // References in node configs: a text beginning with "$" names a run input
 // ("$input.<key>...") or a member of an earlier node's output
 // ("$<nodeId>.<member>..."). They are resolved just before a node runs.
-import type { RunInputs } from "./graphTypes";
+import type { RunInputs } from './graphTypes';
 
 /** What references read: the run's inputs and the recorded outputs by node id. */
 export interface ReferenceScope {
@@ -12,7 +12,7 @@ export interface ReferenceScope {
 const CANONICAL_INDEX = /^(0|[1-9][0-9]*)$/;
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 /** One step down: an own member of an object, or a canonical index of a list. */
@@ -36,7 +36,7 @@ function walk(start: unknown, segments: string[]): unknown {
 }
 
 export function isReference(value: unknown): value is string {
-  return typeof value === "string" && value.startsWith("$");
+  return typeof value === 'string' && value.startsWith('$');
 }
 
 /**
@@ -45,9 +45,9 @@ export function isReference(value: unknown): value is string {
  * that is not a canonical index.
  */
 export function resolveReference(reference: string, scope: ReferenceScope): unknown {
-  const segments = reference.slice(1).split(".");
-  if (segments.length < 2 || segments.some((segment) => segment === "")) return undefined;
-  if (segments[0] === "input") return walk(scope.inputs, segments.slice(1));
+  const segments = reference.slice(1).split('.');
+  if (segments.length < 2 || segments.some((segment) => segment === '')) return undefined;
+  if (segments[0] === 'input') return walk(scope.inputs, segments.slice(1));
   return walk(scope.outputs, segments);
 }
 
@@ -72,12 +72,8 @@ export function resolveValue(value: unknown, scope: ReferenceScope): unknown {
 }
 
 /** A node's config resolved for sending; the "code" of a page script stays as written. */
-export function resolveNodeConfig(
-  type: string,
-  config: Record<string, unknown>,
-  scope: ReferenceScope,
-): Record<string, unknown> {
+export function resolveNodeConfig(type: string, config: Record<string, unknown>, scope: ReferenceScope): Record<string, unknown> {
   const resolved = resolveValue(config, scope) as Record<string, unknown>;
-  if (type === "browser.javascript" && Object.hasOwn(config, "code")) resolved.code = config.code;
+  if (type === 'browser.javascript' && Object.hasOwn(config, 'code')) resolved.code = config.code;
   return resolved;
 }

@@ -7,7 +7,7 @@ export interface VersionedScript {
 
 /** A public script shows the version it was published from, when known; others their own. */
 export function scriptDisplayVersion(script: VersionedScript): number {
-  if (script.scope === "public" && script.sourceVersion !== undefined && script.sourceVersion !== null) {
+  if (script.scope === 'public' && script.sourceVersion !== undefined && script.sourceVersion !== null) {
     return script.sourceVersion;
   }
   return script.version;

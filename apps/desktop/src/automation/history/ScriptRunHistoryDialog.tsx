@@ -1,15 +1,15 @@
 // "运行历史：<name>": every run of a script, all versions and accounts, ten
 // at a time over the service's cursors.
-import { keepPreviousData, useQuery } from "@tanstack/react-query";
-import { useState } from "react";
+import { keepPreviousData, useQuery } from '@tanstack/react-query';
+import { useState } from 'react';
 
-import { currentCursor, FIRST_PAGE, nextPage, previousPage, type CursorStack } from "../../accounts/pagingStack";
-import { Dialog } from "../../ui/Dialog";
-import { automationApi } from "../api/automationApi";
-import { automationErrorText } from "../runs/errorText";
-import { fullDateTime } from "../runs/formats";
-import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from "../runs/labels";
-import { RunDetailsDialog } from "../runs/RunDetailsDialog";
+import { currentCursor, FIRST_PAGE, nextPage, previousPage, type CursorStack } from '../../accounts/pagingStack';
+import { Dialog } from '../../ui/Dialog';
+import { automationApi } from '../api/automationApi';
+import { automationErrorText } from '../runs/errorText';
+import { fullDateTime } from '../runs/formats';
+import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from '../runs/labels';
+import { RunDetailsDialog } from '../runs/RunDetailsDialog';
 
 export const HISTORY_PAGE_SIZE = 10;
 
@@ -18,7 +18,7 @@ export function ScriptRunHistoryDialog({ script, onClose }: { script: { id: stri
   const [detailsId, setDetailsId] = useState<string | null>(null);
   const cursor = currentCursor(stack);
   const runs = useQuery({
-    queryKey: ["automation", "script-runs", script.id, cursor],
+    queryKey: ['automation', 'script-runs', script.id, cursor],
     queryFn: () => automationApi.listAutomationRunsForScript(script.id, cursor, HISTORY_PAGE_SIZE),
     placeholderData: keepPreviousData,
     refetchOnWindowFocus: false,
@@ -55,7 +55,7 @@ export function ScriptRunHistoryDialog({ script, onClose }: { script: { id: stri
       ) : runs.isError ? (
         <div className="automation-state">
           <p className="alert alert-error" role="alert">
-            {automationErrorText(runs.error, "读取运行历史失败，请重试")}
+            {automationErrorText(runs.error, '读取运行历史失败，请重试')}
           </p>
           <button type="button" className="btn" onClick={() => void runs.refetch()}>
             重试
@@ -86,7 +86,7 @@ export function ScriptRunHistoryDialog({ script, onClose }: { script: { id: stri
                 <tr key={run.id}>
                   <td>
                     <span>{fullDateTime(run.createdAt)}</span>
-                    <span className="automation-subtitle">{`v${run.displayVersion ?? run.scriptVersion ?? "?"} · ${executionTargetLabel(run.executionTarget)}`}</span>
+                    <span className="automation-subtitle">{`v${run.displayVersion ?? run.scriptVersion ?? '?'} · ${executionTargetLabel(run.executionTarget)}`}</span>
                   </td>
                   <td>{run.accountName || run.accountId}</td>
                   <td>
@@ -131,7 +131,7 @@ export interface CursorPagerProps {
 export function CursorPager({ page, pages, canPrevious, canNext, onPrevious, onNext }: CursorPagerProps) {
   return (
     <div className="automation-pager">
-      <span>{`每页 10 条 · 第 ${page}${pages ? ` / ${pages}` : ""} 页`}</span>
+      <span>{`每页 10 条 · 第 ${page}${pages ? ` / ${pages}` : ''} 页`}</span>
       <button type="button" className="btn btn-sm" disabled={!canPrevious} onClick={onPrevious}>
         上一页
       </button>

@@ -1,24 +1,11 @@
 // The account start and stop roads of the accounts area, as the interpreter
 // uses them: the lease keeper's protocol and store, the launch under a held
 // lease, and the shared stop flow.
-import { accountsApi, proxiesApi } from "../../api/service";
-import {
-  currentLease,
-  heartbeatAndMerge,
-  leaseService,
-  leaseStore,
-  startLeaseHeartbeat,
-  type LeaseRecord,
-} from "../../accounts/leases";
-import {
-  launchAccountBrowser,
-  restoreUserData,
-  stopAccountBrowser,
-  stopLocalBrowser,
-  type StartAccount,
-} from "../../accounts/runtime";
-import { testLocalProxy, type ProxyRecord } from "../../proxies";
-import type { SessionAccount, SessionLease, SessionRoads } from "./environment";
+import { accountsApi, proxiesApi } from '../../api/service';
+import { currentLease, heartbeatAndMerge, leaseService, leaseStore, startLeaseHeartbeat, type LeaseRecord } from '../../accounts/leases';
+import { launchAccountBrowser, restoreUserData, stopAccountBrowser, stopLocalBrowser, type StartAccount } from '../../accounts/runtime';
+import { testLocalProxy, type ProxyRecord } from '../../proxies';
+import type { SessionAccount, SessionLease, SessionRoads } from './environment';
 
 const asRecord = (lease: SessionLease) => lease as LeaseRecord;
 

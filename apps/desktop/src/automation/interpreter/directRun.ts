@@ -1,11 +1,11 @@
 // A direct run of a script version on an account: created (idempotently by
 // request id) and claimed at the service, then run like a task.
-import { ApiError } from "../../api/client";
-import type { AutomationRun, AutomationTask } from "../api/records";
-import type { RunInputs } from "../graph/graphTypes";
-import type { InterpreterEnvironment, Progress } from "./environment";
-import { MESSAGES } from "./errors";
-import type { TaskRunner } from "./runTask";
+import { ApiError } from '../../api/client';
+import type { AutomationRun, AutomationTask } from '../api/records';
+import type { RunInputs } from '../graph/graphTypes';
+import type { InterpreterEnvironment, Progress } from './environment';
+import { MESSAGES } from './errors';
+import type { TaskRunner } from './runTask';
 
 export interface StartedRun {
   run: AutomationRun;
@@ -27,16 +27,18 @@ export interface ScriptRunRequest {
 const settled = (run: AutomationRun): StartedRun => ({ run, completion: Promise.resolve(run) });
 
 function hasSnapshot(run: AutomationRun): boolean {
-  return run.graph !== undefined && run.graph !== null && run.inputs !== undefined && run.inputs !== null &&
-    run.scriptVersion !== undefined && run.scriptVersion !== null;
+  return (
+    run.graph !== undefined &&
+    run.graph !== null &&
+    run.inputs !== undefined &&
+    run.inputs !== null &&
+    run.scriptVersion !== undefined &&
+    run.scriptVersion !== null
+  );
 }
 
 /** Creates, claims and starts the run; the local task lasts until the run settles. */
-export async function startDirectRun(
-  env: InterpreterEnvironment,
-  runner: TaskRunner,
-  request: ScriptRunRequest,
-): Promise<StartedRun> {
+export async function startDirectRun(env: InterpreterEnvironment, runner: TaskRunner, request: ScriptRunRequest): Promise<StartedRun> {
   const endTask = env.beginLocalTask();
   try {
     const { service } = env;
@@ -46,7 +48,7 @@ export async function startDirectRun(
       inputs: request.inputs,
       requestId: request.requestId,
     });
-    if (created.state !== "pending") {
+    if (created.state !== 'pending') {
       endTask();
       return settled(created);
     }
@@ -54,11 +56,11 @@ export async function startDirectRun(
     await request.precheck?.();
     let claimed: AutomationRun;
     try {
-      claimed = await service.updateDirectRunStart(created.id, request.requestId, created.stateVersion, "acquiring");
+      claimed = await service.updateDirectRunStart(created.id, request.requestId, created.stateVersion, 'acquiring');
     } catch (error) {
       if (!(error instanceof ApiError) || error.status !== 409) throw error;
       const current = await service.getAutomationRun(created.id);
-      if (current.state === "pending") throw error;
+      if (current.state === 'pending') throw error;
       endTask();
       return settled(current);
     }
@@ -67,9 +69,7 @@ export async function startDirectRun(
       await request.precheck?.();
       if (!hasSnapshot(claimed)) throw new Error(MESSAGES.missingSnapshot);
     } catch (error) {
-      await service
-        .updateDirectRunStart(claimed.id, request.requestId, claimed.stateVersion, "failed")
-        .catch(() => undefined);
+      await service.updateDirectRunStart(claimed.id, request.requestId, claimed.stateVersion, 'failed').catch(() => undefined);
       throw error;
     }
 
@@ -78,12 +78,12 @@ export async function startDirectRun(
       accountId: request.accountId,
       scriptId: request.scriptId,
       scriptVersion: claimed.scriptVersion!,
-      scriptName: claimed.scriptName ?? "",
+      scriptName: claimed.scriptName ?? '',
       graph: claimed.graph,
       inputs: claimed.inputs!,
-      state: "enabled",
-      executionTarget: "local",
-      versionPolicy: "fixed",
+      state: 'enabled',
+      executionTarget: 'local',
+      versionPolicy: 'fixed',
     };
     const completion = runner.run(task, request.progress, { requestId: request.requestId, run: claimed, direct: true });
     completion.then(endTask, endTask);

@@ -1,9 +1,9 @@
 // What the interpreter works with: the automation service, the shell's
 // automation commands, the account start and stop roads, asset reads and the
 // clock. The page's own wiring is in defaultEnvironment.ts; tests pass theirs.
-import type { AutomationApi } from "../api/automationApi";
-import type { RunAsset, RunLease } from "../api/records";
-import type { ExecuteNodeArgs, NodeExecutionResult } from "../contract/nodeContract";
+import type { AutomationApi } from '../api/automationApi';
+import type { RunAsset, RunLease } from '../api/records';
+import type { ExecuteNodeArgs, NodeExecutionResult } from '../contract/nodeContract';
 
 /** The service's lease record of the account, as the start roads keep it. */
 export interface SessionLease {
@@ -52,7 +52,7 @@ export interface SessionRoads {
   reportRunning(lease: SessionLease): Promise<SessionLease>;
   /** clear_media_session, then stop_account with the lease. */
   stopLocalBrowser(accountId: string, lease: SessionLease): Promise<void>;
-  releaseLease(lease: SessionLease, reason: "start_failed" | "stopped"): Promise<void>;
+  releaseLease(lease: SessionLease, reason: 'start_failed' | 'stopped'): Promise<void>;
   forgetLease(lease: SessionLease): void;
   /** The stop flow of an account: resume, stop, commit, release "stopped". */
   stopAccount(accountId: string): Promise<void>;
@@ -72,14 +72,14 @@ export interface Clock {
 
 export type InterpreterService = Pick<
   AutomationApi,
-  | "createAutomationRun"
-  | "getAutomationRun"
-  | "updateAutomationRun"
-  | "updateDirectRunStart"
-  | "recordAutomationNode"
-  | "uploadAutomationScreenshot"
-  | "uploadAutomationFailureScreenshot"
-  | "runAutomationScript"
+  | 'createAutomationRun'
+  | 'getAutomationRun'
+  | 'updateAutomationRun'
+  | 'updateDirectRunStart'
+  | 'recordAutomationNode'
+  | 'uploadAutomationScreenshot'
+  | 'uploadAutomationFailureScreenshot'
+  | 'runAutomationScript'
 >;
 
 export interface InterpreterEnvironment {

@@ -1,21 +1,15 @@
 // The step loop: flow nodes are evaluated here, every other node is sent to
 // the extension; each attempt is recorded at the service.
-import type { NodeRecordBody } from "../api/automationApi";
-import { deadlineAt, NODE_DEADLINE_MS } from "../contract/nodeContract";
-import { exitTarget } from "../graph/exits";
-import type { AutomationGraph, AutomationNode, RunInputs } from "../graph/graphTypes";
-import { RETRIED_NODE_TYPES } from "../graph/nodeTypes";
-import { resolveNodeConfig, resolveValue, type ReferenceScope } from "../graph/references";
-import { runLease, type InterpreterEnvironment, type Progress, type SessionLease } from "./environment";
-import {
-  HumanTakeoverPause,
-  missingExitMessage,
-  missingNodeMessage,
-  MESSAGES,
-  NodeExecutionFailed,
-} from "./errors";
-import type { RunCursor } from "./runCursor";
-import { attachUploadAssets } from "./uploadAssets";
+import type { NodeRecordBody } from '../api/automationApi';
+import { deadlineAt, NODE_DEADLINE_MS } from '../contract/nodeContract';
+import { exitTarget } from '../graph/exits';
+import type { AutomationGraph, AutomationNode, RunInputs } from '../graph/graphTypes';
+import { RETRIED_NODE_TYPES } from '../graph/nodeTypes';
+import { resolveNodeConfig, resolveValue, type ReferenceScope } from '../graph/references';
+import { runLease, type InterpreterEnvironment, type Progress, type SessionLease } from './environment';
+import { HumanTakeoverPause, missingExitMessage, missingNodeMessage, MESSAGES, NodeExecutionFailed } from './errors';
+import type { RunCursor } from './runCursor';
+import { attachUploadAssets } from './uploadAssets';
 
 export const MAX_RUN_STEPS = 1000;
 export const RETRY_PAUSE_MS = 500;
@@ -41,14 +35,14 @@ interface Evaluated {
 }
 
 function isObject(value: unknown): value is Output {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 /** The output with each top-level text cut to its first 4000 characters. */
 function shortened(output: Output): Output {
   const result: Output = {};
   for (const [key, value] of Object.entries(output)) {
-    const kept = typeof value === "string" ? value.slice(0, RECORDED_TEXT_LIMIT) : value;
+    const kept = typeof value === 'string' ? value.slice(0, RECORDED_TEXT_LIMIT) : value;
     Object.defineProperty(result, key, { value: kept, enumerable: true, writable: true, configurable: true });
   }
   return result;
@@ -63,12 +57,12 @@ export async function executeAutomationGraph(env: InterpreterEnvironment, run: G
     const node = nodes.get(cursor.current);
     if (!node) throw new Error(missingNodeMessage(cursor.current));
     run.progress(`执行节点：${node.id}（${node.type}）`);
-    if (node.type === "flow.end") return;
+    if (node.type === 'flow.end') return;
 
     const commandId = env.newId();
     const attempt = (cursor.attempts[node.id] ?? 0) + 1;
     cursor.attempts[node.id] = attempt;
-    const record = (fields: Pick<NodeRecordBody, "state" | "output" | "errorCode">) =>
+    const record = (fields: Pick<NodeRecordBody, 'state' | 'output' | 'errorCode'>) =>
       env.service.recordAutomationNode(run.runId, {
         lease: runLease(run.lease),
         nodeId: node.id,
@@ -76,18 +70,18 @@ export async function executeAutomationGraph(env: InterpreterEnvironment, run: G
         commandId,
         ...fields,
       });
-    await record({ state: "started", output: {} });
+    await record({ state: 'started', output: {} });
 
     try {
       const evaluated = await evaluate(env, run, node, commandId);
       cursor.outputs[node.id] = evaluated.output;
-      if (node.type === "human.takeover") {
-        await record({ state: "finished", output: evaluated.output });
-        cursor.current = exitTarget(node.next, "success") ?? "";
+      if (node.type === 'human.takeover') {
+        await record({ state: 'finished', output: evaluated.output });
+        cursor.current = exitTarget(node.next, 'success') ?? '';
         throw new HumanTakeoverPause(run.runId, MESSAGES.takeover);
       }
-      const stored = await record({ state: "finished", output: evaluated.recorded ?? shortened(evaluated.output) });
-      if (node.type === "content.save") cursor.outputs[node.id] = isObject(stored?.output) ? stored.output : {};
+      const stored = await record({ state: 'finished', output: evaluated.recorded ?? shortened(evaluated.output) });
+      if (node.type === 'content.save') cursor.outputs[node.id] = isObject(stored?.output) ? stored.output : {};
       const target = exitTarget(node.next, evaluated.exit);
       if (target === null) throw new Error(missingExitMessage(node.id, evaluated.exit));
       cursor.current = target;
@@ -96,8 +90,8 @@ export async function executeAutomationGraph(env: InterpreterEnvironment, run: G
       const failed = error instanceof NodeExecutionFailed;
       await record(
         failed
-          ? { state: "failed", output: error.output, errorCode: error.errorCode }
-          : { state: "unknown", output: {}, errorCode: "execution_unknown" },
+          ? { state: 'failed', output: error.output, errorCode: error.errorCode }
+          : { state: 'unknown', output: {}, errorCode: 'execution_unknown' },
       ).catch(() => undefined);
       if (failed && RETRIED_NODE_TYPES.has(node.type) && attempt <= MAX_RETRIES) {
         run.progress(`节点 ${node.id} 失败（${error.errorCode}），重试 ${attempt}/${MAX_RETRIES}`);
@@ -114,35 +108,30 @@ function scopeOf(run: GraphRun): ReferenceScope {
   return { inputs: run.inputs, outputs: run.cursor.outputs };
 }
 
-async function evaluate(
-  env: InterpreterEnvironment,
-  run: GraphRun,
-  node: AutomationNode,
-  commandId: string,
-): Promise<Evaluated> {
+async function evaluate(env: InterpreterEnvironment, run: GraphRun, node: AutomationNode, commandId: string): Promise<Evaluated> {
   const config = isObject(node.config) ? node.config : {};
   switch (node.type) {
-    case "content.save":
-      return { output: {}, exit: "success" };
-    case "flow.delay": {
+    case 'content.save':
+      return { output: {}, exit: 'success' };
+    case 'flow.delay': {
       const duration = Number(resolveValue(config.durationMs, scopeOf(run)));
       if (Number.isFinite(duration) && duration > 0) await env.clock.sleep(duration);
-      return { output: {}, exit: "success" };
+      return { output: {}, exit: 'success' };
     }
-    case "flow.condition": {
+    case 'flow.condition': {
       const value = Boolean(resolveValue(config.input, scopeOf(run)));
-      return { output: { value }, exit: value ? "true" : "false" };
+      return { output: { value }, exit: value ? 'true' : 'false' };
     }
-    case "flow.repeat": {
+    case 'flow.repeat': {
       const visits = run.cursor.repetitions[node.id] ?? 0;
       const looping = visits < Number(resolveValue(config.maxIterations, scopeOf(run)));
       // A finished loop starts again from 0, so a loop inside another loop
       // runs its body on every pass of the outer one.
       run.cursor.repetitions[node.id] = looping ? visits + 1 : 0;
-      return { output: { iteration: visits }, exit: looping ? "body" : "done" };
+      return { output: { iteration: visits }, exit: looping ? 'body' : 'done' };
     }
-    case "human.takeover":
-      return { output: { awaitingHuman: true }, exit: "success" };
+    case 'human.takeover':
+      return { output: { awaitingHuman: true }, exit: 'success' };
     default:
       return sendToExtension(env, run, node, config, commandId);
   }
@@ -156,10 +145,10 @@ async function sendToExtension(
   commandId: string,
 ): Promise<Evaluated> {
   let sent = resolveNodeConfig(node.type, config, scopeOf(run));
-  if (node.type === "browser.javascript") {
+  if (node.type === 'browser.javascript') {
     sent.runtimeContext = { input: run.inputs, steps: run.cursor.outputs };
   }
-  if (node.type === "browser.upload") {
+  if (node.type === 'browser.upload') {
     sent = await attachUploadAssets(sent, (assetId) => env.readAsset(run.runId, assetId));
   }
   sent.automation = true;
@@ -171,16 +160,16 @@ async function sendToExtension(
     deadlineAt: deadlineAt(env.clock.now(), NODE_DEADLINE_MS),
   });
   const output = isObject(result.output) ? result.output : {};
-  if (result.state === "failed") throw new NodeExecutionFailed(result.errorCode || "node_failed", output);
-  if (result.state !== "finished") throw new Error(result.errorCode || MESSAGES.uncertainResult);
+  if (result.state === 'failed') throw new NodeExecutionFailed(result.errorCode || 'node_failed', output);
+  if (result.state !== 'finished') throw new Error(result.errorCode || MESSAGES.uncertainResult);
 
-  if (node.type === "browser.screenshot") {
-    if (typeof output.dataUrl !== "string") throw new Error(MESSAGES.noScreenshotData);
-    run.progress("上传截图…");
+  if (node.type === 'browser.screenshot') {
+    if (typeof output.dataUrl !== 'string') throw new Error(MESSAGES.noScreenshotData);
+    run.progress('上传截图…');
     const upload = await env.service.uploadAutomationScreenshot(run.runId, commandId, runLease(run.lease), output.dataUrl);
     const uploaded = { ...upload } as Output;
-    return { output: uploaded, exit: "success", recorded: { artifactId: commandId, sha256: upload.sha256, bytes: upload.bytes } };
+    return { output: uploaded, exit: 'success', recorded: { artifactId: commandId, sha256: upload.sha256, bytes: upload.bytes } };
   }
-  if (node.type === "browser.javascript") return { output, exit: "success", recorded: output };
-  return { output, exit: "success" };
+  if (node.type === 'browser.javascript') return { output, exit: 'success', recorded: output };
+  return { output, exit: 'success' };
 }

@@ -1,15 +1,15 @@
 // The interpreter's operations bound to one environment and one table of
 // paused runs. The page uses the instance in index.ts; tests make their own.
-import type { AutomationRun, AutomationTask } from "../api/records";
-import type { RunInputs } from "../graph/graphTypes";
-import { startDirectRun, type StartedRun } from "./directRun";
-import type { InterpreterEnvironment, Progress, SessionLease } from "./environment";
-import { MESSAGES } from "./errors";
-import { executeAutomationGraph, type GraphRun } from "./executeGraph";
-import { saveFailureScreenshot } from "./failureScreenshot";
-import { PausedRunTable } from "./runCursor";
-import { TaskRunner } from "./runTask";
-import { acquireAutomationSession, type SessionFailureHook } from "./session";
+import type { AutomationRun, AutomationTask } from '../api/records';
+import type { RunInputs } from '../graph/graphTypes';
+import { startDirectRun, type StartedRun } from './directRun';
+import type { InterpreterEnvironment, Progress, SessionLease } from './environment';
+import { MESSAGES } from './errors';
+import { executeAutomationGraph, type GraphRun } from './executeGraph';
+import { saveFailureScreenshot } from './failureScreenshot';
+import { PausedRunTable } from './runCursor';
+import { TaskRunner } from './runTask';
+import { acquireAutomationSession, type SessionFailureHook } from './session';
 
 export interface AutomationInterpreter {
   pausedRuns: PausedRunTable;
@@ -25,7 +25,7 @@ export interface AutomationInterpreter {
     requestId: string,
     precheck?: () => Promise<void> | void,
   ): Promise<StartedRun>;
-  runScriptAndWait(...args: Parameters<AutomationInterpreter["startAutomationScriptRun"]>): Promise<AutomationRun>;
+  runScriptAndWait(...args: Parameters<AutomationInterpreter['startAutomationScriptRun']>): Promise<AutomationRun>;
   /** Desktop only; one local task until the run settles. */
   runAutomationTaskLocally(task: AutomationTask, progress: Progress, requestId?: string): Promise<AutomationRun>;
   /** Desktop only; one local task until the run settles. */
@@ -64,8 +64,7 @@ export function createAutomationInterpreter(
     },
     runAutomationTaskLocally: (task, progress, requestId = env.newId()) =>
       asLocalTask(MESSAGES.runDesktopOnly, () => runner.run(task, progress, { requestId })),
-    resumeAutomationRunLocally: (runId, progress) =>
-      asLocalTask(MESSAGES.resumeDesktopOnly, () => runner.resume(runId, progress)),
+    resumeAutomationRunLocally: (runId, progress) => asLocalTask(MESSAGES.resumeDesktopOnly, () => runner.resume(runId, progress)),
     acquireAutomationSession: (accountId, onFailure) => acquireAutomationSession(env, accountId, onFailure),
     executeAutomationGraph: (run) => executeAutomationGraph(env, run),
     saveFailureScreenshot: (runId, lease, progress) => saveFailureScreenshot(env, runId, lease, progress),

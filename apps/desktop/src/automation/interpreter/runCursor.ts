@@ -1,6 +1,6 @@
 // Where a run is in its graph, and the runs paused for a person in this window.
-import type { AutomationRun, AutomationTask } from "../api/records";
-import type { SessionLease } from "./environment";
+import type { AutomationRun, AutomationTask } from '../api/records';
+import type { SessionLease } from './environment';
 
 export interface RunCursor {
   /** Id of the next node. */

@@ -1,9 +1,9 @@
 // The browser session a run works in: the account's lease, its browser
 // started with the automation extension paired, and the lease reported
 // running. A set-up that fails after the lease was taken undoes what it did.
-import { automationBootstrapUrl } from "../../foundation/automationExtension";
-import type { InterpreterEnvironment, SessionLease, SessionProxy } from "./environment";
-import { messageOf, MESSAGES, SessionStartFailed } from "./errors";
+import { automationBootstrapUrl } from '../../foundation/automationExtension';
+import type { InterpreterEnvironment, SessionLease, SessionProxy } from './environment';
+import { messageOf, MESSAGES, SessionStartFailed } from './errors';
 
 /** Called with the lease when the set-up fails (the failure screenshot of the run). */
 export type SessionFailureHook = (lease: SessionLease) => Promise<void>;
@@ -17,7 +17,7 @@ export async function acquireAutomationSession(
   const { roads } = env;
   const account = await roads.readAccount(accountId);
   let proxy: SessionProxy | undefined;
-  if (account.connectionMode === "proxy") {
+  if (account.connectionMode === 'proxy') {
     proxy = (await roads.networkProfiles()).find((entry) => entry.id === account.networkProfileId);
     if (!proxy) throw new Error(MESSAGES.proxyMissing);
     await roads.testProxy(proxy);
@@ -40,7 +40,7 @@ export async function acquireAutomationSession(
     await onFailure(failed);
     await roads.stopLocalBrowser(accountId, failed).catch(() => undefined);
     try {
-      await roads.releaseLease(failed, "start_failed");
+      await roads.releaseLease(failed, 'start_failed');
       roads.forgetLease(failed);
     } catch {
       // The record stays stored; the keeper loop or a resume sweep settles it.

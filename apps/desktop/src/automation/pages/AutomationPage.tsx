@@ -1,23 +1,23 @@
 // "自动化管理": the heading, the section navigation with the number of
 // loaded scripts of each scope, the paused-run notice and the section.
-import type { ReactNode } from "react";
-import { useNavigate } from "react-router";
+import type { ReactNode } from 'react';
+import { useNavigate } from 'react-router';
 
-import { viewAddress, type ViewParams } from "../../frame/routes/addresses";
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { PlusIcon } from "../../ui/icons";
-import { PausedRunNotice } from "../run/PausedRunNotice";
-import { isOrganisationScript, isPublicScript } from "../scripts/scriptRules";
-import { useAutomationScripts } from "../scripts/scriptQueries";
-import "./automation.css";
+import { viewAddress, type ViewParams } from '../../frame/routes/addresses';
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { PlusIcon } from '../../ui/icons';
+import { PausedRunNotice } from '../run/PausedRunNotice';
+import { isOrganisationScript, isPublicScript } from '../scripts/scriptRules';
+import { useAutomationScripts } from '../scripts/scriptQueries';
+import './automation.css';
 
-export type AutomationSection = "public" | "scripts" | "publications" | "recordings";
+export type AutomationSection = 'public' | 'scripts' | 'publications' | 'recordings';
 
 const SECTIONS: { section: AutomationSection; label: string; params: ViewParams }[] = [
-  { section: "scripts", label: "组织脚本", params: { section: "scripts" } },
-  { section: "public", label: "公开脚本", params: {} },
-  { section: "recordings", label: "录制记录", params: { section: "recordings" } },
-  { section: "publications", label: "公开发布记录", params: { section: "publications" } },
+  { section: 'scripts', label: '组织脚本', params: { section: 'scripts' } },
+  { section: 'public', label: '公开脚本', params: {} },
+  { section: 'recordings', label: '录制记录', params: { section: 'recordings' } },
+  { section: 'publications', label: '公开发布记录', params: { section: 'publications' } },
 ];
 
 export interface AutomationPageProps {
@@ -44,11 +44,7 @@ export function AutomationPage({ section, action, children }: AutomationPageProp
           <p className="page-description">发现可用脚本，维护团队流程，让重复操作自动完成。</p>
         </div>
         {action ?? (
-          <button
-            type="button"
-            className="btn btn-primary"
-            onClick={() => navigate(viewAddress("automation", { scriptId: "new" }))}
-          >
+          <button type="button" className="btn btn-primary" onClick={() => navigate(viewAddress('automation', { scriptId: 'new' }))}>
             <PlusIcon />
             创建脚本
           </button>
@@ -59,9 +55,9 @@ export function AutomationPage({ section, action, children }: AutomationPageProp
           <button
             key={entry.section}
             type="button"
-            className={`automation-nav-item${entry.section === section ? " automation-nav-active" : ""}`}
-            aria-current={entry.section === section ? "page" : undefined}
-            onClick={() => navigate(viewAddress("automation", entry.params))}
+            className={`automation-nav-item${entry.section === section ? ' automation-nav-active' : ''}`}
+            aria-current={entry.section === section ? 'page' : undefined}
+            onClick={() => navigate(viewAddress('automation', entry.params))}
           >
             {entry.label}
             {counts[entry.section] ? <span className="automation-nav-count">{counts[entry.section]}</span> : null}

@@ -1,3 +1,3 @@
 // The automation management pages.
-export { automationRoutes } from "./automationRoutes";
-export { AutomationPage, type AutomationSection } from "./AutomationPage";
+export { automationRoutes } from './automationRoutes';
+export { AutomationPage, type AutomationSection } from './AutomationPage';

@@ -1,14 +1,14 @@
 // The form of a script's task parameters, shown wherever a run or a task
 // gets its inputs. Asset parameters upload the picked file to the content
 // library; the media id becomes the value.
-import { useEffect, useId, useRef, useState, type ChangeEvent, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 
-import { uploadMedia } from "../../media/upload";
-import { Select } from "../../ui/Select";
-import type { GraphInput, RunInputs } from "../graph/graphTypes";
-import { automationErrorText } from "../runs/errorText";
-import { ASSET_ACCEPT, assetFileProblem, booleanChoice, booleanFromChoice, numberValue } from "./parameterValues";
-import "./parameters.css";
+import { uploadMedia } from '../../media/upload';
+import { Select } from '../../ui/Select';
+import type { GraphInput, RunInputs } from '../graph/graphTypes';
+import { automationErrorText } from '../runs/errorText';
+import { ASSET_ACCEPT, assetFileProblem, booleanChoice, booleanFromChoice, numberValue } from './parameterValues';
+import './parameters.css';
 
 export interface TaskParameterFormProps {
   inputs: readonly GraphInput[] | undefined;
@@ -20,9 +20,9 @@ export interface TaskParameterFormProps {
 }
 
 const BOOLEAN_OPTIONS = [
-  { value: "", label: "请选择" },
-  { value: "true", label: "是" },
-  { value: "false", label: "否" },
+  { value: '', label: '请选择' },
+  { value: 'true', label: '是' },
+  { value: 'false', label: '否' },
 ] as const;
 
 export function TaskParameterForm({ inputs, values, onChange, disabled = false, onUploadingChange }: TaskParameterFormProps) {
@@ -71,7 +71,7 @@ interface FieldProps {
 function ParameterField({ input, value, disabled, uploading, onValue, onUploading }: FieldProps) {
   const id = useId();
   const descriptionId = `${id}-description`;
-  const label = `${input.label || input.key}${input.required ? " *" : ""}`;
+  const label = `${input.label || input.key}${input.required ? ' *' : ''}`;
   const description = input.description ? (
     <span id={descriptionId} className="task-parameter-description">
       {input.description}
@@ -79,7 +79,7 @@ function ParameterField({ input, value, disabled, uploading, onValue, onUploadin
   ) : null;
   const describedBy = input.description ? descriptionId : undefined;
 
-  if (input.type === "boolean") {
+  if (input.type === 'boolean') {
     return (
       <div className="field task-parameter">
         <Select
@@ -94,7 +94,7 @@ function ParameterField({ input, value, disabled, uploading, onValue, onUploadin
       </div>
     );
   }
-  if (input.type === "asset") {
+  if (input.type === 'asset') {
     return (
       <AssetField
         label={label}
@@ -108,14 +108,14 @@ function ParameterField({ input, value, disabled, uploading, onValue, onUploadin
       />
     );
   }
-  const numeric = input.type === "number";
+  const numeric = input.type === 'number';
   return (
     <label className="field task-parameter">
       <span className="field-label">{label}</span>
       <input
         className="input"
-        type={numeric ? "number" : "text"}
-        value={value === undefined || value === null ? "" : String(value)}
+        type={numeric ? 'number' : 'text'}
+        value={value === undefined || value === null ? '' : String(value)}
         required={input.required}
         aria-describedby={describedBy}
         onChange={(event) => onValue(numeric ? numberValue(event.target.value) : event.target.value)}
@@ -142,7 +142,7 @@ function AssetField({ label, value, disabled, uploading, description, describedB
 
   const pick = async (event: ChangeEvent<HTMLInputElement>) => {
     const file = event.target.files?.[0];
-    event.target.value = "";
+    event.target.value = '';
     if (!file) return;
     const refusal = assetFileProblem(file);
     setProblem(refusal);
@@ -153,20 +153,20 @@ function AssetField({ label, value, disabled, uploading, description, describedB
       setPicked(file.name);
       onValue(media.id);
     } catch (error) {
-      setProblem(automationErrorText(error, "素材上传失败，请重试"));
+      setProblem(automationErrorText(error, '素材上传失败，请重试'));
     } finally {
       onUploading(false);
     }
   };
 
-  const bound = typeof value === "string" && value !== "";
+  const bound = typeof value === 'string' && value !== '';
   const status = uploading
-    ? "正在上传素材…"
+    ? '正在上传素材…'
     : picked && bound
       ? `已选择：${picked}`
       : bound
-        ? "已绑定素材，可选择文件替换。"
-        : "支持图片、视频和 PDF，单个文件不超过 20 MB。";
+        ? '已绑定素材，可选择文件替换。'
+        : '支持图片、视频和 PDF，单个文件不超过 20 MB。';
 
   return (
     <label className="field task-parameter">

@@ -1,24 +1,24 @@
 // The editor header's public-release control: the status of the script's
 // latest submission, the publish dialog, and the details popover.
-import { useQuery } from "@tanstack/react-query";
-import { useState, type KeyboardEvent } from "react";
-import { useNavigate } from "react-router";
+import { useQuery } from '@tanstack/react-query';
+import { useState, type KeyboardEvent } from 'react';
+import { useNavigate } from 'react-router';
 
-import { viewAddress } from "../../frame/routes/addresses";
-import { automationApi } from "../api/automationApi";
-import type { AutomationScript } from "../api/records";
-import { announceScriptsChanged } from "../scripts/scriptQueries";
-import { PublishDialog } from "./PublishDialog";
-import { publicationState } from "./reviewRules";
+import { viewAddress } from '../../frame/routes/addresses';
+import { automationApi } from '../api/automationApi';
+import type { AutomationScript } from '../api/records';
+import { announceScriptsChanged } from '../scripts/scriptQueries';
+import { PublishDialog } from './PublishDialog';
+import { publicationState } from './reviewRules';
 
-export const SUBMITTED_TEXT = "公开发布申请已提交，可在公开发布记录中查看审核进度。";
+export const SUBMITTED_TEXT = '公开发布申请已提交，可在公开发布记录中查看审核进度。';
 
 export function PublicationControl({ script, dirty }: { script: AutomationScript; dirty: boolean }) {
   const navigate = useNavigate();
   const latest = useQuery({
-    queryKey: ["automation", "latest-submission", script.id, script.version],
+    queryKey: ['automation', 'latest-submission', script.id, script.version],
     queryFn: async () => (await automationApi.listPublicSubmissions(0, { sourceScriptId: script.id }))?.items?.[0] ?? null,
-    refetchOnWindowFocus: "always",
+    refetchOnWindowFocus: 'always',
     retry: false,
     staleTime: 0,
   });
@@ -33,10 +33,10 @@ export function PublicationControl({ script, dirty }: { script: AutomationScript
     dirty,
   });
   const busy = latest.isFetching || publishing;
-  const label = state.canSubmit ? (state.current ? "重新提交" : "公开发布") : `公开状态：${state.status}`;
+  const label = state.canSubmit ? (state.current ? '重新提交' : '公开发布') : `公开状态：${state.status}`;
 
   const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === "Escape" && popover) {
+    if (event.key === 'Escape' && popover) {
       event.stopPropagation();
       setPopover(false);
     }
@@ -62,7 +62,7 @@ export function PublicationControl({ script, dirty }: { script: AutomationScript
         onClick={() => (state.canSubmit ? setPublishing(true) : setPopover((open) => !open))}
       >
         公开发布
-        <span className={`publication-badge publication-badge-${state.current?.reviewState ?? "none"}`}>{state.status}</span>
+        <span className={`publication-badge publication-badge-${state.current?.reviewState ?? 'none'}`}>{state.status}</span>
       </button>
       {state.canSubmit ? <span className="publication-hint">{state.hint}</span> : null}
       {notice ? (
@@ -77,11 +77,7 @@ export function PublicationControl({ script, dirty }: { script: AutomationScript
           {latest.data ? <span>{`最近提交：v${latest.data.sourceVersion ?? latest.data.version}`}</span> : null}
           <span className="publication-popover-hint">{state.hint}</span>
           <div className="automation-row-actions">
-            <button
-              type="button"
-              className="btn btn-sm"
-              onClick={() => navigate(viewAddress("automation", { section: "publications" }))}
-            >
+            <button type="button" className="btn btn-sm" onClick={() => navigate(viewAddress('automation', { section: 'publications' }))}>
               查看发布记录
             </button>
             {latest.isError ? (
@@ -95,7 +91,7 @@ export function PublicationControl({ script, dirty }: { script: AutomationScript
       {publishing ? (
         <PublishDialog
           script={script}
-          initialDescription={latest.data?.description ?? script.description ?? ""}
+          initialDescription={latest.data?.description ?? script.description ?? ''}
           onClose={() => setPublishing(false)}
           onSubmitted={() => {
             setPublishing(false);

@@ -1,10 +1,10 @@
 // "公开发布": the description and the confirmation a public submission needs.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { Dialog } from "../../ui/Dialog";
-import { automationApi } from "../api/automationApi";
-import type { AutomationScript } from "../api/records";
-import { automationErrorText } from "../runs/errorText";
+import { Dialog } from '../../ui/Dialog';
+import { automationApi } from '../api/automationApi';
+import type { AutomationScript } from '../api/records';
+import { automationErrorText } from '../runs/errorText';
 
 export const DESCRIPTION_LIMIT = 8000;
 
@@ -15,12 +15,12 @@ export interface PublishDialogProps {
   onSubmitted(): void;
 }
 
-export function PublishDialog({ script, initialDescription = "", onClose, onSubmitted }: PublishDialogProps) {
+export function PublishDialog({ script, initialDescription = '', onClose, onSubmitted }: PublishDialogProps) {
   const [description, setDescription] = useState(initialDescription);
   const [confirmed, setConfirmed] = useState(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const ready = description.trim() !== "" && confirmed && !busy;
+  const ready = description.trim() !== '' && confirmed && !busy;
 
   const submit = async () => {
     if (!ready) return;
@@ -30,7 +30,7 @@ export function PublishDialog({ script, initialDescription = "", onClose, onSubm
       await automationApi.submitPublicScript(script.id, description.trim());
       onSubmitted();
     } catch (failure) {
-      setError(automationErrorText(failure, "提交审核失败，请重试"));
+      setError(automationErrorText(failure, '提交审核失败，请重试'));
     } finally {
       setBusy(false);
     }
@@ -50,7 +50,7 @@ export function PublishDialog({ script, initialDescription = "", onClose, onSubm
             取消
           </button>
           <button type="button" className="btn btn-primary" disabled={!ready} onClick={() => void submit()}>
-            {busy ? "提交中…" : "提交审核"}
+            {busy ? '提交中…' : '提交审核'}
           </button>
         </>
       }

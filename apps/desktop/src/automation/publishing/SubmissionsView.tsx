@@ -1,38 +1,38 @@
 // "公开发布记录": the organisation's public submissions, ten a page, with
 // search, a state filter and withdrawal of pending ones.
-import { keepPreviousData, useQuery } from "@tanstack/react-query";
-import { useEffect, useState } from "react";
-import { useNavigate } from "react-router";
+import { keepPreviousData, useQuery } from '@tanstack/react-query';
+import { useEffect, useState } from 'react';
+import { useNavigate } from 'react-router';
 
-import { viewAddress } from "../../frame/routes/addresses";
-import { SearchIcon } from "../../ui/icons";
-import { Select } from "../../ui/Select";
-import { useDebouncedValue } from "../../ui/useDebouncedValue";
-import { automationApi } from "../api/automationApi";
-import type { PublicSubmission } from "../api/records";
-import { CursorPager } from "../history/ScriptRunHistoryDialog";
-import { automationErrorText } from "../runs/errorText";
-import { fullDateTime } from "../runs/formats";
-import { reviewLabel } from "./reviewRules";
+import { viewAddress } from '../../frame/routes/addresses';
+import { SearchIcon } from '../../ui/icons';
+import { Select } from '../../ui/Select';
+import { useDebouncedValue } from '../../ui/useDebouncedValue';
+import { automationApi } from '../api/automationApi';
+import type { PublicSubmission } from '../api/records';
+import { CursorPager } from '../history/ScriptRunHistoryDialog';
+import { automationErrorText } from '../runs/errorText';
+import { fullDateTime } from '../runs/formats';
+import { reviewLabel } from './reviewRules';
 
 export const SUBMISSION_PAGE_SIZE = 10;
 
 const STATE_OPTIONS = [
-  { value: "all", label: "全部状态" },
-  { value: "pending", label: "待审核" },
-  { value: "approved", label: "已通过" },
-  { value: "rejected", label: "已驳回" },
-  { value: "withdrawn", label: "已撤回" },
-  { value: "disabled", label: "已禁用" },
+  { value: 'all', label: '全部状态' },
+  { value: 'pending', label: '待审核' },
+  { value: 'approved', label: '已通过' },
+  { value: 'rejected', label: '已驳回' },
+  { value: 'withdrawn', label: '已撤回' },
+  { value: 'disabled', label: '已禁用' },
 ];
 
 const SEARCH_DELAY_MS = 250;
 
 export function SubmissionsView() {
   const navigate = useNavigate();
-  const [searchText, setSearchText] = useState("");
+  const [searchText, setSearchText] = useState('');
   const search = useDebouncedValue(searchText.trim(), SEARCH_DELAY_MS);
-  const [state, setState] = useState("all");
+  const [state, setState] = useState('all');
   const [page, setPage] = useState(0);
   const [withdrawing, setWithdrawing] = useState<string | null>(null);
   const [actionError, setActionError] = useState<string | null>(null);
@@ -40,7 +40,7 @@ export function SubmissionsView() {
   useEffect(() => setPage(0), [search, state]);
 
   const list = useQuery({
-    queryKey: ["automation", "submissions", page, search, state],
+    queryKey: ['automation', 'submissions', page, search, state],
     queryFn: () => automationApi.listPublicSubmissions(page * SUBMISSION_PAGE_SIZE, { ...(search ? { search } : {}), state }),
     placeholderData: keepPreviousData,
     refetchOnWindowFocus: false,
@@ -54,7 +54,7 @@ export function SubmissionsView() {
     if (settled && items.length === 0 && page > 0) setPage((current) => Math.max(0, current - 1));
   }, [settled, items.length, page]);
 
-  const filtered = search !== "" || state !== "all";
+  const filtered = search !== '' || state !== 'all';
 
   const withdraw = async (entry: PublicSubmission) => {
     const key = `${entry.scriptId}:${entry.sourceVersion ?? entry.version}`;
@@ -64,7 +64,7 @@ export function SubmissionsView() {
       await automationApi.withdrawPublicSubmission(entry.scriptId, entry.sourceVersion ?? entry.version);
       await list.refetch();
     } catch (failure) {
-      setActionError(automationErrorText(failure, "撤回申请失败，请重试"));
+      setActionError(automationErrorText(failure, '撤回申请失败，请重试'));
     } finally {
       setWithdrawing(null);
     }
@@ -105,7 +105,7 @@ export function SubmissionsView() {
       ) : list.isError ? (
         <div className="automation-state">
           <p className="alert alert-error" role="alert">
-            {automationErrorText(list.error, "读取发布记录失败，请重试")}
+            {automationErrorText(list.error, '读取发布记录失败，请重试')}
           </p>
           <button type="button" className="btn" onClick={() => void list.refetch()}>
             重新加载发布记录
@@ -121,7 +121,7 @@ export function SubmissionsView() {
           <div className="automation-state">
             <strong>尚无公开发布记录。</strong>
             <p>在组织脚本中提交公开申请后，可在这里跟进审核进度。</p>
-            <button type="button" className="btn" onClick={() => navigate(viewAddress("automation", { section: "scripts" }))}>
+            <button type="button" className="btn" onClick={() => navigate(viewAddress('automation', { section: 'scripts' }))}>
               查看组织脚本
             </button>
           </div>
@@ -131,23 +131,20 @@ export function SubmissionsView() {
           {items.map((entry) => {
             const key = `${entry.scriptId}:${entry.sourceVersion ?? entry.version}`;
             return (
-              <li key={`${key}:${entry.createdAt ?? ""}`} className="submission-row">
+              <li key={`${key}:${entry.createdAt ?? ''}`} className="submission-row">
                 <div className="submission-main">
                   <strong>{`${entry.name} v${entry.sourceVersion ?? entry.version}`}</strong>
                   <span className="automation-muted">{`${entry.platform} · 提交于 ${fullDateTime(entry.createdAt)}`}</span>
                   {entry.reviewNote ? <span className="submission-note">{`审核意见：${entry.reviewNote}`}</span> : null}
                 </div>
                 <div className="submission-side">
-                  <span className={`publication-badge publication-badge-${entry.reviewState}`}>{reviewLabel({ ...entry, listed: true })}</span>
+                  <span className={`publication-badge publication-badge-${entry.reviewState}`}>
+                    {reviewLabel({ ...entry, listed: true })}
+                  </span>
                   {entry.listed === false ? <span className="automation-badge">已下架</span> : null}
-                  {entry.reviewState === "pending" ? (
-                    <button
-                      type="button"
-                      className="btn btn-sm"
-                      disabled={withdrawing !== null}
-                      onClick={() => void withdraw(entry)}
-                    >
-                      {withdrawing === key ? "撤回中…" : "撤回申请"}
+                  {entry.reviewState === 'pending' ? (
+                    <button type="button" className="btn btn-sm" disabled={withdrawing !== null} onClick={() => void withdraw(entry)}>
+                      {withdrawing === key ? '撤回中…' : '撤回申请'}
                     </button>
                   ) : null}
                 </div>

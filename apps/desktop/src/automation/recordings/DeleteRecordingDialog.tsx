@@ -1,15 +1,15 @@
 // "删除录制记录": in the desktop the local document goes first, then the
 // service's record unless the recording is only here.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { isDesktop } from "../../foundation/desktop";
-import { automationErrorText } from "../runs";
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { DangerDialog } from "../../ui/DangerDialog";
-import { automationApi } from "../api";
-import { deleteLocalRecording, type RecordingOwner } from "./localRecordings";
-import type { RecordingRow } from "./recordingRecords";
-import { useRecordingsCache } from "./recordingQueries";
+import { isDesktop } from '../../foundation/desktop';
+import { automationErrorText } from '../runs';
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { DangerDialog } from '../../ui/DangerDialog';
+import { automationApi } from '../api';
+import { deleteLocalRecording, type RecordingOwner } from './localRecordings';
+import type { RecordingRow } from './recordingRecords';
+import { useRecordingsCache } from './recordingQueries';
 
 export async function deleteRecording(owner: RecordingOwner, recording: RecordingRow): Promise<void> {
   if (isDesktop()) await deleteLocalRecording(owner, recording.id);
@@ -32,7 +32,7 @@ export function DeleteRecordingDialog({ recording, onClose, onDeleted }: DeleteR
     try {
       await deleteRecording({ organizationId: principal.organization.id, userId: principal.user.id }, recording);
     } catch (failure) {
-      setError(automationErrorText(failure, "删除录制记录失败，请重试"));
+      setError(automationErrorText(failure, '删除录制记录失败，请重试'));
       return;
     }
     cache.remove(recording.id);

@@ -1,18 +1,18 @@
 // "新建录制": choose the account browser to record in, then open it with the
 // recorder armed.
-import { useQuery } from "@tanstack/react-query";
-import { useMemo, useState } from "react";
+import { useQuery } from '@tanstack/react-query';
+import { useMemo, useState } from 'react';
 
-import type { Account } from "../../accounts/accountRecord";
-import { listRuntimes, useStartAccountMutation } from "../../accounts/runtime";
-import { isDesktop } from "../../foundation/desktop";
-import { automationErrorText } from "../runs";
-import { Dialog } from "../../ui/Dialog";
-import { Select, type SelectOption } from "../../ui/Select";
-import { listOperableAccounts } from "./operableAccounts";
-import { openRecordingBrowser, RECORDING_OPENED } from "./startRecording";
+import type { Account } from '../../accounts/accountRecord';
+import { listRuntimes, useStartAccountMutation } from '../../accounts/runtime';
+import { isDesktop } from '../../foundation/desktop';
+import { automationErrorText } from '../runs';
+import { Dialog } from '../../ui/Dialog';
+import { Select, type SelectOption } from '../../ui/Select';
+import { listOperableAccounts } from './operableAccounts';
+import { openRecordingBrowser, RECORDING_OPENED } from './startRecording';
 
-const ENVIRONMENTS_KEY = ["automation", "recordings", "environments"] as const;
+const ENVIRONMENTS_KEY = ['automation', 'recordings', 'environments'] as const;
 
 interface Environment {
   account: Account;
@@ -20,18 +20,18 @@ interface Environment {
 }
 
 function environmentDescription({ account, runningHere }: Environment): string {
-  if (account.state === "recovering") return "待恢复，请先处理账号数据";
-  if (account.state === "proxy_error") return "代理异常，请先检查连接";
-  if (runningHere) return "本机浏览器正在运行";
-  if (account.state === "in_use") return "其他设备或云端正在使用";
-  return "可用";
+  if (account.state === 'recovering') return '待恢复，请先处理账号数据';
+  if (account.state === 'proxy_error') return '代理异常，请先检查连接';
+  if (runningHere) return '本机浏览器正在运行';
+  if (account.state === 'in_use') return '其他设备或云端正在使用';
+  return '可用';
 }
 
-const choosable = ({ account, runningHere }: Environment) => account.state === "available" || runningHere;
+const choosable = ({ account, runningHere }: Environment) => account.state === 'available' || runningHere;
 
 async function loadEnvironments(): Promise<Environment[]> {
   const [accounts, runtimes] = await Promise.all([listOperableAccounts(), listRuntimes()]);
-  const running = new Set(runtimes.filter((runtime) => runtime.status === "running").map((runtime) => runtime.accountId));
+  const running = new Set(runtimes.filter((runtime) => runtime.status === 'running').map((runtime) => runtime.accountId));
   return accounts.map((account) => ({ account, runningHere: running.has(account.id) }));
 }
 
@@ -68,7 +68,7 @@ export function NewRecordingDialog({ onClose, onOpened }: NewRecordingDialogProp
       await openRecordingBrowser(accountId, (input) => start.mutateAsync(input));
       onOpened(RECORDING_OPENED);
     } catch (failure) {
-      setError(automationErrorText(failure, "无法打开录制浏览器"));
+      setError(automationErrorText(failure, '无法打开录制浏览器'));
     } finally {
       setOpening(false);
     }
@@ -90,13 +90,8 @@ export function NewRecordingDialog({ onClose, onOpened }: NewRecordingDialogProp
           <button type="button" className="btn" disabled={opening} onClick={onClose}>
             取消
           </button>
-          <button
-            type="button"
-            className="btn btn-primary"
-            disabled={!desktop || opening || !accountId}
-            onClick={() => void open()}
-          >
-            {opening ? "正在打开…" : "打开录制浏览器"}
+          <button type="button" className="btn btn-primary" disabled={!desktop || opening || !accountId} onClick={() => void open()}>
+            {opening ? '正在打开…' : '打开录制浏览器'}
           </button>
         </>
       }
@@ -108,7 +103,7 @@ export function NewRecordingDialog({ onClose, onOpened }: NewRecordingDialogProp
       ) : environments.isError ? (
         <div className="recording-dialog-state">
           <p className="alert alert-error" role="alert">
-            {automationErrorText(environments.error, "浏览器环境未能加载")}
+            {automationErrorText(environments.error, '浏览器环境未能加载')}
           </p>
           <button type="button" className="btn btn-sm" onClick={() => void environments.refetch()}>
             重试
@@ -124,7 +119,7 @@ export function NewRecordingDialog({ onClose, onOpened }: NewRecordingDialogProp
           value={accountId}
           options={options}
           onChange={setAccountId}
-          placeholder={loading ? "正在加载浏览器环境…" : "选择浏览器环境"}
+          placeholder={loading ? '正在加载浏览器环境…' : '选择浏览器环境'}
           disabled={loading || opening}
           searchable
         />

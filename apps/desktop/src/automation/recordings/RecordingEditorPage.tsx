@@ -1,29 +1,29 @@
 // "编辑录制": repair a recording's graph, save it as a draft, and generate an
 // organisation script from it once it is ready.
-import { useQuery } from "@tanstack/react-query";
-import { useEffect, useMemo, useState } from "react";
-import { useNavigate, useParams } from "react-router";
+import { useQuery } from '@tanstack/react-query';
+import { useEffect, useMemo, useState } from 'react';
+import { useNavigate, useParams } from 'react-router';
 
-import { PAGE_EVENTS, raisePageEvent } from "../../foundation/storage";
-import { automationErrorText } from "../runs";
-import { useUnsavedChanges } from "../../frame/lifecycle/UnsavedChangesGuard";
-import { viewAddress } from "../../frame/routes/addresses";
-import { DangerDialog } from "../../ui/DangerDialog";
-import { automationApi, type AutomationRecording } from "../api";
-import { LazyGraphEditor } from "../editor";
-import { GRAPH_LIMITS, type AutomationGraph, type NodeTypeDefinition } from "../graph";
-import { generateRecordingGraph } from "./generateGraph";
-import { readinessProblem, recordingIssue } from "./readiness";
-import type { RecordingEvent, RecordingRow } from "./recordingRecords";
-import { useRecordingsCache, useRecordingsQuery } from "./recordingQueries";
-import "../pages/automation.css";
-import "./recordings.css";
+import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
+import { automationErrorText } from '../runs';
+import { useUnsavedChanges } from '../../frame/lifecycle/UnsavedChangesGuard';
+import { viewAddress } from '../../frame/routes/addresses';
+import { DangerDialog } from '../../ui/DangerDialog';
+import { automationApi, type AutomationRecording } from '../api';
+import { LazyGraphEditor } from '../editor';
+import { GRAPH_LIMITS, type AutomationGraph, type NodeTypeDefinition } from '../graph';
+import { generateRecordingGraph } from './generateGraph';
+import { readinessProblem, recordingIssue } from './readiness';
+import type { RecordingEvent, RecordingRow } from './recordingRecords';
+import { useRecordingsCache, useRecordingsQuery } from './recordingQueries';
+import '../pages/automation.css';
+import './recordings.css';
 
-const NODE_TYPES_KEY = ["automation", "node-types"] as const;
-const RECORDINGS_ADDRESS = viewAddress("automation", { section: "recordings" });
+const NODE_TYPES_KEY = ['automation', 'node-types'] as const;
+const RECORDINGS_ADDRESS = viewAddress('automation', { section: 'recordings' });
 
 export function RecordingEditorPage() {
-  const { recordingId = "" } = useParams();
+  const { recordingId = '' } = useParams();
   const recordings = useRecordingsQuery();
   const record = recordings.data?.find((row) => row.id === recordingId) ?? null;
   const catalogue = useQuery({
@@ -36,11 +36,11 @@ export function RecordingEditorPage() {
   if (record && catalogue.isSuccess) return <RecordingEditor key={record.id} record={record} definitions={catalogue.data} />;
 
   const failure = recordings.isError
-    ? automationErrorText(recordings.error, "录制记录未能加载")
+    ? automationErrorText(recordings.error, '录制记录未能加载')
     : recordings.isSuccess && !record
-      ? "录制记录不存在或无权访问"
+      ? '录制记录不存在或无权访问'
       : catalogue.isError
-        ? automationErrorText(catalogue.error, "节点目录未能加载")
+        ? automationErrorText(catalogue.error, '节点目录未能加载')
         : null;
   return (
     <section className="automation-page recording-editor" aria-labelledby="recording-editor-title">
@@ -65,7 +65,9 @@ export function RecordingEditorPage() {
 
 /** The record's graph, or one generated from its events when the record has none. */
 function graphOf(record: RecordingRow): AutomationGraph {
-  return record.graph && Array.isArray(record.graph.nodes) ? record.graph : generateRecordingGraph((record.events ?? []) as RecordingEvent[]);
+  return record.graph && Array.isArray(record.graph.nodes)
+    ? record.graph
+    : generateRecordingGraph((record.events ?? []) as RecordingEvent[]);
 }
 
 /** The whole recording as the service stores it. */
@@ -94,7 +96,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
   const cache = useRecordingsCache();
   const [saved, setSaved] = useState<Draft>(() => ({ name: record.name, graph: graphOf(record) }));
   const [draft, setDraft] = useState<Draft>(saved);
-  const [busy, setBusy] = useState<"saving" | "generating" | null>(null);
+  const [busy, setBusy] = useState<'saving' | 'generating' | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [askLeave, setAskLeave] = useState(false);
@@ -109,10 +111,10 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
     if (!dirty) return undefined;
     const ask = (event: BeforeUnloadEvent) => {
       event.preventDefault();
-      event.returnValue = "";
+      event.returnValue = '';
     };
-    window.addEventListener("beforeunload", ask);
-    return () => window.removeEventListener("beforeunload", ask);
+    window.addEventListener('beforeunload', ask);
+    return () => window.removeEventListener('beforeunload', ask);
   }, [dirty]);
   // Navigates once the leave guard has seen the clean state (its effects run after this page's).
   useEffect(() => {
@@ -141,13 +143,13 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
 
   const save = async () => {
     if (busy) return;
-    setBusy("saving");
+    setBusy('saving');
     setError(null);
     try {
       await saveDraft();
-      setNotice("录制草稿已保存");
+      setNotice('录制草稿已保存');
     } catch (failure) {
-      setError(automationErrorText(failure, "录制草稿保存失败，请重试"));
+      setError(automationErrorText(failure, '录制草稿保存失败，请重试'));
     } finally {
       setBusy(null);
     }
@@ -160,15 +162,15 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
       setError(refusal);
       return;
     }
-    setBusy("generating");
+    setBusy('generating');
     setError(null);
     try {
       const stored = await saveDraft();
       const script = await automationApi.createAutomationScript({ name: stored.name, platform: record.platform, graph: stored.graph });
       raisePageEvent(PAGE_EVENTS.automationScriptsChanged);
-      setGoTo(viewAddress("automation", { section: "scripts", scriptId: script.id }));
+      setGoTo(viewAddress('automation', { section: 'scripts', scriptId: script.id }));
     } catch (failure) {
-      setError(automationErrorText(failure, "脚本生成失败，请重试"));
+      setError(automationErrorText(failure, '脚本生成失败，请重试'));
       setBusy(null);
     }
   };
@@ -191,15 +193,10 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
             返回录制记录
           </button>
           <button type="button" className="btn" disabled={busy !== null} onClick={() => void save()}>
-            {busy === "saving" ? "正在保存…" : "保存草稿"}
+            {busy === 'saving' ? '正在保存…' : '保存草稿'}
           </button>
-          <button
-            type="button"
-            className="btn btn-primary"
-            disabled={busy !== null || problem !== null}
-            onClick={() => void generate()}
-          >
-            {busy === "generating" ? "正在生成…" : "生成脚本"}
+          <button type="button" className="btn btn-primary" disabled={busy !== null || problem !== null} onClick={() => void generate()}>
+            {busy === 'generating' ? '正在生成…' : '生成脚本'}
           </button>
         </div>
       </header>
@@ -232,7 +229,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
         </label>
       </div>
 
-      <div className={`recording-readiness${problem ? " recording-readiness-blocked" : ""}`} role="status">
+      <div className={`recording-readiness${problem ? ' recording-readiness-blocked' : ''}`} role="status">
         {issues > 0 ? (
           <>
             <strong>还有 {issues} 个节点需要处理</strong>

@@ -1,29 +1,29 @@
 // "录制记录": the organisation's recordings and this machine's finished ones,
 // searched and filtered here, ten to a page; new recordings start here (desktop).
-import { useMemo, useState } from "react";
-import { useNavigate } from "react-router";
+import { useMemo, useState } from 'react';
+import { useNavigate } from 'react-router';
 
-import { isDesktop } from "../../foundation/desktop";
-import { automationErrorText } from "../runs";
-import { viewAddress } from "../../frame/routes/addresses";
-import { PlatformFilter } from "../../platforms";
-import { PlusIcon, SearchIcon } from "../../ui/icons";
-import { CursorPager } from "../history/ScriptRunHistoryDialog";
-import { AutomationPage } from "../pages";
-import { DeleteRecordingDialog } from "./DeleteRecordingDialog";
-import { NewRecordingDialog } from "./NewRecordingDialog";
-import type { RecordingRow } from "./recordingRecords";
-import { useRecordingsQuery } from "./recordingQueries";
-import { RecordingsTable } from "./RecordingsTable";
-import { ALL_PLATFORMS, filterRecordings, recordingPage } from "./recordingView";
-import "../../ui/DataTable.css";
-import "./recordings.css";
+import { isDesktop } from '../../foundation/desktop';
+import { automationErrorText } from '../runs';
+import { viewAddress } from '../../frame/routes/addresses';
+import { PlatformFilter } from '../../platforms';
+import { PlusIcon, SearchIcon } from '../../ui/icons';
+import { CursorPager } from '../history/ScriptRunHistoryDialog';
+import { AutomationPage } from '../pages';
+import { DeleteRecordingDialog } from './DeleteRecordingDialog';
+import { NewRecordingDialog } from './NewRecordingDialog';
+import type { RecordingRow } from './recordingRecords';
+import { useRecordingsQuery } from './recordingQueries';
+import { RecordingsTable } from './RecordingsTable';
+import { ALL_PLATFORMS, filterRecordings, recordingPage } from './recordingView';
+import '../../ui/DataTable.css';
+import './recordings.css';
 
 export function RecordingsPage() {
   const desktop = isDesktop();
   const navigate = useNavigate();
   const query = useRecordingsQuery();
-  const [search, setSearch] = useState("");
+  const [search, setSearch] = useState('');
   const [platform, setPlatform] = useState(ALL_PLATFORMS);
   const [requestedPage, setRequestedPage] = useState(1);
   const [creating, setCreating] = useState(false);
@@ -34,7 +34,7 @@ export function RecordingsPage() {
   const all = useMemo(() => query.data ?? [], [query.data]);
   const matching = useMemo(() => filterRecordings(all, { search, platform }), [all, search, platform]);
   const shown = recordingPage(matching, requestedPage);
-  const filtered = search.trim() !== "" || platform !== ALL_PLATFORMS;
+  const filtered = search.trim() !== '' || platform !== ALL_PLATFORMS;
 
   const newRecording = desktop ? (
     <button type="button" className="btn btn-primary" onClick={() => setCreating(true)}>
@@ -45,7 +45,7 @@ export function RecordingsPage() {
 
   const openEditor = (row: RecordingRow) => {
     setOpening(row.id);
-    navigate(viewAddress("automation", { section: "recordings", recordingId: row.id }));
+    navigate(viewAddress('automation', { section: 'recordings', recordingId: row.id }));
   };
 
   return (
@@ -92,7 +92,7 @@ export function RecordingsPage() {
             <strong>录制记录未能加载</strong>
             <p>请检查连接后重试。</p>
             <p className="alert alert-error" role="alert">
-              {automationErrorText(query.error, "录制记录未能加载")}
+              {automationErrorText(query.error, '录制记录未能加载')}
             </p>
             <button type="button" className="btn" disabled={query.isFetching} onClick={() => void query.refetch()}>
               重新加载
@@ -107,7 +107,7 @@ export function RecordingsPage() {
           ) : (
             <div className="automation-state">
               <strong>还没有录制记录</strong>
-              <p>{desktop ? "新建录制，在浏览器中完成操作后结束，再刷新记录。" : "在桌面客户端完成录制后，可在这里查看和编辑。"}</p>
+              <p>{desktop ? '新建录制，在浏览器中完成操作后结束，再刷新记录。' : '在桌面客户端完成录制后，可在这里查看和编辑。'}</p>
               {newRecording}
             </div>
           )

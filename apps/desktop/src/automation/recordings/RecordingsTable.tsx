@@ -1,11 +1,11 @@
 // The rows of the recordings page.
-import { fullDateTime } from "../runs";
-import type { RecordingRow } from "./recordingRecords";
-import { recordingStateLabel } from "./recordingRecords";
+import { fullDateTime } from '../runs';
+import type { RecordingRow } from './recordingRecords';
+import { recordingStateLabel } from './recordingRecords';
 
 /** Under the name: the update time, or "本地录制" for a record that is only here. */
 function updatedLine(row: RecordingRow): string {
-  return row.localOnly || !row.updatedAt ? "本地录制" : fullDateTime(row.updatedAt);
+  return row.localOnly || !row.updatedAt ? '本地录制' : fullDateTime(row.updatedAt);
 }
 
 export interface RecordingsTableProps {
@@ -39,14 +39,12 @@ export function RecordingsTable({ rows, opening, onEdit, onDelete }: RecordingsT
               <td>{row.platform}</td>
               <td>{Array.isArray(row.events) ? row.events.length : 0}</td>
               <td>
-                <span className={`recordings-state-tag${row.localOnly ? " recordings-state-local" : ""}`}>
-                  {recordingStateLabel(row)}
-                </span>
+                <span className={`recordings-state-tag${row.localOnly ? ' recordings-state-local' : ''}`}>{recordingStateLabel(row)}</span>
               </td>
               <td>
                 <div className="automation-row-actions">
                   <button type="button" className="btn btn-sm" disabled={opening !== null} onClick={() => onEdit(row)}>
-                    {opening === row.id ? "正在打开…" : "编辑记录"}
+                    {opening === row.id ? '正在打开…' : '编辑记录'}
                   </button>
                   <button type="button" className="btn btn-sm btn-ghost automation-danger-text" onClick={() => onDelete(row)}>
                     删除

@@ -1,15 +1,15 @@
 // Turns recorded actions into a graph: one node per action in recorded order,
 // chained by "success" and closed by a flow.end, laid out four to a row.
-import type { AutomationGraph, AutomationNode, CanvasPosition } from "../graph";
-import type { RecordingEvent } from "./recordingRecords";
+import type { AutomationGraph, AutomationNode, CanvasPosition } from '../graph';
+import type { RecordingEvent } from './recordingRecords';
 
-export const SUPPORTED_ACTIONS: ReadonlySet<string> = new Set(["navigate", "click", "fill", "select", "pressKey", "check"]);
-export const NEEDS_ADJUSTMENT = "此操作需要手动调整";
-export const END_NODE_ID = "end";
+export const SUPPORTED_ACTIONS: ReadonlySet<string> = new Set(['navigate', 'click', 'fill', 'select', 'pressKey', 'check']);
+export const NEEDS_ADJUSTMENT = '此操作需要手动调整';
+export const END_NODE_ID = 'end';
 
-const COPIED_MEMBERS = ["values", "checked", "button"] as const;
+const COPIED_MEMBERS = ['values', 'checked', 'button'] as const;
 
-const isText = (value: unknown): value is string => typeof value === "string";
+const isText = (value: unknown): value is string => typeof value === 'string';
 
 /** Where the i-th node (from 0) of a generated graph sits. */
 export function recordedPosition(index: number): CanvasPosition {
@@ -17,10 +17,10 @@ export function recordedPosition(index: number): CanvasPosition {
 }
 
 function nodeConfig(event: RecordingEvent, action: string, supported: boolean): Record<string, unknown> {
-  const target = event.target && typeof event.target === "object" ? event.target : undefined;
-  const selector = isText(target?.selector) ? target.selector : "";
+  const target = event.target && typeof event.target === 'object' ? event.target : undefined;
+  const selector = isText(target?.selector) ? target.selector : '';
   let config: Record<string, unknown>;
-  if (action === "navigate") {
+  if (action === 'navigate') {
     config = { url: event.url };
   } else {
     config = { selector };
@@ -32,23 +32,23 @@ function nodeConfig(event: RecordingEvent, action: string, supported: boolean): 
     }
     for (const member of COPIED_MEMBERS) if (event[member] !== undefined) config[member] = event[member];
   }
-  config.recordingLabel = isText(target?.name) && target.name !== "" ? target.name : action;
+  config.recordingLabel = isText(target?.name) && target.name !== '' ? target.name : action;
   config.recordingCandidates = Array.isArray(target?.candidates) ? target.candidates : [];
   config.requireUnique = true;
-  if (isText(event.issue) && event.issue !== "") {
+  if (isText(event.issue) && event.issue !== '') {
     config.recordingIssue = event.issue;
-  } else if (!supported || (action !== "navigate" && selector.trim() === "")) {
+  } else if (!supported || (action !== 'navigate' && selector.trim() === '')) {
     config.recordingIssue = NEEDS_ADJUSTMENT;
   }
   return config;
 }
 
 function recordedNode(event: RecordingEvent, index: number): AutomationNode {
-  const action = isText(event.action) ? event.action : "";
+  const action = isText(event.action) ? event.action : '';
   const supported = SUPPORTED_ACTIONS.has(action);
   return {
     id: `recorded_${index + 1}`,
-    type: supported ? `browser.${action}` : "human.takeover",
+    type: supported ? `browser.${action}` : 'human.takeover',
     version: 1,
     config: nodeConfig(event, action, supported),
     next: {},
@@ -58,7 +58,7 @@ function recordedNode(event: RecordingEvent, index: number): AutomationNode {
 /** The graph of a recording's events. */
 export function generateRecordingGraph(events: readonly RecordingEvent[]): AutomationGraph {
   const nodes: AutomationNode[] = events.map((event, index) => recordedNode(event ?? {}, index));
-  nodes.push({ id: END_NODE_ID, type: "flow.end", version: 1, config: {}, next: {} });
+  nodes.push({ id: END_NODE_ID, type: 'flow.end', version: 1, config: {}, next: {} });
   for (let index = 0; index + 1 < nodes.length; index += 1) nodes[index].next = { success: nodes[index + 1].id };
   const layout: Record<string, CanvasPosition> = {};
   nodes.forEach((node, index) => {

@@ -2,18 +2,18 @@
 // the finished recordings of this machine that the service does not have
 // yet, each uploaded with its generated graph. A recording whose upload
 // fails stays on the page as local-only.
-import type { AutomationApi, AutomationRecording } from "../api";
-import type { RuntimeSnapshot } from "../../foundation/shellRecords";
-import { generateRecordingGraph } from "./generateGraph";
-import type { RecordingOwner } from "./localRecordings";
-import { COMPLETED, INTERRUPTED, type LocalRecording, type RecordingRow } from "./recordingRecords";
+import type { AutomationApi, AutomationRecording } from '../api';
+import type { RuntimeSnapshot } from '../../foundation/shellRecords';
+import { generateRecordingGraph } from './generateGraph';
+import type { RecordingOwner } from './localRecordings';
+import { COMPLETED, INTERRUPTED, type LocalRecording, type RecordingRow } from './recordingRecords';
 
-export const INVALID_PAGING = "录制记录分页响应无效，请重试";
+export const INVALID_PAGING = '录制记录分页响应无效，请重试';
 /** The shell's refusal of an identifier for its length (an older shell refuses the empty account id). */
-const INVALID_LENGTH = "invalid length";
+const INVALID_LENGTH = 'invalid length';
 
 export interface RecordingSources {
-  api: Pick<AutomationApi, "listAutomationRecordings" | "saveAutomationRecording">;
+  api: Pick<AutomationApi, 'listAutomationRecordings' | 'saveAutomationRecording'>;
   /** Null outside the desktop: the service's records only. */
   local: {
     owner: RecordingOwner;
@@ -27,7 +27,7 @@ const withoutEvents = (record: { state: string; events?: unknown[] }) =>
   record.state === INTERRUPTED && (!Array.isArray(record.events) || record.events.length === 0);
 
 /** Every service record from offset 0, following "nextOffset" while "hasMore". */
-export async function listServiceRecordings(api: RecordingSources["api"]): Promise<AutomationRecording[]> {
+export async function listServiceRecordings(api: RecordingSources['api']): Promise<AutomationRecording[]> {
   const records: AutomationRecording[] = [];
   let offset = 0;
   for (;;) {
@@ -35,7 +35,7 @@ export async function listServiceRecordings(api: RecordingSources["api"]): Promi
     records.push(...(page.items ?? []));
     if (!page.hasMore) break;
     const next = page.nextOffset;
-    if (typeof next !== "number" || !Number.isFinite(next) || next <= offset) throw new Error(INVALID_PAGING);
+    if (typeof next !== 'number' || !Number.isFinite(next) || next <= offset) throw new Error(INVALID_PAGING);
     offset = next;
   }
   return records.filter((record) => !withoutEvents(record));
@@ -46,9 +46,9 @@ function messageOf(error: unknown): string {
 }
 
 /** The local documents of all accounts; one listing per account when the shell refuses the empty id. */
-async function listAllLocal(local: NonNullable<RecordingSources["local"]>): Promise<LocalRecording[]> {
+async function listAllLocal(local: NonNullable<RecordingSources['local']>): Promise<LocalRecording[]> {
   try {
-    return await local.list(local.owner, "");
+    return await local.list(local.owner, '');
   } catch (error) {
     if (!messageOf(error).includes(INVALID_LENGTH)) throw error;
   }
@@ -64,7 +64,7 @@ function skipped(recording: LocalRecording, uploaded: ReadonlySet<string>, recor
   return recording.state !== COMPLETED && recordingSessions.has(recording.sessionId);
 }
 
-async function upload(api: RecordingSources["api"], recording: LocalRecording): Promise<RecordingRow> {
+async function upload(api: RecordingSources['api'], recording: LocalRecording): Promise<RecordingRow> {
   const record: AutomationRecording = {
     id: recording.id,
     accountId: recording.accountId,
@@ -87,7 +87,7 @@ export async function loadRecordings({ api, local }: RecordingSources): Promise<
   const [documents, runtimes] = await Promise.all([listAllLocal(local), local.runtimes()]);
   const uploaded = new Set(service.map((record) => record.id));
   const recordingSessions = new Set(
-    runtimes.filter((runtime) => runtime.status === "starting" || runtime.status === "running").map((runtime) => runtime.sessionId),
+    runtimes.filter((runtime) => runtime.status === 'starting' || runtime.status === 'running').map((runtime) => runtime.sessionId),
   );
   const added: RecordingRow[] = [];
   for (const recording of documents) {

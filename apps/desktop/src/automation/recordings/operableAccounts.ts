@@ -1,7 +1,7 @@
 // Every account the signed-in user may operate: all pages of the account list
 // (100 at a time, by cursor), without archived and view-only ones.
-import type { Account, AccountPage } from "../../accounts/accountRecord";
-import { accountsApi } from "../../api/service";
+import type { Account, AccountPage } from '../../accounts/accountRecord';
+import { accountsApi } from '../../api/service';
 
 const PAGE_SIZE = 100;
 
@@ -18,5 +18,5 @@ export async function listOperableAccounts(): Promise<Account[]> {
     seen.add(next);
     cursor = next;
   }
-  return accounts.filter((account) => account.state !== "archived" && account.accessRole !== "viewer");
+  return accounts.filter((account) => account.state !== 'archived' && account.accessRole !== 'viewer');
 }

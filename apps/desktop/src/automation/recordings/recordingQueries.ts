@@ -1,18 +1,18 @@
 // The recordings list on the shared query cache, keyed by the signed-in
 // organisation and user. Loading it uploads this machine's finished
 // recordings, so it is fetched on demand ("刷新") rather than in the background.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from '@tanstack/react-query';
 
-import { listRuntimes } from "../../accounts/runtime";
-import { isDesktop } from "../../foundation/desktop";
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { automationApi } from "../api";
-import { loadRecordings } from "./loadRecordings";
-import { listLocalRecordings } from "./localRecordings";
-import { listOperableAccounts } from "./operableAccounts";
-import type { RecordingRow } from "./recordingRecords";
+import { listRuntimes } from '../../accounts/runtime';
+import { isDesktop } from '../../foundation/desktop';
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { automationApi } from '../api';
+import { loadRecordings } from './loadRecordings';
+import { listLocalRecordings } from './localRecordings';
+import { listOperableAccounts } from './operableAccounts';
+import type { RecordingRow } from './recordingRecords';
 
-export const RECORDINGS_QUERY_KEY = ["automation", "recordings"] as const;
+export const RECORDINGS_QUERY_KEY = ['automation', 'recordings'] as const;
 
 function useRecordingsKey() {
   const { scope } = useWorkspace();

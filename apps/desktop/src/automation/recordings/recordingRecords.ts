@@ -1,5 +1,5 @@
 // A recording as the shell keeps it on this machine and as the page shows it.
-import type { AutomationRecording } from "../api";
+import type { AutomationRecording } from '../api';
 
 /** The element an action was recorded on. */
 export interface RecordedTarget {
@@ -39,11 +39,11 @@ export interface RecordingRow extends AutomationRecording {
   localOnly?: boolean;
 }
 
-export const COMPLETED = "completed";
-export const INTERRUPTED = "interrupted";
+export const COMPLETED = 'completed';
+export const INTERRUPTED = 'interrupted';
 
 /** The state column: local-only first, then completed, else interrupted. */
 export function recordingStateLabel(row: RecordingRow): string {
-  if (row.localOnly) return "等待同步";
-  return row.state === COMPLETED ? "录制完成" : "录制中断";
+  if (row.localOnly) return '等待同步';
+  return row.state === COMPLETED ? '录制完成' : '录制中断';
 }

@@ -1,9 +1,9 @@
 // What the recordings table shows: the records matching the search and the
 // platform, ten to a page, computed here after filtering.
-import type { RecordingRow } from "./recordingRecords";
+import type { RecordingRow } from './recordingRecords';
 
 export const PAGE_SIZE = 10;
-export const ALL_PLATFORMS = "";
+export const ALL_PLATFORMS = '';
 
 export interface RecordingFilter {
   search: string;
@@ -15,7 +15,7 @@ export function filterRecordings(rows: readonly RecordingRow[], { search, platfo
   return rows.filter(
     (row) =>
       (platform === ALL_PLATFORMS || row.platform.toLowerCase() === platform.toLowerCase()) &&
-      (needle === "" || `${row.name} ${row.platform}`.toLowerCase().includes(needle)),
+      (needle === '' || `${row.name} ${row.platform}`.toLowerCase().includes(needle)),
   );
 }
 

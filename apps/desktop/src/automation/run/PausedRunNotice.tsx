@@ -1,12 +1,12 @@
 // The notice of a run paused for a person that the frame handed over, and
 // the run dialog that resumes it.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { automationApi } from "../api/automationApi";
-import type { AutomationScript } from "../api/records";
-import { scriptDisplayVersion } from "../graph/scriptDisplayVersion";
-import { automationErrorText } from "../runs/errorText";
-import { RunScriptDialog, type PausedScriptRun } from "./RunScriptDialog";
+import { automationApi } from '../api/automationApi';
+import type { AutomationScript } from '../api/records';
+import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
+import { automationErrorText } from '../runs/errorText';
+import { RunScriptDialog, type PausedScriptRun } from './RunScriptDialog';
 
 interface Opened {
   script: AutomationScript;
@@ -25,13 +25,13 @@ export function PausedRunNotice({ runId }: { runId: string }) {
       const run = await automationApi.getAutomationRun(runId);
       const task = await automationApi.getAutomationTask(run.taskId);
       const script = await automationApi.getAutomationScript(task.scriptId, task.scriptVersion);
-      const resumable = run.state === "paused_for_human" && (run.scriptId ?? task.scriptId) === script.id;
+      const resumable = run.state === 'paused_for_human' && (run.scriptId ?? task.scriptId) === script.id;
       setOpened({
         script,
         paused: resumable
           ? {
               run,
-              graph: run.graph ?? script.graph ?? { schemaVersion: 1, entry: "", nodes: [] },
+              graph: run.graph ?? script.graph ?? { schemaVersion: 1, entry: '', nodes: [] },
               version: run.scriptVersion ?? script.version,
               displayVersion: run.displayVersion ?? scriptDisplayVersion(script),
               accountId: run.accountId,
@@ -40,7 +40,7 @@ export function PausedRunNotice({ runId }: { runId: string }) {
           : undefined,
       });
     } catch (failure) {
-      setError(automationErrorText(failure, "读取暂停的运行失败，请重试"));
+      setError(automationErrorText(failure, '读取暂停的运行失败，请重试'));
     } finally {
       setOpening(false);
     }

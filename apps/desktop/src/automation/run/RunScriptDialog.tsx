@@ -1,27 +1,33 @@
 // "运行脚本：<name>": one run of a script version on an account of this
 // computer, without adding a task; also resumes a run paused for a person.
-import { useQuery } from "@tanstack/react-query";
-import { useRef, useState } from "react";
+import { useQuery } from '@tanstack/react-query';
+import { useRef, useState } from 'react';
 
-import { isDesktop } from "../../foundation/desktop";
-import { PAGE_EVENTS, raisePageEvent } from "../../foundation/storage";
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { Dialog } from "../../ui/Dialog";
-import { Select } from "../../ui/Select";
-import { automationApi } from "../api/automationApi";
-import type { AutomationRun, AutomationScript } from "../api/records";
-import type { AutomationGraph, RunInputs } from "../graph/graphTypes";
-import { scriptDisplayVersion } from "../graph/scriptDisplayVersion";
-import { HumanTakeoverPause, NodeExecutionFailed, pausedRunTable, resumeAutomationRunLocally, startAutomationScriptRun } from "../interpreter";
-import { TaskParameterForm } from "../parameters/TaskParameterForm";
-import { automationErrorText } from "../runs/errorText";
-import { runStateLabel, stepErrorLabel } from "../runs/labels";
-import { RunDetailsDialog } from "../runs/RunDetailsDialog";
-import { UNIVERSAL } from "../scripts/scriptRules";
-import { useScriptAccounts } from "./runAccounts";
-import { runRequestFor, type RunRequest } from "./runRequest";
+import { isDesktop } from '../../foundation/desktop';
+import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { Dialog } from '../../ui/Dialog';
+import { Select } from '../../ui/Select';
+import { automationApi } from '../api/automationApi';
+import type { AutomationRun, AutomationScript } from '../api/records';
+import type { AutomationGraph, RunInputs } from '../graph/graphTypes';
+import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
+import {
+  HumanTakeoverPause,
+  NodeExecutionFailed,
+  pausedRunTable,
+  resumeAutomationRunLocally,
+  startAutomationScriptRun,
+} from '../interpreter';
+import { TaskParameterForm } from '../parameters/TaskParameterForm';
+import { automationErrorText } from '../runs/errorText';
+import { runStateLabel, stepErrorLabel } from '../runs/labels';
+import { RunDetailsDialog } from '../runs/RunDetailsDialog';
+import { UNIVERSAL } from '../scripts/scriptRules';
+import { useScriptAccounts } from './runAccounts';
+import { runRequestFor, type RunRequest } from './runRequest';
 
-export const PAUSED_TEXT = "请先在此账号浏览器中核对操作结果，再点击“已核对，继续执行”。";
+export const PAUSED_TEXT = '请先在此账号浏览器中核对操作结果，再点击“已核对，继续执行”。';
 
 /** A run paused for a person, handed over with the values it runs with. */
 export interface PausedScriptRun {
@@ -34,7 +40,7 @@ export interface PausedScriptRun {
 }
 
 export interface RunScriptDialogProps {
-  script: Pick<AutomationScript, "id" | "name" | "platform" | "version"> & Partial<AutomationScript>;
+  script: Pick<AutomationScript, 'id' | 'name' | 'platform' | 'version'> & Partial<AutomationScript>;
   /** Opened for a paused run: resume it instead of starting one. */
   paused?: PausedScriptRun;
   onClose(): void;
@@ -44,13 +50,13 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
   const { resumeAutomation } = useWorkspace();
   const desktop = isDesktop();
   const loaded = useQuery({
-    queryKey: ["automation", "run-script", script.id, script.version],
+    queryKey: ['automation', 'run-script', script.id, script.version],
     queryFn: () => automationApi.getAutomationScript(script.id, script.version),
     enabled: !paused,
     refetchOnWindowFocus: false,
     retry: false,
   });
-  const accounts = useScriptAccounts(script.platform, "", script.platform !== UNIVERSAL);
+  const accounts = useScriptAccounts(script.platform, '', script.platform !== UNIVERSAL);
   const [accountId, setAccountId] = useState<string | null>(paused?.accountId ?? null);
   const [inputs, setInputs] = useState<RunInputs>(paused?.inputs ?? {});
   const [uploading, setUploading] = useState(false);
@@ -69,12 +75,12 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
   const options = (accounts.data ?? []).map((account) => ({
     value: account.id,
     label: account.displayName,
-    description: `${account.platform}${account.state === "available" ? "" : " · 当前不可运行"}`,
-    disabled: account.state !== "available",
+    description: `${account.platform}${account.state === 'available' ? '' : ' · 当前不可运行'}`,
+    disabled: account.state !== 'available',
   }));
   const chosen = accounts.data?.find((account) => account.id === accountId);
   const loading = (!paused && loaded.isPending) || accounts.isPending;
-  const canRun = !busy && !uploading && !loading && desktop && Boolean(graph) && chosen?.state === "available";
+  const canRun = !busy && !uploading && !loading && desktop && Boolean(graph) && chosen?.state === 'available';
 
   const pausedBy = (failure: HumanTakeoverPause) => {
     setRunId(failure.runId);
@@ -89,13 +95,13 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
       const run = await work();
       setRunId(run.id);
       // The service may answer a repeated request with the run it already ended.
-      if (run.state === "completed") return true;
+      if (run.state === 'completed') return true;
       setError(`运行未完成：${runStateLabel(run.state)}`);
       return false;
     } catch (failure) {
       if (failure instanceof HumanTakeoverPause) pausedBy(failure);
       else if (failure instanceof NodeExecutionFailed) setError(stepErrorLabel(failure.errorCode));
-      else setError(automationErrorText(failure, "运行失败，请重试"));
+      else setError(automationErrorText(failure, '运行失败，请重试'));
       return false;
     } finally {
       setBusy(false);
@@ -110,7 +116,7 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
       const started = await startAutomationScriptRun(script.id, accountId, version, inputs, setProgress, next.id);
       setRunId(started.run.id);
       const finished = await started.completion;
-      setCompleted(finished.state === "completed");
+      setCompleted(finished.state === 'completed');
       return finished;
     });
   };
@@ -163,7 +169,7 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
         <p className="run-script-intro">{`选择浏览器账号，在当前电脑执行 v${displayVersion}。本次运行不会添加账号自动化配置，可在脚本详情的运行历史中查看记录。`}</p>
         {loaded.isError && !paused ? (
           <p className="alert alert-error" role="alert">
-            {automationErrorText(loaded.error, "读取脚本失败，请重试")}
+            {automationErrorText(loaded.error, '读取脚本失败，请重试')}
           </p>
         ) : null}
         <div className="field">
@@ -179,7 +185,7 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
           />
           {accounts.isError ? (
             <p className="alert alert-error" role="alert">
-              {automationErrorText(accounts.error, "读取账号失败，请重试")}
+              {automationErrorText(accounts.error, '读取账号失败，请重试')}
             </p>
           ) : accounts.data && options.length === 0 ? (
             <p className="run-script-hint">暂无匹配的可操作账号，可调整搜索条件。</p>

@@ -1,17 +1,17 @@
 // The accounts a script can be used on: the first 100 the service lists for
 // the search (and the script's platform unless it is universal), filtered by
 // the script rules.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from '@tanstack/react-query';
 
-import type { Account, AccountPage } from "../../accounts/accountRecord";
-import { accountsApi } from "../../api/service";
-import { accountsForScript, UNIVERSAL } from "../scripts/scriptRules";
+import type { Account, AccountPage } from '../../accounts/accountRecord';
+import { accountsApi } from '../../api/service';
+import { accountsForScript, UNIVERSAL } from '../scripts/scriptRules';
 
 export const ACCOUNT_LIMIT = 100;
 
 export function useScriptAccounts(platform: string | undefined, search: string, passPlatform: boolean) {
   return useQuery({
-    queryKey: ["automation", "script-accounts", platform ?? "", search, passPlatform],
+    queryKey: ['automation', 'script-accounts', platform ?? '', search, passPlatform],
     queryFn: async () => {
       const page = await accountsApi.list<AccountPage>({
         limit: ACCOUNT_LIMIT,

@@ -1,15 +1,15 @@
 // "执行详情": one run with every step it recorded, its screenshots, and the
 // deletion of a finished run's record.
-import { useQuery } from "@tanstack/react-query";
-import { useState } from "react";
+import { useQuery } from '@tanstack/react-query';
+import { useState } from 'react';
 
-import { Dialog } from "../../ui/Dialog";
-import { DangerDialog } from "../../ui/DangerDialog";
-import { automationApi } from "../api/automationApi";
-import type { AutomationRun, NodeRunRecord } from "../api/records";
-import { nodeTypeLabel } from "../graph/nodeTypes";
-import { automationErrorText } from "./errorText";
-import { fullDateTime, stepDuration } from "./formats";
+import { Dialog } from '../../ui/Dialog';
+import { DangerDialog } from '../../ui/DangerDialog';
+import { automationApi } from '../api/automationApi';
+import type { AutomationRun, NodeRunRecord } from '../api/records';
+import { nodeTypeLabel } from '../graph/nodeTypes';
+import { automationErrorText } from './errorText';
+import { fullDateTime, stepDuration } from './formats';
 import {
   businessOutcomeLabel,
   commitOutcomeLabel,
@@ -19,12 +19,12 @@ import {
   outputValueText,
   runStateLabel,
   stepErrorLabel,
-} from "./labels";
-import { sortedNodeRecords } from "./nodeRecords";
-import { ScreenshotViewer } from "./ScreenshotViewer";
-import "./runs.css";
+} from './labels';
+import { sortedNodeRecords } from './nodeRecords';
+import { ScreenshotViewer } from './ScreenshotViewer';
+import './runs.css';
 
-export const runDetailsQueryKey = (runId: string) => ["automation", "run-details", runId] as const;
+export const runDetailsQueryKey = (runId: string) => ['automation', 'run-details', runId] as const;
 
 interface RunDetails {
   run: AutomationRun;
@@ -32,10 +32,7 @@ interface RunDetails {
 }
 
 async function readRunDetails(runId: string): Promise<RunDetails> {
-  const [run, nodes] = await Promise.all([
-    automationApi.getAutomationRun(runId),
-    automationApi.listAutomationNodeRuns(runId),
-  ]);
+  const [run, nodes] = await Promise.all([automationApi.getAutomationRun(runId), automationApi.listAutomationNodeRuns(runId)]);
   return { run, records: sortedNodeRecords(nodes?.items ?? []) };
 }
 
@@ -70,7 +67,7 @@ function OpenRunDetails({ runId, onClose, onDeleted }: RunDetailsDialogProps & {
     try {
       await automationApi.deleteAutomationRun(runId);
     } catch (error) {
-      setDeleteError(automationErrorText(error, "删除运行记录失败，请重试"));
+      setDeleteError(automationErrorText(error, '删除运行记录失败，请重试'));
       throw error;
     }
     setConfirming(false);
@@ -92,7 +89,7 @@ function OpenRunDetails({ runId, onClose, onDeleted }: RunDetailsDialogProps & {
             </button>
           ) : null}
           <button type="button" className="btn" disabled={details.isFetching} onClick={() => void details.refetch()}>
-            {details.isError ? "重试" : "刷新详情"}
+            {details.isError ? '重试' : '刷新详情'}
           </button>
           <button type="button" className="btn btn-primary" onClick={onClose}>
             关闭
@@ -106,7 +103,7 @@ function OpenRunDetails({ runId, onClose, onDeleted }: RunDetailsDialogProps & {
         </p>
       ) : details.isError ? (
         <p className="alert alert-error" role="alert">
-          {automationErrorText(details.error, "读取执行详情失败，请重试")}
+          {automationErrorText(details.error, '读取执行详情失败，请重试')}
         </p>
       ) : (
         <RunDetailsBody run={details.data.run} records={details.data.records} />
@@ -129,14 +126,14 @@ function OpenRunDetails({ runId, onClose, onDeleted }: RunDetailsDialogProps & {
 
 function RunDetailsBody({ run, records }: RunDetails) {
   const version = run.displayVersion ?? run.scriptVersion;
-  const finished = records.filter((record) => record.state === "finished").length;
+  const finished = records.filter((record) => record.state === 'finished').length;
   return (
     <div className="run-details">
       <header className="run-details-head">
         <div>
-          <h3>{run.scriptName || "未命名脚本"}</h3>
+          <h3>{run.scriptName || '未命名脚本'}</h3>
           <p>
-            {fullDateTime(run.createdAt)} · {version ? `v${version}` : "版本待加载"}
+            {fullDateTime(run.createdAt)} · {version ? `v${version}` : '版本待加载'}
           </p>
         </div>
         <span className={`run-state run-state-${run.state}`}>{runStateLabel(run.state)}</span>
@@ -187,9 +184,9 @@ function RunDetailsBody({ run, records }: RunDetails) {
 }
 
 function marker(record: NodeRunRecord, ordinal: number): string {
-  if (record.state === "finished") return "✓";
-  if (record.state === "failed") return "✕";
-  if (record.state === "unknown") return "?";
+  if (record.state === 'finished') return '✓';
+  if (record.state === 'failed') return '✕';
+  if (record.state === 'unknown') return '?';
   return String(ordinal);
 }
 
@@ -210,7 +207,7 @@ function RunStep({ run, record, ordinal }: { run: AutomationRun; record: NodeRun
         </div>
         <p className="run-step-meta">
           {record.nodeId}
-          {record.attempt >= 2 ? ` · 第 ${record.attempt} 次尝试` : ""}
+          {record.attempt >= 2 ? ` · 第 ${record.attempt} 次尝试` : ''}
         </p>
         <p className="run-step-meta">
           {fullDateTime(record.startedAt)} · 耗时 {stepDuration(record)}
@@ -221,7 +218,7 @@ function RunStep({ run, record, ordinal }: { run: AutomationRun; record: NodeRun
             <span className="run-step-code">错误码：{record.errorCode}</span>
           </p>
         ) : null}
-        {type === "browser.screenshot" && typeof artifactId === "string" && artifactId ? (
+        {type === 'browser.screenshot' && typeof artifactId === 'string' && artifactId ? (
           <ScreenshotViewer runId={run.id} screenshotId={artifactId} />
         ) : null}
         {output.length > 0 ? (

@@ -1,12 +1,12 @@
 // One saved screenshot of a run: its download link and preview, read on
 // demand because the service's addresses expire.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { failureText } from "../../foundation/failureText";
-import { webAddress } from "../../media/mediaItem";
-import { automationApi } from "../api/automationApi";
+import { failureText } from '../../foundation/failureText';
+import { webAddress } from '../../media/mediaItem';
+import { automationApi } from '../api/automationApi';
 
-export const EXPIRED_SCREENSHOT_TEXT = "截图链接可能已过期，请刷新截图链接";
+export const EXPIRED_SCREENSHOT_TEXT = '截图链接可能已过期，请刷新截图链接';
 
 interface Access {
   download: string | null;
@@ -39,7 +39,7 @@ export function ScreenshotViewer({ runId, screenshotId }: ScreenshotViewerProps)
       setAccess({ download: webAddress(answer?.downloadUrl), preview: webAddress(answer?.previewUrl) });
       setPreviewFailed(false);
     } catch (failure) {
-      setError(failureText(failure, "读取截图失败，请重试"));
+      setError(failureText(failure, '读取截图失败，请重试'));
     } finally {
       setLoading(false);
     }
@@ -51,7 +51,7 @@ export function ScreenshotViewer({ runId, screenshotId }: ScreenshotViewerProps)
     <div className="screenshot-viewer">
       <div className="screenshot-viewer-actions">
         <button type="button" className="btn btn-sm" disabled={loading} onClick={() => void load()}>
-          {loading ? "读取截图…" : access ? "刷新截图链接" : "查看截图"}
+          {loading ? '读取截图…' : access ? '刷新截图链接' : '查看截图'}
         </button>
         {access?.download ? (
           <a className="btn btn-sm btn-ghost" href={access.download} target="_blank" rel="noopener noreferrer" referrerPolicy="no-referrer">

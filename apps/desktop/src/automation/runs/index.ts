@@ -1,9 +1,9 @@
 // What runs show, shared by the automation pages and the account automation tab:
 // the run details dialog, the screenshot viewer, labels and formats.
-export { RunDetailsDialog, runDetailsQueryKey, type RunDetailsDialogProps } from "./RunDetailsDialog";
-export { EXPIRED_SCREENSHOT_TEXT, ScreenshotViewer, type ScreenshotViewerProps } from "./ScreenshotViewer";
-export { automationErrorText } from "./errorText";
-export { fullDateTime, shortDateTime, stepDuration, type TimedStep } from "./formats";
+export { RunDetailsDialog, runDetailsQueryKey, type RunDetailsDialogProps } from './RunDetailsDialog';
+export { EXPIRED_SCREENSHOT_TEXT, ScreenshotViewer, type ScreenshotViewerProps } from './ScreenshotViewer';
+export { automationErrorText } from './errorText';
+export { fullDateTime, shortDateTime, stepDuration, type TimedStep } from './formats';
 export {
   businessOutcomeLabel,
   commitOutcomeLabel,
@@ -13,5 +13,5 @@ export {
   outputValueText,
   runStateLabel,
   stepErrorLabel,
-} from "./labels";
-export { sortedNodeRecords } from "./nodeRecords";
+} from './labels';
+export { sortedNodeRecords } from './nodeRecords';

@@ -1,8 +1,8 @@
 // The order a run's step records are shown in.
-import type { NodeRunRecord } from "../api/records";
+import type { NodeRunRecord } from '../api/records';
 
 const startTime = (record: NodeRunRecord): number => {
-  const time = new Date(record.startedAt ?? "").getTime();
+  const time = new Date(record.startedAt ?? '').getTime();
   return Number.isNaN(time) ? Number.POSITIVE_INFINITY : time;
 };
 

@@ -1,2 +1,2 @@
 // Scheduled local runs of the organisation's automation tasks.
-export { useScheduledTaskRunner } from "./useScheduledTaskRunner";
+export { useScheduledTaskRunner } from './useScheduledTaskRunner';

@@ -3,10 +3,10 @@
 // them one after another. An occurrence is not started again for 5 minutes,
 // so that a failed or still-running one is not repeated by the next passes;
 // the service answers a repeated occurrence with the run it already made.
-import type { AutomationTask, ItemsPage } from "../api/records";
-import { HumanTakeoverPause } from "../interpreter/errors";
-import type { Timers } from "../../foundation/timers";
-import type { AutomationStatusDetail } from "../../foundation/storage";
+import type { AutomationTask, ItemsPage } from '../api/records';
+import { HumanTakeoverPause } from '../interpreter/errors';
+import type { Timers } from '../../foundation/timers';
+import type { AutomationStatusDetail } from '../../foundation/storage';
 
 export const DUE_TASKS_POLL_MS = 30_000;
 export const OCCURRENCE_RETRY_MS = 300_000;

@@ -1,12 +1,12 @@
 // The signed-in workspace's scheduled task runner, in the desktop window only.
-import { useEffect } from "react";
+import { useEffect } from 'react';
 
-import { isDesktop } from "../../foundation/desktop";
-import { PAGE_EVENTS, raisePageEvent } from "../../foundation/storage";
-import { pageTimers } from "../../foundation/timers";
-import { automationApi } from "../api/automationApi";
-import { runAutomationTaskLocally } from "../interpreter";
-import { startScheduledTaskRunner } from "./scheduledTaskRunner";
+import { isDesktop } from '../../foundation/desktop';
+import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
+import { pageTimers } from '../../foundation/timers';
+import { automationApi } from '../api/automationApi';
+import { runAutomationTaskLocally } from '../interpreter';
+import { startScheduledTaskRunner } from './scheduledTaskRunner';
 
 export function useScheduledTaskRunner(): void {
   useEffect(() => {

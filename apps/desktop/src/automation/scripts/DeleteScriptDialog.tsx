@@ -1,25 +1,25 @@
 // Deleting a script: its references are checked first; a referenced script
 // cannot be deleted, and a deletion the service refuses because of new
 // references shows them afresh.
-import { useEffect, useState } from "react";
-import { useNavigate } from "react-router";
+import { useEffect, useState } from 'react';
+import { useNavigate } from 'react-router';
 
-import { ApiError } from "../../api/client";
-import { viewAddress } from "../../frame/routes/addresses";
-import { Dialog } from "../../ui/Dialog";
-import { DangerIcon } from "../../ui/icons";
-import { automationApi } from "../api/automationApi";
-import type { AutomationScript, AutomationScriptReference } from "../api/records";
-import { automationErrorText } from "../runs/errorText";
-import { forgetScript, useScriptCache } from "./scriptQueries";
+import { ApiError } from '../../api/client';
+import { viewAddress } from '../../frame/routes/addresses';
+import { Dialog } from '../../ui/Dialog';
+import { DangerIcon } from '../../ui/icons';
+import { automationApi } from '../api/automationApi';
+import type { AutomationScript, AutomationScriptReference } from '../api/records';
+import { automationErrorText } from '../runs/errorText';
+import { forgetScript, useScriptCache } from './scriptQueries';
 
 type Phase =
-  | { kind: "checking" }
-  | { kind: "failed"; error: string }
-  | { kind: "referenced"; references: AutomationScriptReference[] }
-  | { kind: "confirm"; error: string | null; deleting: boolean };
+  | { kind: 'checking' }
+  | { kind: 'failed'; error: string }
+  | { kind: 'referenced'; references: AutomationScriptReference[] }
+  | { kind: 'confirm'; error: string | null; deleting: boolean };
 
-const TASK_STATES: Record<string, string> = { enabled: "已启用", paused: "已暂停", archived: "已归档" };
+const TASK_STATES: Record<string, string> = { enabled: '已启用', paused: '已暂停', archived: '已归档' };
 
 export interface DeleteScriptDialogProps {
   script: AutomationScript;
@@ -29,19 +29,15 @@ export interface DeleteScriptDialogProps {
 
 export function DeleteScriptDialog({ script, onClose, onDeleted }: DeleteScriptDialogProps) {
   const cache = useScriptCache();
-  const [phase, setPhase] = useState<Phase>({ kind: "checking" });
+  const [phase, setPhase] = useState<Phase>({ kind: 'checking' });
 
   const check = async (refusal: string | null = null) => {
-    setPhase({ kind: "checking" });
+    setPhase({ kind: 'checking' });
     try {
       const references = (await automationApi.listAutomationScriptReferences(script.id))?.items ?? [];
-      setPhase(
-        references.length > 0
-          ? { kind: "referenced", references }
-          : { kind: "confirm", error: refusal, deleting: false },
-      );
+      setPhase(references.length > 0 ? { kind: 'referenced', references } : { kind: 'confirm', error: refusal, deleting: false });
     } catch (error) {
-      setPhase({ kind: "failed", error: automationErrorText(error, "检查脚本引用失败，请重试") });
+      setPhase({ kind: 'failed', error: automationErrorText(error, '检查脚本引用失败，请重试') });
     }
   };
 
@@ -52,25 +48,27 @@ export function DeleteScriptDialog({ script, onClose, onDeleted }: DeleteScriptD
   }, [script.id]);
 
   const remove = async () => {
-    setPhase({ kind: "confirm", error: null, deleting: true });
+    setPhase({ kind: 'confirm', error: null, deleting: true });
     try {
       await automationApi.deleteAutomationScript(script.id);
     } catch (error) {
-      const message = automationErrorText(error, "删除脚本失败，请重试");
+      const message = automationErrorText(error, '删除脚本失败，请重试');
       if (error instanceof ApiError && error.status === 409) await check(message);
-      else setPhase({ kind: "confirm", error: message, deleting: false });
+      else setPhase({ kind: 'confirm', error: message, deleting: false });
       return;
     }
     forgetScript(cache, script.id);
     onDeleted();
   };
 
-  const busy = phase.kind === "confirm" && phase.deleting;
-  const close = <button type="button" className="btn" disabled={busy} onClick={onClose} data-autofocus>
-    {phase.kind === "confirm" ? "取消" : "关闭"}
-  </button>;
+  const busy = phase.kind === 'confirm' && phase.deleting;
+  const close = (
+    <button type="button" className="btn" disabled={busy} onClick={onClose} data-autofocus>
+      {phase.kind === 'confirm' ? '取消' : '关闭'}
+    </button>
+  );
 
-  if (phase.kind === "checking") {
+  if (phase.kind === 'checking') {
     return (
       <Dialog open title="正在检查脚本引用" description={`正在检查“${script.name}”的引用…`} onClose={onClose} actions={close}>
         <p className="automation-state-line" role="status">
@@ -79,7 +77,7 @@ export function DeleteScriptDialog({ script, onClose, onDeleted }: DeleteScriptD
       </Dialog>
     );
   }
-  if (phase.kind === "failed") {
+  if (phase.kind === 'failed') {
     return (
       <Dialog
         open
@@ -100,7 +98,7 @@ export function DeleteScriptDialog({ script, onClose, onDeleted }: DeleteScriptD
       </Dialog>
     );
   }
-  if (phase.kind === "referenced") {
+  if (phase.kind === 'referenced') {
     return (
       <Dialog
         open
@@ -130,7 +128,7 @@ export function DeleteScriptDialog({ script, onClose, onDeleted }: DeleteScriptD
         <>
           {close}
           <button type="button" className="btn btn-danger" disabled={busy} onClick={() => void remove()}>
-            {busy ? "处理中…" : "删除脚本"}
+            {busy ? '处理中…' : '删除脚本'}
           </button>
         </>
       }
@@ -146,18 +144,18 @@ export function DeleteScriptDialog({ script, onClose, onDeleted }: DeleteScriptD
 
 function ReferenceLine({ reference }: { reference: AutomationScriptReference }) {
   const navigate = useNavigate();
-  if (reference.kind === "task") {
-    const version = reference.version ? ` · v${reference.version}` : "";
+  if (reference.kind === 'task') {
+    const version = reference.version ? ` · v${reference.version}` : '';
     return (
       <li className="reference-line">
         <strong>{reference.accountName || reference.accountId}</strong>
         <span>{`账号任务 · ${reference.name}${version}`}</span>
-        <span>{`状态：${TASK_STATES[reference.state ?? ""] ?? reference.state ?? ""}`}</span>
+        <span>{`状态：${TASK_STATES[reference.state ?? ''] ?? reference.state ?? ''}`}</span>
         {reference.accountId ? (
           <button
             type="button"
             className="btn btn-sm btn-ghost"
-            onClick={() => navigate(viewAddress("accountAutomation", { accountId: reference.accountId }))}
+            onClick={() => navigate(viewAddress('accountAutomation', { accountId: reference.accountId }))}
           >
             前往账号自动化配置
           </button>
@@ -168,7 +166,7 @@ function ReferenceLine({ reference }: { reference: AutomationScriptReference }) 
   return (
     <li className="reference-line">
       <strong>{reference.name}</strong>
-      <span>{reference.kind === "publication" ? "公开发布记录" : "引用脚本"}</span>
+      <span>{reference.kind === 'publication' ? '公开发布记录' : '引用脚本'}</span>
     </li>
   );
 }

@@ -1,14 +1,14 @@
 // "任务参数定义": the script's task parameters, edited in the graph's "inputs".
-import { Dialog } from "../../ui/Dialog";
-import { Select } from "../../ui/Select";
-import type { GraphInput, GraphInputType } from "../graph/graphTypes";
-import { newParameter, parameterKeyProblem } from "./parameterKeys";
+import { Dialog } from '../../ui/Dialog';
+import { Select } from '../../ui/Select';
+import type { GraphInput, GraphInputType } from '../graph/graphTypes';
+import { newParameter, parameterKeyProblem } from './parameterKeys';
 
 const TYPE_OPTIONS: { value: GraphInputType; label: string }[] = [
-  { value: "string", label: "文本" },
-  { value: "number", label: "数字" },
-  { value: "boolean", label: "是/否" },
-  { value: "asset", label: "素材文件" },
+  { value: 'string', label: '文本' },
+  { value: 'number', label: '数字' },
+  { value: 'boolean', label: '是/否' },
+  { value: 'asset', label: '素材文件' },
 ];
 
 export interface ParameterDefinitionsDialogProps {
@@ -44,42 +44,42 @@ export function ParameterDefinitionsDialog({ inputs, onChange, onClose }: Parame
         {inputs.map((input, index) => {
           const keyProblem = parameterKeyProblem(inputs, index);
           return (
-          <li key={index} className="parameter-definition">
-            <label className="field">
-              <span className="field-label">参数名</span>
-              <input
-                className="input"
-                value={input.key}
-                aria-invalid={keyProblem !== null}
-                onChange={(event) => change(index, { key: event.target.value })}
-              />
-              {keyProblem ? (
-                <span className="parameter-key-error" role="alert">
-                  {keyProblem}
-                </span>
-              ) : null}
-            </label>
-            <label className="field">
-              <span className="field-label">显示名称</span>
-              <input className="input" value={input.label} onChange={(event) => change(index, { label: event.target.value })} />
-            </label>
-            <Select label="类型" value={input.type} options={TYPE_OPTIONS} onChange={(type) => change(index, { type })} />
-            <label className="parameter-required">
-              <input
-                type="checkbox"
-                checked={input.required === true}
-                onChange={(event) => change(index, { required: event.target.checked })}
-              />
-              必填
-            </label>
-            <button
-              type="button"
-              className="btn btn-sm btn-ghost automation-danger-text"
-              onClick={() => onChange(inputs.filter((_, at) => at !== index))}
-            >
-              移除参数
-            </button>
-          </li>
+            <li key={index} className="parameter-definition">
+              <label className="field">
+                <span className="field-label">参数名</span>
+                <input
+                  className="input"
+                  value={input.key}
+                  aria-invalid={keyProblem !== null}
+                  onChange={(event) => change(index, { key: event.target.value })}
+                />
+                {keyProblem ? (
+                  <span className="parameter-key-error" role="alert">
+                    {keyProblem}
+                  </span>
+                ) : null}
+              </label>
+              <label className="field">
+                <span className="field-label">显示名称</span>
+                <input className="input" value={input.label} onChange={(event) => change(index, { label: event.target.value })} />
+              </label>
+              <Select label="类型" value={input.type} options={TYPE_OPTIONS} onChange={(type) => change(index, { type })} />
+              <label className="parameter-required">
+                <input
+                  type="checkbox"
+                  checked={input.required === true}
+                  onChange={(event) => change(index, { required: event.target.checked })}
+                />
+                必填
+              </label>
+              <button
+                type="button"
+                className="btn btn-sm btn-ghost automation-danger-text"
+                onClick={() => onChange(inputs.filter((_, at) => at !== index))}
+              >
+                移除参数
+              </button>
+            </li>
           );
         })}
       </ul>

@@ -1,19 +1,19 @@
 // A public script: what it does, its parameters and steps, running it, its
 // run history, copying it, and adding it to an account.
-import { useState } from "react";
-import { useNavigate } from "react-router";
+import { useState } from 'react';
+import { useNavigate } from 'react-router';
 
-import { viewAddress } from "../../frame/routes/addresses";
-import { Select } from "../../ui/Select";
-import { useDebouncedValue } from "../../ui/useDebouncedValue";
-import type { AutomationScript } from "../api/records";
-import { scriptDisplayVersion } from "../graph/scriptDisplayVersion";
-import { ScriptRunHistoryDialog } from "../history/ScriptRunHistoryDialog";
-import { useScriptAccounts } from "../run/runAccounts";
-import { RunScriptDialog } from "../run/RunScriptDialog";
-import { automationErrorText } from "../runs/errorText";
-import type { CopySource } from "./copySource";
-import { executionPlacesText, inputTypeText } from "./scriptRules";
+import { viewAddress } from '../../frame/routes/addresses';
+import { Select } from '../../ui/Select';
+import { useDebouncedValue } from '../../ui/useDebouncedValue';
+import type { AutomationScript } from '../api/records';
+import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
+import { ScriptRunHistoryDialog } from '../history/ScriptRunHistoryDialog';
+import { useScriptAccounts } from '../run/runAccounts';
+import { RunScriptDialog } from '../run/RunScriptDialog';
+import { automationErrorText } from '../runs/errorText';
+import type { CopySource } from './copySource';
+import { executionPlacesText, inputTypeText } from './scriptRules';
 
 const SEARCH_DELAY_MS = 250;
 
@@ -28,18 +28,18 @@ export function PublicScriptView({ script }: { script: AutomationScript }) {
 
   const copy = () => {
     const source: CopySource = { script };
-    navigate(viewAddress("automation", { scriptId: "new" }), { state: { copySource: source } });
+    navigate(viewAddress('automation', { scriptId: 'new' }), { state: { copySource: source } });
   };
 
   return (
     <section className="automation-page public-script" aria-labelledby="public-script-title">
-      <button type="button" className="btn btn-ghost btn-sm automation-back" onClick={() => navigate(viewAddress("automation"))}>
+      <button type="button" className="btn btn-ghost btn-sm automation-back" onClick={() => navigate(viewAddress('automation'))}>
         ← 返回公开脚本
       </button>
       <header className="page-header automation-header">
         <div>
           <h1 id="public-script-title">{script.name}</h1>
-          <p className="page-description">{`${script.publisher ?? ""} 提供 · ${script.platform} · v${scriptDisplayVersion(script)}`}</p>
+          <p className="page-description">{`${script.publisher ?? ''} 提供 · ${script.platform} · v${scriptDisplayVersion(script)}`}</p>
         </div>
         <div className="automation-header-actions">
           <button type="button" className="btn" onClick={() => setHistoryOpen(true)}>
@@ -60,7 +60,7 @@ export function PublicScriptView({ script }: { script: AutomationScript }) {
               <h2>使用说明</h2>
             </header>
             <div className="automation-card-body">
-              <p className="public-script-description">{script.description || "发布者暂未填写说明。"}</p>
+              <p className="public-script-description">{script.description || '发布者暂未填写说明。'}</p>
               <dl className="run-facts">
                 <div>
                   <dt>适用平台</dt>
@@ -77,11 +77,11 @@ export function PublicScriptView({ script }: { script: AutomationScript }) {
               </dl>
               {script.originScriptId ? (
                 <p className="public-script-origin">
-                  {`基于公开脚本 v${script.originVersion ?? "?"} 修改发布。`}
+                  {`基于公开脚本 v${script.originVersion ?? '?'} 修改发布。`}
                   <button
                     type="button"
                     className="btn btn-sm btn-ghost"
-                    onClick={() => navigate(viewAddress("automation", { scriptId: script.originScriptId ?? "" }))}
+                    onClick={() => navigate(viewAddress('automation', { scriptId: script.originScriptId ?? '' }))}
                   >
                     查看来源
                   </button>
@@ -111,12 +111,7 @@ export function PublicScriptView({ script }: { script: AutomationScript }) {
           </section>
           <section className="card automation-card">
             <div className="automation-card-body">
-              <button
-                type="button"
-                className="btn btn-ghost"
-                aria-expanded={stepsOpen}
-                onClick={() => setStepsOpen((open) => !open)}
-              >
+              <button type="button" className="btn btn-ghost" aria-expanded={stepsOpen} onClick={() => setStepsOpen((open) => !open)}>
                 查看流程步骤
                 <span className="automation-muted">{`${nodes.length} 个节点`}</span>
               </button>
@@ -129,7 +124,7 @@ export function PublicScriptView({ script }: { script: AutomationScript }) {
                         <strong>{`${node.id} · ${node.type}`}</strong>
                         <pre>{JSON.stringify(node.config ?? {}, null, 2)}</pre>
                         <span className="automation-muted">
-                          {exits.length ? exits.map(([exit, target]) => `${exit} → ${target}`).join("；") : "结束"}
+                          {exits.length ? exits.map(([exit, target]) => `${exit} → ${target}`).join('；') : '结束'}
                         </span>
                       </li>
                     );
@@ -149,15 +144,19 @@ export function PublicScriptView({ script }: { script: AutomationScript }) {
 
 function UseScriptCard({ script }: { script: AutomationScript }) {
   const navigate = useNavigate();
-  const [searchText, setSearchText] = useState("");
+  const [searchText, setSearchText] = useState('');
   const search = useDebouncedValue(searchText, SEARCH_DELAY_MS);
   const accounts = useScriptAccounts(script.platform, search, false);
   const [accountId, setAccountId] = useState<string | null>(null);
-  const options = (accounts.data ?? []).map((account) => ({ value: account.id, label: account.displayName, description: account.platform }));
+  const options = (accounts.data ?? []).map((account) => ({
+    value: account.id,
+    label: account.displayName,
+    description: account.platform,
+  }));
 
   const add = () => {
     if (!accountId) return;
-    const address = viewAddress("accountAutomation", { accountId });
+    const address = viewAddress('accountAutomation', { accountId });
     navigate(`${address}&script=${encodeURIComponent(script.id)}`);
   };
 
@@ -178,16 +177,10 @@ function UseScriptCard({ script }: { script: AutomationScript }) {
             onChange={(event) => setSearchText(event.target.value)}
           />
         </label>
-        <Select
-          label="目标账号"
-          placeholder="选择适用账号"
-          value={accountId}
-          options={options}
-          onChange={(value) => setAccountId(value)}
-        />
+        <Select label="目标账号" placeholder="选择适用账号" value={accountId} options={options} onChange={(value) => setAccountId(value)} />
         {accounts.isError ? (
           <p className="alert alert-error" role="alert">
-            {automationErrorText(accounts.error, "读取账号失败，请重试")}
+            {automationErrorText(accounts.error, '读取账号失败，请重试')}
           </p>
         ) : accounts.data && options.length === 0 ? (
           <p className="automation-muted">暂无匹配的可操作账号。</p>

@@ -1,36 +1,28 @@
 // The script editor page: name, platform, task parameters and the graph;
 // creates, copies or publishes a new version, and guards unsaved changes.
-import { useEffect, useRef, useState } from "react";
-import { useNavigate } from "react-router";
+import { useEffect, useRef, useState } from 'react';
+import { useNavigate } from 'react-router';
 
-import { viewAddress } from "../../frame/routes/addresses";
-import { useUnsavedChanges } from "../../frame/lifecycle/UnsavedChangesGuard";
-import { PlatformPicker } from "../../platforms";
-import { DangerDialog } from "../../ui/DangerDialog";
-import { automationApi } from "../api/automationApi";
-import type { AutomationScript } from "../api/records";
-import { collectionTemplateGraph, COLLECTION_TEMPLATE_BUTTON, COLLECTION_TEMPLATE_NAME } from "../graph/builtinGraphs";
-import { LazyGraphEditor } from "../editor/LazyGraphEditor";
-import { INVALID_JSON_OBJECT } from "../editor/SchemaField";
-import { ScriptRunHistoryDialog } from "../history/ScriptRunHistoryDialog";
-import { PublicationControl } from "../publishing/PublicationControl";
-import { RunScriptDialog } from "../run/RunScriptDialog";
-import { automationErrorText } from "../runs/errorText";
-import type { CopySource } from "./copySource";
-import { ParameterDefinitionsDialog } from "./ParameterDefinitionsDialog";
-import { automationQueryKeys, rememberSavedScript, useNodeCatalogue, useScriptCache } from "./scriptQueries";
-import {
-  formOfScript,
-  formText,
-  newScriptForm,
-  offersTemplate,
-  saveScriptForm,
-  TEMPLATE_PLATFORM,
-  type ScriptForm,
-} from "./scriptForm";
-import { scriptDisplayVersion } from "../graph/scriptDisplayVersion";
+import { viewAddress } from '../../frame/routes/addresses';
+import { useUnsavedChanges } from '../../frame/lifecycle/UnsavedChangesGuard';
+import { PlatformPicker } from '../../platforms';
+import { DangerDialog } from '../../ui/DangerDialog';
+import { automationApi } from '../api/automationApi';
+import type { AutomationScript } from '../api/records';
+import { collectionTemplateGraph, COLLECTION_TEMPLATE_BUTTON, COLLECTION_TEMPLATE_NAME } from '../graph/builtinGraphs';
+import { LazyGraphEditor } from '../editor/LazyGraphEditor';
+import { INVALID_JSON_OBJECT } from '../editor/SchemaField';
+import { ScriptRunHistoryDialog } from '../history/ScriptRunHistoryDialog';
+import { PublicationControl } from '../publishing/PublicationControl';
+import { RunScriptDialog } from '../run/RunScriptDialog';
+import { automationErrorText } from '../runs/errorText';
+import type { CopySource } from './copySource';
+import { ParameterDefinitionsDialog } from './ParameterDefinitionsDialog';
+import { automationQueryKeys, rememberSavedScript, useNodeCatalogue, useScriptCache } from './scriptQueries';
+import { formOfScript, formText, newScriptForm, offersTemplate, saveScriptForm, TEMPLATE_PLATFORM, type ScriptForm } from './scriptForm';
+import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
 
-export const SAVED_STATUS_STATE = "savedStatus";
+export const SAVED_STATUS_STATE = 'savedStatus';
 
 export interface ScriptEditorPageProps {
   /** The saved script; absent for a new one. */
@@ -67,10 +59,10 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
     if (!dirty) return undefined;
     const ask = (event: BeforeUnloadEvent) => {
       event.preventDefault();
-      event.returnValue = "";
+      event.returnValue = '';
     };
-    window.addEventListener("beforeunload", ask);
-    return () => window.removeEventListener("beforeunload", ask);
+    window.addEventListener('beforeunload', ask);
+    return () => window.removeEventListener('beforeunload', ask);
   }, [dirty]);
   // The leave guard learns of the clean state in this commit's effects; leave after them.
   useEffect(() => {
@@ -80,7 +72,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
   }, [goTo, dirty, navigate]);
 
   const definitions = catalogue.data ?? [];
-  const hasJavascript = definitions.some((definition) => definition.type === "browser.javascript");
+  const hasJavascript = definitions.some((definition) => definition.type === 'browser.javascript');
   const inputs = form.graph.inputs ?? [];
   const change = (fields: Partial<ScriptForm>) => {
     setStatus(null);
@@ -109,10 +101,10 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
       setStatus(text);
       unsaved.setDirty(false);
       if (isNew) {
-        setGoTo({ address: viewAddress("automation", { scriptId: stored.id }), replace: true, state: { [SAVED_STATUS_STATE]: text } });
+        setGoTo({ address: viewAddress('automation', { scriptId: stored.id }), replace: true, state: { [SAVED_STATUS_STATE]: text } });
       }
     } catch (failure) {
-      setError(automationErrorText(failure, "保存脚本失败，请重试"));
+      setError(automationErrorText(failure, '保存脚本失败，请重试'));
     } finally {
       setSaving(false);
     }
@@ -120,12 +112,12 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
 
   const backToList = () => {
     if (dirty) setLeaving(true);
-    else navigate(viewAddress("automation", { section: "scripts" }));
+    else navigate(viewAddress('automation', { section: 'scripts' }));
   };
 
   const subtitle = copyOf
     ? `基于 ${copyOf.name} · v${scriptDisplayVersion(copyOf)} 修改，保存后成为独立的组织脚本。`
-    : "连接节点、配置操作，保存后即可在账号中使用。";
+    : '连接节点、配置操作，保存后即可在账号中使用。';
 
   return (
     <section className="automation-page script-editor" aria-labelledby="script-editor-title" ref={pageRef}>
@@ -134,7 +126,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
       </button>
       <header className="page-header automation-header">
         <div>
-          <h1 id="script-editor-title">{isNew ? "创建脚本" : saved.name}</h1>
+          <h1 id="script-editor-title">{isNew ? '创建脚本' : saved.name}</h1>
           <p className="page-description">{subtitle}</p>
         </div>
         <div className="automation-header-actions">
@@ -147,7 +139,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
                 type="button"
                 className="btn"
                 disabled={dirty}
-                title={dirty ? "请先发布修改后再运行" : "选择浏览器账号运行当前版本"}
+                title={dirty ? '请先发布修改后再运行' : '选择浏览器账号运行当前版本'}
                 onClick={() => setRunOpen(true)}
               >
                 运行脚本
@@ -158,10 +150,10 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
           <button
             type="button"
             className="btn btn-primary"
-            disabled={saving || form.name.trim() === "" || form.platform.trim() === ""}
+            disabled={saving || form.name.trim() === '' || form.platform.trim() === ''}
             onClick={() => void save()}
           >
-            {saving ? "保存中…" : isNew ? "创建脚本" : "发布新版本"}
+            {saving ? '保存中…' : isNew ? '创建脚本' : '发布新版本'}
           </button>
         </div>
       </header>
@@ -212,7 +204,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
       </div>
       {catalogue.isError ? (
         <p className="alert alert-error" role="alert">
-          {automationErrorText(catalogue.error, "读取节点库失败，请重试")}
+          {automationErrorText(catalogue.error, '读取节点库失败，请重试')}
         </p>
       ) : null}
       <div className="script-editor-canvas">
@@ -230,13 +222,13 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
       <DangerDialog
         open={leaving}
         title="放弃未保存的脚本修改？"
-        description={isNew ? "这个新脚本尚未保存，返回后本次编辑不会保留。" : "已发布的脚本不会改变，本次尚未保存的修改将被放弃。"}
+        description={isNew ? '这个新脚本尚未保存，返回后本次编辑不会保留。' : '已发布的脚本不会改变，本次尚未保存的修改将被放弃。'}
         confirmLabel="放弃修改"
         onConfirm={() => {
           setLeaving(false);
           setBaseline(formText(form));
           unsaved.setDirty(false);
-          setGoTo({ address: viewAddress("automation", { section: "scripts" }), replace: false });
+          setGoTo({ address: viewAddress('automation', { section: 'scripts' }), replace: false });
         }}
         onCancel={() => setLeaving(false)}
       />

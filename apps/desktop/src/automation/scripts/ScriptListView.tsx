@@ -1,41 +1,41 @@
 // One scope's script list: search, platform filter, the table and its
 // actions (run, open, delete).
-import { useState } from "react";
-import { useNavigate } from "react-router";
+import { useState } from 'react';
+import { useNavigate } from 'react-router';
 
-import { viewAddress } from "../../frame/routes/addresses";
-import { PlatformFilter } from "../../platforms";
-import { SearchIcon } from "../../ui/icons";
-import type { AutomationScript } from "../api/records";
-import { scriptDisplayVersion } from "../graph/scriptDisplayVersion";
-import { RunScriptDialog } from "../run/RunScriptDialog";
-import { automationErrorText } from "../runs/errorText";
-import { shortDateTime } from "../runs/formats";
-import { DeleteScriptDialog } from "./DeleteScriptDialog";
-import { useAutomationScripts } from "./scriptQueries";
-import { canDeleteScript, isOrganisationScript, isPublicScript, scriptMatches, scriptSubtitles } from "./scriptRules";
+import { viewAddress } from '../../frame/routes/addresses';
+import { PlatformFilter } from '../../platforms';
+import { SearchIcon } from '../../ui/icons';
+import type { AutomationScript } from '../api/records';
+import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
+import { RunScriptDialog } from '../run/RunScriptDialog';
+import { automationErrorText } from '../runs/errorText';
+import { shortDateTime } from '../runs/formats';
+import { DeleteScriptDialog } from './DeleteScriptDialog';
+import { useAutomationScripts } from './scriptQueries';
+import { canDeleteScript, isOrganisationScript, isPublicScript, scriptMatches, scriptSubtitles } from './scriptRules';
 
-export type ScriptScope = "organization" | "public";
+export type ScriptScope = 'organization' | 'public';
 
 const HEADINGS: Record<ScriptScope, { title: string; description: string }> = {
-  organization: { title: "组织脚本", description: "团队共享的运营流程，可在账号中配置参数并安排执行。" },
-  public: { title: "公开脚本", description: "经过审核的社区流程，直接使用或修改后另存。" },
+  organization: { title: '组织脚本', description: '团队共享的运营流程，可在账号中配置参数并安排执行。' },
+  public: { title: '公开脚本', description: '经过审核的社区流程，直接使用或修改后另存。' },
 };
 
 export function ScriptListView({ scope }: { scope: ScriptScope }) {
   const navigate = useNavigate();
   const scripts = useAutomationScripts();
-  const [search, setSearch] = useState("");
-  const [platform, setPlatform] = useState("");
+  const [search, setSearch] = useState('');
+  const [platform, setPlatform] = useState('');
   const [running, setRunning] = useState<AutomationScript | null>(null);
   const [deleting, setDeleting] = useState<AutomationScript | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
 
-  const inScope = (scripts.data ?? []).filter(scope === "public" ? isPublicScript : isOrganisationScript);
+  const inScope = (scripts.data ?? []).filter(scope === 'public' ? isPublicScript : isOrganisationScript);
   const shown = inScope.filter((script) => scriptMatches(script, search, platform));
-  const filtered = search.trim() !== "" || platform !== "";
+  const filtered = search.trim() !== '' || platform !== '';
   const heading = HEADINGS[scope];
-  const open = (script: AutomationScript) => navigate(viewAddress("automation", { scriptId: script.id }));
+  const open = (script: AutomationScript) => navigate(viewAddress('automation', { scriptId: script.id }));
 
   return (
     <section className="automation-section" aria-labelledby="script-list-title">
@@ -76,14 +76,14 @@ export function ScriptListView({ scope }: { scope: ScriptScope }) {
         <div className="automation-state">
           <strong>脚本未能加载</strong>
           <p className="alert alert-error" role="alert">
-            {automationErrorText(scripts.error, "读取脚本失败，请重试")}
+            {automationErrorText(scripts.error, '读取脚本失败，请重试')}
           </p>
           <button type="button" className="btn" onClick={() => void scripts.refetch()}>
             重新加载
           </button>
         </div>
       ) : shown.length === 0 ? (
-        <EmptyList scope={scope} filtered={filtered} onClear={() => (setSearch(""), setPlatform(""))} />
+        <EmptyList scope={scope} filtered={filtered} onClear={() => (setSearch(''), setPlatform(''))} />
       ) : (
         <div className="data-table-wrap">
           <table className="data-table automation-table">
@@ -116,7 +116,7 @@ export function ScriptListView({ scope }: { scope: ScriptScope }) {
                         运行
                       </button>
                       <button type="button" className="btn btn-sm" onClick={() => open(script)}>
-                        {isPublicScript(script) ? "查看与使用" : "编辑脚本"}
+                        {isPublicScript(script) ? '查看与使用' : '编辑脚本'}
                       </button>
                       {canDeleteScript(script) ? (
                         <button
@@ -166,7 +166,7 @@ function EmptyList({ scope, filtered, onClear }: { scope: ScriptScope; filtered:
       </div>
     );
   }
-  if (scope === "public") {
+  if (scope === 'public') {
     return (
       <div className="automation-state">
         <strong>还没有公开脚本</strong>
@@ -178,7 +178,7 @@ function EmptyList({ scope, filtered, onClear }: { scope: ScriptScope; filtered:
     <div className="automation-state">
       <strong>还没有组织脚本</strong>
       <p>创建节点流程，或从浏览器录制生成第一个脚本。</p>
-      <button type="button" className="btn btn-primary" onClick={() => navigate(viewAddress("automation", { scriptId: "new" }))}>
+      <button type="button" className="btn btn-primary" onClick={() => navigate(viewAddress('automation', { scriptId: 'new' }))}>
         创建脚本
       </button>
     </div>

@@ -1,17 +1,17 @@
 // The two editor addresses: a new script (maybe a copy handed over by
 // "修改并另存") and a saved one (the public view for a public script).
-import { useQuery } from "@tanstack/react-query";
-import { useLocation, useNavigate, useParams } from "react-router";
+import { useQuery } from '@tanstack/react-query';
+import { useLocation, useNavigate, useParams } from 'react-router';
 
-import { viewAddress } from "../../frame/routes/addresses";
-import { automationApi } from "../api/automationApi";
-import { automationErrorText } from "../runs/errorText";
-import { copySourceOf } from "./copySource";
-import { PublicScriptView } from "./PublicScriptView";
-import { SAVED_STATUS_STATE, ScriptEditorPage } from "./ScriptEditorPage";
-import { automationQueryKeys } from "./scriptQueries";
-import { isPublicScript } from "./scriptRules";
-import "../pages/automation.css";
+import { viewAddress } from '../../frame/routes/addresses';
+import { automationApi } from '../api/automationApi';
+import { automationErrorText } from '../runs/errorText';
+import { copySourceOf } from './copySource';
+import { PublicScriptView } from './PublicScriptView';
+import { SAVED_STATUS_STATE, ScriptEditorPage } from './ScriptEditorPage';
+import { automationQueryKeys } from './scriptQueries';
+import { isPublicScript } from './scriptRules';
+import '../pages/automation.css';
 
 export function NewScriptRoute() {
   const location = useLocation();
@@ -19,7 +19,7 @@ export function NewScriptRoute() {
 }
 
 export function SavedScriptRoute() {
-  const { scriptId = "" } = useParams();
+  const { scriptId = '' } = useParams();
   const location = useLocation();
   const navigate = useNavigate();
   const script = useQuery({
@@ -29,7 +29,7 @@ export function SavedScriptRoute() {
     retry: false,
   });
   const back = (
-    <button type="button" className="btn" onClick={() => navigate(viewAddress("automation", { section: "scripts" }))}>
+    <button type="button" className="btn" onClick={() => navigate(viewAddress('automation', { section: 'scripts' }))}>
       返回脚本列表
     </button>
   );
@@ -45,7 +45,7 @@ export function SavedScriptRoute() {
     return (
       <div className="automation-state">
         <p className="alert alert-error" role="alert">
-          {automationErrorText(script.error, "读取脚本失败，请重试")}
+          {automationErrorText(script.error, '读取脚本失败，请重试')}
         </p>
         <div className="automation-row-actions">
           <button type="button" className="btn" onClick={() => void script.refetch()}>
@@ -68,11 +68,5 @@ export function SavedScriptRoute() {
   }
   if (isPublicScript(script.data)) return <PublicScriptView key={script.data.id} script={script.data} />;
   const status = (location.state as Record<string, unknown> | null)?.[SAVED_STATUS_STATE];
-  return (
-    <ScriptEditorPage
-      key={script.data.id}
-      script={script.data}
-      initialStatus={typeof status === "string" ? status : null}
-    />
-  );
+  return <ScriptEditorPage key={script.data.id} script={script.data} initialStatus={typeof status === 'string' ? status : null} />;
 }

@@ -1,8 +1,8 @@
 // The editor page's form and how it is saved.
-import type { AutomationApi } from "../api/automationApi";
-import type { AutomationScript } from "../api/records";
-import { COLLECTION_TEMPLATE_PLATFORM, newScriptGraph } from "../graph/builtinGraphs";
-import type { AutomationGraph } from "../graph/graphTypes";
+import type { AutomationApi } from '../api/automationApi';
+import type { AutomationScript } from '../api/records';
+import { COLLECTION_TEMPLATE_PLATFORM, newScriptGraph } from '../graph/builtinGraphs';
+import type { AutomationGraph } from '../graph/graphTypes';
 
 export interface ScriptForm {
   name: string;
@@ -22,19 +22,19 @@ export function newScriptForm(source: AutomationScript | null): ScriptForm {
   if (source?.graph) {
     return { name: `${source.name}（副本）`, platform: source.platform, graph: structuredClone(source.graph) };
   }
-  return { name: "", platform: "", graph: newScriptGraph() };
+  return { name: '', platform: '', graph: newScriptGraph() };
 }
 
 /** The template button shows on a new, unnamed script still holding the new-script graph. */
 export function offersTemplate(form: ScriptForm, isNew: boolean, hasJavascript: boolean): boolean {
-  return isNew && hasJavascript && form.name.trim() === "" && JSON.stringify(form.graph) === JSON.stringify(newScriptGraph());
+  return isNew && hasJavascript && form.name.trim() === '' && JSON.stringify(form.graph) === JSON.stringify(newScriptGraph());
 }
 
 export const TEMPLATE_PLATFORM = COLLECTION_TEMPLATE_PLATFORM;
 
 /** Saves the form: a copy of its source, a new script, or a new version of a saved one. */
 export function saveScriptForm(
-  api: Pick<AutomationApi, "copyAutomationScript" | "createAutomationScript" | "publishAutomationScript">,
+  api: Pick<AutomationApi, 'copyAutomationScript' | 'createAutomationScript' | 'publishAutomationScript'>,
   form: ScriptForm,
   saved: AutomationScript | null,
   copyOf: AutomationScript | null,

@@ -1,15 +1,15 @@
 // The automation pages' scripts and node catalogue on the shared query cache.
-import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
-import { useEffect } from "react";
+import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { useEffect } from 'react';
 
-import { PAGE_EVENTS, raisePageEvent } from "../../foundation/storage";
-import { automationApi } from "../api/automationApi";
-import type { AutomationScript } from "../api/records";
+import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
+import { automationApi } from '../api/automationApi';
+import type { AutomationScript } from '../api/records';
 
 export const automationQueryKeys = {
-  scripts: ["automation", "scripts"] as const,
-  catalogue: ["automation", "node-types"] as const,
-  script: (id: string, version = 0) => ["automation", "script", id, version] as const,
+  scripts: ['automation', 'scripts'] as const,
+  catalogue: ['automation', 'node-types'] as const,
+  script: (id: string, version = 0) => ['automation', 'script', id, version] as const,
 };
 
 /** Every script the organisation sees, read again on "ostrelin:automation-scripts-changed". */

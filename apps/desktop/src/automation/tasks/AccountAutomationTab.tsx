@@ -1,30 +1,30 @@
 // The account detail's automation tab: the account's tasks, the chosen one
 // with its controls and run history, and the dialogs to add, edit and resume.
-import { useQueryClient } from "@tanstack/react-query";
-import { useCallback, useState } from "react";
-import { useSearchParams } from "react-router";
+import { useQueryClient } from '@tanstack/react-query';
+import { useCallback, useState } from 'react';
+import { useSearchParams } from 'react-router';
 
-import { isDesktop } from "../../foundation/desktop";
-import type { AutomationTask } from "../api/records";
-import { automationErrorText } from "../runs/errorText";
-import { RunDetailsDialog } from "../runs/RunDetailsDialog";
-import { AddTaskDialog } from "./AddTaskDialog";
-import { EditTaskDialog } from "./EditTaskDialog";
-import { ResumeDialog } from "./ResumeDialog";
-import { SelectedTask, type TaskAction } from "./SelectedTask";
-import { TaskHistory } from "./TaskHistory";
-import { TaskList } from "./TaskList";
-import { taskQueryKeys, useAccountTasksQuery, useTaskListUpdate } from "./taskQueries";
-import type { TaskAccount } from "./taskRules";
-import { usePausedHandover } from "./usePausedHandover";
-import { useTaskActions, type PausedTaskRun } from "./useTaskActions";
-import "./tasks.css";
+import { isDesktop } from '../../foundation/desktop';
+import type { AutomationTask } from '../api/records';
+import { automationErrorText } from '../runs/errorText';
+import { RunDetailsDialog } from '../runs/RunDetailsDialog';
+import { AddTaskDialog } from './AddTaskDialog';
+import { EditTaskDialog } from './EditTaskDialog';
+import { ResumeDialog } from './ResumeDialog';
+import { SelectedTask, type TaskAction } from './SelectedTask';
+import { TaskHistory } from './TaskHistory';
+import { TaskList } from './TaskList';
+import { taskQueryKeys, useAccountTasksQuery, useTaskListUpdate } from './taskQueries';
+import type { TaskAccount } from './taskRules';
+import { usePausedHandover } from './usePausedHandover';
+import { useTaskActions, type PausedTaskRun } from './useTaskActions';
+import './tasks.css';
 
 export function AccountAutomationTab({ account }: { account: TaskAccount }) {
   const client = useQueryClient();
   const [params, setParams] = useSearchParams();
   const query = useAccountTasksQuery(account.id);
-  const tasks = query.data?.filter((task) => task.state !== "archived");
+  const tasks = query.data?.filter((task) => task.state !== 'archived');
   const updateList = useTaskListUpdate(account.id);
   const actions = useTaskActions(account.id);
   const [chosenId, setChosenId] = useState<string | null>(null);
@@ -34,7 +34,7 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
   const [detailsRunId, setDetailsRunId] = useState<string | null>(null);
 
   const selected = tasks?.find((task) => task.id === chosenId) ?? tasks?.[0] ?? null;
-  const scriptParam = params.get("script");
+  const scriptParam = params.get('script');
   const { setPaused } = actions;
 
   usePausedHandover(
@@ -50,19 +50,19 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
 
   const closeAdd = () => {
     setAdding(false);
-    if (params.has("script")) {
+    if (params.has('script')) {
       const next = new URLSearchParams(params);
-      next.delete("script");
+      next.delete('script');
       setParams(next, { replace: true });
     }
   };
 
   const onAction = (action: TaskAction) => {
     if (!selected) return;
-    if (action === "run") void actions.run(selected);
-    else if (action === "resume") setResuming(true);
-    else if (action === "edit") setEditing(selected);
-    else if (action === "toggle") void actions.toggle(selected);
+    if (action === 'run') void actions.run(selected);
+    else if (action === 'resume') setResuming(true);
+    else if (action === 'edit') setEditing(selected);
+    else if (action === 'toggle') void actions.toggle(selected);
     else void actions.remove(selected);
   };
 
@@ -86,7 +86,7 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
         <TaskList
           tasks={tasks}
           loading={query.isPending}
-          error={query.isError ? automationErrorText(query.error, "自动化配置读取失败") : null}
+          error={query.isError ? automationErrorText(query.error, '自动化配置读取失败') : null}
           onRetry={() => void client.invalidateQueries({ queryKey: taskQueryKeys.accountTasks(account.id) })}
           selectedId={selected?.id ?? null}
           onSelect={setChosenId}
@@ -134,7 +134,7 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
       <EditTaskDialog task={editing} onClose={() => setEditing(null)} onSaved={updateList} />
       <ResumeDialog
         open={resuming}
-        busy={actions.busy === "resume"}
+        busy={actions.busy === 'resume'}
         error={actions.resumeError}
         onCancel={() => {
           setResuming(false);

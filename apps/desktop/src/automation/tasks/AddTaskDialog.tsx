@@ -1,18 +1,18 @@
 // "添加自动化": binds a script suited to the account to it, with its version
 // policy, parameters, an optional scheduled time and where it runs.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { Select } from "../../ui/Select";
-import { automationApi } from "../api/automationApi";
-import type { AutomationTask } from "../api/records";
-import { scriptDisplayVersion } from "../graph/scriptDisplayVersion";
-import { automationErrorText } from "../runs/errorText";
-import { useAutomationScripts } from "../scripts/scriptQueries";
-import { TaskDialog } from "./TaskDialog";
-import { ScheduleField, TargetField } from "./TaskFormFields";
-import { applicableScripts, isoFromField, type TaskAccount } from "./taskRules";
-import { TaskSetupFields } from "./TaskSetupFields";
-import { useTaskSetup } from "./useTaskSetup";
+import { Select } from '../../ui/Select';
+import { automationApi } from '../api/automationApi';
+import type { AutomationTask } from '../api/records';
+import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
+import { automationErrorText } from '../runs/errorText';
+import { useAutomationScripts } from '../scripts/scriptQueries';
+import { TaskDialog } from './TaskDialog';
+import { ScheduleField, TargetField } from './TaskFormFields';
+import { applicableScripts, isoFromField, type TaskAccount } from './taskRules';
+import { TaskSetupFields } from './TaskSetupFields';
+import { useTaskSetup } from './useTaskSetup';
 
 export interface AddTaskDialogProps {
   open: boolean;
@@ -32,10 +32,10 @@ function OpenAddTaskDialog({ account, initialScriptId, onClose, onAdded }: AddTa
   const scripts = useAutomationScripts();
   const [scriptId, setScriptId] = useState<string | null>(initialScriptId);
   const setup = useTaskSetup(scriptId, {
-    choice: { policy: "latest", version: 0 },
+    choice: { policy: 'latest', version: 0 },
     inputs: {},
-    schedule: "",
-    target: "local",
+    schedule: '',
+    target: 'local',
   });
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -60,7 +60,7 @@ function OpenAddTaskDialog({ account, initialScriptId, onClose, onAdded }: AddTa
       onAdded(task);
       onClose();
     } catch (failure) {
-      setError(automationErrorText(failure, "添加自动化失败，请重试"));
+      setError(automationErrorText(failure, '添加自动化失败，请重试'));
     } finally {
       setBusy(false);
     }
@@ -79,7 +79,7 @@ function OpenAddTaskDialog({ account, initialScriptId, onClose, onAdded }: AddTa
     >
       {scripts.isError ? (
         <p className="alert alert-error" role="alert">
-          {automationErrorText(scripts.error, "脚本列表读取失败")}
+          {automationErrorText(scripts.error, '脚本列表读取失败')}
         </p>
       ) : scripts.data && offered.length === 0 ? (
         <p className="task-field-hint">{`暂无适用脚本。先到自动化管理创建 ${account.platform} 平台的流程。`}</p>
@@ -87,14 +87,14 @@ function OpenAddTaskDialog({ account, initialScriptId, onClose, onAdded }: AddTa
         <Select
           label="选择脚本"
           value={scriptId}
-          placeholder={scripts.isPending ? "正在读取脚本…" : "选择可用自动化"}
+          placeholder={scripts.isPending ? '正在读取脚本…' : '选择可用自动化'}
           searchable
           searchPlaceholder="搜索自动化"
           disabled={busy || !scripts.data}
           options={offered.map((script) => ({
             value: script.id,
             label: script.name,
-            description: `${script.scope === "public" ? "公开脚本" : "组织脚本"} · v${scriptDisplayVersion(script)}`,
+            description: `${script.scope === 'public' ? '公开脚本' : '组织脚本'} · v${scriptDisplayVersion(script)}`,
           }))}
           onChange={(next) => {
             setScriptId(next);

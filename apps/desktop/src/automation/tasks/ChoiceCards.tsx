@@ -1,6 +1,6 @@
 // A group of radio choices shown as cards: a legend, and per choice its label
 // with an optional description.
-import { useId, type ReactNode } from "react";
+import { useId, type ReactNode } from 'react';
 
 export interface Choice<V extends string> {
   value: V;
@@ -25,10 +25,7 @@ export function ChoiceCards<V extends string>({ legend, value, choices, onChange
     <fieldset className="task-choices" disabled={disabled}>
       <legend className="field-label">{legend}</legend>
       {choices.map((choice) => (
-        <label
-          key={choice.value}
-          className={`task-choice${value === choice.value ? " is-chosen" : ""}${choice.disabled ? " is-off" : ""}`}
-        >
+        <label key={choice.value} className={`task-choice${value === choice.value ? ' is-chosen' : ''}${choice.disabled ? ' is-off' : ''}`}>
           <input
             type="radio"
             name={name}

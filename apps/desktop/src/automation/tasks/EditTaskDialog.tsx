@@ -1,16 +1,16 @@
 // "编辑自动化": a task's version policy, parameters, scheduled time, target
 // and state.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { automationApi } from "../api/automationApi";
-import type { AutomationTask } from "../api/records";
-import { automationErrorText } from "../runs/errorText";
-import { ChoiceCards } from "./ChoiceCards";
-import { TaskDialog } from "./TaskDialog";
-import { ScheduleField, TargetField } from "./TaskFormFields";
-import { editedScheduledAt, localFieldValue } from "./taskRules";
-import { TaskSetupFields } from "./TaskSetupFields";
-import { useTaskSetup } from "./useTaskSetup";
+import { automationApi } from '../api/automationApi';
+import type { AutomationTask } from '../api/records';
+import { automationErrorText } from '../runs/errorText';
+import { ChoiceCards } from './ChoiceCards';
+import { TaskDialog } from './TaskDialog';
+import { ScheduleField, TargetField } from './TaskFormFields';
+import { editedScheduledAt, localFieldValue } from './taskRules';
+import { TaskSetupFields } from './TaskSetupFields';
+import { useTaskSetup } from './useTaskSetup';
 
 export interface EditTaskDialogProps {
   task: AutomationTask | null;
@@ -22,11 +22,11 @@ export function EditTaskDialog({ task, onClose, onSaved }: EditTaskDialogProps) 
   return task ? <OpenEditTaskDialog key={task.id} task={task} onClose={onClose} onSaved={onSaved} /> : null;
 }
 
-type EditableState = "enabled" | "paused";
+type EditableState = 'enabled' | 'paused';
 
 const STATES = [
-  { value: "enabled" as const, label: "已启用" },
-  { value: "paused" as const, label: "已暂停" },
+  { value: 'enabled' as const, label: '已启用' },
+  { value: 'paused' as const, label: '已暂停' },
 ];
 
 function OpenEditTaskDialog({ task, onClose, onSaved }: EditTaskDialogProps & { task: AutomationTask }) {
@@ -36,7 +36,7 @@ function OpenEditTaskDialog({ task, onClose, onSaved }: EditTaskDialogProps & { 
     schedule: localFieldValue(task.scheduledAt),
     target: task.executionTarget,
   });
-  const [state, setState] = useState<EditableState>(task.state === "paused" ? "paused" : "enabled");
+  const [state, setState] = useState<EditableState>(task.state === 'paused' ? 'paused' : 'enabled');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const { policy, version } = setup.choice;
@@ -56,7 +56,7 @@ function OpenEditTaskDialog({ task, onClose, onSaved }: EditTaskDialogProps & { 
       onSaved(saved);
       onClose();
     } catch (failure) {
-      setError(automationErrorText(failure, "保存自动化失败，请重试"));
+      setError(automationErrorText(failure, '保存自动化失败，请重试'));
     } finally {
       setBusy(false);
     }
@@ -68,7 +68,7 @@ function OpenEditTaskDialog({ task, onClose, onSaved }: EditTaskDialogProps & { 
       description={task.scriptName}
       busy={busy}
       confirmLabel="保存"
-      canConfirm={!setup.uploading && Boolean(setup.graph.data?.graph) && !(policy === "fixed" && !version)}
+      canConfirm={!setup.uploading && Boolean(setup.graph.data?.graph) && !(policy === 'fixed' && !version)}
       error={error}
       onConfirm={() => void save()}
       onClose={onClose}

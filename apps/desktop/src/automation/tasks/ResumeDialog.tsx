@@ -1,6 +1,6 @@
 // "继续执行": the person confirms the account's browser is as it should be,
 // then the paused run goes on.
-import { Dialog } from "../../ui/Dialog";
+import { Dialog } from '../../ui/Dialog';
 
 export interface ResumeDialogProps {
   open: boolean;
@@ -24,7 +24,7 @@ export function ResumeDialog({ open, busy, error, onCancel, onConfirm }: ResumeD
             取消
           </button>
           <button type="button" className="btn btn-primary" onClick={onConfirm} disabled={busy} data-autofocus>
-            {busy ? "继续执行中…" : "已核对，继续执行"}
+            {busy ? '继续执行中…' : '已核对，继续执行'}
           </button>
         </>
       }

@@ -1,8 +1,8 @@
 // The chosen task: what it runs and when, and its controls.
-import type { AutomationTask } from "../api/records";
-import { taskPolicyText, taskScheduleText, taskStateText } from "./taskRules";
+import type { AutomationTask } from '../api/records';
+import { taskPolicyText, taskScheduleText, taskStateText } from './taskRules';
 
-export type TaskAction = "run" | "resume" | "edit" | "toggle" | "remove";
+export type TaskAction = 'run' | 'resume' | 'edit' | 'toggle' | 'remove';
 
 export interface SelectedTaskProps {
   task: AutomationTask;
@@ -16,40 +16,35 @@ export interface SelectedTaskProps {
 }
 
 export function SelectedTask({ task, paused, busy, desktop, onAction }: SelectedTaskProps) {
-  const runnable = task.state === "enabled" && (task.executionTarget === "cloud" || desktop);
+  const runnable = task.state === 'enabled' && (task.executionTarget === 'cloud' || desktop);
   return (
     <header className="task-selected">
       <div>
         <h3 className="task-selected-name">{task.scriptName}</h3>
         <p className="task-selected-facts">
           <span>{taskPolicyText(task)}</span>
-          <span>{task.executionTarget === "cloud" ? "云端执行" : "当前电脑执行"}</span>
+          <span>{task.executionTarget === 'cloud' ? '云端执行' : '当前电脑执行'}</span>
           <span>{taskScheduleText(task.scheduledAt)}</span>
-          <span className={task.state === "enabled" ? "task-badge is-on" : "task-badge"}>{taskStateText(task.state)}</span>
+          <span className={task.state === 'enabled' ? 'task-badge is-on' : 'task-badge'}>{taskStateText(task.state)}</span>
         </p>
       </div>
       <div className="task-controls">
         {paused ? (
-          <button type="button" className="btn btn-primary" disabled={busy !== null} onClick={() => onAction("resume")}>
+          <button type="button" className="btn btn-primary" disabled={busy !== null} onClick={() => onAction('resume')}>
             核对并继续
           </button>
         ) : (
-          <button
-            type="button"
-            className="btn btn-primary"
-            disabled={busy !== null || !runnable}
-            onClick={() => onAction("run")}
-          >
-            {busy === "run" ? "执行中…" : "立即运行"}
+          <button type="button" className="btn btn-primary" disabled={busy !== null || !runnable} onClick={() => onAction('run')}>
+            {busy === 'run' ? '执行中…' : '立即运行'}
           </button>
         )}
-        <button type="button" className="btn" disabled={busy !== null} onClick={() => onAction("edit")}>
+        <button type="button" className="btn" disabled={busy !== null} onClick={() => onAction('edit')}>
           编辑自动化
         </button>
-        <button type="button" className="btn" disabled={busy !== null} onClick={() => onAction("toggle")}>
-          {task.state === "enabled" ? "暂停" : "启用"}
+        <button type="button" className="btn" disabled={busy !== null} onClick={() => onAction('toggle')}>
+          {task.state === 'enabled' ? '暂停' : '启用'}
         </button>
-        <button type="button" className="btn btn-danger" disabled={busy !== null} onClick={() => onAction("remove")}>
+        <button type="button" className="btn btn-danger" disabled={busy !== null} onClick={() => onAction('remove')}>
           移除
         </button>
       </div>

@@ -1,8 +1,8 @@
 // The frame of the add and edit dialogs: "取消" and the confirm button, the
 // fields, then the failure of the last attempt.
-import type { ReactNode } from "react";
+import type { ReactNode } from 'react';
 
-import { Dialog } from "../../ui/Dialog";
+import { Dialog } from '../../ui/Dialog';
 
 export interface TaskDialogProps {
   title: string;

@@ -1,9 +1,9 @@
 // The fields the add and edit dialogs share: the scheduled time and where the
 // task runs.
-import { useId } from "react";
+import { useId } from 'react';
 
-import { ChoiceCards } from "./ChoiceCards";
-import { TAKEOVER_CLOUD_NOTE, type ExecutionTarget } from "./taskRules";
+import { ChoiceCards } from './ChoiceCards';
+import { TAKEOVER_CLOUD_NOTE, type ExecutionTarget } from './taskRules';
 
 export function ScheduleField({
   value,
@@ -53,14 +53,14 @@ export function TargetField({ value, onChange, thisComputerOnly, cloudDescriptio
         legend="执行位置"
         value={value}
         choices={[
-          { value: "local", label: "当前电脑", description: "需保持桌面客户端在线" },
-          { value: "cloud", label: "云端自动执行", description: cloudDescription, disabled: thisComputerOnly },
+          { value: 'local', label: '当前电脑', description: '需保持桌面客户端在线' },
+          { value: 'cloud', label: '云端自动执行', description: cloudDescription, disabled: thisComputerOnly },
         ]}
         onChange={onChange}
         disabled={disabled}
       />
       {thisComputerOnly ? <p className="task-field-hint">{TAKEOVER_CLOUD_NOTE}</p> : null}
-      {value === "cloud" && cloudNote ? <p className="alert alert-warning">{cloudNote}</p> : null}
+      {value === 'cloud' && cloudNote ? <p className="alert alert-warning">{cloudNote}</p> : null}
     </div>
   );
 }

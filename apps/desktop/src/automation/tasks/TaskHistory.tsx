@@ -1,9 +1,9 @@
 // "执行历史": the selected task's runs, newest first, each opening its details.
-import type { AutomationRun } from "../api/records";
-import { automationErrorText } from "../runs/errorText";
-import { fullDateTime } from "../runs/formats";
-import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from "../runs/labels";
-import { useTaskRunsQuery } from "./taskQueries";
+import type { AutomationRun } from '../api/records';
+import { automationErrorText } from '../runs/errorText';
+import { fullDateTime } from '../runs/formats';
+import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from '../runs/labels';
+import { useTaskRunsQuery } from './taskQueries';
 
 export interface TaskHistoryProps {
   taskId: string;
@@ -28,7 +28,7 @@ export function TaskHistory({ taskId, onOpenRun }: TaskHistoryProps) {
       ) : runs.isError ? (
         <div className="task-state">
           <p className="alert alert-error" role="alert">
-            {automationErrorText(runs.error, "执行历史读取失败")}
+            {automationErrorText(runs.error, '执行历史读取失败')}
           </p>
           <button type="button" className="btn btn-sm" onClick={() => void runs.refetch()}>
             重试

@@ -1,7 +1,7 @@
 // "已配置脚本": the account's tasks; choosing one shows it with its runs.
-import type { AutomationTask } from "../api/records";
-import { ClockIcon } from "../../ui/icons";
-import { taskStateText, taskVersionText } from "./taskRules";
+import type { AutomationTask } from '../api/records';
+import { ClockIcon } from '../../ui/icons';
+import { taskStateText, taskVersionText } from './taskRules';
 
 export interface TaskListProps {
   tasks: AutomationTask[] | undefined;
@@ -42,7 +42,7 @@ export function TaskList({ tasks, loading, error, onRetry, selectedId, onSelect 
             <li key={task.id}>
               <button
                 type="button"
-                className={task.id === selectedId ? "task-item is-selected" : "task-item"}
+                className={task.id === selectedId ? 'task-item is-selected' : 'task-item'}
                 aria-pressed={task.id === selectedId}
                 onClick={() => onSelect(task.id)}
               >
@@ -50,12 +50,10 @@ export function TaskList({ tasks, loading, error, onRetry, selectedId, onSelect 
                 <span className="task-item-facts">
                   <span>{taskVersionText(task)}</span>
                   <span className="task-item-target">
-                    {task.executionTarget === "cloud" ? "云端" : "当前电脑"}
+                    {task.executionTarget === 'cloud' ? '云端' : '当前电脑'}
                     {task.scheduledAt ? <ClockIcon /> : null}
                   </span>
-                  <span className={task.state === "enabled" ? "task-badge is-on" : "task-badge"}>
-                    {taskStateText(task.state)}
-                  </span>
+                  <span className={task.state === 'enabled' ? 'task-badge is-on' : 'task-badge'}>{taskStateText(task.state)}</span>
                 </span>
               </button>
             </li>

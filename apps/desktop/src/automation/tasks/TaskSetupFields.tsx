@@ -1,9 +1,9 @@
 // The version picker, the chosen version's graph state and the parameter
 // form, as both task dialogs show them.
-import { TaskParameterForm } from "../parameters/TaskParameterForm";
-import { GraphState } from "./GraphState";
-import type { useTaskSetup } from "./useTaskSetup";
-import { VersionPicker } from "./VersionPicker";
+import { TaskParameterForm } from '../parameters/TaskParameterForm';
+import { GraphState } from './GraphState';
+import type { useTaskSetup } from './useTaskSetup';
+import { VersionPicker } from './VersionPicker';
 
 export function TaskSetupFields({
   scriptId,

@@ -1,11 +1,11 @@
 // "版本策略": follow the latest published version, or hold one listed version.
-import { useEffect } from "react";
+import { useEffect } from 'react';
 
-import { Select } from "../../ui/Select";
-import { automationErrorText } from "../runs/errorText";
-import { ChoiceCards, type Choice } from "./ChoiceCards";
-import { useVersionsQuery } from "./taskQueries";
-import { heldVersion, type VersionPolicy } from "./taskRules";
+import { Select } from '../../ui/Select';
+import { automationErrorText } from '../runs/errorText';
+import { ChoiceCards, type Choice } from './ChoiceCards';
+import { useVersionsQuery } from './taskQueries';
+import { heldVersion, type VersionPolicy } from './taskRules';
 
 export interface VersionChoice {
   policy: VersionPolicy;
@@ -19,17 +19,17 @@ export interface VersionPickerProps extends VersionChoice {
 }
 
 const POLICIES: Choice<VersionPolicy>[] = [
-  { value: "latest", label: "跟随最新版本", description: "每次执行采用最新已发布版本" },
-  { value: "fixed", label: "固定版本", description: "后续发布不会改变执行版本" },
+  { value: 'latest', label: '跟随最新版本', description: '每次执行采用最新已发布版本' },
+  { value: 'fixed', label: '固定版本', description: '后续发布不会改变执行版本' },
 ];
 
 export function VersionPicker({ scriptId, policy, version, onChange, disabled = false }: VersionPickerProps) {
-  const versions = useVersionsQuery(scriptId, policy === "fixed");
+  const versions = useVersionsQuery(scriptId, policy === 'fixed');
   const listed = versions.data;
 
   // A held version missing from the list gives way to the first listed one.
   useEffect(() => {
-    if (policy !== "fixed" || !listed) return;
+    if (policy !== 'fixed' || !listed) return;
     const held = heldVersion(listed, version);
     if (held !== version) onChange({ policy, version: held });
   }, [policy, version, listed, onChange]);
@@ -43,11 +43,11 @@ export function VersionPicker({ scriptId, policy, version, onChange, disabled = 
         onChange={(next) => onChange({ policy: next, version })}
         disabled={disabled}
       />
-      {policy === "fixed" ? (
+      {policy === 'fixed' ? (
         <Select<number>
           label="脚本版本"
           value={version || null}
-          placeholder={versions.isPending ? "正在读取版本…" : "请选择版本"}
+          placeholder={versions.isPending ? '正在读取版本…' : '请选择版本'}
           options={(listed ?? []).map((entry) => ({ value: entry.version, label: `v${entry.sourceVersion ?? entry.version}` }))}
           onChange={(next) => onChange({ policy, version: next })}
           disabled={disabled || !listed}
@@ -55,7 +55,7 @@ export function VersionPicker({ scriptId, policy, version, onChange, disabled = 
       ) : null}
       {versions.isError ? (
         <p className="alert alert-error" role="alert">
-          {automationErrorText(versions.error, "脚本版本读取失败")}
+          {automationErrorText(versions.error, '脚本版本读取失败')}
         </p>
       ) : null}
     </div>

@@ -1,16 +1,16 @@
 // The service reads of the account automation tab and their cache keys.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback } from "react";
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useCallback } from 'react';
 
-import { automationApi } from "../api/automationApi";
-import type { AutomationTask } from "../api/records";
-import { newestFirst, type VersionPolicy } from "./taskRules";
+import { automationApi } from '../api/automationApi';
+import type { AutomationTask } from '../api/records';
+import { newestFirst, type VersionPolicy } from './taskRules';
 
 export const taskQueryKeys = {
-  accountTasks: (accountId: string) => ["automation", "account-tasks", accountId] as const,
-  taskRuns: (taskId: string) => ["automation", "task-runs", taskId] as const,
-  versions: (scriptId: string) => ["automation", "script-versions", scriptId] as const,
-  graph: (scriptId: string, version: number) => ["automation", "task-graph", scriptId, version] as const,
+  accountTasks: (accountId: string) => ['automation', 'account-tasks', accountId] as const,
+  taskRuns: (taskId: string) => ['automation', 'task-runs', taskId] as const,
+  versions: (scriptId: string) => ['automation', 'script-versions', scriptId] as const,
+  graph: (scriptId: string, version: number) => ['automation', 'task-graph', scriptId, version] as const,
 };
 
 export function useAccountTasksQuery(accountId: string) {
@@ -28,7 +28,7 @@ export function useTaskListUpdate(accountId: string) {
       client.setQueryData<AutomationTask[]>(taskQueryKeys.accountTasks(accountId), (tasks = []) => {
         const known = tasks.some((entry) => entry.id === task.id);
         const next = known ? tasks.map((entry) => (entry.id === task.id ? task : entry)) : [task, ...tasks];
-        return next.filter((entry) => entry.state !== "archived");
+        return next.filter((entry) => entry.state !== 'archived');
       }),
     [client, accountId],
   );
@@ -36,7 +36,7 @@ export function useTaskListUpdate(accountId: string) {
 
 export function useTaskRunsQuery(taskId: string | null) {
   return useQuery({
-    queryKey: taskQueryKeys.taskRuns(taskId ?? ""),
+    queryKey: taskQueryKeys.taskRuns(taskId ?? ''),
     queryFn: async () => newestFirst((await automationApi.listAutomationRunsForTask(taskId!))?.items ?? []),
     enabled: taskId !== null,
   });
@@ -44,7 +44,7 @@ export function useTaskRunsQuery(taskId: string | null) {
 
 export function useVersionsQuery(scriptId: string | null, enabled: boolean) {
   return useQuery({
-    queryKey: taskQueryKeys.versions(scriptId ?? ""),
+    queryKey: taskQueryKeys.versions(scriptId ?? ''),
     queryFn: async () => (await automationApi.listAutomationVersions(scriptId!))?.items ?? [],
     enabled: enabled && scriptId !== null,
   });
@@ -52,10 +52,10 @@ export function useVersionsQuery(scriptId: string | null, enabled: boolean) {
 
 /** The graph for the parameter form: the fixed version, or the latest; none for "fixed" without a version. */
 export function useTaskGraphQuery(scriptId: string | null, policy: VersionPolicy, version: number) {
-  const wanted = policy === "fixed" ? version : 0;
+  const wanted = policy === 'fixed' ? version : 0;
   return useQuery({
-    queryKey: taskQueryKeys.graph(scriptId ?? "", wanted),
+    queryKey: taskQueryKeys.graph(scriptId ?? '', wanted),
     queryFn: () => automationApi.getAutomationScript(scriptId!, wanted || undefined),
-    enabled: scriptId !== null && !(policy === "fixed" && !version),
+    enabled: scriptId !== null && !(policy === 'fixed' && !version),
   });
 }

@@ -1,7 +1,7 @@
 // @vitest-environment node
-import { describe, expect, it } from "vitest";
+import { describe, expect, it } from 'vitest';
 
-import type { AutomationRun } from "../api/records";
+import type { AutomationRun } from '../api/records';
 import {
   applicableScripts,
   editedScheduledAt,
@@ -10,54 +10,54 @@ import {
   localFieldValue,
   needsThisComputer,
   newestFirst,
-} from "./taskRules";
+} from './taskRules';
 
-describe("account automation rules", () => {
+describe('account automation rules', () => {
   it("offers universal scripts and those of the account's platform in any case", () => {
     const scripts = [
-      { id: "a", platform: "通用" },
-      { id: "b", platform: "tiktok" },
-      { id: "c", platform: "Shopify" },
-      { id: "d", platform: "TikTok Shop" },
+      { id: 'a', platform: '通用' },
+      { id: 'b', platform: 'tiktok' },
+      { id: 'c', platform: 'Shopify' },
+      { id: 'd', platform: 'TikTok Shop' },
     ];
-    expect(applicableScripts(scripts, "TikTok").map((script) => script.id)).toEqual(["a", "b"]);
+    expect(applicableScripts(scripts, 'TikTok').map((script) => script.id)).toEqual(['a', 'b']);
   });
 
   it.each([
-    ["the held version when listed", [{ version: 3 }, { version: 2 }], 2, 2],
-    ["the first listed when the held one is gone", [{ version: 5, sourceVersion: 2 }, { version: 4 }], 9, 5],
-    ["the first listed for no held version", [{ version: 5 }], 0, 5],
-    ["0 without versions", [], 4, 0],
-  ])("a fixed policy holds %s", (_, versions, held, expected) => {
+    ['the held version when listed', [{ version: 3 }, { version: 2 }], 2, 2],
+    ['the first listed when the held one is gone', [{ version: 5, sourceVersion: 2 }, { version: 4 }], 9, 5],
+    ['the first listed for no held version', [{ version: 5 }], 0, 5],
+    ['0 without versions', [], 4, 0],
+  ])('a fixed policy holds %s', (_, versions, held, expected) => {
     expect(heldVersion(versions, held)).toBe(expected);
   });
 
-  it("runs a graph with a takeover node only on this computer", () => {
+  it('runs a graph with a takeover node only on this computer', () => {
     const node = (type: string) => ({ id: type, type, version: 1, config: {}, next: {} });
-    expect(needsThisComputer({ schemaVersion: 1, entry: "a", nodes: [node("browser.click"), node("human.takeover")] })).toBe(true);
-    expect(needsThisComputer({ schemaVersion: 1, entry: "a", nodes: [node("browser.click")] })).toBe(false);
+    expect(needsThisComputer({ schemaVersion: 1, entry: 'a', nodes: [node('browser.click'), node('human.takeover')] })).toBe(true);
+    expect(needsThisComputer({ schemaVersion: 1, entry: 'a', nodes: [node('browser.click')] })).toBe(false);
     expect(needsThisComputer(undefined)).toBe(false);
   });
 
   it("shows a stored time in local minutes and sends the field's local time as ISO-8601", () => {
     const stored = new Date(2026, 11, 20, 9, 30, 45).toISOString();
-    expect(localFieldValue(stored)).toBe("2026-12-20T09:30");
-    expect(isoFromField("2026-12-20T09:30")).toBe(new Date(2026, 11, 20, 9, 30).toISOString());
-    expect([localFieldValue(null), localFieldValue("not a time"), isoFromField("")]).toEqual(["", "", undefined]);
+    expect(localFieldValue(stored)).toBe('2026-12-20T09:30');
+    expect(isoFromField('2026-12-20T09:30')).toBe(new Date(2026, 11, 20, 9, 30).toISOString());
+    expect([localFieldValue(null), localFieldValue('not a time'), isoFromField('')]).toEqual(['', '', undefined]);
   });
 
   it.each([
-    ["an untouched field sends the stored time", "2026-12-20T01:30:45.000Z", false, "2026-12-20T09:30", "2026-12-20T01:30:45.000Z"],
-    ["an untouched field without a time sends null", undefined, false, "", null],
-    ["a cleared field sends null", "2026-12-20T01:30:45.000Z", true, "", null],
-    ["a changed field sends its time", null, true, "2026-12-21T08:00", new Date(2026, 11, 21, 8, 0).toISOString()],
-  ])("an edit: %s", (_, stored, touched, field, expected) => {
+    ['an untouched field sends the stored time', '2026-12-20T01:30:45.000Z', false, '2026-12-20T09:30', '2026-12-20T01:30:45.000Z'],
+    ['an untouched field without a time sends null', undefined, false, '', null],
+    ['a cleared field sends null', '2026-12-20T01:30:45.000Z', true, '', null],
+    ['a changed field sends its time', null, true, '2026-12-21T08:00', new Date(2026, 11, 21, 8, 0).toISOString()],
+  ])('an edit: %s', (_, stored, touched, field, expected) => {
     expect(editedScheduledAt(stored, touched, field)).toBe(expected);
   });
 
-  it("lists runs newest first, undated ones last", () => {
+  it('lists runs newest first, undated ones last', () => {
     const run = (id: string, createdAt?: string) => ({ id, createdAt }) as AutomationRun;
-    const sorted = newestFirst([run("old", "2026-12-01T00:00:00Z"), run("none"), run("new", "2026-12-02T00:00:00Z")]);
-    expect(sorted.map((entry) => entry.id)).toEqual(["new", "old", "none"]);
+    const sorted = newestFirst([run('old', '2026-12-01T00:00:00Z'), run('none'), run('new', '2026-12-02T00:00:00Z')]);
+    expect(sorted.map((entry) => entry.id)).toEqual(['new', 'old', 'none']);
   });
 });

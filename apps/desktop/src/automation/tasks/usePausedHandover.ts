@@ -1,11 +1,11 @@
 // A run paused elsewhere (the scheduled runner, another page) that the
 // workspace hands over: when it belongs to this account, its task is chosen
 // and marked paused.
-import { useEffect } from "react";
+import { useEffect } from 'react';
 
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { automationApi } from "../api/automationApi";
-import type { PausedTaskRun } from "./useTaskActions";
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { automationApi } from '../api/automationApi';
+import type { PausedTaskRun } from './useTaskActions';
 
 export function usePausedHandover(accountId: string, onPaused: (paused: PausedTaskRun) => void): void {
   const pausedRunId = useWorkspace().automationStatus?.pausedRunId;

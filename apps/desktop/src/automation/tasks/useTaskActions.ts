@@ -2,17 +2,17 @@
 // the interpreter on this computer), resume a paused run, pause, enable and
 // remove. A run that pauses for a person is kept as this tab's paused run
 // and announced to the workspace.
-import { useQueryClient } from "@tanstack/react-query";
-import { useState } from "react";
+import { useQueryClient } from '@tanstack/react-query';
+import { useState } from 'react';
 
-import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from "../../foundation/storage";
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { automationApi } from "../api/automationApi";
-import type { AutomationTask } from "../api/records";
-import { HumanTakeoverPause, pausedRunTable, resumeAutomationRunLocally, runAutomationTaskLocally } from "../interpreter";
-import { automationErrorText } from "../runs/errorText";
-import type { TaskAction } from "./SelectedTask";
-import { taskQueryKeys, useTaskListUpdate } from "./taskQueries";
+import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from '../../foundation/storage';
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { automationApi } from '../api/automationApi';
+import type { AutomationTask } from '../api/records';
+import { HumanTakeoverPause, pausedRunTable, resumeAutomationRunLocally, runAutomationTaskLocally } from '../interpreter';
+import { automationErrorText } from '../runs/errorText';
+import type { TaskAction } from './SelectedTask';
+import { taskQueryKeys, useTaskListUpdate } from './taskQueries';
 
 export interface PausedTaskRun {
   runId: string;
@@ -42,10 +42,10 @@ export function useTaskActions(accountId: string) {
   }
 
   const run = (task: AutomationTask) =>
-    act("run", async () => {
+    act('run', async () => {
       setProgress(null);
       try {
-        if (task.executionTarget === "cloud") await automationApi.createAutomationRun(task.id, crypto.randomUUID());
+        if (task.executionTarget === 'cloud') await automationApi.createAutomationRun(task.id, crypto.randomUUID());
         else await runAutomationTaskLocally(task, setProgress);
       } catch (failure) {
         if (failure instanceof HumanTakeoverPause) {
@@ -57,7 +57,7 @@ export function useTaskActions(accountId: string) {
           };
           raisePageEvent(PAGE_EVENTS.automationStatus, detail);
         } else {
-          setError(automationErrorText(failure, "执行失败，请重试"));
+          setError(automationErrorText(failure, '执行失败，请重试'));
         }
       } finally {
         refreshHistory(task.id);
@@ -69,7 +69,7 @@ export function useTaskActions(accountId: string) {
     if (!paused) return true;
     const { runId, taskId } = paused;
     let done = false;
-    await act("resume", async () => {
+    await act('resume', async () => {
       setResumeError(null);
       try {
         await resumeAutomationRunLocally(runId, setProgress);
@@ -82,12 +82,12 @@ export function useTaskActions(accountId: string) {
           done = true;
         } else if (pausedRunTable.has(runId)) {
           // Refused before the run went on (it still waits): the person may try again.
-          setResumeError(automationErrorText(failure, "继续执行失败，请重试"));
+          setResumeError(automationErrorText(failure, '继续执行失败，请重试'));
         } else {
           // The run failed on its way: nothing is left to resume.
           setPaused(null);
           resumeAutomation();
-          setError(automationErrorText(failure, "继续执行失败，请重试"));
+          setError(automationErrorText(failure, '继续执行失败，请重试'));
           done = true;
         }
       } finally {
@@ -97,12 +97,12 @@ export function useTaskActions(accountId: string) {
     return done;
   };
 
-  const changeState = (task: AutomationTask, state: AutomationTask["state"]) =>
-    act(state === "archived" ? "remove" : "toggle", async () => {
+  const changeState = (task: AutomationTask, state: AutomationTask['state']) =>
+    act(state === 'archived' ? 'remove' : 'toggle', async () => {
       try {
         updateList(await automationApi.setAutomationTaskState(task.id, state));
       } catch (failure) {
-        setError(automationErrorText(failure, "操作失败，请重试"));
+        setError(automationErrorText(failure, '操作失败，请重试'));
       }
     });
 
@@ -116,7 +116,7 @@ export function useTaskActions(accountId: string) {
     clearResumeError: () => setResumeError(null),
     run,
     resume,
-    toggle: (task: AutomationTask) => changeState(task, task.state === "enabled" ? "paused" : "enabled"),
-    remove: (task: AutomationTask) => changeState(task, "archived"),
+    toggle: (task: AutomationTask) => changeState(task, task.state === 'enabled' ? 'paused' : 'enabled'),
+    remove: (task: AutomationTask) => changeState(task, 'archived'),
   };
 }

@@ -2,12 +2,12 @@
 // scheduled time and target, with the graph of the chosen version. A graph
 // with a human.takeover node moves the target to this computer as soon as it
 // is known.
-import { useEffect, useState } from "react";
+import { useEffect, useState } from 'react';
 
-import type { RunInputs } from "../graph/graphTypes";
-import { useTaskGraphQuery } from "./taskQueries";
-import { needsThisComputer, type ExecutionTarget } from "./taskRules";
-import type { VersionChoice } from "./VersionPicker";
+import type { RunInputs } from '../graph/graphTypes';
+import { useTaskGraphQuery } from './taskQueries';
+import { needsThisComputer, type ExecutionTarget } from './taskRules';
+import type { VersionChoice } from './VersionPicker';
 
 export interface TaskSetupStart {
   choice: VersionChoice;
@@ -28,7 +28,7 @@ export function useTaskSetup(scriptId: string | null, start: TaskSetupStart) {
   const thisComputerOnly = needsThisComputer(graph.data?.graph);
 
   useEffect(() => {
-    if (thisComputerOnly && target === "cloud") setTarget("local");
+    if (thisComputerOnly && target === 'cloud') setTarget('local');
   }, [thisComputerOnly, target]);
 
   return {
@@ -42,7 +42,7 @@ export function useTaskSetup(scriptId: string | null, start: TaskSetupStart) {
       setSchedule(value);
       setScheduleTouched(true);
     },
-    target: thisComputerOnly ? ("local" as const) : target,
+    target: thisComputerOnly ? ('local' as const) : target,
     setTarget,
     uploading,
     setUploading,

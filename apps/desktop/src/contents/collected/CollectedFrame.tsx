@@ -1,17 +1,17 @@
 // The frame of every collected view: header with its text and "刷新", the
 // back link of the detail views, the tabs of the two lists, and the loading
 // and failure states each query shows.
-import type { ReactNode } from "react";
-import { Link } from "react-router";
+import type { ReactNode } from 'react';
+import { Link } from 'react-router';
 
-import { collectedPaths, paging } from "./collectedAddress";
+import { collectedPaths, paging } from './collectedAddress';
 
 export interface CollectedFrameProps {
   title: string;
   text: string;
   onRefresh(): void;
   /** The two lists show tabs; the detail views a back link. */
-  tab?: "users" | "contents";
+  tab?: 'users' | 'contents';
   back?: { to: string; label: string };
   children: ReactNode;
 }
@@ -35,10 +35,10 @@ export function CollectedFrame({ title, text, onRefresh, tab, back, children }: 
       </header>
       {tab ? (
         <nav className="collected-tabs" aria-label="采集分类">
-          <Link to={collectedPaths.users} aria-current={tab === "users" ? "page" : undefined}>
+          <Link to={collectedPaths.users} aria-current={tab === 'users' ? 'page' : undefined}>
             用户
           </Link>
-          <Link to={collectedPaths.contents} aria-current={tab === "contents" ? "page" : undefined}>
+          <Link to={collectedPaths.contents} aria-current={tab === 'contents' ? 'page' : undefined}>
             内容
           </Link>
         </nav>

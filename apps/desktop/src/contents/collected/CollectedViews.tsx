@@ -1,29 +1,19 @@
 // The four collected views, one per address.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { Link, useParams, useSearchParams } from "react-router";
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { Link, useParams, useSearchParams } from 'react-router';
 
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { CloseIcon, SearchIcon } from "../../ui/icons";
-import { collectedApi, collectedKeys } from "./collectedApi";
-import { collectedPaths, contentListState, userListQuery, withFilter, withOffset } from "./collectedAddress";
-import {
-  authorNameOf,
-  bodyOf,
-  hashtagsOf,
-  kindLabel,
-  metricLabel,
-  metricValue,
-  timeText,
-  titleOf,
-  userNameOf,
-} from "./collectedRecords";
-import { CollectedFrame, PagingBar, QueryState } from "./CollectedFrame";
-import { ContentList, useContentListQuery } from "./ContentList";
-import { Avatar, ExternalLink, ExternalPicture, PictureUnavailable } from "./externalParts";
-import { PlatformFilter, PlatformName } from "./platformParts";
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { CloseIcon, SearchIcon } from '../../ui/icons';
+import { collectedApi, collectedKeys } from './collectedApi';
+import { collectedPaths, contentListState, userListQuery, withFilter, withOffset } from './collectedAddress';
+import { authorNameOf, bodyOf, hashtagsOf, kindLabel, metricLabel, metricValue, timeText, titleOf, userNameOf } from './collectedRecords';
+import { CollectedFrame, PagingBar, QueryState } from './CollectedFrame';
+import { ContentList, useContentListQuery } from './ContentList';
+import { Avatar, ExternalLink, ExternalPicture, PictureUnavailable } from './externalParts';
+import { PlatformFilter, PlatformName } from './platformParts';
 
-const LIST_TITLE = "采集内容";
-const LIST_TEXT = "集中查看各平台的用户与内容，保留每一次采集成果。";
+const LIST_TITLE = '采集内容';
+const LIST_TEXT = '集中查看各平台的用户与内容，保留每一次采集成果。';
 
 export function ContentListView() {
   const query = useContentListQuery();
@@ -45,19 +35,19 @@ function Fact({ label, children }: { label: string; children: React.ReactNode })
 
 export function ContentDetailView() {
   const { scope } = useWorkspace();
-  const { collectionId = "" } = useParams();
+  const { collectionId = '' } = useParams();
   const [params] = useSearchParams();
   const query = useQuery({
     queryKey: collectedKeys.content(scope, collectionId),
     queryFn: ({ signal }) => collectedApi.content(collectionId, signal),
   });
-  const fromUser = params.get("fromUser");
+  const fromUser = params.get('fromUser');
   const listParams = new URLSearchParams(params);
-  listParams.delete("fromUser");
+  listParams.delete('fromUser');
   const listSearch = listParams.toString();
   const back = fromUser
-    ? { to: collectedPaths.user(fromUser), label: "返回用户详情" }
-    : { to: `${collectedPaths.contents}${listSearch ? `?${listSearch}` : ""}`, label: "采集内容" };
+    ? { to: collectedPaths.user(fromUser), label: '返回用户详情' }
+    : { to: `${collectedPaths.contents}${listSearch ? `?${listSearch}` : ''}`, label: '采集内容' };
 
   return (
     <CollectedFrame title="采集内容详情" text="查看采集时保存的正文、媒体与互动数据。" back={back} onRefresh={() => void query.refetch()}>
@@ -85,12 +75,12 @@ export function ContentDetailView() {
                 {content.authorId ? <Link to={collectedPaths.user(content.authorId)}>查看用户及其内容</Link> : null}
               </div>
               <dl className="collected-facts">
-                <Fact label="内容 ID">{content.platformContentId || "未提供"}</Fact>
+                <Fact label="内容 ID">{content.platformContentId || '未提供'}</Fact>
                 <Fact label="发布时间">{timeText(content.publishedAt)}</Fact>
                 <Fact label="首次采集">{timeText(content.collectedAt)}</Fact>
                 <Fact label="最近更新">{timeText(content.updatedAt)}</Fact>
               </dl>
-              <p className="collected-body">{bodyOf(content) || "暂无正文"}</p>
+              <p className="collected-body">{bodyOf(content) || '暂无正文'}</p>
               {tags.length > 0 ? (
                 <ul className="collected-tags">
                   {tags.map((tag, index) => (
@@ -115,11 +105,11 @@ export function ContentDetailView() {
                   <h3>媒体来源 {media.length}</h3>
                   <ul className="collected-media">
                     {media.map((medium, index) => {
-                      const name = medium.kind === "image" ? `原图 ${++images}` : `视频 ${++others}`;
+                      const name = medium.kind === 'image' ? `原图 ${++images}` : `视频 ${++others}`;
                       return (
                         <li key={index}>
                           <ExternalLink url={medium.url}>
-                            {medium.kind === "image" ? (
+                            {medium.kind === 'image' ? (
                               <ExternalPicture url={medium.url} alt={name} fallback={<PictureUnavailable />} />
                             ) : null}
                             <span>{name}</span>
@@ -146,7 +136,7 @@ export function UserListView() {
   const text = userListQuery(state);
   const query = useQuery({ queryKey: collectedKeys.users(scope, text), queryFn: ({ signal }) => collectedApi.users(text, signal) });
   const filtered = Boolean(state.search || state.platform);
-  const setFilter = (key: "search" | "platform", value: string) => setParams(withFilter(params, key, value), { replace: true });
+  const setFilter = (key: 'search' | 'platform', value: string) => setParams(withFilter(params, key, value), { replace: true });
   const clearAll = () => setParams(new URLSearchParams(), { replace: true });
 
   return (
@@ -160,15 +150,15 @@ export function UserListView() {
             value={state.search}
             aria-label="搜索采集用户"
             placeholder="搜索用户名称或用户 ID"
-            onChange={(event) => setFilter("search", event.target.value)}
+            onChange={(event) => setFilter('search', event.target.value)}
           />
           {state.search ? (
-            <button type="button" className="icon-btn collected-search-clear" aria-label="清除搜索" onClick={() => setFilter("search", "")}>
+            <button type="button" className="icon-btn collected-search-clear" aria-label="清除搜索" onClick={() => setFilter('search', '')}>
               <CloseIcon />
             </button>
           ) : null}
         </label>
-        <PlatformFilter label="用户所属平台" value={state.platform} onChange={(value) => setFilter("platform", value)} />
+        <PlatformFilter label="用户所属平台" value={state.platform} onChange={(value) => setFilter('platform', value)} />
         {filtered ? (
           <button type="button" className="btn btn-ghost" onClick={clearAll}>
             重置
@@ -241,7 +231,7 @@ export function UserListView() {
 export function UserDetailView() {
   const { scope } = useWorkspace();
   const client = useQueryClient();
-  const { collectedUserId = "" } = useParams();
+  const { collectedUserId = '' } = useParams();
   const query = useQuery({
     queryKey: collectedKeys.user(scope, collectedUserId),
     queryFn: ({ signal }) => collectedApi.user(collectedUserId, signal),
@@ -255,7 +245,7 @@ export function UserDetailView() {
     <CollectedFrame
       title="用户详情"
       text="用户资料与已采集内容，一处查看。"
-      back={{ to: collectedPaths.users, label: "采集用户" }}
+      back={{ to: collectedPaths.users, label: '采集用户' }}
       onRefresh={refresh}
     >
       <QueryState query={query}>
@@ -275,7 +265,7 @@ export function UserDetailView() {
                   )}
                 </div>
                 <dl className="collected-facts">
-                  <Fact label="用户 ID">{user.platformUserId || "未提供"}</Fact>
+                  <Fact label="用户 ID">{user.platformUserId || '未提供'}</Fact>
                   <Fact label="已采集内容">{`${user.contentCount ?? 0} 条`}</Fact>
                   <Fact label="首次采集">{timeText(user.createdAt)}</Fact>
                   <Fact label="最近更新">{timeText(user.updatedAt)}</Fact>
@@ -286,9 +276,7 @@ export function UserDetailView() {
         }}
       </QueryState>
       <section className="collected-section">
-        <h3>
-          用户的内容 {contents.data ? <span className="collected-muted">{contents.data.total}</span> : null}
-        </h3>
+        <h3>用户的内容 {contents.data ? <span className="collected-muted">{contents.data.total}</span> : null}</h3>
         <p className="collected-note">已采集并保存的内容</p>
         <ContentList authorId={collectedUserId} />
       </section>

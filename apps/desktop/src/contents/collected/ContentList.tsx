@@ -1,27 +1,18 @@
 // The list of collected contents with its search, filters, cards and paging,
 // all read from and written to the page address. On a user's page it shows
 // that user's contents, without the platform filter.
-import { useQuery } from "@tanstack/react-query";
-import { Link, useSearchParams } from "react-router";
+import { useQuery } from '@tanstack/react-query';
+import { Link, useSearchParams } from 'react-router';
 
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { Select } from "../../ui/Select";
-import { CloseIcon, SearchIcon } from "../../ui/icons";
-import { collectedApi, collectedKeys } from "./collectedApi";
-import { collectedPaths, contentListQuery, contentListState, detailQuery, hasFilters, withFilter, withOffset } from "./collectedAddress";
-import {
-  authorNameOf,
-  bodyOf,
-  coverOf,
-  KIND_OPTIONS,
-  kindLabel,
-  timeText,
-  titleOf,
-  type CollectedContent,
-} from "./collectedRecords";
-import { PagingBar, QueryState } from "./CollectedFrame";
-import { Avatar, ExternalPicture, PictureUnavailable } from "./externalParts";
-import { PlatformFilter, PlatformName } from "./platformParts";
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { Select } from '../../ui/Select';
+import { CloseIcon, SearchIcon } from '../../ui/icons';
+import { collectedApi, collectedKeys } from './collectedApi';
+import { collectedPaths, contentListQuery, contentListState, detailQuery, hasFilters, withFilter, withOffset } from './collectedAddress';
+import { authorNameOf, bodyOf, coverOf, KIND_OPTIONS, kindLabel, timeText, titleOf, type CollectedContent } from './collectedRecords';
+import { PagingBar, QueryState } from './CollectedFrame';
+import { Avatar, ExternalPicture, PictureUnavailable } from './externalParts';
+import { PlatformFilter, PlatformName } from './platformParts';
 
 export function useContentListQuery(authorId?: string) {
   const { scope } = useWorkspace();
@@ -39,7 +30,7 @@ export function ContentList({ authorId }: { authorId?: string }) {
   const query = useContentListQuery(authorId);
   const onUserPage = authorId !== undefined;
   const filtered = hasFilters(state, onUserPage);
-  const setFilter = (key: "search" | "platform" | "kind", value: string) => setParams(withFilter(params, key, value), { replace: true });
+  const setFilter = (key: 'search' | 'platform' | 'kind', value: string) => setParams(withFilter(params, key, value), { replace: true });
   const clearAll = () => setParams(new URLSearchParams(), { replace: true });
 
   return (
@@ -52,19 +43,17 @@ export function ContentList({ authorId }: { authorId?: string }) {
             type="search"
             value={state.search}
             aria-label="搜索采集内容"
-            placeholder={onUserPage ? "搜索标题、正文或内容 ID" : "搜索标题、正文、作者或内容 ID"}
-            onChange={(event) => setFilter("search", event.target.value)}
+            placeholder={onUserPage ? '搜索标题、正文或内容 ID' : '搜索标题、正文、作者或内容 ID'}
+            onChange={(event) => setFilter('search', event.target.value)}
           />
           {state.search ? (
-            <button type="button" className="icon-btn collected-search-clear" aria-label="清除搜索" onClick={() => setFilter("search", "")}>
+            <button type="button" className="icon-btn collected-search-clear" aria-label="清除搜索" onClick={() => setFilter('search', '')}>
               <CloseIcon />
             </button>
           ) : null}
         </label>
-        {onUserPage ? null : (
-          <PlatformFilter label="采集平台" value={state.platform} onChange={(value) => setFilter("platform", value)} />
-        )}
-        <Select ariaLabel="采集内容类型" compact value={state.kind} options={KIND_OPTIONS} onChange={(value) => setFilter("kind", value)} />
+        {onUserPage ? null : <PlatformFilter label="采集平台" value={state.platform} onChange={(value) => setFilter('platform', value)} />}
+        <Select ariaLabel="采集内容类型" compact value={state.kind} options={KIND_OPTIONS} onChange={(value) => setFilter('kind', value)} />
         {filtered ? (
           <button type="button" className="btn btn-ghost" onClick={clearAll}>
             重置
@@ -117,7 +106,7 @@ function ContentCard({ content, detailSearch }: { content: CollectedContent; det
   return (
     <li className="collected-card">
       <div className="collected-cover">
-        {cover.kind === "picture" ? (
+        {cover.kind === 'picture' ? (
           <ExternalPicture url={cover.url} alt={titleOf(content)} fallback={<PictureUnavailable />} />
         ) : (
           <div className="collected-cover-text">
@@ -129,7 +118,7 @@ function ContentCard({ content, detailSearch }: { content: CollectedContent; det
         )}
         <span className="collected-kind">
           {kindLabel(content.kind)}
-          {media > 0 ? ` · ${media}` : ""}
+          {media > 0 ? ` · ${media}` : ''}
         </span>
       </div>
       <div className="collected-card-body">

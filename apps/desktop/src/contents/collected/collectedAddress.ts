@@ -21,10 +21,10 @@ export interface ContentListState {
 
 export function contentListState(params: URLSearchParams): ContentListState {
   return {
-    search: params.get("search") ?? "",
-    platform: params.get("platform") ?? "",
-    kind: params.get("kind") ?? "",
-    offset: parseOffset(params.get("offset")),
+    search: params.get('search') ?? '',
+    platform: params.get('platform') ?? '',
+    kind: params.get('kind') ?? '',
+    offset: parseOffset(params.get('offset')),
   };
 }
 
@@ -35,35 +35,35 @@ export function contentListState(params: URLSearchParams): ContentListState {
  */
 export function contentListQuery(state: ContentListState, authorId?: string): string {
   const params = new URLSearchParams();
-  params.set("search", state.search);
-  params.set("platform", authorId === undefined ? state.platform : "");
-  params.set("kind", state.kind);
-  params.set("offset", String(state.offset));
-  if (authorId !== undefined) params.set("authorId", authorId);
+  params.set('search', state.search);
+  params.set('platform', authorId === undefined ? state.platform : '');
+  params.set('kind', state.kind);
+  params.set('offset', String(state.offset));
+  if (authorId !== undefined) params.set('authorId', authorId);
   return params.toString();
 }
 
 /** The user list's query: "search", "platform" and "offset", always all three in this order. */
 export function userListQuery(state: ContentListState): string {
   const params = new URLSearchParams();
-  params.set("search", state.search);
-  params.set("platform", state.platform);
-  params.set("offset", String(state.offset));
+  params.set('search', state.search);
+  params.set('platform', state.platform);
+  params.set('offset', String(state.offset));
   return params.toString();
 }
 
 /** The address after a filter change: the value written (or removed when empty), the offset dropped. */
-export function withFilter(params: URLSearchParams, key: "search" | "platform" | "kind", value: string): URLSearchParams {
+export function withFilter(params: URLSearchParams, key: 'search' | 'platform' | 'kind', value: string): URLSearchParams {
   const next = new URLSearchParams(params);
   if (value) next.set(key, value);
   else next.delete(key);
-  next.delete("offset");
+  next.delete('offset');
   return next;
 }
 
 export function withOffset(params: URLSearchParams, offset: number): URLSearchParams {
   const next = new URLSearchParams(params);
-  next.set("offset", String(offset));
+  next.set('offset', String(offset));
   return next;
 }
 
@@ -94,17 +94,17 @@ export function paging(offset: number, total: number): Paging {
 /** The query text of a list address, kept when opening a detail (plus "fromUser" on a user's list). */
 export function detailQuery(params: URLSearchParams, fromUser?: string): string {
   const next = new URLSearchParams(params);
-  if (fromUser !== undefined) next.set("fromUser", fromUser);
+  if (fromUser !== undefined) next.set('fromUser', fromUser);
   const text = next.toString();
-  return text ? `?${text}` : "";
+  return text ? `?${text}` : '';
 }
 
 const segment = (id: string) => encodeURIComponent(id);
 
 /** The front end's addresses of the four views. */
 export const collectedPaths = {
-  contents: "/collected-contents",
+  contents: '/collected-contents',
   content: (id: string) => `/collected-contents/${segment(id)}`,
-  users: "/collected-contents/users",
+  users: '/collected-contents/users',
   user: (id: string) => `/collected-contents/users/${segment(id)}`,
 };

@@ -34,14 +34,14 @@ export interface Page<T> {
   total: number;
 }
 
-const KIND_LABELS: Readonly<Record<string, string>> = { image: "图文", video: "视频", text: "文字" };
-const KIND_SYMBOLS: Readonly<Record<string, string>> = { image: "▦", video: "▶", text: "¶" };
+const KIND_LABELS: Readonly<Record<string, string>> = { image: '图文', video: '视频', text: '文字' };
+const KIND_SYMBOLS: Readonly<Record<string, string>> = { image: '▦', video: '▶', text: '¶' };
 
 export const KIND_OPTIONS = [
-  { value: "", label: "全部类型" },
-  { value: "image", label: "图文" },
-  { value: "video", label: "视频" },
-  { value: "text", label: "文字" },
+  { value: '', label: '全部类型' },
+  { value: 'image', label: '图文' },
+  { value: 'video', label: '视频' },
+  { value: 'text', label: '文字' },
 ];
 
 export function kindLabel(kind: string): string {
@@ -49,18 +49,18 @@ export function kindLabel(kind: string): string {
 }
 
 export function kindSymbol(kind: string): string {
-  return KIND_SYMBOLS[kind] ?? "□";
+  return KIND_SYMBOLS[kind] ?? '□';
 }
 
 const METRIC_LABELS: Readonly<Record<string, string>> = {
-  likes: "点赞",
-  likedCount: "点赞",
-  comments: "评论",
-  commentCount: "评论",
-  shares: "分享",
-  shareCount: "分享",
-  collects: "收藏",
-  collectedCount: "收藏",
+  likes: '点赞',
+  likedCount: '点赞',
+  comments: '评论',
+  commentCount: '评论',
+  shares: '分享',
+  shareCount: '分享',
+  collects: '收藏',
+  collectedCount: '收藏',
 };
 
 export function metricLabel(name: string): string {
@@ -69,33 +69,33 @@ export function metricLabel(name: string): string {
 
 /** A metric's value as text; objects and lists are not shown as markup either. */
 export function metricValue(value: unknown): string {
-  if (typeof value === "string" || typeof value === "number" || typeof value === "boolean") return String(value);
-  return JSON.stringify(value) ?? "";
+  if (typeof value === 'string' || typeof value === 'number' || typeof value === 'boolean') return String(value);
+  return JSON.stringify(value) ?? '';
 }
 
 export function titleOf(content: CollectedContent): string {
-  return content.document?.title || content.document?.name || "无标题内容";
+  return content.document?.title || content.document?.name || '无标题内容';
 }
 
 export function bodyOf(content: CollectedContent): string {
-  return content.document?.body ?? "";
+  return content.document?.body ?? '';
 }
 
 export function hashtagsOf(content: CollectedContent): string[] {
-  return (content.document?.hashtags ?? []).filter((tag): tag is string => typeof tag === "string" && tag !== "");
+  return (content.document?.hashtags ?? []).filter((tag): tag is string => typeof tag === 'string' && tag !== '');
 }
 
 export function authorNameOf(content: CollectedContent): string {
-  return content.author?.name || content.author?.platformUserId || "";
+  return content.author?.name || content.author?.platformUserId || '';
 }
 
 export function userNameOf(user: CollectedUser): string {
-  return user.name || user.platformUserId || "";
+  return user.name || user.platformUserId || '';
 }
 
 /** An address usable as a link or picture: "http://" or "https://" (any case) that parses; else null. */
 export function webAddress(value: unknown): string | null {
-  if (typeof value !== "string" || !/^https?:\/\//i.test(value)) return null;
+  if (typeof value !== 'string' || !/^https?:\/\//i.test(value)) return null;
   try {
     return new URL(value).href;
   } catch {
@@ -103,28 +103,28 @@ export function webAddress(value: unknown): string | null {
   }
 }
 
-export type Cover = { kind: "picture"; url: string } | { kind: "symbol"; symbol: string; text: string };
+export type Cover = { kind: 'picture'; url: string } | { kind: 'symbol'; symbol: string; text: string };
 
 /** The first image of the source media, else the kind's symbol with the start of the body (or the title). */
 export function coverOf(content: CollectedContent): Cover {
-  const image = (content.sourceMedia ?? []).find((medium) => medium.kind === "image");
-  if (image) return { kind: "picture", url: image.url };
-  const body = Array.from(bodyOf(content)).slice(0, 120).join("");
-  return { kind: "symbol", symbol: kindSymbol(content.kind), text: body || titleOf(content) };
+  const image = (content.sourceMedia ?? []).find((medium) => medium.kind === 'image');
+  if (image) return { kind: 'picture', url: image.url };
+  const body = Array.from(bodyOf(content)).slice(0, 120).join('');
+  return { kind: 'symbol', symbol: kindSymbol(content.kind), text: body || titleOf(content) };
 }
 
-const TIME = new Intl.DateTimeFormat("zh-CN", {
-  year: "numeric",
-  month: "2-digit",
-  day: "2-digit",
-  hour: "2-digit",
-  minute: "2-digit",
-  hourCycle: "h23",
+const TIME = new Intl.DateTimeFormat('zh-CN', {
+  year: 'numeric',
+  month: '2-digit',
+  day: '2-digit',
+  hour: '2-digit',
+  minute: '2-digit',
+  hourCycle: 'h23',
 });
 
 /** Year, month, day, hour and minute; "未提供" when missing. */
 export function timeText(value: string | null | undefined): string {
-  if (!value) return "未提供";
+  if (!value) return '未提供';
   const date = new Date(value);
   return Number.isNaN(date.getTime()) ? value : TIME.format(date);
 }

@@ -2,9 +2,9 @@
 // loaded without a referrer, opened in a new tab without opener (the frame's
 // link interceptor hands them to the system browser in the desktop). A
 // picture that failed is not asked for again while the views are open.
-import { createContext, useContext, useRef, useState, type ReactNode } from "react";
+import { createContext, useContext, useRef, useState, type ReactNode } from 'react';
 
-import { webAddress } from "./collectedRecords";
+import { webAddress } from './collectedRecords';
 
 const FailedPictures = createContext<Set<string> | null>(null);
 
@@ -66,7 +66,7 @@ export function PersonSymbol() {
   );
 }
 
-export function Avatar({ url, name, size = "small" }: { url: unknown; name: string; size?: "small" | "large" }) {
+export function Avatar({ url, name, size = 'small' }: { url: unknown; name: string; size?: 'small' | 'large' }) {
   return (
     <span className={`collected-avatar collected-avatar-${size}`}>
       <ExternalPicture url={url} alt={name} fallback={<PersonSymbol />} />

@@ -1,6 +1,6 @@
 // The platform pieces of the collected views, from the platform catalogue:
 // the list filter and a platform's name with its icon, looked up by name.
-import { lookupPlatform, PlatformFilter as CatalogFilter, PlatformIcon, usePlatformCatalog } from "../../platforms";
+import { lookupPlatform, PlatformFilter as CatalogFilter, PlatformIcon, usePlatformCatalog } from '../../platforms';
 
 export function PlatformFilter({ value, onChange, label }: { value: string; onChange(value: string): void; label: string }) {
   return <CatalogFilter ariaLabel={label} value={value} onChange={onChange} />;

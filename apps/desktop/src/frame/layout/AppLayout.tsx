@@ -1,14 +1,14 @@
 // The frame around every signed-in page: skip link, top bar, side navigation,
 // status bar and the main area.
-import { useRef, type ReactNode } from "react";
-import { useLocation } from "react-router";
+import { useRef, type ReactNode } from 'react';
+import { useLocation } from 'react-router';
 
-import { InvitationBanner, InvitationDialog } from "../../invitations/InvitationInbox";
-import { UpdateBanner } from "../../updates";
-import { useWorkspace } from "../workspace/WorkspaceProvider";
-import { SideNav } from "./SideNav";
-import { TopBar } from "./TopBar";
-import "./layout.css";
+import { InvitationBanner, InvitationDialog } from '../../invitations/InvitationInbox';
+import { UpdateBanner } from '../../updates';
+import { useWorkspace } from '../workspace/WorkspaceProvider';
+import { SideNav } from './SideNav';
+import { TopBar } from './TopBar';
+import './layout.css';
 
 export function AppLayout({ children }: { children: ReactNode }) {
   const { automationStatus, navigateTo, openPausedAutomation } = useWorkspace();
@@ -30,9 +30,9 @@ export function AppLayout({ children }: { children: ReactNode }) {
       <TopBar />
       <div className="app-body">
         <SideNav />
-        <main id="main-content" className={pathname === "/remote" ? "app-main app-main-workbench" : "app-main"} ref={mainRef} tabIndex={-1}>
+        <main id="main-content" className={pathname === '/remote' ? 'app-main app-main-workbench' : 'app-main'} ref={mainRef} tabIndex={-1}>
           <InvitationBanner />
-          <UpdateBanner onOpen={() => navigateTo("about")} />
+          <UpdateBanner onOpen={() => navigateTo('about')} />
           {automationStatus ? (
             <div className="status-bar" role="status">
               <span>{automationStatus.message}</span>

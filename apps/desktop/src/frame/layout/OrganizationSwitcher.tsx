@@ -1,13 +1,13 @@
 // The top bar's organisation button and its "切换团队" panel.
-import { useQuery } from "@tanstack/react-query";
-import { useEffect, useRef, useState } from "react";
+import { useQuery } from '@tanstack/react-query';
+import { useEffect, useRef, useState } from 'react';
 
-import { authApi } from "../../api/service";
-import { switchOrganization } from "../../auth/session";
-import { PAGE_EVENTS, raisePageEvent } from "../../foundation/storage";
-import { useIdentityChangeRunner } from "../lifecycle/DesktopLifecycleProvider";
-import { ROLE_LABELS, type Role } from "../workspace/permissions";
-import { useWorkspace } from "../workspace/WorkspaceProvider";
+import { authApi } from '../../api/service';
+import { switchOrganization } from '../../auth/session';
+import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
+import { useIdentityChangeRunner } from '../lifecycle/DesktopLifecycleProvider';
+import { ROLE_LABELS, type Role } from '../workspace/permissions';
+import { useWorkspace } from '../workspace/WorkspaceProvider';
 
 interface Membership {
   organization: { id: string; name: string };
@@ -19,7 +19,7 @@ function OrganizationList({ onDone }: { onDone: () => void }) {
   const runner = useIdentityChangeRunner();
   const [switching, setSwitching] = useState<string | null>(null);
   const organizations = useQuery({
-    queryKey: ["identity", "organizations"],
+    queryKey: ['identity', 'organizations'],
     queryFn: () => authApi.organizations<{ items: Membership[] }>(),
     staleTime: 30_000,
   });
@@ -40,10 +40,12 @@ function OrganizationList({ onDone }: { onDone: () => void }) {
   const ordered = [...items.filter((m) => m.organization.id === currentId), ...items.filter((m) => m.organization.id !== currentId)];
   const choose = (membership: Membership) => {
     setSwitching(membership.organization.id);
-    void runner.run(() => switchOrganization(membership.organization.id)).finally(() => {
-      setSwitching(null);
-      onDone();
-    });
+    void runner
+      .run(() => switchOrganization(membership.organization.id))
+      .finally(() => {
+        setSwitching(null);
+        onDone();
+      });
   };
   return (
     <ul className="switcher-list">
@@ -53,17 +55,15 @@ function OrganizationList({ onDone }: { onDone: () => void }) {
           <li key={membership.organization.id}>
             <button
               type="button"
-              className={current ? "switcher-entry is-current" : "switcher-entry"}
+              className={current ? 'switcher-entry is-current' : 'switcher-entry'}
               disabled={current || switching !== null}
-              aria-current={current ? "true" : undefined}
+              aria-current={current ? 'true' : undefined}
               onClick={() => choose(membership)}
             >
-              <span className="switcher-name">
-                {switching === membership.organization.id ? "切换中…" : membership.organization.name}
-              </span>
+              <span className="switcher-name">{switching === membership.organization.id ? '切换中…' : membership.organization.name}</span>
               <span className="switcher-role">
                 {ROLE_LABELS[membership.role as Role] ?? membership.role}
-                {current ? " · 当前团队" : ""}
+                {current ? ' · 当前团队' : ''}
               </span>
             </button>
           </li>
@@ -85,8 +85,8 @@ export function OrganizationSwitcher() {
     const pressed = (event: PointerEvent) => {
       if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
     };
-    document.addEventListener("pointerdown", pressed);
-    return () => document.removeEventListener("pointerdown", pressed);
+    document.addEventListener('pointerdown', pressed);
+    return () => document.removeEventListener('pointerdown', pressed);
   }, [open]);
 
   return (
@@ -94,7 +94,7 @@ export function OrganizationSwitcher() {
       className="switcher"
       ref={rootRef}
       onKeyDown={(event) => {
-        if (event.key !== "Escape" || !open) return;
+        if (event.key !== 'Escape' || !open) return;
         event.preventDefault();
         setOpen(false);
         buttonRef.current?.focus();
@@ -122,7 +122,7 @@ export function OrganizationSwitcher() {
             className="btn btn-ghost btn-sm switcher-join"
             onClick={() => {
               setOpen(false);
-              raisePageEvent(PAGE_EVENTS.invitation, "");
+              raisePageEvent(PAGE_EVENTS.invitation, '');
             }}
           >
             加入其他团队

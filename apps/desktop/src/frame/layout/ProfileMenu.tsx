@@ -1,7 +1,7 @@
 // The avatar button of the top bar and the menu with the user and "退出登录".
-import { useEffect, useRef } from "react";
+import { useEffect, useRef } from 'react';
 
-import { useWorkspace } from "../workspace/WorkspaceProvider";
+import { useWorkspace } from '../workspace/WorkspaceProvider';
 
 export function ProfileMenu() {
   const { principal, profileMenuOpen, setProfileMenuOpen, signOut } = useWorkspace();
@@ -14,8 +14,8 @@ export function ProfileMenu() {
     const pressed = (event: PointerEvent) => {
       if (!rootRef.current?.contains(event.target as Node)) setProfileMenuOpen(false);
     };
-    document.addEventListener("pointerdown", pressed);
-    return () => document.removeEventListener("pointerdown", pressed);
+    document.addEventListener('pointerdown', pressed);
+    return () => document.removeEventListener('pointerdown', pressed);
   }, [profileMenuOpen, setProfileMenuOpen]);
 
   return (
@@ -29,7 +29,7 @@ export function ProfileMenu() {
         aria-expanded={profileMenuOpen}
         onClick={() => setProfileMenuOpen(!profileMenuOpen)}
       >
-        {[...name][0] ?? "?"}
+        {[...name][0] ?? '?'}
       </button>
       {profileMenuOpen ? (
         <div
@@ -37,7 +37,7 @@ export function ProfileMenu() {
           role="menu"
           aria-label="个人菜单"
           onKeyDown={(event) => {
-            if (event.key !== "Escape") return;
+            if (event.key !== 'Escape') return;
             event.preventDefault();
             setProfileMenuOpen(false);
             buttonRef.current?.focus();

@@ -1,10 +1,10 @@
 // The settings button of the side navigation and its floating menu.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
-import { useLocation, useNavigate } from "react-router";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useLocation, useNavigate } from 'react-router';
 
-import { isDesktop } from "../../foundation/desktop";
-import { viewAddress, type ViewName } from "../routes/addresses";
-import { settingsMenuPosition } from "./settingsMenuPlacement";
+import { isDesktop } from '../../foundation/desktop';
+import { viewAddress, type ViewName } from '../routes/addresses';
+import { settingsMenuPosition } from './settingsMenuPlacement';
 
 const CLOSE_AFTER_LEAVE_MS = 160;
 
@@ -15,11 +15,11 @@ interface Entry {
 
 function settingsEntries(): Entry[] {
   const entries: Entry[] = [
-    { view: "platform-catalog", label: "平台列表" },
-    { view: "browser-extensions", label: "浏览器插件" },
-    { view: "about", label: "关于与更新" },
+    { view: 'platform-catalog', label: '平台列表' },
+    { view: 'browser-extensions', label: '浏览器插件' },
+    { view: 'about', label: '关于与更新' },
   ];
-  if (isDesktop()) entries.push({ view: "integrations", label: "连接 AI 工具" });
+  if (isDesktop()) entries.push({ view: 'integrations', label: '连接 AI 工具' });
   return entries;
 }
 
@@ -40,7 +40,7 @@ export function SettingsMenu() {
     setOpen(false);
     if (focusButton) buttonRef.current?.focus();
   }, []);
-  const items = () => Array.from(menuRef.current?.querySelectorAll<HTMLButtonElement>("[role=menuitem]") ?? []);
+  const items = () => Array.from(menuRef.current?.querySelectorAll<HTMLButtonElement>('[role=menuitem]') ?? []);
 
   const place = useCallback(() => {
     const button = buttonRef.current;
@@ -61,13 +61,13 @@ export function SettingsMenu() {
       const target = event.target as Node;
       if (!buttonRef.current?.contains(target) && !menuRef.current?.contains(target)) close(false);
     };
-    window.addEventListener("resize", place);
-    window.addEventListener("scroll", place, true);
-    document.addEventListener("pointerdown", pressed);
+    window.addEventListener('resize', place);
+    window.addEventListener('scroll', place, true);
+    document.addEventListener('pointerdown', pressed);
     return () => {
-      window.removeEventListener("resize", place);
-      window.removeEventListener("scroll", place, true);
-      document.removeEventListener("pointerdown", pressed);
+      window.removeEventListener('resize', place);
+      window.removeEventListener('scroll', place, true);
+      document.removeEventListener('pointerdown', pressed);
     };
   }, [open, place, close]);
 
@@ -90,10 +90,10 @@ export function SettingsMenu() {
   };
 
   const onButtonKey = (event: KeyboardEvent<HTMLButtonElement>) => {
-    if (["ArrowRight", "ArrowDown", "Enter", " "].includes(event.key)) {
+    if (['ArrowRight', 'ArrowDown', 'Enter', ' '].includes(event.key)) {
       event.preventDefault();
       openMenu(true);
-    } else if (event.key === "Escape" && open) {
+    } else if (event.key === 'Escape' && open) {
       event.preventDefault();
       close(true);
     }
@@ -128,8 +128,8 @@ export function SettingsMenu() {
       <button
         ref={buttonRef}
         type="button"
-        className={current ? "nav-item is-current" : "nav-item"}
-        aria-current={current ? "page" : undefined}
+        className={current ? 'nav-item is-current' : 'nav-item'}
+        aria-current={current ? 'page' : undefined}
         aria-haspopup="menu"
         aria-expanded={open}
         onClick={() => openMenu(false)}
@@ -159,8 +159,8 @@ export function SettingsMenu() {
               key={entry.view}
               type="button"
               role="menuitem"
-              className={entry === current ? "settings-entry is-current" : "settings-entry"}
-              aria-current={entry === current ? "page" : undefined}
+              className={entry === current ? 'settings-entry is-current' : 'settings-entry'}
+              aria-current={entry === current ? 'page' : undefined}
               tabIndex={-1}
               onClick={() => choose(entry)}
             >

@@ -1,31 +1,31 @@
 // The side navigation: workspace areas, the account tree's fixed entries and
 // the management areas, each shown only with the permission it needs.
-import { NavLink, useLocation } from "react-router";
+import { NavLink, useLocation } from 'react-router';
 
-import { GroupTree } from "../../groups";
-import { useWorkspace } from "../workspace/WorkspaceProvider";
-import { SettingsMenu } from "./SettingsMenu";
+import { GroupTree } from '../../groups';
+import { useWorkspace } from '../workspace/WorkspaceProvider';
+import { SettingsMenu } from './SettingsMenu';
 
 function Count({ value }: { value: number | undefined }) {
   return value === undefined ? null : <span className="nav-count">{value}</span>;
 }
 
 const WORKSPACE_AREAS: ReadonlyArray<readonly [string, string]> = [
-  ["/contents", "内容管理"],
-  ["/media", "素材管理"],
-  ["/collected-contents", "采集内容"],
-  ["/platforms", "平台连接"],
+  ['/contents', '内容管理'],
+  ['/media', '素材管理'],
+  ['/collected-contents', '采集内容'],
+  ['/platforms', '平台连接'],
 ];
 
 function navClass({ isActive }: { isActive: boolean }) {
-  return isActive ? "nav-item is-current" : "nav-item";
+  return isActive ? 'nav-item is-current' : 'nav-item';
 }
 
 export function SideNav() {
   const workspace = useWorkspace();
   const location = useLocation();
   const { permissions, selectedGroup } = workspace;
-  const onAccounts = location.pathname === "/accounts";
+  const onAccounts = location.pathname === '/accounts';
   const allAccountsCurrent = onAccounts && selectedGroup === null;
 
   return (
@@ -38,8 +38,8 @@ export function SideNav() {
         ))}
         <button
           type="button"
-          className={allAccountsCurrent ? "nav-item is-current" : "nav-item"}
-          aria-current={allAccountsCurrent ? "page" : undefined}
+          className={allAccountsCurrent ? 'nav-item is-current' : 'nav-item'}
+          aria-current={allAccountsCurrent ? 'page' : undefined}
           onClick={() => workspace.openAccountList(null, { clearSearch: true })}
         >
           <span className="nav-label">浏览器账号</span>
@@ -60,10 +60,7 @@ export function SideNav() {
           </NavLink>
         ) : null}
         {permissions.operate ? (
-          <NavLink
-            to="/automation/scripts"
-            className={() => navClass({ isActive: location.pathname.startsWith("/automation") })}
-          >
+          <NavLink to="/automation/scripts" className={() => navClass({ isActive: location.pathname.startsWith('/automation') })}>
             <span className="nav-label">自动化管理</span>
           </NavLink>
         ) : null}

@@ -1,6 +1,6 @@
-import { Dialog } from "../../ui/Dialog";
+import { Dialog } from '../../ui/Dialog';
 
-export const LEAVE_BLOCKED_TITLE = "暂时无法离开";
+export const LEAVE_BLOCKED_TITLE = '暂时无法离开';
 
 /** Why a sign-out, switch or exit did not happen; one acknowledgement closes it. */
 export function LeaveBlockedDialog({ message, onClose }: { message: string | null; onClose: () => void }) {

@@ -1,10 +1,10 @@
-import { act, useEffect, useState } from "react";
-import { createMemoryRouter, RouterProvider, useLocation, useNavigate } from "react-router";
-import { describe, expect, it } from "vitest";
+import { act, useEffect, useState } from 'react';
+import { createMemoryRouter, RouterProvider, useLocation, useNavigate } from 'react-router';
+import { describe, expect, it } from 'vitest';
 
-import { button, click, render } from "../../testing/render";
-import { DesktopLifecycleProvider, useIdentityChangeRunner } from "./DesktopLifecycleProvider";
-import { UnsavedChangesGuard, useUnsavedChanges } from "./UnsavedChangesGuard";
+import { button, click, render } from '../../testing/render';
+import { DesktopLifecycleProvider, useIdentityChangeRunner } from './DesktopLifecycleProvider';
+import { UnsavedChangesGuard, useUnsavedChanges } from './UnsavedChangesGuard';
 
 const outcome: { left: string[] } = { left: [] };
 
@@ -18,13 +18,13 @@ function DirtyPage() {
   return (
     <>
       <p data-testid="where">{location.pathname + location.search}</p>
-      <button type="button" onClick={() => navigate("/proxies")}>
+      <button type="button" onClick={() => navigate('/proxies')}>
         去代理
       </button>
-      <button type="button" onClick={() => navigate("/contents?tab=b")}>
+      <button type="button" onClick={() => navigate('/contents?tab=b')}>
         换查询
       </button>
-      <button type="button" onClick={() => void runner.run(async () => void outcome.left.push("signed out"))}>
+      <button type="button" onClick={() => void runner.run(async () => void outcome.left.push('signed out'))}>
         退出
       </button>
     </>
@@ -36,7 +36,7 @@ function mount() {
   const router = createMemoryRouter(
     [
       {
-        path: "*",
+        path: '*',
         element: (
           <DesktopLifecycleProvider>
             <UnsavedChangesGuard>
@@ -46,45 +46,45 @@ function mount() {
         ),
       },
     ],
-    { initialEntries: ["/contents?tab=a"] },
+    { initialEntries: ['/contents?tab=a'] },
   );
   render(<RouterProvider router={router} />);
-  return () => document.querySelector("[data-testid=where]")?.textContent;
+  return () => document.querySelector('[data-testid=where]')?.textContent;
 }
 
 const settle = () => act(async () => undefined);
 
-describe("unsaved-changes guard", () => {
+describe('unsaved-changes guard', () => {
   it.each([
-    { move: "去代理", answer: "取消", where: "/contents?tab=a" },
-    { move: "去代理", answer: "放弃修改并离开", where: "/proxies" },
-    { move: "换查询", answer: "放弃修改并离开", where: "/contents?tab=b" },
-  ])("navigation $move, answered $answer", async ({ move, answer, where }) => {
+    { move: '去代理', answer: '取消', where: '/contents?tab=a' },
+    { move: '去代理', answer: '放弃修改并离开', where: '/proxies' },
+    { move: '换查询', answer: '放弃修改并离开', where: '/contents?tab=b' },
+  ])('navigation $move, answered $answer', async ({ move, answer, where }) => {
     const location = mount();
     click(button(move));
     await settle();
-    expect(document.querySelector("dialog[open]")?.textContent).toContain("当前页面有未保存的修改，离开后将丢失。");
+    expect(document.querySelector('dialog[open]')?.textContent).toContain('当前页面有未保存的修改，离开后将丢失。');
     click(button(answer));
     await settle();
     expect(location()).toBe(where);
-    expect(document.querySelector("dialog[open]")).toBeNull();
+    expect(document.querySelector('dialog[open]')).toBeNull();
   });
 
   it.each([
-    { answer: "取消", left: [] },
-    { answer: "放弃修改并继续", left: ["signed out"] },
-  ])("an identity change asks first; $answer", async ({ answer, left }) => {
+    { answer: '取消', left: [] },
+    { answer: '放弃修改并继续', left: ['signed out'] },
+  ])('an identity change asks first; $answer', async ({ answer, left }) => {
     mount();
-    click(button("退出"));
+    click(button('退出'));
     await settle();
-    expect(document.querySelector("dialog[open]")?.textContent).toContain("当前页面有未保存的修改，继续将丢失这些修改。");
+    expect(document.querySelector('dialog[open]')?.textContent).toContain('当前页面有未保存的修改，继续将丢失这些修改。');
     click(button(answer));
     await settle();
     expect(outcome.left).toEqual(left);
     // The page stays dirty either way: a later move still asks.
-    click(button("去代理"));
+    click(button('去代理'));
     await settle();
-    expect(document.querySelector("dialog[open]")?.textContent).toContain("离开后将丢失");
+    expect(document.querySelector('dialog[open]')?.textContent).toContain('离开后将丢失');
   });
 });
 
@@ -98,7 +98,7 @@ function SignOutWhileAsking() {
       <button type="button" onClick={() => setSignedIn(false)}>
         会话失效
       </button>
-      <button type="button" onClick={() => void runner.run(async () => void outcome.left.push("exit"))}>
+      <button type="button" onClick={() => void runner.run(async () => void outcome.left.push('exit'))}>
         关闭窗口
       </button>
       <p data-testid="busy">{String(runner.busy())}</p>
@@ -111,23 +111,30 @@ function SignOutWhileAsking() {
   );
 }
 
-describe("unsaved-changes guard going away while it asks", () => {
-  it("settles the open question so later identity changes run", async () => {
+describe('unsaved-changes guard going away while it asks', () => {
+  it('settles the open question so later identity changes run', async () => {
     outcome.left = [];
     const router = createMemoryRouter([
-      { path: "*", element: <DesktopLifecycleProvider><SignOutWhileAsking /></DesktopLifecycleProvider> },
+      {
+        path: '*',
+        element: (
+          <DesktopLifecycleProvider>
+            <SignOutWhileAsking />
+          </DesktopLifecycleProvider>
+        ),
+      },
     ]);
     render(<RouterProvider router={router} />);
-    click(button("关闭窗口"));
+    click(button('关闭窗口'));
     await settle();
-    expect(document.querySelector("dialog[open]")?.textContent).toContain("继续将丢失这些修改");
+    expect(document.querySelector('dialog[open]')?.textContent).toContain('继续将丢失这些修改');
 
-    click(button("会话失效"));
+    click(button('会话失效'));
     await settle();
     // Nothing is left to keep: the waiting change goes ahead, and the next one is not ignored.
-    expect(outcome.left).toEqual(["exit"]);
-    click(button("关闭窗口"));
+    expect(outcome.left).toEqual(['exit']);
+    click(button('关闭窗口'));
     await settle();
-    expect(outcome.left).toEqual(["exit", "exit"]);
+    expect(outcome.left).toEqual(['exit', 'exit']);
   });
 });

@@ -1,10 +1,10 @@
 // The guard against leaving a page with unsaved changes: pages report their
 // dirty state; in-app navigation and identity changes ask first.
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { useBlocker } from "react-router";
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useBlocker } from 'react-router';
 
-import { DangerDialog } from "../../ui/DangerDialog";
-import { useIdentityChangeRunner } from "./DesktopLifecycleProvider";
+import { DangerDialog } from '../../ui/DangerDialog';
+import { useIdentityChangeRunner } from './DesktopLifecycleProvider';
 
 export interface UnsavedChanges {
   setDirty(dirty: boolean): void;
@@ -16,11 +16,11 @@ const UnsavedContext = createContext<UnsavedChanges | null>(null);
 
 export function useUnsavedChanges(): UnsavedChanges {
   const value = useContext(UnsavedContext);
-  if (!value) throw new Error("useUnsavedChanges outside UnsavedChangesGuard");
+  if (!value) throw new Error('useUnsavedChanges outside UnsavedChangesGuard');
   return value;
 }
 
-const TITLE = "离开当前页面";
+const TITLE = '离开当前页面';
 
 export function UnsavedChangesGuard({ children }: { children: ReactNode }) {
   const runner = useIdentityChangeRunner();
@@ -83,7 +83,7 @@ export function UnsavedChangesGuard({ children }: { children: ReactNode }) {
         onCancel={() => answerLeave(false)}
       />
       <DangerDialog
-        open={blocker.state === "blocked"}
+        open={blocker.state === 'blocked'}
         title={TITLE}
         description="当前页面有未保存的修改，离开后将丢失。"
         confirmLabel="放弃修改并离开"

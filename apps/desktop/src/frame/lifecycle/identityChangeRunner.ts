@@ -2,8 +2,8 @@
 // back to sign-in at a time. Each run passes the local task guard, the shell's
 // leave check (desktop only) and the unsaved-changes check before its action;
 // a refusal or failure is reported once for the "暂时无法离开" dialog.
-import type { LocalTaskGuard } from "../../accounts/localTaskGuard";
-import { toError } from "../../foundation/desktop";
+import type { LocalTaskGuard } from '../../accounts/localTaskGuard';
+import { toError } from '../../foundation/desktop';
 
 /** Answers whether the page may be left (false stops the run quietly). */
 export type LeaveCheck = () => Promise<boolean>;

@@ -1,10 +1,10 @@
 // In the desktop, web links that leave the program open in the system browser;
 // a failure shows an alert bar until it is closed.
-import { useEffect, useState } from "react";
+import { useEffect, useState } from 'react';
 
-import { invoke, isDesktop } from "../../foundation/desktop";
-import { CloseIcon } from "../../ui/icons";
-import { externalLinkAddress, linkFailureText } from "./externalLink";
+import { invoke, isDesktop } from '../../foundation/desktop';
+import { CloseIcon } from '../../ui/icons';
+import { externalLinkAddress, linkFailureText } from './externalLink';
 
 export function ExternalLinkInterceptor() {
   const [error, setError] = useState<string | null>(null);
@@ -16,13 +16,13 @@ export function ExternalLinkInterceptor() {
       if (url === null) return;
       event.preventDefault();
       setError(null);
-      invoke("open_external_url", { url }).catch((rejection: unknown) => setError(linkFailureText(rejection)));
+      invoke('open_external_url', { url }).catch((rejection: unknown) => setError(linkFailureText(rejection)));
     };
-    document.addEventListener("click", clicked);
-    document.addEventListener("auxclick", clicked);
+    document.addEventListener('click', clicked);
+    document.addEventListener('auxclick', clicked);
     return () => {
-      document.removeEventListener("click", clicked);
-      document.removeEventListener("auxclick", clicked);
+      document.removeEventListener('click', clicked);
+      document.removeEventListener('auxclick', clicked);
     };
   }, []);
 

@@ -2,12 +2,12 @@
 // another origin or ask for a new window open in the system browser instead of
 // a webview window.
 
-export const LINK_OPEN_FALLBACK = "无法打开链接，请检查系统默认浏览器后重试";
+export const LINK_OPEN_FALLBACK = '无法打开链接，请检查系统默认浏览器后重试';
 
 function isLinkClick(event: MouseEvent): boolean {
   if (event.defaultPrevented) return false;
-  if (event.type === "click") return event.button === 0;
-  if (event.type === "auxclick") return event.button === 1;
+  if (event.type === 'click') return event.button === 0;
+  if (event.type === 'auxclick') return event.button === 1;
   return false;
 }
 
@@ -26,8 +26,8 @@ function nearestLink(event: MouseEvent): HTMLAnchorElement | HTMLAreaElement | n
 export function externalLinkAddress(event: MouseEvent, pageOrigin: string, baseUrl: string): string | null {
   if (!isLinkClick(event)) return null;
   const link = nearestLink(event);
-  if (!link || link.hasAttribute("download")) return null;
-  const href = link.getAttribute("href");
+  if (!link || link.hasAttribute('download')) return null;
+  const href = link.getAttribute('href');
   if (href === null) return null;
   let url: URL;
   try {
@@ -35,13 +35,13 @@ export function externalLinkAddress(event: MouseEvent, pageOrigin: string, baseU
   } catch {
     return null;
   }
-  if (url.protocol !== "http:" && url.protocol !== "https:") return null;
-  const newWindow = link.target.toLowerCase() === "_blank";
+  if (url.protocol !== 'http:' && url.protocol !== 'https:') return null;
+  const newWindow = link.target.toLowerCase() === '_blank';
   if (url.origin === pageOrigin && !newWindow) return null;
   return url.href;
 }
 
 /** The text shown when opening failed: a text rejection as is, anything else the fallback. */
 export function linkFailureText(rejection: unknown): string {
-  return typeof rejection === "string" ? rejection : LINK_OPEN_FALLBACK;
+  return typeof rejection === 'string' ? rejection : LINK_OPEN_FALLBACK;
 }

@@ -1,14 +1,14 @@
 // An account's detail address: the account is read first; while reading, or
 // when reading fails, the loading screen offers "重试" and the way back.
-import { useParams } from "react-router";
+import { useParams } from 'react-router';
 
-import { useAccountDetail } from "../../accounts/accountQueries";
-import { AccountDetailPage } from "../../accounts/detail/AccountDetailPage";
-import { LoadingScreen } from "../../ui/LoadingScreen";
-import { useWorkspace } from "../workspace/WorkspaceProvider";
+import { useAccountDetail } from '../../accounts/accountQueries';
+import { AccountDetailPage } from '../../accounts/detail/AccountDetailPage';
+import { LoadingScreen } from '../../ui/LoadingScreen';
+import { useWorkspace } from '../workspace/WorkspaceProvider';
 
 export function AccountDetailRoute() {
-  const { accountId = "" } = useParams();
+  const { accountId = '' } = useParams();
   const { returnToAccounts } = useWorkspace();
   const account = useAccountDetail(accountId);
   if (!account.data) {

@@ -1,18 +1,18 @@
 // The account editor's addresses: "/accounts/new", and "/accounts/{id}/edit"
 // after the account has been read.
-import { useParams } from "react-router";
+import { useParams } from 'react-router';
 
-import { useAccountDetail } from "../../accounts/accountQueries";
-import { AccountEditorPage } from "../../accounts/editor/AccountEditorPage";
-import { LoadingScreen } from "../../ui/LoadingScreen";
-import { useWorkspace } from "../workspace/WorkspaceProvider";
+import { useAccountDetail } from '../../accounts/accountQueries';
+import { AccountEditorPage } from '../../accounts/editor/AccountEditorPage';
+import { LoadingScreen } from '../../ui/LoadingScreen';
+import { useWorkspace } from '../workspace/WorkspaceProvider';
 
 export function NewAccountRoute() {
   return <AccountEditorPage account={null} />;
 }
 
 export function EditAccountRoute() {
-  const { accountId = "" } = useParams();
+  const { accountId = '' } = useParams();
   const { returnToAccounts } = useWorkspace();
   const account = useAccountDetail(accountId);
   if (!account.data) {

@@ -2,9 +2,9 @@
 // Chinese message, the error's own text for support, and a way back. Each
 // route has one (the frame around it stays), and the root has one for
 // failures of the frame itself.
-import { useNavigate, useRouteError, type RouteObject } from "react-router";
+import { useNavigate, useRouteError, type RouteObject } from 'react-router';
 
-import "../../ui/LoadingScreen.css";
+import '../../ui/LoadingScreen.css';
 
 const describe = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
@@ -13,10 +13,10 @@ export function RouteErrorPage({ root = false }: { root?: boolean }) {
   const navigate = useNavigate();
   return (
     <div className="loading-screen route-error" role="alert">
-      <p className="loading-text">{root ? "Ostrelin 遇到意外问题" : "此页面遇到意外问题，暂时无法显示"}</p>
+      <p className="loading-text">{root ? 'Ostrelin 遇到意外问题' : '此页面遇到意外问题，暂时无法显示'}</p>
       <p className="route-error-detail">错误信息：{describe(error)}</p>
       <div className="loading-actions">
-        <button type="button" className="btn btn-primary" onClick={() => navigate("/accounts")}>
+        <button type="button" className="btn btn-primary" onClick={() => navigate('/accounts')}>
           返回账号列表
         </button>
         <button type="button" className="btn" onClick={() => window.location.reload()}>

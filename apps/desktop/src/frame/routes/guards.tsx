@@ -1,12 +1,12 @@
 // Route guards: an address the user may not open goes to the account list,
 // replacing the history entry.
-import type { ReactNode } from "react";
-import { Navigate, useLocation, useParams } from "react-router";
+import type { ReactNode } from 'react';
+import { Navigate, useLocation, useParams } from 'react-router';
 
-import { isDesktop } from "../../foundation/desktop";
-import type { Permission } from "../workspace/permissions";
-import { useWorkspace } from "../workspace/workspaceContext";
-import { accountAutomationRedirect } from "./addresses";
+import { isDesktop } from '../../foundation/desktop';
+import type { Permission } from '../workspace/permissions';
+import { useWorkspace } from '../workspace/workspaceContext';
+import { accountAutomationRedirect } from './addresses';
 
 export function RequirePermission({ permission, children }: { permission: Permission; children: ReactNode }) {
   const { permissions } = useWorkspace();
@@ -19,7 +19,7 @@ export function DesktopOnly({ children }: { children: ReactNode }) {
 
 /** The old automation address of an account: its detail with the automation tab. */
 export function AccountAutomationRedirect() {
-  const { accountId = "" } = useParams();
+  const { accountId = '' } = useParams();
   const { search } = useLocation();
   return <Navigate to={accountAutomationRedirect(accountId, search)} replace />;
 }

@@ -1,8 +1,8 @@
 // Pages load their modules the first time they are opened, so the window's
 // first picture needs only the frame's own script.
-import { lazy, Suspense, type ComponentType } from "react";
+import { lazy, Suspense, type ComponentType } from 'react';
 
-import "../../ui/LoadingScreen.css";
+import '../../ui/LoadingScreen.css';
 
 /** The spinner of the loading screen, shown while a page's module loads. */
 export function PageLoading() {

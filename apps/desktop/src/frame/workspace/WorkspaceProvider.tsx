@@ -1,36 +1,30 @@
 // The signed-in workspace: who is signed in and what they may do, the values
 // the pages share (totals, selected group, search texts, status message) and
 // the navigation operations every page uses.
-import { useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
-import { useNavigate, useSearchParams } from "react-router";
+import { useQueryClient } from '@tanstack/react-query';
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useNavigate, useSearchParams } from 'react-router';
 
-import { useLeaseKeeper } from "../../accounts/leases";
-import { useRemoteWorkbench } from "../../accounts/remote";
-import { useAgentGateway } from "../../agent";
-import { useScheduledTaskRunner } from "../../automation/schedule";
-import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from "../../auth/identity";
-import { useSessionControl } from "../../auth/SignedInGate";
-import { abandonSession, signOut as serviceSignOut } from "../../auth/session";
-import { accountsApi } from "../../api/service";
-import { failureText } from "../../foundation/failureText";
-import { PAGE_EVENTS, raisePageEvent, storageScope, type AutomationStatusDetail } from "../../foundation/storage";
-import { LoadingScreen } from "../../ui/LoadingScreen";
-import { useIdentityChangeRunner } from "../lifecycle/DesktopLifecycleProvider";
-import { viewAddress, type ViewName, type ViewParams } from "../routes/addresses";
-import { useAccountTotals } from "./accountTotals";
-import { openAuditTarget } from "./openAuditTarget";
-import { pausedRunAccount } from "./pausedAutomation";
-import { permissionsOf } from "./permissions";
-import { WorkspaceContext, type AccountRef, type AutomationStatus, type Workspace } from "./workspaceContext";
+import { useLeaseKeeper } from '../../accounts/leases';
+import { useRemoteWorkbench } from '../../accounts/remote';
+import { useAgentGateway } from '../../agent';
+import { useScheduledTaskRunner } from '../../automation/schedule';
+import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from '../../auth/identity';
+import { useSessionControl } from '../../auth/SignedInGate';
+import { abandonSession, signOut as serviceSignOut } from '../../auth/session';
+import { accountsApi } from '../../api/service';
+import { failureText } from '../../foundation/failureText';
+import { PAGE_EVENTS, raisePageEvent, storageScope, type AutomationStatusDetail } from '../../foundation/storage';
+import { LoadingScreen } from '../../ui/LoadingScreen';
+import { useIdentityChangeRunner } from '../lifecycle/DesktopLifecycleProvider';
+import { viewAddress, type ViewName, type ViewParams } from '../routes/addresses';
+import { useAccountTotals } from './accountTotals';
+import { openAuditTarget } from './openAuditTarget';
+import { pausedRunAccount } from './pausedAutomation';
+import { permissionsOf } from './permissions';
+import { WorkspaceContext, type AccountRef, type AutomationStatus, type Workspace } from './workspaceContext';
 
-export {
-  useWorkspace,
-  type AccountRef,
-  type AutomationStatus,
-  type SearchChoice,
-  type Workspace,
-} from "./workspaceContext";
+export { useWorkspace, type AccountRef, type AutomationStatus, type SearchChoice, type Workspace } from './workspaceContext';
 
 /** Reads the identity first: the loading screen until it is known. */
 export function WorkspaceProvider({ children }: { children: ReactNode }) {
@@ -39,7 +33,7 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   const session = useSessionControl();
 
   if (!identity.data) {
-    const error = identity.error ? identity.error.message || "请求失败" : null;
+    const error = identity.error ? identity.error.message || '请求失败' : null;
     return (
       <LoadingScreen
         error={error}
@@ -63,7 +57,7 @@ function useAutomationStatus(): [AutomationStatus | null, () => void] {
   useEffect(() => {
     const heard = (event: Event) => {
       const detail = (event as CustomEvent<AutomationStatusDetail>).detail;
-      if (!detail || typeof detail.message !== "string") return;
+      if (!detail || typeof detail.message !== 'string') return;
       setStatus((previous) => ({
         message: detail.message,
         pausedRunId: detail.pausedRunId ?? previous?.pausedRunId,
@@ -86,32 +80,29 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   useLeaseKeeper();
   useAgentGateway(principal);
   useScheduledTaskRunner();
-  const showWorkbench = useCallback(() => navigate(viewAddress("remote")), [navigate]);
+  const showWorkbench = useCallback(() => navigate(viewAddress('remote')), [navigate]);
   const remote = useRemoteWorkbench(permissionsOf(principal.role).operate, showWorkbench);
-  const [accountSearch, setAccountSearch] = useState("");
-  const [proxySearch, setProxySearch] = useState("");
-  const [memberSearch, setMemberSearch] = useState("");
+  const [accountSearch, setAccountSearch] = useState('');
+  const [proxySearch, setProxySearch] = useState('');
+  const [memberSearch, setMemberSearch] = useState('');
   const [showArchived, setShowArchived] = useState(false);
   const [accountListKey, setAccountListKey] = useState(0);
   const [profileMenuOpen, setProfileMenuOpen] = useState(false);
-  const selectedGroup = searchParams.get("group");
+  const selectedGroup = searchParams.get('group');
 
   const restartAccountList = useCallback(() => setAccountListKey((key) => key + 1), []);
-  const navigateTo = useCallback(
-    (view: ViewName, params: ViewParams = {}) => navigate(viewAddress(view, params)),
-    [navigate],
-  );
+  const navigateTo = useCallback((view: ViewName, params: ViewParams = {}) => navigate(viewAddress(view, params)), [navigate]);
   const openAccountList = useCallback(
     (groupId: string | null, options?: { clearSearch?: boolean }) => {
       setShowArchived(false);
-      if (options?.clearSearch) setAccountSearch("");
+      if (options?.clearSearch) setAccountSearch('');
       restartAccountList();
-      navigateTo("accounts", { groupId: groupId ?? undefined });
+      navigateTo('accounts', { groupId: groupId ?? undefined });
     },
     [restartAccountList, navigateTo],
   );
   const groupFor = useCallback(
-    (account: AccountRef, ownGroup: boolean) => selectedGroup ?? (ownGroup ? account.groupId ?? undefined : undefined),
+    (account: AccountRef, ownGroup: boolean) => selectedGroup ?? (ownGroup ? (account.groupId ?? undefined) : undefined),
     [selectedGroup],
   );
 
@@ -143,51 +134,48 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
         const runId = automationStatus?.pausedRunId;
         if (!runId) return;
         pausedRunAccount(runId).then(
-          (account) => navigateTo("accountAutomation", { accountId: account.id, groupId: groupFor(account, false) }),
-          (error: unknown) =>
-            raisePageEvent(PAGE_EVENTS.automationStatus, { message: failureText(error, "暂停的任务读取失败，请重试") }),
+          (account) => navigateTo('accountAutomation', { accountId: account.id, groupId: groupFor(account, false) }),
+          (error: unknown) => raisePageEvent(PAGE_EVENTS.automationStatus, { message: failureText(error, '暂停的任务读取失败，请重试') }),
         );
       },
       navigateTo,
-      returnToAccounts: () => navigateTo("accounts", { groupId: selectedGroup ?? undefined }),
-      openAccountDetail: (account) => navigateTo("accountDetail", { accountId: account.id, groupId: groupFor(account, true) }),
-      openAccountEdit: (account) => navigateTo("edit", { accountId: account.id, groupId: groupFor(account, false) }),
-      openAccountAutomation: (account) =>
-        navigateTo("accountAutomation", { accountId: account.id, groupId: groupFor(account, false) }),
+      returnToAccounts: () => navigateTo('accounts', { groupId: selectedGroup ?? undefined }),
+      openAccountDetail: (account) => navigateTo('accountDetail', { accountId: account.id, groupId: groupFor(account, true) }),
+      openAccountEdit: (account) => navigateTo('edit', { accountId: account.id, groupId: groupFor(account, false) }),
+      openAccountAutomation: (account) => navigateTo('accountAutomation', { accountId: account.id, groupId: groupFor(account, false) }),
       openAccountList,
       openAuditTarget: (target) =>
         void openAuditTarget(target, {
           readAccount: (id) => accountsApi.get<{ id: string; groupId?: string | null }>(id),
-          openContent: (id) => navigateTo("contents", { contentId: id }),
-          openAccountDetail: (account) =>
-            navigateTo("accountDetail", { accountId: account.id, groupId: groupFor(account, true) }),
+          openContent: (id) => navigateTo('contents', { contentId: id }),
+          openAccountDetail: (account) => navigateTo('accountDetail', { accountId: account.id, groupId: groupFor(account, true) }),
           searchAccounts: (text, archived) => {
             setAccountSearch(text);
             setShowArchived(archived);
             restartAccountList();
-            navigateTo("accounts");
+            navigateTo('accounts');
           },
           openGroup: (id) => openAccountList(id, { clearSearch: true }),
           searchProxies: (text) => {
             setProxySearch(text);
-            navigateTo("proxies");
+            navigateTo('proxies');
           },
           searchMembers: (text) => {
             setMemberSearch(text);
-            navigateTo("members");
+            navigateTo('members');
           },
         }),
       openSearchResult: (choice) => {
-        if (choice.kind === "account") {
-          navigateTo("accountDetail", { accountId: choice.item.id, groupId: groupFor(choice.item, true) });
-        } else if (choice.kind === "group") {
+        if (choice.kind === 'account') {
+          navigateTo('accountDetail', { accountId: choice.item.id, groupId: groupFor(choice.item, true) });
+        } else if (choice.kind === 'group') {
           openAccountList(choice.item.id, { clearSearch: true });
-        } else if (choice.kind === "proxy") {
+        } else if (choice.kind === 'proxy') {
           setProxySearch(`${choice.item.host}:${choice.item.port}`);
-          navigateTo("proxies");
+          navigateTo('proxies');
         } else {
           setMemberSearch(choice.item.email);
-          navigateTo("members");
+          navigateTo('members');
         }
       },
       signOut: () => {

@@ -1,19 +1,19 @@
 // The account totals of the side navigation: two one-item list queries whose
 // "total" counts every match; refreshed every 15 s, also in the background.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from '@tanstack/react-query';
 
-import { accountsApi, type AccountListQuery } from "../../api/service";
+import { accountsApi, type AccountListQuery } from '../../api/service';
 
 const REFRESH_MS = 15_000;
 
 function useTotal(query: AccountListQuery) {
   const answer = useQuery({
-    queryKey: ["accounts", "list", query],
+    queryKey: ['accounts', 'list', query],
     queryFn: () => accountsApi.list<{ total?: number }>(query),
     refetchInterval: REFRESH_MS,
     refetchIntervalInBackground: true,
   });
-  return typeof answer.data?.total === "number" ? answer.data.total : undefined;
+  return typeof answer.data?.total === 'number' ? answer.data.total : undefined;
 }
 
 /** The total of all accounts and of the ungrouped ones (undefined until known). */

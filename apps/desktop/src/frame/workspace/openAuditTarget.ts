@@ -22,16 +22,16 @@ export interface AuditTargetMoves {
 
 /** The part of a proxy's name after "://", or the whole name without one. */
 export function proxySearchText(name: string): string {
-  const at = name.indexOf("://");
+  const at = name.indexOf('://');
   return at === -1 ? name : name.slice(at + 3);
 }
 
 export async function openAuditTarget(target: AuditTarget, moves: AuditTargetMoves): Promise<void> {
-  const name = target.name ?? "";
+  const name = target.name ?? '';
   switch (target.type) {
-    case "content":
+    case 'content':
       return moves.openContent(target.id);
-    case "account": {
+    case 'account': {
       let account;
       try {
         account = await moves.readAccount(target.id);
@@ -40,13 +40,13 @@ export async function openAuditTarget(target: AuditTarget, moves: AuditTargetMov
       }
       return moves.openAccountDetail(account);
     }
-    case "group":
+    case 'group':
       return moves.openGroup(target.id);
-    case "network_profile":
+    case 'network_profile':
       return moves.searchProxies(proxySearchText(name));
-    case "member":
-    case "user":
-    case "invitation":
+    case 'member':
+    case 'user':
+    case 'invitation':
       return moves.searchMembers(name);
     default:
       return undefined;

@@ -1,13 +1,13 @@
 // The signed-in workspace as pages see it. Apart from its provider, so the
 // route guards need none of the workspace's own modules.
-import { createContext, useContext } from "react";
+import { createContext, useContext } from 'react';
 
-import type { Account } from "../../accounts/accountRecord";
-import type { RemoteWorkbench } from "../../accounts/remote";
-import type { Identity } from "../../auth/identity";
-import type { ViewName, ViewParams } from "../routes/addresses";
-import type { AuditTarget } from "./openAuditTarget";
-import type { Permissions } from "./permissions";
+import type { Account } from '../../accounts/accountRecord';
+import type { RemoteWorkbench } from '../../accounts/remote';
+import type { Identity } from '../../auth/identity';
+import type { ViewName, ViewParams } from '../routes/addresses';
+import type { AuditTarget } from './openAuditTarget';
+import type { Permissions } from './permissions';
 
 export interface AccountRef {
   id: string;
@@ -16,10 +16,10 @@ export interface AccountRef {
 
 /** A global search result handed to the workspace (the groups area's search results fit it). */
 export type SearchChoice =
-  | { kind: "account"; item: { id: string; groupId?: string | null } }
-  | { kind: "group"; item: { id: string } }
-  | { kind: "proxy"; item: { host: string; port: number } }
-  | { kind: "member"; item: { email: string } };
+  | { kind: 'account'; item: { id: string; groupId?: string | null } }
+  | { kind: 'group'; item: { id: string } }
+  | { kind: 'proxy'; item: { host: string; port: number } }
+  | { kind: 'member'; item: { email: string } };
 
 export interface AutomationStatus {
   message: string;
@@ -76,7 +76,6 @@ export const WorkspaceContext = createContext<Workspace | null>(null);
 
 export function useWorkspace(): Workspace {
   const value = useContext(WorkspaceContext);
-  if (!value) throw new Error("useWorkspace outside WorkspaceProvider");
+  if (!value) throw new Error('useWorkspace outside WorkspaceProvider');
   return value;
 }
-

@@ -1,10 +1,10 @@
 // The "操作类型" filter: a searchable panel of action groups, each opening a
 // side panel with its actions. Choosing a group selects the whole group,
 // choosing an action selects that action.
-import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 
-import { ChevronDownIcon, SearchIcon } from "../../ui/icons";
-import { filterButtonText, matchGroups, sidePanelTop, type GroupMatch } from "./auditActions";
+import { ChevronDownIcon, SearchIcon } from '../../ui/icons';
+import { filterButtonText, matchGroups, sidePanelTop, type GroupMatch } from './auditActions';
 
 export interface ActionFilterMenuProps {
   value: string;
@@ -13,9 +13,9 @@ export interface ActionFilterMenuProps {
 
 export function ActionFilterMenu({ value, onChange }: ActionFilterMenuProps) {
   const [open, setOpen] = useState(false);
-  const [search, setSearch] = useState("");
+  const [search, setSearch] = useState('');
   const [active, setActive] = useState<string | null>(null);
-  const [sideStyle, setSideStyle] = useState<CSSProperties>({ visibility: "hidden" });
+  const [sideStyle, setSideStyle] = useState<CSSProperties>({ visibility: 'hidden' });
   const rootRef = useRef<HTMLDivElement>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const panelRef = useRef<HTMLDivElement>(null);
@@ -27,7 +27,7 @@ export function ActionFilterMenu({ value, onChange }: ActionFilterMenuProps) {
 
   const close = (focusButton: boolean) => {
     setOpen(false);
-    setSearch("");
+    setSearch('');
     setActive(null);
     if (focusButton) buttonRef.current?.focus();
   };
@@ -43,8 +43,8 @@ export function ActionFilterMenu({ value, onChange }: ActionFilterMenuProps) {
     const pressed = (event: PointerEvent) => {
       if (!rootRef.current?.contains(event.target as Node)) close(false);
     };
-    document.addEventListener("pointerdown", pressed);
-    return () => document.removeEventListener("pointerdown", pressed);
+    document.addEventListener('pointerdown', pressed);
+    return () => document.removeEventListener('pointerdown', pressed);
   }, [open]);
 
   // The side panel sits level with its group, inside the window, never above the panel.
@@ -55,11 +55,11 @@ export function ActionFilterMenu({ value, onChange }: ActionFilterMenuProps) {
     if (!row) return;
     const panel = panelRef.current.getBoundingClientRect();
     const top = sidePanelTop(row.getBoundingClientRect().top, panel.top, activeCount, window.innerHeight);
-    setSideStyle({ position: "fixed", top, left: panel.right + 4 });
+    setSideStyle({ position: 'fixed', top, left: panel.right + 4 });
   }, [active, activeCount, search]);
 
-  const groupButtons = () => Array.from(panelRef.current?.querySelectorAll<HTMLButtonElement>("[data-entry]") ?? []);
-  const actionButtons = () => Array.from(sideRef.current?.querySelectorAll<HTMLButtonElement>("button") ?? []);
+  const groupButtons = () => Array.from(panelRef.current?.querySelectorAll<HTMLButtonElement>('[data-entry]') ?? []);
+  const actionButtons = () => Array.from(sideRef.current?.querySelectorAll<HTMLButtonElement>('button') ?? []);
 
   const moveAmong = (list: HTMLButtonElement[], step: 1 | -1) => {
     const at = list.indexOf(document.activeElement as HTMLButtonElement);
@@ -69,20 +69,20 @@ export function ActionFilterMenu({ value, onChange }: ActionFilterMenuProps) {
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const target = event.target as HTMLElement;
     const inSide = sideRef.current?.contains(target) ?? false;
-    if (event.key === "Escape") {
+    if (event.key === 'Escape') {
       event.preventDefault();
       close(true);
-    } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+    } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
-      const step = event.key === "ArrowDown" ? 1 : -1;
+      const step = event.key === 'ArrowDown' ? 1 : -1;
       if (target === searchRef.current) {
         if (step === 1) groupButtons()[0]?.focus();
       } else moveAmong(inSide ? actionButtons() : groupButtons(), step);
-    } else if (event.key === "ArrowRight" && target.dataset.group) {
+    } else if (event.key === 'ArrowRight' && target.dataset.group) {
       event.preventDefault();
       setActive(target.dataset.group);
       requestAnimationFrame(() => actionButtons()[0]?.focus());
-    } else if (event.key === "ArrowLeft" && inSide && active) {
+    } else if (event.key === 'ArrowLeft' && inSide && active) {
       event.preventDefault();
       panelRef.current?.querySelector<HTMLButtonElement>(`[data-group="${active}"]`)?.focus();
     }
@@ -102,7 +102,7 @@ export function ActionFilterMenu({ value, onChange }: ActionFilterMenuProps) {
         aria-labelledby={`${panelId}-label ${panelId}-value`}
         onClick={() => (open ? close(false) : setOpen(true))}
         onKeyDown={(event) => {
-          if (!open && (event.key === "ArrowDown" || event.key === "ArrowUp")) {
+          if (!open && (event.key === 'ArrowDown' || event.key === 'ArrowUp')) {
             event.preventDefault();
             setOpen(true);
           }
@@ -129,8 +129,8 @@ export function ActionFilterMenu({ value, onChange }: ActionFilterMenuProps) {
             />
           </label>
           <div className="audit-filter-groups">
-            {search.trim() === "" ? (
-              <button type="button" data-entry className="audit-filter-entry" aria-pressed={value === ""} onClick={() => choose("")}>
+            {search.trim() === '' ? (
+              <button type="button" data-entry className="audit-filter-entry" aria-pressed={value === ''} onClick={() => choose('')}>
                 全部操作
               </button>
             ) : null}
@@ -138,7 +138,7 @@ export function ActionFilterMenu({ value, onChange }: ActionFilterMenuProps) {
               <GroupEntry
                 key={match.group.value}
                 match={match}
-                searching={search.trim() !== ""}
+                searching={search.trim() !== ''}
                 chosen={value === match.group.value}
                 active={active === match.group.value}
                 onActivate={() => setActive(match.group.value)}
@@ -183,7 +183,7 @@ function GroupEntry({ match, searching, chosen, active, onActivate, onChoose }: 
       type="button"
       data-entry
       data-group={match.group.value}
-      className={active ? "audit-filter-entry audit-filter-entry-active" : "audit-filter-entry"}
+      className={active ? 'audit-filter-entry audit-filter-entry-active' : 'audit-filter-entry'}
       aria-pressed={chosen}
       aria-expanded={active}
       onPointerEnter={onActivate}
@@ -192,7 +192,7 @@ function GroupEntry({ match, searching, chosen, active, onActivate, onChoose }: 
     >
       <span className="audit-filter-title">{match.group.title}</span>
       <span className="audit-filter-detail">
-        {searching ? match.actions.map((a) => a.label).join("、") : `${match.group.actions.length} 项操作`}
+        {searching ? match.actions.map((a) => a.label).join('、') : `${match.group.actions.length} 项操作`}
       </span>
     </button>
   );

@@ -1,20 +1,20 @@
 // The page "操作记录": the organisation's audit events, filtered by action,
 // actor and dates, a page of 30 at a time, with links to their objects.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from '@tanstack/react-query';
 
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { Select } from "../../ui/Select";
-import { ActionFilterMenu } from "./ActionFilterMenu";
-import { actionLabel } from "./auditActions";
-import { hasFilters } from "./auditQuery";
-import { AUDIT_FILTERS_KEY, auditApi, type AuditActor, type AuditEvent } from "./auditRecords";
-import { targetCell } from "./targetCell";
-import { useAuditLog } from "./useAuditLog";
-import "../organisation.css";
-import "./audit.css";
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { Select } from '../../ui/Select';
+import { ActionFilterMenu } from './ActionFilterMenu';
+import { actionLabel } from './auditActions';
+import { hasFilters } from './auditQuery';
+import { AUDIT_FILTERS_KEY, auditApi, type AuditActor, type AuditEvent } from './auditRecords';
+import { targetCell } from './targetCell';
+import { useAuditLog } from './useAuditLog';
+import '../organisation.css';
+import './audit.css';
 
-const SHORT = new Intl.DateTimeFormat("zh-CN", { dateStyle: "short", timeStyle: "short" });
-const FULL = new Intl.DateTimeFormat("zh-CN", { dateStyle: "full", timeStyle: "long" });
+const SHORT = new Intl.DateTimeFormat('zh-CN', { dateStyle: 'short', timeStyle: 'short' });
+const FULL = new Intl.DateTimeFormat('zh-CN', { dateStyle: 'full', timeStyle: 'long' });
 
 function timeTexts(value: string): { short: string; full: string } {
   const date = new Date(value);
@@ -23,7 +23,7 @@ function timeTexts(value: string): { short: string; full: string } {
 }
 
 function actorOption(actor: AuditActor) {
-  const label = actor.name || actor.email || "未知用户";
+  const label = actor.name || actor.email || '未知用户';
   return { value: actor.id, label, description: actor.name && actor.email ? actor.email : undefined };
 }
 
@@ -31,9 +31,9 @@ export function AuditPage() {
   const { permissions } = useWorkspace();
   const log = useAuditLog();
   // Read afresh each time the page opens: members come and go.
-  const actors = useQuery({ queryKey: AUDIT_FILTERS_KEY, queryFn: auditApi.filters, refetchOnMount: "always" });
+  const actors = useQuery({ queryKey: AUDIT_FILTERS_KEY, queryFn: auditApi.filters, refetchOnMount: 'always' });
   const { filters } = log;
-  const paging = log.page > 0 || log.nextCursor !== "";
+  const paging = log.page > 0 || log.nextCursor !== '';
 
   return (
     <section className="audit-page" aria-labelledby="page-title">
@@ -53,7 +53,7 @@ export function AuditPage() {
           <Select
             label="操作者"
             value={filters.actorId}
-            options={[{ value: "", label: "全部操作者" }, ...(actors.data?.actors ?? []).map(actorOption)]}
+            options={[{ value: '', label: '全部操作者' }, ...(actors.data?.actors ?? []).map(actorOption)]}
             onChange={(actorId) => log.setFilters({ actorId })}
           />
         </div>
@@ -86,7 +86,7 @@ export function AuditPage() {
 
       {actors.isError ? (
         <div className="alert alert-warning audit-filters-error" role="alert">
-          <span>筛选项加载失败：{actors.error.message || "无法读取筛选项"}</span>
+          <span>筛选项加载失败：{actors.error.message || '无法读取筛选项'}</span>
           <button type="button" className="btn btn-sm" onClick={() => void actors.refetch()}>
             重试
           </button>
@@ -155,13 +155,13 @@ function EventTable({ events, manage }: { events: readonly AuditEvent[]; manage:
                 </td>
                 <td>{actionLabel(event.action)}</td>
                 <td>
-                  <div>{event.actorName || "系统"}</div>
+                  <div>{event.actorName || '系统'}</div>
                   {event.actorEmail ? <div className="audit-sub">{event.actorEmail}</div> : null}
                 </td>
                 <td>
                   <TargetView event={event} manage={manage} />
                 </td>
-                <td>{event.result === "success" ? "成功" : event.result}</td>
+                <td>{event.result === 'success' ? '成功' : event.result}</td>
               </tr>
             );
           })}
@@ -177,7 +177,7 @@ function TargetView({ event, manage }: { event: AuditEvent; manage: boolean }) {
   return (
     <div className="audit-target">
       <span className="org-badge">{cell.type}</span>
-      {cell.kind === "link" ? (
+      {cell.kind === 'link' ? (
         <button
           type="button"
           className="audit-target-link"
@@ -185,7 +185,7 @@ function TargetView({ event, manage }: { event: AuditEvent; manage: boolean }) {
           onClick={() =>
             openAuditTarget({
               type: event.targetType,
-              id: event.targetId ?? "",
+              id: event.targetId ?? '',
               name: event.targetName,
               archived: event.targetArchived === true,
             })

@@ -1,6 +1,6 @@
 // The audit log's records and service requests.
-import { request } from "../../api/client";
-import { boolean, id, listOf, record, text, textOrNull } from "../../api/read";
+import { request } from '../../api/client';
+import { boolean, id, listOf, record, text, textOrNull } from '../../api/read';
 
 export interface AuditEvent {
   id: string;
@@ -27,7 +27,7 @@ export interface AuditPageAnswer {
   nextCursor?: string | null;
 }
 
-export const AUDIT_FILTERS_KEY = ["audit-event-filters"] as const;
+export const AUDIT_FILTERS_KEY = ['audit-event-filters'] as const;
 
 const eventSchema = record({
   id: id(),
@@ -47,10 +47,14 @@ const actorSchema = record({ id: id(), name: textOrNull(), email: textOrNull() }
 
 /** A page of audit events as the pages read it (the account's audit tab too). */
 export const readAuditPage = (answer: unknown): AuditPageAnswer =>
-  record({ items: listOf(eventSchema), nextCursor: textOrNull() }).catch({ items: [], nextCursor: null }).parse(answer);
+  record({ items: listOf(eventSchema), nextCursor: textOrNull() })
+    .catch({ items: [], nextCursor: null })
+    .parse(answer);
 
 export const auditApi = {
   events: async (query: string) => readAuditPage(await request(`/audit-events?${query}`)),
   filters: async (): Promise<{ actors: AuditActor[] }> =>
-    record({ actors: listOf(actorSchema) }).catch({ actors: [] }).parse(await request("/audit-events/filters")),
+    record({ actors: listOf(actorSchema) })
+      .catch({ actors: [] })
+      .parse(await request('/audit-events/filters')),
 };

@@ -1,12 +1,12 @@
 // The audit log's list state: filters, the current page of events, the
 // cursors of the pages seen, and a request counter so that only the latest
 // request's answer is ever shown.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { auditApi, type AuditEvent } from "./auditRecords";
-import { auditQuery, NO_FILTERS, type AuditFilters } from "./auditQuery";
+import { auditApi, type AuditEvent } from './auditRecords';
+import { auditQuery, NO_FILTERS, type AuditFilters } from './auditQuery';
 
-const LOAD_FAILED = "无法读取操作记录";
+const LOAD_FAILED = '无法读取操作记录';
 
 export interface AuditLog {
   filters: AuditFilters;
@@ -28,8 +28,8 @@ export function useAuditLog(): AuditLog {
   const [filters, setFilterState] = useState<AuditFilters>(NO_FILTERS);
   const [events, setEvents] = useState<AuditEvent[]>([]);
   const [page, setPage] = useState(0);
-  const [cursors, setCursors] = useState<string[]>([""]);
-  const [nextCursor, setNextCursor] = useState("");
+  const [cursors, setCursors] = useState<string[]>(['']);
+  const [nextCursor, setNextCursor] = useState('');
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [retryable, setRetryable] = useState(true);
@@ -39,7 +39,7 @@ export function useAuditLog(): AuditLog {
     const mine = ++counter.current;
     setPage(index);
     const built = auditQuery(current, cursor);
-    if ("error" in built) {
+    if ('error' in built) {
       setError(built.error);
       setRetryable(false);
       setLoading(false);
@@ -52,7 +52,7 @@ export function useAuditLog(): AuditLog {
       (answer) => {
         if (counter.current !== mine) return;
         setEvents(answer.items ?? []);
-        setNextCursor(answer.nextCursor ?? "");
+        setNextCursor(answer.nextCursor ?? '');
         setLoading(false);
       },
       (failure: unknown) => {
@@ -66,9 +66,9 @@ export function useAuditLog(): AuditLog {
   // Every change of a filter starts again at page 0 with no events.
   useEffect(() => {
     setEvents([]);
-    setCursors([""]);
-    setNextCursor("");
-    load(filters, 0, "");
+    setCursors(['']);
+    setNextCursor('');
+    load(filters, 0, '');
   }, [filters, load]);
 
   // Answers that arrive after the page went away change nothing.
@@ -92,8 +92,8 @@ export function useAuditLog(): AuditLog {
     },
     previousPage: () => {
       if (page === 0 || loading) return;
-      load(filters, page - 1, cursors[page - 1] ?? "");
+      load(filters, page - 1, cursors[page - 1] ?? '');
     },
-    reload: () => load(filters, page, cursors[page] ?? ""),
+    reload: () => load(filters, page, cursors[page] ?? ''),
   };
 }

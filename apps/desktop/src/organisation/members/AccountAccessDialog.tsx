@@ -1,10 +1,10 @@
 // "账号授权": which of the organisation's accounts a member may see or operate.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { Dialog } from "../../ui/Dialog";
-import { Select } from "../../ui/Select";
-import { ACCESS_LEVELS, accessBody, type MemberRecord } from "./memberRecords";
-import { useAccessQuery, useSaveAccess } from "./memberQueries";
+import { Dialog } from '../../ui/Dialog';
+import { Select } from '../../ui/Select';
+import { ACCESS_LEVELS, accessBody, type MemberRecord } from './memberRecords';
+import { useAccessQuery, useSaveAccess } from './memberQueries';
 
 export function AccountAccessDialog({ member, onClose }: { member: MemberRecord; onClose: () => void }) {
   const query = useAccessQuery(member.userId);
@@ -19,8 +19,18 @@ export function AccountAccessDialog({ member, onClose }: { member: MemberRecord;
   };
 
   let body;
-  if (query.isPending) body = <p className="member-dialog-state" role="status">正在加载账号…</p>;
-  else if (query.isError) body = <p className="alert alert-error" role="alert">{query.error.message}</p>;
+  if (query.isPending)
+    body = (
+      <p className="member-dialog-state" role="status">
+        正在加载账号…
+      </p>
+    );
+  else if (query.isError)
+    body = (
+      <p className="alert alert-error" role="alert">
+        {query.error.message}
+      </p>
+    );
   else if (entries.length === 0) body = <p className="member-dialog-state">团队还没有账号</p>;
   else {
     body = (
@@ -66,7 +76,7 @@ export function AccountAccessDialog({ member, onClose }: { member: MemberRecord;
             取消
           </button>
           <button type="button" className="btn btn-primary" disabled={save.isPending || !query.data} onClick={submit}>
-            {save.isPending ? "保存中…" : "保存授权"}
+            {save.isPending ? '保存中…' : '保存授权'}
           </button>
         </>
       }

@@ -1,16 +1,16 @@
 // The open invitations (managers only): copy their code or link, resend, revoke.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { invitationsApi } from "../../api/service";
-import { DangerDialog } from "../../ui/DangerDialog";
-import { roleLabel } from "../roles";
-import { copyFailureText, copyToClipboard } from "./clipboard";
-import { dateText, deliveryText, filterInvitations, type OpenInvitation } from "./memberRecords";
-import { useInvitationsQuery, useResendInvitation, useRevokeInvitation } from "./memberQueries";
+import { invitationsApi } from '../../api/service';
+import { DangerDialog } from '../../ui/DangerDialog';
+import { roleLabel } from '../roles';
+import { copyFailureText, copyToClipboard } from './clipboard';
+import { dateText, deliveryText, filterInvitations, type OpenInvitation } from './memberRecords';
+import { useInvitationsQuery, useResendInvitation, useRevokeInvitation } from './memberQueries';
 
-const RESEND_FAILED = "发送失败，请重试";
+const RESEND_FAILED = '发送失败，请重试';
 
-type Copying = { id: string; what: "code" | "link"; done: boolean } | null;
+type Copying = { id: string; what: 'code' | 'link'; done: boolean } | null;
 
 export function InvitationList({ search }: { search: string }) {
   const query = useInvitationsQuery(true);
@@ -24,13 +24,13 @@ export function InvitationList({ search }: { search: string }) {
   const shown = filterInvitations(all, search);
   const copyBusy = copying !== null && !copying.done;
 
-  const copy = (invitation: OpenInvitation, what: "code" | "link") => {
+  const copy = (invitation: OpenInvitation, what: 'code' | 'link') => {
     if (copyBusy) return;
     setError(null);
     setCopying({ id: invitation.id, what, done: false });
     // Started inside the click: the link is handed over while it is still being fetched.
     const text =
-      what === "code" ? (invitation.code ?? "") : invitationsApi.link<{ link: string }>(invitation.id).then((answer) => answer.link);
+      what === 'code' ? (invitation.code ?? '') : invitationsApi.link<{ link: string }>(invitation.id).then((answer) => answer.link);
     copyToClipboard(text).then(
       () => setCopying({ id: invitation.id, what, done: true }),
       (failure: unknown) => {
@@ -51,7 +51,12 @@ export function InvitationList({ search }: { search: string }) {
   };
 
   let body;
-  if (query.isPending) body = <p className="members-state" role="status">正在加载邀请…</p>;
+  if (query.isPending)
+    body = (
+      <p className="members-state" role="status">
+        正在加载邀请…
+      </p>
+    );
   else if (query.isError) {
     body = (
       <div className="members-state">
@@ -64,13 +69,13 @@ export function InvitationList({ search }: { search: string }) {
       </div>
     );
   } else if (shown.length === 0) {
-    body = <p className="members-state">{all.length > 0 ? "没有匹配的邀请" : "暂无待接受邀请"}</p>;
+    body = <p className="members-state">{all.length > 0 ? '没有匹配的邀请' : '暂无待接受邀请'}</p>;
   } else {
     body = (
       <ul className="members-invitations">
         {shown.map((invitation) => {
           const resending = resendingId === invitation.id;
-          const copied = (what: "code" | "link") => copying?.id === invitation.id && copying.what === what;
+          const copied = (what: 'code' | 'link') => copying?.id === invitation.id && copying.what === what;
           return (
             <li key={invitation.id}>
               <div className="members-invitation-main">
@@ -78,27 +83,27 @@ export function InvitationList({ search }: { search: string }) {
                 <div className="members-invitation-meta">
                   <span className={`members-role members-role-${invitation.role}`}>{roleLabel(invitation.role)}</span>
                   <span>{dateText(invitation.expiresAt)} 到期</span>
-                  <span className={`members-delivery members-delivery-${invitation.deliveryStatus ?? "none"}`}>
+                  <span className={`members-delivery members-delivery-${invitation.deliveryStatus ?? 'none'}`}>
                     {deliveryText(invitation.deliveryStatus, resending)}
                   </span>
                 </div>
               </div>
               <div className="members-invitation-actions">
                 {invitation.code ? (
-                  <button type="button" className="btn btn-sm" disabled={copyBusy} onClick={() => copy(invitation, "code")}>
-                    {copied("code") && copying?.done ? "邀请码已复制" : "复制邀请码"}
+                  <button type="button" className="btn btn-sm" disabled={copyBusy} onClick={() => copy(invitation, 'code')}>
+                    {copied('code') && copying?.done ? '邀请码已复制' : '复制邀请码'}
                   </button>
                 ) : null}
-                <button type="button" className="btn btn-sm" disabled={copyBusy} onClick={() => copy(invitation, "link")}>
-                  {copied("link") ? (copying?.done ? "已复制" : "复制中…") : "复制链接"}
+                <button type="button" className="btn btn-sm" disabled={copyBusy} onClick={() => copy(invitation, 'link')}>
+                  {copied('link') ? (copying?.done ? '已复制' : '复制中…') : '复制链接'}
                 </button>
                 <button
                   type="button"
                   className="btn btn-sm"
-                  disabled={resendingId !== null || invitation.deliveryStatus === "sending"}
+                  disabled={resendingId !== null || invitation.deliveryStatus === 'sending'}
                   onClick={() => resendOne(invitation)}
                 >
-                  {resending ? "发送中…" : "重新发送"}
+                  {resending ? '发送中…' : '重新发送'}
                 </button>
                 <button type="button" className="btn btn-sm btn-ghost" onClick={() => setRevoking(invitation)}>
                   撤销
@@ -128,7 +133,7 @@ export function InvitationList({ search }: { search: string }) {
       <DangerDialog
         open={revoking !== null}
         title="撤销邀请"
-        description={revoking ? `撤销发送给 ${revoking.email} 的邀请吗？` : ""}
+        description={revoking ? `撤销发送给 ${revoking.email} 的邀请吗？` : ''}
         confirmLabel="确认撤销"
         onConfirm={async () => {
           if (!revoking) return;

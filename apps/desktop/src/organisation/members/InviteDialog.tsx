@@ -1,18 +1,18 @@
 // "邀请成员": an address and a role; after sending, the invitation's code (or
 // link) to hand over, with how its mail went.
-import { useState, type FormEvent } from "react";
+import { useState, type FormEvent } from 'react';
 
-import { Dialog } from "../../ui/Dialog";
-import { Select } from "../../ui/Select";
-import { assignableRoles, roleLabel, type Role } from "../roles";
-import { copyFailureText, copyToClipboard } from "./clipboard";
-import { createdDescription, invitationValue, type CreatedInvitation } from "./memberRecords";
-import { useInvite } from "./memberQueries";
+import { Dialog } from '../../ui/Dialog';
+import { Select } from '../../ui/Select';
+import { assignableRoles, roleLabel, type Role } from '../roles';
+import { copyFailureText, copyToClipboard } from './clipboard';
+import { createdDescription, invitationValue, type CreatedInvitation } from './memberRecords';
+import { useInvite } from './memberQueries';
 
 export function InviteDialog({ actorRole, onClose }: { actorRole: string; onClose: () => void }) {
   const roles = assignableRoles(actorRole);
-  const [email, setEmail] = useState("");
-  const [role, setRole] = useState<Role>(roles.includes("member") ? "member" : roles[0] ?? "member");
+  const [email, setEmail] = useState('');
+  const [role, setRole] = useState<Role>(roles.includes('member') ? 'member' : (roles[0] ?? 'member'));
   const invite = useInvite();
   const [created, setCreated] = useState<CreatedInvitation | null>(null);
 
@@ -65,7 +65,7 @@ export function InviteDialog({ actorRole, onClose }: { actorRole: string; onClos
             取消
           </button>
           <button type="submit" className="btn btn-primary" disabled={!email.trim() || invite.isPending}>
-            {invite.isPending ? "发送中…" : "发送邀请"}
+            {invite.isPending ? '发送中…' : '发送邀请'}
           </button>
         </div>
       </form>
@@ -101,7 +101,7 @@ function CreatedView({ created, onClose }: { created: CreatedInvitation; onClose
         <div className="member-created-value">
           <code>{shown.value}</code>
           <button type="button" className="btn btn-sm" onClick={copy}>
-            {copyState.done ? "已复制" : shown.copyLabel}
+            {copyState.done ? '已复制' : shown.copyLabel}
           </button>
         </div>
         {copyState.error ? (

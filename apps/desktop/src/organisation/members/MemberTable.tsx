@@ -1,14 +1,14 @@
 // The member table: each member with role, status and join date; the role
 // selector and the row menu where the rules let the acting member change it.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { ActionMenu } from "../../ui/ActionMenu";
-import { DangerDialog } from "../../ui/DangerDialog";
-import { Select } from "../../ui/Select";
-import { assignableRoles, mayChangeMember, protectionMark, roleLabel, type MemberRef } from "../roles";
-import { AccountAccessDialog } from "./AccountAccessDialog";
-import { dateText, type MemberRecord } from "./memberRecords";
-import { useChangeMember, useRemoveMember } from "./memberQueries";
+import { ActionMenu } from '../../ui/ActionMenu';
+import { DangerDialog } from '../../ui/DangerDialog';
+import { Select } from '../../ui/Select';
+import { assignableRoles, mayChangeMember, protectionMark, roleLabel, type MemberRef } from '../roles';
+import { AccountAccessDialog } from './AccountAccessDialog';
+import { dateText, type MemberRecord } from './memberRecords';
+import { useChangeMember, useRemoveMember } from './memberQueries';
 
 function ShieldMark() {
   return (
@@ -51,7 +51,7 @@ export function MemberTable({ actor, members }: MemberTableProps) {
                 <td>
                   <div className="members-person">
                     <span className="members-avatar" aria-hidden="true">
-                      {Array.from(member.displayName)[0] ?? "?"}
+                      {Array.from(member.displayName)[0] ?? '?'}
                     </span>
                     <div>
                       <div className="members-name">
@@ -78,8 +78,8 @@ export function MemberTable({ actor, members }: MemberTableProps) {
                   )}
                 </td>
                 <td>
-                  <span className={member.status === "active" ? "members-status" : "members-status members-status-frozen"}>
-                    {member.status === "active" ? "正常" : "已冻结"}
+                  <span className={member.status === 'active' ? 'members-status' : 'members-status members-status-frozen'}>
+                    {member.status === 'active' ? '正常' : '已冻结'}
                   </span>
                 </td>
                 <td>{dateText(member.joinedAt)}</td>
@@ -88,16 +88,16 @@ export function MemberTable({ actor, members }: MemberTableProps) {
                     <ActionMenu
                       label={`管理 ${member.displayName}`}
                       actions={[
-                        { label: "账号授权", onSelect: () => setAccess(member) },
-                        member.status === "active"
-                          ? { label: "冻结成员", onSelect: () => change.mutate({ userId: member.userId, change: { status: "suspended" } }) }
-                          : { label: "恢复成员", onSelect: () => change.mutate({ userId: member.userId, change: { status: "active" } }) },
-                        { label: "移除成员", danger: true, onSelect: () => setRemoving(member) },
+                        { label: '账号授权', onSelect: () => setAccess(member) },
+                        member.status === 'active'
+                          ? { label: '冻结成员', onSelect: () => change.mutate({ userId: member.userId, change: { status: 'suspended' } }) }
+                          : { label: '恢复成员', onSelect: () => change.mutate({ userId: member.userId, change: { status: 'active' } }) },
+                        { label: '移除成员', danger: true, onSelect: () => setRemoving(member) },
                       ]}
                     />
                   ) : mark ? (
                     <span className="members-protected">
-                      {mark === "受保护" ? <ShieldMark /> : null}
+                      {mark === '受保护' ? <ShieldMark /> : null}
                       {mark}
                     </span>
                   ) : null}
@@ -111,7 +111,7 @@ export function MemberTable({ actor, members }: MemberTableProps) {
       <DangerDialog
         open={removing !== null}
         title="移除成员"
-        description={removing ? `移除后，“${removing.displayName}”将立即失去团队访问权限。` : ""}
+        description={removing ? `移除后，“${removing.displayName}”将立即失去团队访问权限。` : ''}
         confirmLabel="确认移除"
         onConfirm={async () => {
           if (!removing) return;

@@ -1,17 +1,17 @@
 // The page "成员管理": the organisation's members with their roles and status,
 // the open invitations, and for managers inviting and changing members.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { PAGE_EVENTS, raisePageEvent } from "../../foundation/storage";
-import { useWorkspace } from "../../frame/workspace/WorkspaceProvider";
-import { PlusIcon, SearchIcon } from "../../ui/icons";
-import { InvitationList } from "./InvitationList";
-import { InviteDialog } from "./InviteDialog";
-import { filterMembers } from "./memberRecords";
-import { MemberTable } from "./MemberTable";
-import { useInvitationsQuery, useMembersQuery } from "./memberQueries";
-import "../organisation.css";
-import "./members.css";
+import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
+import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { PlusIcon, SearchIcon } from '../../ui/icons';
+import { InvitationList } from './InvitationList';
+import { InviteDialog } from './InviteDialog';
+import { filterMembers } from './memberRecords';
+import { MemberTable } from './MemberTable';
+import { useInvitationsQuery, useMembersQuery } from './memberQueries';
+import '../organisation.css';
+import './members.css';
 
 export function MembersPage() {
   const { principal, permissions, memberSearch, setMemberSearch } = useWorkspace();
@@ -32,7 +32,7 @@ export function MembersPage() {
           <p className="org-description">管理团队成员、组织角色和访问状态</p>
         </div>
         <div className="org-header-actions">
-          <button type="button" className="btn" onClick={() => raisePageEvent(PAGE_EVENTS.invitation, "")}>
+          <button type="button" className="btn" onClick={() => raisePageEvent(PAGE_EVENTS.invitation, '')}>
             加入团队
           </button>
           {manager ? (
@@ -65,7 +65,7 @@ export function MembersPage() {
         </div>
         <div>
           <dt>正常使用</dt>
-          <dd>{all.filter((member) => member.status === "active").length}</dd>
+          <dd>{all.filter((member) => member.status === 'active').length}</dd>
         </div>
         <div>
           <dt>待接受邀请</dt>

@@ -1,2 +1,2 @@
 // What the frame uses of the members area.
-export { MembersPage } from "./MembersPage";
+export { MembersPage } from './MembersPage';

@@ -1,6 +1,6 @@
 // The records of the members page and how its search text picks from them.
-import { listOf, optionalText, record, text, z } from "../../api/read";
-import { roleLabel } from "../roles";
+import { listOf, optionalText, record, text, z } from '../../api/read';
+import { roleLabel } from '../roles';
 
 export interface MemberRecord {
   userId: string;
@@ -37,12 +37,12 @@ export interface AccessEntry {
   role: string;
 }
 
-export type AccessLevel = "none" | "viewer" | "operator";
+export type AccessLevel = 'none' | 'viewer' | 'operator';
 
 export const ACCESS_LEVELS: readonly { value: AccessLevel; label: string }[] = [
-  { value: "none", label: "未授权" },
-  { value: "viewer", label: "可查看" },
-  { value: "operator", label: "可操作" },
+  { value: 'none', label: '未授权' },
+  { value: 'viewer', label: '可查看' },
+  { value: 'operator', label: '可操作' },
 ];
 
 const needle = (search: string) => search.trim().toLowerCase();
@@ -63,29 +63,29 @@ export function filterInvitations(invitations: readonly OpenInvitation[], search
 export function accessBody(entries: readonly AccessEntry[], chosen: ReadonlyMap<string, string>): { accountId: string; role: string }[] {
   return entries
     .map((entry) => ({ accountId: entry.accountId, role: chosen.get(entry.accountId) ?? entry.role }))
-    .filter((entry) => entry.role !== "none");
+    .filter((entry) => entry.role !== 'none');
 }
 
 /** The value a new invitation shows: the first present of code, link, token. */
-export function invitationValue(created: CreatedInvitation): { label: "邀请码" | "邀请链接"; value: string; copyLabel: string } {
-  if (created.code) return { label: "邀请码", value: created.code, copyLabel: "复制邀请码" };
-  return { label: "邀请链接", value: created.link || created.token || "", copyLabel: "复制邀请链接" };
+export function invitationValue(created: CreatedInvitation): { label: '邀请码' | '邀请链接'; value: string; copyLabel: string } {
+  if (created.code) return { label: '邀请码', value: created.code, copyLabel: '复制邀请码' };
+  return { label: '邀请链接', value: created.link || created.token || '', copyLabel: '复制邀请链接' };
 }
 
 export function createdDescription(deliveryStatus: string | undefined): string {
-  if (deliveryStatus === "sent") return "邀请邮件已发送，等待对方接受";
-  if (deliveryStatus === "failed") return "邀请已创建，但邮件发送失败。你可以复制邀请码或在列表中重新发送。";
-  return "将邀请码安全地发送给受邀成员";
+  if (deliveryStatus === 'sent') return '邀请邮件已发送，等待对方接受';
+  if (deliveryStatus === 'failed') return '邀请已创建，但邮件发送失败。你可以复制邀请码或在列表中重新发送。';
+  return '将邀请码安全地发送给受邀成员';
 }
 
 export function deliveryText(deliveryStatus: string | undefined, resending: boolean): string {
-  if (resending || deliveryStatus === "sending") return "发送中";
-  if (deliveryStatus === "failed") return "发送失败";
-  if (deliveryStatus === "sent") return "邮件已发送";
-  return "尚未发送";
+  if (resending || deliveryStatus === 'sending') return '发送中';
+  if (deliveryStatus === 'failed') return '发送失败';
+  if (deliveryStatus === 'sent') return '邮件已发送';
+  return '尚未发送';
 }
 
-const DAY = new Intl.DateTimeFormat("zh-CN", { year: "numeric", month: "2-digit", day: "2-digit" });
+const DAY = new Intl.DateTimeFormat('zh-CN', { year: 'numeric', month: '2-digit', day: '2-digit' });
 
 /** A date as the page shows it; an unreadable one shows as written. */
 export function dateText(value: string): string {
@@ -115,6 +115,10 @@ const invitationSchema = record({
 });
 
 export const readMembers = (answer: unknown): { items: MemberRecord[] } =>
-  record({ items: listOf(memberSchema) }).catch({ items: [] }).parse(answer);
+  record({ items: listOf(memberSchema) })
+    .catch({ items: [] })
+    .parse(answer);
 export const readOpenInvitations = (answer: unknown): { items: OpenInvitation[] } =>
-  record({ items: listOf(invitationSchema) }).catch({ items: [] }).parse(answer);
+  record({ items: listOf(invitationSchema) })
+    .catch({ items: [] })
+    .parse(answer);

@@ -1,17 +1,22 @@
 // The tab "账号信息": the platform accounts the connection may reach.
-import type { UseQueryResult } from "@tanstack/react-query";
+import type { UseQueryResult } from '@tanstack/react-query';
 
-import { QueryFailure } from "./QueryFailure";
-import { capabilityLabel, type PlatformAsset } from "./platformRecords";
+import { QueryFailure } from './QueryFailure';
+import { capabilityLabel, type PlatformAsset } from './platformRecords';
 
 export function AssetList({ assets, connected }: { assets: UseQueryResult<{ items: PlatformAsset[] }>; connected: boolean }) {
-  if (assets.isPending) return <p className="org-state" role="status">正在加载…</p>;
+  if (assets.isPending)
+    return (
+      <p className="org-state" role="status">
+        正在加载…
+      </p>
+    );
   if (assets.isError) return <QueryFailure error={assets.error} onRetry={() => void assets.refetch()} />;
   if (assets.data.items.length === 0) {
     return (
       <div className="org-state">
         <p className="pc-empty-title">暂无账号信息</p>
-        <p>{connected ? "请同步资产；同步失败不会清空已有资产。" : "完成授权后，会在这里展示有权访问的平台账号。"}</p>
+        <p>{connected ? '请同步资产；同步失败不会清空已有资产。' : '完成授权后，会在这里展示有权访问的平台账号。'}</p>
       </div>
     );
   }
@@ -23,15 +28,15 @@ export function AssetList({ assets, connected }: { assets: UseQueryResult<{ item
           <span className="pc-card-line pc-muted">
             {asset.type} · {asset.externalId}
           </span>
-          <span className={asset.accessState === "active" ? "pc-card-line" : "pc-card-line pc-error"}>
-            {asset.accessState === "active" ? "当前连接可访问" : "当前连接已失去访问权限"}
+          <span className={asset.accessState === 'active' ? 'pc-card-line' : 'pc-card-line pc-error'}>
+            {asset.accessState === 'active' ? '当前连接可访问' : '当前连接已失去访问权限'}
           </span>
           <ul className="pc-capabilities">
             {(asset.capabilities ?? []).map((capability) => (
               <li key={capability.key}>
                 <span>{capabilityLabel(capability.key)}</span>
-                <span className={capability.status === "available" ? "pc-ok" : "pc-muted"}>
-                  {capability.status === "available" ? "可用" : capability.reason}
+                <span className={capability.status === 'available' ? 'pc-ok' : 'pc-muted'}>
+                  {capability.status === 'available' ? '可用' : capability.reason}
                 </span>
               </li>
             ))}

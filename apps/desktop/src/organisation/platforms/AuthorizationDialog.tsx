@@ -1,10 +1,10 @@
 // "授权连接 {provider}": which browser opens the platform's authorization page.
-import { useState, type FormEvent } from "react";
+import { useState, type FormEvent } from 'react';
 
-import { isDesktopFlag } from "../../foundation/desktop";
-import { Dialog } from "../../ui/Dialog";
-import { ACCOUNT_NEEDS_DESKTOP } from "./authorizationOpener";
-import { BrowserAccountSelect } from "./BrowserAccountSelect";
+import { isDesktopFlag } from '../../foundation/desktop';
+import { Dialog } from '../../ui/Dialog';
+import { ACCOUNT_NEEDS_DESKTOP } from './authorizationOpener';
+import { BrowserAccountSelect } from './BrowserAccountSelect';
 
 export interface AuthorizationDialogProps {
   providerName: string;
@@ -17,8 +17,8 @@ export interface AuthorizationDialogProps {
 }
 
 export function AuthorizationDialog({ providerName, preselected, pending, error, onSubmit, onClose }: AuthorizationDialogProps) {
-  const [accountId, setAccountId] = useState(preselected.id ?? "");
-  const needsDesktop = accountId !== "" && !isDesktopFlag();
+  const [accountId, setAccountId] = useState(preselected.id ?? '');
+  const needsDesktop = accountId !== '' && !isDesktopFlag();
   const title = `授权连接 ${providerName}`;
 
   const submit = (event: FormEvent) => {
@@ -49,8 +49,8 @@ export function AuthorizationDialog({ providerName, preselected, pending, error,
         />
         <p className="pc-field-note">
           {accountId
-            ? "使用所选账号的指纹浏览器打开授权页，并保存该关联。请先关闭该账号正在运行的浏览器。"
-            : "使用系统默认浏览器打开授权页，无需创建浏览器账号。"}
+            ? '使用所选账号的指纹浏览器打开授权页，并保存该关联。请先关闭该账号正在运行的浏览器。'
+            : '使用系统默认浏览器打开授权页，无需创建浏览器账号。'}
         </p>
         {needsDesktop ? (
           <p className="alert alert-warning" role="status">
@@ -67,7 +67,7 @@ export function AuthorizationDialog({ providerName, preselected, pending, error,
             取消
           </button>
           <button type="submit" className="btn btn-primary" disabled={pending || needsDesktop}>
-            {pending ? "正在发起授权…" : title}
+            {pending ? '正在发起授权…' : title}
           </button>
         </div>
       </form>

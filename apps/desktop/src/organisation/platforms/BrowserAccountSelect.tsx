@@ -1,12 +1,12 @@
 // The browser-account selector of the authorization dialog and the settings:
 // a searchable choice whose search goes to the service 250 ms after the last
 // keystroke and offers up to 100 accounts.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { Select } from "../../ui/Select";
-import { useDebouncedValue } from "../../ui/useDebouncedValue";
-import { useBrowserAccountOptions } from "./platformQueries";
-import { ACCOUNT_CHOICE_LIMIT, ACCOUNT_SEARCH_DELAY_MS, accountOptions } from "./platformRecords";
+import { Select } from '../../ui/Select';
+import { useDebouncedValue } from '../../ui/useDebouncedValue';
+import { useBrowserAccountOptions } from './platformQueries';
+import { ACCOUNT_CHOICE_LIMIT, ACCOUNT_SEARCH_DELAY_MS, accountOptions } from './platformRecords';
 
 export interface BrowserAccountSelectProps {
   label: string;
@@ -24,7 +24,7 @@ export interface BrowserAccountSelectProps {
 }
 
 export function BrowserAccountSelect(props: BrowserAccountSelectProps) {
-  const [typed, setTyped] = useState("");
+  const [typed, setTyped] = useState('');
   const search = useDebouncedValue(typed.trim(), ACCOUNT_SEARCH_DELAY_MS);
   const found = useBrowserAccountOptions(search);
   const options = accountOptions(props.none, found.data?.items ?? [], props.preselected);

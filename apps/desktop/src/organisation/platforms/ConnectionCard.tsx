@@ -1,7 +1,11 @@
 // One connection of the list; a click opens its detail.
-import { statusLabel, syncTimeText, type PlatformConnection } from "./platformRecords";
+import { statusLabel, syncTimeText, type PlatformConnection } from './platformRecords';
 
-export function ConnectionCard({ connection, providerName, onOpen }: {
+export function ConnectionCard({
+  connection,
+  providerName,
+  onOpen,
+}: {
   connection: PlatformConnection;
   providerName: string;
   onOpen(): void;
@@ -14,11 +18,11 @@ export function ConnectionCard({ connection, providerName, onOpen }: {
           <span className={`pc-status pc-status-${connection.status}`}>{statusLabel(connection.status)}</span>
         </span>
         <span className="pc-card-line">
-          {providerName} · {connection.subjectName || "尚未授权身份"}
+          {providerName} · {connection.subjectName || '尚未授权身份'}
         </span>
         <span className="pc-card-line pc-muted">最近同步：{syncTimeText(connection.lastSyncedAt)}</span>
         <span className="pc-card-line pc-muted">
-          {connection.browserAccountName ? `浏览器关联：${connection.browserAccountName}` : "未绑定浏览器账号"}
+          {connection.browserAccountName ? `浏览器关联：${connection.browserAccountName}` : '未绑定浏览器账号'}
         </span>
         {connection.lastError ? <span className="pc-card-line pc-error">{connection.lastError}</span> : null}
       </button>

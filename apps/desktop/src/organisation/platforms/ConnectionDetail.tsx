@@ -2,17 +2,17 @@
 // (read every 2 s while it waits), assets and events, and the managers'
 // changes. The settings are a state of the detail, so a waiting authorization
 // goes on being watched while they are open.
-import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useState } from "react";
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useState } from 'react';
 
-import { DangerDialog } from "../../ui/DangerDialog";
-import { AssetList } from "./AssetList";
-import { AuthorizationDialog } from "./AuthorizationDialog";
-import { ConnectionSettings } from "./ConnectionSettings";
-import { EventList } from "./EventList";
-import { QueryFailure } from "./QueryFailure";
-import { WaitingNotice } from "./WaitingNotice";
-import { reloadConnection, useAssets, useConnection, useEvents, useProviders, useSessionPoll } from "./platformQueries";
+import { DangerDialog } from '../../ui/DangerDialog';
+import { AssetList } from './AssetList';
+import { AuthorizationDialog } from './AuthorizationDialog';
+import { ConnectionSettings } from './ConnectionSettings';
+import { EventList } from './EventList';
+import { QueryFailure } from './QueryFailure';
+import { WaitingNotice } from './WaitingNotice';
+import { reloadConnection, useAssets, useConnection, useEvents, useProviders, useSessionPoll } from './platformQueries';
 import {
   authorizeLabel,
   mayDelete,
@@ -27,14 +27,14 @@ import {
   syncTimeText,
   type AuthorizationSession,
   type PlatformConnection,
-} from "./platformRecords";
-import { useAuthorizationOpener } from "./useAuthorizationOpener";
-import { useDetailActions } from "./useDetailActions";
-import type { OpenedConnection } from "./useNewConnection";
-import { useReauthorization } from "./useReauthorization";
+} from './platformRecords';
+import { useAuthorizationOpener } from './useAuthorizationOpener';
+import { useDetailActions } from './useDetailActions';
+import type { OpenedConnection } from './useNewConnection';
+import { useReauthorization } from './useReauthorization';
 
-type Confirming = "disconnect" | "delete" | null;
-type Tab = "assets" | "events";
+type Confirming = 'disconnect' | 'delete' | null;
+type Tab = 'assets' | 'events';
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
@@ -50,8 +50,8 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
   const connectionQuery = useConnection(id);
   const providers = useProviders();
   const assets = useAssets(id);
-  const [tab, setTab] = useState<Tab>("assets");
-  const events = useEvents(id, tab === "events");
+  const [tab, setTab] = useState<Tab>('assets');
+  const events = useEvents(id, tab === 'events');
   const [session, setSession] = useState<AuthorizationSession | null>(opened.session);
   const [error, setError] = useState<string | null>(opened.error);
   // The account chosen in this page's last authorization ({id: null}: none chosen).
@@ -109,7 +109,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
 
   const provider = providerOf(providers.data?.items, connection.providerKey);
   const configured = provider?.configured === true;
-  const connected = connection.status === "connected";
+  const connected = connection.status === 'connected';
   const scopesNotice = missingScopesNotice(missingScopes(provider, connection), manager);
   const reopenAccount = remembered ? remembered.id : connection.browserAccountId;
 
@@ -119,7 +119,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
         <div>
           <h1 id="page-title">{connection.name}</h1>
           <p className="org-description">
-            {connection.subjectName || "尚未完成授权"} · {statusLabel(connection.status)}
+            {connection.subjectName || '尚未完成授权'} · {statusLabel(connection.status)}
           </p>
         </div>
         <div className="org-header-actions">
@@ -148,7 +148,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
       </header>
 
       {!configured ? (
-        <p className="alert alert-warning">{`${provider?.message || "正在读取平台配置"}。配置完成后可进行真实授权。`}</p>
+        <p className="alert alert-warning">{`${provider?.message || '正在读取平台配置'}。配置完成后可进行真实授权。`}</p>
       ) : null}
       {scopesNotice ? <p className="alert alert-warning">{scopesNotice}</p> : null}
       {connection.revocationPending ? (
@@ -183,8 +183,8 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
         <div className="pc-tabs" role="tablist" aria-label="连接详情">
           {(
             [
-              ["assets", "账号信息"],
-              ["events", "连接记录"],
+              ['assets', '账号信息'],
+              ['events', '连接记录'],
             ] as const
           ).map(([value, label]) => (
             <button
@@ -192,7 +192,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
               type="button"
               role="tab"
               aria-selected={tab === value}
-              className={tab === value ? "pc-tab is-current" : "pc-tab"}
+              className={tab === value ? 'pc-tab is-current' : 'pc-tab'}
               onClick={() => setTab(value)}
             >
               {label}
@@ -206,7 +206,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
             disabled={!connected || !configured || actions.sync.isPending}
             onClick={() => actions.sync.mutate()}
           >
-            {actions.sync.isPending ? "处理中…" : "同步资产"}
+            {actions.sync.isPending ? '处理中…' : '同步资产'}
           </button>
         ) : null}
       </div>
@@ -215,17 +215,17 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
           {actions.sync.error.message}
         </p>
       ) : null}
-      {tab === "assets" ? <AssetList assets={assets} connected={connected} /> : <EventList events={events} />}
+      {tab === 'assets' ? <AssetList assets={assets} connected={connected} /> : <EventList events={events} />}
 
       {manager ? (
         <div className="pc-danger-row">
           {mayDisconnect(connection) ? (
-            <button type="button" className="btn btn-danger" onClick={() => setConfirming("disconnect")}>
+            <button type="button" className="btn btn-danger" onClick={() => setConfirming('disconnect')}>
               断开连接
             </button>
           ) : null}
           {mayDelete(connection) ? (
-            <button type="button" className="btn btn-danger" onClick={() => setConfirming("delete")}>
+            <button type="button" className="btn btn-danger" onClick={() => setConfirming('delete')}>
               删除未授权连接
             </button>
           ) : null}
@@ -233,7 +233,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
       ) : null}
 
       <DangerDialog
-        open={confirming === "disconnect"}
+        open={confirming === 'disconnect'}
         title="断开平台连接"
         description="将停止此连接的访问并撤销平台授权，保留资产和历史记录。平台撤销可能同时影响该应用下同一 TikTok 身份的其他连接；浏览器账号不会被删除。"
         confirmLabel="确认断开"
@@ -245,7 +245,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
         }}
       />
       <DangerDialog
-        open={confirming === "delete"}
+        open={confirming === 'delete'}
         title="删除未授权连接"
         description="删除此连接草稿及未完成的授权会话，已绑定的浏览器账号不受影响。"
         confirmLabel="确认删除"
@@ -277,7 +277,7 @@ function ConnectionSummary({ connection }: { connection: PlatformConnection }) {
     <dl className="pc-summary">
       <div>
         <dt>绑定浏览器账号</dt>
-        <dd>{connection.browserAccountName || "未绑定"}</dd>
+        <dd>{connection.browserAccountName || '未绑定'}</dd>
       </div>
       <div>
         <dt>最近资产同步</dt>
@@ -285,7 +285,7 @@ function ConnectionSummary({ connection }: { connection: PlatformConnection }) {
       </div>
       <div>
         <dt>授权权限</dt>
-        <dd title={scopes.join(", ")}>{scopes.length ? scopes.map(scopeLabel).join("、") : "尚未授权"}</dd>
+        <dd title={scopes.join(', ')}>{scopes.length ? scopes.map(scopeLabel).join('、') : '尚未授权'}</dd>
       </div>
     </dl>
   );

@@ -1,16 +1,16 @@
 // The list view: "我的连接" (24 per page) and "可连接平台", with the
 // authorization dialog of a new connection.
-import { useState } from "react";
+import { useState } from 'react';
 
-import { ConnectionCard } from "./ConnectionCard";
-import { AuthorizationDialog } from "./AuthorizationDialog";
-import { ProviderCard } from "./ProviderCard";
-import { QueryFailure } from "./QueryFailure";
-import { useConnectionPage, useProviders } from "./platformQueries";
-import { CONNECTIONS_PAGE_SIZE, providerOf, type PlatformProvider } from "./platformRecords";
-import { useNewConnection, type OpenedConnection } from "./useNewConnection";
+import { ConnectionCard } from './ConnectionCard';
+import { AuthorizationDialog } from './AuthorizationDialog';
+import { ProviderCard } from './ProviderCard';
+import { QueryFailure } from './QueryFailure';
+import { useConnectionPage, useProviders } from './platformQueries';
+import { CONNECTIONS_PAGE_SIZE, providerOf, type PlatformProvider } from './platformRecords';
+import { useNewConnection, type OpenedConnection } from './useNewConnection';
 
-type Tab = "connections" | "providers";
+type Tab = 'connections' | 'providers';
 
 export interface ConnectionListProps {
   manager: boolean;
@@ -20,7 +20,7 @@ export interface ConnectionListProps {
 }
 
 export function ConnectionList({ manager, offset, onOffset, onOpen }: ConnectionListProps) {
-  const [tab, setTab] = useState<Tab>("connections");
+  const [tab, setTab] = useState<Tab>('connections');
   const [authorizing, setAuthorizing] = useState<PlatformProvider | null>(null);
   const providers = useProviders();
   const page = useConnectionPage(offset);
@@ -37,7 +37,7 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
         </div>
         {manager ? (
           <div className="org-header-actions">
-            <button type="button" className="btn btn-primary" disabled={providerList.length === 0} onClick={() => setTab("providers")}>
+            <button type="button" className="btn btn-primary" disabled={providerList.length === 0} onClick={() => setTab('providers')}>
               连接平台
             </button>
           </div>
@@ -47,8 +47,8 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
       <div className="pc-tabs" role="tablist" aria-label="平台连接">
         {(
           [
-            ["connections", "我的连接"],
-            ["providers", "可连接平台"],
+            ['connections', '我的连接'],
+            ['providers', '可连接平台'],
           ] as const
         ).map(([value, label]) => (
           <button
@@ -56,7 +56,7 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
             type="button"
             role="tab"
             aria-selected={tab === value}
-            className={tab === value ? "pc-tab is-current" : "pc-tab"}
+            className={tab === value ? 'pc-tab is-current' : 'pc-tab'}
             onClick={() => setTab(value)}
           >
             {label}
@@ -64,7 +64,7 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
         ))}
       </div>
 
-      {tab === "connections" ? (
+      {tab === 'connections' ? (
         page.isPending ? (
           <p className="org-state" role="status">
             正在加载…
@@ -89,7 +89,12 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
               ))}
             </ul>
             <nav className="pc-pager" aria-label="分页">
-              <button type="button" className="btn btn-sm" disabled={offset <= 0} onClick={() => onOffset(Math.max(0, offset - CONNECTIONS_PAGE_SIZE))}>
+              <button
+                type="button"
+                className="btn btn-sm"
+                disabled={offset <= 0}
+                onClick={() => onOffset(Math.max(0, offset - CONNECTIONS_PAGE_SIZE))}
+              >
                 上一页
               </button>
               <span>共 {page.data.total} 个连接</span>

@@ -1,19 +1,19 @@
 // "连接设置": a connection's name, remark and bound browser account.
-import { useMutation, useQueryClient } from "@tanstack/react-query";
-import { useState, type FormEvent } from "react";
+import { useMutation, useQueryClient } from '@tanstack/react-query';
+import { useState, type FormEvent } from 'react';
 
-import { BrowserAccountSelect } from "./BrowserAccountSelect";
-import { platformService } from "./platformService";
-import { storeSavedConnection, useProviders } from "./platformQueries";
-import { NAME_LIMIT, REMARK_LIMIT, providerOf, type PlatformConnection } from "./platformRecords";
+import { BrowserAccountSelect } from './BrowserAccountSelect';
+import { platformService } from './platformService';
+import { storeSavedConnection, useProviders } from './platformQueries';
+import { NAME_LIMIT, REMARK_LIMIT, providerOf, type PlatformConnection } from './platformRecords';
 
 export function ConnectionSettings({ connection, onDone }: { connection: PlatformConnection; onDone(): void }) {
   const client = useQueryClient();
   const providers = useProviders();
   const provider = providerOf(providers.data?.items, connection.providerKey);
   const [name, setName] = useState(connection.name);
-  const [remark, setRemark] = useState(connection.remark ?? "");
-  const [accountId, setAccountId] = useState(connection.browserAccountId ?? "");
+  const [remark, setRemark] = useState(connection.remark ?? '');
+  const [accountId, setAccountId] = useState(connection.browserAccountId ?? '');
   const save = useMutation({
     mutationFn: () =>
       platformService.change(
@@ -85,7 +85,7 @@ export function ConnectionSettings({ connection, onDone }: { connection: Platfor
         />
         <p className="pc-field-note">授权时默认使用此浏览器账号，也可在授权前更换。</p>
         {provider && !provider.configured ? (
-          <p className="alert alert-warning">{`${provider.message ?? ""}。配置完成后可重新授权。`}</p>
+          <p className="alert alert-warning">{`${provider.message ?? ''}。配置完成后可重新授权。`}</p>
         ) : null}
         {save.isError ? (
           <p className="alert alert-error" role="alert">
@@ -97,7 +97,7 @@ export function ConnectionSettings({ connection, onDone }: { connection: Platfor
             取消
           </button>
           <button type="submit" className="btn btn-primary" disabled={!name.trim() || save.isPending}>
-            {save.isPending ? "保存中…" : "保存连接"}
+            {save.isPending ? '保存中…' : '保存连接'}
           </button>
         </div>
       </form>

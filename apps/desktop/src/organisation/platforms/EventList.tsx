@@ -1,11 +1,16 @@
 // The tab "连接记录": the connection's most recent events.
-import type { UseQueryResult } from "@tanstack/react-query";
+import type { UseQueryResult } from '@tanstack/react-query';
 
-import { QueryFailure } from "./QueryFailure";
-import { eventLabel, eventTimeText, type ConnectionEvent } from "./platformRecords";
+import { QueryFailure } from './QueryFailure';
+import { eventLabel, eventTimeText, type ConnectionEvent } from './platformRecords';
 
 export function EventList({ events }: { events: UseQueryResult<{ items: ConnectionEvent[] }> }) {
-  if (events.isPending) return <p className="org-state" role="status">正在加载…</p>;
+  if (events.isPending)
+    return (
+      <p className="org-state" role="status">
+        正在加载…
+      </p>
+    );
   if (events.isError) return <QueryFailure error={events.error} onRetry={() => void events.refetch()} />;
   return (
     <>

@@ -1,5 +1,5 @@
 // The authorization in progress, or how it ended.
-import { sessionEndText, sessionWaiting, type AuthorizationSession } from "./platformRecords";
+import { sessionEndText, sessionWaiting, type AuthorizationSession } from './platformRecords';
 
 export interface WaitingNoticeProps {
   session: AuthorizationSession;
@@ -12,9 +12,9 @@ export interface WaitingNoticeProps {
 
 export function WaitingNotice({ session, manager, cancelling, cancelError, onReopen, onCancel }: WaitingNoticeProps) {
   if (!sessionWaiting(session.status)) {
-    const succeeded = session.status === "succeeded";
+    const succeeded = session.status === 'succeeded';
     return (
-      <p className={succeeded ? "alert pc-success" : "alert alert-warning"} role="status">
+      <p className={succeeded ? 'alert pc-success' : 'alert alert-warning'} role="status">
         {sessionEndText(session)}
       </p>
     );
@@ -27,7 +27,7 @@ export function WaitingNotice({ session, manager, cancelling, cancelError, onReo
           打开授权页面
         </button>
         {manager ? (
-          <button type="button" className="btn btn-sm" disabled={session.status === "processing" || cancelling} onClick={onCancel}>
+          <button type="button" className="btn btn-sm" disabled={session.status === 'processing' || cancelling} onClick={onCancel}>
             取消等待
           </button>
         ) : null}

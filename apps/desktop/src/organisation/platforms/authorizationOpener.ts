@@ -1,11 +1,11 @@
 // Opening a platform's authorization page: in a browser account's own browser,
 // through the shell (which opens only the platforms' allowed pages in the
 // default browser), or on the web in a new tab without opener or referrer.
-import type { StartAccount, StartInput } from "../../accounts/runtime";
+import type { StartAccount, StartInput } from '../../accounts/runtime';
 
-export const POPUP_BLOCKED = "浏览器阻止了弹出窗口，请点击“打开授权页面”重试";
-export const ADDRESS_NOT_ALLOWED = "不允许的授权地址";
-export const ACCOUNT_NEEDS_DESKTOP = "请在 Desktop 中使用浏览器账号授权。";
+export const POPUP_BLOCKED = '浏览器阻止了弹出窗口，请点击“打开授权页面”重试';
+export const ADDRESS_NOT_ALLOWED = '不允许的授权地址';
+export const ACCOUNT_NEEDS_DESKTOP = '请在 Desktop 中使用浏览器账号授权。';
 
 export interface OpenerDeps {
   /** The desktop flag. */
@@ -27,7 +27,7 @@ function httpsAddress(url: string): URL {
   } catch {
     throw new Error(ADDRESS_NOT_ALLOWED);
   }
-  if (parsed.protocol !== "https:") throw new Error(ADDRESS_NOT_ALLOWED);
+  if (parsed.protocol !== 'https:') throw new Error(ADDRESS_NOT_ALLOWED);
   return parsed;
 }
 
@@ -37,13 +37,13 @@ function httpsAddress(url: string): URL {
  * by a no-referrer link inside it, so the platform learns nothing of this page.
  */
 function openTab(url: URL, deps: OpenerDeps): void {
-  const tab = deps.openWindow("", "_blank");
+  const tab = deps.openWindow('', '_blank');
   if (!tab) throw new Error(POPUP_BLOCKED);
   tab.opener = null;
   try {
-    const link = tab.document.createElement("a");
+    const link = tab.document.createElement('a');
     link.href = url.href;
-    link.rel = "noreferrer";
+    link.rel = 'noreferrer';
     (tab.document.body ?? tab.document.documentElement).append(link);
     link.click();
   } catch {

@@ -1,2 +1,2 @@
 // What the frame uses of the platform connections area.
-export { PlatformConnectionsPage } from "./PlatformConnectionsPage";
+export { PlatformConnectionsPage } from './PlatformConnectionsPage';

@@ -1,19 +1,19 @@
 // The page's queries and the reloads that follow its changes. Nothing is
 // patched locally except a saved connection, whose answer replaces the cached one.
-import { useQuery, type QueryClient } from "@tanstack/react-query";
+import { useQuery, type QueryClient } from '@tanstack/react-query';
 
-import { platformService } from "./platformService";
-import { SESSION_POLL_MS, sessionWaiting, type AuthorizationSession, type PlatformConnection } from "./platformRecords";
+import { platformService } from './platformService';
+import { SESSION_POLL_MS, sessionWaiting, type AuthorizationSession, type PlatformConnection } from './platformRecords';
 
 export const platformKeys = {
-  providers: ["platform-providers"] as const,
-  connectionPages: ["platform-connections"] as const,
-  connections: (offset: number) => ["platform-connections", offset] as const,
-  connection: (id: string) => ["platform-connection", id] as const,
-  assets: (id: string) => ["platform-assets", id] as const,
-  events: (id: string) => ["platform-events", id] as const,
-  session: (sessionId: string) => ["platform-session", sessionId] as const,
-  browserOptions: (search: string) => ["platform-browser-options", search] as const,
+  providers: ['platform-providers'] as const,
+  connectionPages: ['platform-connections'] as const,
+  connections: (offset: number) => ['platform-connections', offset] as const,
+  connection: (id: string) => ['platform-connection', id] as const,
+  assets: (id: string) => ['platform-assets', id] as const,
+  events: (id: string) => ['platform-events', id] as const,
+  session: (sessionId: string) => ['platform-session', sessionId] as const,
+  browserOptions: (search: string) => ['platform-browser-options', search] as const,
 };
 
 export function useProviders() {
@@ -47,7 +47,7 @@ export function useBrowserAccountOptions(search: string) {
  */
 export function useSessionPoll(session: AuthorizationSession | null) {
   return useQuery({
-    queryKey: platformKeys.session(session?.id ?? ""),
+    queryKey: platformKeys.session(session?.id ?? ''),
     queryFn: () => platformService.session(session!.id),
     enabled: session !== null,
     initialData: session ?? undefined,
@@ -75,4 +75,3 @@ export function storeSavedConnection(client: QueryClient, connection: PlatformCo
   client.setQueryData(platformKeys.connection(connection.id), connection);
   return Promise.all([reloadConnectionList(client), reloadConnection(client, connection.id)]);
 }
-

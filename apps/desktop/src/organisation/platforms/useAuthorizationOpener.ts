@@ -1,11 +1,11 @@
 // The opener of authorization pages as the page uses it: the account start of
 // this machine, the shell's command and the page's window.
-import { useCallback } from "react";
+import { useCallback } from 'react';
 
-import { useStartAccountMutation, type StartAccount } from "../../accounts/runtime";
-import { accountsApi } from "../../api/service";
-import { invoke, isDesktopFlag, toError } from "../../foundation/desktop";
-import { openAuthorization } from "./authorizationOpener";
+import { useStartAccountMutation, type StartAccount } from '../../accounts/runtime';
+import { accountsApi } from '../../api/service';
+import { invoke, isDesktopFlag, toError } from '../../foundation/desktop';
+import { openAuthorization } from './authorizationOpener';
 
 export function useAuthorizationOpener(): (url: string, accountId: string | null) => Promise<void> {
   const start = useStartAccountMutation();
@@ -17,7 +17,7 @@ export function useAuthorizationOpener(): (url: string, accountId: string | null
         readAccount: (id) => accountsApi.get<StartAccount>(id),
         startAccount: (input) => mutateAsync(input),
         openInDefaultBrowser: (address) =>
-          invoke("open_platform_authorization", { url: address }).catch((rejection: unknown) => {
+          invoke('open_platform_authorization', { url: address }).catch((rejection: unknown) => {
             throw toError(rejection);
           }),
         openWindow: (address, target) => window.open(address, target),

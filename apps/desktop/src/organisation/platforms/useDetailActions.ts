@@ -1,9 +1,9 @@
 // The detail's changes. Synchronise, cancel, disconnect and delete reload the
 // connection, its assets and its events whatever their outcome.
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient } from '@tanstack/react-query';
 
-import { platformService } from "./platformService";
-import { reloadConnection } from "./platformQueries";
+import { platformService } from './platformService';
+import { reloadConnection } from './platformQueries';
 
 export function useDetailActions(id: string) {
   const client = useQueryClient();

@@ -1,12 +1,12 @@
 // A new connection from a provider card: create it, start its authorization
 // and open the page. A failure after the creation keeps the connection and
 // becomes the error its detail shows.
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient } from '@tanstack/react-query';
 
-import { platformService } from "./platformService";
-import { reloadConnectionList } from "./platformQueries";
-import type { AuthorizationSession, PlatformProvider } from "./platformRecords";
-import { useAuthorizationOpener } from "./useAuthorizationOpener";
+import { platformService } from './platformService';
+import { reloadConnectionList } from './platformQueries';
+import type { AuthorizationSession, PlatformProvider } from './platformRecords';
+import { useAuthorizationOpener } from './useAuthorizationOpener';
 
 export interface OpenedConnection {
   id: string;
@@ -25,7 +25,7 @@ export function useNewConnection(onCreated: (opened: OpenedConnection) => void) 
       const connection = await platformService.create({
         providerKey: provider.key,
         name: provider.name,
-        remark: "",
+        remark: '',
         browserAccountId: accountId,
       });
       let session: AuthorizationSession | null = null;

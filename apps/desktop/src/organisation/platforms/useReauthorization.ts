@@ -1,10 +1,10 @@
 // Re-authorizing a connection: rebind it first when another browser account
 // was chosen, then start the authorization and open its page.
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient } from '@tanstack/react-query';
 
-import { platformService } from "./platformService";
-import { reloadConnection } from "./platformQueries";
-import type { AuthorizationSession, PlatformConnection } from "./platformRecords";
+import { platformService } from './platformService';
+import { reloadConnection } from './platformQueries';
+import type { AuthorizationSession, PlatformConnection } from './platformRecords';
 
 export interface Reauthorized {
   session: AuthorizationSession;
@@ -16,7 +16,12 @@ export function useReauthorization(onStarted: (started: Reauthorized) => void, r
   return useMutation({
     mutationFn: async ({ connection, accountId }: { connection: PlatformConnection; accountId: string | null }) => {
       if (accountId !== (connection.browserAccountId ?? null)) {
-        const fields = { providerKey: connection.providerKey, name: connection.name, remark: connection.remark, browserAccountId: accountId };
+        const fields = {
+          providerKey: connection.providerKey,
+          name: connection.name,
+          remark: connection.remark,
+          browserAccountId: accountId,
+        };
         await platformService.change(connection.id, fields, connection.revision);
         await reloadConnection(client, connection.id);
       }
