@@ -259,3 +259,46 @@ test('inviting: the trimmed address, the three results, resending and copying', 
   await item('bob@example.com').getByRole('button', { name: '已复制' }).waitFor();
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'https://ostrelin.app/invite#token=fetched');
 });
+
+test('row actions: freezing, restoring and removing a member and revoking an invitation reach the service and show at once', async (t) => {
+  const session = await openMembers(t, 'owner', { label: 'row-actions' });
+  const { page } = session;
+  const member = row(page, 'member 测试');
+  const act = async (name, action) => {
+    await row(page, name).getByRole('button', { name: `管理 ${name}` }).click();
+    await page.getByRole('menuitem', { name: action }).click();
+  };
+  const memberRecord = async (id) => (await suite.standin.request('GET', 'data')).memberships.find((m) => m.userId === id);
+
+  // menu action -> the status the row and the service then hold
+  for (const [action, shown, stored] of [['冻结成员', '已冻结', 'suspended'], ['恢复成员', '正常', 'active']]) {
+    await act('member 测试', action);
+    await member.getByText(shown, { exact: true }).waitFor();
+    assert.equal((await memberRecord(users.member.id)).status, stored, action);
+    if (stored === 'suspended') await session.shot('members-frozen');
+  }
+
+  // Removing asks first; "取消" keeps the member, "确认移除" removes it.
+  await act('auditor 测试', '移除成员');
+  const confirm = page.getByRole('alertdialog', { name: '移除成员' });
+  await confirm.getByText('移除后，“auditor 测试”将立即失去团队访问权限。').waitFor();
+  await confirm.getByRole('button', { name: '取消' }).click();
+  await confirm.waitFor({ state: 'hidden' });
+  assert.ok(await memberRecord(users.auditor.id));
+  await act('auditor 测试', '移除成员');
+  await confirm.getByRole('button', { name: '确认移除' }).click();
+  await row(page, 'auditor 测试').waitFor({ state: 'detached' });
+  assert.equal(await memberRecord(users.auditor.id), undefined);
+  await page.locator('.org-summary dd').first().getByText('5', { exact: true }).waitFor();
+
+  // Revoking the open invitation.
+  const invitation = page.locator('.members-invitations li', { hasText: 'open@example.test' });
+  await invitation.getByRole('button', { name: '撤销' }).click();
+  const revoke = page.getByRole('alertdialog', { name: '撤销邀请' });
+  await revoke.getByText('撤销发送给 open@example.test 的邀请吗？').waitFor();
+  await revoke.getByRole('button', { name: '确认撤销' }).click();
+  await invitation.waitFor({ state: 'detached' });
+  const stored = (await suite.standin.request('GET', 'data')).invitations.find((i) => i.email === 'open@example.test');
+  assert.equal(stored.state, 'revoked');
+  await session.shot('members-after-row-actions');
+});
