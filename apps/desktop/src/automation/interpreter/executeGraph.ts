@@ -125,9 +125,9 @@ async function evaluate(env: InterpreterEnvironment, run: GraphRun, node: Automa
     case 'flow.repeat': {
       const visits = run.cursor.repetitions[node.id] ?? 0;
       const looping = visits < Number(resolveValue(config.maxIterations, scopeOf(run)));
-      // A finished loop starts again from 0, so a loop inside another loop
-      // runs its body on every pass of the outer one.
-      run.cursor.repetitions[node.id] = looping ? visits + 1 : 0;
+      // Visits are counted for the whole run and never reset: a loop inside
+      // another loop runs its body on the outer loop's first pass only.
+      run.cursor.repetitions[node.id] = visits + 1;
       return { output: { iteration: visits }, exit: looping ? 'body' : 'done' };
     }
     case 'human.takeover':

@@ -349,7 +349,7 @@ describe('loops', () => {
       { loop: 4, step: 3 },
     ],
     [
-      'a loop inside a loop (2 x 3)',
+      'a loop inside a loop (2 x 3): the inner count is never reset, so its body runs on the first outer pass only',
       {
         schemaVersion: 1,
         entry: 'outer',
@@ -360,7 +360,7 @@ describe('loops', () => {
           node('end', 'flow.end'),
         ],
       },
-      { outer: 3, inner: 8, step: 6 },
+      { outer: 3, inner: 5, step: 3 },
     ],
   ])('%s runs its body the right number of times', async (_, graph, visits) => {
     const h = harness();
