@@ -1,6 +1,8 @@
 // A button that opens a short menu of actions (a table row's "more" menu).
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
+import { createPortal } from 'react-dom';
 
+import { floatingLayer, MEASURING_STYLE, placementStyle, useFloatingPlacement } from './floating';
 import { MoreIcon } from './icons';
 import './ActionMenu.css';
 
@@ -18,10 +20,13 @@ export interface ActionMenuProps {
 }
 
 /**
- * The menu opens below the button, its first enabled entry focused. Arrow
- * keys move between the enabled entries (wrapping), Escape closes it and
- * returns the focus, a press outside closes it, choosing an entry closes it
- * and then runs the entry. Disabled entries are shown but cannot be chosen.
+ * The menu opens in the top layer beside the button, lined up with its right
+ * edge, below it or, where it does not fit, above it, so that no scroll box
+ * (a table's) clips it; its first enabled entry is focused. Arrow keys move
+ * between the enabled entries (wrapping), Escape closes it and returns the
+ * focus, Tab closes it and moves on from the button, a press outside closes
+ * it, choosing an entry closes it and then runs the entry. Disabled entries
+ * are shown but cannot be chosen.
  */
 export function ActionMenu({ label, actions }: ActionMenuProps) {
   const [open, setOpen] = useState(false);
@@ -32,11 +37,23 @@ export function ActionMenu({ label, actions }: ActionMenuProps) {
 
   const items = () => Array.from(menuRef.current?.querySelectorAll<HTMLButtonElement>('[role=menuitem]:not(:disabled)') ?? []);
 
+  // The menu is first rendered unseen to measure it, then placed.
+  const placement = useFloatingPlacement(open, buttonRef, () => {
+    const menu = menuRef.current;
+    const borders = menu ? menu.offsetHeight - menu.clientHeight : 0;
+    return { width: menu?.offsetWidth ?? 0, maxHeight: (menu?.scrollHeight ?? 0) + borders, align: 'end' };
+  });
+  const placed = placement !== null;
+
+  useEffect(() => {
+    if (placed) items()[0]?.focus();
+  }, [placed]);
+
   useEffect(() => {
     if (!open) return;
-    items()[0]?.focus();
     const pressed = (event: PointerEvent) => {
-      if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
+      const target = event.target as Node;
+      if (!rootRef.current?.contains(target) && !menuRef.current?.contains(target)) setOpen(false);
     };
     document.addEventListener('pointerdown', pressed);
     return () => document.removeEventListener('pointerdown', pressed);
@@ -60,7 +77,8 @@ export function ActionMenu({ label, actions }: ActionMenuProps) {
       const step = event.key === 'ArrowDown' ? 1 : -1;
       enabled[(at + step + enabled.length) % enabled.length]?.focus();
     } else if (event.key === 'Tab') {
-      setOpen(false);
+      // The menu lives at the end of the page: Tab goes on from the button.
+      close();
     }
   };
 
@@ -84,25 +102,36 @@ export function ActionMenu({ label, actions }: ActionMenuProps) {
       >
         <MoreIcon />
       </button>
-      {open ? (
-        <div id={menuId} ref={menuRef} className="action-menu-list" role="menu" aria-label={label} onKeyDown={onMenuKeyDown}>
-          {actions.map((action) => (
-            <button
-              key={action.label}
-              type="button"
-              role="menuitem"
-              className={action.danger ? 'action-menu-item action-menu-danger' : 'action-menu-item'}
-              disabled={action.disabled}
-              onClick={() => {
-                close();
-                action.onSelect();
-              }}
+      {open
+        ? createPortal(
+            <div
+              id={menuId}
+              ref={menuRef}
+              className="action-menu-list"
+              role="menu"
+              aria-label={label}
+              style={placement ? placementStyle(placement) : MEASURING_STYLE}
+              onKeyDown={onMenuKeyDown}
             >
-              {action.label}
-            </button>
-          ))}
-        </div>
-      ) : null}
+              {actions.map((action) => (
+                <button
+                  key={action.label}
+                  type="button"
+                  role="menuitem"
+                  className={action.danger ? 'action-menu-item action-menu-danger' : 'action-menu-item'}
+                  disabled={action.disabled}
+                  onClick={() => {
+                    close();
+                    action.onSelect();
+                  }}
+                >
+                  {action.label}
+                </button>
+              ))}
+            </div>,
+            floatingLayer(rootRef.current),
+          )
+        : null}
     </div>
   );
 }

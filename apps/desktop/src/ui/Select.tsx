@@ -1,20 +1,10 @@
 // The one drop-down selection control of the front end.
-import {
-  Fragment,
-  useCallback,
-  useEffect,
-  useId,
-  useLayoutEffect,
-  useRef,
-  useState,
-  type CSSProperties,
-  type KeyboardEvent,
-  type ReactNode,
-} from 'react';
+import { Fragment, useCallback, useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
 import { CheckIcon, ChevronDownIcon, PlusIcon, SearchIcon } from './icons';
-import { filterOptions, nextEnabled, placeMenu, type MenuPlacement } from './selectModel';
+import { floatingLayer, placementStyle, useFloatingPlacement } from './floating';
+import { filterOptions, nextEnabled, selectMenuSize } from './selectModel';
 import './Select.css';
 
 export interface SelectOption<V extends string | number = string> {
@@ -53,22 +43,11 @@ export interface SelectProps<V extends string | number = string> {
 
 type FocusTarget = 'search' | 'first' | 'last' | 'trigger' | null;
 
-function placementStyle(placement: MenuPlacement): CSSProperties {
-  return {
-    position: 'fixed',
-    top: placement.top,
-    bottom: placement.bottom,
-    left: placement.left,
-    width: placement.width,
-    maxHeight: placement.maxHeight,
-  };
-}
-
 /**
  * A button showing the selected option's icon and label (or the placeholder,
  * "请选择" by default; its tooltip is the selected label) that toggles a menu
  * of the options. The menu is placed in the nearest enclosing dialog, else
- * the page body, at a fixed position beside the trigger (placeMenu) that
+ * the page body, at a fixed position beside the trigger (floating.ts) that
  * follows resizes and scrolls. Searchable menus filter on label, value, group
  * and description, showing "没有匹配的选项" or "暂无可选项" when none is left.
  * A group heading precedes each option whose group differs from the one
@@ -94,7 +73,6 @@ export function Select<V extends string | number = string>({
 }: SelectProps<V>) {
   const [open, setOpen] = useState(false);
   const [search, setSearch] = useState('');
-  const [placement, setPlacement] = useState<MenuPlacement | null>(null);
   const [focusTarget, setFocusTarget] = useState<FocusTarget>(null);
   const rootRef = useRef<HTMLDivElement>(null);
   const triggerRef = useRef<HTMLButtonElement>(null);
@@ -118,7 +96,6 @@ export function Select<V extends string | number = string>({
   const close = useCallback(
     (returnFocus: boolean) => {
       setOpen(false);
-      setPlacement(null);
       if (search !== '') changeSearch('');
       if (returnFocus) setFocusTarget('trigger');
     },
@@ -132,33 +109,7 @@ export function Select<V extends string | number = string>({
   };
 
   // Position: computed before paint, again on every resize and scroll.
-  useLayoutEffect(() => {
-    if (!open) return;
-    const trigger = triggerRef.current;
-    if (!trigger) return;
-    const place = () => {
-      const box = trigger.getBoundingClientRect();
-      setPlacement(
-        placeMenu(
-          { top: box.top, bottom: box.bottom, left: box.left, width: box.width },
-          { width: window.innerWidth, height: window.innerHeight },
-          searchable,
-        ),
-      );
-    };
-    place();
-    window.addEventListener('resize', place);
-    window.addEventListener('scroll', place, true);
-    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(place);
-    observer?.observe(trigger);
-    const dialog = trigger.closest('dialog');
-    if (dialog) observer?.observe(dialog);
-    return () => {
-      window.removeEventListener('resize', place);
-      window.removeEventListener('scroll', place, true);
-      observer?.disconnect();
-    };
-  }, [open, searchable]);
+  const placement = useFloatingPlacement(open, triggerRef, (box) => selectMenuSize(box.width, searchable));
 
   // A press outside the control and its menu closes the menu.
   useEffect(() => {
@@ -239,7 +190,7 @@ export function Select<V extends string | number = string>({
     }
   };
 
-  const container = open ? (triggerRef.current?.closest('dialog') ?? document.body) : null;
+  const container = open ? floatingLayer(triggerRef.current) : null;
   const empty = searchable && search.trim() !== '' ? '没有匹配的选项' : '暂无可选项';
 
   const menu =

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { filterOptions, nextEnabled, placeMenu } from './selectModel';
+import { filterOptions, nextEnabled, placePanel, selectMenuSize } from './selectModel';
 
 const window = { width: 1200, height: 800 };
 
@@ -61,7 +61,31 @@ describe('menu placement', () => {
       placement: { upward: false, top: 141, left: 12, width: 1176, maxHeight: 240 },
     },
   ])('$case', ({ trigger, searchable, placement }) => {
-    expect(placeMenu(trigger, window, searchable)).toEqual(placement);
+    expect(placePanel(trigger, window, selectMenuSize(trigger.width, searchable))).toEqual(placement);
+  });
+
+  // A row menu: lined up with its button's right edge, as high as its entries.
+  it.each([
+    {
+      case: 'fits below: stays below even with under 240 left',
+      anchor: { top: 560, bottom: 590, left: 1000, width: 30 },
+      size: { width: 140, maxHeight: 150, align: 'end' as const },
+      placement: { upward: false, top: 595, left: 890, width: 140, maxHeight: 150 },
+    },
+    {
+      case: 'last row: upwards, ending 5 above the button',
+      anchor: { top: 740, bottom: 770, left: 1000, width: 30 },
+      size: { width: 140, maxHeight: 150, align: 'end' as const },
+      placement: { upward: true, bottom: 65, left: 890, width: 140, maxHeight: 150 },
+    },
+    {
+      case: 'button at the left edge: kept 12 inside',
+      anchor: { top: 100, bottom: 130, left: 20, width: 30 },
+      size: { width: 140, maxHeight: 150, align: 'end' as const },
+      placement: { upward: false, top: 135, left: 12, width: 140, maxHeight: 150 },
+    },
+  ])('$case', ({ anchor, size, placement }) => {
+    expect(placePanel(anchor, window, size)).toEqual(placement);
   });
 });
 

@@ -1,5 +1,6 @@
-// The select control's rules that need no page: where its menu goes, which
-// options a search finds, where the arrow keys move.
+// The select control's rules that need no page: where its menu (and any
+// other floating panel) goes, which options a search finds, where the arrow
+// keys move.
 
 export interface Box {
   top: number;
@@ -29,24 +30,43 @@ const MIN_ROOM_BELOW = 240;
 const SEARCHABLE_MIN_WIDTH = 250;
 const MIN_HEIGHT = 80;
 
+/** What a floating panel asks of its placement. */
+export interface PanelSize {
+  /** Its width before it is kept inside the window. */
+  width: number;
+  /** The most height it may take; the panel opens upwards only when less than this (at most 240) fits below. */
+  maxHeight: number;
+  /** The anchor's edge it lines up with: its left ("start") or its right ("end"). */
+  align: 'start' | 'end';
+}
+
 /**
- * Places the menu at a fixed position next to the trigger: below it unless
- * the room below is under 240 pixels and the room above is larger; as wide as
- * the trigger (at least 250 when searchable, at most the window less 24),
- * 12 pixels inside the window's left and right edges, 5 pixels from the
- * trigger, and at most 320 (searchable) or 240 pixels high, at most the room
- * on its side, at least 80.
+ * Places a floating panel (a menu, a popover) at a fixed position next to its
+ * anchor: below it unless the room below is under min(240, maxHeight) pixels
+ * and the room above is larger; at most the window less 24 wide, 12 pixels
+ * inside the window's left and right edges, 5 pixels from the anchor, at most
+ * maxHeight and the room on its side high, at least 80.
  */
-export function placeMenu(trigger: Box, viewport: Viewport, searchable: boolean): MenuPlacement {
-  const roomBelow = viewport.height - trigger.bottom - EDGE;
-  const roomAbove = trigger.top - EDGE;
-  const upward = roomBelow < MIN_ROOM_BELOW && roomAbove > roomBelow;
-  const width = Math.min(Math.max(trigger.width, searchable ? SEARCHABLE_MIN_WIDTH : 0), viewport.width - 2 * EDGE);
-  const left = Math.max(EDGE, Math.min(trigger.left, viewport.width - EDGE - width));
-  const maxHeight = Math.max(MIN_HEIGHT, Math.min(searchable ? 320 : 240, upward ? roomAbove : roomBelow));
+export function placePanel(anchor: Box, viewport: Viewport, size: PanelSize): MenuPlacement {
+  const roomBelow = viewport.height - anchor.bottom - EDGE;
+  const roomAbove = anchor.top - EDGE;
+  const upward = roomBelow < Math.min(MIN_ROOM_BELOW, size.maxHeight) && roomAbove > roomBelow;
+  const width = Math.min(size.width, viewport.width - 2 * EDGE);
+  const start = size.align === 'start' ? anchor.left : anchor.left + anchor.width - width;
+  const left = Math.max(EDGE, Math.min(start, viewport.width - EDGE - width));
+  const maxHeight = Math.max(MIN_HEIGHT, Math.min(size.maxHeight, upward ? roomAbove : roomBelow));
   return upward
-    ? { upward, bottom: viewport.height - trigger.top + GAP, left, width, maxHeight }
-    : { upward, top: trigger.bottom + GAP, left, width, maxHeight };
+    ? { upward, bottom: viewport.height - anchor.top + GAP, left, width, maxHeight }
+    : { upward, top: anchor.bottom + GAP, left, width, maxHeight };
+}
+
+/**
+ * The select control's menu: placed as a panel lined up with the trigger's
+ * left edge, as wide as the trigger (at least 250 when searchable) and at
+ * most 320 (searchable) or 240 pixels high.
+ */
+export function selectMenuSize(triggerWidth: number, searchable: boolean): PanelSize {
+  return { width: Math.max(triggerWidth, searchable ? SEARCHABLE_MIN_WIDTH : 0), maxHeight: searchable ? 320 : 240, align: 'start' };
 }
 
 export interface SearchableOption {
