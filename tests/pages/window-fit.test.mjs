@@ -1,0 +1,75 @@
+// The frame never scrolls: on every page, at a small and a common window
+// size, the document is no taller and no wider than the window; only the
+// page's own area scrolls.
+import assert from 'node:assert/strict';
+import { before, test } from 'node:test';
+
+import { seedOrganisation, signedInAs } from './harness/people.mjs';
+import { pageSuite } from './harness/suite.mjs';
+
+const suite = pageSuite(import.meta.url);
+let owner;
+let accountId;
+
+before(async () => {
+  await suite.started;
+  const people = await seedOrganisation(suite.standin, { roles: ['owner'] });
+  owner = people.users.owner;
+  const { accounts } = await suite.standin.seed({
+    accounts: Array.from({ length: 40 }, (_, n) => ({ organizationId: people.organization.id, displayName: `账号${n + 1}` })),
+  });
+  accountId = accounts[0].id;
+});
+
+// Each address with a text that shows once its page has drawn its content.
+const ROUTES = () => [
+  ['/accounts', '共 40 个账号'],
+  ['/accounts/new', '环境 OS'],
+  [`/accounts/${accountId}`, '账号概览'],
+  [`/accounts/${accountId}/edit`, '保存修改'],
+  ['/contents', '内容管理'],
+  ['/contents/new', '保存内容'],
+  ['/media', '素材管理'],
+  ['/collected-contents', '采集内容'],
+  ['/platforms', '平台连接'],
+  ['/remote', '云端账号列表'],
+  ['/proxies', '还没有代理'],
+  ['/members', '成员管理'],
+  ['/audit', '操作记录'],
+  ['/automation/scripts', '自动化管理'],
+  ['/automation/scripts/new', '节点库'],
+  ['/automation/recordings', '自动化管理'],
+  ['/platform-catalog', '平台列表'],
+  ['/browser-extensions', '浏览器插件'],
+  ['/about', '关于 Ostrelin'],
+  ['/integrations', '连接 AI 工具与 API'],
+];
+
+const SIZES = [
+  { width: 1100, height: 720 },
+  { width: 1440, height: 900 },
+];
+
+for (const viewport of SIZES) {
+  test(`every page at ${viewport.width}×${viewport.height}: the document fits the window`, async (t) => {
+    const session = await suite.open(t, {
+      navigate: false,
+      viewport,
+      storage: signedInAs(owner),
+      answers: { mcp_status: { value: { ready: true, clients: [] } }, desktop_update_info: { value: null } },
+    });
+    const { page } = session;
+    const overflowing = [];
+    for (const [route, ready] of ROUTES()) {
+      await session.goto(route);
+      await page.locator('#main-content').getByText(ready, { exact: true }).first().waitFor();
+      const size = await page.evaluate(() => ({
+        height: document.documentElement.scrollHeight,
+        width: document.documentElement.scrollWidth,
+      }));
+      if (size.height > viewport.height || size.width > viewport.width) overflowing.push(`${route}: ${size.width}×${size.height}`);
+      if (route.endsWith('/edit')) await session.shot(`account-editor-${viewport.width}`);
+    }
+    assert.deepEqual(overflowing, []);
+  });
+}
