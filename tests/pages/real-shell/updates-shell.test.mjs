@@ -88,7 +88,7 @@ test('a signed release is found, downloaded with progress in the page, and insta
   await page.getByText('版本 0.1.24').waitFor();
 
   await page.getByRole('button', { name: '检查更新' }).click();
-  await page.getByText('v9.0.0 · 签名测试版本').waitFor();
+  await page.getByRole('region', { name: '应用信息' }).getByText('v9.0.0 · 签名测试版本').waitFor();
   await page.getByRole('button', { name: '下载更新' }).click();
   await page.locator('.about-progress').getByText(/ · [1-9]\d*%$/).waitFor();
   await session.shot('shell-update-downloading');

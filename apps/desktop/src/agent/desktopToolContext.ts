@@ -88,7 +88,7 @@ export function desktopToolContext(
       return result;
     },
     automation: (tool, args) => runAutomationTool(tool, args, { ...automationApi, startScript: startAutomationScriptRun }, active),
-    media: (mediaId) => fetchMediaAsset(mediaId, { baseUrl: API_BASE_URL, token, active }),
+    media: (mediaId) => fetchMediaAsset(mediaId, { token, active }),
     now: () => Date.now(),
   };
 }

@@ -1,10 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { API_BASE_URL } from '../foundation/config';
 import { fetchMediaAsset } from './fetchMediaAsset';
 import { AGENT_MESSAGES } from './messages';
 
 const ID = '0B7F3C2E-4444-4a4a-8a8a-000000000004';
-const BASE = 'https://service.test/api/v1';
+const BASE = API_BASE_URL;
 const FILE = 'https://files.test/photo';
 
 interface Served {
@@ -32,11 +33,13 @@ function serving(file: Served, accessStatus = 200) {
 
 const fetchWith = (file: Served, accessStatus = 200, active = async () => undefined) => {
   const { fetchFn, seen } = serving(file, accessStatus);
-  return { answer: fetchMediaAsset(ID, { baseUrl: BASE, token: 'tok', active, fetch: fetchFn }), seen };
+  vi.stubGlobal('fetch', fetchFn);
+  return { answer: fetchMediaAsset(ID, { token: 'tok', active }), seen };
 };
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.unstubAllGlobals();
 });
 
 describe('a library media file for an upload', () => {
@@ -60,9 +63,10 @@ describe('a library media file for an upload', () => {
 
   it('refuses an id that is not a UUID before any request', async () => {
     const { fetchFn, seen } = serving({});
-    await expect(
-      fetchMediaAsset('not-a-uuid', { baseUrl: BASE, token: 'tok', active: async () => undefined, fetch: fetchFn }),
-    ).rejects.toThrow(AGENT_MESSAGES.mediaIdInvalid);
+    vi.stubGlobal('fetch', fetchFn);
+    await expect(fetchMediaAsset('not-a-uuid', { token: 'tok', active: async () => undefined })).rejects.toThrow(
+      AGENT_MESSAGES.mediaIdInvalid,
+    );
     expect(seen).toEqual([]);
   });
 
@@ -83,7 +87,8 @@ describe('a library media file for an upload', () => {
       });
       return new Response(body, { headers: { 'Content-Type': 'image/png' } });
     }) as typeof fetch;
-    const answer = fetchMediaAsset(ID, { baseUrl: BASE, token: 'tok', active, fetch: fetchFn });
+    vi.stubGlobal('fetch', fetchFn);
+    const answer = fetchMediaAsset(ID, { token: 'tok', active });
     const settled = answer.catch((failure: Error) => failure.message);
     await vi.advanceTimersByTimeAsync(600);
     stillActive = false;

@@ -1,5 +1,6 @@
 // One library media file as a data URL for an upload node, fetched with the
 // request's own token and given up as soon as the request is no longer active.
+import { request } from '../api/client';
 import { pathSegment } from '../api/pathSegment';
 import { pageTimers, type Timers } from '../foundation/timers';
 import { AGENT_MESSAGES, mediaAccessRefused } from './messages';
@@ -23,10 +24,9 @@ const OTHER_LIMIT = 100 * 1024 * 1024;
 const CHECK_EVERY_MS = 250;
 
 export interface MediaFetchInput {
-  baseUrl: string;
+  /** The token of the request the file is for. */
   token: string | null;
   active(): Promise<void>;
-  fetch?: typeof fetch;
   timers?: Timers;
 }
 
@@ -76,7 +76,6 @@ export async function fetchMediaAsset(mediaId: string, input: MediaFetchInput): 
   if (!UUID.test(mediaId)) throw new Error(AGENT_MESSAGES.mediaIdInvalid);
   await input.active();
 
-  const fetchFn = input.fetch ?? globalThis.fetch.bind(globalThis);
   const timers = input.timers ?? pageTimers;
   const controller = new AbortController();
   let checking = false;
@@ -101,17 +100,16 @@ export async function fetchMediaAsset(mediaId: string, input: MediaFetchInput): 
   };
 
   try {
-    const access = await guarded(
-      fetchFn(`${input.baseUrl}/content-media/${pathSegment(mediaId)}`, {
-        headers: input.token === null ? {} : { Authorization: `Bearer ${input.token}` },
+    const { url } = await guarded(
+      request<{ url?: unknown }>(`/content-media/${pathSegment(mediaId)}`, {
+        token: input.token,
         signal: controller.signal,
+        failureText: (status) => mediaAccessRefused(status),
       }),
     );
-    if (!access.ok) throw new Error(mediaAccessRefused(access.status));
-    const { url } = (await guarded(access.json())) as { url?: unknown };
     await input.active();
 
-    const file = await guarded(fetchFn(String(url), { credentials: 'omit', signal: controller.signal }));
+    const file = await guarded(fetch(String(url), { credentials: 'omit', signal: controller.signal }));
     if (!file.ok) throw new Error(AGENT_MESSAGES.mediaDownloadFailed);
     const { type, extension } = mediaExtension(file.headers.get('Content-Type'));
     const limit = type.startsWith('image/') ? IMAGE_LIMIT : OTHER_LIMIT;

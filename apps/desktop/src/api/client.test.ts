@@ -57,9 +57,9 @@ describe('service request', () => {
     await expect(request('/auth/logout', { method: 'POST' })).resolves.toBeUndefined();
   });
 
-  it('fails on a success whose body is not JSON', async () => {
+  it('fails on a success whose body is not JSON with an empty message, so the page shows its own text', async () => {
     serve({ status: 200, body: 'not json' });
-    await expect(request('/x')).rejects.toBeInstanceOf(SyntaxError);
+    await expect(request('/x')).rejects.toMatchObject({ name: 'ApiError', message: '', status: 200 });
   });
 
   it.each([

@@ -1,9 +1,17 @@
-// The one client of the organisation's service: the bearer token, JSON bodies
-// and one error form for failed answers.
+// The one client of the organisation's service: the bearer token, JSON bodies,
+// time limits and cancellation, and one error form for failed answers. Public
+// pages and the release check use it too, as anonymous calls.
 import { API_BASE_URL } from '../foundation/config';
 import { PAGE_EVENTS, raisePageEvent, tokenStore } from '../foundation/storage';
+import { timeoutSignal } from '../foundation/timeout';
 
-/** A failed service request: the message is the text shown to the user. */
+/**
+ * A failed service request: the message is the text shown to the user. A
+ * request that got no usable answer (no connection, its time limit, a body
+ * that is not JSON) has status 0 or the answer's status and an empty message,
+ * so that each page shows its own fallback and never the browser's English
+ * error text.
+ */
 export class ApiError extends Error {
   readonly status: number;
 
@@ -14,11 +22,25 @@ export class ApiError extends Error {
   }
 }
 
-function failureMessage(body: unknown, status: number): string {
-  const message = typeof body === 'object' && body !== null ? (body as { message?: unknown }).message : undefined;
-  if (message !== undefined && message !== null) return String(message);
-  return `请求失败（${status}）`;
+/** The "message" of a failed answer's body, when it has one (an empty one too: the page then shows its own fallback). */
+export function answerMessage(body: unknown): string | undefined {
+  if (typeof body !== 'object' || body === null) return undefined;
+  const message = (body as { message?: unknown }).message;
+  return typeof message === 'string' ? message : undefined;
 }
+
+export interface RequestOptions extends RequestInit {
+  /** A public call: no token, no cookies, no referrer. */
+  anonymous?: boolean;
+  /** The token to send instead of the stored one (null: none). */
+  token?: string | null;
+  /** Gives up after this long, failing as a request without an answer. */
+  timeoutMs?: number;
+  /** The text of a failed answer, from its status and the service's own "message". */
+  failureText?: (status: number, serviceMessage: string | undefined) => string;
+}
+
+const defaultFailureText = (status: number, serviceMessage: string | undefined) => serviceMessage ?? `请求失败（${status}）`;
 
 /**
  * A 401 for a request that carried a token signs the device out, but only when
@@ -31,23 +53,57 @@ export function handleUnauthorized(sentToken: string | null): void {
   raisePageEvent(PAGE_EVENTS.unauthorized);
 }
 
-/** Sends `path` (beginning with "/") to the service; resolves with the answer's JSON (undefined for 204). */
-export async function request<T = unknown>(path: string, init: RequestInit = {}): Promise<T> {
+function signalOf(own: AbortSignal | null | undefined, timeoutMs: number | undefined): AbortSignal | undefined {
+  const limit = timeoutMs === undefined ? undefined : timeoutSignal(timeoutMs);
+  if (!own || !limit) return own ?? limit;
+  if (typeof AbortSignal.any === 'function') return AbortSignal.any([own, limit]);
+  const controller = new AbortController();
+  for (const signal of [own, limit]) signal.addEventListener('abort', () => controller.abort(signal.reason), { once: true });
+  return controller.signal;
+}
+
+/**
+ * Sends `path` (beginning with "/") to the service and resolves with the
+ * answer when it succeeded; a failed answer fails with an `ApiError`.
+ */
+export async function send(path: string, options: RequestOptions = {}): Promise<Response> {
+  const { anonymous = false, token: given, timeoutMs, failureText = defaultFailureText, signal: ownSignal, ...init } = options;
   const headers = new Headers(init.headers);
   if (init.body !== undefined && init.body !== null && !(init.body instanceof FormData)) {
     headers.set('Content-Type', 'application/json');
   }
-  const token = tokenStore.read();
+  const token = anonymous ? null : given === undefined ? tokenStore.read() : given;
   if (token !== null) headers.set('Authorization', `Bearer ${token}`);
+  const privacy: RequestInit = anonymous ? { credentials: 'omit', referrerPolicy: 'no-referrer' } : {};
 
-  const response = await fetch(`${API_BASE_URL}${path}`, { ...init, headers });
+  let response: Response;
+  try {
+    response = await fetch(`${API_BASE_URL}${path}`, { ...init, ...privacy, headers, signal: signalOf(ownSignal, timeoutMs) });
+  } catch (error) {
+    // A call cancelled by its caller fails as cancelled; a signed-in call
+    // without an answer keeps the browser's own error, which the pages read
+    // as "no connection".
+    if (ownSignal?.aborted || (!anonymous && timeoutMs === undefined)) throw error;
+    throw new ApiError('', 0);
+  }
   if (!response.ok) {
     const body: unknown = await response.json().catch(() => ({}));
     if (response.status === 401) handleUnauthorized(token);
-    throw new ApiError(failureMessage(body, response.status), response.status);
+    throw new ApiError(failureText(response.status, answerMessage(body)), response.status);
   }
+  return response;
+}
+
+/** `send`, resolving with the answer's JSON (undefined for 204). */
+export async function request<T = unknown>(path: string, options: RequestOptions = {}): Promise<T> {
+  const response = await send(path, options);
   if (response.status === 204) return undefined as T;
-  return (await response.json()) as T;
+  try {
+    return (await response.json()) as T;
+  } catch (error) {
+    if (options.signal?.aborted) throw error;
+    throw new ApiError('', response.status);
+  }
 }
 
 /** A JSON body for `request`. */

@@ -2,10 +2,11 @@
 // the desktop program through an ostrelin:// link.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
+import { jsonBody, request } from '../api/client';
 import logo from '../assets/ostrelin-logo.svg';
 import { DOWNLOADS_SITE } from '../foundation/config';
 import { roleLabel, type Invitation } from './invitation';
-import { plainPost } from './plainRequest';
+import { PUBLIC_REQUEST } from './publicRequest';
 import { usePublicPageHead } from './publicHead';
 import { isInvitationToken } from './token';
 import './publicPages.css';
@@ -41,7 +42,7 @@ export function PublicInvitePage() {
     let current = true;
     setLoading(true);
     setError(null);
-    plainPost<Invitation>('/auth/invitations/preview', { token })
+    request<Invitation>('/auth/invitations/preview', { ...PUBLIC_REQUEST, method: 'POST', body: jsonBody({ token }) })
       .then((answer) => current && setInvitation(answer))
       .catch((failure: unknown) => current && setError((failure as Error).message || '暂时无法连接，请稍后重试'))
       .finally(() => current && setLoading(false));

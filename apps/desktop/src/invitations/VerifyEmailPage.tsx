@@ -1,7 +1,8 @@
 // The page verification e-mails link to: one button confirms the address.
 import { useState } from 'react';
 
-import { plainPost } from './plainRequest';
+import { jsonBody, request } from '../api/client';
+import { PUBLIC_REQUEST } from './publicRequest';
 import { fragmentToken, PublicBrand } from './PublicInvitePage';
 import { usePublicPageHead } from './publicHead';
 import './publicPages.css';
@@ -16,7 +17,7 @@ export function VerifyEmailPage() {
     setState('sending');
     setError(null);
     try {
-      await plainPost('/auth/email-verifications/confirm', { token });
+      await request('/auth/email-verifications/confirm', { ...PUBLIC_REQUEST, method: 'POST', body: jsonBody({ token }) });
       setState('done');
     } catch (failure) {
       setError((failure as Error).message || '验证失败');

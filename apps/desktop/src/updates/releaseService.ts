@@ -1,37 +1,20 @@
-// The service's release check and release list: plain GET requests to the
-// service's base address, without the bearer token or the service client.
-import { API_BASE_URL } from '../foundation/config';
+// The service's release check and release list: anonymous GET requests with
+// a 30 s limit. A failed answer fails with its "message", else
+// "版本服务请求失败（{status}）"; no answer at all fails with an empty message,
+// so that each view shows its own fallback.
+import { request, type RequestOptions } from '../api/client';
 import type { DesktopInfo } from '../foundation/shellRecords';
-import { timeoutSignal } from '../foundation/timeout';
 import type { CheckResult, HistoryPage } from './updateRecords';
 
-const REQUEST_LIMIT_MS = 30_000;
 export const HISTORY_PAGE_SIZE = 20;
 
-/**
- * A failed answer fails with its "message", else "版本服务请求失败（{status}）".
- * No answer at all (network, time limit) fails with an empty message, so that
- * each view shows its own fallback instead of the browser's English text.
- */
-async function plainGet<T>(path: string, query: URLSearchParams): Promise<T> {
-  let response: Response;
-  try {
-    response = await fetch(`${API_BASE_URL}${path}?${query.toString()}`, {
-      credentials: 'omit',
-      referrerPolicy: 'no-referrer',
-      signal: timeoutSignal(REQUEST_LIMIT_MS),
-    });
-  } catch {
-    throw new Error('');
-  }
-  const answer: unknown = await response.json().catch(() => undefined);
-  if (!response.ok) {
-    const message = (answer as { message?: unknown } | undefined)?.message;
-    throw new Error(typeof message === 'string' && message ? message : `版本服务请求失败（${response.status}）`);
-  }
-  if (answer === undefined) throw new Error('');
-  return answer as T;
-}
+const RELEASE_REQUEST: RequestOptions = {
+  anonymous: true,
+  timeoutMs: 30_000,
+  failureText: (status, serviceMessage) => serviceMessage || `版本服务请求失败（${status}）`,
+};
+
+const releaseGet = <T>(path: string, query: URLSearchParams) => request<T>(`${path}?${query.toString()}`, RELEASE_REQUEST);
 
 /** The query of the update check: "platform", "version", "osVersion", in this order. */
 export function checkQuery(info: DesktopInfo): URLSearchParams {
@@ -43,11 +26,11 @@ export function checkQuery(info: DesktopInfo): URLSearchParams {
 }
 
 export function checkForRelease(info: DesktopInfo): Promise<CheckResult> {
-  return plainGet<CheckResult>('/desktop-updates/check', checkQuery(info));
+  return releaseGet<CheckResult>('/desktop-updates/check', checkQuery(info));
 }
 
 export function releaseHistory(platform: string, offset: number): Promise<HistoryPage> {
-  return plainGet<HistoryPage>(
+  return releaseGet<HistoryPage>(
     '/desktop-releases',
     new URLSearchParams([
       ['platform', platform],

@@ -6,6 +6,7 @@ import type { DesktopInfo } from '../foundation/shellRecords';
 import { isSupportedPlatform, UNSUPPORTED_MESSAGE, WEB_DESKTOP_INFO } from './platform';
 import { autoDownloadStore, dismissal, reminderStore, shouldRemind } from './reminder';
 import { offeredRelease, type CheckResult, type Phase, type Progress } from './updateRecords';
+import { failureMessage } from '../foundation/failureText';
 
 export const FIRST_CHECK_MS = 30_000;
 export const FIRST_CHECK_SPREAD_MS = 10_000;
@@ -55,15 +56,6 @@ export interface UpdateDependencies {
   clearInterval(handle: unknown): void;
 }
 
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  if (typeof error === 'string') return error;
-  if (typeof error === 'object' && error !== null && typeof (error as { message?: unknown }).message === 'string') {
-    return (error as { message: string }).message;
-  }
-  return '';
-}
-
 export class UpdateController {
   private state: UpdateState;
   private readonly listeners = new Set<() => void>();
@@ -101,7 +93,7 @@ export class UpdateController {
    * that stops both.
    */
   start(): () => void {
-    void this.readInfo().catch((error: unknown) => this.update({ error: messageOf(error) || FAILED_MESSAGE }));
+    void this.readInfo().catch((error: unknown) => this.update({ error: failureMessage(error) || FAILED_MESSAGE }));
     if (!this.deps.desktop) return () => undefined;
     const { deps } = this;
     const first = deps.setTimeout(() => void this.check(false), FIRST_CHECK_MS + deps.random() * FIRST_CHECK_SPREAD_MS);
@@ -131,7 +123,7 @@ export class UpdateController {
         (manual || shouldRemind(offered.version, result.reminderLevel ?? 'normal', reminderStore.read(this.deps.storage), this.deps.now()));
       this.update({ result, lastCheckedAt: this.deps.now(), bannerVisible: remind });
     } catch (error) {
-      if (manual) this.update({ error: messageOf(error) || FAILED_MESSAGE });
+      if (manual) this.update({ error: failureMessage(error) || FAILED_MESSAGE });
     } finally {
       this.busy = false;
       this.update({ phase: this.readyRelease ? 'ready' : 'idle' });
@@ -155,7 +147,7 @@ export class UpdateController {
       try {
         await this.deps.openInstaller();
       } catch (error) {
-        this.update({ error: messageOf(error) || FAILED_MESSAGE });
+        this.update({ error: failureMessage(error) || FAILED_MESSAGE });
       }
       return;
     }
@@ -169,7 +161,7 @@ export class UpdateController {
       this.update({ phase: 'ready', bannerVisible: true });
     } catch (error) {
       this.busy = false;
-      this.update({ phase: 'idle', error: messageOf(error) || FAILED_MESSAGE });
+      this.update({ phase: 'idle', error: failureMessage(error) || FAILED_MESSAGE });
     }
   }
 
@@ -189,7 +181,7 @@ export class UpdateController {
       if (guard.tasksRunning() || this.deps.leasesStored()) throw new Error(LEASES_REMAIN_MESSAGE);
       await this.deps.install(this.readyRelease);
     } catch (error) {
-      this.update({ phase: 'ready', error: messageOf(error) || FAILED_MESSAGE });
+      this.update({ phase: 'ready', error: failureMessage(error) || FAILED_MESSAGE });
     } finally {
       if (installingSet) guard.setInstalling(false);
       this.busy = false;

@@ -18,6 +18,7 @@ import { AccountRow } from './AccountRow';
 import { useRowRuntime } from './rowRuntime';
 import '../../ui/DataTable.css';
 import './accountList.css';
+import { failureMessage } from '../../foundation/failureText';
 
 const SEARCH_DELAY_MS = 250;
 
@@ -38,8 +39,6 @@ const STATE_OPTIONS = [
   { value: 'recovering', label: '待恢复' },
   { value: 'proxy_error', label: '代理异常' },
 ];
-
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 function useAppliedSearch(text: string): string {
   const [applied, setApplied] = useState(text.trim());
@@ -103,7 +102,7 @@ export function AccountListPage() {
       await action();
       return true;
     } catch (error) {
-      setActionError(messageOf(error));
+      setActionError(failureMessage(error));
       return false;
     }
   };

@@ -6,6 +6,7 @@ import { useCallback, useState, useSyncExternalStore } from 'react';
 import { leaseStore, useRecoverLeaseMutation } from '../leases';
 import { usePendingAccounts, useStartAccountMutation, useStopAccountMutation } from '../runtime';
 import type { Account } from '../accountRecord';
+import { failureMessage } from '../../foundation/failureText';
 
 export interface RowFailure {
   accountId: string;
@@ -25,8 +26,6 @@ export interface RowRuntime {
   stopFailures: readonly RowFailure[];
   recover(accountId: string): Promise<unknown>;
 }
-
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 const without = (failures: readonly RowFailure[], accountId: string) => failures.filter((failure) => failure.accountId !== accountId);
 
@@ -51,7 +50,7 @@ export function useRowRuntime(): RowRuntime {
       setStopFailures((current) => without(current, account.id));
       setStartFailures((current) => without(current, account.id));
       startAsync({ account }).catch((error: unknown) =>
-        setStartFailures((current) => [{ accountId: account.id, message: messageOf(error) }, ...without(current, account.id)]),
+        setStartFailures((current) => [{ accountId: account.id, message: failureMessage(error) }, ...without(current, account.id)]),
       );
     },
     [startAsync],
@@ -61,7 +60,7 @@ export function useRowRuntime(): RowRuntime {
       setStartFailures((current) => without(current, accountId));
       setStopFailures((current) => without(current, accountId));
       stopAsync(accountId).catch((error: unknown) =>
-        setStopFailures((current) => [{ accountId, message: messageOf(error) }, ...without(current, accountId)]),
+        setStopFailures((current) => [{ accountId, message: failureMessage(error) }, ...without(current, accountId)]),
       );
     },
     [stopAsync],

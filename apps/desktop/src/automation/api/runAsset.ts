@@ -1,10 +1,8 @@
 // Reads one upload asset of a run for the interpreter: the service describes
 // it, the file comes from its download address, and the extension receives it
 // as a data URL.
-import { ApiError, handleUnauthorized } from '../../api/client';
+import { request } from '../../api/client';
 import { pathSegment as seg } from '../../api/pathSegment';
-import { API_BASE_URL } from '../../foundation/config';
-import { tokenStore } from '../../foundation/storage';
 import type { RunAsset } from './records';
 
 export const MAX_RUN_ASSET_BYTES = 20_000_000;
@@ -33,19 +31,10 @@ function readAsDataUrl(blob: Blob): Promise<string> {
   });
 }
 
-async function describe(runId: string, assetId: string): Promise<AssetDescription> {
-  const path = `/automation/runs/${seg(runId)}/assets/${seg(assetId)}`;
-  const token = tokenStore.read();
-  // Without a token no Authorization header at all: an empty bearer is no credential.
-  const headers: Record<string, string> = token === null ? {} : { Authorization: `Bearer ${token}` };
-  const response = await fetch(`${API_BASE_URL}${path}`, { headers });
-  if (!response.ok) {
-    const body: unknown = await response.json().catch(() => ({}));
-    if (response.status === 401) handleUnauthorized(token);
-    const message = typeof body === 'object' && body !== null ? (body as { message?: unknown }).message : undefined;
-    throw new ApiError(typeof message === 'string' && message ? message : ASSET_DESCRIBE_FALLBACK, response.status);
-  }
-  return (await response.json()) as AssetDescription;
+function describe(runId: string, assetId: string): Promise<AssetDescription> {
+  return request<AssetDescription>(`/automation/runs/${seg(runId)}/assets/${seg(assetId)}`, {
+    failureText: (_status, serviceMessage) => serviceMessage || ASSET_DESCRIBE_FALLBACK,
+  });
 }
 
 /** One asset of a run as {dataUrl, filename}; the 20 MB rule holds before and after the download. */

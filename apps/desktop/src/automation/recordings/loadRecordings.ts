@@ -7,6 +7,7 @@ import type { RuntimeSnapshot } from '../../foundation/shellRecords';
 import { generateRecordingGraph } from './generateGraph';
 import type { RecordingOwner } from './localRecordings';
 import { COMPLETED, INTERRUPTED, type LocalRecording, type RecordingRow } from './recordingRecords';
+import { failureMessage } from '../../foundation/failureText';
 
 export const INVALID_PAGING = '录制记录分页响应无效，请重试';
 /** The shell's refusal of an identifier for its length (an older shell refuses the empty account id). */
@@ -41,16 +42,12 @@ export async function listServiceRecordings(api: RecordingSources['api']): Promi
   return records.filter((record) => !withoutEvents(record));
 }
 
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
 /** The local documents of all accounts; one listing per account when the shell refuses the empty id. */
 async function listAllLocal(local: NonNullable<RecordingSources['local']>): Promise<LocalRecording[]> {
   try {
     return await local.list(local.owner, '');
   } catch (error) {
-    if (!messageOf(error).includes(INVALID_LENGTH)) throw error;
+    if (!failureMessage(error).includes(INVALID_LENGTH)) throw error;
   }
   const answers = [];
   for (const accountId of await local.operableAccountIds()) answers.push(await local.list(local.owner, accountId));

@@ -32,11 +32,10 @@ import { useAuthorizationOpener } from './useAuthorizationOpener';
 import { useDetailActions } from './useDetailActions';
 import type { OpenedConnection } from './useNewConnection';
 import { useReauthorization } from './useReauthorization';
+import { failureMessage } from '../../foundation/failureText';
 
 type Confirming = 'disconnect' | 'delete' | null;
 type Tab = 'assets' | 'events';
-
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export interface ConnectionDetailProps {
   opened: OpenedConnection;
@@ -74,7 +73,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
 
   const openAddress = (url: string, accountId: string | null) => {
     setError(null);
-    open(url, accountId).catch((failure: unknown) => setError(messageOf(failure)));
+    open(url, accountId).catch((failure: unknown) => setError(failureMessage(failure)));
   };
 
   const reauthorization = useReauthorization(

@@ -7,6 +7,7 @@ import { platformService } from './platformService';
 import { reloadConnectionList } from './platformQueries';
 import type { AuthorizationSession, PlatformProvider } from './platformRecords';
 import { useAuthorizationOpener } from './useAuthorizationOpener';
+import { failureMessage } from '../../foundation/failureText';
 
 export interface OpenedConnection {
   id: string;
@@ -14,8 +15,6 @@ export interface OpenedConnection {
   error: string | null;
   accountId: string | null;
 }
-
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function useNewConnection(onCreated: (opened: OpenedConnection) => void) {
   const client = useQueryClient();
@@ -34,7 +33,7 @@ export function useNewConnection(onCreated: (opened: OpenedConnection) => void) 
         session = await platformService.startAuthorization(connection.id);
         if (session.authorizationUrl) await open(session.authorizationUrl, accountId);
       } catch (failure) {
-        error = messageOf(failure);
+        error = failureMessage(failure);
       }
       await reloadConnectionList(client);
       return { id: connection.id, session, error, accountId };
