@@ -1,0 +1,62 @@
+// The graph editor's canvas with the pointer: a palette item dropped on the
+// canvas, an exit dragged to another node's entry, a node's type changed in
+// the inspector, and full screen left with Escape.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { pageSuite } from './harness/suite.mjs';
+
+const suite = pageSuite(import.meta.url);
+
+const graphOf = async (page) => JSON.parse(await page.getByTestId('graph').textContent());
+const waitForGraph = (page, check) =>
+  page.waitForFunction((source) => {
+    const graph = JSON.parse(document.querySelector('[data-testid=graph]')?.textContent ?? 'null');
+    return graph !== null && new Function('graph', `return (${source})(graph)`)(graph);
+  }, check.toString());
+
+test('canvas: drop from the palette, connect an exit, change a type, full screen and Escape', async (t) => {
+  const session = await suite.open(t, { fixture: 'graph-editor', desktop: false, viewport: { width: 1280, height: 860 } });
+  const { page } = session;
+  await page.getByRole('button', { name: /^条件判断/ }).click();
+  const canvas = page.locator('.graph-canvas');
+  const box = await canvas.boundingBox();
+  await page.getByRole('button', { name: /^点击元素/ }).dragTo(canvas, { targetPosition: { x: box.width / 2, y: 60 } });
+  await waitForGraph(page, (graph) => graph.nodes.length === 2);
+  const [condition, click] = (await graphOf(page)).nodes;
+  assert.deepEqual([condition.type, click.type], ['flow.condition', 'browser.click']);
+
+  // The condition's "true" exit dragged onto the click node's entry.
+  const nodeOnCanvas = (id) => page.locator(`.react-flow__node[data-id="${id}"]`);
+  const centre = async (locator) => {
+    const { x, y, width, height } = await locator.boundingBox();
+    return { x: x + width / 2, y: y + height / 2 };
+  };
+  const from = await centre(nodeOnCanvas(condition.id).locator('.react-flow__handle[data-handleid="true"]'));
+  const to = await centre(nodeOnCanvas(click.id).locator('.react-flow__handle.target'));
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 8 });
+  await page.mouse.up();
+  await waitForGraph(page, (graph) => graph.nodes[0].next?.true === graph.nodes[1].id);
+  await page.locator('.react-flow__edge').first().waitFor();
+  await session.shot('graph-canvas-connected');
+
+  // A new type for the click node keeps its id and the edge that leads to it.
+  await nodeOnCanvas(click.id).click();
+  await page.getByRole('button', { name: /^节点类型/ }).click();
+  await page.getByRole('option', { name: '条件判断' }).click();
+  await waitForGraph(page, (graph) => graph.nodes[1].type === 'flow.condition');
+  const changed = await graphOf(page);
+  assert.equal(changed.nodes[1].id, click.id);
+  assert.equal(changed.nodes[0].next.true, click.id);
+
+  // Full screen on the web is the document's; Escape leaves it.
+  await page.getByRole('button', { name: '全屏显示流程图' }).click();
+  await page.locator('.graph-editor-fullscreen').waitFor();
+  await session.shot('graph-canvas-fullscreen');
+  await page.keyboard.press('Escape');
+  await page.locator('.graph-editor-fullscreen').waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: '全屏显示流程图' }).waitFor();
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+});
