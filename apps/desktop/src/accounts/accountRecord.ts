@@ -91,14 +91,6 @@ export function occupancyText(account: Pick<Account, 'state' | 'occupiedBy'>): O
   return { lines: ['未占用'] };
 }
 
-const UPDATED_AT = new Intl.DateTimeFormat('zh-CN', { month: 'long', day: 'numeric', hour: '2-digit', minute: '2-digit' });
-
-/** Month, day, hour and minute in Chinese formatting. */
-export function updatedAtText(value: string): string {
-  const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? '—' : UPDATED_AT.format(date);
-}
-
 // ---- reading the service's answers ----------------------------------------------
 
 const locale = record({ primary: optionalText(), languages: texts().optional(), source: optionalText() });

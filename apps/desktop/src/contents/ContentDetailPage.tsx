@@ -11,10 +11,10 @@ import { usePublicationsChanged } from '../publications/publicationQueries';
 import { AttachmentPreview } from './AttachmentPreview';
 import { attachmentSizeText, contentDisplayName, type ContentItem } from './contentItem';
 import { useContent } from './contentQueries';
-import { fullTime } from './formatting';
 import { SafeLink } from './SafeLink';
 import { StatisticsTab } from './StatisticsTab';
 import './contents.css';
+import { detailTime } from '../foundation/dateText';
 
 type Tab = 'overview' | 'publications' | 'statistics';
 
@@ -196,10 +196,10 @@ function Overview({ content, onStatistics }: { content: ContentItem; onStatistic
           <dt>创建人</dt>
           <dd>{content.creatorName}</dd>
           <dt>创建时间</dt>
-          <dd>{fullTime(content.createdAt)}</dd>
+          <dd>{detailTime(content.createdAt)}</dd>
           <dt>最近更新</dt>
           <dd>
-            {content.updaterName} · {fullTime(content.updatedAt)}
+            {content.updaterName} · {detailTime(content.updatedAt)}
           </dd>
           <dt>内部标签</dt>
           <dd>{content.tags.length > 0 ? content.tags.join('，') : '未设置'}</dd>

@@ -30,11 +30,11 @@ import {
 import { BODY_LIMIT, codePointCount, MAX_ATTACHMENTS, type ContentItem } from './contentItem';
 import { useContent, useContentsChanged } from './contentQueries';
 import { contentQueryKeys, getContent, saveContent } from './contentService';
-import { fullTime } from './formatting';
 import { pickRefusal } from './pickRules';
 import { parseHashtags } from './tags';
 import { UploadQueue } from './UploadQueue';
 import './contents.css';
+import { detailTime } from '../foundation/dateText';
 
 const NUMBER = new Intl.NumberFormat('en-US');
 
@@ -224,7 +224,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
           <h1 id="page-title">{title}</h1>
           <p className="page-description">
             {loaded
-              ? `${loaded.creatorName} 创建 · ${loaded.updaterName} 更新于 ${fullTime(loaded.updatedAt)} · 修订 ${loaded.revision}`
+              ? `${loaded.creatorName} 创建 · ${loaded.updaterName} 更新于 ${detailTime(loaded.updatedAt)} · 修订 ${loaded.revision}`
               : '先保存想法和附件，随时回来继续编辑。'}
           </p>
         </div>

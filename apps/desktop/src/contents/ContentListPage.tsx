@@ -15,8 +15,8 @@ import { AttachmentPreview } from './AttachmentPreview';
 import { contentDisplayName, contentExcerpt, previewMedia, type ContentItem } from './contentItem';
 import { useContentFilters, useContentList, useContentsChanged } from './contentQueries';
 import { archiveContent, CONTENT_PAGE_SIZE, copyContent, INITIAL_CONTENT_FILTER, type ContentFilter } from './contentService';
-import { shortTime } from './formatting';
 import './contents.css';
+import { listTime } from '../foundation/dateText';
 
 const KIND_OPTIONS = [
   { value: '', label: '全部类型' },
@@ -295,7 +295,7 @@ function ContentCard({ content, writer, onOpen, onEdit, onCopy, onArchive }: Con
           </p>
         ) : null}
         <p className="content-card-meta">
-          {content.creatorName} · {shortTime(content.updatedAt)}
+          {content.creatorName} · {listTime(content.updatedAt)}
         </p>
       </div>
       {writer ? (

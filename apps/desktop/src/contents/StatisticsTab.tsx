@@ -2,7 +2,8 @@
 import { failureText } from '../foundation/failureText';
 import { useContentStatistics } from './contentQueries';
 import type { ContentStatistics, Metrics } from './contentService';
-import { countText, fullTime, rateText } from './formatting';
+import { countText, rateText } from './formatting';
+import { detailTime } from '../foundation/dateText';
 
 const TILES: Array<{ key: keyof Metrics; label: string; hint?: string; rate?: boolean }> = [
   { key: 'views', label: '累计播放' },
@@ -58,7 +59,7 @@ export function StatisticsTab({ contentId }: { contentId: string }) {
         <>
           <p className="content-statistics-coverage">
             已采集 {summary.measuredPosts} / {summary.publishedPosts} 条已发布内容
-            {summary.updatedAt ? ` · 最近采集 ${fullTime(summary.updatedAt)}` : ''}
+            {summary.updatedAt ? ` · 最近采集 ${detailTime(summary.updatedAt)}` : ''}
             {summary.syncIssues ? ` · ${summary.syncIssues} 条内容同步异常，暂保留已有数据` : ''}
           </p>
           {metrics ? (

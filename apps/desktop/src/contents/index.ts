@@ -32,5 +32,4 @@ export {
   saveContent,
   type ContentFilter,
 } from './contentService';
-export { shortTime } from './formatting';
 export { joinTags, parseHashtags, parseTags } from './tags';

@@ -1,4 +1,5 @@
 // The invitation record as the service describes it, and its labels.
+import { detailTime } from '../foundation/dateText';
 
 export interface Invitation {
   id: string;
@@ -23,8 +24,7 @@ export function roleLabel(role: string): string {
 
 /** The end of validity in the "zh-CN" locale. */
 export function expiryText(expiresAt: string): string {
-  const time = new Date(expiresAt);
-  return Number.isNaN(time.getTime()) ? expiresAt : time.toLocaleString('zh-CN');
+  return detailTime(expiresAt);
 }
 
 /** Addresses compared as the service compares them: trimmed, ignoring case. */

@@ -8,19 +8,7 @@ import { DownloadButton } from './DownloadButton';
 import { webAddress, type MediaItem } from './mediaItem';
 import { useCardAccess } from './mediaQueries';
 import { mediaSizeText } from './mediaSize';
-
-const CREATED_AT = new Intl.DateTimeFormat('zh-CN', {
-  year: 'numeric',
-  month: '2-digit',
-  day: '2-digit',
-  hour: '2-digit',
-  minute: '2-digit',
-});
-
-export function timeText(value: string | undefined): string {
-  const date = new Date(value ?? '');
-  return Number.isNaN(date.getTime()) ? '—' : CREATED_AT.format(date);
-}
+import { detailTime } from '../foundation/dateText';
 
 const KIND_ICONS: Record<string, string> = { video: '视频', document: 'PDF' };
 
@@ -77,7 +65,7 @@ export function MediaCard({ media, scope, writer, onPreview, onRename, onDelete,
           {media.name}
         </p>
         <p className="media-meta">{size.join(' · ')}</p>
-        <p className="media-meta">{timeText(media.createdAt)}</p>
+        <p className="media-meta">{detailTime(media.createdAt)}</p>
       </div>
       <div className="media-card-actions">
         <DownloadButton media={media} />

@@ -12,15 +12,9 @@ import { filterProxies, type HealthStatus, type ProxyView } from './proxyRecord'
 import { useDeleteProxy, useProxiesQuery } from './proxyQueries';
 import '../ui/DataTable.css';
 import './proxies.css';
+import { listTime } from '../foundation/dateText';
 
 const HEALTH_LABELS: Record<HealthStatus, string> = { healthy: '可用', unhealthy: '不可用', unknown: '未检测' };
-
-const UPDATED_AT = new Intl.DateTimeFormat('zh-CN', { month: 'long', day: 'numeric', hour: '2-digit', minute: '2-digit' });
-
-function updatedAtText(value: string): string {
-  const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? '—' : UPDATED_AT.format(date);
-}
 
 function address(proxy: ProxyView): string {
   return `${proxy.host}:${proxy.port}`;
@@ -170,7 +164,7 @@ export function ProxiesPage() {
                     <span className={`proxies-health proxies-health-${proxy.healthStatus}`}>{HEALTH_LABELS[proxy.healthStatus]}</span>
                   </td>
                   <td>{proxy.accountCount} 个</td>
-                  <td>{updatedAtText(proxy.updatedAt)}</td>
+                  <td>{listTime(proxy.updatedAt)}</td>
                   <td>
                     {manager ? (
                       <div className="proxies-actions">

@@ -2,7 +2,6 @@
 import { useMutation } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 
-import { fullTime } from '../contents/formatting';
 import { failureText } from '../foundation/failureText';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PUBLICATIONS_PAGE, publicationService, type Publication, type PublicationAction } from './publicationService';
@@ -10,6 +9,7 @@ import { usePublications, usePublicationsChanged } from './publicationQueries';
 import { mediaTypeLabel, pageCount, postAddress, providerName, recordActions, settledOffset, statusLabel } from './publicationRecord';
 import '../ui/DataTable.css';
 import './publications.css';
+import { listTime } from '../foundation/dateText';
 
 const ACTION_FALLBACK: Record<PublicationAction, string> = {
   refresh: '同步状态失败，请重试',
@@ -193,7 +193,7 @@ function PublicationRow({
       </td>
       <td>修订 {publication.contentRevision}</td>
       <td>{mediaTypeLabel(publication.mediaType)}</td>
-      <td>{fullTime(publication.createdAt)}</td>
+      <td>{listTime(publication.createdAt)}</td>
       <td className="publications-status">
         <div>{statusLabel(publication.status)}</div>
         {publication.errorMessage ? <div className="publications-message">{publication.errorMessage}</div> : null}

@@ -14,8 +14,7 @@ import { useUpdates } from './UpdateProvider';
 import { minimumSystemText, notesText, phaseText } from './viewTexts';
 import '../ui/Card.css';
 import './updates.css';
-
-const CHECKED_AT = new Intl.DateTimeFormat('zh-CN', { dateStyle: 'medium', timeStyle: 'short' });
+import { detailTime } from '../foundation/dateText';
 
 export function AboutView({ onBack }: { onBack?: () => void }) {
   const { state, controller } = useUpdates();
@@ -66,8 +65,7 @@ export function AboutView({ onBack }: { onBack?: () => void }) {
         {status !== null || state.lastCheckedAt !== null || info?.autoUpdateSupported ? (
           <div className="about-status">
             <span role="status">
-              {status ??
-                (state.lastCheckedAt !== null ? `最近检查：${CHECKED_AT.format(new Date(state.lastCheckedAt))}` : '安装更新前会再次确认')}
+              {status ?? (state.lastCheckedAt !== null ? `最近检查：${detailTime(state.lastCheckedAt)}` : '安装更新前会再次确认')}
             </span>
             {info?.autoUpdateSupported ? (
               <Switch label="自动下载更新" checked={state.autoDownload} onChange={(on) => controller.setAutoDownload(on)}>

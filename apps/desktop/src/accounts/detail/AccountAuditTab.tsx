@@ -4,7 +4,7 @@ import { useState } from 'react';
 
 import { readAuditPage } from '../../organisation/audit/auditRecords';
 import { auditEventsApi } from '../../api/service';
-import { updatedAtText } from '../accountRecord';
+import { detailTime } from '../../foundation/dateText';
 import { currentCursor, FIRST_PAGE, nextPage, previousPage } from '../pagingStack';
 import { auditActionLabel, auditResultLabel } from './detailTabs';
 
@@ -43,7 +43,7 @@ export function AccountAuditTab({ accountId }: { accountId: string }) {
                 {event.actorName || '系统'}
                 {event.actorEmail ? <span className="account-subline"> {event.actorEmail}</span> : null}
               </span>
-              <span className="audit-time">{updatedAtText(event.occurredAt)}</span>
+              <span className="audit-time">{detailTime(event.occurredAt)}</span>
               <span className={event.result === 'success' ? 'audit-result is-success' : 'audit-result'}>
                 {auditResultLabel(event.result)}
               </span>

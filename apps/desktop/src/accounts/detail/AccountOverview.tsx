@@ -4,8 +4,9 @@ import { useQuery } from '@tanstack/react-query';
 import { accountTasksApi } from '../../api/service';
 import { findGroup, useGroupTree } from '../../groups';
 import { useProxiesQuery } from '../../proxies';
-import { OS_LABELS, STATE_LABELS, updatedAtText, type Account } from '../accountRecord';
+import { OS_LABELS, STATE_LABELS, type Account } from '../accountRecord';
 import { proxyAddress } from '../networkBinding';
+import { detailTime } from '../../foundation/dateText';
 
 interface AccountTask {
   id: string;
@@ -39,7 +40,7 @@ export function AccountOverview({ account }: { account: Account }) {
     ['所属分组', group?.name ?? '未分组'],
     ['指纹模式', account.fingerprintMode === 'per_session' ? '每次启动变化' : '固定指纹'],
     ['浏览器数据', account.userDataMode === 'ephemeral' ? '不保留 · 临时会话' : `保留 · v${account.currentUserDataRevision}`],
-    ['最近更新', updatedAtText(account.updatedAt)],
+    ['最近更新', detailTime(account.updatedAt)],
   ];
   const items = tasks.data?.items ?? [];
   const enabled = items.filter((task) => task.state === 'enabled').length;
@@ -83,7 +84,7 @@ export function AccountOverview({ account }: { account: Account }) {
                 <span className="detail-task-name">{task.scriptName}</span>
                 <span className="account-state">{TASK_STATES[task.state] ?? task.state}</span>
                 <span className="account-subline">
-                  v{task.scriptVersion} · {task.scheduledAt ? `计划 ${updatedAtText(task.scheduledAt)}` : '手动执行'}
+                  v{task.scriptVersion} · {task.scheduledAt ? `计划 ${detailTime(task.scheduledAt)}` : '手动执行'}
                 </span>
               </li>
             ))}

@@ -6,10 +6,11 @@ import { isDesktop } from '../../foundation/desktop';
 import { PlatformIcon, usePlatformCatalog, lookupPlatform } from '../../platforms';
 import type { ProxyView } from '../../proxies';
 import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
-import { accountSubline, occupancyText, OS_LABELS, STATE_LABELS, updatedAtText, type Account } from '../accountRecord';
+import { accountSubline, occupancyText, OS_LABELS, STATE_LABELS, type Account } from '../accountRecord';
 import { bindingTooltip, proxyAddress } from '../networkBinding';
 import { rowAction } from '../rowAction';
 import { BindingTooltip, NetworkBindingCell, useTooltipAnchor } from './NetworkBindingCell';
+import { listTime } from '../../foundation/dateText';
 
 export interface RowCallbacks {
   openDetail(account: Account): void;
@@ -130,7 +131,7 @@ export function AccountRow(props: AccountRowProps) {
           ))}
         </div>
       </td>
-      <td>{updatedAtText(account.updatedAt)}</td>
+      <td>{listTime(account.updatedAt)}</td>
       <td>
         <div className="account-actions">
           {archived ? (

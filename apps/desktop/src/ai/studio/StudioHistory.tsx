@@ -2,11 +2,11 @@
 // choosing one makes it the current task.
 import { useState } from 'react';
 
-import { shortTime } from '../../contents';
 import { operationStateLabel, type AiModel } from '../aiRecords';
 import { useOperationHistory } from '../aiQueries';
 import { OPERATION_PAGE_SIZE } from '../aiService';
 import { queryStatus } from '../QueryStatus';
+import { listTime } from '../../foundation/dateText';
 
 export function StudioHistory({
   scope,
@@ -40,7 +40,7 @@ export function StudioHistory({
                   <span className="ai-history-instruction">{(item.modelId && names.get(item.modelId)) || '图片创作'}</span>
                   <span className="ai-history-meta">
                     <span className={`ai-state ai-state-${item.state}`}>{operationStateLabel(item.state)}</span>
-                    <span>{shortTime(item.createdAt)}</span>
+                    <span>{listTime(item.createdAt)}</span>
                   </span>
                 </button>
               </li>

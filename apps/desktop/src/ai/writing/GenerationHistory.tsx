@@ -2,11 +2,11 @@
 // one shows it in the result view.
 import { useState } from 'react';
 
-import { shortTime } from '../../contents';
 import { generationStateLabel } from '../aiRecords';
 import { useGenerationHistory } from '../aiQueries';
 import { GENERATION_PAGE_SIZE } from '../aiService';
 import { queryStatus } from '../QueryStatus';
+import { listTime } from '../../foundation/dateText';
 
 export function GenerationHistory({ scope, contentId, onChoose }: { scope: string; contentId: string | null; onChoose(id: string): void }) {
   const [offset, setOffset] = useState(0);
@@ -26,7 +26,7 @@ export function GenerationHistory({ scope, contentId, onChoose }: { scope: strin
               <span className="ai-history-meta">
                 <span>{item.modelName ?? ''}</span>
                 <span className={`ai-state ai-state-${item.state}`}>{generationStateLabel(item.state)}</span>
-                <span>{shortTime(item.createdAt)}</span>
+                <span>{listTime(item.createdAt)}</span>
               </span>
             </button>
           </li>

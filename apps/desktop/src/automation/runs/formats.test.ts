@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import { fullDateTime, shortDateTime, stepDuration } from './formats';
+import { fullDateTime, stepDuration } from './formats';
 
 const at = (ms: number) => new Date(Date.UTC(2026, 0, 2, 3, 4, 5) + ms).toISOString();
 
@@ -26,11 +26,9 @@ describe('stepDuration', () => {
 describe('dates', () => {
   it.each([undefined, null, '', 'not a date'])('%s shows a dash', (value) => {
     expect(fullDateTime(value)).toBe('—');
-    expect(shortDateTime(value)).toBe('—');
   });
 
-  it('full form runs from the year to the second, the short form from the month to the minute', () => {
+  it('full form runs from the year to the second', () => {
     expect(fullDateTime(at(0))).toMatch(/^2026\/01\/0[12] \d{2}:04:05$/);
-    expect(shortDateTime(at(0))).toMatch(/^01\/0[12] \d{2}:04$/);
   });
 });

@@ -10,14 +10,6 @@ const FULL: Intl.DateTimeFormatOptions = {
   hour12: false,
 };
 
-const SHORT: Intl.DateTimeFormatOptions = {
-  month: '2-digit',
-  day: '2-digit',
-  hour: '2-digit',
-  minute: '2-digit',
-  hour12: false,
-};
-
 function formatted(value: string | null | undefined, options: Intl.DateTimeFormatOptions): string {
   if (!value) return '—';
   const time = new Date(value);
@@ -27,11 +19,6 @@ function formatted(value: string | null | undefined, options: Intl.DateTimeForma
 /** Year to second in local time, or "—" when missing or invalid. */
 export function fullDateTime(value: string | null | undefined): string {
   return formatted(value, FULL);
-}
-
-/** Month, day, hour and minute in local time, or "—". */
-export function shortDateTime(value: string | null | undefined): string {
-  return formatted(value, SHORT);
 }
 
 export interface TimedStep {

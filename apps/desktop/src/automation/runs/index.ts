@@ -3,7 +3,7 @@
 export { RunDetailsDialog, runDetailsQueryKey, type RunDetailsDialogProps } from './RunDetailsDialog';
 export { EXPIRED_SCREENSHOT_TEXT, ScreenshotViewer, type ScreenshotViewerProps } from './ScreenshotViewer';
 export { automationErrorText } from './errorText';
-export { fullDateTime, shortDateTime, stepDuration, type TimedStep } from './formats';
+export { fullDateTime, stepDuration, type TimedStep } from './formats';
 export {
   businessOutcomeLabel,
   commitOutcomeLabel,

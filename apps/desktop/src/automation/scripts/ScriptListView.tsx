@@ -10,10 +10,10 @@ import type { AutomationScript } from '../api/records';
 import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
 import { RunScriptDialog } from '../run/RunScriptDialog';
 import { automationErrorText } from '../runs/errorText';
-import { shortDateTime } from '../runs/formats';
 import { DeleteScriptDialog } from './DeleteScriptDialog';
 import { useAutomationScripts } from './scriptQueries';
 import { canDeleteScript, isOrganisationScript, isPublicScript, scriptMatches, scriptSubtitles } from './scriptRules';
+import { listTime } from '../../foundation/dateText';
 
 export type ScriptScope = 'organization' | 'public';
 
@@ -109,7 +109,7 @@ export function ScriptListView({ scope }: { scope: ScriptScope }) {
                   </td>
                   <td>{script.platform}</td>
                   <td>{`v${scriptDisplayVersion(script)}`}</td>
-                  <td>{shortDateTime(script.updatedAt)}</td>
+                  <td>{listTime(script.updatedAt)}</td>
                   <td>
                     <div className="automation-row-actions">
                       <button type="button" className="btn btn-sm" onClick={() => setRunning(script)}>

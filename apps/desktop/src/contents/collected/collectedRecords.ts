@@ -1,6 +1,7 @@
 // The records of collected contents and users and how their fields show.
 // Every text here was written by strangers on a platform: the views render
 // it as text only.
+import { detailTime } from '../../foundation/dateText';
 
 export interface CollectedContent {
   id: string;
@@ -113,18 +114,7 @@ export function coverOf(content: CollectedContent): Cover {
   return { kind: 'symbol', symbol: kindSymbol(content.kind), text: body || titleOf(content) };
 }
 
-const TIME = new Intl.DateTimeFormat('zh-CN', {
-  year: 'numeric',
-  month: '2-digit',
-  day: '2-digit',
-  hour: '2-digit',
-  minute: '2-digit',
-  hourCycle: 'h23',
-});
-
 /** Year, month, day, hour and minute; "未提供" when missing. */
 export function timeText(value: string | null | undefined): string {
-  if (!value) return '未提供';
-  const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? value : TIME.format(date);
+  return detailTime(value, '未提供');
 }

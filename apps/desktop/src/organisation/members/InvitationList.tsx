@@ -5,8 +5,9 @@ import { invitationsApi } from '../../api/service';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { roleLabel } from '../roles';
 import { copyFailureText, copyToClipboard } from './clipboard';
-import { dateText, deliveryText, filterInvitations, type OpenInvitation } from './memberRecords';
+import { deliveryText, filterInvitations, type OpenInvitation } from './memberRecords';
 import { useInvitationsQuery, useResendInvitation, useRevokeInvitation } from './memberQueries';
+import { dayText } from '../../foundation/dateText';
 
 const RESEND_FAILED = '发送失败，请重试';
 
@@ -82,7 +83,7 @@ export function InvitationList({ search }: { search: string }) {
                 <div className="members-invitation-email">{invitation.email}</div>
                 <div className="members-invitation-meta">
                   <span className={`members-role members-role-${invitation.role}`}>{roleLabel(invitation.role)}</span>
-                  <span>{dateText(invitation.expiresAt)} 到期</span>
+                  <span>{dayText(invitation.expiresAt)} 到期</span>
                   <span className={`members-delivery members-delivery-${invitation.deliveryStatus ?? 'none'}`}>
                     {deliveryText(invitation.deliveryStatus, resending)}
                   </span>

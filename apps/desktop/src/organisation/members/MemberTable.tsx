@@ -7,8 +7,9 @@ import { DangerDialog } from '../../ui/DangerDialog';
 import { Select } from '../../ui/Select';
 import { assignableRoles, mayChangeMember, protectionMark, roleLabel, type MemberRef } from '../roles';
 import { AccountAccessDialog } from './AccountAccessDialog';
-import { dateText, type MemberRecord } from './memberRecords';
+import { type MemberRecord } from './memberRecords';
 import { useChangeMember, useRemoveMember } from './memberQueries';
+import { dayText } from '../../foundation/dateText';
 
 function ShieldMark() {
   return (
@@ -82,7 +83,7 @@ export function MemberTable({ actor, members }: MemberTableProps) {
                     {member.status === 'active' ? '正常' : '已冻结'}
                   </span>
                 </td>
-                <td>{dateText(member.joinedAt)}</td>
+                <td>{dayText(member.joinedAt)}</td>
                 <td>
                   {changeable ? (
                     <ActionMenu

@@ -85,14 +85,6 @@ export function deliveryText(deliveryStatus: string | undefined, resending: bool
   return '尚未发送';
 }
 
-const DAY = new Intl.DateTimeFormat('zh-CN', { year: 'numeric', month: '2-digit', day: '2-digit' });
-
-/** A date as the page shows it; an unreadable one shows as written. */
-export function dateText(value: string): string {
-  const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? value : DAY.format(date);
-}
-
 // ---- reading the service's answers ----------------------------------------------
 
 const memberSchema = record({

@@ -1,5 +1,6 @@
 // Platform connections as the service sends them, the texts the pages show for
 // them, and the rules that decide which controls a connection offers.
+import { detailTime } from '../../foundation/dateText';
 
 export interface PlatformProvider {
   key: string;
@@ -125,8 +126,7 @@ export function syncTimeText(time: string | null | undefined): string {
 }
 
 export function eventTimeText(time: string): string {
-  const date = new Date(time);
-  return Number.isNaN(date.getTime()) ? time : date.toLocaleString('zh-CN');
+  return detailTime(time);
 }
 
 export function providerOf(providers: readonly PlatformProvider[] | undefined, key: string): PlatformProvider | null {
