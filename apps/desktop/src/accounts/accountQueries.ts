@@ -3,7 +3,7 @@
 import { keepPreviousData, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { accountsApi, type AccountListQuery } from '../api/service';
-import type { Account, AccountPage } from './accountRecord';
+import type { Account, AccountPage } from '../api/records/accountRecord';
 
 export const ACCOUNTS_KEY = ['accounts'] as const;
 const REFRESH_MS = 15_000;

@@ -1,6 +1,6 @@
 // The list query of the account list's filters, group and page.
 import type { AccountListQuery } from '../api/service';
-import { PAGE_SIZE } from './pagingStack';
+import { PAGE_SIZE } from '../ui/pagingStack';
 
 export interface ListFilters {
   archived: boolean;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { ProxyView } from '../proxies';
-import type { Account } from './accountRecord';
+import type { Account } from '../api/records/accountRecord';
 import { bindingOptions, bindingTooltip, bindingUpdate, bindingValue } from './networkBinding';
 
 const proxy = (id: string, healthStatus: ProxyView['healthStatus'], fields: Partial<ProxyView> = {}): ProxyView => ({

@@ -1,7 +1,7 @@
 // The inline network binding of a list row: the selector's options, what a
 // choice sends, when it may be changed, and the tooltip's lines.
 import type { HealthStatus, ProxyView } from '../proxies';
-import type { Account } from './accountRecord';
+import type { Account } from '../api/records/accountRecord';
 
 export const HEALTH_LABELS: Record<HealthStatus, string> = { healthy: '可用', unhealthy: '不可用', unknown: '未检测' };
 

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import type { Account } from './accountRecord';
+import type { Account } from '../api/records/accountRecord';
 import { rowAction, type RowActionContext } from './rowAction';
 
 type Row = Pick<Account, 'state' | 'accessRole' | 'occupiedBy'>;

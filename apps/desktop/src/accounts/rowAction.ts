@@ -1,5 +1,5 @@
 // The account list's primary row action and its button label.
-import type { Account } from './accountRecord';
+import type { Account } from '../api/records/accountRecord';
 
 export type RowActionKind = 'local-start' | 'local-stop' | 'remote' | null;
 

@@ -12,7 +12,7 @@ import {
   stopAccount,
   type StartInput,
 } from '../accounts/runtime';
-import type { Identity as Principal } from '../auth/identity';
+import type { Identity as Principal } from '../workspace/identity';
 import { accountsApi, authApi } from '../api/service';
 import { automationApi, startAutomationScriptRun } from '../automation';
 import { contentQueryKeys } from '../contents';

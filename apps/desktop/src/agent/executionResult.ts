@@ -1,5 +1,5 @@
 // The answer to one agent request, as "mcp_complete" carries it.
-import { errorMessage } from './errorMessage';
+import { errorMessage } from '../foundation/errorMessage';
 
 export interface ExecutionResult {
   /** "finished" on success; a browser tool passes the extension's state on unchanged. */

@@ -2,7 +2,7 @@
 // after validation, and script runs started here and left running.
 import { HumanTakeoverPause, type AutomationApi, type AutomationGraph, type StartedRun } from '../automation';
 import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from '../foundation/storage';
-import { errorMessage } from './errorMessage';
+import { errorMessage } from '../foundation/errorMessage';
 import { AGENT_MESSAGES } from './messages';
 import type { ToolArguments } from './toolContext';
 

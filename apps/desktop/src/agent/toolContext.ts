@@ -2,7 +2,7 @@
 // so that the dispatcher holds no wiring (tests hand it fakes).
 import type { LeaseRecord } from '../accounts/leases';
 import type { StartAccount } from '../accounts/runtime';
-import type { Identity as Principal } from '../auth/identity';
+import type { Identity as Principal } from '../workspace/identity';
 import type { RuntimeSnapshot } from '../foundation/shellRecords';
 
 export type { Principal };

@@ -3,7 +3,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
 
-import type { Identity as Principal } from '../auth/identity';
+import type { Identity as Principal } from '../workspace/identity';
 import { invoke, isDesktop } from '../foundation/desktop';
 import { PAGE_EVENTS, tokenStore } from '../foundation/storage';
 import { pageTimers } from '../foundation/timers';

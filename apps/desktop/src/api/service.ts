@@ -1,9 +1,9 @@
 // The service operations shared by the pages. Bodies and answers belong to the
 // page that uses each one; this module fixes methods, paths and query keys.
 import { timeoutSignal } from '../foundation/timeout';
-import { readAccount, readAccountPage, type Account, type AccountPage } from '../accounts/accountRecord';
-import { readPlatformCatalog, type Platform } from '../platforms/catalog';
-import { readProxyList, type ProxyRecord } from '../proxies/proxyRecord';
+import { readAccount, readAccountPage, type Account, type AccountPage } from './records/accountRecord';
+import { readPlatformCatalog, type Platform } from './records/platformCatalog';
+import { readProxyList, type ProxyRecord } from './records/proxyRecord';
 import { jsonBody, request } from './client';
 import { withId } from './read';
 import { pathSegment as seg } from './pathSegment';

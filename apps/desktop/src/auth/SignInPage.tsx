@@ -6,7 +6,7 @@ import { authApi } from '../api/service';
 import { tokenStore } from '../foundation/storage';
 import { InvitationFlow } from '../invitations/InvitationFlow';
 import { AccountEntryTabs, type EntryTab } from './AccountEntryTabs';
-import { PasswordField, TextField } from './PasswordField';
+import { PasswordField, TextField } from '../ui/PasswordField';
 import { failureText } from '../foundation/failureText';
 import { RegistrationCodeField } from './RegistrationCodeField';
 import { canRegister, EMPTY_CODE_RECORD, registerBody, type CodeRecord } from './registrationCode';

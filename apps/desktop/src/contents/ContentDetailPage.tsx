@@ -3,7 +3,7 @@ import { useCallback, useState } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router';
 
 import { failureText } from '../foundation/failureText';
-import { viewAddress } from '../frame/routes/addresses';
+import { viewAddress } from '../workspace/addresses';
 import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
 import { AttachmentPreviewDialog, type MediaItem } from '../media';
 import { PublicationsTab, PublishDialog } from '../publications';

@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
 
 import { failureText } from '../foundation/failureText';
-import { viewAddress } from '../frame/routes/addresses';
+import { viewAddress } from '../workspace/addresses';
 import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon, SearchIcon } from '../ui/icons';

@@ -4,7 +4,7 @@
 import { SignedInGate } from '../auth/SignedInGate';
 import { UpdateProvider } from '../updates';
 import { DesktopLifecycleProvider } from './lifecycle/DesktopLifecycleProvider';
-import { lazyPage } from './routes/lazyPage';
+import { lazyPage } from '../ui/lazyPage';
 
 const SignedInWorkspace = lazyPage(() => import('./SignedInWorkspace').then((m) => m.SignedInWorkspace));
 

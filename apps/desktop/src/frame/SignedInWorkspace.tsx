@@ -4,7 +4,7 @@
 import { Outlet } from 'react-router';
 
 import { AppLayout } from './layout/AppLayout';
-import { UnsavedChangesGuard } from './lifecycle/UnsavedChangesGuard';
+import { UnsavedChangesGuard } from '../workspace/UnsavedChangesGuard';
 import { WorkspaceProvider } from './workspace/WorkspaceProvider';
 
 export function SignedInWorkspace() {

@@ -5,8 +5,8 @@ import { useState, type FormEvent, type ReactNode } from 'react';
 
 import { ApiError } from '../api/client';
 import { authApi, invitationsApi } from '../api/service';
-import type { Identity } from '../auth/identity';
-import { PasswordField, TextField } from '../auth/PasswordField';
+import type { Identity } from '../workspace/identity';
+import { PasswordField, TextField } from '../ui/PasswordField';
 import { failureText } from '../foundation/failureText';
 import { tokenStore } from '../foundation/storage';
 import type { IdentityChangeRunner } from '../frame/lifecycle/identityChangeRunner';

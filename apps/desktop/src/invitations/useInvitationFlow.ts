@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { ApiError } from '../api/client';
 import { invitationsApi } from '../api/service';
-import type { Identity } from '../auth/identity';
+import type { Identity } from '../workspace/identity';
 import { failureText } from '../foundation/failureText';
 import { sameAddress, type Invitation } from './invitation';
 import { dropVerification, readVerification, saveVerification, type VerificationRecord } from './store';

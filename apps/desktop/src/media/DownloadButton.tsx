@@ -2,7 +2,7 @@
 // a notice with the media's name when it fails, cancelled when the view goes.
 import { useEffect, useRef, useState } from 'react';
 
-import { errorMessage } from '../agent/errorMessage';
+import { errorMessage } from '../foundation/errorMessage';
 import { CloseIcon } from '../ui/icons';
 import { DOWNLOAD_FALLBACK, downloadMedia } from './download';
 import type { MediaItem } from './mediaItem';

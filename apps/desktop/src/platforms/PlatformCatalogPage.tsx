@@ -4,7 +4,7 @@ import { useState } from 'react';
 
 import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
 import { PlusIcon } from '../ui/icons';
-import { isWebAddress, type Platform } from './catalog';
+import { isWebAddress, type Platform } from '../api/records/platformCatalog';
 import { usePlatformCatalog } from './catalogQueries';
 import { PlatformDialog } from './PlatformDialog';
 import { PlatformIcon } from './PlatformIcon';

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { uploadMedia } from '../media/upload';
 import { Dialog } from '../ui/Dialog';
-import { acceptableIcon, ICON_REFUSED, isSavableUrl, NAME_LIMIT, URL_LIMIT, type Platform } from './catalog';
+import { acceptableIcon, ICON_REFUSED, isSavableUrl, NAME_LIMIT, URL_LIMIT, type Platform } from '../api/records/platformCatalog';
 import { useSavePlatform } from './catalogQueries';
 import { PlatformIcon } from './PlatformIcon';
 

@@ -8,7 +8,7 @@ import { request } from '../api/client';
 import { pathSegment } from '../api/pathSegment';
 import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
 import { GlobeIcon } from '../ui/icons';
-import { isWebAddress } from './catalog';
+import { isWebAddress } from '../api/records/platformCatalog';
 
 const MEDIA_PREFIX = 'media:';
 const MEDIA_REFRESH_MS = 45 * 60 * 1000;

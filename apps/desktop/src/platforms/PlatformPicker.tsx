@@ -5,7 +5,7 @@ import { useMemo, useState } from 'react';
 
 import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
 import { Select, type SelectOption } from '../ui/Select';
-import { filterFromChoice, filterShownValue, pickerOptions } from './catalog';
+import { filterFromChoice, filterShownValue, pickerOptions } from '../api/records/platformCatalog';
 import { usePlatformCatalog } from './catalogQueries';
 import { PlatformDialog } from './PlatformDialog';
 import { PlatformIcon } from './PlatformIcon';

@@ -8,7 +8,7 @@ import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon, SearchIcon } from '../ui/icons';
 import { testLocalProxy } from './localTest';
 import { ProxyEditorDialog } from './ProxyEditorDialog';
-import { filterProxies, type HealthStatus, type ProxyView } from './proxyRecord';
+import { filterProxies, type HealthStatus, type ProxyView } from '../api/records/proxyRecord';
 import { useDeleteProxy, useProxiesQuery } from './proxyQueries';
 import '../ui/DataTable.css';
 import './proxies.css';

@@ -4,7 +4,7 @@ import { useState, type FormEvent } from 'react';
 import { Dialog } from '../ui/Dialog';
 import { Select, type SelectOption } from '../ui/Select';
 import { canSave, countryInput, EMPTY_PROXY_FORM, formOf, portInput, proxyBody, type ProxyForm } from './proxyForm';
-import type { ProxyAuthType, ProxyRecord, ProxyType } from './proxyRecord';
+import type { ProxyAuthType, ProxyRecord, ProxyType } from '../api/records/proxyRecord';
 import { useSaveProxy } from './proxyQueries';
 
 const TYPE_OPTIONS: SelectOption<ProxyType>[] = [

@@ -3,7 +3,7 @@
 // and revision (an edit starts afresh), never sent to the service.
 import { useSyncExternalStore } from 'react';
 
-import type { HealthStatus, ProxyRecord } from './proxyRecord';
+import type { HealthStatus, ProxyRecord } from '../api/records/proxyRecord';
 
 type Mark = Exclude<HealthStatus, 'unknown'>;
 

@@ -1,6 +1,6 @@
 // What other areas use of proxies: the records, the query, the local test,
 // the connection record and the exit-IP check.
-export { proxyConnection, type ProxyRecord, type ProxyView, type HealthStatus } from './proxyRecord';
+export { proxyConnection, type ProxyRecord, type ProxyView, type HealthStatus } from '../api/records/proxyRecord';
 export { proxyHealthMarks } from './healthMarks';
 export { useProxiesQuery, PROXIES_QUERY_KEY } from './proxyQueries';
 export { testLocalProxy, LOCAL_TEST_DESKTOP_ONLY, LOCAL_TEST_FAILED } from './localTest';

@@ -2,7 +2,7 @@
 // The shell opens a gateway to the proxy, probes through it and drops it.
 import { invoke, isDesktop } from '../foundation/desktop';
 import { proxyHealthMarks, type HealthMarks } from './healthMarks';
-import { proxyConnection, type ProxyRecord } from './proxyRecord';
+import { proxyConnection, type ProxyRecord } from '../api/records/proxyRecord';
 
 export const LOCAL_TEST_DESKTOP_ONLY = '请在 Ostrelin 桌面客户端中检测本机代理连接';
 export const LOCAL_TEST_FAILED = '本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息';

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { canSave, countryInput, EMPTY_PROXY_FORM, portInput, proxyBody, type ProxyForm } from './proxyForm';
-import { filterProxies, proxyConnection, type ProxyRecord } from './proxyRecord';
+import { filterProxies, proxyConnection, type ProxyRecord } from '../api/records/proxyRecord';
 
 const FILLED: ProxyForm = { ...EMPTY_PROXY_FORM, host: 'proxy.example', port: '8080' };
 const WITH_AUTH: ProxyForm = { ...FILLED, authType: 'username_password', username: 'alice', password: 's3cret' };

@@ -1,6 +1,6 @@
 // The editor's fields, what each accepts as typed, when saving is possible
 // and the body a save sends.
-import type { ProxyAuthType, ProxyBody, ProxyRecord, ProxyType } from './proxyRecord';
+import type { ProxyAuthType, ProxyBody, ProxyRecord, ProxyType } from '../api/records/proxyRecord';
 
 export interface ProxyForm {
   type: ProxyType;

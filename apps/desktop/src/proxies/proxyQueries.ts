@@ -4,7 +4,7 @@ import { useMemo } from 'react';
 
 import { proxiesApi } from '../api/service';
 import { useHealthMarks } from './healthMarks';
-import type { ProxyBody, ProxyRecord, ProxyView } from './proxyRecord';
+import type { ProxyBody, ProxyRecord, ProxyView } from '../api/records/proxyRecord';
 
 export const PROXIES_QUERY_KEY = ['network-profiles'] as const;
 const ACCOUNTS_QUERY_KEY = ['accounts'] as const;

@@ -4,7 +4,7 @@ import { LOOKUP_ADDRESSES } from '../foundation/config';
 import { STORAGE_KEYS } from '../foundation/storage';
 import { FAKE_APP_DATA, FAKE_DOWNLOADS, installFakeDesktop, type FakeDesktop } from '../testing/fakeDesktop';
 import { installFakeService } from '../testing/fakeService';
-import { restoreGlobals } from '../accounts/testRoad';
+import { restoreGlobals } from '../testing/accountRoad';
 import { listDisposableSessions, startDisposableSession, stopDisposableSession } from './disposableSessions';
 
 let shell: FakeDesktop;

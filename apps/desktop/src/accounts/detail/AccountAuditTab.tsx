@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { readAuditPage } from '../../organisation/audit/auditRecords';
 import { auditEventsApi } from '../../api/service';
 import { detailTime } from '../../foundation/dateText';
-import { currentCursor, FIRST_PAGE, nextPage, previousPage } from '../pagingStack';
+import { currentCursor, FIRST_PAGE, nextPage, previousPage } from '../../ui/pagingStack';
 import { auditActionLabel, auditResultLabel } from './detailTabs';
 
 export function AccountAuditTab({ accountId }: { accountId: string }) {

@@ -4,7 +4,7 @@ import { useSearchParams } from 'react-router';
 
 import { AccountAutomationTab } from '../../automation/tasks';
 import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { AccountAuditTab } from './AccountAuditTab';
 import { AccountOverview } from './AccountOverview';
 import { offeredTabs, tabOf, type DetailTab } from './detailTabs';

@@ -4,7 +4,7 @@ import { useQuery } from '@tanstack/react-query';
 import { accountTasksApi } from '../../api/service';
 import { findGroup, useGroupTree } from '../../groups';
 import { useProxiesQuery } from '../../proxies';
-import { OS_LABELS, STATE_LABELS, type Account } from '../accountRecord';
+import { OS_LABELS, STATE_LABELS, type Account } from '../../api/records/accountRecord';
 import { proxyAddress } from '../networkBinding';
 import { detailTime } from '../../foundation/dateText';
 

@@ -1,5 +1,5 @@
 // Which tabs the account detail offers and which one the address opens.
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { ACCOUNT_AUDIT_ACTIONS, actionLabel } from '../../organisation/audit';
 
 export type DetailTab = 'overview' | 'automation' | 'audit';

@@ -7,7 +7,7 @@ import { flattenGroups, useGroupTree } from '../../groups';
 import { PlatformPicker } from '../../platforms';
 import { useProxiesQuery } from '../../proxies';
 import { Select, type SelectOption } from '../../ui/Select';
-import { OS_LABELS, type Account, type FingerprintConfig } from '../accountRecord';
+import { OS_LABELS, type Account, type FingerprintConfig } from '../../api/records/accountRecord';
 import { useCreateAccount, useUpdateAccount } from '../accountQueries';
 import { HEALTH_LABELS, proxyAddress } from '../networkBinding';
 import {

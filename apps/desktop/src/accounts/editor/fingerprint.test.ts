@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { ExitIpResult } from '../../proxies';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { canSave, creationBody, NEW_ACCOUNT, updateBody, withFingerprintMode } from './fingerprint';
 
 const result: ExitIpResult = {

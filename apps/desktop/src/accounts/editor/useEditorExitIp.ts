@@ -4,7 +4,7 @@
 import { useQuery } from '@tanstack/react-query';
 
 import { checkDirectExitIp, checkExitIpThrough, proxyConnection, type ExitIpResult, type ProxyView } from '../../proxies';
-import type { ConnectionMode } from '../accountRecord';
+import type { ConnectionMode } from '../../api/records/accountRecord';
 
 export type LookupStatus = 'idle' | 'running' | 'failed' | 'done';
 

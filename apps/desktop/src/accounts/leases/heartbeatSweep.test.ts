@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 
 import type { RuntimeSnapshot, RuntimeStatus } from '../../foundation/shellRecords';
 import type { Timers } from '../../foundation/timers';
-import { ACCOUNT_ID, LEASE_ID, lease, restoreGlobals, road, SESSION_ID } from '../testRoad';
+import { ACCOUNT_ID, LEASE_ID, lease, restoreGlobals, road, SESSION_ID } from '../../testing/accountRoad';
 import { HeartbeatSweep } from './heartbeatSweep';
 import type { LeaseRecord } from './leaseRecord';
 import { leaseStore } from './leaseStore';

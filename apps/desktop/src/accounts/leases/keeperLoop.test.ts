@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { pageTimers } from '../../foundation/timers';
-import { ACCOUNT_ID, lease, LEASE_ID, restoreGlobals, road, SESSION_ID } from '../testRoad';
+import { ACCOUNT_ID, lease, LEASE_ID, restoreGlobals, road, SESSION_ID } from '../../testing/accountRoad';
 import { HeartbeatSweep } from './heartbeatSweep';
 import { startLeaseKeeper } from './keeperLoop';
 import { leaseStore } from './leaseStore';

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { STORAGE_KEYS } from '../../foundation/storage';
-import { lease } from '../testRoad';
+import { lease } from '../../testing/accountRoad';
 import { LeaseStore } from './leaseStore';
 
 afterEach(() => window.localStorage.clear());

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { ACCOUNT_ID, lease, restoreGlobals, road } from '../testRoad';
+import { ACCOUNT_ID, lease, restoreGlobals, road } from '../../testing/accountRoad';
 import { leaseStore } from './leaseStore';
 import { resumeSweep } from './resumeSweep';
 

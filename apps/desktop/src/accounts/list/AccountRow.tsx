@@ -6,7 +6,7 @@ import { isDesktop } from '../../foundation/desktop';
 import { PlatformIcon, usePlatformCatalog, lookupPlatform } from '../../platforms';
 import type { ProxyView } from '../../proxies';
 import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
-import { accountSubline, occupancyText, OS_LABELS, STATE_LABELS, type Account } from '../accountRecord';
+import { accountSubline, occupancyText, OS_LABELS, STATE_LABELS, type Account } from '../../api/records/accountRecord';
 import { bindingTooltip, proxyAddress } from '../networkBinding';
 import { rowAction } from '../rowAction';
 import { BindingTooltip, NetworkBindingCell, useTooltipAnchor } from './NetworkBindingCell';

@@ -5,7 +5,7 @@ import { createPortal } from 'react-dom';
 
 import type { ProxyView } from '../../proxies';
 import { Select } from '../../ui/Select';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { bindingEditable, bindingOptions, bindingTooltip, bindingUpdate, bindingValue } from '../networkBinding';
 
 export interface NetworkBindingCellProps {

@@ -5,7 +5,7 @@ import { useCallback, useState, useSyncExternalStore } from 'react';
 
 import { leaseStore, useRecoverLeaseMutation } from '../leases';
 import { usePendingAccounts, useStartAccountMutation, useStopAccountMutation } from '../runtime';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { failureMessage } from '../../foundation/failureText';
 
 export interface RowFailure {

@@ -4,7 +4,7 @@ import { flattenGroups, UNGROUPED, type Group } from '../../groups';
 import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
 import { SearchIcon } from '../../ui/icons';
 import { Select, type SelectOption } from '../../ui/Select';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import type { FilteredAccounts } from './accountFilter';
 import type { EntryView } from './entryView';
 import type { StatusFilter, ViewAction, WorkbenchView } from './workbenchView';

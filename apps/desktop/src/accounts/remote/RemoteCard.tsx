@@ -1,7 +1,7 @@
 // One picture on the stage: the account, its state, the live picture or what
 // stands in for it, and the controls of its session.
 import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import type { EntryView } from './entryView';
 import { RemoteFrame } from './RemoteFrame';
 import { runningTime } from './runningTime';

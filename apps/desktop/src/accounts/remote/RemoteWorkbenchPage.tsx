@@ -7,7 +7,7 @@ import { useGroupTree } from '../../groups';
 import { ActionMenu } from '../../ui/ActionMenu';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { useFullscreen } from '../../ui/useFullscreen';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { deviceId } from '../leases';
 import { filterAccounts } from './accountFilter';
 import { entryView } from './entryView';

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { Group } from '../../groups';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { filterAccounts } from './accountFilter';
 import type { RemoteEntry } from './remoteRecords';
 

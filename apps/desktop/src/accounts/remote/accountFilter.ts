@@ -1,7 +1,7 @@
 // The workbench account list's filters: search over name and platform, the
 // group (with its descendants) and the running state.
 import { flattenGroups, findGroup, UNGROUPED, type Group } from '../../groups';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { hasLiveSession, isWaiting, type RemoteEntry } from './remoteRecords';
 import type { StatusFilter } from './workbenchView';
 

@@ -1,6 +1,6 @@
 // What the rows and cards offer for one account, read from its entry (or
 // none) and this device: the same rules for both places.
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { statusLabel, tone, type RemoteTone } from './remoteLabels';
 import { hasActiveSession, hasLiveSession, isWaiting, type RemoteEntry } from './remoteRecords';
 

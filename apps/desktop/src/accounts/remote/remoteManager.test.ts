@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { ApiError } from '../../api/client';
 import { pageTimers } from '../../foundation/timers';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { statusLabel, tone } from './remoteLabels';
 import { RemoteSessionManager } from './remoteManager';
 import type { RemoteEntry, RemoteSession, StartRequest } from './remoteRecords';

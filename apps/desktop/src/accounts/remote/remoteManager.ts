@@ -7,7 +7,7 @@
 // version it started with is still current. The polled set keeps two polls
 // of one account apart; the busy flag blocks actions during a request.
 import type { Timers } from '../../foundation/timers';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import {
   hasActiveSession,
   hasLiveSession,

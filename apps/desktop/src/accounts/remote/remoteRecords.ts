@@ -1,7 +1,7 @@
 // The service's records of cloud browsers: a remote session on the service's
 // machines, the request that asks for one, and the workbench's entry per
 // account that the manager keeps.
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 
 export type RemotePhase = 'accepted' | 'provisioning' | 'running' | 'stopping' | 'committing' | 'released' | 'failed' | 'recovering';
 

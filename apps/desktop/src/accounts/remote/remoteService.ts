@@ -4,7 +4,7 @@ import { accountListPath } from '../../api/service';
 import { ApiError, jsonBody, request } from '../../api/client';
 import { pathSegment as seg } from '../../api/pathSegment';
 import { timeoutSignal } from '../../foundation/timeout';
-import type { AccountPage } from '../accountRecord';
+import type { AccountPage } from '../../api/records/accountRecord';
 import type { ControlAnswer, RemoteSession, StartRequest } from './remoteRecords';
 
 export const REMOTE_REQUEST_TIMEOUT_MS = 10_000;

@@ -5,7 +5,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 
 import { pageTimers } from '../../foundation/timers';
-import type { Account } from '../accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { deviceId } from '../leases';
 import { RemoteSessionManager, type RemoteManagerState } from './remoteManager';
 import { hasLiveSession, isRemoteOccupied } from './remoteRecords';

@@ -5,7 +5,7 @@ import { STORAGE_KEYS } from '../../foundation/storage';
 import { FAKE_APP_DATA, FAKE_DOWNLOADS } from '../../testing/fakeDesktop';
 import { FENCING_TOKEN_MESSAGE } from '../leases/leaseRecord';
 import { leaseStore } from '../leases/leaseStore';
-import { ACCOUNT_ID, account, LEASE_ID, restoreGlobals, road, SESSION_ID } from '../testRoad';
+import { ACCOUNT_ID, account, LEASE_ID, restoreGlobals, road, SESSION_ID } from '../../testing/accountRoad';
 import { runtimeContext } from './runtimeContext';
 import { AGENT_WITH_AUTHORIZATION, BOUND_PROXY_MISSING, HEADLESS_WITH_AUTHORIZATION, startAccount } from './startAccount';
 import type { StartInput } from './startInput';

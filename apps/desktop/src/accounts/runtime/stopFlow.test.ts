@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { leaseStore } from '../leases/leaseStore';
 import { localTaskGuard, SWITCHING_MESSAGE, TASKS_RUNNING_MESSAGE } from '../localTaskGuard';
-import { ACCOUNT_ID, lease, LEASE_ID, restoreGlobals, road, SESSION_ID } from '../testRoad';
+import { ACCOUNT_ID, lease, LEASE_ID, restoreGlobals, road, SESSION_ID } from '../../testing/accountRoad';
 import { COMMIT_REVISION_MISMATCH, HELD_ELSEWHERE, stopAccountBrowser, stopFlows } from './stopFlow';
 
 afterEach(restoreGlobals);

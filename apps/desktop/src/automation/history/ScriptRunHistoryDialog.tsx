@@ -3,7 +3,7 @@
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 
-import { currentCursor, FIRST_PAGE, nextPage, previousPage, type CursorStack } from '../../accounts/pagingStack';
+import { currentCursor, FIRST_PAGE, nextPage, previousPage, type CursorStack } from '../../ui/pagingStack';
 import { Dialog } from '../../ui/Dialog';
 import { automationApi } from '../api/automationApi';
 import { automationErrorText } from '../runs/errorText';

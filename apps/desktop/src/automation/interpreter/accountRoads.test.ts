@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { leaseStore } from '../../accounts/leases';
-import { account, ACCOUNT_ID, LEASE_ID, restoreGlobals, road as accountRoad, SESSION_ID } from '../../accounts/testRoad';
+import { account, ACCOUNT_ID, LEASE_ID, restoreGlobals, road as accountRoad, SESSION_ID } from '../../testing/accountRoad';
 import { defaultEnvironment } from './defaultEnvironment';
 import { SessionStartFailed } from './errors';
 import { createAutomationInterpreter } from './interpreter';

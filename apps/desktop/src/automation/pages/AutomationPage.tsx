@@ -3,7 +3,7 @@
 import type { ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 
-import { viewAddress, type ViewParams } from '../../frame/routes/addresses';
+import { viewAddress, type ViewParams } from '../../workspace/addresses';
 import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
 import { PlusIcon } from '../../ui/icons';
 import { PausedRunNotice } from '../run/PausedRunNotice';

@@ -3,8 +3,8 @@
 import type { ReactNode } from 'react';
 import type { RouteObject } from 'react-router';
 
-import { RequirePermission } from '../../frame/routes/guards';
-import { lazyPage } from '../../frame/routes/lazyPage';
+import { RequirePermission } from '../../workspace/guards';
+import { lazyPage } from '../../ui/lazyPage';
 
 const SubmissionsView = lazyPage(() => import('../publishing/SubmissionsView').then((m) => m.SubmissionsView));
 const ScriptListView = lazyPage(() => import('../scripts/ScriptListView').then((m) => m.ScriptListView));

@@ -4,7 +4,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useState, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router';
 
-import { viewAddress } from '../../frame/routes/addresses';
+import { viewAddress } from '../../workspace/addresses';
 import { automationApi } from '../api/automationApi';
 import type { AutomationScript } from '../api/records';
 import { announceScriptsChanged } from '../scripts/scriptQueries';

@@ -3,7 +3,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
 
-import type { Account } from '../../accounts/accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { listRuntimes, useStartAccountMutation } from '../../accounts/runtime';
 import { isDesktop } from '../../foundation/desktop';
 import { automationErrorText } from '../runs';

@@ -6,8 +6,8 @@ import { useNavigate, useParams } from 'react-router';
 
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
 import { automationErrorText } from '../runs';
-import { useUnsavedChanges } from '../../frame/lifecycle/UnsavedChangesGuard';
-import { viewAddress } from '../../frame/routes/addresses';
+import { useUnsavedChanges } from '../../workspace/UnsavedChangesGuard';
+import { viewAddress } from '../../workspace/addresses';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { automationApi, type AutomationRecording } from '../api';
 import { LazyGraphEditor } from '../editor';

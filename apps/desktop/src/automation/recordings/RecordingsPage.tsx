@@ -5,7 +5,7 @@ import { useNavigate } from 'react-router';
 
 import { isDesktop } from '../../foundation/desktop';
 import { automationErrorText } from '../runs';
-import { viewAddress } from '../../frame/routes/addresses';
+import { viewAddress } from '../../workspace/addresses';
 import { PlatformFilter } from '../../platforms';
 import { PlusIcon, SearchIcon } from '../../ui/icons';
 import { CursorPager } from '../history/ScriptRunHistoryDialog';

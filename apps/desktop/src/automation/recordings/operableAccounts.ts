@@ -1,6 +1,6 @@
 // Every account the signed-in user may operate: all pages of the account list
 // (100 at a time, by cursor), without archived and view-only ones.
-import type { Account, AccountPage } from '../../accounts/accountRecord';
+import type { Account, AccountPage } from '../../api/records/accountRecord';
 import { accountsApi } from '../../api/service';
 
 const PAGE_SIZE = 100;

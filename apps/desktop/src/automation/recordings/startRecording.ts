@@ -1,11 +1,11 @@
 // Opening a recording browser: the account's browser runs here under this
 // device's lease with the automation extension paired, and the shell arms a
 // recorder for its session.
-import type { Account } from '../../accounts/accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { leaseStore } from '../../accounts/leases';
 import { listRuntimes, shellCall, type StartInput } from '../../accounts/runtime';
 import { accountsApi, authApi } from '../../api/service';
-import type { Identity } from '../../auth/identity';
+import type { Identity } from '../../workspace/identity';
 
 export const STOP_FIRST = '请先停止此浏览器，再通过录制入口启动';
 export const NO_LOCAL_SESSION = '未取得本机账号会话';

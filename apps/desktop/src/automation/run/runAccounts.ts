@@ -3,7 +3,7 @@
 // the script rules.
 import { useQuery } from '@tanstack/react-query';
 
-import type { Account, AccountPage } from '../../accounts/accountRecord';
+import type { Account, AccountPage } from '../../api/records/accountRecord';
 import { accountsApi } from '../../api/service';
 import { accountsForScript, UNIVERSAL } from '../scripts/scriptRules';
 

@@ -5,7 +5,7 @@ import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
 
 import { ApiError } from '../../api/client';
-import { viewAddress } from '../../frame/routes/addresses';
+import { viewAddress } from '../../workspace/addresses';
 import { Dialog } from '../../ui/Dialog';
 import { DangerIcon } from '../../ui/icons';
 import { automationApi } from '../api/automationApi';

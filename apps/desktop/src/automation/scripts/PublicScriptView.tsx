@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { useNavigate } from 'react-router';
 
-import { viewAddress } from '../../frame/routes/addresses';
+import { viewAddress } from '../../workspace/addresses';
 import { Select } from '../../ui/Select';
 import { useDebouncedValue } from '../../ui/useDebouncedValue';
 import type { AutomationScript } from '../api/records';

@@ -3,8 +3,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 
-import { viewAddress } from '../../frame/routes/addresses';
-import { useUnsavedChanges } from '../../frame/lifecycle/UnsavedChangesGuard';
+import { viewAddress } from '../../workspace/addresses';
+import { useUnsavedChanges } from '../../workspace/UnsavedChangesGuard';
 import { PlatformPicker } from '../../platforms';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { automationApi } from '../api/automationApi';

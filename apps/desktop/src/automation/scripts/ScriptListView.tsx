@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { useNavigate } from 'react-router';
 
-import { viewAddress } from '../../frame/routes/addresses';
+import { viewAddress } from '../../workspace/addresses';
 import { PlatformFilter } from '../../platforms';
 import { SearchIcon } from '../../ui/icons';
 import type { AutomationScript } from '../api/records';

@@ -3,7 +3,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { useLocation, useNavigate, useParams } from 'react-router';
 
-import { viewAddress } from '../../frame/routes/addresses';
+import { viewAddress } from '../../workspace/addresses';
 import { automationApi } from '../api/automationApi';
 import { automationErrorText } from '../runs/errorText';
 import { copySourceOf } from './copySource';

@@ -3,8 +3,8 @@
 // while it is open.
 import type { ReactNode } from 'react';
 
-import { useWorkspace } from '../../frame/workspace/workspaceContext';
-import { lazyPage } from '../../frame/routes/lazyPage';
+import { useWorkspace } from '../../workspace/workspaceContext';
+import { lazyPage } from '../../ui/lazyPage';
 import { FailedPicturesScope } from './externalParts';
 import './collected.css';
 

@@ -6,7 +6,7 @@ import { authApi } from '../../api/service';
 import { switchOrganization } from '../../auth/session';
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
 import { useIdentityChangeRunner } from '../lifecycle/DesktopLifecycleProvider';
-import { ROLE_LABELS, type Role } from '../workspace/permissions';
+import { ROLE_LABELS, type Role } from '../../workspace/permissions';
 import { useWorkspace } from '../workspace/WorkspaceProvider';
 
 interface Membership {

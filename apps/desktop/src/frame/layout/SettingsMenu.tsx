@@ -3,7 +3,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Keyboar
 import { useLocation, useNavigate } from 'react-router';
 
 import { isDesktop } from '../../foundation/desktop';
-import { viewAddress, type ViewName } from '../routes/addresses';
+import { viewAddress, type ViewName } from '../../workspace/addresses';
 import { settingsMenuPosition } from './settingsMenuPlacement';
 
 const CLOSE_AFTER_LEAVE_MS = 160;

@@ -1,8 +1,8 @@
 // The table of addresses: which page each shows and which permission it needs.
 import { Navigate, type RouteObject } from 'react-router';
 
-import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from './guards';
-import { lazyPage } from './lazyPage';
+import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from '../../workspace/guards';
+import { lazyPage } from '../../ui/lazyPage';
 import { automationRoutes } from '../../automation/pages';
 import { collectedRoutes } from '../../contents/collected';
 import { AboutView } from '../../updates';

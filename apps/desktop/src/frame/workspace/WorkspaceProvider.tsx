@@ -9,7 +9,7 @@ import { useLeaseKeeper } from '../../accounts/leases';
 import { useRemoteWorkbench } from '../../accounts/remote';
 import { useAgentGateway } from '../../agent';
 import { useScheduledTaskRunner } from '../../automation/schedule';
-import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from '../../auth/identity';
+import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from '../../workspace/identity';
 import { useSessionControl } from '../../auth/SignedInGate';
 import { abandonSession, signOut as serviceSignOut } from '../../auth/session';
 import { accountsApi } from '../../api/service';
@@ -17,14 +17,14 @@ import { failureText } from '../../foundation/failureText';
 import { PAGE_EVENTS, raisePageEvent, storageScope, type AutomationStatusDetail } from '../../foundation/storage';
 import { LoadingScreen } from '../../ui/LoadingScreen';
 import { useIdentityChangeRunner } from '../lifecycle/DesktopLifecycleProvider';
-import { viewAddress, type ViewName, type ViewParams } from '../routes/addresses';
+import { viewAddress, type ViewName, type ViewParams } from '../../workspace/addresses';
 import { useAccountTotals } from './accountTotals';
 import { openAuditTarget } from './openAuditTarget';
 import { pausedRunAccount } from './pausedAutomation';
-import { permissionsOf } from './permissions';
-import { WorkspaceContext, type AccountRef, type AutomationStatus, type Workspace } from './workspaceContext';
+import { permissionsOf } from '../../workspace/permissions';
+import { WorkspaceContext, type AccountRef, type AutomationStatus, type Workspace } from '../../workspace/workspaceContext';
 
-export { useWorkspace, type AccountRef, type AutomationStatus, type SearchChoice, type Workspace } from './workspaceContext';
+export { useWorkspace, type AccountRef, type AutomationStatus, type SearchChoice, type Workspace } from '../../workspace/workspaceContext';
 
 /** Reads the identity first: the loading screen until it is known. */
 export function WorkspaceProvider({ children }: { children: ReactNode }) {

@@ -3,7 +3,7 @@ import { useState } from 'react';
 
 import { invitationsApi } from '../../api/service';
 import { DangerDialog } from '../../ui/DangerDialog';
-import { roleLabel } from '../roles';
+import { roleLabel } from '../../workspace/roles';
 import { copyFailureText, copyToClipboard } from './clipboard';
 import { deliveryText, filterInvitations, type OpenInvitation } from './memberRecords';
 import { useInvitationsQuery, useResendInvitation, useRevokeInvitation } from './memberQueries';

@@ -4,7 +4,7 @@ import { useState, type FormEvent } from 'react';
 
 import { Dialog } from '../../ui/Dialog';
 import { Select } from '../../ui/Select';
-import { assignableRoles, roleLabel, type Role } from '../roles';
+import { assignableRoles, roleLabel, type Role } from '../../workspace/roles';
 import { copyFailureText, copyToClipboard } from './clipboard';
 import { createdDescription, invitationValue, type CreatedInvitation } from './memberRecords';
 import { useInvite } from './memberQueries';

@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { ActionMenu } from '../../ui/ActionMenu';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { Select } from '../../ui/Select';
-import { assignableRoles, mayChangeMember, protectionMark, roleLabel, type MemberRef } from '../roles';
+import { assignableRoles, mayChangeMember, protectionMark, roleLabel, type MemberRef } from '../../workspace/roles';
 import { AccountAccessDialog } from './AccountAccessDialog';
 import { type MemberRecord } from './memberRecords';
 import { useChangeMember, useRemoveMember } from './memberQueries';

@@ -1,6 +1,6 @@
 // The records of the members page and how its search text picks from them.
 import { listOf, optionalText, record, text, z } from '../../api/read';
-import { roleLabel } from '../roles';
+import { roleLabel } from '../../workspace/roles';
 
 export interface MemberRecord {
   userId: string;

@@ -3,9 +3,9 @@
 import type { ReactNode } from 'react';
 import { Navigate, useLocation, useParams } from 'react-router';
 
-import { isDesktop } from '../../foundation/desktop';
-import type { Permission } from '../workspace/permissions';
-import { useWorkspace } from '../workspace/workspaceContext';
+import { isDesktop } from '../foundation/desktop';
+import type { Permission } from './permissions';
+import { useWorkspace } from './workspaceContext';
 import { accountAutomationRedirect } from './addresses';
 
 export function RequirePermission({ permission, children }: { permission: Permission; children: ReactNode }) {

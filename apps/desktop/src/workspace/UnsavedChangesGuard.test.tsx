@@ -2,8 +2,8 @@ import { act, useEffect, useState } from 'react';
 import { createMemoryRouter, RouterProvider, useLocation, useNavigate } from 'react-router';
 import { describe, expect, it } from 'vitest';
 
-import { button, click, render } from '../../testing/render';
-import { DesktopLifecycleProvider, useIdentityChangeRunner } from './DesktopLifecycleProvider';
+import { button, click, render } from '../testing/render';
+import { DesktopLifecycleProvider, useIdentityChangeRunner } from '../frame/lifecycle/DesktopLifecycleProvider';
 import { UnsavedChangesGuard, useUnsavedChanges } from './UnsavedChangesGuard';
 
 const outcome: { left: string[] } = { left: [] };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { bindingOptions } from '../accounts/networkBinding';
+import { bindingOptions } from '../../accounts/networkBinding';
 import { proxyConnection, readProxyList } from './proxyRecord';
 
 describe('proxy records from the service', () => {

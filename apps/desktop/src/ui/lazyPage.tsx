@@ -2,7 +2,7 @@
 // first picture needs only the frame's own script.
 import { lazy, Suspense, type ComponentType } from 'react';
 
-import '../../ui/LoadingScreen.css';
+import './LoadingScreen.css';
 
 /** The spinner of the loading screen, shown while a page's module loads. */
 export function PageLoading() {

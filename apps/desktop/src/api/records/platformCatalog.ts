@@ -1,6 +1,6 @@
 // The platform catalogue's records and the rules the picker and the dialog
 // follow: lookup by name, the picker's options, what may be saved.
-import { boolean, listOf, record, text, texts, z } from '../api/read';
+import { boolean, listOf, record, text, texts, z } from '../read';
 
 export interface Platform {
   name: string;

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import { acceptableIcon, filterShownValue, isSavableUrl, lookupPlatform, pickerOptions, withSaved, type Platform } from './catalog';
+import { acceptableIcon, filterShownValue, isSavableUrl, lookupPlatform, pickerOptions, withSaved, type Platform } from './platformCatalog';
 
 const platform = (name: string, fields: Partial<Platform> = {}): Platform => ({
   name,

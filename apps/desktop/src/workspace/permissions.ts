@@ -1,8 +1,8 @@
 // What a role may do in the workspace: the permissions come from the
 // organisation's role table; the organisation switcher keeps its own labels.
-import type { Role } from '../../organisation/roles';
+import type { Role } from './roles';
 
-export { permissionsOf, type Permission, type Permissions, type Role } from '../../organisation/roles';
+export { permissionsOf, type Permission, type Permissions, type Role } from './roles';
 
 /** The role labels of the organisation switcher. */
 export const ROLE_LABELS: Record<Role, string> = {

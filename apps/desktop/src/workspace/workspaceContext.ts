@@ -2,11 +2,11 @@
 // route guards need none of the workspace's own modules.
 import { createContext, useContext } from 'react';
 
-import type { Account } from '../../accounts/accountRecord';
-import type { RemoteWorkbench } from '../../accounts/remote';
-import type { Identity } from '../../auth/identity';
-import type { ViewName, ViewParams } from '../routes/addresses';
-import type { AuditTarget } from './openAuditTarget';
+import type { Account } from '../api/records/accountRecord';
+import type { RemoteWorkbench } from '../accounts/remote';
+import type { Identity } from './identity';
+import type { ViewName, ViewParams } from './addresses';
+import type { AuditTarget } from '../frame/workspace/openAuditTarget';
 import type { Permissions } from './permissions';
 
 export interface AccountRef {

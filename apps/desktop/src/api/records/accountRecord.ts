@@ -1,5 +1,5 @@
 // An account as the service lists it, and the texts the pages show for it.
-import { id, listOf, number, oneOf, optionalText, readWith, record, text, textOrNull, texts } from '../api/read';
+import { id, listOf, number, oneOf, optionalText, readWith, record, text, textOrNull, texts } from '../read';
 
 export type AccountState = 'available' | 'in_use' | 'recovering' | 'proxy_error' | 'archived';
 export type EnvironmentOs = 'windows' | 'macos';

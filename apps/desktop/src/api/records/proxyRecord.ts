@@ -1,7 +1,7 @@
 // A proxy as the service lists it under "/network-profiles", and the
 // connection record the shell's commands take for it.
-import { id, listOf, number, oneOf, record, text, textOrNull } from '../api/read';
-import type { ConnectionConfig } from '../foundation/shellRecords';
+import { id, listOf, number, oneOf, record, text, textOrNull } from '../read';
+import type { ConnectionConfig } from '../../foundation/shellRecords';
 
 export type ProxyType = 'http' | 'https' | 'socks5';
 export type ProxyAuthType = 'none' | 'username_password';

@@ -3,8 +3,8 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useBlocker } from 'react-router';
 
-import { DangerDialog } from '../../ui/DangerDialog';
-import { useIdentityChangeRunner } from './DesktopLifecycleProvider';
+import { DangerDialog } from '../ui/DangerDialog';
+import { useIdentityChangeRunner } from '../frame/lifecycle/DesktopLifecycleProvider';
 
 export interface UnsavedChanges {
   setDirty(dirty: boolean): void;
