@@ -6,7 +6,7 @@ import { AppRoot } from './frame/AppRoot';
 import { ExternalLinkInterceptor } from './frame/links/ExternalLinkInterceptor';
 import { isDesktop } from './foundation/desktop';
 import { createQueryClient } from './foundation/queryClient';
-import { takeInvitationFromAddress } from './invitations/deepLinks';
+import { takeInvitationFromAddress } from './invitations';
 import './ui/theme.css';
 import './frame/root.css';
 

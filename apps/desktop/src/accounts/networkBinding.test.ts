@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import type { ProxyView } from '../proxies';
 import type { Account } from '../api/records/accountRecord';
+import { readProxyList } from '../api/records/proxyRecord';
 import { bindingOptions, bindingTooltip, bindingUpdate, bindingValue } from './networkBinding';
 
 const proxy = (id: string, healthStatus: ProxyView['healthStatus'], fields: Partial<ProxyView> = {}): ProxyView => ({
@@ -68,6 +69,16 @@ describe('bindingOptions', () => {
     ['p1', { connectionMode: 'proxy', networkProfileId: 'p1' }],
   ])('choosing %s sends %j', (value, body) => {
     expect(bindingUpdate(value)).toEqual(body);
+  });
+
+  it('a sparse proxy record from the service is listed without failing', () => {
+    const { items } = readProxyList({ items: [{ id: 'p1' }] });
+    const options = bindingOptions(
+      { connectionMode: 'proxy', networkProfileId: 'p1' },
+      items.map((proxy) => ({ ...proxy, healthStatus: 'unknown' as const })),
+      false,
+    );
+    expect(options.find((option) => option.value === 'p1')?.description).toBe(' · 未检测');
   });
 });
 

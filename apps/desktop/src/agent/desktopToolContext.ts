@@ -2,7 +2,7 @@
 // shell's commands, the account start and stop mutations, the interpreter.
 import type { QueryClient } from '@tanstack/react-query';
 
-import { leaseStore } from '../accounts/leases';
+import { leaseStore } from '../accounts';
 import {
   ACCOUNTS_QUERY_KEY,
   runtimeContext,
@@ -11,7 +11,7 @@ import {
   STOP_MUTATION_KEY,
   stopAccount,
   type StartInput,
-} from '../accounts/runtime';
+} from '../accounts';
 import type { Identity as Principal } from '../workspace/identity';
 import { accountsApi, authApi } from '../api/service';
 import { automationApi, startAutomationScriptRun } from '../automation';

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 
-import type { LeaseRecord } from '../accounts/leases';
+import type { LeaseRecord } from '../accounts';
 import type { RuntimeSnapshot, ToolRequest } from '../foundation/shellRecords';
 import { executeToolRequest, MAX_UPLOAD_CHARS } from './executeToolRequest';
 import { AGENT_MESSAGES } from './messages';

@@ -1,7 +1,7 @@
 // One agent request carried out with the signed-in user's own rights. Every
 // wait on something outside is bracketed by the active check, so work for a
 // withdrawn, timed-out or foreign request stops at the next step.
-import { leaseMatchesSnapshot, type LeaseRecord } from '../accounts/leases';
+import { leaseMatchesSnapshot, type LeaseRecord } from '../accounts';
 import type { ToolRequest } from '../foundation/shellRecords';
 import { browserNodeConfig, browserNodeType, nodeDeadline, UPLOAD_NODE } from './browserNode';
 import { finished, type ExecutionResult } from './executionResult';

@@ -1,7 +1,5 @@
 // The agent area: what other areas use.
 // - useAgentGateway(principal): mounted once by the signed-in workspace.
-// - errorMessage(failure): any failure as its text.
-export { errorMessage } from '../foundation/errorMessage';
 export { useAgentGateway } from './useAgentGateway';
 export { executeToolRequest } from './executeToolRequest';
 export type { ExecutionResult } from './executionResult';

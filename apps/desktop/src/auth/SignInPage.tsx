@@ -4,7 +4,7 @@ import { useId, useState, type FormEvent } from 'react';
 
 import { authApi } from '../api/service';
 import { tokenStore } from '../foundation/storage';
-import { InvitationFlow } from '../invitations/InvitationFlow';
+import { InvitationFlow } from '../invitations';
 import { AccountEntryTabs, type EntryTab } from './AccountEntryTabs';
 import { PasswordField, TextField } from '../ui/PasswordField';
 import { failureText } from '../foundation/failureText';

@@ -3,30 +3,15 @@
 // ("ostrelin:unauthorized") signs out; "ostrelin:invitation" sets the
 // invitation the user is asked about.
 import { useQueryClient } from '@tanstack/react-query';
-import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 
 import { PAGE_EVENTS, tokenStore } from '../foundation/storage';
-import { InvitationFlow } from '../invitations/InvitationFlow';
-import { readPendingInvitation } from '../invitations/store';
+import { InvitationFlow } from '../invitations';
+import { readPendingInvitation } from '../invitations';
+import { SessionControlContext, type SessionControl } from '../workspace/sessionControl';
 import { SignInFrame } from './SignInFrame';
 import { SignInPage } from './SignInPage';
 import { AboutView } from '../updates';
-
-interface SessionControl {
-  /** The token is gone: show the sign-in page. */
-  markSignedOut(): void;
-  /** The invitation to ask about: a token, "" for the flow without one, null for none. */
-  invitation: string | null;
-  clearInvitation(): void;
-}
-
-const SessionContext = createContext<SessionControl | null>(null);
-
-export function useSessionControl(): SessionControl {
-  const value = useContext(SessionContext);
-  if (!value) throw new Error('useSessionControl outside SignedInGate');
-  return value;
-}
 
 function startInvitation(): string | null {
   const pending = readPendingInvitation();
@@ -85,5 +70,5 @@ export function SignedInGate({ children }: { children: ReactNode }) {
     invitation,
     clearInvitation: () => setInvitation(null),
   };
-  return <SessionContext.Provider value={control}>{children}</SessionContext.Provider>;
+  return <SessionControlContext.Provider value={control}>{children}</SessionControlContext.Provider>;
 }

@@ -4,10 +4,10 @@ import { useLocation, useNavigate, useParams } from 'react-router';
 
 import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
-import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../workspace/workspaceContext';
 import { AttachmentPreviewDialog, type MediaItem } from '../media';
 import { PublicationsTab, PublishDialog } from '../publications';
-import { usePublicationsChanged } from '../publications/publicationQueries';
+import { usePublicationsChanged } from '../publications';
 import { AttachmentPreview } from './AttachmentPreview';
 import { attachmentSizeText, contentDisplayName, type ContentItem } from './contentItem';
 import { useContent } from './contentQueries';

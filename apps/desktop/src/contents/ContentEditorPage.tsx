@@ -10,7 +10,7 @@ import { ApiError } from '../api/client';
 import { failureText } from '../foundation/failureText';
 import { useUnsavedChanges } from '../workspace/UnsavedChangesGuard';
 import { viewAddress } from '../workspace/addresses';
-import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../workspace/workspaceContext';
 import { ACCEPTED_MEDIA_TYPES, AttachmentPreviewDialog, useUploadTasks, type MediaItem } from '../media';
 import { DangerDialog } from '../ui/DangerDialog';
 import { clearNewContentAiKeys, storedAiSessionId } from './aiSession';

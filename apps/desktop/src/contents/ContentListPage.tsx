@@ -5,7 +5,7 @@ import { useNavigate } from 'react-router';
 
 import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
-import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../workspace/workspaceContext';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon, SearchIcon } from '../ui/icons';
 import { Pager } from '../ui/Pager';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import type { MediaItem } from '../media/mediaItem';
+import type { MediaItem } from '../media';
 import { applyAiImage, applyAiText, documentOf, EMPTY_FORM, moveAttachment, removeAttachment, type ContentForm } from './contentDocument';
 import { attachmentSizeText, codePointCount, contentDisplayName } from './contentItem';
 

@@ -1,6 +1,6 @@
 // The editor's document and the operations on it. The AI writing panel hands
 // its texts and images back through `applyAiText` and `applyAiImage`.
-import type { MediaItem } from '../media/mediaItem';
+import type { MediaItem } from '../media';
 import { MAX_ATTACHMENTS, type AiSource, type ContentItem } from './contentItem';
 import { joinTags, parseHashtags, parseTags } from './tags';
 

@@ -1,5 +1,5 @@
 // The content record as the service returns it, and how a content reads.
-import type { MediaItem } from '../media/mediaItem';
+import type { MediaItem } from '../media';
 
 export interface AiSource {
   generationId: string;

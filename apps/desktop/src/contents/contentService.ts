@@ -2,9 +2,9 @@
 // them) and the query keys other areas mark stale.
 import { jsonBody, request } from '../api/client';
 import { pathSegment as seg } from '../api/pathSegment';
-import type { MediaItem } from '../media/mediaItem';
-import { mediaApi } from '../media/mediaService';
-import { webAddress } from '../media/mediaItem';
+import type { MediaItem } from '../media';
+import { mediaApi } from '../media';
+import { webAddress } from '../media';
 import type { ContentDocument } from './contentDocument';
 import type { ContentItem } from './contentItem';
 

@@ -1,9 +1,7 @@
-// What other areas use of the content library: its pages, the service calls
-// (the agent executor) and the document operations (the AI writing panel).
+// What other areas use of the content library: the service calls (the agent
+// executor) and the document operations (the AI writing panel). Its pages are
+// in pages.ts.
 export { storedAiSessionId } from './aiSession';
-export { ContentDetailPage } from './ContentDetailPage';
-export { ContentEditorPage } from './ContentEditorPage';
-export { ContentListPage } from './ContentListPage';
 export {
   appendedBody,
   applyAiImage,

@@ -3,7 +3,7 @@
 import { useRef, useState, type ChangeEvent } from 'react';
 
 import { failureText } from '../foundation/failureText';
-import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../workspace/workspaceContext';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon } from '../ui/icons';
 import { Switch } from '../ui/Switch';

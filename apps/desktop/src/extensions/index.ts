@@ -1,5 +1,4 @@
 // What other areas use of browser extensions: the enabled packages for an
-// account start, and the settings page.
+// account start. Its page is in pages.ts.
 export { enabledBrowserExtensions } from './enabledExtensions';
 export type { ExtensionRecord } from './extensionRecord';
-export { BrowserExtensionsPage } from './BrowserExtensionsPage';

@@ -2,9 +2,7 @@ import { useEffect, useState } from 'react';
 import { createBrowserRouter, createHashRouter, RouterProvider, type RouteObject } from 'react-router';
 
 import { isDesktop } from '../foundation/desktop';
-import { listenForInvitationLinks } from '../invitations/deepLinks';
-import { PublicInvitePage } from '../invitations/PublicInvitePage';
-import { VerifyEmailPage } from '../invitations/VerifyEmailPage';
+import { listenForInvitationLinks, PublicInvitePage, VerifyEmailPage } from '../invitations';
 import { AppFrame } from './AppFrame';
 import { withErrorPage } from './routes/RouteErrorPage';
 import { framePages } from './routes/routeTable';

@@ -7,7 +7,7 @@
 // action starts and when the page goes away, and is never stored or logged.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { errorMessage } from '../agent';
+import { errorMessage } from '../foundation/errorMessage';
 import { invoke } from '../foundation/desktop';
 import type { McpClient, McpStatus } from '../foundation/shellRecords';
 import { pageTimers } from '../foundation/timers';

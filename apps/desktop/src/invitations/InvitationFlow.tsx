@@ -9,7 +9,7 @@ import type { Identity } from '../workspace/identity';
 import { PasswordField, TextField } from '../ui/PasswordField';
 import { failureText } from '../foundation/failureText';
 import { tokenStore } from '../foundation/storage';
-import type { IdentityChangeRunner } from '../frame/lifecycle/identityChangeRunner';
+import type { IdentityChangeRunner } from '../workspace/identityChange';
 import { expiryText, roleLabel, sameAddress, type Invitation } from './invitation';
 import { dropVerification, markInvitationHandled, offerInvitation } from './store';
 import { parseInvitationToken } from './token';

@@ -3,10 +3,10 @@ import { useQuery } from '@tanstack/react-query';
 import { useEffect } from 'react';
 
 import { invitationsApi } from '../api/service';
-import { useSessionControl } from '../auth/SignedInGate';
+import { useSessionControl } from '../workspace/sessionControl';
 import { PAGE_EVENTS, raisePageEvent } from '../foundation/storage';
-import { useIdentityChangeRunner } from '../frame/lifecycle/DesktopLifecycleProvider';
-import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { useIdentityChangeRunner } from '../workspace/identityChange';
+import { useWorkspace } from '../workspace/workspaceContext';
 import { Dialog } from '../ui/Dialog';
 import type { Invitation } from './invitation';
 import { InvitationFlow } from './InvitationFlow';

@@ -4,7 +4,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 
 import { ImageStudio } from '../ai';
-import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../workspace/workspaceContext';
 import { failureText } from '../foundation/failureText';
 import { PlusIcon, SearchIcon } from '../ui/icons';
 import { Pager } from '../ui/Pager';

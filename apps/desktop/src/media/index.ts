@@ -1,7 +1,6 @@
-// What other areas use of the media library.
+// What other areas use of the media library. Its page is in pages.ts.
 export { AttachmentPreviewDialog } from './AttachmentPreviewDialog';
 export { DownloadButton } from './DownloadButton';
-export { MediaLibraryPage } from './MediaLibraryPage';
 export { ACCEPTED_MEDIA_TYPES, MEDIA_SIZE_REFUSAL, refusedBySize, webAddress, type MediaAccess, type MediaItem } from './mediaItem';
 export { mediaApi } from './mediaService';
 export { mediaQueryKeys } from './mediaQueries';

@@ -2,7 +2,7 @@
 // who operate add and edit them.
 import { useState } from 'react';
 
-import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../workspace/workspaceContext';
 import { PlusIcon } from '../ui/icons';
 import { isWebAddress, type Platform } from '../api/records/platformCatalog';
 import { usePlatformCatalog } from './catalogQueries';

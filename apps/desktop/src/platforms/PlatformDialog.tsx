@@ -2,7 +2,7 @@
 // optional start address and an optional icon uploaded to the media library.
 import { useEffect, useRef, useState } from 'react';
 
-import { uploadMedia } from '../media/upload';
+import { uploadMedia } from '../media';
 import { Dialog } from '../ui/Dialog';
 import { acceptableIcon, ICON_REFUSED, isSavableUrl, NAME_LIMIT, URL_LIMIT, type Platform } from '../api/records/platformCatalog';
 import { useSavePlatform } from './catalogQueries';

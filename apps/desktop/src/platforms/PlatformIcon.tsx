@@ -6,7 +6,7 @@ import { useState } from 'react';
 
 import { request } from '../api/client';
 import { pathSegment } from '../api/pathSegment';
-import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../workspace/workspaceContext';
 import { GlobeIcon } from '../ui/icons';
 import { isWebAddress } from '../api/records/platformCatalog';
 

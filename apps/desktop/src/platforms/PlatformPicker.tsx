@@ -3,7 +3,7 @@
 // account list's filter adapter on top of it.
 import { useMemo, useState } from 'react';
 
-import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../workspace/workspaceContext';
 import { Select, type SelectOption } from '../ui/Select';
 import { filterFromChoice, filterShownValue, pickerOptions } from '../api/records/platformCatalog';
 import { usePlatformCatalog } from './catalogQueries';

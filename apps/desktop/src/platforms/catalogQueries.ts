@@ -3,7 +3,7 @@
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { platformCatalogApi } from '../api/service';
-import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../workspace/workspaceContext';
 import { withSaved, type Platform } from '../api/records/platformCatalog';
 
 export const catalogKey = (organizationId: string) => ['platform-catalog', organizationId] as const;

@@ -2,7 +2,7 @@
 // health; managers add, edit, test and delete them.
 import { useMemo, useState, type ReactNode } from 'react';
 
-import { useWorkspace } from '../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../workspace/workspaceContext';
 import { ActionMenu } from '../ui/ActionMenu';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon, SearchIcon } from '../ui/icons';

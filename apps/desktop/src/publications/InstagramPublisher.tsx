@@ -2,7 +2,7 @@
 // through an identity allowed to publish that kind.
 import { useState } from 'react';
 
-import type { ContentItem } from '../contents/contentItem';
+import type { ContentItem } from '../contents';
 import { publicationRequestKey } from '../foundation/storage';
 import type { MediaItem } from '../media';
 import { CAPTION_LIMIT, codePointLength, defaultPostText, instagramHeading, instagramKind, type InstagramKind } from './channelRules';

@@ -1,7 +1,7 @@
 // "发布内容": one content in its current revision to one account of a channel.
 import { useMemo, useState } from 'react';
 
-import type { ContentItem } from '../contents/contentItem';
+import type { ContentItem } from '../contents';
 import { Dialog } from '../ui/Dialog';
 import { Select, type SelectOption } from '../ui/Select';
 import { InstagramPublisher } from './InstagramPublisher';

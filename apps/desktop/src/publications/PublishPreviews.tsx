@@ -2,7 +2,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 
-import { loadMediaURL } from '../contents/contentService';
+import { loadMediaURL } from '../contents';
 import type { MediaItem } from '../media';
 
 const FAILED = '预览加载失败，请返回内容详情检查附件';

@@ -3,8 +3,8 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
-import type { ContentItem } from '../contents/contentItem';
-import { contentQueryKeys } from '../contents/contentService';
+import type { ContentItem } from '../contents';
+import { contentQueryKeys } from '../contents';
 import { failureText } from '../foundation/failureText';
 import { publicationRequestKey } from '../foundation/storage';
 import type { MediaItem } from '../media';

@@ -1,6 +1,6 @@
 // Which publication a content's attachments allow on each channel, and the
 // options a TikTok form turns into.
-import type { MediaItem } from '../media/mediaItem';
+import type { MediaItem } from '../media';
 
 export type Refusal = { refusal: string };
 

@@ -1,3 +1,4 @@
 // What the content pages use of publishing.
 export { PublicationsTab } from './PublicationsTab';
 export { PublishDialog } from './PublishDialog';
+export { usePublicationsChanged } from './publicationQueries';

@@ -3,9 +3,9 @@
 // stopped or idle. The shell's session table is the only record of them; the
 // service is not told.
 import { proxiesApi } from '../api/service';
-import { localTaskGuard } from '../accounts/localTaskGuard';
-import { deviceId } from '../accounts/leases';
-import { disposableSessionPaths, prepareBootstrapUrl, shellCall } from '../accounts/runtime';
+import { localTaskGuard } from '../accounts';
+import { deviceId } from '../accounts';
+import { disposableSessionPaths, prepareBootstrapUrl, shellCall } from '../accounts';
 import { API_BASE_URL } from '../foundation/config';
 import { isDesktop } from '../foundation/desktop';
 import type { ConnectionConfig, EphemeralSessionSnapshot, StartAccountRequest } from '../foundation/shellRecords';

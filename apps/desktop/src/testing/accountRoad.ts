@@ -6,8 +6,7 @@ import { vi } from 'vitest';
 import { STORAGE_KEYS } from '../foundation/storage';
 import { installFakeDesktop, type FakeDesktop } from './fakeDesktop';
 import { installFakeService, type FakeService } from './fakeService';
-import type { LeaseRecord } from '../accounts/leases/leaseRecord';
-import type { StartAccount } from '../accounts/runtime/startInput';
+import type { LeaseRecord, StartAccount } from '../accounts';
 
 export const ACCOUNT_ID = '6f1c2d3e-4a5b-4c6d-8e7f-0123456789ab';
 export const LEASE_ID = '11111111-2222-4333-8444-555555555555';

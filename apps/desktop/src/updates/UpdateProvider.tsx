@@ -1,7 +1,7 @@
 // The window's update controller for every view below the root, signed in or out.
 import { createContext, useContext, useEffect, useState, useSyncExternalStore, type ReactNode } from 'react';
 
-import { localTaskGuard } from '../accounts/localTaskGuard';
+import { localTaskGuard } from '../accounts';
 import { invoke, isDesktop, listen, subscribe } from '../foundation/desktop';
 import { installLeaseChecks } from './installLeaseChecks';
 import { WEB_INSTALLER_PAGE } from './platform';

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { LocalTaskGuard, INSTALLING_MESSAGE, SWITCHING_MESSAGE } from '../accounts/localTaskGuard';
+import { LocalTaskGuard, INSTALLING_MESSAGE, SWITCHING_MESSAGE } from '../accounts';
 import type { DesktopInfo } from '../foundation/shellRecords';
 import { UNSUPPORTED_MESSAGE } from './platform';
 import { LEASES_REMAIN_MESSAGE, TASKS_RUNNING_MESSAGE, UpdateController, type UpdateDependencies } from './updateController';

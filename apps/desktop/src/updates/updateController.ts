@@ -1,7 +1,7 @@
 // The update controller: one per window. It decides when to look for a new
 // release, when to remind, when to download by itself and when an
 // installation may begin; the shell downloads, checks and installs.
-import type { LocalTaskGuard } from '../accounts/localTaskGuard';
+import type { LocalTaskGuard } from '../accounts';
 import type { DesktopInfo } from '../foundation/shellRecords';
 import { isSupportedPlatform, UNSUPPORTED_MESSAGE, WEB_DESKTOP_INFO } from './platform';
 import { autoDownloadStore, dismissal, reminderStore, shouldRemind } from './reminder';

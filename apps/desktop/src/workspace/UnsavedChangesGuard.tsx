@@ -4,7 +4,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { useBlocker } from 'react-router';
 
 import { DangerDialog } from '../ui/DangerDialog';
-import { useIdentityChangeRunner } from '../frame/lifecycle/DesktopLifecycleProvider';
+import { useIdentityChangeRunner } from './identityChange';
 
 export interface UnsavedChanges {
   setDirty(dirty: boolean): void;

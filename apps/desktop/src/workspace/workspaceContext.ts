@@ -2,12 +2,17 @@
 // route guards need none of the workspace's own modules.
 import { createContext, useContext } from 'react';
 
-import type { Account } from '../api/records/accountRecord';
-import type { RemoteWorkbench } from '../accounts/remote';
 import type { Identity } from './identity';
 import type { ViewName, ViewParams } from './addresses';
-import type { AuditTarget } from '../frame/workspace/openAuditTarget';
 import type { Permissions } from './permissions';
+
+/** The object an audit event concerns. */
+export interface AuditTarget {
+  type: string;
+  id: string;
+  name?: string | null;
+  archived?: boolean;
+}
 
 export interface AccountRef {
   id: string;
@@ -49,10 +54,6 @@ export interface Workspace {
   profileMenuOpen: boolean;
   setProfileMenuOpen(open: boolean): void;
   automationStatus: AutomationStatus | null;
-  /** The cloud workbench's manager, its target account and live count. */
-  remote: RemoteWorkbench;
-  /** Shows the cloud workbench with the account first, starting it there unless it already runs. */
-  openRemote(account: Account): void;
   /** A paused run was resumed: the paused run and the status message are cleared. */
   resumeAutomation(): void;
   /** Opens the automation view of the paused run's account; a failure becomes the status message. */

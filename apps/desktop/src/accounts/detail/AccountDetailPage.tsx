@@ -1,9 +1,9 @@
 // The account detail: overview, the automation tab and the account's audit log.
-import { useEffect } from 'react';
+// The automation tab belongs to the automation area: the frame hands it in.
+import { useEffect, type ReactNode } from 'react';
 import { useSearchParams } from 'react-router';
 
-import { AccountAutomationTab } from '../../automation/tasks';
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import type { Account } from '../../api/records/accountRecord';
 import { AccountAuditTab } from './AccountAuditTab';
 import { AccountOverview } from './AccountOverview';
@@ -16,9 +16,11 @@ export interface AccountDetailPageProps {
   account: Account;
   /** The latest reload's failure, shown above the tabs. */
   loadError: string | null;
+  /** The automation tab's content for the account. */
+  automationTab(account: Account): ReactNode;
 }
 
-export function AccountDetailPage({ account, loadError }: AccountDetailPageProps) {
+export function AccountDetailPage({ account, loadError, automationTab }: AccountDetailPageProps) {
   const { permissions, returnToAccounts, openAccountEdit } = useWorkspace();
   const [params, setParams] = useSearchParams();
   const tabs = offeredTabs(account, permissions);
@@ -80,7 +82,7 @@ export function AccountDetailPage({ account, loadError }: AccountDetailPageProps
       <div role="tabpanel" aria-label={TAB_LABELS[tab]}>
         {tab === 'overview' ? <AccountOverview account={account} /> : null}
         {tab === 'audit' ? <AccountAuditTab accountId={account.id} /> : null}
-        {tab === 'automation' ? <AccountAutomationTab account={account} /> : null}
+        {tab === 'automation' ? automationTab(account) : null}
       </div>
     </section>
   );

@@ -2,7 +2,7 @@
 // ("/accounts/{id}/edit"); both return to the account list.
 import { useMemo, useState } from 'react';
 
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { flattenGroups, useGroupTree } from '../../groups';
 import { PlatformPicker } from '../../platforms';
 import { useProxiesQuery } from '../../proxies';

@@ -2,7 +2,14 @@
 // account (key order fixed), the creation body, the update body, and the
 // summary texts.
 import type { ExitIpResult } from '../../proxies';
-import type { Account, ConnectionMode, EnvironmentOs, FingerprintConfig, FingerprintMode, UserDataMode } from '../../api/records/accountRecord';
+import type {
+  Account,
+  ConnectionMode,
+  EnvironmentOs,
+  FingerprintConfig,
+  FingerprintMode,
+  UserDataMode,
+} from '../../api/records/accountRecord';
 
 export interface EditorState {
   displayName: string;

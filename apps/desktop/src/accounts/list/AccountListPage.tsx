@@ -4,7 +4,8 @@
 import { useEffect, useState } from 'react';
 
 import { useGroupTree, findGroup } from '../../groups';
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
+import { useRemote } from '../remote/RemoteWorkbenchProvider';
 import { PlatformFilter } from '../../platforms';
 import { useProxiesQuery } from '../../proxies';
 import { DangerDialog } from '../../ui/DangerDialog';
@@ -51,6 +52,7 @@ function useAppliedSearch(text: string): string {
 
 export function AccountListPage() {
   const workspace = useWorkspace();
+  const remote = useRemote();
   const { permissions, selectedGroup, showArchived, accountSearch } = workspace;
   const tree = useGroupTree();
   const proxies = useProxiesQuery();
@@ -224,7 +226,7 @@ export function AccountListPage() {
                   openDetail={workspace.openAccountDetail}
                   openEdit={workspace.openAccountEdit}
                   openAutomation={workspace.openAccountAutomation}
-                  openRemote={workspace.openRemote}
+                  openRemote={remote.openRemote}
                   start={(row) => runtime.start(row)}
                   stop={(row) => runtime.stop(row.id)}
                   askRecover={setRecovering}

@@ -2,7 +2,7 @@
 // pictures in one of four layouts, batch stop and full screen.
 import { useEffect, useMemo, useReducer, useState } from 'react';
 
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { useGroupTree } from '../../groups';
 import { ActionMenu } from '../../ui/ActionMenu';
 import { DangerDialog } from '../../ui/DangerDialog';
@@ -13,6 +13,7 @@ import { filterAccounts } from './accountFilter';
 import { entryView } from './entryView';
 import { RemoteAccountPanel } from './RemoteAccountPanel';
 import { RemoteCard } from './RemoteCard';
+import { useRemote } from './RemoteWorkbenchProvider';
 import { hasActiveSession, hasLiveSession, type RemoteEntry } from './remoteRecords';
 import { tone } from './remoteLabels';
 import { LAYOUTS, stagePage } from './stageLayout';
@@ -28,7 +29,7 @@ function stoppable(entry: RemoteEntry | undefined, device: string): boolean {
 
 export function RemoteWorkbenchPage() {
   const workspace = useWorkspace();
-  const { manager, state, target } = workspace.remote;
+  const { manager, state, target } = useRemote();
   const tree = useGroupTree();
   const fullscreen = useFullscreen();
   const now = useNow(1_000);

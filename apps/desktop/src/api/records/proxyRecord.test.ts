@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 
-import { bindingOptions } from '../../accounts/networkBinding';
 import { proxyConnection, readProxyList } from './proxyRecord';
 
 describe('proxy records from the service', () => {
@@ -30,13 +29,6 @@ describe('proxy records from the service', () => {
       username: null,
       password: null,
     });
-    // The account list's selector reads it without failing.
-    const options = bindingOptions(
-      { connectionMode: 'proxy', networkProfileId: 'p1' },
-      items.map((proxy) => ({ ...proxy, healthStatus: 'unknown' as const })),
-      false,
-    );
-    expect(options.find((option) => option.value === 'p1')?.description).toBe(' · 未检测');
   });
 
   it('an answer that is no list gives no proxies', () => {

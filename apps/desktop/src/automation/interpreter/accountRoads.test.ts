@@ -2,7 +2,7 @@
 // with the fake shell and service of the account road fixture.
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { leaseStore } from '../../accounts/leases';
+import { leaseStore } from '../../accounts';
 import { account, ACCOUNT_ID, LEASE_ID, restoreGlobals, road as accountRoad, SESSION_ID } from '../../testing/accountRoad';
 import { defaultEnvironment } from './defaultEnvironment';
 import { SessionStartFailed } from './errors';

@@ -2,8 +2,8 @@
 // uses them: the lease keeper's protocol and store, the launch under a held
 // lease, and the shared stop flow.
 import { accountsApi, proxiesApi } from '../../api/service';
-import { currentLease, heartbeatAndMerge, leaseService, leaseStore, startLeaseHeartbeat, type LeaseRecord } from '../../accounts/leases';
-import { launchAccountBrowser, restoreUserData, stopAccountBrowser, stopLocalBrowser, type StartAccount } from '../../accounts/runtime';
+import { currentLease, heartbeatAndMerge, leaseService, leaseStore, startLeaseHeartbeat, type LeaseRecord } from '../../accounts';
+import { launchAccountBrowser, restoreUserData, stopAccountBrowser, stopLocalBrowser, type StartAccount } from '../../accounts';
 import { testLocalProxy, type ProxyRecord } from '../../proxies';
 import type { SessionAccount, SessionLease, SessionRoads } from './environment';
 

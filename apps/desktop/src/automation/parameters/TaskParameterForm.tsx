@@ -3,7 +3,7 @@
 // library; the media id becomes the value.
 import { useEffect, useId, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 
-import { uploadMedia } from '../../media/upload';
+import { uploadMedia } from '../../media';
 import { Select } from '../../ui/Select';
 import type { GraphInput, RunInputs } from '../graph/graphTypes';
 import { automationErrorText } from '../runs/errorText';

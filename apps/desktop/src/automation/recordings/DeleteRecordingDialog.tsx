@@ -4,7 +4,7 @@ import { useState } from 'react';
 
 import { isDesktop } from '../../foundation/desktop';
 import { automationErrorText } from '../runs';
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { automationApi } from '../api';
 import { deleteLocalRecording, type RecordingOwner } from './localRecordings';

@@ -4,7 +4,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
 
 import type { Account } from '../../api/records/accountRecord';
-import { listRuntimes, useStartAccountMutation } from '../../accounts/runtime';
+import { listRuntimes, useStartAccountMutation } from '../../accounts';
 import { isDesktop } from '../../foundation/desktop';
 import { automationErrorText } from '../runs';
 import { Dialog } from '../../ui/Dialog';

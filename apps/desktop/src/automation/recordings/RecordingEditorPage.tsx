@@ -16,7 +16,7 @@ import { generateRecordingGraph } from './generateGraph';
 import { readinessProblem, recordingIssue } from './readiness';
 import type { RecordingEvent, RecordingRow } from './recordingRecords';
 import { useRecordingsCache, useRecordingsQuery } from './recordingQueries';
-import '../pages/automation.css';
+import '../management/automation.css';
 import './recordings.css';
 
 const NODE_TYPES_KEY = ['automation', 'node-types'] as const;

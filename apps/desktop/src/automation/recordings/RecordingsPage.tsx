@@ -9,7 +9,7 @@ import { viewAddress } from '../../workspace/addresses';
 import { PlatformFilter } from '../../platforms';
 import { PlusIcon, SearchIcon } from '../../ui/icons';
 import { CursorPager } from '../history/ScriptRunHistoryDialog';
-import { AutomationPage } from '../pages';
+import { AutomationPage } from '../management/AutomationPage';
 import { DeleteRecordingDialog } from './DeleteRecordingDialog';
 import { NewRecordingDialog } from './NewRecordingDialog';
 import type { RecordingRow } from './recordingRecords';

@@ -1,6 +1,6 @@
 // The recordings the shell keeps on this machine, per signed-in organisation
 // and user; failures become Errors with the shell's message.
-import { shellCall } from '../../accounts/runtime';
+import { shellCall } from '../../accounts';
 import type { LocalRecording } from './recordingRecords';
 
 export interface RecordingOwner {

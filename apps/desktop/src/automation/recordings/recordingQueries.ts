@@ -3,9 +3,9 @@
 // recordings, so it is fetched on demand ("刷新") rather than in the background.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 
-import { listRuntimes } from '../../accounts/runtime';
+import { listRuntimes } from '../../accounts';
 import { isDesktop } from '../../foundation/desktop';
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { automationApi } from '../api';
 import { loadRecordings } from './loadRecordings';
 import { listLocalRecordings } from './localRecordings';

@@ -2,8 +2,8 @@
 // device's lease with the automation extension paired, and the shell arms a
 // recorder for its session.
 import type { Account } from '../../api/records/accountRecord';
-import { leaseStore } from '../../accounts/leases';
-import { listRuntimes, shellCall, type StartInput } from '../../accounts/runtime';
+import { leaseStore } from '../../accounts';
+import { listRuntimes, shellCall, type StartInput } from '../../accounts';
 import { accountsApi, authApi } from '../../api/service';
 import type { Identity } from '../../workspace/identity';
 

@@ -5,7 +5,7 @@ import { useRef, useState } from 'react';
 
 import { isDesktop } from '../../foundation/desktop';
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { Dialog } from '../../ui/Dialog';
 import { Select } from '../../ui/Select';
 import { automationApi } from '../api/automationApi';

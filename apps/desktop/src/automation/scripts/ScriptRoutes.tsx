@@ -11,7 +11,7 @@ import { PublicScriptView } from './PublicScriptView';
 import { SAVED_STATUS_STATE, ScriptEditorPage } from './ScriptEditorPage';
 import { automationQueryKeys } from './scriptQueries';
 import { isPublicScript } from './scriptRules';
-import '../pages/automation.css';
+import '../management/automation.css';
 
 export function NewScriptRoute() {
   const location = useLocation();

@@ -3,7 +3,7 @@
 // and marked paused.
 import { useEffect } from 'react';
 
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { automationApi } from '../api/automationApi';
 import type { PausedTaskRun } from './useTaskActions';
 

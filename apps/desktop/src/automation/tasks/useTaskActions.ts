@@ -6,7 +6,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
 import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from '../../foundation/storage';
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { automationApi } from '../api/automationApi';
 import type { AutomationTask } from '../api/records';
 import { HumanTakeoverPause, pausedRunTable, resumeAutomationRunLocally, runAutomationTaskLocally } from '../interpreter';

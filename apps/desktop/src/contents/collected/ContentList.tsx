@@ -4,7 +4,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { Link, useSearchParams } from 'react-router';
 
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { Select } from '../../ui/Select';
 import { CloseIcon, SearchIcon } from '../../ui/icons';
 import { collectedApi, collectedKeys } from './collectedApi';

@@ -3,9 +3,9 @@
 import { useRef, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
 
-import { InvitationBanner, InvitationDialog } from '../../invitations/InvitationInbox';
+import { InvitationBanner, InvitationDialog } from '../../invitations';
 import { UpdateBanner } from '../../updates';
-import { useWorkspace } from '../workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { SideNav } from './SideNav';
 import { TopBar } from './TopBar';
 import './layout.css';

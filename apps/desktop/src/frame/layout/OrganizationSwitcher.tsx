@@ -3,11 +3,11 @@ import { useQuery } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 
 import { authApi } from '../../api/service';
-import { switchOrganization } from '../../auth/session';
+import { switchOrganization } from '../../auth';
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
-import { useIdentityChangeRunner } from '../lifecycle/DesktopLifecycleProvider';
+import { useIdentityChangeRunner } from '../../workspace/identityChange';
 import { ROLE_LABELS, type Role } from '../../workspace/permissions';
-import { useWorkspace } from '../workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 
 interface Membership {
   organization: { id: string; name: string };

@@ -1,7 +1,7 @@
 // The avatar button of the top bar and the menu with the user and "退出登录".
 import { useEffect, useRef } from 'react';
 
-import { useWorkspace } from '../workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 
 export function ProfileMenu() {
   const { principal, profileMenuOpen, setProfileMenuOpen, signOut } = useWorkspace();

@@ -2,8 +2,9 @@
 // the management areas, each shown only with the permission it needs.
 import { NavLink, useLocation } from 'react-router';
 
+import { useRemote } from '../../accounts';
 import { GroupTree } from '../../groups';
-import { useWorkspace } from '../workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { SettingsMenu } from './SettingsMenu';
 
 function Count({ value }: { value: number | undefined }) {
@@ -23,6 +24,7 @@ function navClass({ isActive }: { isActive: boolean }) {
 
 export function SideNav() {
   const workspace = useWorkspace();
+  const remote = useRemote();
   const location = useLocation();
   const { permissions, selectedGroup } = workspace;
   const onAccounts = location.pathname === '/accounts';
@@ -56,7 +58,7 @@ export function SideNav() {
         {permissions.operate ? (
           <NavLink to="/remote" className={navClass}>
             <span className="nav-label">云端工作台</span>
-            <Count value={workspace.remote.liveCount} />
+            <Count value={remote.liveCount} />
           </NavLink>
         ) : null}
         {permissions.operate ? (

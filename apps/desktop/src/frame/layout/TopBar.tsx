@@ -2,10 +2,10 @@ import logo from '../../assets/ostrelin-logo.svg';
 import { GlobalSearch, useGroupTree, type Group } from '../../groups';
 import { DOWNLOADS_SITE } from '../../foundation/config';
 import { isDesktop } from '../../foundation/desktop';
-import { SupportButton } from '../../support/SupportButton';
+import { SupportButton } from '../../support';
 import { OrganizationSwitcher } from './OrganizationSwitcher';
 import { ProfileMenu } from './ProfileMenu';
-import { useWorkspace } from '../workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 
 const NO_GROUPS: readonly Group[] = [];
 

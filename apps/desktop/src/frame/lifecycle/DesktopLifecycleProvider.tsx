@@ -1,22 +1,14 @@
 // The exit guard: answers the shell's exit requests and runs every change of
 // identity (exit, sign-out, organisation switch, back to sign-in) one at a time.
-import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 
-import { localTaskGuard } from '../../accounts/localTaskGuard';
+import { localTaskGuard } from '../../accounts';
 import { invoke, isDesktop, listen, subscribe, toError } from '../../foundation/desktop';
-import { createIdentityChangeRunner, type IdentityChangeRunner } from './identityChangeRunner';
+import { IdentityChangeContext } from '../../workspace/identityChange';
+import { createIdentityChangeRunner } from './identityChangeRunner';
 import { LeaveBlockedDialog } from './LeaveBlockedDialog';
 
 export const EXIT_REQUESTED_EVENT = 'desktop-exit-requested';
-
-const RunnerContext = createContext<IdentityChangeRunner | null>(null);
-
-/** The identity-change runner of the frame. */
-export function useIdentityChangeRunner(): IdentityChangeRunner {
-  const runner = useContext(RunnerContext);
-  if (!runner) throw new Error('useIdentityChangeRunner outside DesktopLifecycleProvider');
-  return runner;
-}
 
 export function DesktopLifecycleProvider({ children }: { children: ReactNode }) {
   const [refusal, setRefusal] = useState<string | null>(null);
@@ -42,9 +34,9 @@ export function DesktopLifecycleProvider({ children }: { children: ReactNode }) 
   }, [runner]);
 
   return (
-    <RunnerContext.Provider value={runner}>
+    <IdentityChangeContext.Provider value={runner}>
       {children}
       <LeaveBlockedDialog message={refusal} onClose={() => setRefusal(null)} />
-    </RunnerContext.Provider>
+    </IdentityChangeContext.Provider>
   );
 }

@@ -1,8 +1,9 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import { LocalTaskGuard, TASKS_RUNNING_MESSAGE } from '../../accounts/localTaskGuard';
-import { createIdentityChangeRunner, type LeaveCheck } from './identityChangeRunner';
+import { LocalTaskGuard, TASKS_RUNNING_MESSAGE } from '../../accounts';
+import type { LeaveCheck } from '../../workspace/identityChange';
+import { createIdentityChangeRunner } from './identityChangeRunner';
 
 const REFUSAL = '本机浏览器仍在运行，请先停止浏览器后再退出。';
 

@@ -2,11 +2,9 @@
 // back to sign-in at a time. Each run passes the local task guard, the shell's
 // leave check (desktop only) and the unsaved-changes check before its action;
 // a refusal or failure is reported once for the "暂时无法离开" dialog.
-import type { LocalTaskGuard } from '../../accounts/localTaskGuard';
+import type { LocalTaskGuard } from '../../accounts';
 import { toError } from '../../foundation/desktop';
-
-/** Answers whether the page may be left (false stops the run quietly). */
-export type LeaveCheck = () => Promise<boolean>;
+import type { IdentityChangeRunner, LeaveCheck } from '../../workspace/identityChange';
 
 export interface RunnerDeps {
   guard: LocalTaskGuard;
@@ -16,15 +14,6 @@ export interface RunnerDeps {
   checkDesktopCanLeave: () => Promise<unknown>;
   /** Shows a refusal or failure. */
   report: (message: string) => void;
-}
-
-export interface IdentityChangeRunner {
-  /** Runs `action` unless a run is under way; resolves when the run has ended. */
-  run(action: () => Promise<void>): Promise<void>;
-  /** Registers the leave check, replacing the previous one; the result removes it if still registered. */
-  register(check: LeaveCheck): () => void;
-  /** Whether a run is under way. */
-  busy(): boolean;
 }
 
 export function createIdentityChangeRunner(deps: RunnerDeps): IdentityChangeRunner {

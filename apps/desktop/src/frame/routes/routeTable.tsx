@@ -2,51 +2,42 @@
 import { Navigate, type RouteObject } from 'react-router';
 
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from '../../workspace/guards';
-import { lazyPage } from '../../ui/lazyPage';
-import { automationRoutes } from '../../automation/pages';
-import { collectedRoutes } from '../../contents/collected';
+import { AccountDetailPage, AccountListPage, EditAccountPage, NewAccountPage, RemoteWorkbenchPage } from '../../accounts/pages';
+import { AccountAutomationTab, automationRoutes, RecordingEditorPage, RecordingsPage } from '../../automation/pages';
+import { collectedRoutes, ContentDetailPage, ContentEditorPage, ContentListPage } from '../../contents/pages';
+import { BrowserExtensionsPage } from '../../extensions/pages';
+import { IntegrationsPage } from '../../integrations/pages';
+import { MediaLibraryPage } from '../../media/pages';
+import { AuditPage, MembersPage, PlatformConnectionsPage } from '../../organisation/pages';
+import { PlatformCatalogPage } from '../../platforms/pages';
+import { ProxiesPage } from '../../proxies/pages';
 import { AboutView } from '../../updates';
 
-// Each area of pages is a script of its own, read when one of its pages opens.
-const AccountListRoute = lazyPage(() => import('./AccountListRoute').then((m) => m.AccountListRoute));
-const AccountDetailRoute = lazyPage(() => import('./AccountDetailRoute').then((m) => m.AccountDetailRoute));
-const NewAccountRoute = lazyPage(() => import('./AccountEditorRoute').then((m) => m.NewAccountRoute));
-const EditAccountRoute = lazyPage(() => import('./AccountEditorRoute').then((m) => m.EditAccountRoute));
-const RemoteWorkbenchPage = lazyPage(() => import('../../accounts/remote').then((m) => m.RemoteWorkbenchPage));
-const ContentListPage = lazyPage(() => import('../../contents').then((m) => m.ContentListPage));
-const ContentDetailPage = lazyPage(() => import('../../contents').then((m) => m.ContentDetailPage));
-const ContentEditorPage = lazyPage(() => import('../../contents').then((m) => m.ContentEditorPage));
-const IntegrationsPage = lazyPage(() => import('../../integrations').then((m) => m.IntegrationsPage));
-const MediaLibraryPage = lazyPage(() => import('../../media').then((m) => m.MediaLibraryPage));
-const PlatformCatalogPage = lazyPage(() => import('../../platforms').then((m) => m.PlatformCatalogPage));
-const ProxiesPage = lazyPage(() => import('../../proxies').then((m) => m.ProxiesPage));
-const BrowserExtensionsPage = lazyPage(() => import('../../extensions').then((m) => m.BrowserExtensionsPage));
-const RecordingsPage = lazyPage(() => import('../../automation/recordings').then((m) => m.RecordingsPage));
-const RecordingEditorPage = lazyPage(() => import('../../automation/recordings').then((m) => m.RecordingEditorPage));
-const AuditPage = lazyPage(() => import('../../organisation/audit').then((m) => m.AuditPage));
-const MembersPage = lazyPage(() => import('../../organisation/members').then((m) => m.MembersPage));
-const PlatformConnectionsPage = lazyPage(() => import('../../organisation/platforms').then((m) => m.PlatformConnectionsPage));
-
+// Every page is a script of its own, read the first time it opens (each
+// area's pages.ts).
 const toAccounts = <Navigate to="/accounts" replace />;
 
 /** The pages inside the signed-in frame, relative to its root. */
 export const framePages: RouteObject[] = [
   { index: true, element: toAccounts },
-  { path: 'accounts', element: <AccountListRoute /> },
+  { path: 'accounts', element: <AccountListPage /> },
   {
     path: 'accounts/new',
     element: (
       <RequirePermission permission="manage">
-        <NewAccountRoute />
+        <NewAccountPage />
       </RequirePermission>
     ),
   },
-  { path: 'accounts/:accountId', element: <AccountDetailRoute /> },
+  {
+    path: 'accounts/:accountId',
+    element: <AccountDetailPage automationTab={(account) => <AccountAutomationTab account={account} />} />,
+  },
   {
     path: 'accounts/:accountId/edit',
     element: (
       <RequirePermission permission="manage">
-        <EditAccountRoute />
+        <EditAccountPage />
       </RequirePermission>
     ),
   },

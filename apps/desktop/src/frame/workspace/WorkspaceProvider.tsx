@@ -5,26 +5,23 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
 
-import { useLeaseKeeper } from '../../accounts/leases';
-import { useRemoteWorkbench } from '../../accounts/remote';
+import { RemoteWorkbenchProvider, useLeaseKeeper } from '../../accounts';
 import { useAgentGateway } from '../../agent';
-import { useScheduledTaskRunner } from '../../automation/schedule';
+import { useScheduledTaskRunner } from '../../automation';
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from '../../workspace/identity';
-import { useSessionControl } from '../../auth/SignedInGate';
-import { abandonSession, signOut as serviceSignOut } from '../../auth/session';
+import { useSessionControl } from '../../workspace/sessionControl';
+import { abandonSession, signOut as serviceSignOut } from '../../auth';
 import { accountsApi } from '../../api/service';
 import { failureText } from '../../foundation/failureText';
 import { PAGE_EVENTS, raisePageEvent, storageScope, type AutomationStatusDetail } from '../../foundation/storage';
 import { LoadingScreen } from '../../ui/LoadingScreen';
-import { useIdentityChangeRunner } from '../lifecycle/DesktopLifecycleProvider';
+import { useIdentityChangeRunner } from '../../workspace/identityChange';
 import { viewAddress, type ViewName, type ViewParams } from '../../workspace/addresses';
 import { useAccountTotals } from './accountTotals';
 import { openAuditTarget } from './openAuditTarget';
 import { pausedRunAccount } from './pausedAutomation';
 import { permissionsOf } from '../../workspace/permissions';
 import { WorkspaceContext, type AccountRef, type AutomationStatus, type Workspace } from '../../workspace/workspaceContext';
-
-export { useWorkspace, type AccountRef, type AutomationStatus, type SearchChoice, type Workspace } from '../../workspace/workspaceContext';
 
 /** Reads the identity first: the loading screen until it is known. */
 export function WorkspaceProvider({ children }: { children: ReactNode }) {
@@ -80,8 +77,6 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   useLeaseKeeper();
   useAgentGateway(principal);
   useScheduledTaskRunner();
-  const showWorkbench = useCallback(() => navigate(viewAddress('remote')), [navigate]);
-  const remote = useRemoteWorkbench(permissionsOf(principal.role).operate, showWorkbench);
   const [accountSearch, setAccountSearch] = useState('');
   const [proxySearch, setProxySearch] = useState('');
   const [memberSearch, setMemberSearch] = useState('');
@@ -127,8 +122,6 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       profileMenuOpen,
       setProfileMenuOpen,
       automationStatus,
-      remote,
-      openRemote: remote.openRemote,
       resumeAutomation,
       openPausedAutomation: () => {
         const runId = automationStatus?.pausedRunId;
@@ -200,7 +193,6 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       restartAccountList,
       profileMenuOpen,
       automationStatus,
-      remote,
       resumeAutomation,
       navigateTo,
       openAccountList,
@@ -211,5 +203,9 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
     ],
   );
 
-  return <WorkspaceContext.Provider value={value}>{children}</WorkspaceContext.Provider>;
+  return (
+    <WorkspaceContext.Provider value={value}>
+      <RemoteWorkbenchProvider>{children}</RemoteWorkbenchProvider>
+    </WorkspaceContext.Provider>
+  );
 }

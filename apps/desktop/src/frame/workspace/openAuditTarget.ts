@@ -1,11 +1,6 @@
 // Opening the object an audit event concerns, by its type.
 
-export interface AuditTarget {
-  type: string;
-  id: string;
-  name?: string | null;
-  archived?: boolean;
-}
+import type { AuditTarget } from '../../workspace/workspaceContext';
 
 /** The workspace's moves that opening a target uses. */
 export interface AuditTargetMoves {

@@ -2,7 +2,7 @@
 // actor and dates, a page of 30 at a time, with links to their objects.
 import { useQuery } from '@tanstack/react-query';
 
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { Select } from '../../ui/Select';
 import { ActionFilterMenu } from './ActionFilterMenu';
 import { actionLabel } from './auditActions';

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { PlusIcon, SearchIcon } from '../../ui/icons';
 import { InvitationList } from './InvitationList';
 import { InviteDialog } from './InviteDialog';

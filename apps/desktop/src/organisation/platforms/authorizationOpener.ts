@@ -1,7 +1,7 @@
 // Opening a platform's authorization page: in a browser account's own browser,
 // through the shell (which opens only the platforms' allowed pages in the
 // default browser), or on the web in a new tab without opener or referrer.
-import type { StartAccount, StartInput } from '../../accounts/runtime';
+import type { StartAccount, StartInput } from '../../accounts';
 
 export const POPUP_BLOCKED = '浏览器阻止了弹出窗口，请点击“打开授权页面”重试';
 export const ADDRESS_NOT_ALLOWED = '不允许的授权地址';

@@ -2,7 +2,7 @@
 // this machine, the shell's command and the page's window.
 import { useCallback } from 'react';
 
-import { useStartAccountMutation, type StartAccount } from '../../accounts/runtime';
+import { useStartAccountMutation, type StartAccount } from '../../accounts';
 import { accountsApi } from '../../api/service';
 import { invoke, isDesktopFlag, toError } from '../../foundation/desktop';
 import { openAuthorization } from './authorizationOpener';

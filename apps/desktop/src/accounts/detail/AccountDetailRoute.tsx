@@ -2,12 +2,12 @@
 // when reading fails, the loading screen offers "重试" and the way back.
 import { useParams } from 'react-router';
 
-import { useAccountDetail } from '../../accounts/accountQueries';
-import { AccountDetailPage } from '../../accounts/detail/AccountDetailPage';
+import { useAccountDetail } from '../accountQueries';
+import { AccountDetailPage, type AccountDetailPageProps } from './AccountDetailPage';
 import { LoadingScreen } from '../../ui/LoadingScreen';
-import { useWorkspace } from '../workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 
-export function AccountDetailRoute() {
+export function AccountDetailRoute({ automationTab }: Pick<AccountDetailPageProps, 'automationTab'>) {
   const { accountId = '' } = useParams();
   const { returnToAccounts } = useWorkspace();
   const account = useAccountDetail(accountId);
@@ -20,5 +20,7 @@ export function AccountDetailRoute() {
       />
     );
   }
-  return <AccountDetailPage account={account.data} loadError={account.error ? account.error.message : null} />;
+  return (
+    <AccountDetailPage account={account.data} loadError={account.error ? account.error.message : null} automationTab={automationTab} />
+  );
 }

@@ -1,5 +1,5 @@
-import { AccountListPage } from '../../accounts/list/AccountListPage';
-import { useWorkspace } from '../workspace/WorkspaceProvider';
+import { AccountListPage } from './AccountListPage';
+import { useWorkspace } from '../../workspace/workspaceContext';
 
 /** The account list, started afresh whenever the workspace counts its key up. */
 export function AccountListRoute() {

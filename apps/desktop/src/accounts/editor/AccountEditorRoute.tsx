@@ -2,10 +2,10 @@
 // after the account has been read.
 import { useParams } from 'react-router';
 
-import { useAccountDetail } from '../../accounts/accountQueries';
-import { AccountEditorPage } from '../../accounts/editor/AccountEditorPage';
+import { useAccountDetail } from '../accountQueries';
+import { AccountEditorPage } from './AccountEditorPage';
 import { LoadingScreen } from '../../ui/LoadingScreen';
-import { useWorkspace } from '../workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 
 export function NewAccountRoute() {
   return <AccountEditorPage account={null} />;

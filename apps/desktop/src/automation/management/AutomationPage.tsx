@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 
 import { viewAddress, type ViewParams } from '../../workspace/addresses';
-import { useWorkspace } from '../../frame/workspace/WorkspaceProvider';
+import { useWorkspace } from '../../workspace/workspaceContext';
 import { PlusIcon } from '../../ui/icons';
 import { PausedRunNotice } from '../run/PausedRunNotice';
 import { isOrganisationScript, isPublicScript } from '../scripts/scriptRules';

@@ -1,2 +1,0 @@
-// What the frame uses of the members area.
-export { MembersPage } from './MembersPage';

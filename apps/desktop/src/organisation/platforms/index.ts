@@ -1,2 +1,0 @@
-// What the frame uses of the platform connections area.
-export { PlatformConnectionsPage } from './PlatformConnectionsPage';
