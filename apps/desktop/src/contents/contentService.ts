@@ -2,9 +2,8 @@
 // them) and the query keys other areas mark stale.
 import { jsonBody, request } from '../api/client';
 import { pathSegment as seg } from '../api/pathSegment';
-import type { MediaItem } from '../media';
-import { mediaApi } from '../media';
-import { webAddress } from '../media';
+import { listOf, record, text, texts, z } from '../api/read';
+import { mediaApi, webAddress, type MediaItem } from '../media';
 import type { ContentDocument } from './contentDocument';
 import type { ContentItem } from './contentItem';
 
@@ -60,8 +59,19 @@ export function getContent(contentId: string, signal?: AbortSignal): Promise<Con
   return request<ContentItem>(`/contents/${seg(contentId)}`, { signal });
 }
 
-export function contentFilters(signal?: AbortSignal): Promise<ContentFilters> {
-  return request<ContentFilters>('/contents/filters', { signal });
+const filtersAnswer = record({
+  tags: texts(),
+  authors: listOf(record({ id: z.string(), name: text() })),
+}).catch({ tags: [], authors: [] });
+
+/** The tags and authors the list can be filtered by; members of another shape are left out. */
+export function readContentFilters(answer: unknown): ContentFilters {
+  const { tags, authors } = filtersAnswer.parse(answer);
+  return { tags, authors: authors.map(({ id, name }) => ({ id, name })) };
+}
+
+export async function contentFilters(signal?: AbortSignal): Promise<ContentFilters> {
+  return readContentFilters(await request('/contents/filters', { signal }));
 }
 
 /** Creates (without `current`) or updates a content; "expectedRevision" is 0 for a new one. */
