@@ -1,21 +1,38 @@
-# ostrelin_component(<folder-name> [SUBDIRS dir...] [DEPS target...])
+# ostrelin_component(<folder-name> [SUBDIRS dir...] [DEPS target...] [TEST_DEPS target...] [LINK_CHECK])
 #
 # One static library `ostrelin_<name>` built from the *.cpp files of the
 # calling folder (and of the listed sub-folders), with the repository root as
-# its include root, so headers are included as "common/json.hpp". Unit tests in
+# its include root, so headers are included as "common/json.hpp". A folder
+# without sources of its own (one that only gathers libraries of its
+# sub-folders) gives an interface library of its DEPS. Unit tests in
 # `tests/*.cpp` become one GoogleTest executable registered with CTest.
+#
+# LINK_CHECK links the whole library (every object, used or not) into an
+# empty program with only its DEPS, as part of the build: a call into a
+# library it does not name, such as one above it, fails the build.
 function(ostrelin_component name)
-  cmake_parse_arguments(C "" "" "SUBDIRS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(C "LINK_CHECK" "" "SUBDIRS;DEPS;TEST_DEPS" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(sub IN LISTS C_SUBDIRS)
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
   set(target ostrelin_${name})
-  add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${C_DEPS})
-  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${C_DEPS})
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    if(C_LINK_CHECK)
+      add_executable(${target}_link_check ${PROJECT_SOURCE_DIR}/cmake/link_check_main.cpp)
+      target_link_libraries(${target}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+      set_target_properties(${target}_link_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link-check)
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${C_DEPS})
+  endif()
 
   if(OSTRELIN_BUILD_TESTS)
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)

@@ -169,17 +169,10 @@ std::expected<int, std::error_code> filled_pipe(const std::string& bytes) {
     return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(last_error());
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(ends[1], bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      auto error = last_error();
-      ::close(ends[0]);
-      ::close(ends[1]);
-      return std::unexpected(error);
-    }
-    written += static_cast<std::size_t>(n);
+  if (auto written = files::write_all(ends[1], bytes); !written) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return std::unexpected(written.error());
   }
   ::close(ends[1]);
   return ends[0];

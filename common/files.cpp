@@ -1,9 +1,11 @@
 #include "common/files.hpp"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -68,15 +70,43 @@ std::error_code write_zero_error() {
   return {1, category};
 }
 
-std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
+namespace {
+
+// Hands `bytes` to `put` (a write of part of them) until all are taken.
+template <class Put>
+std::expected<void, std::error_code> put_all(std::string_view bytes, Put put) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = put(bytes);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(last_error());
     }
     if (n == 0) return std::unexpected(write_zero_error());
     bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
+  return put_all(bytes, [fd](std::string_view rest) { return ::write(fd, rest.data(), rest.size()); });
+}
+
+std::expected<void, std::error_code> send_all(int fd, std::string_view bytes) {
+  return put_all(bytes, [fd](std::string_view rest) { return ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL); });
+}
+
+std::expected<void, std::error_code> read_all(int fd, std::string& out, std::size_t limit) {
+  char buffer[65536];
+  while (out.size() < limit) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - out.size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
   }
   return {};
 }
@@ -140,16 +170,7 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (!file) return std::unexpected(last_error());
   std::string out;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
+  if (auto read = read_all(file.get(), out); !read) return std::unexpected(read.error());
   return out;
 }
 

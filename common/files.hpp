@@ -41,6 +41,14 @@ std::error_code write_zero_error();
 // Writes all of `bytes` to `fd`, going on after partial writes and
 // interruptions. A write that takes nothing fails with `write_zero_error()`.
 std::expected<void, std::error_code> write_all(int fd, std::string_view bytes);
+// `write_all` for a connected socket: a peer that has gone away is an error
+// (EPIPE), never a SIGPIPE that ends the program.
+std::expected<void, std::error_code> send_all(int fd, std::string_view bytes);
+
+// Appends what `fd` gives to `out` until its end or until `out` holds at least
+// `limit` bytes, going on after interruptions. On an error `out` keeps what
+// arrived before it.
+std::expected<void, std::error_code> read_all(int fd, std::string& out, std::size_t limit = std::string::npos);
 
 // Who may read the written file.
 enum class Access {

@@ -29,13 +29,17 @@ bool within_nesting_limit(std::string_view text, std::size_t limit) {
   return true;
 }
 
-std::optional<nlohmann::json> parse_limited(std::string_view text) {
+template <class Json>
+std::optional<Json> parse_limited(std::string_view text) {
   // nlohmann takes a NUL byte for the end of the text and ignores what
   // follows; JSON allows none anywhere.
   if (text.find('\0') != std::string_view::npos || !within_nesting_limit(text)) return std::nullopt;
-  auto value = nlohmann::json::parse(text, nullptr, false);
+  auto value = Json::parse(text, nullptr, false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
+
+template std::optional<nlohmann::json> parse_limited(std::string_view text);
+template std::optional<nlohmann::ordered_json> parse_limited(std::string_view text);
 
 }  // namespace common::json

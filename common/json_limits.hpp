@@ -21,7 +21,12 @@ inline constexpr std::size_t kMaxJsonDepth = 4096;
 bool within_nesting_limit(std::string_view text, std::size_t limit = kMaxJsonDepth);
 
 // The value of one JSON text from outside (white space around it allowed), or
-// none when it is malformed or nested deeper than kMaxJsonDepth.
-std::optional<nlohmann::json> parse_limited(std::string_view text);
+// none when it is malformed, holds a NUL byte or is nested deeper than
+// kMaxJsonDepth. `nlohmann::ordered_json` keeps the members in their order.
+template <class Json = nlohmann::json>
+std::optional<Json> parse_limited(std::string_view text);
+
+extern template std::optional<nlohmann::json> parse_limited(std::string_view text);
+extern template std::optional<nlohmann::ordered_json> parse_limited(std::string_view text);
 
 }  // namespace common::json

@@ -64,6 +64,9 @@ std::string form_urlencode(std::string_view text);
 // Percent-encodes every byte outside the URL's component set (for a path
 // segment or a query value built by hand).
 std::string encode_component(std::string_view text);
+// Percent-encodes what may not stand in one path segment: the path set plus
+// "/" and "%"; ":", "@", "+" and the like stay as they are.
+std::string encode_path_segment(std::string_view text);
 // Decodes %XX sequences; other bytes are kept.
 std::string percent_decode(std::string_view text);
 

@@ -166,6 +166,19 @@ std::string encode_component(std::string_view text) {
   return out;
 }
 
+std::string encode_path_segment(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '%' || detail::in_encode_set(byte, detail::EncodeSet::path))
+      detail::append_escape(out, byte);
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/files.hpp"
 #include "common/json_limits.hpp"
 #include "common/paths.hpp"
 
@@ -32,41 +33,13 @@ std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::pa
   return address;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
+using Fd = common::files::Descriptor;
 
- private:
-  int fd_;
-};
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Reads until the peer closes its side or `limit` bytes arrived.
+// Reads until the peer closes its side, `limit` bytes arrived or the socket's
+// time limit passed; what arrived before a failure counts.
 std::string read_all(int fd, std::size_t limit) {
   std::string data;
-  char buffer[4096];
-  while (data.size() < limit) {
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
+  (void)common::files::read_all(fd, data, limit);
   return data;
 }
 
@@ -104,7 +77,8 @@ bool forward_to_running_instance(const std::filesystem::path& socket, const Laun
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) return false;
   set_timeout(fd.get(), kForwardTimeoutMs);
   nlohmann::json message = {{"arguments", request.arguments}, {"workingDirectory", request.working_directory}};
-  if (!write_all(fd.get(), message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) return false;
+  if (!common::files::send_all(fd.get(), message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)))
+    return false;
   ::shutdown(fd.get(), SHUT_WR);
   return read_all(fd.get(), 16) == "ok";
 }
@@ -168,7 +142,7 @@ void SingleInstanceListener::serve() {
     if (const auto folder = message->find("workingDirectory"); folder != message->end() && folder->is_string()) {
       request.working_directory = folder->get<std::string>();
     }
-    write_all(client.get(), "ok");
+    (void)common::files::send_all(client.get(), "ok");
     on_launch_(std::move(request));
   }
 }

@@ -4,7 +4,7 @@
 
 #include "automation-bridge/media/media_query.hpp"
 #include "common/json_fast.hpp"
-#include "runtime-engine/user-data/transport.hpp"
+#include "common/transport.hpp"
 
 namespace automation_bridge {
 
@@ -27,7 +27,7 @@ std::expected<MediaAccess, std::string> make_media_access(common::Runtime& runti
       token.empty()) {
     return std::unexpected(std::string("无效的平台连接"));
   }
-  auto settings = runtime_engine::transport::api_client_builder();
+  auto settings = common::transport::api_client_builder();
   if (!settings) return std::unexpected(std::string("无法连接素材服务"));
   settings->total_timeout = kMediaRequestLimit;
   return MediaAccess{std::move(*base), std::move(token), common::http::Client(runtime, std::move(*settings))};

@@ -40,21 +40,6 @@ std::uint64_t list_offset(const Json* value) {
   return std::min(offset, kMediaOffsetCap);
 }
 
-// Percent-encodes what may not stand in one path segment: the URL path set
-// plus "/" and "%".
-std::string encode_path_segment(std::string_view text) {
-  static constexpr std::string_view kEncoded = " \"#<>?^`{}/%";
-  std::string out;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x21 || byte > 0x7E || kEncoded.find(c) != std::string_view::npos)
-      out += fmt::format("%{:02X}", byte);
-    else
-      out += c;
-  }
-  return out;
-}
-
 std::expected<std::string, std::string> list_query(const Json& request) {
   const std::string search = first_characters(text_or_empty(member(request, "search")), kMediaSearchCharacters);
   const std::string kind = text_or_empty(member(request, "mediaKind"));
@@ -83,7 +68,7 @@ std::expected<std::string, std::string> media_endpoint(const common::url::Url& b
   const auto& id_text = media_id->get_ref<const std::string&>();
   if (!common::parse_uuid(id_text)) return std::unexpected(std::string("无效的素材 ID"));
   if (endpoint->opaque_path) return std::unexpected(kInvalidAddress);
-  endpoint->path += "/" + encode_path_segment(id_text);
+  endpoint->path += "/" + common::url::encode_path_segment(id_text);
   return endpoint->href();
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <filesystem>
 
@@ -102,6 +104,55 @@ TEST(WriteFile, ReportsAFullDevice) {
                                            {.flush = common::files::Flush::data});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), std::errc::no_space_on_device);
+}
+
+// A connected pair of local stream sockets, closed when dropped.
+struct SocketPair {
+  common::files::Descriptor a, b;
+  SocketPair() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0) {
+      a = common::files::Descriptor(ends[0]);
+      b = common::files::Descriptor(ends[1]);
+    }
+  }
+};
+
+TEST(ReadAll, ReadsToTheEndOrTheLimitAndKeepsWhatCameBeforeAFailure) {
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    bool peer_closes;
+    bool succeeds;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"to the end", std::string::npos, true, true, "hello world"},
+      {"to the limit", 5, false, true, "hello"},
+      // The peer stays silent: the receive time limit ends the read.
+      {"time limit", std::string::npos, false, false, "hello world"},
+  };
+  for (const auto& c : cases) {
+    SocketPair pair;
+    ASSERT_TRUE(pair.a && pair.b);
+    timeval limit{0, 50'000};
+    ::setsockopt(pair.b.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ASSERT_TRUE(common::files::send_all(pair.a.get(), "hello world"));
+    if (c.peer_closes) (void)pair.a.close();
+    std::string out;
+    auto read = common::files::read_all(pair.b.get(), out, c.limit);
+    EXPECT_EQ(read.has_value(), c.succeeds) << c.name;
+    EXPECT_EQ(out, c.read) << c.name;
+  }
+}
+
+TEST(SendAll, APeerThatHasGoneIsAnErrorNotASignal) {
+  SocketPair pair;
+  ASSERT_TRUE(pair.a && pair.b);
+  (void)pair.b.close();
+  auto sent = common::files::send_all(pair.a.get(), "bytes");
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error(), std::errc::broken_pipe);
 }
 
 TEST(CreateFolders, CreatesPrivateParentsAndAcceptsAnExistingFolder) {

@@ -87,17 +87,20 @@ TEST(Url, HandMadeEncodings) {
     const char* text;
     const char* form;
     const char* component;
+    const char* segment;
   };
   const Case cases[] = {
-      {"a b+c&d=e", "a+b%2Bc%26d%3De", "a%20b%2Bc%26d%3De"},
-      {"x/y?z#w%", "x%2Fy%3Fz%23w%25", "x%2Fy%3Fz%23w%25"},
-      {"*-._~!'()", "*-._%7E%21%27%28%29", "*-._~!'()"},
-      {"\xe4\xb8\xad", "%E4%B8%AD", "%E4%B8%AD"},
-      {"", "", ""},
+      {"a b+c&d=e", "a+b%2Bc%26d%3De", "a%20b%2Bc%26d%3De", "a%20b+c&d=e"},
+      {"x/y?z#w%", "x%2Fy%3Fz%23w%25", "x%2Fy%3Fz%23w%25", "x%2Fy%3Fz%23w%25"},
+      {"*-._~!'()", "*-._%7E%21%27%28%29", "*-._~!'()", "*-._~!'()"},
+      {"urn:uuid:{a}^`", "urn%3Auuid%3A%7Ba%7D%5E%60", "urn%3Auuid%3A%7Ba%7D%5E%60", "urn:uuid:%7Ba%7D%5E%60"},
+      {"\xe4\xb8\xad", "%E4%B8%AD", "%E4%B8%AD", "%E4%B8%AD"},
+      {"", "", "", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(url::form_urlencode(c.text), c.form) << c.text;
     EXPECT_EQ(url::encode_component(c.text), c.component) << c.text;
+    EXPECT_EQ(url::encode_path_segment(c.text), c.segment) << c.text;
     EXPECT_EQ(url::percent_decode(c.component), c.text) << c.component;
   }
 }

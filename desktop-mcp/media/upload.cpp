@@ -166,15 +166,15 @@ std::expected<std::string, std::string> upload_address(std::string_view base) {
 // The service's answer as the command's outcome.
 Answer judge(const common::http::Result& result) {
   if (!result) return fail(result.error().answer_started ? kInvalidAnswer : kInterrupted);
-  if (!common::json::within_nesting_limit(result->body)) return fail(kInvalidAnswer);
-  auto answer = nlohmann::ordered_json::parse(result->body, nullptr, false);
-  if (answer.is_discarded()) return fail(kInvalidAnswer);
+  auto parsed = common::json::parse_limited<nlohmann::ordered_json>(result->body);
+  if (!parsed) return fail(kInvalidAnswer);
+  auto& answer = *parsed;
   if (result->success()) {
     auto id = answer.is_object() ? answer.find("id") : answer.end();
     if (id == answer.end() || !id->is_string() || !common::parse_uuid(id->get_ref<const std::string&>())) {
       return fail(kMissingId);
     }
-    return answer;
+    return std::move(answer);
   }
   if (answer.is_object()) {
     auto message = answer.find("message");

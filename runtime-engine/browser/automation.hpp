@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "runtime-engine/browser/launcher.hpp"
-#include "runtime-engine/error.hpp"
+#include "runtime-engine/error/error.hpp"
 
 namespace runtime_engine::browser {
 

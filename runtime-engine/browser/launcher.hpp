@@ -18,7 +18,7 @@
 
 #include "browser-protocol/records.hpp"
 #include "common/child_process.hpp"
-#include "runtime-engine/error.hpp"
+#include "runtime-engine/error/error.hpp"
 
 namespace runtime_engine {
 

@@ -20,8 +20,8 @@
 #include "common/files.hpp"
 #include "common/json_read.hpp"
 #include "common/json_write.hpp"
+#include "runtime-engine/browser/process_stop.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
-#include "runtime-engine/registry/registry.hpp"
 
 namespace runtime_engine::cookies {
 

@@ -16,7 +16,7 @@
 
 #include "browser-protocol/records.hpp"
 #include "runtime-engine/browser/launcher.hpp"
-#include "runtime-engine/error.hpp"
+#include "runtime-engine/error/error.hpp"
 
 namespace runtime_engine::cookies {
 

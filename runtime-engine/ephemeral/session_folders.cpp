@@ -71,22 +71,12 @@ bool process_gone(std::uint32_t pid) {
 std::optional<std::string> read_owner_file(int folder_fd, const char* name) {
   int session_fd = ::openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (session_fd < 0) return std::nullopt;
-  int fd = ::openat(session_fd, std::string(kOwnerFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  common::files::Descriptor file(
+      ::openat(session_fd, std::string(kOwnerFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   ::close(session_fd);
-  if (fd < 0) return std::nullopt;
+  if (!file) return std::nullopt;
   std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  if (!common::files::read_all(file.get(), text)) return std::nullopt;
   return text;
 }
 

@@ -13,10 +13,10 @@
 #include "common/digest.hpp"
 #include "common/files.hpp"
 #include "common/http_status.hpp"
+#include "common/transport.hpp"
 #include "common/url.hpp"
 #include "common/utf8.hpp"
 #include "runtime-engine/user-data/archive/tar_stream.hpp"
-#include "runtime-engine/user-data/transport.hpp"
 
 namespace runtime_engine::extensions {
 
@@ -194,7 +194,7 @@ boost::asio::awaitable<std::expected<std::vector<fs::path>, std::string>> prepar
     const fs::path target = store / package.sha256;
     if (!has_manifest(target)) {
       if (!client) {
-        common::http::Settings settings = transport::program_settings();
+        common::http::Settings settings = common::transport::program_settings();
         settings.max_redirects = kMaxRedirects;
         settings.total_timeout = kRequestLimit;
         client.emplace(runtime, std::move(settings));

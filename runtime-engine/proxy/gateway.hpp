@@ -13,7 +13,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "browser-protocol/records.hpp"
-#include "runtime-engine/error.hpp"
+#include "runtime-engine/error/error.hpp"
 #include "runtime-engine/proxy/endpoints.hpp"
 
 namespace runtime_engine::proxy {

@@ -8,9 +8,9 @@
 
 #include "common/http_roots.hpp"
 #include "common/json_limits.hpp"
+#include "common/transport.hpp"
 #include "common/url.hpp"
 #include "runtime-engine/proxy/gateway.hpp"
-#include "runtime-engine/user-data/transport.hpp"
 
 namespace runtime_engine::proxy {
 
@@ -48,7 +48,7 @@ CURLcode add_default_trust(CURL*, void* context, void* host_certificate) {
 
 // The program's host certificate when `address` names its host.
 std::optional<common::http::HostCertificate> host_certificate_for(const std::string& address) {
-  auto certificate = transport::program_settings().host_certificate;
+  auto certificate = common::transport::program_settings().host_certificate;
   auto parsed = common::url::parse(address);
   if (!certificate || !parsed || !parsed->host || parsed->hostname() != certificate->host) return std::nullopt;
   return certificate;

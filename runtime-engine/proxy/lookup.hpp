@@ -11,7 +11,7 @@
 
 #include "browser-protocol/records.hpp"
 #include "common/runtime.hpp"
-#include "runtime-engine/error.hpp"
+#include "runtime-engine/error/error.hpp"
 #include "runtime-engine/proxy/endpoints.hpp"
 
 namespace runtime_engine::proxy {

@@ -23,7 +23,8 @@
 #include "common/json_write.hpp"
 #include "common/rw_lock.hpp"
 #include "runtime-engine/browser/launcher.hpp"
-#include "runtime-engine/error.hpp"
+#include "runtime-engine/browser/process_stop.hpp"
+#include "runtime-engine/error/error.hpp"
 #include "runtime-engine/proxy/gateway.hpp"
 #include "runtime-engine/window-lookup/window_lookup.hpp"
 
@@ -103,6 +104,9 @@ struct RuntimeTimings {
 
 inline constexpr std::size_t kEphemeralSessionLimit = 16;
 
+// The text of a restore refused because a browser may use the profile.
+inline constexpr std::string_view profile_in_use = "账号浏览器正在使用浏览器数据，无法恢复";
+
 // A set of ids under a mutex that is poisoned for good when a holder fails
 // (throws) while holding it.
 class ClaimSet {
@@ -163,20 +167,11 @@ class StartingGuard {
 using AccountTable = common::RwLock<std::unordered_map<std::string, RuntimeEntry>>;
 using EphemeralTable = common::RwLock<std::unordered_map<std::string, std::unique_ptr<EphemeralEntry>>>;
 
-template <class T>
-using Task = boost::asio::awaitable<T>;
-template <class T>
-using RuntimeResult = std::expected<T, RuntimeError>;
-
 class RuntimeRegistry {
  public:
   static RuntimeRegistry with_browser(std::optional<std::filesystem::path> browser_path);
 
   BrowserLauncher& launcher() { return *launcher_; }
-  const std::shared_ptr<AccountTable>& account_entries() const { return account_entries_; }
-  const std::shared_ptr<EphemeralTable>& ephemeral_entries() const { return ephemeral_entries_; }
-  const std::shared_ptr<ClaimSet>& starting() const { return starting_; }
-  const std::shared_ptr<ClaimSet>& ephemeral_starting() const { return ephemeral_starting_; }
 
   const RuntimeTimings& timings() const { return timings_; }
   void set_timings(const RuntimeTimings& timings) { timings_ = timings; }
@@ -221,6 +216,22 @@ class RuntimeRegistry {
   // Whether a start of the account is under way (true once poisoned).
   bool is_starting(const std::string& account_id) { return starting_->contains(account_id); }
 
+  // The profile of an account browser (profile_claims.cpp).
+  // Claims the account's start for a whole restore, so no browser can start
+  // on a half-replaced profile. Refused with `profile_in_use` while a start of
+  // the account is under way, its cookies are being exported, or its browser
+  // has not ended.
+  Task<std::expected<StartingGuard, std::string>> claim_profile_for_restore(std::string account_id);
+  // The cookie export that precedes a commit: checks the account's entry
+  // (present, same lease, browser ended, no start or export under way), marks
+  // it as exporting while the headless cookie session writes the cookie
+  // snapshot into the profile the browser was started with, and clears the
+  // mark afterwards. An ephemeral entry has nothing to export.
+  Task<RuntimeResult<void>> export_session_cookies(std::string account_id, browser_protocol::LeaseBinding lease);
+  // Puts `entry` in the account table in place of its account's entry, as a
+  // start does; tests stand a plain process in for a browser with it.
+  Task<void> put_account_entry(RuntimeEntry entry);
+
  private:
   explicit RuntimeRegistry(std::optional<std::filesystem::path> browser_path);
 
@@ -233,21 +244,6 @@ class RuntimeRegistry {
   proxy::ProxyEndpoints proxy_endpoints_ = proxy::ProxyEndpoints::program();
   window_lookup::Capture capture_ = window_lookup::capture;
 };
-
-// Stops (process_stop.cpp).
-// Sends SIGTERM to `pid`, waits up to `grace` for the end, then kills it.
-Task<RuntimeResult<void>> stop_browser(ChildProcess& child, std::uint32_t pid, std::chrono::milliseconds grace);
-// Stops an account browser so that it first writes what it holds in memory
-// (its cookie store is written only every half minute otherwise): SIGINT,
-// Chromium's own orderly quit, and up to `orderly` (at most `grace`) for it to
-// end; then `stop_browser` with what is left of `grace`. So a browser that
-// ends on neither signal is still killed `grace` after the stop began.
-Task<RuntimeResult<void>> stop_account_browser(ChildProcess& child, std::uint32_t pid,
-                                               std::chrono::milliseconds orderly, std::chrono::milliseconds grace);
-// Kills the process, waits for it and waits once more; whether all succeeded.
-Task<bool> kill_and_reap(ChildProcess& child);
-// Sleeps on the current executor.
-Task<void> sleep_for(std::chrono::milliseconds length);
 
 // Milliseconds since the Unix epoch of `now` (zero before the epoch) plus
 // `after`, rounded down. An overflow ends the program ("overflow when adding

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime-engine/error.hpp"
+#include "runtime-engine/error/error.hpp"
 
 namespace {
 

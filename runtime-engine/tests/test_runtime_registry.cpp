@@ -10,29 +10,27 @@ namespace {
 
 using namespace runtime_engine;
 
-TEST(RuntimeRegistry, ClaimsAreExclusiveUntilTheGuardIsDropped) {
-  auto registry = RuntimeRegistry::with_browser(std::nullopt);
-  ASSERT_TRUE(registry.claim_start("a"));
+TEST(ClaimSet, ClaimsAreExclusiveUntilTheGuardIsDropped) {
+  auto starting = std::make_shared<ClaimSet>();
+  ASSERT_TRUE(starting->claim("a"));
   {
-    StartingGuard guard("a", registry.starting());
-    EXPECT_FALSE(registry.claim_start("a"));
-    EXPECT_TRUE(registry.is_starting("a"));
-    EXPECT_FALSE(registry.is_starting("b"));
+    StartingGuard guard("a", starting);
+    EXPECT_FALSE(starting->claim("a"));
+    EXPECT_TRUE(starting->contains("a"));
+    EXPECT_FALSE(starting->contains("b"));
   }
-  EXPECT_FALSE(registry.is_starting("a"));
-  EXPECT_TRUE(registry.claim_start("a"));
+  EXPECT_FALSE(starting->contains("a"));
+  EXPECT_TRUE(starting->claim("a"));
   // A guard whose id is gone already removes nothing and fails nothing.
-  registry.starting()->release("a");
-  { StartingGuard guard("a", registry.starting()); }
-  EXPECT_TRUE(registry.claim_start("a"));
+  starting->release("a");
+  { StartingGuard guard("a", starting); }
+  EXPECT_TRUE(starting->claim("a"));
   // A guard replaced by another releases its own claim.
-  ASSERT_TRUE(registry.claim_start("b"));
-  StartingGuard first("a", registry.starting());
-  first = StartingGuard("b", registry.starting());
-  EXPECT_FALSE(registry.is_starting("a"));
-  EXPECT_TRUE(registry.is_starting("b"));
-  // The ephemeral set is separate.
-  EXPECT_TRUE(registry.ephemeral_starting()->claim("a"));
+  ASSERT_TRUE(starting->claim("b"));
+  StartingGuard first("a", starting);
+  first = StartingGuard("b", starting);
+  EXPECT_FALSE(starting->contains("a"));
+  EXPECT_TRUE(starting->contains("b"));
 }
 
 TEST(RuntimeRegistry, OfConcurrentClaimsExactlyOneWins) {
@@ -44,19 +42,18 @@ TEST(RuntimeRegistry, OfConcurrentClaimsExactlyOneWins) {
   EXPECT_EQ(wins.load(), 1);
 }
 
-TEST(RuntimeRegistry, PoisonedStartingSetRefusesClaimsAndReportsStarting) {
-  auto registry = RuntimeRegistry::with_browser(std::nullopt);
-  ASSERT_TRUE(registry.claim_start("held"));
-  StartingGuard guard("held", registry.starting());
-  EXPECT_THROW(registry.starting()->with_set([](auto&) { throw std::runtime_error("holder failed"); }),
-               std::runtime_error);
-  EXPECT_TRUE(registry.starting()->poisoned());
-  EXPECT_FALSE(registry.claim_start("new"));
-  EXPECT_TRUE(registry.is_starting("never-claimed"));
+TEST(ClaimSet, PoisonedSetRefusesClaimsAndReportsStarting) {
+  auto starting = std::make_shared<ClaimSet>();
+  ASSERT_TRUE(starting->claim("held"));
+  StartingGuard guard("held", starting);
+  EXPECT_THROW(starting->with_set([](auto&) { throw std::runtime_error("holder failed"); }), std::runtime_error);
+  EXPECT_TRUE(starting->poisoned());
+  EXPECT_FALSE(starting->claim("new"));
+  EXPECT_TRUE(starting->contains("never-claimed"));
   // Guards remove nothing once poisoned; nothing clears the flag.
-  { StartingGuard other("held", registry.starting()); }
-  EXPECT_FALSE(registry.claim_start("held"));
-  EXPECT_TRUE(registry.starting()->poisoned());
+  { StartingGuard other("held", starting); }
+  EXPECT_FALSE(starting->claim("held"));
+  EXPECT_TRUE(starting->poisoned());
 }
 
 TEST(RuntimeSnapshot, JsonKeepsDeclaredOrderAndExactTokens) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "runtime-engine/user-data/archive/digest.hpp"
-#include "runtime-engine/user-data/paths.hpp"
+#include "runtime-engine/user-data/archive/paths.hpp"
 
 namespace {
 

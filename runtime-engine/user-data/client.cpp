@@ -4,9 +4,9 @@
 
 #include "common/http_status.hpp"
 #include "common/json_limits.hpp"
+#include "common/transport.hpp"
 #include "common/url.hpp"
 #include "runtime-engine/user-data/records.hpp"
-#include "runtime-engine/user-data/transport.hpp"
 
 namespace runtime_engine::user_data {
 
@@ -58,10 +58,10 @@ std::expected<UserDataSync, std::string> UserDataSync::create(common::Runtime& r
   auto parsed = common::url::parse(api_base_url);
   if (!parsed || !is_web_url(*parsed)) return std::unexpected(std::string("浏览器数据服务地址无效"));
 
-  auto service = transport::api_client_builder();
+  auto service = common::transport::api_client_builder();
   if (!service) return std::unexpected(service.error());
   service->total_timeout = request_limit;
-  http::Settings storage = transport::program_settings();
+  http::Settings storage = common::transport::program_settings();
   storage.max_redirects = 0;
   storage.total_timeout = request_limit;
   // The archive holds the account's cookies: it never travels unencrypted

@@ -12,10 +12,10 @@
 
 #include "common/files.hpp"
 #include "common/utf8.hpp"
+#include "runtime-engine/user-data/archive/paths.hpp"
 #include "runtime-engine/user-data/archive/tar.hpp"
 #include "runtime-engine/user-data/archive/tar_stream.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"
-#include "runtime-engine/user-data/paths.hpp"
 
 namespace runtime_engine::user_data {
 

@@ -12,8 +12,8 @@
 #include "common/files.hpp"
 #include "common/utf8.hpp"
 #include "runtime-engine/user-data/archive/gzip.hpp"
+#include "runtime-engine/user-data/archive/paths.hpp"
 #include "runtime-engine/user-data/archive/tar.hpp"
-#include "runtime-engine/user-data/paths.hpp"
 
 namespace runtime_engine::user_data {
 

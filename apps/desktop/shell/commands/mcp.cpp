@@ -6,10 +6,10 @@
 #include "apps/desktop/shell/lib/save_path.hpp"
 #include "apps/desktop/shell/state/mcp_state.hpp"
 #include "common/files.hpp"
+#include "common/transport.hpp"
 #include "common/utf8.hpp"
 #include "desktop-mcp/api/document.hpp"
 #include "desktop-mcp/media/upload.hpp"
-#include "runtime-engine/user-data/transport.hpp"
 
 namespace shell::commands {
 
@@ -115,7 +115,7 @@ Command upload_media() {
     const desktop_mcp::media::ActiveProbe active = [gateway = **server, id = *request_id] {
       return gateway.request_active(id);
     };
-    const auto client = runtime_engine::transport::api_client_builder();
+    const auto client = common::transport::api_client_builder();
     auto uploaded =
         co_await desktop_mcp::media::upload_media(ctx.runtime, *file_path, *api_base_url, *token, client, active);
     if (!uploaded) co_return reject(uploaded.error());

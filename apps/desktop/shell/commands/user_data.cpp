@@ -9,8 +9,7 @@
 #include "apps/desktop/shell/state/config.hpp"
 #include "browser-protocol/records.hpp"
 #include "runtime-engine/user-data/client.hpp"
-#include "runtime-engine/user-data/commit_cookie_export.hpp"
-#include "runtime-engine/user-data/restore_guard.hpp"
+#include "runtime-engine/user-data/commit_cookie_files.hpp"
 
 namespace shell::commands {
 
@@ -37,7 +36,7 @@ Command commit_account_user_data() {
     auto client = user_data::UserDataSync::create(ctx.runtime, api_base_url, std::move(auth_token));
     if (!client) co_return sync_failed(client.error());
 
-    auto exported = co_await user_data::export_session_cookies(state.registry, account_id, lease);
+    auto exported = co_await state.registry.export_session_cookies(account_id, lease);
     if (!exported) {
       // The commit goes on either way; each failure leaves its line.
       if (auto kept = user_data::keep_local_cookie_store(profile); !kept) {
@@ -66,7 +65,7 @@ Command restore_account_user_data() {
     auto client = user_data::UserDataSync::create(ctx.runtime, api_base_url, std::move(auth_token));
     if (!client) co_return sync_failed(client.error());
     // No browser of the account may use the profile while it is replaced.
-    auto claim = co_await user_data::claim_profile_for_restore(state.registry, account_id);
+    auto claim = co_await state.registry.claim_profile_for_restore(account_id);
     if (!claim) co_return sync_failed(claim.error());
     auto restored =
         co_await client->restore(account_id, profile, granted_revision, ctx.states.get<Config>().restore_steps);

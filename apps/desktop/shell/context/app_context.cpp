@@ -2,7 +2,7 @@
 
 #include "apps/desktop/shell/context/app_config.hpp"
 #include "apps/desktop/shell/context/embedded_assets.hpp"
-#include "runtime-engine/user-data/demo_certificate.hpp"
+#include "common/demo_certificate.hpp"
 
 namespace shell::context {
 
@@ -10,7 +10,7 @@ std::expected<std::unique_ptr<AppContext>, std::string> generate_app_context() {
   auto config = make_app_config();
   if (!config) return std::unexpected(config.error());
   std::optional<window_layer::TrustedCertificate> demo_certificate;
-  namespace transport = runtime_engine::transport;
+  namespace transport = common::transport;
   if (!transport::kDemoCertificatePem.empty()) {
     demo_certificate = window_layer::TrustedCertificate{std::string(transport::kDemoCertificateHost),
                                                         std::string(transport::kDemoCertificatePem)};

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime-engine/error.hpp"
+#include "runtime-engine/error/error.hpp"
 
 namespace shell {
 

@@ -78,15 +78,13 @@ class ShellFixture : public ::testing::Test {
     ASSERT_TRUE(child);
     auto& app_state = core_->states().get<shell::AppState>();
     auto add = [&]() -> boost::asio::awaitable<void> {
-      auto writing = app_state.registry.account_entries()->write();
-      auto entries = co_await std::move(writing);
       auto request = std::make_shared<browser_protocol::StartAccountRequest>();
       request->headless = true;
       runtime_engine::RuntimeEntry entry{std::move(*child), {}, {}, nullptr, std::nullopt, {}, request, 0, false};
       entry.snapshot.account_id = account;
       entry.snapshot.session_id = session;
       entry.snapshot.status = status;
-      entries->insert_or_assign(account, std::move(entry));
+      co_await app_state.registry.put_account_entry(std::move(entry));
     };
     run(add());
   }

@@ -7,9 +7,9 @@
 #include "apps/desktop/shell/updates/os_version.hpp"
 #include "apps/desktop/shell/updates/platform.hpp"
 #include "common/http_client.hpp"
+#include "common/transport.hpp"
 #include "common/url.hpp"
 #include "common/uuid.hpp"
-#include "runtime-engine/user-data/transport.hpp"
 
 namespace shell::updates {
 
@@ -53,7 +53,7 @@ boost::asio::awaitable<std::expected<UpdateRecord, std::string>> check_update(co
   if (!auto_update_supported(deployment)) co_return std::unexpected(std::string(kNoUpdateKeyText));
   auto address = endpoint(deployment, kManifestPath, release_id);
   if (!address) co_return std::unexpected(address.error());
-  auto settings = runtime_engine::transport::api_client_builder();
+  auto settings = common::transport::api_client_builder();
   if (!settings) co_return std::unexpected(settings.error());
   common::http::Client client(runtime, std::move(*settings));
   common::http::Request request = common::http::Request::get(*address);

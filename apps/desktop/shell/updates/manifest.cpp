@@ -45,12 +45,12 @@ std::expected<std::optional<UpdateRecord>, std::string> read_manifest(int status
   if (status < 200 || status > 299) {
     return std::unexpected(fmt::format("Could not fetch a valid release JSON from the remote: status {}", status));
   }
-  json manifest;  // null, refused below, when nested too deeply
-  if (common::json::within_nesting_limit(body)) manifest = json::parse(body, nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object()) {
+  const auto parsed = common::json::parse_limited<json>(body);
+  if (!parsed || !parsed->is_object()) {
     return std::unexpected(
         std::string("Could not fetch a valid release JSON from the remote: the answer is not a JSON object"));
   }
+  const json& manifest = *parsed;
   auto version_text = text_member(manifest, manifest.contains("version") ? "version" : "name");
   if (!version_text) return std::unexpected(version_text.error());
   std::string_view offered_text = *version_text;

@@ -5,8 +5,8 @@
 #include "apps/desktop/shell/updates/minisign.hpp"
 #include "common/http_client.hpp"
 #include "common/http_status.hpp"
+#include "common/transport.hpp"
 #include "common/url.hpp"
-#include "runtime-engine/user-data/transport.hpp"
 
 namespace shell::updates {
 
@@ -31,7 +31,7 @@ boost::asio::awaitable<std::expected<std::string, std::string>> download_package
   if (!address || (address->scheme != "https" && address->scheme != "http")) {
     co_return std::unexpected(std::string("update package address must use HTTPS"));
   }
-  auto settings = runtime_engine::transport::api_client_builder();
+  auto settings = common::transport::api_client_builder();
   if (!settings) co_return std::unexpected(settings.error());
   settings->plain_http = common::http::PlainHttp::loopback_only;
   settings->max_redirects = kMaxRedirects;

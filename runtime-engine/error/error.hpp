@@ -2,6 +2,7 @@
 // Its display text is what the user finally sees.
 #pragma once
 
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,8 @@ struct RuntimeError {
 
   friend bool operator==(const RuntimeError&, const RuntimeError&) = default;
 };
+
+template <class T>
+using RuntimeResult = std::expected<T, RuntimeError>;
 
 }  // namespace runtime_engine

@@ -3,9 +3,8 @@
 #include <future>
 
 #include "common/runtime.hpp"
+#include "runtime-engine/registry/registry.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
-#include "runtime-engine/user-data/commit_cookie_export.hpp"
-#include "runtime-engine/user-data/restore_guard.hpp"
 
 namespace {
 
@@ -49,26 +48,18 @@ struct Fixture {
                        0,
                        browser == Browser::exporting};
     run<bool>(runtime, [&]() -> asio::awaitable<bool> {
-      auto table = co_await registry.account_entries()->write();
-      table->emplace("acct-1", std::move(entry));
-      co_return true;
-    });
-  }
-  ~Fixture() {
-    run<bool>(runtime, [&]() -> asio::awaitable<bool> {
-      auto table = co_await registry.account_entries()->write();
-      for (auto& [id, entry] : *table) (void)entry.child.kill();
+      co_await registry.put_account_entry(std::move(entry));
       co_return true;
     });
   }
 
   std::expected<StartingGuard, std::string> claim() {
-    return run<std::expected<StartingGuard, std::string>>(
-        runtime, [&] { return user_data::claim_profile_for_restore(registry, "acct-1"); });
+    return run<std::expected<StartingGuard, std::string>>(runtime,
+                                                          [&] { return registry.claim_profile_for_restore("acct-1"); });
   }
   std::expected<void, RuntimeError> export_cookies(browser_protocol::LeaseBinding lease) {
-    return run<std::expected<void, RuntimeError>>(
-        runtime, [&] { return user_data::export_session_cookies(registry, "acct-1", lease); });
+    return run<std::expected<void, RuntimeError>>(runtime,
+                                                  [&] { return registry.export_session_cookies("acct-1", lease); });
   }
 };
 
@@ -80,7 +71,7 @@ TEST(RestoreGuard, RefusedWhileABrowserMayUseTheProfile) {
     fixture.add(browser);
     auto claim = fixture.claim();
     EXPECT_EQ(claim.has_value(), allowed) << static_cast<int>(browser);
-    if (!claim) EXPECT_EQ(claim.error(), user_data::profile_in_use);
+    if (!claim) EXPECT_EQ(claim.error(), profile_in_use);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "runtime-engine/error.hpp"
+#include "runtime-engine/error/error.hpp"
 
 #include <array>
 

@@ -7,7 +7,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "common/files.hpp"
-#include "runtime-engine/registry/registry.hpp"
+#include "runtime-engine/browser/process_stop.hpp"
 
 namespace runtime_engine {
 

@@ -8,7 +8,7 @@
 
 #include "common/http_client.hpp"
 #include "common/tests/test_folder.hpp"
-#include "runtime-engine/user-data/transport.hpp"
+#include "common/transport.hpp"
 #include "tests/standin-service/standin.hpp"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using common::http::Client;
 using common::http::ErrorKind;
 using common::http::Request;
-using runtime_engine::transport::api_client_builder;
+using common::transport::api_client_builder;
 
 class Transport : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 
 #include "common/http_client.hpp"
 
-namespace runtime_engine::transport {
+namespace common::transport {
 
 // The trust every HTTPS client of the program starts from: the built-in public
 // roots, and in a build whose service is the demo on this machine's loopback
@@ -24,4 +24,4 @@ common::http::Settings program_settings();
 // no PEM certificate; neither names the path or the cause.
 std::expected<common::http::Settings, std::string> api_client_builder();
 
-}  // namespace runtime_engine::transport
+}  // namespace common::transport

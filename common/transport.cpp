@@ -1,12 +1,12 @@
-#include "runtime-engine/user-data/transport.hpp"
+#include "common/transport.hpp"
 
 #include <cstdlib>
 
+#include "common/demo_certificate.hpp"
 #include "common/files.hpp"
 #include "common/http_roots.hpp"
-#include "runtime-engine/user-data/demo_certificate.hpp"
 
-namespace runtime_engine::transport {
+namespace common::transport {
 
 common::http::Settings program_settings() {
   common::http::Settings settings;
@@ -31,4 +31,4 @@ std::expected<common::http::Settings, std::string> api_client_builder() {
   return settings;
 }
 
-}  // namespace runtime_engine::transport
+}  // namespace common::transport
