@@ -4,12 +4,11 @@ import { keepPreviousData, useMutation, useQuery, useQueryClient } from '@tansta
 
 import { accountsApi, type AccountListQuery } from '../api/service';
 import type { Account, AccountPage } from '../api/records/accountRecord';
+import { ACCOUNTS_KEY, accountDetailKey, accountListKey, GROUPS_KEY } from '../api/queryKeys';
 
-export const ACCOUNTS_KEY = ['accounts'] as const;
+export { ACCOUNTS_KEY, accountDetailKey, accountListKey, GROUPS_KEY };
+
 const REFRESH_MS = 15_000;
-
-export const accountListKey = (query: AccountListQuery) => ['accounts', 'list', query] as const;
-export const accountDetailKey = (id: string) => ['accounts', 'detail', id] as const;
 
 /** One page of the list: refetched every 15 s, also in the background, the previous page shown meanwhile. */
 export function useAccountList(query: AccountListQuery, enabled = true) {
@@ -31,7 +30,7 @@ export function useAccountDetail(id: string) {
 export function useRefreshAccountViews() {
   const queryClient = useQueryClient();
   return () =>
-    Promise.all([queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }), queryClient.invalidateQueries({ queryKey: ['groups'] })]);
+    Promise.all([queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }), queryClient.invalidateQueries({ queryKey: GROUPS_KEY })]);
 }
 
 export function useUpdateAccount() {

@@ -3,15 +3,7 @@
 import type { QueryClient } from '@tanstack/react-query';
 
 import { leaseStore } from '../accounts';
-import {
-  ACCOUNTS_QUERY_KEY,
-  runtimeContext,
-  START_MUTATION_KEY,
-  startAccount,
-  STOP_MUTATION_KEY,
-  stopAccount,
-  type StartInput,
-} from '../accounts';
+import { runtimeContext, START_MUTATION_KEY, startAccount, STOP_MUTATION_KEY, stopAccount, type StartInput } from '../accounts';
 import type { Identity as Principal } from '../workspace/identity';
 import { accountsApi, authApi } from '../api/service';
 import { automationApi, startAutomationScriptRun } from '../automation';
@@ -25,6 +17,7 @@ import { fetchMediaAsset } from './fetchMediaAsset';
 import { runAutomationTool } from './runAutomationTool';
 import { contentCalls, runContentTool } from './runContentTool';
 import type { AccountPage, AgentAccount, ToolContext } from './toolContext';
+import { ACCOUNTS_KEY } from '../api/queryKeys';
 
 const CONTENT_READS = new Set(['search_contents', 'get_content']);
 
@@ -37,7 +30,7 @@ function asMutation<V, R>(queryClient: QueryClient, mutationKey: readonly string
       mutationFn: work,
       onSettled: () =>
         Promise.all([
-          queryClient.invalidateQueries({ queryKey: ACCOUNTS_QUERY_KEY }),
+          queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
           queryClient.invalidateQueries({ queryKey: PROXIES_QUERY_KEY }),
         ]),
     })

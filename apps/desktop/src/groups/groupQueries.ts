@@ -7,8 +7,10 @@ import { groupsApi } from '../api/service';
 import { readGroupTree } from './groupRecord';
 import { moveGroup, type Group } from './groupTree';
 import type { GroupMove } from './dropZone';
+import { ACCOUNTS_KEY, GROUPS_KEY } from '../api/queryKeys';
 
-export const GROUPS_KEY = ['groups'] as const;
+export { GROUPS_KEY };
+
 export const GROUP_TREE_KEY = ['groups', 'tree'] as const;
 const FRESH_MS = 30_000;
 
@@ -47,7 +49,7 @@ export function useDeleteGroup() {
   return useMutation({
     mutationFn: (id: string) => groupsApi.remove(id),
     onSuccess: () =>
-      Promise.all([queryClient.invalidateQueries({ queryKey: GROUPS_KEY }), queryClient.invalidateQueries({ queryKey: ['accounts'] })]),
+      Promise.all([queryClient.invalidateQueries({ queryKey: GROUPS_KEY }), queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY })]),
   });
 }
 

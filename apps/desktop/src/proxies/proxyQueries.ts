@@ -5,9 +5,9 @@ import { useMemo } from 'react';
 import { proxiesApi } from '../api/service';
 import { useHealthMarks } from './healthMarks';
 import type { ProxyBody, ProxyRecord, ProxyView } from '../api/records/proxyRecord';
+import { ACCOUNTS_KEY } from '../api/queryKeys';
 
 export const PROXIES_QUERY_KEY = ['network-profiles'] as const;
-const ACCOUNTS_QUERY_KEY = ['accounts'] as const;
 
 /** The organisation's proxies, each with this device's health mark. */
 export function useProxiesQuery() {
@@ -29,7 +29,7 @@ function useRefreshAfterChange() {
   return () =>
     Promise.all([
       queryClient.invalidateQueries({ queryKey: PROXIES_QUERY_KEY }),
-      queryClient.invalidateQueries({ queryKey: ACCOUNTS_QUERY_KEY }),
+      queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
     ]);
 }
 

@@ -3,7 +3,7 @@
 import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useSyncExternalStore } from 'react';
 
-import { ACCOUNTS_QUERY_KEY, GROUPS_QUERY_KEY } from '../runtime/runtimeContext';
+import { ACCOUNTS_KEY, GROUPS_KEY } from '../../api/queryKeys';
 import { startLeaseKeeper } from './keeperLoop';
 import type { LeaseRecord } from './leaseRecord';
 import { leaseService } from './leaseService';
@@ -16,10 +16,10 @@ export function useLeaseKeeper(): void {
     () =>
       startLeaseKeeper({
         onStopped: () => {
-          void queryClient.invalidateQueries({ queryKey: ACCOUNTS_QUERY_KEY });
-          void queryClient.invalidateQueries({ queryKey: GROUPS_QUERY_KEY });
+          void queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY });
+          void queryClient.invalidateQueries({ queryKey: GROUPS_KEY });
         },
-        onStopFailed: () => void queryClient.invalidateQueries({ queryKey: ACCOUNTS_QUERY_KEY }),
+        onStopFailed: () => void queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
       }),
     [queryClient],
   );
@@ -39,9 +39,6 @@ export function useRecoverLeaseMutation() {
   return useMutation({
     mutationFn: (accountId: string) => leaseService.recover(accountId),
     onSuccess: () =>
-      Promise.all([
-        queryClient.invalidateQueries({ queryKey: ACCOUNTS_QUERY_KEY }),
-        queryClient.invalidateQueries({ queryKey: GROUPS_QUERY_KEY }),
-      ]),
+      Promise.all([queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }), queryClient.invalidateQueries({ queryKey: GROUPS_KEY })]),
   });
 }

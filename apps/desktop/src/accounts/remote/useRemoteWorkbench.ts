@@ -10,6 +10,7 @@ import { deviceId } from '../leases';
 import { RemoteSessionManager, type RemoteManagerState } from './remoteManager';
 import { hasLiveSession, isRemoteOccupied } from './remoteRecords';
 import { remoteService } from './remoteService';
+import { ACCOUNTS_KEY } from '../../api/queryKeys';
 
 /** The account the open-remote action asked for; the time makes a second request for it count as new. */
 export interface RemoteTarget {
@@ -36,7 +37,7 @@ export function useRemoteWorkbench(operate: boolean, showWorkbench: () => void):
         timers: pageTimers,
         randomUUID: () => crypto.randomUUID(),
         deviceId: () => deviceId(),
-        onSessionsChanged: () => void queryClient.invalidateQueries({ queryKey: ['accounts'] }),
+        onSessionsChanged: () => void queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
       }),
   );
   const state = useSyncExternalStore(

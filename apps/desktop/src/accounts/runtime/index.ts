@@ -12,7 +12,7 @@
 // - listRuntimes, hasPendingUserData, restoreUserData, commitUserData,
 //   renewLease, stopLocalBrowser, shellCall: the shell's account commands.
 export type { StartAccount, StartInput, StartOptions } from './startInput';
-export { runtimeContext, type RuntimeContext, ACCOUNTS_QUERY_KEY, GROUPS_QUERY_KEY } from './runtimeContext';
+export { runtimeContext, type RuntimeContext } from './runtimeContext';
 export { startAccount, AGENT_WITH_AUTHORIZATION, BOUND_PROXY_MISSING, HEADLESS_WITH_AUTHORIZATION } from './startAccount';
 export { stopAccountBrowser, stopFlows, COMMIT_REVISION_MISMATCH, HELD_ELSEWHERE, type StopOptions } from './stopFlow';
 export {

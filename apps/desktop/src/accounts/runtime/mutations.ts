@@ -5,7 +5,8 @@ import { useMemo, useSyncExternalStore } from 'react';
 
 import { isDesktop } from '../../foundation/desktop';
 import { PROXIES_QUERY_KEY } from '../../proxies';
-import { ACCOUNTS_QUERY_KEY, runtimeContext } from './runtimeContext';
+import { ACCOUNTS_KEY } from '../../api/queryKeys';
+import { runtimeContext } from './runtimeContext';
 import { STOP_DESKTOP_ONLY } from './shellCalls';
 import { startAccount } from './startAccount';
 import type { StartInput } from './startInput';
@@ -22,7 +23,7 @@ export function useStartAccountMutation() {
     mutationFn: (input: StartInput) => startAccount(input, runtimeContext(queryClient)),
     onSettled: () =>
       Promise.all([
-        queryClient.invalidateQueries({ queryKey: ACCOUNTS_QUERY_KEY }),
+        queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
         queryClient.invalidateQueries({ queryKey: PROXIES_QUERY_KEY }),
       ]),
   });
@@ -41,7 +42,7 @@ export function useStopAccountMutation() {
   return useMutation({
     mutationKey: STOP_MUTATION_KEY,
     mutationFn: stopAccount,
-    onSettled: () => queryClient.invalidateQueries({ queryKey: ACCOUNTS_QUERY_KEY }),
+    onSettled: () => queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
   });
 }
 

@@ -6,9 +6,6 @@ import { proxiesApi } from '../../api/service';
 import { pageTimers, type Timers } from '../../foundation/timers';
 import { PROXIES_QUERY_KEY, type ProxyRecord } from '../../proxies';
 
-export const ACCOUNTS_QUERY_KEY = ['accounts'] as const;
-export const GROUPS_QUERY_KEY = ['groups'] as const;
-
 export interface RuntimeContext {
   /** The organisation's proxies. */
   networkProfiles(): Promise<ProxyRecord[]>;

@@ -3,12 +3,13 @@
 import { useQuery } from '@tanstack/react-query';
 
 import { accountsApi, type AccountListQuery } from '../../api/service';
+import { accountListKey } from '../../api/queryKeys';
 
 const REFRESH_MS = 15_000;
 
 function useTotal(query: AccountListQuery) {
   const answer = useQuery({
-    queryKey: ['accounts', 'list', query],
+    queryKey: accountListKey(query),
     queryFn: () => accountsApi.list<{ total?: number }>(query),
     refetchInterval: REFRESH_MS,
     refetchIntervalInBackground: true,

@@ -4,11 +4,11 @@ import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { invitationsApi, membersApi } from '../../api/service';
 import { readMembers, readOpenInvitations, type AccessEntry, type CreatedInvitation } from './memberRecords';
+import { ACCOUNTS_KEY } from '../../api/queryKeys';
 
 export const MEMBERS_KEY = ['members'] as const;
 export const INVITATIONS_KEY = ['member-invitations'] as const;
 export const accessKey = (userId: string) => ['member-account-access', userId] as const;
-const ACCOUNTS_KEY = ['accounts'] as const;
 
 export function useMembersQuery() {
   return useQuery({ queryKey: MEMBERS_KEY, queryFn: async () => readMembers(await membersApi.list()) });
