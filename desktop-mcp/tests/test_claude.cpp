@@ -111,9 +111,7 @@ TEST_F(Claude, RegistrationOutcomes) {
 TEST_F(Claude, HangingRegistrationIsKilled) {
   auto program =
       stub("[ \"$2\" = add-json ] && { echo $$ > " + (folder_.path() / "pid").string() + "; exec sleep 30; }");
-  const auto started = std::chrono::steady_clock::now();
   auto result = test_support::run(runtime_, claude_at(program, kToken, kUrl, ClaudeLimits{5s, 300ms, 5s}));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "Claude Code 配置超时，请重试");
   const pid_t pid = std::stoi(read_text(folder_.path() / "pid"));

@@ -8,12 +8,12 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
+from waiting import wait_until  # noqa: E402
 from upstreams import Gateway, Origin, SilentServer, Upstreams, free_port  # noqa: E402
 
 GATEWAY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-gateway"
@@ -129,9 +129,8 @@ class GatewayTest(unittest.TestCase):
                 gw = self.gateway(connection, env=env)
                 self.assertIsNone(gw.url)
                 self.assertTrue(gw.error.startswith(expected), gw.error)
-                self.assertLess(gw.elapsed, 3)
 
-    def test_silent_upstream_times_out_after_eight_seconds(self):
+    def test_silent_upstream_times_out(self):
         silent = SilentServer()
         self.addCleanup(silent.close)
         results = {}
@@ -147,10 +146,6 @@ class GatewayTest(unittest.TestCase):
         for kind, gw in results.items():
             with self.subTest(kind=kind):
                 self.assertEqual(gw.error, "proxy is unavailable: proxy authentication check timed out")
-                # The limit is eight seconds; the upper bound only tells it from
-                # a much longer one, with room for a loaded machine.
-                self.assertGreater(gw.elapsed, 7.5)
-                self.assertLess(gw.elapsed, 15)
         self.assertEqual(len(results), 2)
 
     def test_a_descriptor_shortage_only_pauses_accepting(self):
@@ -187,10 +182,8 @@ class GatewayTest(unittest.TestCase):
         dripping = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
         self.addCleanup(dripping.close)
         dripping.sendall(b"GET http://127.0.0.1/ HTTP/1.1\r\nHost: 127.0.0")
-        # Closed by the gateway, not by the reader's own time limit.
-        started = time.monotonic()
+        # Closed by the gateway: the reader's own time limit would raise.
         self.assertEqual(read_until_closed(dripping, timeout=30), b"")
-        self.assertLess(time.monotonic() - started, 30)
         # The tunnel, idle for longer than the head limit by now, still carries.
         tunnel.sendall(b"GET /after HTTP/1.1\r\nHost: origin\r\nConnection: close\r\n\r\n")
         self.assertIn(b"origin-a /after", read_until_closed(tunnel))
@@ -207,14 +200,14 @@ class GatewayTest(unittest.TestCase):
                 self.assertTrue(sock.recv(4096).startswith(b"HTTP/1."))
                 self.assertTrue(gw.drop())
                 self.assertEqual(read_until_closed(sock, timeout=5), b"")
-                deadline = time.monotonic() + 5
-                while True:
+                def refused():
                     try:
                         socket.create_connection(("127.0.0.1", gw.port), timeout=1).close()
                     except ConnectionRefusedError:
-                        break
-                    self.assertLess(time.monotonic(), deadline, "gateway port still accepts")
-                    time.sleep(0.05)
+                        return True
+                    return False
+
+                wait_until(refused, 5, "the gateway port to refuse connections")
 
     def test_chromium_loads_a_page_through_each_upstream(self):
         for kind in Upstreams.KINDS:

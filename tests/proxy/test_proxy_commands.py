@@ -8,13 +8,14 @@ import os
 import ssl
 import sys
 import threading
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
+sys.path.insert(0, os.path.join(HERE, "..", "processes"))
 from harness_client import Harness  # noqa: E402
+from waiting import wait_until  # noqa: E402
 from upstreams import Origin, Upstreams  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
@@ -135,10 +136,7 @@ class ProxyCommandsTest(unittest.TestCase):
         self.assertEqual(self.harness.call("test_local_proxy",
                                            {"connection": self.connection("socks5", password="wrong")}),
                          unavailable("SOCKS5 username or password was rejected"))
-        deadline = time.monotonic() + 5
-        while listening_ports(self.harness.proc.pid) != before:
-            self.assertLess(time.monotonic(), deadline, "a gateway port is still listening")
-            time.sleep(0.05)
+        wait_until(lambda: listening_ports(self.harness.proc.pid) == before, 5, "no gateway port listening")
 
     def test_lookup_answers_and_failures(self):
         origin = self.lookup.origin

@@ -6,12 +6,12 @@ import os
 import socket
 import struct
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fake_socks import FakeSocks  # noqa: E402
 from upstreams import Gateway  # noqa: E402
+from waiting import wait_until  # noqa: E402  (on the path through upstreams)
 
 GATEWAY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-gateway"
 CHECK_PORT = 443
@@ -22,14 +22,6 @@ ESTABLISHED = b"HTTP/1.1 200 Connection Established\r\n\r\n"
 def connection(port, username="u", password="p"):
     return {"mode": "proxy", "profile_id": "p", "revision": 1, "proxy_type": "socks5", "host": "127.0.0.1",
             "port": port, "username": username, "password": password}
-
-
-def wait_for(condition, timeout=10):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise TimeoutError("condition not met")
-        time.sleep(0.01)
 
 
 class SocksBytesTest(unittest.TestCase):
@@ -111,8 +103,8 @@ class SocksBytesTest(unittest.TestCase):
                         # Nothing but the preflight asked the proxy for a destination.
                         self.assertEqual([s for s in fake.sessions[1:] if "connect" in s], [])
                         continue
-                    wait_for(lambda: len(fake.sessions) == 2 and fake.sessions[1].get("after", b"") == forwarded
-                             and "connect" in fake.sessions[1])
+                    wait_until(lambda: len(fake.sessions) == 2 and fake.sessions[1].get("after", b"") == forwarded
+                               and "connect" in fake.sessions[1], 10, "the second session's bytes")
                     self.assertEqual(fake.sessions[1]["connect"], connect)
                     if answer is not None:
                         sock.settimeout(10)

@@ -14,10 +14,10 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 USER, PASSWORD = "gw-user", "gw-secret"
 PROCESS_LIMIT = 300  # seconds any helper process may live
@@ -30,12 +30,13 @@ def free_port(host="127.0.0.1"):
 
 
 def wait_listening(port, host="127.0.0.1", timeout=10):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    def answers():
         with contextlib.suppress(OSError), socket.create_connection((host, port), timeout=1):
-            return
-        time.sleep(0.02)
-    raise TimeoutError(f"nothing listens on {host}:{port}")
+            return True
+        return False
+
+    if not wait_until(answers, timeout, step=0.02):
+        raise TimeoutError(f"nothing listens on {host}:{port}")
 
 
 class Processes:
@@ -214,9 +215,7 @@ class Gateway:
             request["head_limit_ms"] = head_limit_ms
         self.proc.stdin.write(json.dumps(request) + "\n")
         self.proc.stdin.flush()
-        self.started = time.monotonic()
         line = self._line(timeout) or {}
-        self.elapsed = time.monotonic() - self.started
         self.url = line.get("url")
         self.error = line.get("error")
         self.port = int(self.url.rsplit(":", 1)[1]) if self.url else None

@@ -3,10 +3,11 @@ import os
 import random
 import stat
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "processes"))
 from harness_client import Harness  # noqa: E402,F401
+from waiting import wait_until  # noqa: E402,F401
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CHROMIUM = os.path.join(ROOT, "tests", "browser-wrapper", "chromium")
@@ -76,16 +77,6 @@ def processes_using(fragment):
         if fragment in cmdline and state != "Z":
             found.append(int(entry))
     return found
-
-
-def wait_until(condition, timeout=15, step=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return condition()
 
 
 def all_gone(fragment, timeout=10):

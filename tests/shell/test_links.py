@@ -4,11 +4,12 @@ import os
 import stat
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "processes"))
 from harness_client import Harness  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 INSTAGRAM = "https://www.instagram.com/oauth/authorize"
@@ -40,9 +41,7 @@ class LinksTest(unittest.TestCase):
             return f.read().splitlines()
 
     def wait_opened(self, count, timeout=10):
-        deadline = time.monotonic() + timeout
-        while len(self.opened()) < count and time.monotonic() < deadline:
-            time.sleep(0.02)
+        wait_until(lambda: len(self.opened()) >= count, timeout)
         return self.opened()
 
     def test_external_link_is_opened_in_normal_form(self):
@@ -96,13 +95,11 @@ class LinksTest(unittest.TestCase):
     def test_authorization_child_is_reaped(self):
         self.assertEqual(self.h.call("open_platform_authorization", {"url": INSTAGRAM}), ("ok", None))
         self.wait_opened(1)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            zombies = [pid for pid in os.listdir("/proc") if pid.isdigit() and self.is_zombie_child(pid)]
-            if not zombies:
-                break
-            time.sleep(0.02)
-        self.assertEqual(zombies, [])
+        def zombies():
+            return [pid for pid in os.listdir("/proc") if pid.isdigit() and self.is_zombie_child(pid)]
+
+        wait_until(lambda: not zombies(), 10)
+        self.assertEqual(zombies(), [])
 
     def is_zombie_child(self, pid):
         try:

@@ -5,11 +5,12 @@ import json
 import os
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "processes"))
 from harness_client import Harness  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 # No process has this id, so an owner file naming it is stale.
@@ -36,9 +37,7 @@ class StartupTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(stale))
                 self.assertFalse(os.path.exists(standalone))
                 expected = "ephemeral session cleanup failed: Not a directory"
-                deadline = time.monotonic() + 10
-                while expected not in h.stderr_lines and time.monotonic() < deadline:
-                    time.sleep(0.05)
+                wait_until(lambda: expected in h.stderr_lines, 10)
                 self.assertIn(expected, h.stderr_lines)
 
 

@@ -23,13 +23,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.js")
 START_LIMIT = 20.0
@@ -111,14 +111,15 @@ class Standin:
 
     def wait_received(self, path, done, limit=10.0):
         """Polls received(path) until done(requests) holds; returns the list."""
-        deadline = time.monotonic() + limit
-        while True:
-            requests = self.received(path)
-            if done(requests):
-                return requests
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"stand-in: condition not met; received {requests}")
-            time.sleep(0.02)
+        seen = []
+
+        def met():
+            seen[:] = [self.received(path)]
+            return done(seen[0])
+
+        if not wait_until(met, limit, step=0.02):
+            raise RuntimeError(f"stand-in: condition not met; received {seen[0]}")
+        return seen[0]
 
     def set_data(self, data):
         self._control("POST", "/__standin/data", data)

@@ -11,7 +11,6 @@ import ssl
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import uuid
 import urllib.error
@@ -20,6 +19,7 @@ import urllib.request
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from standin import SERVER, PortTaken, Standin, StandinTestCase  # noqa: E402
 import processes  # noqa: E402  (on the path through standin)
+from waiting import wait_until  # noqa: E402
 
 PASSWORD = "correct horse 1"
 
@@ -758,10 +758,11 @@ class DemoTest(unittest.TestCase):
                             {"id": job, "mode": "write", "modelId": model["id"], "instruction": "春季新品",
                              "sessionId": str(uuid.uuid4())}, token=token)
         self.assertEqual(status, 201)
-        deadline = time.monotonic() + 30
-        while (generation := call(service, "GET", f"/api/v1/content-ai/generations/{job}", token=token)[1])["state"] != "succeeded":
-            self.assertLess(time.monotonic(), deadline, generation)
-            time.sleep(0.2)
+        def generation():
+            return call(service, "GET", f"/api/v1/content-ai/generations/{job}", token=token)[1]
+
+        wait_until(lambda: generation()["state"] == "succeeded", 30, "the generation to succeed", step=0.2)
+        generation = generation()
         self.assertIn("春季新品", generation["operation"]["result"]["text"])
 
         connections = call(service, "GET", "/api/v1/platform-connections?offset=0&limit=24", token=token)[1]["items"]

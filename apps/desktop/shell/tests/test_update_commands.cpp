@@ -66,10 +66,10 @@ class UpdateCommands : public test::ShellFixture {
 TEST_F(UpdateCommands, SecondOperationFailsAtOnceWhileADownloadRuns) {
   auto first = dispatch("download_desktop_update");
   service_.wait_received("/api/v1/desktop-updates/packages/pkg", [](const json& seen) { return !seen.empty(); });
-  auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(call("download_desktop_update"), std::unexpected(shell::OrderedJson(kBusy)));
   EXPECT_EQ(call("install_desktop_update"), std::unexpected(shell::OrderedJson(kBusy)));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+  // Both answered while the first download still runs.
+  EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   ASSERT_EQ(first.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(first.get(), shell::Outcome(nullptr));
   EXPECT_EQ(service_.received("/api/v1/desktop-updates/manifest").size(), 1u);
