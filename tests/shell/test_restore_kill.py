@@ -17,14 +17,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 sys.path.insert(0, os.path.join(HERE, "..", "processes"))
 sys.path.insert(0, os.path.join(HERE, "..", "runtime"))
-sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
 from harness_client import Harness  # noqa: E402
 import processes  # noqa: E402
+from profile_sync import SyncService  # noqa: E402
 from runtime_fixtures import account_request, fake_browser  # noqa: E402
-from standin import Standin  # noqa: E402
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
-LEASE = {"leaseId": "lease-1", "sessionId": "session-1", "deviceId": "device-1", "fencingToken": 7}
 ACCOUNT = str(uuid.uuid4())
 LOOSE_IN_DEFAULT = 1200   # local files moved one by one
 LOOSE_AT_TOP = 600
@@ -75,10 +73,8 @@ def manifest(profile):
 class RestoreKillTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.service = Standin()
-        cls.service.set_data({"storageBase": cls.service.http_url()})
-        cls.env = {"OSTRELIN_API_CA_FILE": cls.service.ca_file}
-        cls.api = cls.service.https_url("/api/v1")
+        cls.service = SyncService()
+        cls.env = cls.service.env
         # In memory where the machine has it: the restore flushes the whole
         # file system it writes to, which on a busy disk is slow and tells
         # nothing about a kill.
@@ -88,9 +84,7 @@ class RestoreKillTest(unittest.TestCase):
         with Harness(BINARY, env=cls.env) as harness:
             source = os.path.join(cls.tmp.name, "source", "user-data")
             make_new_profile(source)
-            committed = harness.call("commit_account_user_data", {
-                "accountId": ACCOUNT, "userDataPath": source, "browserVersion": "test", "baseRevision": 0,
-                "lease": LEASE, "apiBaseUrl": cls.api, "authToken": "token-1"})
+            committed = cls.service.commit(harness, ACCOUNT, source)
             assert committed == ("ok", 1), committed
         cls.template = os.path.join(cls.tmp.name, "template")
         make_old_profile(cls.template)
@@ -125,8 +119,7 @@ class RestoreKillTest(unittest.TestCase):
 
     @classmethod
     def arguments(cls, profile):
-        return {"accountId": ACCOUNT, "userDataPath": profile, "grantedRevision": 1, "apiBaseUrl": cls.api,
-                "authToken": "token-1"}
+        return cls.service.restore_arguments(ACCOUNT, profile, 1)
 
     def killed_start(self, home, stop):
         """A harness that kills itself at `stop` while it starts up."""

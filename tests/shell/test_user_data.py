@@ -5,29 +5,25 @@ data, and every failure a scripted answer can cause reaches the front end
 with its message."""
 import base64
 import hashlib
-import http.server
 import io
 import json
 import os
-import socketserver
 import stat
 import subprocess
 import sys
 import tarfile
 import tempfile
-import threading
-import time
 import unittest
 import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
-sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
+sys.path.insert(0, os.path.join(HERE, "..", "processes"))
 from harness_client import Harness  # noqa: E402
-from standin import Standin  # noqa: E402
+from waiting import wait_until  # noqa: E402
+from profile_sync import LEASE, LoopbackSite, SyncService  # noqa: E402
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
-LEASE = {"leaseId": "lease-1", "sessionId": "session-1", "deviceId": "device-1", "fencingToken": 7}
 FAILED = "USER_DATA_SYNC_FAILED"
 
 
@@ -40,50 +36,24 @@ def archive_names(data):
         return [(member.name, member.isfile()) for member in archive.getmembers()]
 
 
-class PageServer:
-    """A loopback page that sets a cookie and a Local Storage item."""
-
-    BODY = (b"<html><body><script>localStorage.setItem('saved', 'x'.repeat(200));"
-            b"document.cookie = 'script=1; Max-Age=86400';</script>ok</body></html>")
-
-    def __enter__(self):
-        body = self.BODY
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                self.send_response(200)
-                self.send_header("content-type", "text/html")
-                self.send_header("set-cookie", "server=1; Max-Age=86400")
-                self.send_header("content-length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = socketserver.TCPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        return f"http://127.0.0.1:{self.server.server_address[1]}/"
-
-    def __exit__(self, *exc):
-        self.server.shutdown()
-        self.server.server_close()
+# A loopback page that sets a cookie and a Local Storage item.
+PAGE = ("<html><body><script>localStorage.setItem('saved', 'x'.repeat(200));"
+        "document.cookie = 'script=1; Max-Age=86400';</script>ok</body></html>")
 
 
 def write_chromium_profile(profile):
-    with PageServer() as url:
+    with LoopbackSite(lambda path, query: (PAGE, {"set-cookie": "server=1; Max-Age=86400"})) as site:
         subprocess.run(["/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-background-networking",
-                        "--no-first-run", "--disable-gpu", f"--user-data-dir={profile}", "--dump-dom", url],
+                        "--no-first-run", "--disable-gpu", f"--user-data-dir={profile}", "--dump-dom", site.url()],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=90, check=True)
 
 
 class UserDataSyncTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.service = Standin()
-        cls.service.set_data({"storageBase": cls.service.http_url()})
-        cls.env = {"OSTRELIN_API_CA_FILE": cls.service.ca_file}
-        cls.api = cls.service.https_url("/api/v1")
+        cls.service = SyncService()
+        cls.env = cls.service.env
+        cls.api = cls.service.api
 
     @classmethod
     def tearDownClass(cls):
@@ -92,15 +62,8 @@ class UserDataSyncTest(unittest.TestCase):
     def account_path(self, harness, account):
         return os.path.join(harness.data_dir, "accounts", account, "user-data")
 
-    def commit(self, harness, account, profile, base=0, token="token-1", api=None, lease=LEASE):
-        return harness.call("commit_account_user_data", {
-            "accountId": account, "userDataPath": profile, "browserVersion": "system-adapter",
-            "baseRevision": base, "lease": lease, "apiBaseUrl": api or self.api, "authToken": token})
-
-    def restore(self, harness, account, profile, granted, token="token-1"):
-        return harness.call("restore_account_user_data", {
-            "accountId": account, "userDataPath": profile, "grantedRevision": granted,
-            "apiBaseUrl": self.api, "authToken": token})
+    def commit(self, harness, account, profile, **options):
+        return self.service.commit(harness, account, profile, browser_version="system-adapter", **options)
 
     def base(self, account):
         return f"/api/v1/accounts/{account}/user-data"
@@ -133,9 +96,7 @@ class UserDataSyncTest(unittest.TestCase):
             self.commit(harness, account, profile)
             # Standard error has its own reader: wait for the export's line,
             # which comes after the mark's.
-            deadline = time.monotonic() + 10
-            while "cookie export failed" not in "\n".join(harness.stderr_lines) and time.monotonic() < deadline:
-                time.sleep(0.05)
+            wait_until(lambda: "cookie export failed" in "\n".join(harness.stderr_lines), 10)
             stderr = "\n".join(harness.stderr_lines)
         self.assertIn(f"cookie store mark failed for {account}: ", stderr)
         self.assertIn(f"cookie export failed for {account}: account is not running locally", stderr)
@@ -175,7 +136,7 @@ class UserDataSyncTest(unittest.TestCase):
                 self.assertEqual(harness.call("stop_account", {"accountId": account})[0], "ok")
                 self.assertEqual(self.commit(harness, account, profile), ("ok", 1))
                 self.assertEqual(loose(harness.data_dir), [], "after a commit")
-                self.assertEqual(self.restore(harness, account, profile, 1), ("ok", None))
+                self.assertEqual(self.service.restore(harness, account, profile, 1), ("ok", None))
                 self.assertTrue(os.path.exists(os.path.join(profile, "Default", "Preferences")))
                 self.assertEqual(loose(harness.data_dir), [], "after a restore")
 
@@ -222,7 +183,7 @@ class UserDataSyncTest(unittest.TestCase):
             os.makedirs(os.path.join(profile, "Default"))
             with open(os.path.join(profile, "Default", "Preferences"), "w") as f:
                 f.write("local preferences")
-            self.assertEqual(self.restore(second, account, profile, 1), ("ok", None))
+            self.assertEqual(self.service.restore(second, account, profile, 1), ("ok", None))
             for name, content in local.items():
                 with open(os.path.join(profile, name), "rb") as f:
                     self.assertEqual(f.read(), content, name)
@@ -365,7 +326,7 @@ class UserDataSyncTest(unittest.TestCase):
             for name, options, answers, message in cases:
                 with self.subTest(name):
                     account, profile = self.failing_case(harness, answers, "get", "local")
-                    outcome = self.restore(harness, account, profile, options.get("granted", 1),
+                    outcome = self.service.restore(harness, account, profile, options.get("granted", 1),
                                            token=options.get("token", "token-1"))
                     self.assertEqual(outcome[0], "err", outcome)
                     self.assertEqual(outcome[1]["code"], FAILED)
@@ -381,7 +342,7 @@ class UserDataSyncTest(unittest.TestCase):
             account = str(uuid.uuid4())
             profile = self.account_path(harness, account)
             os.makedirs(profile)
-            self.assertEqual(self.restore(harness, account, profile, 0), ("ok", None))
+            self.assertEqual(self.service.restore(harness, account, profile, 0), ("ok", None))
             self.assertEqual([r["path"] for r in self.service.received()], [f"{self.base(account)}/current"])
             self.assertEqual(os.listdir(os.path.dirname(profile)), ["user-data"])
 
