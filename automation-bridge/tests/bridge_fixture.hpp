@@ -18,6 +18,7 @@
 #include "automation-bridge/tests/line_client.hpp"
 #include "common/runtime.hpp"
 #include "common/tests/test_folder.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace test {
 
@@ -34,12 +35,7 @@ auto run(common::Runtime& runtime, Awaitable awaitable) {
 // Polls `condition` for up to five seconds.
 template <class Condition>
 bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return test_support::wait_until(condition, std::chrono::seconds(5), std::chrono::milliseconds(5));
 }
 
 inline std::string hello_line(const std::string& nonce, const std::string& origin) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/files.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace test {
 
@@ -29,12 +30,14 @@ class StderrCapture {
 
   // Waits up to five seconds for `text` to appear; returns everything captured.
   std::string wait_for(const std::string& text) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
-      std::string captured = common::files::read_file(file_).value_or("");
-      if (captured.find(text) != std::string::npos || std::chrono::steady_clock::now() > deadline) return captured;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::string captured;
+    test_support::wait_until(
+        [&] {
+          captured = common::files::read_file(file_).value_or("");
+          return captured.find(text) != std::string::npos;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(5));
+    return captured;
   }
 
  private:

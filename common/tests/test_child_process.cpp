@@ -16,6 +16,7 @@
 #include "common/process.hpp"
 #include "common/runtime.hpp"
 #include "common/tests/test_folder.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace {
 
@@ -121,14 +122,14 @@ TEST(ChildProcess, StandardStreamsAreTheNullDevice) {
 // set is read again until it is only the standard streams or 5 s passed.
 std::set<int> descriptors_of(pid_t pid, const std::set<int>& settled = {0, 1, 2}) {
   std::set<int> out;
-  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);;) {
+  test_support::wait_until([&] {
     out.clear();
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
       out.insert(std::stoi(entry.path().filename().string()));
     }
-    if (out == settled || std::chrono::steady_clock::now() > deadline) return out;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return out == settled;
+  });
+  return out;
 }
 
 // Whatever the parent holds, even without close-on-exec, a child gets its
@@ -207,11 +208,12 @@ TEST(ChildProcess, KillingAGroupLeaderEndsTheProcessesItStarted) {
     return state != std::string::npos && state + 2 < text.size() && text[state + 2] != 'Z';
   };
   pid_t helper = 0;
-  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       !helper && std::chrono::steady_clock::now() < deadline;) {
-    std::ifstream in(pid_file);
-    if (!(in >> helper)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  test_support::wait_until(
+      [&] {
+        std::ifstream in(pid_file);
+        return static_cast<bool>(in >> helper);
+      },
+      std::chrono::seconds(10));
   ASSERT_GT(helper, 0);
   ASSERT_TRUE(alive(helper));
 
@@ -219,12 +221,7 @@ TEST(ChildProcess, KillingAGroupLeaderEndsTheProcessesItStarted) {
   ASSERT_TRUE(child->kill());
   auto status = run<std::expected<ExitStatus, std::error_code>>(runtime, [&] { return child->wait(); });
   ASSERT_TRUE(status);
-  bool ended = false;
-  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       !ended && std::chrono::steady_clock::now() < deadline;) {
-    ended = !alive(helper);
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool ended = test_support::wait_until([&] { return !alive(helper); }, std::chrono::seconds(10));
   EXPECT_TRUE(ended) << "the helper " << helper << " outlived its group leader";
 }
 

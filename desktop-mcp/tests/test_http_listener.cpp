@@ -19,6 +19,7 @@
 #include "common/listener.hpp"
 #include "common/runtime.hpp"
 #include "desktop-mcp/http/http_listener.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace desktop_mcp {
 namespace {
@@ -114,10 +115,7 @@ class Listener : public ::testing::Test {
 
   // Waits (up to 20 s) until `count` "/slow" requests are being answered.
   void wait_for_slow(int count) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (slow_started_ < count && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(5ms);
-    }
+    ::test_support::wait_until([&] { return slow_started_ >= count; }, 20s, 5ms);
     ASSERT_EQ(slow_started_, count);
   }
 

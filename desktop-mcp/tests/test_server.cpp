@@ -10,6 +10,7 @@
 
 #include "common/files.hpp"
 #include "desktop-mcp/tests/gateway_fixture.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace desktop_mcp {
 namespace {
@@ -123,8 +124,7 @@ TEST_F(Gateway, HeartbeatFreshnessAndAuthorization) {
   EXPECT_EQ(text(server.status()),
             R"({"clients":[{"active":true,"name":"api"},{"active":true,"name":"other"}],"ready":true})");
 
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (server.identity() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  ::test_support::wait_until([&] { return !server.identity(); }, 5s, 20ms);
   EXPECT_FALSE(server.identity().has_value());
   EXPECT_FALSE(server.authorized(kAliceToken));
   EXPECT_EQ(text(server.status()),

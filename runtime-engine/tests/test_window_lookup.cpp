@@ -13,6 +13,7 @@
 #include "common/tests/test_folder.hpp"
 #include "runtime-engine/tests/scoped_env.hpp"
 #include "runtime-engine/window-lookup/window_lookup.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace {
 
@@ -85,36 +86,37 @@ TEST(WindowLookupX, FindsAHeadfulChromiumWindowByPidAndNoticesItsEnd) {
     child = std::move(*spawned);
     pid = child->pid();
     int captured = 0, refused = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
-    while (!found && std::chrono::steady_clock::now() < deadline) {
-      // A window that vanishes during the walk (Chromium makes and drops some
-      // while it starts) fails that capture as a whole; the next one is asked.
-      auto snapshot = runtime_engine::window_lookup::capture();
-      if (snapshot) {
-        ++captured;
-        found = snapshot->browser_window_for(pid);
-      } else {
-        ++refused;
-      }
-      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    test_support::wait_until(
+        [&] {
+          // A window that vanishes during the walk (Chromium makes and drops
+          // some while it starts) fails that capture as a whole; the next one
+          // is asked.
+          auto snapshot = runtime_engine::window_lookup::capture();
+          if (snapshot) {
+            ++captured;
+            found = snapshot->browser_window_for(pid);
+          } else {
+            ++refused;
+          }
+          return found.has_value();
+        },
+        std::chrono::seconds(45), std::chrono::milliseconds(100));
     const bool running = std::holds_alternative<common::process::ChildRunning>(child->poll());
     attempts += fmt::format(" [pid {}: {} captures, {} refused, browser {}]", pid, captured, refused,
                             running ? "running" : "ended");
   }
   ASSERT_TRUE(found) << "no browser window:" << attempts;
-  const auto deadline = std::chrono::steady_clock::now();
-
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   XDestroyWindow(display, *found);
   XSync(display, False);
   XCloseDisplay(display);
-  bool gone = false;
-  while (!gone && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(10)) {
-    auto snapshot = runtime_engine::window_lookup::capture();
-    gone = snapshot && !snapshot->contains(pid, *found);
-  }
+  const bool gone = test_support::wait_until(
+      [&] {
+        auto snapshot = runtime_engine::window_lookup::capture();
+        return snapshot && !snapshot->contains(pid, *found);
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(0));
   EXPECT_TRUE(gone);
   (void)child->kill();
 }

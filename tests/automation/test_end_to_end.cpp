@@ -16,6 +16,7 @@
 #include "runtime-engine/tests/request_fixture.hpp"
 #include "runtime-engine/tests/scoped_env.hpp"
 #include "tests/automation/loopback_page.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace {
 
@@ -48,11 +49,8 @@ TEST(AutomationEndToEnd, ExtensionPairsThroughTheNativeHostAndRunsNodes) {
   auto bridge = run(runtime, Bridge::start_with_settings(settings));
   ASSERT_TRUE(bridge) << bridge.error().message();
   auto paired_within = [&](bool expected, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (run(runtime, bridge->wait_paired("s1")).has_value() != expected) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-    }
-    return true;
+    return test_support::wait_until([&] { return run(runtime, bridge->wait_paired("s1")).has_value() == expected; },
+                                    limit, std::chrono::milliseconds(0));
   };
   auto nonce = run(runtime, bridge->prepare("s1"));
   ASSERT_TRUE(nonce);

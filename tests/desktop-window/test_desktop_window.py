@@ -69,12 +69,9 @@ class Recorder(http.server.BaseHTTPRequestHandler):
 
 
 class DesktopWindowTest(DesktopSessionTest):
+    """What the page and the window layer do in a running window. Each test
+    leaves the window on the start page and running."""
     desktop = DESKTOP
-
-    @classmethod
-    def prepare_home(cls, root):
-        # Account browsers of this window are sleeping stand-ins.
-        cls.env["OSTRELIN_BROWSER_PATH"] = fake_browser(root, SLEEPER)[0]
 
     @classmethod
     def setUpClass(cls):
@@ -85,13 +82,15 @@ class DesktopWindowTest(DesktopSessionTest):
         cls.foreign = f"http://127.0.0.1:{cls.server.server_address[1]}"
         super().setUpClass()
 
-    def test_1_window_opens_on_the_embedded_start_page(self):
+    def setUp(self):
+        wait_until(lambda: "Ostrelin" in self.script("return document.body.innerText"), 30, "the start page")
+
+    def test_window_opens_on_the_embedded_start_page(self):
         self.assertEqual(self.call("GET", self.session + "/title"), "Ostrelin")
         self.assertEqual(self.call("GET", self.session + "/url"), APP_ORIGIN + "/index.html")
         rect = self.call("GET", self.session + "/window/rect")
         self.assertEqual((rect["width"], rect["height"]), (1440, 900))
         self.assertEqual(self.script("return [innerWidth, innerHeight]"), [1440, 900])
-        wait_until(lambda: "Ostrelin" in self.script("return document.body.innerText"), 30, "the start page")
         # A picture of the window as the X server shows it, for reviewers.
         self.call("POST", self.session + "/execute/async", {
             "script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []})
@@ -100,7 +99,7 @@ class DesktopWindowTest(DesktopSessionTest):
         subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", "-crop", geometry, "+repage",
                         os.path.join(SHOT_DIR, "desktop-window.png")], check=True, timeout=30)
 
-    def test_2_page_invokes_commands_and_window_layer_calls(self):
+    def test_page_invokes_commands_and_window_layer_calls(self):
         self.assertEqual(self.invoke("health"), ("ok", {"status": "ok", "service": "ostrelin-desktop"}))
         self.assertEqual(self.invoke("no_such_command"), ("err", "command no_such_command not found"))
         cases = [
@@ -120,7 +119,7 @@ class DesktopWindowTest(DesktopSessionTest):
         self.assertIn("not allowed", self.invoke("plugin:window|set_size", {"label": "main"})[1])
         self.assertEqual(self.invoke("plugin:path|join", {"paths": ["/a", "b"]}), ("ok", "/a/b"))
 
-    def test_3_page_events_reach_listeners(self):
+    def test_page_events_reach_listeners(self):
         got = self.call("POST", self.session + "/execute/async", {"script": """
             const done = arguments[0];
             const bridge = window.__OSTRELIN_INTERNALS__;
@@ -129,15 +128,17 @@ class DesktopWindowTest(DesktopSessionTest):
               .then(() => bridge.invoke('plugin:event|emit', {event: 'ping', payload: {n: 1}}));""", "args": []})
         self.assertEqual((got["event"], got["payload"]), ("ping", {"n": 1}))
 
-    def test_4_content_security_policy_refuses_plain_http(self):
+    def test_content_security_policy_refuses_plain_http(self):
         violated = self.call("POST", self.session + "/execute/async", {"script": """
             const done = arguments[1];
-            document.addEventListener('securitypolicyviolation', e => done(e.violatedDirective), {once: true});
+            document.addEventListener('securitypolicyviolation', e => {
+              if (e.blockedURI.endsWith('/csp')) done(e.violatedDirective);
+            });
             fetch(arguments[0] + '/csp').catch(() => {});""", "args": [self.foreign]})
         self.assertEqual(violated, "connect-src")
         self.assertNotIn("/csp", Recorder.requests)
 
-    def test_5_sub_frame_of_another_origin_gets_no_bridge(self):
+    def test_sub_frame_of_another_origin_gets_no_bridge(self):
         frame = self.script("""
             const f = document.createElement('iframe');
             f.setAttribute('sandbox', 'allow-scripts');
@@ -160,14 +161,14 @@ class DesktopWindowTest(DesktopSessionTest):
         finally:
             self.call("POST", self.session + "/frame/parent", {})
 
-    def test_6_main_frame_stays_on_the_program_origin(self):
+    def test_main_frame_stays_on_the_program_origin(self):
         self.script("location.href = arguments[0] + '/away'", self.foreign)
         wait_until(lambda: "refused navigation of the main frame to " + self.foreign in self.driver_log(), 10,
                    "the refusal")
         self.assertEqual(self.call("GET", self.session + "/url"), APP_ORIGIN + "/index.html")
         self.assertEqual(self.invoke("health")[0], "ok")
 
-    def test_7_second_launch_hands_over_and_exits(self):
+    def test_second_launch_hands_over_and_exits(self):
         self.call("POST", self.session + "/execute/async", {"script": """
             const done = arguments[0];
             const bridge = window.__OSTRELIN_INTERNALS__;
@@ -182,6 +183,16 @@ class DesktopWindowTest(DesktopSessionTest):
         self.assertEqual(self.invoke("plugin:deep-link|get_current"), ("ok", ["ostrelin://invite?token=abc"]))
         self.assertEqual(self.invoke("health")[0], "ok")
 
+
+class ClosingWindowTest(DesktopSessionTest):
+    """Closing the window ends the program, so it has a program of its own."""
+    desktop = DESKTOP
+
+    @classmethod
+    def prepare_home(cls, root):
+        # Account browsers of this window are sleeping stand-ins.
+        cls.env["OSTRELIN_BROWSER_PATH"] = fake_browser(root, SLEEPER)[0]
+
     def main_window(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Ostrelin$"], env=self.env,
                                capture_output=True, text=True, timeout=10).stdout.split()
@@ -192,7 +203,7 @@ class DesktopWindowTest(DesktopSessionTest):
         return self.script("const d = document.querySelector('dialog[open][role=alertdialog]');"
                            "return d ? d.innerText : null")
 
-    def test_8_closing_the_window_asks_the_page_and_leaves_only_when_no_browser_runs(self):
+    def test_closing_the_window_asks_the_page_and_leaves_only_when_no_browser_runs(self):
         self.call("POST", self.session + "/execute/async", {"script": """
             const done = arguments[0];
             const bridge = window.__OSTRELIN_INTERNALS__;
@@ -229,6 +240,7 @@ class DesktopWindowTest(DesktopSessionTest):
             except FileNotFoundError:
                 return True
         wait_until(ended, 30, "the program to end")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -13,6 +13,7 @@
 
 #include "common/http_client.hpp"
 #include "common/runtime.hpp"
+#include "tests/support/wait_until.hpp"
 
 extern char** environ;
 
@@ -137,15 +138,16 @@ nlohmann::json Standin::received(std::string_view path) const {
 
 nlohmann::json Standin::wait_received(std::string_view path, const std::function<bool(const nlohmann::json&)>& done,
                                       std::chrono::milliseconds limit) const {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    nlohmann::json requests = received(path);
-    if (done(requests)) return requests;
-    if (std::chrono::steady_clock::now() > deadline) {
-      throw std::runtime_error("stand-in: condition not met; received " + requests.dump());
-    }
-    std::this_thread::sleep_for(20ms);
+  nlohmann::json requests;
+  if (!test_support::wait_until(
+          [&] {
+            requests = received(path);
+            return done(requests);
+          },
+          limit, 20ms)) {
+    throw std::runtime_error("stand-in: condition not met; received " + requests.dump());
   }
+  return requests;
 }
 
 void Standin::set_data(const nlohmann::json& data) { control("POST", "/__standin/data", &data); }
