@@ -1,6 +1,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -17,7 +22,40 @@ RuntimeError stop_error(const std::error_code& error) {
   return RuntimeError::stop_failed(common::files::error_text(error));
 }
 
+// Whether a process of the group runs: one in /proc whose group it is and
+// whose state is not "Z".
+bool group_runs(pid_t group) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text;
+    if (!std::getline(stat, text)) continue;
+    // "pid (command) state ppid pgrp ...": the command may hold anything.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 1));
+    std::string state;
+    long parent = 0, process_group = 0;
+    if (fields >> state >> parent >> process_group && process_group == group && state != "Z") return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool end_process_group(std::uint32_t group, std::chrono::milliseconds limit) {
+  const auto id = static_cast<pid_t>(group);
+  if (id <= 0) return true;
+  if (::kill(-id, SIGKILL) != 0) return true;  // no member left
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (group_runs(id)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 Task<void> sleep_for(std::chrono::milliseconds length) {
   auto executor = co_await boost::asio::this_coro::executor;

@@ -27,8 +27,12 @@ void push_deadline(EphemeralEntry& entry) {
 }
 
 // Ends a session whose browser is gone: gateway closed, folder removed.
+// How long the helpers of an ended browser get to end after SIGKILL.
+constexpr std::chrono::seconds kHelpersEndLimit{2};
+
 void release_session(EphemeralEntry& entry) {
   entry.gateway.reset();
+  (void)end_process_group(entry.pid, kHelpersEndLimit);
   (void)ephemeral::cleanup(*entry.request);
 }
 
@@ -71,6 +75,8 @@ Task<RuntimeResult<void>> stop_session(EphemeralEntry& entry, std::chrono::milli
     if (!stopped) co_return std::unexpected(stopped.error());
   }
   entry.gateway.reset();
+  // The browser's helpers may outlive it and write into the folder.
+  (void)end_process_group(entry.pid, kHelpersEndLimit);
   if (auto removed = ephemeral::cleanup(*entry.request); !removed)
     co_return std::unexpected(RuntimeError::stop_failed(removed.error()));
   co_return RuntimeResult<void>{};
