@@ -237,6 +237,10 @@ std::expected<std::uint64_t, std::string> unpack_file(StreamReader& reader, int 
     }
     copied += piece->size();
   }
+  // Starts writing the file to disk now, beside the unpacking of the next
+  // ones: the flush of the whole tree that follows then has little left to
+  // wait for. Only a hint; the flush reports what fails.
+  if (result) (void)::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   if (auto closed = file.close(); !closed && result)
     result = std::unexpected(common::files::error_text(closed.error()));
   if (!result) return result;
