@@ -13,8 +13,8 @@ import { attachmentSizeText, contentDisplayName, type ContentItem } from './cont
 import { useContent } from './contentQueries';
 import { SafeLink } from './SafeLink';
 import { StatisticsTab } from './StatisticsTab';
-import './contents.css';
 import { detailTime } from '../foundation/dateText';
+import './contents.css';
 
 type Tab = 'overview' | 'publications' | 'statistics';
 

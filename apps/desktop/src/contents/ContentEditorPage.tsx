@@ -33,8 +33,8 @@ import { contentQueryKeys, getContent, saveContent } from './contentService';
 import { pickRefusal } from './pickRules';
 import { parseHashtags } from './tags';
 import { UploadQueue } from './UploadQueue';
-import './contents.css';
 import { detailTime } from '../foundation/dateText';
+import './contents.css';
 
 const NUMBER = new Intl.NumberFormat('en-US');
 

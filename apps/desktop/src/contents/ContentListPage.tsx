@@ -15,8 +15,8 @@ import { AttachmentPreview } from './AttachmentPreview';
 import { contentDisplayName, contentExcerpt, previewMedia, type ContentItem } from './contentItem';
 import { useContentFilters, useContentList, useContentsChanged } from './contentQueries';
 import { archiveContent, CONTENT_PAGE_SIZE, copyContent, INITIAL_CONTENT_FILTER, type ContentFilter } from './contentService';
-import './contents.css';
 import { listTime } from '../foundation/dateText';
+import './contents.css';
 
 const KIND_OPTIONS = [
   { value: '', label: '全部类型' },

@@ -7,9 +7,9 @@ import { DangerDialog } from '../ui/DangerDialog';
 import { PUBLICATIONS_PAGE, publicationService, type Publication, type PublicationAction } from './publicationService';
 import { usePublications, usePublicationsChanged } from './publicationQueries';
 import { mediaTypeLabel, pageCount, postAddress, providerName, recordActions, settledOffset, statusLabel } from './publicationRecord';
+import { listTime } from '../foundation/dateText';
 import '../ui/DataTable.css';
 import './publications.css';
-import { listTime } from '../foundation/dateText';
 
 const ACTION_FALLBACK: Record<PublicationAction, string> = {
   refresh: '同步状态失败，请重试',

@@ -12,9 +12,9 @@ import { megabytes, progressPercent } from './sizes';
 import { offeredRelease } from './updateRecords';
 import { useUpdates } from './UpdateProvider';
 import { minimumSystemText, notesText, phaseText } from './viewTexts';
+import { detailTime } from '../foundation/dateText';
 import '../ui/Card.css';
 import './updates.css';
-import { detailTime } from '../foundation/dateText';
 
 export function AboutView({ onBack }: { onBack?: () => void }) {
   const { state, controller } = useUpdates();
