@@ -62,3 +62,44 @@ test('应用 JSON: a graph of the wrong shape is refused with what is wrong; an 
   assert.deepEqual(JSON.parse(await text.inputValue()), await graphOf(page));
   await session.shot('graph-editor-json-follows-edits');
 });
+
+test('without the catalogue the cards show the front end\'s own labels, and the overview map draws every node', async (t) => {
+  const session = await suite.open(t, { fixture: 'graph-editor-uncatalogued', desktop: false, viewport: { width: 1280, height: 860 } });
+  const { page } = session;
+  await page.locator('.react-flow__node').nth(2).waitFor();
+  const labels = await page.locator('.graph-node-label').evaluateAll((nodes) => nodes.map((node) => node.firstChild.textContent));
+  assert.deepEqual(labels, ['页面跳转', '等待元素', '流程结束']);
+  await page.locator('.react-flow__minimap-node').nth(2).waitFor();
+  assert.equal(await page.locator('.react-flow__minimap-node').count(), 3);
+  await session.shot('graph-editor-labels-without-catalogue');
+});
+
+/** Every pair of canvas boxes (nodes, and the connection a→b) that overlap. */
+function overlapsOnCanvas(page) {
+  return page.evaluate(() => {
+    const boxes = [...document.querySelectorAll('.react-flow__node')].map((node) => ({ name: node.dataset.id, box: node.getBoundingClientRect() }));
+    const link = document.querySelector('.react-flow__edge-path').getBoundingClientRect();
+    const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const found = [];
+    boxes.forEach((one, i) => {
+      boxes.slice(i + 1).forEach((other) => { if (meet(one.box, other.box)) found.push(`${one.name} on ${other.name}`); });
+      if (!['a', 'b'].includes(one.name) && meet(one.box, link)) found.push(`${one.name} on a→b`);
+    });
+    return found;
+  });
+}
+
+test('nodes added from the palette land in free space, off the other nodes and the connection', async (t) => {
+  const session = await suite.open(t, { fixture: 'graph-editor-connected', desktop: false, viewport: { width: 1280, height: 860 } });
+  const { page } = session;
+  await page.locator('.react-flow__edge-path').waitFor({ state: 'attached' });
+  for (const count of [3, 4, 5]) {
+    await page.getByRole('button', { name: /^点击元素/ }).click();
+    await page.locator('.react-flow__node').nth(count - 1).waitFor();
+  }
+  // The canvas fits the view when it loads; the added nodes are compared where they are drawn.
+  await page.getByRole('button', { name: 'fit view' }).click();
+  assert.deepEqual(await overlapsOnCanvas(page), []);
+  assert.equal(await page.locator('.react-flow__minimap-node').count(), 5);
+  await session.shot('graph-editor-added-nodes-in-free-space');
+});

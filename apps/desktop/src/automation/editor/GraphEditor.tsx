@@ -23,8 +23,10 @@ import { EXIT_CANVAS_LABELS, EXIT_FORM_LABELS, effectLabels, exitTarget, type Ex
 import { useFullscreen } from '../../ui/useFullscreen';
 import { buildCatalogue, type Catalogue } from './catalogue';
 import { completenessMessages, summariseCompleteness } from './completeness';
+import { freeSpot, NODE_SIZE } from './freeSpot';
 import {
   addNode,
+  addPoint,
   changeNodeType,
   deleteNode,
   edgeId,
@@ -316,9 +318,16 @@ function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
     [graph, catalogue, selected],
   );
   const [dragged, setDragged] = useState<Record<string, { x: number; y: number }>>({});
+  // The sizes the canvas measured; kept so that the overview map can draw the nodes.
+  const [measured, setMeasured] = useState<Record<string, { width: number; height: number }>>({});
   const shownNodes = useMemo(
-    () => nodes.map((node) => (dragged[node.id] ? { ...node, position: dragged[node.id] } : node)),
-    [nodes, dragged],
+    () =>
+      nodes.map((node) => ({
+        ...node,
+        position: dragged[node.id] ?? node.position,
+        measured: measured[node.id],
+      })),
+    [nodes, dragged, measured],
   );
   const edges = useMemo<Edge[]>(
     () =>
@@ -340,8 +349,12 @@ function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
     [graph],
   );
 
+  // A new node goes where it was dropped (or the next add point) unless that
+  // covers another node or a connection; then to the nearest free spot.
   const add = (type: string, at?: { x: number; y: number }) => {
-    const added = addNode(graph, catalogue, type, at);
+    const boxes = new Map(shownNodes.map((node) => [node.id, { ...node.position, ...(measured[node.id] ?? NODE_SIZE) }] as const));
+    const spot = freeSpot(at ?? addPoint(graph.nodes.length), boxes, edges);
+    const added = addNode(graph, catalogue, type, spot);
     onChange(added.graph);
     setSelected(added.id);
   };
@@ -398,6 +411,9 @@ function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
                 if (change.type === 'position' && change.position) {
                   const position = change.position;
                   setDragged((old) => ({ ...old, [change.id]: position }));
+                } else if (change.type === 'dimensions' && change.dimensions) {
+                  const size = change.dimensions;
+                  setMeasured((old) => ({ ...old, [change.id]: size }));
                 }
               }
             }}

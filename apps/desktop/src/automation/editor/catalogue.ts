@@ -1,6 +1,6 @@
 // What the editor derives from the node catalogue: labels, the newest
 // definition of each type and the definition of an existing node.
-import type { NodeTypeDefinition } from '../graph';
+import { nodeTypeLabel, type NodeTypeDefinition } from '../graph';
 
 export interface Catalogue {
   /** Newest definition of every type, in catalogue order. */
@@ -22,7 +22,8 @@ export function buildCatalogue(definitions: readonly NodeTypeDefinition[]): Cata
   for (const def of definitions) if (def.label && !labels.has(def.type)) labels.set(def.type, def.label);
   return {
     newest: [...newestByType.values()],
-    label: (type) => labels.get(type) ?? type,
+    // The catalogue's own label; without one (or without a catalogue) the front end's.
+    label: (type) => labels.get(type) ?? nodeTypeLabel(type),
     newestOf: (type) => newestByType.get(type),
     exact: (type, version) => byKey.get(`${type}@${version}`),
   };

@@ -16,6 +16,11 @@ export function gridPosition(index: number): CanvasPosition {
   return { x: 100 + (index % 4) * 270, y: 100 + Math.floor(index / 4) * 190 };
 }
 
+/** Where a node added without a drop point goes, with n nodes in the graph. */
+export function addPoint(n: number): CanvasPosition {
+  return { x: 180 + n * 24, y: 140 + n * 24 };
+}
+
 export function newNodeId(uuid: string = crypto.randomUUID()): string {
   return 'node_' + uuid.slice(0, 6);
 }
@@ -59,7 +64,7 @@ export function addNode(
   }
   if (n === 0) next.entry = id;
   next.nodes.push(node);
-  next.layout = { ...(next.layout ?? {}), [id]: dropPoint ?? { x: 180 + n * 24, y: 140 + n * 24 } };
+  next.layout = { ...(next.layout ?? {}), [id]: dropPoint ?? addPoint(n) };
   return { graph: next, id };
 }
 

@@ -1,0 +1,74 @@
+// Where a new node goes on the canvas: at the wanted point when nothing is
+// there, else at the nearest point of a grid around it where the node touches
+// no other node and no connection.
+import type { CanvasPosition } from '../graph';
+
+export interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export interface Link {
+  source: string;
+  target: string;
+}
+
+/** The size assumed for a node the canvas has not measured yet. */
+export const NODE_SIZE = { width: 190, height: 84 };
+const MARGIN = 16;
+const STEP = 30;
+const REACH = 30;
+
+const overlaps = (a: Rect, b: Rect) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+const span = (x1: number, y1: number, x2: number, y2: number): Rect => ({
+  x: Math.min(x1, x2),
+  y: Math.min(y1, y2),
+  width: Math.abs(x2 - x1) || 1,
+  height: Math.abs(y2 - y1) || 1,
+});
+
+/**
+ * The parts of the canvas a connection covers. A forward connection runs as a
+ * step: out of the source's right side, across at half way, into the
+ * target's left side; one that runs backwards loops around, so all the space
+ * between its ends counts.
+ */
+export function linkRects(source: Rect, target: Rect): Rect[] {
+  const sx = source.x + source.width;
+  const sy = source.y + source.height / 2;
+  const tx = target.x;
+  const ty = target.y + target.height / 2;
+  if (tx < sx) return [span(tx, Math.min(source.y, target.y), sx, Math.max(source.y + source.height, target.y + target.height))];
+  const mx = (sx + tx) / 2;
+  return [span(sx, sy, mx, sy), span(mx, sy, mx, ty), span(mx, ty, tx, ty)];
+}
+
+/** The free point nearest to `wanted` for a node of `size` among `nodes` (by id) and the `links` between them. */
+export function freeSpot(
+  wanted: CanvasPosition,
+  nodes: ReadonlyMap<string, Rect>,
+  links: readonly Link[],
+  size: { width: number; height: number } = NODE_SIZE,
+): CanvasPosition {
+  const taken: Rect[] = [...nodes.values()];
+  for (const link of links) {
+    const source = nodes.get(link.source);
+    const target = nodes.get(link.target);
+    if (source && target && source !== target) taken.push(...linkRects(source, target));
+  }
+  const free = (at: CanvasPosition) => {
+    const box = { x: at.x - MARGIN, y: at.y - MARGIN, width: size.width + 2 * MARGIN, height: size.height + 2 * MARGIN };
+    return !taken.some((rect) => overlaps(box, rect));
+  };
+  if (free(wanted)) return wanted;
+  const candidates: CanvasPosition[] = [];
+  for (let dx = -REACH; dx <= REACH; dx++) {
+    for (let dy = -REACH; dy <= REACH; dy++) candidates.push({ x: wanted.x + dx * STEP, y: wanted.y + dy * STEP });
+  }
+  const distance = (at: CanvasPosition) => (at.x - wanted.x) ** 2 + (at.y - wanted.y) ** 2;
+  candidates.sort((a, b) => distance(a) - distance(b));
+  return candidates.find(free) ?? wanted;
+}
