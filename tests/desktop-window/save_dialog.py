@@ -1,5 +1,5 @@
 """The program's real GTK save dialog, accepted with xdotool with its proposed
-name (the program's working folder). Downloads' dialog by default; `title`
+name (in the folder it opens in: the user's download folder, else home). Downloads' dialog by default; `title`
 names another."""
 import subprocess
 import time

@@ -82,6 +82,9 @@ def end_processes_with(fragment):
 class AgentWindowTest(PageSteps, DesktopSessionTest):
     @classmethod
     def prepare_home(cls, root):
+        # Save dialogs open in the user's download folder; without an XDG
+        # user directory that is ~/Downloads.
+        os.makedirs(os.path.join(root, "Downloads"))
         # The program finds its extension beside its own folder: a copy of
         # the program with the test extension in its resource folder.
         prefix = os.path.join(root, "prefix")
@@ -253,7 +256,7 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         self.click(self.row_button("HTTP API", "下载 API 文档"))
         accept_save_dialog(self.env, lambda: "已下载 HTTP API 文档：ostrelin-http-api.md" in self.page_text(),
                            "the document saved", title="下载 HTTP API 文档")
-        with open(os.path.join(self.home.name, "ostrelin-http-api.md"), "rb") as f:
+        with open(os.path.join(self.home.name, "Downloads", "ostrelin-http-api.md"), "rb") as f:
             self.assertEqual(f.read(), document)
 
     def test_6_a_revoked_connection_is_refused(self):

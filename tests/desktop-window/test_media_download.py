@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """A media file downloaded from the library page of the real window lands,
-byte for byte, at the path chosen in the real save dialog.
+byte for byte, at the path chosen in the real save dialog, which opens in the
+user's XDG download folder.
 
 Usage: test_media_download.py <ostrelin-desktop> <build folder>
 Signs in to the stand-in on the build's demo port (lock "demo_service"); the
 GTK save dialog is accepted with xdotool with its proposed name in the
-program's working folder.
+folder it opens in.
 """
 import base64
 import os
@@ -24,6 +25,9 @@ NAME = "样图 一.png"
 PAYLOAD = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 40 + b"end"
 
 
+DOWNLOADS = "下载"
+
+
 class MediaDownloadTest(PageSteps, DesktopSessionTest):
     desktop = DESKTOP
 
@@ -40,6 +44,11 @@ class MediaDownloadTest(PageSteps, DesktopSessionTest):
             "mediaBytes": {media_id: base64.b64encode(PAYLOAD).decode()},
         })
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
+        # The user's XDG download folder, where the save dialog opens.
+        os.makedirs(os.path.join(root, DOWNLOADS))
+        os.makedirs(cls.env["XDG_CONFIG_HOME"])
+        with open(os.path.join(cls.env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w", encoding="utf-8") as f:
+            f.write(f'XDG_DOWNLOAD_DIR="$HOME/{DOWNLOADS}"\n')
 
     def test_download_lands_at_the_chosen_path(self):
         self.sign_in(OWNER, self.password)
@@ -47,7 +56,7 @@ class MediaDownloadTest(PageSteps, DesktopSessionTest):
         self.script("location.hash = '#/media'")
         self.wait_for_text(NAME)
         self.click_button("下载")
-        target = os.path.join(self.home.name, NAME)
+        target = os.path.join(self.home.name, DOWNLOADS, NAME)
 
         def saved():
             try:

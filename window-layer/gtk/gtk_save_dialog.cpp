@@ -3,10 +3,17 @@
 #include <gtk/gtk.h>
 
 #include "window-layer/gtk/gtk_app.hpp"
+#include "window-layer/save_folder.hpp"
 
 namespace window_layer::gtk {
 
 namespace {
+
+// The user's download folder (XDG user directories, read by GLib), else home.
+std::filesystem::path start_folder() {
+  const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return save_start_folder(xdg ? std::optional<std::filesystem::path>(xdg) : std::nullopt, g_get_home_dir());
+}
 
 struct PendingDialog {
   GtkFileChooserNative* chooser = nullptr;
@@ -38,6 +45,7 @@ void GtkSaveDialog::show(const SaveDialogRequest& request,
                                                    GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->chooser);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_folder(chooser, start_folder().c_str());
     gtk_file_chooser_set_current_name(chooser, request.proposed_name.c_str());
     for (const FileFilter& filter : request.filters) {
       GtkFileFilter* gtk_filter = gtk_file_filter_new();
