@@ -27,7 +27,7 @@ TEST(RestDocument, IsTheExpandedTemplate) {
   auto expanded = expand_document(document_template());
   ASSERT_TRUE(expanded.has_value()) << expanded.error();
   EXPECT_EQ(document, *expanded);
-  EXPECT_EQ(document.size(), 29'794u);
+  EXPECT_EQ(document.size(), 29'998u);
   EXPECT_TRUE(common::text::is_valid_utf8(document));
   EXPECT_FALSE(document.starts_with("\xEF\xBB\xBF"));
   EXPECT_TRUE(lines_starting(document, "@").empty());
