@@ -75,10 +75,16 @@ for (const { name, email, password, heading, error, unreachable, step } of ATTEM
       assert.equal(await session.localStorage(TOKEN_KEY), null);
     }
     await session.shot(step);
+    if (error) {
+      // Typing anew ends the failure.
+      await fields.password.press('End');
+      await fields.password.press('x');
+      await page.getByText(error, { exact: true }).waitFor({ state: 'detached' });
+    }
   });
 }
 
-test('the button waits for an address and eight password characters, and says "处理中…" while signing in', async (t) => {
+test('the button waits for an address and eight password characters, says why it waits, and says "处理中…" while signing in', async (t) => {
   const session = await openSignIn(t, 'sign-in-button-states');
   const { page } = session;
   const fields = form(page);
@@ -86,13 +92,16 @@ test('the button waits for an address and eight password characters, and says "�
   for (const [emailText, passwordText] of [['', '12345678'], ['   ', '12345678'], [owner.email, '1234567'], [owner.email, '密码八个字符长度']]) {
     await fields.email.fill(emailText);
     await fields.password.fill(passwordText);
-    states[`${JSON.stringify(emailText)}/${[...passwordText].length}`] = await fields.submit.isEnabled();
+    // The reason is the button's description.
+    const reason = await fields.submit.evaluate((button) => document.getElementById(button.getAttribute('aria-describedby'))?.textContent ?? null);
+    states[`${JSON.stringify(emailText)}/${[...passwordText].length}`] = [await fields.submit.isEnabled(), reason];
+    if (emailText === owner.email && passwordText === '1234567') await session.shot('sign-in-button-says-why');
   }
   assert.deepEqual(states, {
-    '""/8': false,
-    '"   "/8': false,
-    [`${JSON.stringify(owner.email)}/7`]: false,
-    [`${JSON.stringify(owner.email)}/8`]: true,
+    '""/8': [false, '请填写邮箱'],
+    '"   "/8': [false, '请填写邮箱'],
+    [`${JSON.stringify(owner.email)}/7`]: [false, '密码至少需要 8 个字符'],
+    [`${JSON.stringify(owner.email)}/8`]: [true, null],
   });
 
   let release;

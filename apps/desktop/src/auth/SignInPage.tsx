@@ -9,17 +9,12 @@ import { AccountEntryTabs, type EntryTab } from './AccountEntryTabs';
 import { PasswordField, TextField } from '../ui/PasswordField';
 import { failureText } from '../foundation/failureText';
 import { RegistrationCodeField } from './RegistrationCodeField';
-import { canRegister, EMPTY_CODE_RECORD, registerBody, type CodeRecord } from './registrationCode';
+import { EMPTY_CODE_RECORD, registerBlocker, registerBody, signInBlocker, type CodeRecord } from './registrationCode';
 import { signIn } from './session';
 import { SignInFrame } from './SignInFrame';
 import { UpdateBanner } from '../updates';
 
 const FAILURE_FALLBACK = '操作失败，请稍后重试';
-
-/** Whether the sign-in form may be sent. */
-export function canSignIn(email: string, password: string): boolean {
-  return email.trim() !== '' && [...password].length >= 8;
-}
 
 export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void; onOpenAbout: () => void }) {
   const [tab, setTab] = useState<EntryTab>('login');
@@ -31,6 +26,7 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const headingId = useId();
+  const blockerId = useId();
   const register = tab === 'register';
 
   const changeTab = (next: EntryTab) => {
@@ -52,7 +48,15 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
   }
 
   const fields = { displayName, organizationName, email, password };
-  const ready = register ? canRegister(fields, record) : canSignIn(email, password);
+  const blocker = register ? registerBlocker(fields, record) : signInBlocker(email, password);
+  const ready = blocker === null;
+  // A failure is about what was sent: typing anew ends it.
+  const edited =
+    <T,>(set: (value: T) => void) =>
+    (value: T) => {
+      set(value);
+      setError(null);
+    };
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -91,7 +95,7 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
               label="姓名"
               placeholder="你的姓名"
               value={displayName}
-              onChange={setDisplayName}
+              onChange={edited(setDisplayName)}
               disabled={busy}
               autoComplete="name"
             />
@@ -99,7 +103,7 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
               label="团队名称"
               placeholder="例如：极光科技"
               value={organizationName}
-              onChange={setOrganizationName}
+              onChange={edited(setOrganizationName)}
               disabled={busy}
             />
           </>
@@ -110,17 +114,17 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
           autoComplete="username"
           placeholder="name@company.com"
           value={email}
-          onChange={setEmail}
+          onChange={edited(setEmail)}
           disabled={busy}
           autoFocus
         />
-        {register ? <RegistrationCodeField email={email} record={record} onRecord={setRecord} busy={busy} /> : null}
+        {register ? <RegistrationCodeField email={email} record={record} onRecord={edited(setRecord)} busy={busy} /> : null}
         <PasswordField
           label="密码"
           placeholder="至少 8 个字符"
           autoComplete={register ? 'new-password' : 'current-password'}
           value={password}
-          onChange={setPassword}
+          onChange={edited(setPassword)}
           disabled={busy}
         />
         {error !== null ? (
@@ -128,9 +132,19 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
             {error}
           </p>
         ) : null}
-        <button type="submit" className="btn btn-primary signin-submit" disabled={busy || !ready}>
+        <button
+          type="submit"
+          className="btn btn-primary signin-submit"
+          disabled={busy || !ready}
+          aria-describedby={blocker !== null && !busy ? blockerId : undefined}
+        >
           {busy ? '处理中…' : register ? '创建并进入' : '登录'}
         </button>
+        {blocker !== null && !busy ? (
+          <p id={blockerId} className="signin-blocker">
+            {blocker}
+          </p>
+        ) : null}
       </form>
     </SignInFrame>
   );

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 
 import {
-  canRegister,
+  registerBlocker,
   coolDownSeconds,
   EMPTY_CODE_RECORD,
   isCodeAddress,
@@ -61,15 +61,25 @@ describe('registration code', () => {
   });
 
   it.each([
-    { name: 'complete', fields: FIELDS, record: { ...SENT, code: '123456' }, ok: true },
-    { name: 'five digits', fields: FIELDS, record: { ...SENT, code: '12345' }, ok: false },
-    { name: 'code of another address', fields: { ...FIELDS, email: 'bob@example.com' }, record: { ...SENT, code: '123456' }, ok: false },
-    { name: 'no code token', fields: FIELDS, record: { ...SENT, token: '', code: '123456' }, ok: false },
-    { name: 'blank team', fields: { ...FIELDS, organizationName: '  ' }, record: { ...SENT, code: '123456' }, ok: false },
-    { name: 'blank name', fields: { ...FIELDS, displayName: '' }, record: { ...SENT, code: '123456' }, ok: false },
-    { name: 'short password', fields: { ...FIELDS, password: '1234567' }, record: { ...SENT, code: '123456' }, ok: false },
-  ])('form may be sent: $name', ({ fields, record, ok }) => {
-    expect(canRegister(fields, record)).toBe(ok);
+    { name: 'complete', fields: FIELDS, record: { ...SENT, code: '123456' }, blocker: null },
+    { name: 'five digits', fields: FIELDS, record: { ...SENT, code: '12345' }, blocker: '请填写 6 位验证码' },
+    {
+      name: 'code of another address',
+      fields: { ...FIELDS, email: 'bob@example.com' },
+      record: { ...SENT, code: '123456' },
+      blocker: '请先向这个邮箱发送验证码',
+    },
+    { name: 'no code token', fields: FIELDS, record: { ...SENT, token: '', code: '123456' }, blocker: '请先向这个邮箱发送验证码' },
+    { name: 'blank team', fields: { ...FIELDS, organizationName: '  ' }, record: { ...SENT, code: '123456' }, blocker: '请填写团队名称' },
+    { name: 'blank name', fields: { ...FIELDS, displayName: '' }, record: { ...SENT, code: '123456' }, blocker: '请填写姓名' },
+    {
+      name: 'short password',
+      fields: { ...FIELDS, password: '1234567' },
+      record: { ...SENT, code: '123456' },
+      blocker: '密码至少需要 8 个字符',
+    },
+  ])('form may be sent: $name', ({ fields, record, blocker }) => {
+    expect(registerBlocker(fields, record)).toBe(blocker);
   });
 
   it('the body carries the proven address, not the typed one', () => {

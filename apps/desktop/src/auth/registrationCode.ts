@@ -50,17 +50,24 @@ export interface RegisterFields {
   password: string;
 }
 
-/** Whether the team registration may be sent. */
-export function canRegister(fields: RegisterFields, record: CodeRecord): boolean {
-  return (
-    fields.email.trim() !== '' &&
-    [...fields.password].length >= 8 &&
-    fields.displayName.trim() !== '' &&
-    fields.organizationName.trim() !== '' &&
-    belongsTo(record, fields.email) &&
-    record.token !== '' &&
-    /^\d{6}$/.test(record.code)
-  );
+export const MISSING_EMAIL = '请填写邮箱';
+export const SHORT_PASSWORD = '密码至少需要 8 个字符';
+
+/** Why the sign-in form cannot be sent yet, or null when it can. */
+export function signInBlocker(email: string, password: string): string | null {
+  if (email.trim() === '') return MISSING_EMAIL;
+  if ([...password].length < 8) return SHORT_PASSWORD;
+  return null;
+}
+
+/** Why the team registration cannot be sent yet (the first missing field, in form order), or null when it can. */
+export function registerBlocker(fields: RegisterFields, record: CodeRecord): string | null {
+  if (fields.displayName.trim() === '') return '请填写姓名';
+  if (fields.organizationName.trim() === '') return '请填写团队名称';
+  if (fields.email.trim() === '') return MISSING_EMAIL;
+  if (!belongsTo(record, fields.email) || record.token === '') return '请先向这个邮箱发送验证码';
+  if (!/^\d{6}$/.test(record.code)) return '请填写 6 位验证码';
+  return signInBlocker(fields.email, fields.password);
 }
 
 /**
