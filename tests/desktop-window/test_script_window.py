@@ -42,11 +42,24 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
     def api(cls, method, path, body=None):
         return service_api(cls.service, cls.token, method, path, body)
 
-    def test_1_the_editor_module_loads_under_the_window_policy(self):
-        self.sign_in(OWNER, self.password)
-        self.wait_for_text("全部账号")
+    def setUp(self):
+        # Each test starts signed in on the script's page; the window keeps
+        # the sign-in, so only the first to run fills the form.
+        def shown():
+            if "登录 Ostrelin" in self.page_text():
+                return "sign-in"
+            return self.script("return !!document.querySelector(\"button[aria-label^='当前团队']\")") and "workspace"
+        if wait_until(shown, 60, "the sign-in form or the workspace") == "sign-in":
+            self.sign_in(OWNER, self.password)
+            self.wait_for_text("全部账号")
+        # Away first, so nothing a test before left open (a dialog, the run
+        # details) stays over the page.
+        self.script("location.hash = '#/'")
+        wait_until(lambda: "全屏显示流程图" not in self.page_text(), 30, "the script page to close")
         self.script("location.hash = arguments[0]", f"#/automation/scripts/{self.script_id}")
         self.wait_for_text("全屏显示流程图")
+
+    def test_the_editor_module_loads_under_the_window_policy(self):
         # The lazily loaded module ran (its canvas drew the three nodes) and its stylesheet applies.
         wait_until(lambda: self.script("return document.querySelectorAll('.react-flow__node').length") == 3, 30,
                    "the graph's three nodes on the canvas")
@@ -56,7 +69,7 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
     def window_fills_the_screen(self):
         return self.script("return innerWidth === screen.width && innerHeight === screen.height")
 
-    def test_2_full_screen_is_the_window_s_own_and_escape_leaves_it(self):
+    def test_full_screen_is_the_window_s_own_and_escape_leaves_it(self):
         self.assertFalse(self.window_fills_the_screen())
         self.click_button("全屏显示流程图")
         wait_until(self.window_fills_the_screen, 30, "the window to fill the screen")
@@ -69,7 +82,7 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
         wait_until(lambda: not self.window_fills_the_screen(), 30, "the window to leave full screen")
         self.wait_for_text("全屏显示流程图")
 
-    def test_3_run_on_a_real_account_completes_with_finished_steps(self):
+    def test_run_on_a_real_account_completes_with_finished_steps(self):
         self.click_button("运行脚本")
         self.wait_for_text("运行脚本：读取标题")
         self.click_xpath("//*[@role='dialog']//button[@aria-haspopup='listbox']")
