@@ -73,6 +73,17 @@ class PageSteps:
         button = self.element_id(self.find(f"//button[{condition}]"))
         self.call("POST", f"{self.session}/element/{button}/click", {})
 
+    def signed_in(self, email, password):
+        """Signs in through the form unless the window is signed in already
+        (it keeps the sign-in across tests of one program)."""
+        def shown():
+            if "登录 Ostrelin" in self.page_text():
+                return "sign-in"
+            return self.script("return !!document.querySelector(\"button[aria-label^='当前团队']\")") and "workspace"
+        if wait_until(shown, 60, "the sign-in form or the workspace") == "sign-in":
+            self.sign_in(email, password)
+            self.wait_for_text("全部账号")
+
     def sign_in(self, email, password):
         self.wait_for_text("登录 Ostrelin")
         self.fill("邮箱", email)

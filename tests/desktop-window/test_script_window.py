@@ -43,15 +43,8 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
         return service_api(cls.service, cls.token, method, path, body)
 
     def setUp(self):
-        # Each test starts signed in on the script's page; the window keeps
-        # the sign-in, so only the first to run fills the form.
-        def shown():
-            if "登录 Ostrelin" in self.page_text():
-                return "sign-in"
-            return self.script("return !!document.querySelector(\"button[aria-label^='当前团队']\")") and "workspace"
-        if wait_until(shown, 60, "the sign-in form or the workspace") == "sign-in":
-            self.sign_in(OWNER, self.password)
-            self.wait_for_text("全部账号")
+        # Each test starts signed in on the script's page.
+        self.signed_in(OWNER, self.password)
         # Away first, so nothing a test before left open (a dialog, the run
         # details) stays over the page.
         self.script("location.hash = '#/'")

@@ -30,7 +30,8 @@ REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CATALOG = [{"name": "TikTok", "icon": "", "url": "https://www.tiktok.com/", "recommended": True, "aliases": []}]
 
 
-class SignedInWindowTest(PageSteps, DesktopSessionTest):
+class SignedInWindowFixture(PageSteps, DesktopSessionTest):
+    """The window against the demo service with an owner and two accounts."""
     desktop = DESKTOP
 
     @classmethod
@@ -68,19 +69,31 @@ class SignedInWindowTest(PageSteps, DesktopSessionTest):
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Ostrelin$"], env=self.env,
                               capture_output=True, text=True, timeout=10).stdout.split()
 
-    def test_1_owner_signs_in_through_the_form(self):
+
+class SignInFormTest(SignedInWindowFixture):
+    """The sign-in through the form, on a program of its own that has never
+    been signed in."""
+
+    def test_owner_signs_in_through_the_form(self):
+        logins, checks = (len(self.service.received(path)) for path in ("/api/v1/auth/login", "/api/v1/auth/me"))
         self.sign_in(f"  {OWNER.upper()} ", self.password)
         wait_until(lambda: "全部账号" in self.page_text(), 60, "the workspace")
 
-        login = self.service.received("/api/v1/auth/login")
+        login = self.service.received("/api/v1/auth/login")[logins:]
         self.assertEqual(len(login), 1)
         self.assertEqual(login[0]["headers"].get("origin"), APP_ORIGIN)
-        me = self.service.received("/api/v1/auth/me")
+        me = self.service.received("/api/v1/auth/me")[checks:]
         self.assertTrue(me and all(r["answer"]["status"] == 200 for r in me), me)
         totals = {r["query"] for r in self.service.received("/api/v1/accounts")}
         self.assertTrue({"limit=1", "limit=1&ungrouped=true"} <= totals, totals)
 
-    def test_2_demo_certificate_is_trusted_for_its_host_alone(self):
+
+class SignedInWindowTest(SignedInWindowFixture):
+    def setUp(self):
+        # Each test starts signed in; the window keeps the sign-in.
+        self.signed_in(OWNER, self.password)
+
+    def test_demo_certificate_is_trusted_for_its_host_alone(self):
         fetched = self.call("POST", self.session + "/execute/async", {"script": """
             const done = arguments[1];
             const attempt = (url) => fetch(url).then(r => 'status ' + r.status, e => 'failed');
@@ -89,7 +102,7 @@ class SignedInWindowTest(PageSteps, DesktopSessionTest):
              f"https://localhost:{self.service.https_port}/api/v1/auth/me"]]})
         self.assertEqual(fetched, ["status 401", "failed"])
 
-    def test_3_chinese_text_is_drawn_with_real_glyphs(self):
+    def test_chinese_text_is_drawn_with_real_glyphs(self):
         # Each character is drawn in the page's own font; a missing CJK font
         # draws them all as the same empty box as an unassigned code point.
         pictures = self.script("""
@@ -112,7 +125,7 @@ class SignedInWindowTest(PageSteps, DesktopSessionTest):
         subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", "-crop", geometry, "+repage",
                         os.path.join(BUILD, "desktop-signed-in.png")], check=True, timeout=30)
 
-    def test_4_middle_click_on_an_external_link_goes_to_the_system_opener(self):
+    def test_middle_click_on_an_external_link_goes_to_the_system_opener(self):
         link = self.script("""
             const a = document.createElement('a');
             a.href = arguments[0];
@@ -144,7 +157,7 @@ class SignedInWindowTest(PageSteps, DesktopSessionTest):
         found = subprocess.run(["pgrep", "-f", f"accounts/{account_id}/user-data"], capture_output=True, timeout=10)
         return found.returncode == 0
 
-    def test_5_an_account_starts_here_and_its_stop_commits_and_releases(self):
+    def test_an_account_starts_here_and_its_stop_commits_and_releases(self):
         leases = f"/api/v1/accounts/{self.first_account}/leases"
         self.script("location.hash = '#/accounts'")
         wait_until(lambda: self.row_action("甲账号") == "本地启动", 60, '"本地启动" on the row')
