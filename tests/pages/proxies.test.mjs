@@ -118,7 +118,9 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   bridge.answer('test_local_proxy', { reject: SHELL_FAILURE });
   await tested.getByRole('button', { name: '检测' }).click();
   await tested.getByText('不可用', { exact: true }).waitFor();
-  assert.equal(await page.getByRole('alert').innerText(), '本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息');
+  // The failure names its proxy, then gives the fixed text.
+  const failure = page.getByRole('alert');
+  assert.deepEqual(await failure.locator('> *').allInnerTexts(), ['127.0.0.1:3128', '本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息']);
   assert.deepEqual(await summary(page), ['代理总数2', '本机可用0', '已绑定账号2']);
   await session.shot('proxies-test-failed');
   assert.deepEqual(await secretPlaces(page, PASSWORD), []);
@@ -128,6 +130,8 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   await page.getByRole('menuitem', { name: '编辑代理' }).click();
   const dialog = page.getByRole('dialog', { name: '编辑代理' });
   await dialog.waitFor();
+  // Turning to the editor ends what the failure was about.
+  assert.equal(await failure.count(), 0);
   assert.equal(await dialog.getByLabel('密码', { exact: true }).inputValue(), PASSWORD);
   assert.deepEqual(await secretPlaces(page, PASSWORD), []);
   await session.shot('proxies-editor-open');
@@ -212,6 +216,7 @@ test('deleting asks first; a refused delete shows its message above the table', 
     await dialog.waitFor({ state: 'detached' });
     if (attempt === 'refused') {
       await page.getByRole('alert').getByText('仍有账号绑定该代理，无法删除').waitFor();
+      assert.equal(await page.getByRole('alert').locator('.alert-subject').innerText(), '127.0.0.1:3128');
       assert.equal(await target.count(), 1);
       await session.shot('proxies-delete-refused');
     }

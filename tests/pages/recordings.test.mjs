@@ -215,7 +215,20 @@ test('a new recording starts the chosen account in agent mode and arms its recor
     name: 'TikTok 操作录制', platform: 'TikTok',
   });
   assert.equal(third.state, 'recovering');
+  // The note names the account whose browser records.
+  const note = page.getByRole('status').filter({ hasText: '录制浏览器已打开' });
+  assert.equal(await note.locator('.alert-subject').innerText(), '店铺一号');
   await session.shot('recording-browser-opened');
+
+  // A reload while the browser still runs keeps the note; once it has closed, the next reload drops it.
+  const checks = bridge.calls('get_local_runtime_state').length;
+  await page.getByRole('button', { name: '刷新', exact: true }).click();
+  await bridge.waitForCalls('get_local_runtime_state', checks + 1);
+  assert.equal(await note.count(), 1);
+  runtimes.splice(runtimes.findIndex((runtime) => runtime.accountId === first.id), 1);
+  await page.getByRole('button', { name: '刷新', exact: true }).click();
+  await note.waitFor({ state: 'detached' });
+  await session.shot('recording-note-gone-after-browser-closed');
 });
 
 test('the editor saves a repaired draft and generates a script from it', async (t) => {

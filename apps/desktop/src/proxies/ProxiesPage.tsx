@@ -6,13 +6,14 @@ import { useWorkspace } from '../workspace/workspaceContext';
 import { ActionMenu } from '../ui/ActionMenu';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon, SearchIcon } from '../ui/icons';
+import { SubjectAlert } from '../ui/SubjectAlert';
 import { testLocalProxy } from './localTest';
 import { ProxyEditorDialog } from './ProxyEditorDialog';
 import { filterProxies, type HealthStatus, type ProxyView } from '../api/records/proxyRecord';
 import { useDeleteProxy, useProxiesQuery } from './proxyQueries';
+import { listTime } from '../foundation/dateText';
 import '../ui/DataTable.css';
 import './proxies.css';
-import { listTime } from '../foundation/dateText';
 
 const HEALTH_LABELS: Record<HealthStatus, string> = { healthy: '可用', unhealthy: '不可用', unknown: '未检测' };
 
@@ -31,7 +32,8 @@ export function ProxiesPage() {
   const [editing, setEditing] = useState<Editing>(null);
   const [deleting, setDeleting] = useState<ProxyView | null>(null);
   const [testing, setTesting] = useState<ReadonlySet<string>>(new Set());
-  const [lastError, setLastError] = useState<string | null>(null);
+  // The last failed test or delete, with the proxy it concerns.
+  const [failure, setFailure] = useState<{ proxyId: string; message: string } | null>(null);
 
   const all = useMemo(() => query.proxies ?? [], [query.proxies]);
   const shown = useMemo(() => filterProxies(all, proxySearch), [all, proxySearch]);
@@ -40,12 +42,12 @@ export function ProxiesPage() {
 
   const runTest = async (proxy: ProxyView) => {
     if (testing.has(proxy.id)) return;
-    setLastError(null);
+    setFailure(null);
     setTesting((current) => new Set(current).add(proxy.id));
     try {
       await testLocalProxy(proxy);
     } catch (error) {
-      setLastError(error instanceof Error ? error.message : String(error));
+      setFailure({ proxyId: proxy.id, message: error instanceof Error ? error.message : String(error) });
     } finally {
       setTesting((current) => {
         const next = new Set(current);
@@ -57,18 +59,26 @@ export function ProxiesPage() {
 
   const confirmDelete = async () => {
     if (!deleting) return;
-    setLastError(null);
+    setFailure(null);
     try {
       await remove.mutateAsync(deleting.id);
     } catch (error) {
-      setLastError(error instanceof Error ? error.message : String(error));
+      setFailure({ proxyId: deleting.id, message: error instanceof Error ? error.message : String(error) });
     } finally {
       setDeleting(null);
     }
   };
 
+  // A failure is about one proxy: it goes when that proxy leaves the list or
+  // the user turns to adding or editing a proxy.
+  const failed = failure ? all.find((proxy) => proxy.id === failure.proxyId) : undefined;
+  const edit = (proxy: ProxyView | null) => {
+    setFailure(null);
+    setEditing({ proxy });
+  };
+
   const addButton = manager ? (
-    <button type="button" className="btn btn-primary" onClick={() => setEditing({ proxy: null })}>
+    <button type="button" className="btn btn-primary" onClick={() => edit(null)}>
       <PlusIcon />
       添加代理
     </button>
@@ -114,11 +124,7 @@ export function ProxiesPage() {
         </label>
       </div>
 
-      {lastError ? (
-        <p className="alert alert-error" role="alert">
-          {lastError}
-        </p>
-      ) : null}
+      {failure && failed ? <SubjectAlert subject={address(failed)} message={failure.message} /> : null}
 
       {query.isPending ? (
         <p className="proxies-state" role="status">
@@ -174,7 +180,7 @@ export function ProxiesPage() {
                         <ActionMenu
                           label={`${address(proxy)} 的更多操作`}
                           actions={[
-                            { label: '编辑代理', onSelect: () => setEditing({ proxy }) },
+                            { label: '编辑代理', onSelect: () => edit(proxy) },
                             {
                               label: '删除代理',
                               danger: true,

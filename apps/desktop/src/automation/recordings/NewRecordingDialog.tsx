@@ -10,7 +10,7 @@ import { automationErrorText } from '../runs';
 import { Dialog } from '../../ui/Dialog';
 import { Select, type SelectOption } from '../../ui/Select';
 import { listOperableAccounts } from './operableAccounts';
-import { openRecordingBrowser, RECORDING_OPENED } from './startRecording';
+import { openRecordingBrowser, type OpenedRecording } from './startRecording';
 
 const ENVIRONMENTS_KEY = ['automation', 'recordings', 'environments'] as const;
 
@@ -38,7 +38,8 @@ async function loadEnvironments(): Promise<Environment[]> {
 export interface NewRecordingDialogProps {
   onClose(): void;
   /** The recorder is armed: the dialog closes with this notice. */
-  onOpened(notice: string): void;
+  /** The recording browser runs and its recorder is armed. */
+  onOpened(opened: OpenedRecording): void;
 }
 
 export function NewRecordingDialog({ onClose, onOpened }: NewRecordingDialogProps) {
@@ -65,8 +66,9 @@ export function NewRecordingDialog({ onClose, onOpened }: NewRecordingDialogProp
     setOpening(true);
     setError(null);
     try {
-      await openRecordingBrowser(accountId, (input) => start.mutateAsync(input));
-      onOpened(RECORDING_OPENED);
+      const recordingId = await openRecordingBrowser(accountId, (input) => start.mutateAsync(input));
+      const account = environments.data?.find((environment) => environment.account.id === accountId)?.account;
+      onOpened({ recordingId, accountId, accountName: account?.displayName });
     } catch (failure) {
       setError(automationErrorText(failure, '无法打开录制浏览器'));
     } finally {

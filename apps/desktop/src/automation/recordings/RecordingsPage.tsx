@@ -1,13 +1,15 @@
 // "录制记录": the organisation's recordings and this machine's finished ones,
 // searched and filtered here, ten to a page; new recordings start here (desktop).
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 
 import { isDesktop } from '../../foundation/desktop';
 import { automationErrorText } from '../runs';
+import { listRuntimes } from '../../accounts';
 import { viewAddress } from '../../workspace/addresses';
 import { PlatformFilter } from '../../platforms';
 import { PlusIcon, SearchIcon } from '../../ui/icons';
+import { SubjectAlert } from '../../ui/SubjectAlert';
 import { CursorPager } from '../history/ScriptRunHistoryDialog';
 import { AutomationPage } from '../management/AutomationPage';
 import { DeleteRecordingDialog } from './DeleteRecordingDialog';
@@ -16,6 +18,7 @@ import type { RecordingRow } from './recordingRecords';
 import { useRecordingsQuery } from './recordingQueries';
 import { RecordingsTable } from './RecordingsTable';
 import { ALL_PLATFORMS, filterRecordings, recordingPage } from './recordingView';
+import { RECORDING_OPENED, type OpenedRecording } from './startRecording';
 import '../../ui/DataTable.css';
 import './recordings.css';
 
@@ -30,11 +33,35 @@ export function RecordingsPage() {
   const [deleting, setDeleting] = useState<RecordingRow | null>(null);
   const [opening, setOpening] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
+  const [opened, setOpened] = useState<OpenedRecording | null>(null);
 
   const all = useMemo(() => query.data ?? [], [query.data]);
   const matching = useMemo(() => filterRecordings(all, { search, platform }), [all, search, platform]);
   const shown = recordingPage(matching, requestedPage);
   const filtered = search.trim() !== '' || platform !== ALL_PLATFORMS;
+
+  // The note about an opened recording browser lasts while that recording goes
+  // on: each time the list loads, it goes once the list holds the recording or
+  // the account's browser no longer runs here.
+  const loadedAt = query.dataUpdatedAt;
+  useEffect(() => {
+    if (!opened || loadedAt === 0) return;
+    if (all.some((row) => row.id === opened.recordingId)) {
+      setOpened(null);
+      return;
+    }
+    let current = true;
+    listRuntimes().then(
+      (runtimes) => {
+        const running = runtimes.some((runtime) => runtime.accountId === opened.accountId && runtime.status === 'running');
+        if (current && !running) setOpened(null);
+      },
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [opened, loadedAt, all]);
 
   const newRecording = desktop ? (
     <button type="button" className="btn btn-primary" onClick={() => setCreating(true)}>
@@ -77,7 +104,9 @@ export function RecordingsPage() {
           </button>
         </div>
 
-        {notice ? (
+        {opened ? (
+          <SubjectAlert tone="notice" className="automation-notice" subject={opened.accountName} message={RECORDING_OPENED} />
+        ) : notice ? (
           <p className="alert automation-notice" role="status">
             {notice}
           </p>
@@ -131,9 +160,10 @@ export function RecordingsPage() {
       {creating ? (
         <NewRecordingDialog
           onClose={() => setCreating(false)}
-          onOpened={(text) => {
+          onOpened={(recording) => {
             setCreating(false);
-            setNotice(text);
+            setNotice(null);
+            setOpened(recording);
           }}
         />
       ) : null}
@@ -143,6 +173,7 @@ export function RecordingsPage() {
           onClose={() => setDeleting(null)}
           onDeleted={(text) => {
             setDeleting(null);
+            setOpened(null);
             setNotice(text);
           }}
         />

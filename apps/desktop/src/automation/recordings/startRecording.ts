@@ -15,6 +15,13 @@ export const RECORDING_OPENED = '录制浏览器已打开。请在浏览器中�
 /** The agent-mode account start (the start mutation's work). */
 export type StartAccountBrowser = (input: StartInput) => Promise<unknown>;
 
+/** A recording browser opened from the recordings page. */
+export interface OpenedRecording {
+  recordingId: string;
+  accountId: string;
+  accountName?: string;
+}
+
 export const recordingName = (platform: string) => `${platform} 操作录制`;
 
 /** Starts (or reuses) the account's browser and arms its recorder; resolves with the recording id. */
