@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { authApi } from '../api/service';
 import { failureText } from '../foundation/failureText';
 import { belongsTo, codeAddress, coolDownSeconds, isCodeAddress, sendButtonLabel, typeCode, type CodeRecord } from './registrationCode';
+import { useTimers } from '../foundation/timers';
 
 interface CodeAnswer {
   email: string;
@@ -17,7 +18,8 @@ export function RegistrationCodeField(props: { email: string; record: CodeRecord
   const { email, record, onRecord, busy } = props;
   const [sending, setSending] = useState(false);
   const [coolDownEnds, setCoolDownEnds] = useState(0);
-  const [now, setNow] = useState(() => Date.now());
+  const timers = useTimers();
+  const [now, setNow] = useState(() => timers.now());
   const [error, setError] = useState<string | null>(null);
   const latestEmail = useRef(email);
   const mounted = useRef(true);
@@ -31,9 +33,9 @@ export function RegistrationCodeField(props: { email: string; record: CodeRecord
   // Counts the cool-down down once a second.
   useEffect(() => {
     if (!counting) return undefined;
-    const timer = window.setInterval(() => setNow(Date.now()), 1000);
-    return () => window.clearInterval(timer);
-  }, [counting]);
+    const timer = timers.setInterval(() => setNow(timers.now()), 1000);
+    return () => timers.clearInterval(timer);
+  }, [timers, counting]);
 
   const send = async () => {
     setSending(true);
@@ -41,9 +43,9 @@ export function RegistrationCodeField(props: { email: string; record: CodeRecord
     try {
       const answer = await authApi.registrationCode<CodeAnswer>(address);
       if (!mounted.current) return;
-      const ends = Date.now() + Math.max(0, Number(answer.retryAfter) || 0) * 1000;
+      const ends = timers.now() + Math.max(0, Number(answer.retryAfter) || 0) * 1000;
       setCoolDownEnds(ends);
-      setNow(Date.now());
+      setNow(timers.now());
       if (codeAddress(latestEmail.current) === address) {
         onRecord({ email: answer.email, token: answer.token, expiresAt: answer.expiresAt, code: '' });
       }

@@ -1,5 +1,7 @@
-// The clock and timers of the front end's periodic work (polls, heartbeats,
-// loops), passed in so that tests move time instead of waiting.
+// The clock and timers of the front end (polls, heartbeats, loops, delays and
+// debounces), passed in or provided by context so that tests move time
+// instead of waiting.
+import { createContext, useContext } from 'react';
 
 export interface Timers {
   /** Milliseconds since the epoch. */
@@ -8,6 +10,8 @@ export interface Timers {
   clearTimeout(handle: unknown): void;
   setInterval(callback: () => void, milliseconds: number): unknown;
   clearInterval(handle: unknown): void;
+  /** Resolves after `milliseconds`. */
+  sleep(milliseconds: number): Promise<void>;
 }
 
 /** The page's own clock and timers. */
@@ -17,4 +21,12 @@ export const pageTimers: Timers = {
   clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
   setInterval: (callback, milliseconds) => globalThis.setInterval(callback, milliseconds),
   clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof setInterval>),
+  sleep: (milliseconds) => new Promise((resolve) => globalThis.setTimeout(resolve, milliseconds)),
 };
+
+/** The timers of the views below it; the page's own unless a provider gives others. */
+export const TimersContext = createContext<Timers>(pageTimers);
+
+export function useTimers(): Timers {
+  return useContext(TimersContext);
+}

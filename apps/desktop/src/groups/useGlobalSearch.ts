@@ -16,6 +16,7 @@ import {
   type SearchProxy,
   type SearchSection,
 } from './searchSections';
+import { useDebouncedValue } from '../ui/useDebouncedValue';
 
 const DEBOUNCE_MS = 250;
 const CACHE_MS = 30_000;
@@ -35,14 +36,10 @@ const settled = <T>(result: PromiseSettledResult<T>): T | undefined => (result.s
 export function useGlobalSearch(text: string, groups: readonly Group[]): SearchOutcome {
   const queryClient = useQueryClient();
   const wanted = searchQuery(text);
-  const [applied, setApplied] = useState('');
   const [answer, setAnswer] = useState<{ query: string; answers: SearchAnswers } | null>(null);
   const latest = useRef('');
 
-  useEffect(() => {
-    const timer = setTimeout(() => setApplied(wanted), DEBOUNCE_MS);
-    return () => clearTimeout(timer);
-  }, [wanted]);
+  const applied = useDebouncedValue(wanted, DEBOUNCE_MS);
 
   useEffect(() => {
     latest.current = applied;

@@ -10,6 +10,7 @@ import { PUBLIC_REQUEST } from './publicRequest';
 import { usePublicPageHead } from './publicHead';
 import { isInvitationToken } from './token';
 import './publicPages.css';
+import { useTimers } from '../foundation/timers';
 
 const OPEN_AFTER_MS = 350;
 
@@ -50,12 +51,13 @@ export function PublicInvitePage() {
   }, [token]);
   useEffect(preview, [preview]);
 
+  const timers = useTimers();
   const joinable = invitation !== null && (invitation.state === 'pending' || invitation.state === 'accepted');
   useEffect(() => {
     if (!joinable) return undefined;
-    const timer = window.setTimeout(() => linkRef.current?.click(), OPEN_AFTER_MS);
-    return () => window.clearTimeout(timer);
-  }, [joinable]);
+    const timer = timers.setTimeout(() => linkRef.current?.click(), OPEN_AFTER_MS);
+    return () => timers.clearTimeout(timer);
+  }, [timers, joinable]);
 
   const link = `${window.location.origin}/invite#token=${encodeURIComponent(token)}`;
   const copyLink = () =>

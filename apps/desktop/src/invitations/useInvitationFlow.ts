@@ -8,12 +8,14 @@ import type { Identity } from '../workspace/identity';
 import { failureText } from '../foundation/failureText';
 import { sameAddress, type Invitation } from './invitation';
 import { dropVerification, readVerification, saveVerification, type VerificationRecord } from './store';
+import { useTimers } from '../foundation/timers';
 
 export const POLL_MS = 2500;
 
 export type FlowMode = 'code' | 'email';
 
 export function useInvitationFlow(initialToken: string, identity: Identity | undefined) {
+  const timers = useTimers();
   const [token, setToken] = useState(initialToken);
   const [email, setEmailState] = useState(() => identity?.user.email ?? readVerification()?.email ?? '');
   const [mode, setModeState] = useState<FlowMode>('code');
@@ -93,7 +95,7 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
   useEffect(() => {
     if (token || verified || !verification || !recordMatches) return undefined;
     let current = true;
-    let timer: number | undefined;
+    let timer: unknown;
     const ask = async () => {
       try {
         const status = await invitationsApi.verificationStatus<{ verified?: boolean }>(verification.token);
@@ -118,14 +120,14 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
           return;
         }
       }
-      timer = window.setTimeout(() => void ask(), POLL_MS);
+      timer = timers.setTimeout(() => void ask(), POLL_MS);
     };
     void ask();
     return () => {
       current = false;
-      window.clearTimeout(timer);
+      timers.clearTimeout(timer);
     };
-  }, [token, verified, verification, recordMatches, select, setVerification]);
+  }, [timers, token, verified, verification, recordMatches, select, setVerification]);
 
   return {
     token,

@@ -7,6 +7,7 @@ import { installLeaseChecks } from './installLeaseChecks';
 import { WEB_INSTALLER_PAGE } from './platform';
 import { checkForRelease } from './releaseService';
 import { UpdateController, type UpdateDependencies, type UpdateState } from './updateController';
+import { pageTimers } from '../foundation/timers';
 
 export const UPDATE_PROGRESS_EVENT = 'desktop-update-progress';
 
@@ -28,12 +29,8 @@ function windowDependencies(): UpdateDependencies {
     guard: localTaskGuard,
     ...installLeaseChecks,
     storage: window.localStorage,
-    now: () => Date.now(),
+    ...pageTimers,
     random: () => Math.random(),
-    setTimeout: (handler, ms) => window.setTimeout(handler, ms),
-    clearTimeout: (handle) => window.clearTimeout(handle as number),
-    setInterval: (handler, ms) => window.setInterval(handler, ms),
-    clearInterval: (handle) => window.clearInterval(handle as number),
   };
 }
 

@@ -7,6 +7,7 @@ import { isSupportedPlatform, UNSUPPORTED_MESSAGE, WEB_DESKTOP_INFO } from './pl
 import { autoDownloadStore, dismissal, reminderStore, shouldRemind } from './reminder';
 import { offeredRelease, type CheckResult, type Phase, type Progress } from './updateRecords';
 import { failureMessage } from '../foundation/failureText';
+import type { Timers } from '../foundation/timers';
 
 export const FIRST_CHECK_MS = 30_000;
 export const FIRST_CHECK_SPREAD_MS = 10_000;
@@ -32,7 +33,7 @@ export interface UpdateState {
 }
 
 /** What the controller uses of the world; tests hand in their own. */
-export interface UpdateDependencies {
+export interface UpdateDependencies extends Pick<Timers, 'now' | 'setTimeout' | 'clearTimeout' | 'setInterval' | 'clearInterval'> {
   desktop: boolean;
   desktopInfo(): Promise<DesktopInfo>;
   checkForRelease(info: DesktopInfo): Promise<CheckResult>;
@@ -48,12 +49,7 @@ export interface UpdateDependencies {
   /** Whether the local lease store still holds any record. */
   leasesStored(): boolean;
   storage: Storage;
-  now(): number;
   random(): number;
-  setTimeout(handler: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-  setInterval(handler: () => void, ms: number): unknown;
-  clearInterval(handle: unknown): void;
 }
 
 export class UpdateController {

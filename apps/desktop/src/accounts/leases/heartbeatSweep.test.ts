@@ -20,6 +20,7 @@ function clockAt(start: number): Timers & { advance(ms: number): void } {
     clearTimeout: () => undefined,
     setInterval: () => 0,
     clearInterval: () => undefined,
+    sleep: async () => undefined,
   };
 }
 

@@ -1,7 +1,7 @@
 // The account list ("accounts" view): filters, the archive toggle, cursor
 // paging, the rows with their actions, and the confirmations of archive and
 // recover.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 
 import { useGroupTree, findGroup } from '../../groups';
 import { useWorkspace } from '../../workspace/workspaceContext';
@@ -20,6 +20,7 @@ import { useRowRuntime } from './rowRuntime';
 import '../../ui/DataTable.css';
 import './accountList.css';
 import { failureMessage } from '../../foundation/failureText';
+import { useDebouncedValue } from '../../ui/useDebouncedValue';
 
 const SEARCH_DELAY_MS = 250;
 
@@ -42,12 +43,7 @@ const STATE_OPTIONS = [
 ];
 
 function useAppliedSearch(text: string): string {
-  const [applied, setApplied] = useState(text.trim());
-  useEffect(() => {
-    const timer = setTimeout(() => setApplied(text.trim()), SEARCH_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [text]);
-  return applied;
+  return useDebouncedValue(text.trim(), SEARCH_DELAY_MS);
 }
 
 export function AccountListPage() {

@@ -3,6 +3,7 @@
 // otherwise it is inert and covered by a guard. A picture that has not loaded
 // 15 s after it was set or reloaded says so.
 import { useEffect, useState } from 'react';
+import { useTimers } from '../../foundation/timers';
 
 export const LOAD_NOTICE_MS = 15_000;
 
@@ -15,15 +16,16 @@ export interface RemoteFrameProps {
 }
 
 export function RemoteFrame({ name, mediaUrl, controlled, reloads }: RemoteFrameProps) {
+  const timers = useTimers();
   const [loaded, setLoaded] = useState(false);
   const [late, setLate] = useState(false);
 
   useEffect(() => {
     setLoaded(false);
     setLate(false);
-    const timer = setTimeout(() => setLate(true), LOAD_NOTICE_MS);
-    return () => clearTimeout(timer);
-  }, [mediaUrl, reloads]);
+    const timer = timers.setTimeout(() => setLate(true), LOAD_NOTICE_MS);
+    return () => timers.clearTimeout(timer);
+  }, [timers, mediaUrl, reloads]);
 
   return (
     <div className={controlled ? 'remote-frame is-controlled' : 'remote-frame'}>

@@ -17,7 +17,7 @@ import { useRemote } from './RemoteWorkbenchProvider';
 import { hasActiveSession, hasLiveSession, type RemoteEntry } from './remoteRecords';
 import { tone } from './remoteLabels';
 import { LAYOUTS, stagePage } from './stageLayout';
-import { useNow } from './useNow';
+import { useNow } from '../../ui/useNow';
 import { INITIAL_VIEW, workbenchReducer } from './workbenchView';
 import './remoteWorkbench.css';
 

@@ -7,6 +7,7 @@ import { readAutomationRunAsset } from '../api/runAsset';
 import type { NodeExecutionResult } from '../contract/nodeContract';
 import { accountRoads } from './accountRoads';
 import type { InterpreterEnvironment } from './environment';
+import { pageTimers } from '../../foundation/timers';
 
 export const defaultEnvironment: InterpreterEnvironment = {
   service: automationApi,
@@ -19,10 +20,7 @@ export const defaultEnvironment: InterpreterEnvironment = {
   },
   roads: accountRoads,
   readAsset: readAutomationRunAsset,
-  clock: {
-    now: () => Date.now(),
-    sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
-  },
+  clock: pageTimers,
   newId: () => crypto.randomUUID(),
   isDesktop,
   beginLocalTask: () => localTaskGuard.beginTask(),

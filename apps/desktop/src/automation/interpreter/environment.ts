@@ -4,6 +4,7 @@
 import type { AutomationApi } from '../api/automationApi';
 import type { RunAsset, RunLease } from '../api/records';
 import type { ExecuteNodeArgs, NodeExecutionResult } from '../contract/nodeContract';
+import type { Timers } from '../../foundation/timers';
 
 /** The service's lease record of the account, as the start roads keep it. */
 export interface SessionLease {
@@ -65,10 +66,8 @@ export interface AutomationShell {
   executeNode(args: ExecuteNodeArgs): Promise<NodeExecutionResult>;
 }
 
-export interface Clock {
-  now(): number;
-  sleep(ms: number): Promise<void>;
-}
+/** The interpreter's part of the front end's timers. */
+export type Clock = Pick<Timers, 'now' | 'sleep'>;
 
 export type InterpreterService = Pick<
   AutomationApi,

@@ -5,6 +5,7 @@ import { useLocation, useNavigate } from 'react-router';
 import { isDesktop } from '../../foundation/desktop';
 import { viewAddress, type ViewName } from '../../workspace/addresses';
 import { settingsMenuPosition } from './settingsMenuPlacement';
+import { useTimers } from '../../foundation/timers';
 
 const CLOSE_AFTER_LEAVE_MS = 160;
 
@@ -32,14 +33,18 @@ export function SettingsMenu() {
   const [position, setPosition] = useState({ left: 0, top: 0 });
   const buttonRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
-  const closeTimer = useRef<number | undefined>(undefined);
+  const timers = useTimers();
+  const closeTimer = useRef<unknown>(undefined);
 
-  const cancelClose = () => window.clearTimeout(closeTimer.current);
-  const close = useCallback((focusButton: boolean) => {
-    window.clearTimeout(closeTimer.current);
-    setOpen(false);
-    if (focusButton) buttonRef.current?.focus();
-  }, []);
+  const cancelClose = () => timers.clearTimeout(closeTimer.current);
+  const close = useCallback(
+    (focusButton: boolean) => {
+      timers.clearTimeout(closeTimer.current);
+      setOpen(false);
+      if (focusButton) buttonRef.current?.focus();
+    },
+    [timers],
+  );
   const items = () => Array.from(menuRef.current?.querySelectorAll<HTMLButtonElement>('[role=menuitem]') ?? []);
 
   const place = useCallback(() => {
@@ -73,7 +78,7 @@ export function SettingsMenu() {
 
   // A change of the selected settings page closes it.
   useEffect(() => close(false), [current?.view, close]);
-  useEffect(() => () => window.clearTimeout(closeTimer.current), []);
+  useEffect(() => () => timers.clearTimeout(closeTimer.current), [timers]);
 
   const openMenu = (focusFirst: boolean) => {
     cancelClose();
@@ -83,7 +88,7 @@ export function SettingsMenu() {
 
   const leave = () => {
     cancelClose();
-    closeTimer.current = window.setTimeout(() => {
+    closeTimer.current = timers.setTimeout(() => {
       if (menuRef.current?.contains(document.activeElement)) return;
       setOpen(false);
     }, CLOSE_AFTER_LEAVE_MS);
