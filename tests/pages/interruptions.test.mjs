@@ -133,7 +133,10 @@ test('two rows started at once, the first failing: its failure is shown after th
   await releaseBoth(bridge, 'start_account', (args) => args.request.accountId, ids.一号, '浏览器启动失败：一号',
     (args) => ({ ...args.request.lease, accountId: args.request.accountId, status: 'running' }));
 
-  await page.getByRole('alert').filter({ hasText: '浏览器启动失败：一号' }).waitFor();
+  const failure = page.getByRole('alert').filter({ hasText: '浏览器启动失败：一号' });
+  await failure.waitFor();
+  // The failure names the account it concerns.
+  assert.equal(await failure.locator('.alert-subject').innerText(), '店铺一号');
   await rowOf(page, '店铺二号').getByRole('button', { name: '停止' }).waitFor();
   await rowOf(page, '店铺一号').getByRole('button', { name: '本地启动' }).waitFor();
   await session.shot('two-starts-one-failed');

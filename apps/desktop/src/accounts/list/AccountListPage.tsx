@@ -11,6 +11,7 @@ import { useProxiesQuery } from '../../proxies';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { PlusIcon, SearchIcon } from '../../ui/icons';
 import { Select } from '../../ui/Select';
+import { SubjectAlert } from '../../ui/SubjectAlert';
 import type { Account } from '../../api/records/accountRecord';
 import { useAccountList, useArchiveAccount, useRestoreAccount, useUpdateAccount } from '../accountQueries';
 import { filtersKey, listParameters, NO_FILTERS } from '../listParameters';
@@ -60,7 +61,7 @@ export function AccountListPage() {
   const [choices, setChoices] = useState(NO_FILTERS);
   const [archiving, setArchiving] = useState<Account | null>(null);
   const [recovering, setRecovering] = useState<Account | null>(null);
-  const [actionError, setActionError] = useState<string | null>(null);
+  const [actionError, setActionError] = useState<{ subject: string; message: string } | null>(null);
   const [updatingIds, setUpdatingIds] = useState<ReadonlySet<string>>(new Set());
 
   const filters = { ...choices, archived: showArchived, search };
@@ -86,7 +87,13 @@ export function AccountListPage() {
   const stopFailure = runtime.stopFailures.find((failure) =>
     items.some((account) => account.id === failure.accountId && account.state !== 'available'),
   );
-  const shownError = runtime.startFailures[0]?.message ?? stopFailure?.message ?? actionError;
+  const nameOf = (accountId: string) => items.find((account) => account.id === accountId)?.displayName;
+  const startFailure = runtime.startFailures[0];
+  const shownError = startFailure
+    ? { subject: startFailure.name ?? nameOf(startFailure.accountId), message: startFailure.message }
+    : stopFailure
+      ? { subject: nameOf(stopFailure.accountId), message: stopFailure.message }
+      : actionError;
   const filtered = search !== '' || Object.values(choices).some(Boolean);
 
   const toggleArchived = () => {
@@ -94,20 +101,20 @@ export function AccountListPage() {
     workspace.setShowArchived(!showArchived);
   };
 
-  const run = async (action: () => Promise<unknown>) => {
+  const run = async (account: Account, action: () => Promise<unknown>) => {
     setActionError(null);
     try {
       await action();
       return true;
     } catch (error) {
-      setActionError(failureMessage(error));
+      setActionError({ subject: account.displayName, message: failureMessage(error) });
       return false;
     }
   };
 
   const updateBinding = async (account: Account, fields: Record<string, unknown>) => {
     setUpdatingIds((current) => new Set(current).add(account.id));
-    await run(() => update.mutateAsync({ id: account.id, fields }));
+    await run(account, () => update.mutateAsync({ id: account.id, fields }));
     setUpdatingIds((current) => {
       const next = new Set(current);
       next.delete(account.id);
@@ -173,11 +180,7 @@ export function AccountListPage() {
         <span className="account-total">共 {total} 个账号</span>
       </div>
 
-      {shownError ? (
-        <p className="alert alert-error" role="alert">
-          {shownError}
-        </p>
-      ) : null}
+      {shownError ? <SubjectAlert subject={shownError.subject} message={shownError.message} /> : null}
 
       {list.isPending ? (
         <p className="account-list-state" role="status">
@@ -227,7 +230,7 @@ export function AccountListPage() {
                   stop={(row) => runtime.stop(row.id)}
                   askRecover={setRecovering}
                   askArchive={setArchiving}
-                  restore={(row) => void run(() => restore.mutateAsync(row.id))}
+                  restore={(row) => void run(row, () => restore.mutateAsync(row.id))}
                   updateBinding={(row, fields) => void updateBinding(row, fields)}
                 />
               ))}
@@ -264,7 +267,7 @@ export function AccountListPage() {
         description={archiving ? `归档“${archiving.displayName}”后，它将从账号列表隐藏；浏览器数据不会在此操作中删除。` : ''}
         confirmLabel="确认归档"
         onConfirm={async () => {
-          if (archiving) await run(() => archive.mutateAsync(archiving.id));
+          if (archiving) await run(archiving, () => archive.mutateAsync(archiving.id));
           setArchiving(null);
         }}
         onCancel={() => setArchiving(null)}
@@ -279,7 +282,7 @@ export function AccountListPage() {
         }
         confirmLabel="确认旧浏览器已停止"
         onConfirm={async () => {
-          if (recovering) await run(() => runtime.recover(recovering.id));
+          if (recovering) await run(recovering, () => runtime.recover(recovering.id));
           setRecovering(null);
         }}
         onCancel={() => setRecovering(null)}

@@ -10,6 +10,8 @@ import { failureMessage } from '../../foundation/failureText';
 
 export interface RowFailure {
   accountId: string;
+  /** The account's name, when the row knew it. */
+  name?: string;
   message: string;
 }
 
@@ -50,7 +52,10 @@ export function useRowRuntime(): RowRuntime {
       setStopFailures((current) => without(current, account.id));
       setStartFailures((current) => without(current, account.id));
       startAsync({ account }).catch((error: unknown) =>
-        setStartFailures((current) => [{ accountId: account.id, message: failureMessage(error) }, ...without(current, account.id)]),
+        setStartFailures((current) => [
+          { accountId: account.id, name: account.displayName, message: failureMessage(error) },
+          ...without(current, account.id),
+        ]),
       );
     },
     [startAsync],
