@@ -246,3 +246,17 @@ test('roles: an auditor asks nothing and lands on the accounts; a member never t
     assert.equal(answer.status, 403, role);
   }
 });
+
+test('the empty stage offers "展开账号列表" only while the account list is folded away', async (t) => {
+  await seedAccounts([{ displayName: '空台一号' }]);
+  const { page, session } = await open(t, 'owner', '/remote');
+  const stage = page.locator('.remote-stage-empty');
+  await stage.getByText('选择要查看的账号').waitFor();
+  assert.equal(await stage.getByRole('button', { name: '展开账号列表' }).count(), 0);
+  await session.shot('empty-stage-list-open');
+
+  await page.getByRole('button', { name: '折叠账号列表' }).click();
+  await stage.getByRole('button', { name: '展开账号列表' }).click();
+  await page.getByRole('button', { name: '折叠账号列表' }).waitFor();
+  assert.equal(await stage.getByRole('button', { name: '展开账号列表' }).count(), 0);
+});

@@ -161,9 +161,12 @@ export function RemoteWorkbenchPage() {
                 <>
                   <p className="remote-empty-title">选择要查看的账号</p>
                   <p>勾选左侧账号，可同时展示多个实时画面。</p>
-                  <button type="button" className="btn btn-sm" onClick={() => dispatch({ type: 'listOpen', open: true })}>
-                    展开账号列表
-                  </button>
+                  {/* The list to tick from is offered only while it is folded away. */}
+                  {view.listOpen ? null : (
+                    <button type="button" className="btn btn-sm" onClick={() => dispatch({ type: 'listOpen', open: true })}>
+                      展开账号列表
+                    </button>
+                  )}
                 </>
               ) : (
                 <>
