@@ -57,7 +57,7 @@ async function conflictAware<T>(write: () => Promise<T>): Promise<T> {
   try {
     return await write();
   } catch (failure) {
-    if (failure instanceof ApiError && failure.status === 409) throw new Error(AGENT_MESSAGES.contentConflict);
+    if (failure instanceof ApiError && failure.status === 409) throw new Error(AGENT_MESSAGES.contentConflict, { cause: failure });
     throw failure;
   }
 }

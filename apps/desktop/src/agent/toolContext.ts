@@ -1,7 +1,6 @@
 // What `executeToolRequest` is given: every outside operation of one request,
 // so that the dispatcher holds no wiring (tests hand it fakes).
-import type { LeaseRecord } from '../accounts';
-import type { StartAccount } from '../accounts';
+import type { LeaseRecord, StartAccount } from '../accounts';
 import type { Identity as Principal } from '../workspace/identity';
 import type { RuntimeSnapshot } from '../foundation/shellRecords';
 

@@ -6,8 +6,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState, type ReactNode } from 'react';
 
 import { PAGE_EVENTS, tokenStore } from '../foundation/storage';
-import { InvitationFlow } from '../invitations';
-import { readPendingInvitation } from '../invitations';
+import { InvitationFlow, readPendingInvitation } from '../invitations';
 import { SessionControlContext, type SessionControl } from '../workspace/sessionControl';
 import { SignInFrame } from './SignInFrame';
 import { SignInPage } from './SignInPage';

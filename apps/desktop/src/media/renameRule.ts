@@ -3,8 +3,8 @@
 export const NAME_REFUSAL = '名称不能包含路径分隔符或控制字符';
 export const MEDIA_NAME_LIMIT = 200;
 
-// "/", "\", and the control characters U+0000–U+001F and U+007F–U+009F.
-const UNSAFE = /[/\\\u0000-\u001f\u007f-\u009f]/;
+// "/", "\", and the control characters (Cc: U+0000–U+001F and U+007F–U+009F).
+const UNSAFE = /[/\\\p{Cc}]/u;
 
 /** Whether "保存名称" may be pressed: a trimmed name that is not empty and not the current one. */
 export function renameAllowed(typed: string, current: string): boolean {

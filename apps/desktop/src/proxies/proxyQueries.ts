@@ -18,7 +18,8 @@ export function useProxiesQuery() {
   });
   const proxies = useMemo<ProxyView[] | undefined>(
     () => query.data?.items.map((proxy) => ({ ...proxy, healthStatus: marks.statusOf(proxy) })),
-    // The marks' version is what changes when a mark does.
+    // The marks change in place: their version is what changes when a mark does.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [query.data, marks, version],
   );
   return { ...query, proxies };

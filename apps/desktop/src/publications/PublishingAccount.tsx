@@ -56,7 +56,7 @@ export function PublishingAccount({ providerKey, placeholder, noAccounts, childr
   const chosen = usable.find((connection) => connection.id === connectionId) ?? null;
   const asset = assets.data ? publishingAsset(assets.data.items) : null;
 
-  let below: ReactNode = null;
+  let below: ReactNode;
   if (chosen === null) below = null;
   else if (assets.isPending) {
     below = (

@@ -33,6 +33,9 @@ beforeEach(() => {
 });
 afterEach(restoreGlobals);
 
+/** The start request the shell was given, as far as the tests read it. */
+type StartRequest = Record<string, unknown> & { accountId: string; fingerprintConfig: Record<string, unknown> };
+
 describe('disposable sessions', () => {
   it('starts with a fresh fingerprint and its own folders, and describes the session', async () => {
     const description = await startDisposableSession({ environmentOs: 'macos', startupUrl: 'https://a.example/', idleTimeoutSec: 60 });
@@ -42,7 +45,9 @@ describe('disposable sessions', () => {
       'start_ephemeral_session',
       'wait_automation_session',
     ]);
-    const [{ request, idleTimeoutSecs }] = shell.argsOf('start_ephemeral_session') as never as [{ request: any; idleTimeoutSecs: number }];
+    const [{ request, idleTimeoutSecs }] = shell.argsOf('start_ephemeral_session') as never as [
+      { request: Record<string, unknown>; idleTimeoutSecs: number },
+    ];
     const id = request.accountId as string;
     expect(request).toMatchObject({
       platform: 'ephemeral',
@@ -72,7 +77,7 @@ describe('disposable sessions', () => {
     });
 
     await startDisposableSession({});
-    const second = (shell.argsOf('start_ephemeral_session')[1] as any).request;
+    const second = (shell.argsOf('start_ephemeral_session')[1] as { request: StartRequest }).request;
     expect(second.fingerprintDigest).not.toBe(request.fingerprintDigest);
     expect(second.accountId).not.toBe(id);
   });
@@ -92,7 +97,7 @@ describe('disposable sessions', () => {
       matchProxyLocale: true,
       locale: 'en',
     });
-    const request = (shell.argsOf('start_ephemeral_session')[0] as any).request;
+    const request = (shell.argsOf('start_ephemeral_session')[0] as { request: StartRequest }).request;
     expect(request.connection).toEqual({
       mode: 'proxy',
       profile_id: `inline:${request.accountId}`,

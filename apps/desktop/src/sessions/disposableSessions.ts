@@ -3,9 +3,7 @@
 // stopped or idle. The shell's session table is the only record of them; the
 // service is not told.
 import { proxiesApi } from '../api/service';
-import { localTaskGuard } from '../accounts';
-import { deviceId } from '../accounts';
-import { disposableSessionPaths, prepareBootstrapUrl, shellCall } from '../accounts';
+import { localTaskGuard, deviceId, disposableSessionPaths, prepareBootstrapUrl, shellCall } from '../accounts';
 import { API_BASE_URL } from '../foundation/config';
 import { isDesktop } from '../foundation/desktop';
 import type { ConnectionConfig, EphemeralSessionSnapshot, StartAccountRequest } from '../foundation/shellRecords';

@@ -13,7 +13,7 @@ export interface ServiceRequest {
 
 /** A handler's answer: a JSON value (200), or {status, json} / {status, text}. */
 export type ServiceAnswer = { status: number; json?: unknown; text?: string } | { json: unknown };
-type Handler = (body: any, request: ServiceRequest) => ServiceAnswer | Promise<ServiceAnswer>;
+type Handler = (body: Record<string, unknown>, request: ServiceRequest) => ServiceAnswer | Promise<ServiceAnswer>;
 
 export class FakeService {
   readonly requests: ServiceRequest[] = [];
@@ -29,8 +29,10 @@ export class FakeService {
     return this.requests.map((request) => `${request.method} ${request.path}`);
   }
 
-  bodiesOf(route: string): any[] {
-    return this.requests.filter((request) => `${request.method} ${request.path}` === route).map((request) => request.body);
+  bodiesOf(route: string): Record<string, unknown>[] {
+    return this.requests
+      .filter((request) => `${request.method} ${request.path}` === route)
+      .map((request) => request.body as Record<string, unknown>);
   }
 
   fetch = async (input: RequestInfo | URL, init: RequestInit = {}): Promise<Response> => {

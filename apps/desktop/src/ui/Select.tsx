@@ -1,5 +1,5 @@
 // The one drop-down selection control of the front end.
-import { Fragment, useCallback, useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { Fragment, useCallback, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
 import { CheckIcon, ChevronDownIcon, PlusIcon, SearchIcon } from './icons';
@@ -83,7 +83,7 @@ export function Select<V extends string | number = string>({
   const listId = useId();
 
   const selected = options.find((option) => option.value === value);
-  const shown = searchable ? filterOptions(options, search) : [...options];
+  const shown = useMemo(() => (searchable ? filterOptions(options, search) : [...options]), [searchable, options, search]);
 
   const changeSearch = useCallback(
     (text: string) => {
@@ -125,7 +125,8 @@ export function Select<V extends string | number = string>({
 
   const optionElement = (index: number) => menuRef.current?.querySelector<HTMLElement>(`[data-option-index="${index}"]`) ?? null;
 
-  // Moves the focus once the menu (or the closed trigger) has rendered.
+  // Moves the focus once the menu (or the closed trigger) has rendered: the
+  // menu's options wait for its placement.
   useEffect(() => {
     if (!focusTarget) return;
     if (focusTarget === 'trigger') triggerRef.current?.focus();
@@ -137,7 +138,7 @@ export function Select<V extends string | number = string>({
       if (index >= 0) optionElement(index)?.focus();
     } else return;
     setFocusTarget(null);
-  });
+  }, [focusTarget, placement, shown]);
 
   const choose = (option: SelectOption<V>) => {
     if (option.disabled) return;

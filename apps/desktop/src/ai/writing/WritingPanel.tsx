@@ -4,7 +4,7 @@
 // service answers it definitively; its result is applied to the editor's
 // document only through the editor's callbacks.
 import { useQueryClient } from '@tanstack/react-query';
-import { useEffect, useState } from 'react';
+import { useEffect, useEffectEvent, useState } from 'react';
 
 import type { AiImage, AiText } from '../../contents';
 import type { MediaItem } from '../../media';
@@ -89,15 +89,16 @@ export function WritingPanel(props: WritingPanelProps) {
   };
 
   // "AI 修改" in the editor: edit that image, starting afresh.
+  // Only a new request counts, not a new render.
   const editSeq = props.editRequest?.seq;
-  useEffect(() => {
+  const startEdit = useEffectEvent(() => {
     if (!props.editRequest) return;
     setForm((current) => ({ ...current, mode: 'image', source: props.editRequest?.media ?? null, instruction: '' }));
     dropPending();
     makeActive(null);
     setView('create');
-    // Only a new request counts, not a new render.
-  }, [editSeq]);
+  });
+  useEffect(() => startEdit(), [editSeq]);
 
   // The result view needs a generation to show.
   const current: View = view === 'result' && !activeId ? 'create' : view;

@@ -2,8 +2,19 @@
 // uses them: the lease keeper's protocol and store, the launch under a held
 // lease, and the shared stop flow.
 import { accountsApi, proxiesApi } from '../../api/service';
-import { currentLease, heartbeatAndMerge, leaseService, leaseStore, startLeaseHeartbeat, type LeaseRecord } from '../../accounts';
-import { launchAccountBrowser, restoreUserData, stopAccountBrowser, stopLocalBrowser, type StartAccount } from '../../accounts';
+import {
+  currentLease,
+  heartbeatAndMerge,
+  leaseService,
+  leaseStore,
+  startLeaseHeartbeat,
+  type LeaseRecord,
+  launchAccountBrowser,
+  restoreUserData,
+  stopAccountBrowser,
+  stopLocalBrowser,
+  type StartAccount,
+} from '../../accounts';
 import { testLocalProxy, type ProxyRecord } from '../../proxies';
 import type { SessionAccount, SessionLease, SessionRoads } from './environment';
 

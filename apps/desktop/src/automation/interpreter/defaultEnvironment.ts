@@ -1,6 +1,5 @@
 // The page's interpreter environment: the real service, shell and roads.
-import { localTaskGuard } from '../../accounts';
-import { shellCall } from '../../accounts';
+import { localTaskGuard, shellCall } from '../../accounts';
 import { isDesktop } from '../../foundation/desktop';
 import { automationApi } from '../api/automationApi';
 import { readAutomationRunAsset } from '../api/runAsset';
