@@ -3,7 +3,7 @@
 // query's abort signal, so it is cancelled when its view goes away.
 import { ApiError, request } from '../../api/client';
 import { pathSegment } from '../../api/pathSegment';
-import type { CollectedContent, CollectedUser, Page } from './collectedRecords';
+import { readContent, readContentPage, readUser, readUserPage } from './collectedRead';
 
 /** An id from an answer or the address as one path segment; "." and ".." name nothing. */
 function idSegment(id: string): string {
@@ -20,8 +20,8 @@ export const collectedKeys = {
 };
 
 export const collectedApi = {
-  contents: (query: string, signal?: AbortSignal) => request<Page<CollectedContent>>(`/collected-contents?${query}`, { signal }),
-  content: (id: string, signal?: AbortSignal) => request<CollectedContent>(`/collected-contents/${idSegment(id)}`, { signal }),
-  users: (query: string, signal?: AbortSignal) => request<Page<CollectedUser>>(`/collected-users?${query}`, { signal }),
-  user: (id: string, signal?: AbortSignal) => request<CollectedUser>(`/collected-users/${idSegment(id)}`, { signal }),
+  contents: async (query: string, signal?: AbortSignal) => readContentPage(await request(`/collected-contents?${query}`, { signal })),
+  content: async (id: string, signal?: AbortSignal) => readContent(id, await request(`/collected-contents/${idSegment(id)}`, { signal })),
+  users: async (query: string, signal?: AbortSignal) => readUserPage(await request(`/collected-users?${query}`, { signal })),
+  user: async (id: string, signal?: AbortSignal) => readUser(id, await request(`/collected-users/${idSegment(id)}`, { signal })),
 };
