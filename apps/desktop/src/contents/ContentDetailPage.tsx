@@ -4,7 +4,7 @@ import { useLocation, useNavigate, useParams } from 'react-router';
 
 import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
-import { useWorkspace } from '../workspace/workspaceContext';
+import { useSignedIn } from '../workspace/workspaceContext';
 import { AttachmentPreviewDialog, type MediaItem } from '../media';
 import { PublicationsTab, PublishDialog, usePublicationsChanged } from '../publications';
 import { AttachmentPreview } from './AttachmentPreview';
@@ -24,7 +24,7 @@ export function ContentDetailPage() {
   const query = useContent(contentId);
   const navigate = useNavigate();
   const location = useLocation();
-  const { permissions } = useWorkspace();
+  const { permissions } = useSignedIn();
   const [tab, setTab] = useState<Tab>('overview');
   const [publishing, setPublishing] = useState(false);
   const [published, setPublished] = useState(false);

@@ -10,7 +10,7 @@ import { ApiError } from '../api/client';
 import { failureText } from '../foundation/failureText';
 import { useUnsavedChanges } from '../workspace/UnsavedChangesGuard';
 import { viewAddress } from '../workspace/addresses';
-import { useWorkspace } from '../workspace/workspaceContext';
+import { useSignedIn } from '../workspace/workspaceContext';
 import { ACCEPTED_MEDIA_TYPES, AttachmentPreviewDialog, useUploadTasks, type MediaItem } from '../media';
 import { DangerDialog } from '../ui/DangerDialog';
 import { clearNewContentAiKeys, storedAiSessionId } from './aiSession';
@@ -73,7 +73,7 @@ export function ContentEditorPage() {
 }
 
 function ContentEditor({ initial }: { initial: ContentItem | null }) {
-  const { scope, permissions } = useWorkspace();
+  const { scope, permissions } = useSignedIn();
   const navigate = useNavigate();
   const queryClient = useQueryClient();
   const unsaved = useUnsavedChanges();

@@ -5,7 +5,7 @@ import { useNavigate } from 'react-router';
 
 import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
-import { useWorkspace } from '../workspace/workspaceContext';
+import { useSignedIn } from '../workspace/workspaceContext';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon, SearchIcon } from '../ui/icons';
 import { Pager } from '../ui/Pager';
@@ -35,7 +35,7 @@ export function settledOffset(offset: number, total: number): number {
 }
 
 export function ContentListPage() {
-  const { permissions } = useWorkspace();
+  const { permissions } = useSignedIn();
   const writer = permissions.operate;
   const navigate = useNavigate();
   const contentsChanged = useContentsChanged();

@@ -3,7 +3,7 @@
 import { useRef, useState, type ChangeEvent } from 'react';
 
 import { failureText } from '../foundation/failureText';
-import { useWorkspace } from '../workspace/workspaceContext';
+import { useSignedIn } from '../workspace/workspaceContext';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon } from '../ui/icons';
 import { Switch } from '../ui/Switch';
@@ -21,7 +21,7 @@ const DELETE_FAILED = '删除插件失败，请稍后重试';
 type Outcome = { kind: 'success' | 'error'; text: string } | null;
 
 export function BrowserExtensionsPage() {
-  const { principal, permissions } = useWorkspace();
+  const { principal, permissions } = useSignedIn();
   const manager = permissions.manage;
   const organizationId = principal.organization.id;
   const query = useExtensionsQuery(organizationId);

@@ -6,7 +6,7 @@ import { invitationsApi } from '../api/service';
 import { useSessionControl } from '../workspace/sessionControl';
 import { PAGE_EVENTS, raisePageEvent } from '../foundation/storage';
 import { useIdentityChangeRunner } from '../workspace/identityChange';
-import { useWorkspace } from '../workspace/workspaceContext';
+import { useSignedIn } from '../workspace/workspaceContext';
 import { Dialog } from '../ui/Dialog';
 import type { Invitation } from './invitation';
 import { InvitationFlow } from './InvitationFlow';
@@ -30,7 +30,7 @@ function usePendingCount(enabled: boolean): number {
 }
 
 export function InvitationBanner() {
-  const { principal } = useWorkspace();
+  const { principal } = useSignedIn();
   const { invitation } = useSessionControl();
   const count = usePendingCount(principal.user.emailVerified === true);
   if (count <= 0 || invitation !== null) return null;
@@ -42,7 +42,7 @@ export function InvitationBanner() {
 }
 
 export function InvitationDialog() {
-  const workspace = useWorkspace();
+  const signedIn = useSignedIn();
   const session = useSessionControl();
   const runner = useIdentityChangeRunner();
   return (
@@ -57,15 +57,15 @@ export function InvitationDialog() {
         <InvitationFlow
           key={session.invitation}
           token={session.invitation}
-          identity={workspace.principal}
+          identity={signedIn.principal}
           runner={runner}
           onSuccess={() => {
             session.clearInvitation();
-            workspace.organizationChanged();
+            signedIn.organizationChanged();
           }}
           onClose={session.clearInvitation}
           // The invitation stays current: signed out, the flow continues with it.
-          onSwitchAccount={workspace.signOut}
+          onSwitchAccount={signedIn.signOut}
         />
       ) : null}
     </Dialog>

@@ -4,7 +4,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 
 import { ImageStudio } from '../ai';
-import { useWorkspace } from '../workspace/workspaceContext';
+import { useSignedIn } from '../workspace/workspaceContext';
 import { failureText } from '../foundation/failureText';
 import { PlusIcon, SearchIcon } from '../ui/icons';
 import { Pager } from '../ui/Pager';
@@ -39,7 +39,7 @@ const SEARCH_DELAY_MS = 250;
 type Dialogs = { preview: MediaItem } | { rename: MediaItem } | { remove: MediaItem } | { studio: MediaItem | null } | null;
 
 export function MediaLibraryPage() {
-  const { scope, permissions } = useWorkspace();
+  const { scope, permissions } = useSignedIn();
   const writer = permissions.operate;
   const queryClient = useQueryClient();
   const [searchText, setSearchText] = useState('');

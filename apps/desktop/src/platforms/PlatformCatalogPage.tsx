@@ -2,7 +2,7 @@
 // who operate add and edit them.
 import { useState } from 'react';
 
-import { useWorkspace } from '../workspace/workspaceContext';
+import { useSignedIn } from '../workspace/workspaceContext';
 import { PlusIcon } from '../ui/icons';
 import { isWebAddress, type Platform } from '../api/records/platformCatalog';
 import { usePlatformCatalog } from './catalogQueries';
@@ -24,7 +24,7 @@ export function PlatformAddress({ url }: { url: string }) {
 }
 
 export function PlatformCatalogPage() {
-  const { permissions } = useWorkspace();
+  const { permissions } = useSignedIn();
   const catalog = usePlatformCatalog();
   const [editing, setEditing] = useState<Editing>(null);
   const [saved, setSaved] = useState<string | null>(null);

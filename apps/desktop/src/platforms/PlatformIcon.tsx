@@ -6,7 +6,7 @@ import { useState } from 'react';
 
 import { request } from '../api/client';
 import { pathSegment } from '../api/pathSegment';
-import { useWorkspace } from '../workspace/workspaceContext';
+import { useSignedIn } from '../workspace/workspaceContext';
 import { GlobeIcon } from '../ui/icons';
 import { isWebAddress } from '../api/records/platformCatalog';
 
@@ -14,7 +14,7 @@ const MEDIA_PREFIX = 'media:';
 const MEDIA_REFRESH_MS = 45 * 60 * 1000;
 
 function useIconAddress(icon: string): string {
-  const { principal } = useWorkspace();
+  const { principal } = useSignedIn();
   const mediaId = icon.startsWith(MEDIA_PREFIX) ? icon.slice(MEDIA_PREFIX.length) : '';
   const media = useQuery({
     queryKey: ['platform-icon', principal.organization.id, mediaId],

@@ -3,7 +3,7 @@
 // account list's filter adapter on top of it.
 import { useMemo, useState } from 'react';
 
-import { useWorkspace } from '../workspace/workspaceContext';
+import { useSignedIn } from '../workspace/workspaceContext';
 import { Select, type SelectOption } from '../ui/Select';
 import { filterFromChoice, filterShownValue, pickerOptions } from '../api/records/platformCatalog';
 import { usePlatformCatalog } from './catalogQueries';
@@ -32,7 +32,7 @@ export function PlatformPicker({
   extraNames,
 }: PlatformPickerProps) {
   const catalog = usePlatformCatalog();
-  const { permissions } = useWorkspace();
+  const { permissions } = useSignedIn();
   const [adding, setAdding] = useState<string | null>(null);
   const options = useMemo<SelectOption[]>(
     () =>

@@ -3,13 +3,13 @@
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { platformCatalogApi } from '../api/service';
-import { useWorkspace } from '../workspace/workspaceContext';
+import { useSignedIn } from '../workspace/workspaceContext';
 import { withSaved, type Platform } from '../api/records/platformCatalog';
 
 export const catalogKey = (organizationId: string) => ['platform-catalog', organizationId] as const;
 
 export function usePlatformCatalog() {
-  const { principal } = useWorkspace();
+  const { principal } = useSignedIn();
   return useQuery({
     queryKey: catalogKey(principal.organization.id),
     queryFn: async () => (await platformCatalogApi.list<{ items: Platform[] }>()).items,
@@ -24,7 +24,7 @@ export interface PlatformFields {
 
 export function useSavePlatform(editing: boolean) {
   const queryClient = useQueryClient();
-  const { principal } = useWorkspace();
+  const { principal } = useSignedIn();
   const key = catalogKey(principal.organization.id);
   return useMutation({
     mutationFn: (fields: PlatformFields) => {

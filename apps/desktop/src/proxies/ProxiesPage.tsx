@@ -2,7 +2,7 @@
 // health; managers add, edit, test and delete them.
 import { useMemo, useState, type ReactNode } from 'react';
 
-import { useWorkspace } from '../workspace/workspaceContext';
+import { usePageState, useSignedIn } from '../workspace/workspaceContext';
 import { ActionMenu } from '../ui/ActionMenu';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon, SearchIcon } from '../ui/icons';
@@ -25,7 +25,8 @@ function address(proxy: ProxyView): string {
 type Editing = { proxy: ProxyView | null } | null;
 
 export function ProxiesPage() {
-  const { permissions, proxySearch, setProxySearch } = useWorkspace();
+  const { permissions } = useSignedIn();
+  const { proxySearch, setProxySearch } = usePageState();
   const manager = permissions.manage;
   const query = useProxiesQuery();
   const remove = useDeleteProxy();

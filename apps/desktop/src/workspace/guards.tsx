@@ -5,11 +5,11 @@ import { Navigate, useLocation, useParams } from 'react-router';
 
 import { isDesktop } from '../foundation/desktop';
 import type { Permission } from './permissions';
-import { useWorkspace } from './workspaceContext';
+import { useSignedIn } from './workspaceContext';
 import { accountAutomationRedirect } from './addresses';
 
 export function RequirePermission({ permission, children }: { permission: Permission; children: ReactNode }) {
-  const { permissions } = useWorkspace();
+  const { permissions } = useSignedIn();
   return permissions[permission] ? children : <Navigate to="/accounts" replace />;
 }
 

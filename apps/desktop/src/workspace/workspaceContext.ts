@@ -1,5 +1,7 @@
-// The signed-in workspace as pages see it. Apart from its provider, so the
-// route guards need none of the workspace's own modules.
+// The signed-in workspace as pages see it, in three parts: who is signed in
+// and what they may do, the moves between pages, and the state the pages
+// share. Apart from its provider (the frame's), so areas need none of the
+// frame's modules.
 import { createContext, useContext } from 'react';
 
 import type { Identity } from './identity';
@@ -31,11 +33,35 @@ export interface AutomationStatus {
   pausedRunId?: string;
 }
 
-export interface Workspace {
+/** Who is signed in and what they may do. */
+export interface SignedIn {
   principal: Identity;
   permissions: Permissions;
   /** Organisation id and user id joined by ":". */
   scope: string;
+  signOut(): void;
+  organizationChanged(): void;
+}
+
+/** The moves between the workspace's pages. */
+export interface Navigation {
+  navigateTo(view: ViewName, params?: ViewParams): void;
+  returnToAccounts(): void;
+  openAccountDetail(account: AccountRef): void;
+  openAccountEdit(account: AccountRef): void;
+  openAccountAutomation(account: AccountRef): void;
+  /** Opens the account list for a group (or all accounts with null), afresh and without the archived view. */
+  openAccountList(groupId: string | null, options?: { clearSearch?: boolean }): void;
+  /** A global search choice: the account's detail, the group's list, the proxies or members page searched for it. */
+  openSearchResult(choice: SearchChoice): void;
+  /** Opens the object an audit event concerns (a content, an account, a group, a proxy, a member). */
+  openAuditTarget(target: AuditTarget): void;
+  /** Opens the automation view of the paused run's account; a failure becomes the status message. */
+  openPausedAutomation(): void;
+}
+
+/** What the pages and the frame share while pages come and go. */
+export interface PageState {
   accountTotal: number | undefined;
   ungroupedTotal: number | undefined;
   /** The address's "group": a group id, "ungrouped", or null. */
@@ -56,27 +82,17 @@ export interface Workspace {
   automationStatus: AutomationStatus | null;
   /** A paused run was resumed: the paused run and the status message are cleared. */
   resumeAutomation(): void;
-  /** Opens the automation view of the paused run's account; a failure becomes the status message. */
-  openPausedAutomation(): void;
-  navigateTo(view: ViewName, params?: ViewParams): void;
-  returnToAccounts(): void;
-  openAccountDetail(account: AccountRef): void;
-  openAccountEdit(account: AccountRef): void;
-  openAccountAutomation(account: AccountRef): void;
-  /** Opens the account list for a group (or all accounts with null), afresh and without the archived view. */
-  openAccountList(groupId: string | null, options?: { clearSearch?: boolean }): void;
-  /** A global search choice: the account's detail, the group's list, the proxies or members page searched for it. */
-  openSearchResult(choice: SearchChoice): void;
-  /** Opens the object an audit event concerns (a content, an account, a group, a proxy, a member). */
-  openAuditTarget(target: AuditTarget): void;
-  signOut(): void;
-  organizationChanged(): void;
 }
 
-export const WorkspaceContext = createContext<Workspace | null>(null);
+export const SignedInContext = createContext<SignedIn | null>(null);
+export const NavigationContext = createContext<Navigation | null>(null);
+export const PageStateContext = createContext<PageState | null>(null);
 
-export function useWorkspace(): Workspace {
-  const value = useContext(WorkspaceContext);
-  if (!value) throw new Error('useWorkspace outside WorkspaceProvider');
+function required<T>(value: T | null, name: string): T {
+  if (!value) throw new Error(`${name} outside WorkspaceProvider`);
   return value;
 }
+
+export const useSignedIn = (): SignedIn => required(useContext(SignedInContext), 'useSignedIn');
+export const useNavigation = (): Navigation => required(useContext(NavigationContext), 'useNavigation');
+export const usePageState = (): PageState => required(useContext(PageStateContext), 'usePageState');

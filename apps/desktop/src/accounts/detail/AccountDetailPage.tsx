@@ -3,7 +3,7 @@
 import { useEffect, type ReactNode } from 'react';
 import { useSearchParams } from 'react-router';
 
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useNavigation, useSignedIn } from '../../workspace/workspaceContext';
 import type { Account } from '../../api/records/accountRecord';
 import { AccountAuditTab } from './AccountAuditTab';
 import { AccountOverview } from './AccountOverview';
@@ -21,7 +21,8 @@ export interface AccountDetailPageProps {
 }
 
 export function AccountDetailPage({ account, loadError, automationTab }: AccountDetailPageProps) {
-  const { permissions, returnToAccounts, openAccountEdit } = useWorkspace();
+  const { permissions } = useSignedIn();
+  const { returnToAccounts, openAccountEdit } = useNavigation();
   const [params, setParams] = useSearchParams();
   const tabs = offeredTabs(account, permissions);
   const tab = tabOf(params.get('tab'), tabs);

@@ -5,11 +5,11 @@ import { useParams } from 'react-router';
 import { useAccountDetail } from '../accountQueries';
 import { AccountDetailPage, type AccountDetailPageProps } from './AccountDetailPage';
 import { LoadingScreen } from '../../ui/LoadingScreen';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useNavigation } from '../../workspace/workspaceContext';
 
 export function AccountDetailRoute({ automationTab }: Pick<AccountDetailPageProps, 'automationTab'>) {
   const { accountId = '' } = useParams();
-  const { returnToAccounts } = useWorkspace();
+  const { returnToAccounts } = useNavigation();
   const account = useAccountDetail(accountId);
   if (!account.data) {
     return (

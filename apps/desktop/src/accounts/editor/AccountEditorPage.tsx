@@ -2,7 +2,7 @@
 // ("/accounts/{id}/edit"); both return to the account list.
 import { useMemo, useState } from 'react';
 
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useNavigation, usePageState } from '../../workspace/workspaceContext';
 import { flattenGroups, useGroupTree } from '../../groups';
 import { PlatformPicker } from '../../platforms';
 import { useProxiesQuery } from '../../proxies';
@@ -35,9 +35,10 @@ function summaryPosition(config: FingerprintConfig, account: Account | null): st
 }
 
 export function AccountEditorPage({ account }: { account: Account | null }) {
-  const workspace = useWorkspace();
+  const navigation = useNavigation();
+  const pageState = usePageState();
   const creating = account === null;
-  const initialGroup = workspace.selectedGroup && workspace.selectedGroup !== 'ungrouped' ? workspace.selectedGroup : '';
+  const initialGroup = pageState.selectedGroup && pageState.selectedGroup !== 'ungrouped' ? pageState.selectedGroup : '';
   const [state, setState] = useState<EditorState>(() => (account ? editorStateOf(account) : { ...NEW_ACCOUNT, groupId: initialGroup }));
   const [editorId] = useState(() => crypto.randomUUID());
   const [error, setError] = useState<string | null>(null);
@@ -80,7 +81,7 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
     try {
       if (account) await update.mutateAsync({ id: account.id, fields: updateBody(state, account) });
       else if (lookup.result) await create.mutateAsync(creationBody(state, lookup.result));
-      workspace.returnToAccounts();
+      navigation.returnToAccounts();
     } catch (failure) {
       setError(failure instanceof Error ? failure.message : String(failure));
     }
@@ -106,7 +107,7 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
 
   return (
     <section className="account-editor" aria-labelledby="page-title">
-      <button type="button" className="btn btn-ghost btn-sm detail-back" onClick={workspace.returnToAccounts}>
+      <button type="button" className="btn btn-ghost btn-sm detail-back" onClick={navigation.returnToAccounts}>
         返回账号列表
       </button>
       <header className="page-header">
@@ -308,7 +309,7 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
           </p>
         ) : null}
         <div className="editor-buttons">
-          <button type="button" className="btn" onClick={workspace.returnToAccounts}>
+          <button type="button" className="btn" onClick={navigation.returnToAccounts}>
             取消
           </button>
           <button type="submit" className="btn btn-primary" disabled={!savable}>

@@ -5,7 +5,7 @@ import { useParams } from 'react-router';
 import { useAccountDetail } from '../accountQueries';
 import { AccountEditorPage } from './AccountEditorPage';
 import { LoadingScreen } from '../../ui/LoadingScreen';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useNavigation } from '../../workspace/workspaceContext';
 
 export function NewAccountRoute() {
   return <AccountEditorPage account={null} />;
@@ -13,7 +13,7 @@ export function NewAccountRoute() {
 
 export function EditAccountRoute() {
   const { accountId = '' } = useParams();
-  const { returnToAccounts } = useWorkspace();
+  const { returnToAccounts } = useNavigation();
   const account = useAccountDetail(accountId);
   if (!account.data) {
     return (

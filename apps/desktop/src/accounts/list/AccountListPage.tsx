@@ -4,7 +4,7 @@
 import { useState } from 'react';
 
 import { useGroupTree, findGroup } from '../../groups';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useNavigation, usePageState, useSignedIn } from '../../workspace/workspaceContext';
 import { useRemote } from '../remote/RemoteWorkbenchProvider';
 import { PlatformFilter } from '../../platforms';
 import { useProxiesQuery } from '../../proxies';
@@ -48,9 +48,11 @@ function useAppliedSearch(text: string): string {
 }
 
 export function AccountListPage() {
-  const workspace = useWorkspace();
+  const navigation = useNavigation();
+  const pageState = usePageState();
   const remote = useRemote();
-  const { permissions, selectedGroup, showArchived, accountSearch } = workspace;
+  const { permissions } = useSignedIn();
+  const { selectedGroup, showArchived, accountSearch } = pageState;
   const tree = useGroupTree();
   const proxies = useProxiesQuery();
   const runtime = useRowRuntime();
@@ -98,7 +100,7 @@ export function AccountListPage() {
 
   const toggleArchived = () => {
     setChoice('state', '');
-    workspace.setShowArchived(!showArchived);
+    pageState.setShowArchived(!showArchived);
   };
 
   const run = async (account: Account, action: () => Promise<unknown>) => {
@@ -126,7 +128,7 @@ export function AccountListPage() {
     <button
       type="button"
       className="btn btn-primary"
-      onClick={() => workspace.navigateTo('create', { groupId: selectedGroup ?? undefined })}
+      onClick={() => navigation.navigateTo('create', { groupId: selectedGroup ?? undefined })}
     >
       <PlusIcon />
       创建账号
@@ -153,7 +155,7 @@ export function AccountListPage() {
             value={accountSearch}
             placeholder="搜索账号名称、平台或 ID"
             aria-label="搜索账号名称、平台或 ID"
-            onChange={(event) => workspace.setAccountSearch(event.target.value)}
+            onChange={(event) => pageState.setAccountSearch(event.target.value)}
           />
         </label>
         <PlatformFilter value={choices.platform} onChange={(value) => setChoice('platform', value)} />
@@ -222,9 +224,9 @@ export function AccountListPage() {
                   proxies={proxies.proxies}
                   proxiesLoading={proxies.isPending}
                   proxiesFailed={proxies.isError}
-                  openDetail={workspace.openAccountDetail}
-                  openEdit={workspace.openAccountEdit}
-                  openAutomation={workspace.openAccountAutomation}
+                  openDetail={navigation.openAccountDetail}
+                  openEdit={navigation.openAccountEdit}
+                  openAutomation={navigation.openAccountAutomation}
                   openRemote={remote.openRemote}
                   start={(row) => runtime.start(row)}
                   stop={(row) => runtime.stop(row.id)}

@@ -1,8 +1,8 @@
 import { AccountListPage } from './AccountListPage';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { usePageState } from '../../workspace/workspaceContext';
 
 /** The account list, started afresh whenever the workspace counts its key up. */
 export function AccountListRoute() {
-  const { accountListKey } = useWorkspace();
+  const { accountListKey } = usePageState();
   return <AccountListPage key={accountListKey} />;
 }

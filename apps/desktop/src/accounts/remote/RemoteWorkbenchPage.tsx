@@ -2,7 +2,7 @@
 // pictures in one of four layouts, batch stop and full screen.
 import { useEffect, useMemo, useReducer, useState } from 'react';
 
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useNavigation } from '../../workspace/workspaceContext';
 import { useGroupTree } from '../../groups';
 import { ActionMenu } from '../../ui/ActionMenu';
 import { DangerDialog } from '../../ui/DangerDialog';
@@ -28,7 +28,7 @@ function stoppable(entry: RemoteEntry | undefined, device: string): boolean {
 }
 
 export function RemoteWorkbenchPage() {
-  const workspace = useWorkspace();
+  const navigation = useNavigation();
   const { manager, state, target } = useRemote();
   const tree = useGroupTree();
   const fullscreen = useFullscreen();
@@ -172,7 +172,7 @@ export function RemoteWorkbenchPage() {
                 <>
                   <p className="remote-empty-title">把云端账号集中到这里</p>
                   <p>先在账号列表中选择“云端启动”。</p>
-                  <button type="button" className="btn btn-sm btn-primary" onClick={() => workspace.navigateTo('accounts')}>
+                  <button type="button" className="btn btn-sm btn-primary" onClick={() => navigation.navigateTo('accounts')}>
                     前往账号列表
                   </button>
                 </>

@@ -4,14 +4,14 @@ import { createContext, useCallback, useContext, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 
 import { viewAddress } from '../../workspace/addresses';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useSignedIn } from '../../workspace/workspaceContext';
 import { useRemoteWorkbench, type RemoteWorkbench } from './useRemoteWorkbench';
 
 const RemoteWorkbenchContext = createContext<RemoteWorkbench | null>(null);
 
 export function RemoteWorkbenchProvider({ children }: { children: ReactNode }) {
   const navigate = useNavigate();
-  const { permissions } = useWorkspace();
+  const { permissions } = useSignedIn();
   const showWorkbench = useCallback(() => navigate(viewAddress('remote')), [navigate]);
   const remote = useRemoteWorkbench(permissions.operate, showWorkbench);
   return <RemoteWorkbenchContext.Provider value={remote}>{children}</RemoteWorkbenchContext.Provider>;

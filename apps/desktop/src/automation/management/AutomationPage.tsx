@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 
 import { viewAddress, type ViewParams } from '../../workspace/addresses';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { usePageState } from '../../workspace/workspaceContext';
 import { PlusIcon } from '../../ui/icons';
 import { PausedRunNotice } from '../run/PausedRunNotice';
 import { isOrganisationScript, isPublicScript } from '../scripts/scriptRules';
@@ -29,7 +29,7 @@ export interface AutomationPageProps {
 
 export function AutomationPage({ section, action, children }: AutomationPageProps) {
   const navigate = useNavigate();
-  const { automationStatus } = useWorkspace();
+  const { automationStatus } = usePageState();
   const scripts = useAutomationScripts();
   const counts: Partial<Record<AutomationSection, number>> = {
     scripts: scripts.data?.filter(isOrganisationScript).length ?? 0,

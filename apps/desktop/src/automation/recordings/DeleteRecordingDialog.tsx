@@ -4,7 +4,7 @@ import { useState } from 'react';
 
 import { isDesktop } from '../../foundation/desktop';
 import { automationErrorText } from '../runs';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useSignedIn } from '../../workspace/workspaceContext';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { automationApi } from '../api';
 import { deleteLocalRecording, type RecordingOwner } from './localRecordings';
@@ -23,7 +23,7 @@ export interface DeleteRecordingDialogProps {
 }
 
 export function DeleteRecordingDialog({ recording, onClose, onDeleted }: DeleteRecordingDialogProps) {
-  const { principal } = useWorkspace();
+  const { principal } = useSignedIn();
   const cache = useRecordingsCache();
   const [error, setError] = useState<string | null>(null);
 

@@ -5,7 +5,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { listRuntimes } from '../../accounts';
 import { isDesktop } from '../../foundation/desktop';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useSignedIn } from '../../workspace/workspaceContext';
 import { automationApi } from '../api';
 import { loadRecordings } from './loadRecordings';
 import { listLocalRecordings } from './localRecordings';
@@ -15,12 +15,12 @@ import type { RecordingRow } from './recordingRecords';
 export const RECORDINGS_QUERY_KEY = ['automation', 'recordings'] as const;
 
 function useRecordingsKey() {
-  const { scope } = useWorkspace();
+  const { scope } = useSignedIn();
   return [...RECORDINGS_QUERY_KEY, scope] as const;
 }
 
 export function useRecordingsQuery() {
-  const { principal } = useWorkspace();
+  const { principal } = useSignedIn();
   const owner = { organizationId: principal.organization.id, userId: principal.user.id };
   return useQuery({
     queryKey: useRecordingsKey(),

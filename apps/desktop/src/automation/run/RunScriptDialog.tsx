@@ -5,7 +5,7 @@ import { useRef, useState } from 'react';
 
 import { isDesktop } from '../../foundation/desktop';
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { usePageState } from '../../workspace/workspaceContext';
 import { Dialog } from '../../ui/Dialog';
 import { Select } from '../../ui/Select';
 import { automationApi } from '../api/automationApi';
@@ -47,7 +47,7 @@ export interface RunScriptDialogProps {
 }
 
 export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProps) {
-  const { resumeAutomation } = useWorkspace();
+  const { resumeAutomation } = usePageState();
   const desktop = isDesktop();
   const loaded = useQuery({
     queryKey: ['automation', 'run-script', script.id, script.version],

@@ -3,12 +3,12 @@
 // and marked paused.
 import { useEffect } from 'react';
 
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { usePageState } from '../../workspace/workspaceContext';
 import { automationApi } from '../api/automationApi';
 import type { PausedTaskRun } from './useTaskActions';
 
 export function usePausedHandover(accountId: string, onPaused: (paused: PausedTaskRun) => void): void {
-  const pausedRunId = useWorkspace().automationStatus?.pausedRunId;
+  const pausedRunId = usePageState().automationStatus?.pausedRunId;
   useEffect(() => {
     if (!pausedRunId) return undefined;
     let current = true;

@@ -6,7 +6,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
 import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from '../../foundation/storage';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { usePageState } from '../../workspace/workspaceContext';
 import { automationApi } from '../api/automationApi';
 import type { AutomationTask } from '../api/records';
 import { HumanTakeoverPause, pausedRunTable, resumeAutomationRunLocally, runAutomationTaskLocally } from '../interpreter';
@@ -21,7 +21,7 @@ export interface PausedTaskRun {
 
 export function useTaskActions(accountId: string) {
   const client = useQueryClient();
-  const { resumeAutomation } = useWorkspace();
+  const { resumeAutomation } = usePageState();
   const updateList = useTaskListUpdate(accountId);
   const [busy, setBusy] = useState<TaskAction | null>(null);
   const [paused, setPaused] = useState<PausedTaskRun | null>(null);

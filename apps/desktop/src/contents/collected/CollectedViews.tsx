@@ -2,7 +2,7 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Link, useParams, useSearchParams } from 'react-router';
 
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useSignedIn } from '../../workspace/workspaceContext';
 import { CloseIcon, SearchIcon } from '../../ui/icons';
 import { collectedApi, collectedKeys } from './collectedApi';
 import { collectedPaths, contentListState, userListQuery, withFilter, withOffset } from './collectedAddress';
@@ -34,7 +34,7 @@ function Fact({ label, children }: { label: string; children: React.ReactNode })
 }
 
 export function ContentDetailView() {
-  const { scope } = useWorkspace();
+  const { scope } = useSignedIn();
   const { collectionId = '' } = useParams();
   const [params] = useSearchParams();
   const query = useQuery({
@@ -130,7 +130,7 @@ export function ContentDetailView() {
 }
 
 export function UserListView() {
-  const { scope } = useWorkspace();
+  const { scope } = useSignedIn();
   const [params, setParams] = useSearchParams();
   const state = contentListState(params);
   const text = userListQuery(state);
@@ -229,7 +229,7 @@ export function UserListView() {
 }
 
 export function UserDetailView() {
-  const { scope } = useWorkspace();
+  const { scope } = useSignedIn();
   const client = useQueryClient();
   const { collectedUserId = '' } = useParams();
   const query = useQuery({

@@ -4,7 +4,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { Link, useSearchParams } from 'react-router';
 
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useSignedIn } from '../../workspace/workspaceContext';
 import { Select } from '../../ui/Select';
 import { CloseIcon, SearchIcon } from '../../ui/icons';
 import { collectedApi, collectedKeys } from './collectedApi';
@@ -15,7 +15,7 @@ import { Avatar, ExternalPicture, PictureUnavailable } from './externalParts';
 import { PlatformFilter, PlatformName } from './platformParts';
 
 export function useContentListQuery(authorId?: string) {
-  const { scope } = useWorkspace();
+  const { scope } = useSignedIn();
   const [params] = useSearchParams();
   const query = contentListQuery(contentListState(params), authorId);
   return useQuery({

@@ -3,7 +3,7 @@
 // while it is open.
 import type { ReactNode } from 'react';
 
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useSignedIn } from '../../workspace/workspaceContext';
 import { lazyPage } from '../../ui/lazyPage';
 import { FailedPicturesScope } from './externalParts';
 import './collected.css';
@@ -14,7 +14,7 @@ const UserListView = lazyPage(() => import('./CollectedViews').then((m) => m.Use
 const UserDetailView = lazyPage(() => import('./CollectedViews').then((m) => m.UserDetailView));
 
 function Scoped({ children }: { children: ReactNode }) {
-  const { scope } = useWorkspace();
+  const { scope } = useSignedIn();
   return <FailedPicturesScope key={scope}>{children}</FailedPicturesScope>;
 }
 

@@ -5,13 +5,14 @@ import { useLocation } from 'react-router';
 
 import { InvitationBanner, InvitationDialog } from '../../invitations';
 import { UpdateBanner } from '../../updates';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useNavigation, usePageState } from '../../workspace/workspaceContext';
 import { SideNav } from './SideNav';
 import { TopBar } from './TopBar';
 import './layout.css';
 
 export function AppLayout({ children }: { children: ReactNode }) {
-  const { automationStatus, navigateTo, openPausedAutomation } = useWorkspace();
+  const { automationStatus } = usePageState();
+  const { navigateTo, openPausedAutomation } = useNavigation();
   const mainRef = useRef<HTMLElement>(null);
   const { pathname } = useLocation();
   return (

@@ -7,7 +7,7 @@ import { switchOrganization } from '../../auth';
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
 import { useIdentityChangeRunner } from '../../workspace/identityChange';
 import { ROLE_LABELS, type Role } from '../../workspace/permissions';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
 
 interface Membership {
   organization: { id: string; name: string };
@@ -15,7 +15,7 @@ interface Membership {
 }
 
 function OrganizationList({ onDone }: { onDone: () => void }) {
-  const { principal } = useWorkspace();
+  const { principal } = useSignedIn();
   const runner = useIdentityChangeRunner();
   const [switching, setSwitching] = useState<string | null>(null);
   const organizations = useQuery({
@@ -74,7 +74,8 @@ function OrganizationList({ onDone }: { onDone: () => void }) {
 }
 
 export function OrganizationSwitcher() {
-  const { principal, setProfileMenuOpen } = useWorkspace();
+  const { principal } = useSignedIn();
+  const { setProfileMenuOpen } = usePageState();
   const [open, setOpen] = useState(false);
   const rootRef = useRef<HTMLDivElement>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);

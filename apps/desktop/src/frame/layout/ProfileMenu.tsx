@@ -1,10 +1,11 @@
 // The avatar button of the top bar and the menu with the user and "退出登录".
 import { useEffect, useRef } from 'react';
 
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
 
 export function ProfileMenu() {
-  const { principal, profileMenuOpen, setProfileMenuOpen, signOut } = useWorkspace();
+  const { principal, signOut } = useSignedIn();
+  const { profileMenuOpen, setProfileMenuOpen } = usePageState();
   const rootRef = useRef<HTMLDivElement>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const name = principal.user.displayName || principal.user.email;

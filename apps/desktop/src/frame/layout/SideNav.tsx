@@ -4,7 +4,7 @@ import { NavLink, useLocation } from 'react-router';
 
 import { useRemote } from '../../accounts';
 import { GroupTree } from '../../groups';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useNavigation, usePageState, useSignedIn } from '../../workspace/workspaceContext';
 import { SettingsMenu } from './SettingsMenu';
 
 function Count({ value }: { value: number | undefined }) {
@@ -23,10 +23,12 @@ function navClass({ isActive }: { isActive: boolean }) {
 }
 
 export function SideNav() {
-  const workspace = useWorkspace();
+  const navigation = useNavigation();
+  const pageState = usePageState();
   const remote = useRemote();
   const location = useLocation();
-  const { permissions, selectedGroup } = workspace;
+  const { permissions } = useSignedIn();
+  const { selectedGroup } = pageState;
   const onAccounts = location.pathname === '/accounts';
   const allAccountsCurrent = onAccounts && selectedGroup === null;
 
@@ -42,15 +44,15 @@ export function SideNav() {
           type="button"
           className={allAccountsCurrent ? 'nav-item is-current' : 'nav-item'}
           aria-current={allAccountsCurrent ? 'page' : undefined}
-          onClick={() => workspace.openAccountList(null, { clearSearch: true })}
+          onClick={() => navigation.openAccountList(null, { clearSearch: true })}
         >
           <span className="nav-label">浏览器账号</span>
-          <Count value={workspace.accountTotal} />
+          <Count value={pageState.accountTotal} />
         </button>
         <GroupTree
           selection={selectedGroup}
-          onSelect={(selection) => workspace.openAccountList(selection)}
-          ungroupedCount={workspace.ungroupedTotal}
+          onSelect={(selection) => navigation.openAccountList(selection)}
+          ungroupedCount={pageState.ungroupedTotal}
           manage={permissions.manage}
         />
       </nav>

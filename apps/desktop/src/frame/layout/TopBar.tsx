@@ -5,12 +5,12 @@ import { isDesktop } from '../../foundation/desktop';
 import { SupportButton } from '../../support';
 import { OrganizationSwitcher } from './OrganizationSwitcher';
 import { ProfileMenu } from './ProfileMenu';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useNavigation } from '../../workspace/workspaceContext';
 
 const NO_GROUPS: readonly Group[] = [];
 
 export function TopBar() {
-  const { openSearchResult } = useWorkspace();
+  const { openSearchResult } = useNavigation();
   const tree = useGroupTree();
   return (
     <header className="topbar">

@@ -1,6 +1,7 @@
-// The signed-in workspace: who is signed in and what they may do, the values
-// the pages share (totals, selected group, search texts, status message) and
-// the navigation operations every page uses.
+// The signed-in workspace: who is signed in and what they may do, the
+// navigation operations every page uses, and the values the pages share
+// (totals, selected group, search texts, status message), each a context of
+// its own so that a page reading one is not rendered again for another.
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
@@ -21,7 +22,16 @@ import { useAccountTotals } from './accountTotals';
 import { openAuditTarget } from './openAuditTarget';
 import { pausedRunAccount } from './pausedAutomation';
 import { permissionsOf } from '../../workspace/permissions';
-import { WorkspaceContext, type AccountRef, type AutomationStatus, type Workspace } from '../../workspace/workspaceContext';
+import {
+  NavigationContext,
+  PageStateContext,
+  SignedInContext,
+  type AccountRef,
+  type AutomationStatus,
+  type Navigation,
+  type PageState,
+  type SignedIn,
+} from '../../workspace/workspaceContext';
 
 /** Reads the identity first: the loading screen until it is known. */
 export function WorkspaceProvider({ children }: { children: ReactNode }) {
@@ -101,36 +111,26 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
     [selectedGroup],
   );
 
-  const value = useMemo<Workspace>(
+  const signedIn = useMemo<SignedIn>(
     () => ({
       principal,
       permissions: permissionsOf(principal.role),
       scope: storageScope(principal.organization.id, principal.user.id),
-      accountTotal: totals.all,
-      ungroupedTotal: totals.ungrouped,
-      selectedGroup,
-      accountSearch,
-      setAccountSearch,
-      proxySearch,
-      setProxySearch,
-      memberSearch,
-      setMemberSearch,
-      showArchived,
-      setShowArchived,
-      accountListKey,
-      restartAccountList,
-      profileMenuOpen,
-      setProfileMenuOpen,
-      automationStatus,
-      resumeAutomation,
-      openPausedAutomation: () => {
-        const runId = automationStatus?.pausedRunId;
-        if (!runId) return;
-        pausedRunAccount(runId).then(
-          (account) => navigateTo('accountAutomation', { accountId: account.id, groupId: groupFor(account, false) }),
-          (error: unknown) => raisePageEvent(PAGE_EVENTS.automationStatus, { message: failureText(error, '暂停的任务读取失败，请重试') }),
-        );
+      signOut: () => {
+        void runner.run(async () => {
+          await serviceSignOut();
+          queryClient.removeQueries({ queryKey: IDENTITY_QUERY_KEY });
+          session.markSignedOut();
+        });
       },
+      organizationChanged: () => window.location.reload(),
+    }),
+    [principal, runner, queryClient, session],
+  );
+
+  const pausedRunId = automationStatus?.pausedRunId;
+  const navigation = useMemo<Navigation>(
+    () => ({
       navigateTo,
       returnToAccounts: () => navigateTo('accounts', { groupId: selectedGroup ?? undefined }),
       openAccountDetail: (account) => navigateTo('accountDetail', { accountId: account.id, groupId: groupFor(account, true) }),
@@ -171,17 +171,38 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
           navigateTo('members');
         }
       },
-      signOut: () => {
-        void runner.run(async () => {
-          await serviceSignOut();
-          queryClient.removeQueries({ queryKey: IDENTITY_QUERY_KEY });
-          session.markSignedOut();
-        });
+      openPausedAutomation: () => {
+        if (!pausedRunId) return;
+        pausedRunAccount(pausedRunId).then(
+          (account) => navigateTo('accountAutomation', { accountId: account.id, groupId: groupFor(account, false) }),
+          (error: unknown) => raisePageEvent(PAGE_EVENTS.automationStatus, { message: failureText(error, '暂停的任务读取失败，请重试') }),
+        );
       },
-      organizationChanged: () => window.location.reload(),
+    }),
+    [navigateTo, selectedGroup, groupFor, openAccountList, restartAccountList, pausedRunId],
+  );
+
+  const pageState = useMemo<PageState>(
+    () => ({
+      accountTotal: totals.all,
+      ungroupedTotal: totals.ungrouped,
+      selectedGroup,
+      accountSearch,
+      setAccountSearch,
+      proxySearch,
+      setProxySearch,
+      memberSearch,
+      setMemberSearch,
+      showArchived,
+      setShowArchived,
+      accountListKey,
+      restartAccountList,
+      profileMenuOpen,
+      setProfileMenuOpen,
+      automationStatus,
+      resumeAutomation,
     }),
     [
-      principal,
       totals.all,
       totals.ungrouped,
       selectedGroup,
@@ -194,18 +215,16 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       profileMenuOpen,
       automationStatus,
       resumeAutomation,
-      navigateTo,
-      openAccountList,
-      groupFor,
-      runner,
-      queryClient,
-      session,
     ],
   );
 
   return (
-    <WorkspaceContext.Provider value={value}>
-      <RemoteWorkbenchProvider>{children}</RemoteWorkbenchProvider>
-    </WorkspaceContext.Provider>
+    <SignedInContext.Provider value={signedIn}>
+      <NavigationContext.Provider value={navigation}>
+        <PageStateContext.Provider value={pageState}>
+          <RemoteWorkbenchProvider>{children}</RemoteWorkbenchProvider>
+        </PageStateContext.Provider>
+      </NavigationContext.Provider>
+    </SignedInContext.Provider>
   );
 }

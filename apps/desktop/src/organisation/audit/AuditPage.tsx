@@ -2,7 +2,7 @@
 // actor and dates, a page of 30 at a time, with links to their objects.
 import { useQuery } from '@tanstack/react-query';
 
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useNavigation, useSignedIn } from '../../workspace/workspaceContext';
 import { Select } from '../../ui/Select';
 import { ActionFilterMenu } from './ActionFilterMenu';
 import { actionLabel } from './auditActions';
@@ -28,7 +28,7 @@ function actorOption(actor: AuditActor) {
 }
 
 export function AuditPage() {
-  const { permissions } = useWorkspace();
+  const { permissions } = useSignedIn();
   const log = useAuditLog();
   // Read afresh each time the page opens: members come and go.
   const actors = useQuery({ queryKey: AUDIT_FILTERS_KEY, queryFn: auditApi.filters, refetchOnMount: 'always' });
@@ -172,7 +172,7 @@ function EventTable({ events, manage }: { events: readonly AuditEvent[]; manage:
 }
 
 function TargetView({ event, manage }: { event: AuditEvent; manage: boolean }) {
-  const { openAuditTarget } = useWorkspace();
+  const { openAuditTarget } = useNavigation();
   const cell = targetCell(event, manage);
   return (
     <div className="audit-target">

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
 import { PlusIcon, SearchIcon } from '../../ui/icons';
 import { InvitationList } from './InvitationList';
 import { InviteDialog } from './InviteDialog';
@@ -14,7 +14,8 @@ import '../organisation.css';
 import './members.css';
 
 export function MembersPage() {
-  const { principal, permissions, memberSearch, setMemberSearch } = useWorkspace();
+  const { principal, permissions } = useSignedIn();
+  const { memberSearch, setMemberSearch } = usePageState();
   const manager = permissions.manage;
   const members = useMembersQuery();
   const invitations = useInvitationsQuery(manager);

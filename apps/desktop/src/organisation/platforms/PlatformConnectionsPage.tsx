@@ -3,7 +3,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
-import { useWorkspace } from '../../workspace/workspaceContext';
+import { useSignedIn } from '../../workspace/workspaceContext';
 import { ConnectionDetail } from './ConnectionDetail';
 import { ConnectionList } from './ConnectionList';
 import { reloadConnectionList } from './platformQueries';
@@ -14,7 +14,7 @@ import './platformConnections.css';
 type View = { kind: 'list' } | { kind: 'detail'; opened: OpenedConnection };
 
 export function PlatformConnectionsPage() {
-  const { permissions } = useWorkspace();
+  const { permissions } = useSignedIn();
   const manager = permissions.manage;
   const client = useQueryClient();
   const [view, setView] = useState<View>({ kind: 'list' });
