@@ -2,7 +2,7 @@
 // with the revision the form was loaded at, and the guard against leaving
 // unsaved work.
 import { useQueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 
 import { WritingPanel, type EditRequest } from '../ai';
@@ -31,6 +31,7 @@ import { BODY_LIMIT, codePointCount, MAX_ATTACHMENTS, type ContentItem } from '.
 import { useContent, useContentsChanged } from './contentQueries';
 import { contentQueryKeys, getContent, saveContent } from './contentService';
 import { pickRefusal } from './pickRules';
+import { SAVE_FLOW_START, saveFlow } from './saveFlow';
 import { parseHashtags } from './tags';
 import { UploadQueue } from './UploadQueue';
 import { detailTime } from '../foundation/dateText';
@@ -83,12 +84,8 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
   const [baseline, setBaseline] = useState<ContentForm>(() => formOf(initial));
   const [form, setForm] = useState<ContentForm>(baseline);
   const [known, setKnown] = useState<MediaItem[]>(initial?.media ?? []);
-  const [saving, setSaving] = useState(false);
-  const [saved, setSaved] = useState(false);
-  const [saveError, setSaveError] = useState<string | null>(null);
-  const [conflict, setConflict] = useState(false);
-  const [reloadOpen, setReloadOpen] = useState(false);
-  const [reloadError, setReloadError] = useState<string | null>(null);
+  const [flow, dispatch] = useReducer(saveFlow, SAVE_FLOW_START);
+  const saving = flow.phase === 'saving';
   const [pickError, setPickError] = useState<string | null>(null);
   const [leaveTo, setLeaveTo] = useState<string | null>(null);
   const [previewing, setPreviewing] = useState<MediaItem | null>(null);
@@ -118,7 +115,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
   });
 
   const change = useCallback((update: (current: ContentForm) => ContentForm) => {
-    setSaved(false);
+    dispatch({ type: 'edited' });
     setForm(update);
   }, []);
 
@@ -148,16 +145,14 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
     const refusal = pickRefusal(files, form.mediaIds.length, uploads.tasks.length);
     setPickError(refusal);
     if (refusal === null && files.length > 0) {
-      setSaved(false);
+      dispatch({ type: 'edited' });
       uploads.add(files);
     }
   };
 
   const save = async () => {
     if (saving || uploads.tasks.length > 0 || aiImporting) return;
-    setSaving(true);
-    setSaveError(null);
-    setConflict(false);
+    dispatch({ type: 'saveStarted' });
     try {
       const result = await saveContent(documentOf(form, loaded), loaded, storedAiSessionId(scope, loaded?.id ?? null));
       if (!loaded) clearNewContentAiKeys(scope);
@@ -168,20 +163,21 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
       setBaseline(next);
       setForm(next);
       setKnown(result.media);
-      setSaved(true);
+      dispatch({ type: 'saveSucceeded' });
       unsaved.setDirty(false);
       setGoTo(viewAddress('contents', { contentId: result.id }));
     } catch (error) {
-      setSaveError(failureText(error, '保存失败，请重试'));
-      setConflict(error instanceof ApiError && error.status === 409);
-    } finally {
-      setSaving(false);
+      dispatch({
+        type: 'saveFailed',
+        message: failureText(error, '保存失败，请重试'),
+        conflict: error instanceof ApiError && error.status === 409,
+      });
     }
   };
 
   const reloadLatest = async () => {
     if (!loaded) return;
-    setReloadError(null);
+    dispatch({ type: 'reloadStarted' });
     try {
       const latest = await getContent(loaded.id);
       queryClient.setQueryData(contentQueryKeys.one(latest.id), latest);
@@ -191,11 +187,9 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
       setBaseline(next);
       setForm(next);
       setKnown(latest.media);
-      setSaveError(null);
-      setConflict(false);
-      setReloadOpen(false);
+      dispatch({ type: 'reloaded' });
     } catch (error) {
-      setReloadError(failureText(error, '加载失败，请重试'));
+      dispatch({ type: 'reloadFailed', message: failureText(error, '加载失败，请重试') });
     }
   };
 
@@ -250,16 +244,16 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
           此内容已归档，请在列表恢复后继续编辑。
         </p>
       ) : null}
-      {saved && !dirty ? (
+      {flow.phase === 'saved' && !dirty ? (
         <p className="content-saved" role="status">
           已保存
         </p>
       ) : null}
-      {saveError ? (
+      {flow.failure ? (
         <div className="alert alert-error content-save-error" role="alert">
-          <span>{saveError}</span>
-          {conflict ? (
-            <button type="button" className="btn btn-sm" onClick={() => setReloadOpen(true)}>
+          <span>{flow.failure.message}</span>
+          {flow.failure.conflict ? (
+            <button type="button" className="btn btn-sm" onClick={() => dispatch({ type: 'reloadAsked' })}>
               重新加载最新版本
             </button>
           ) : null}
@@ -428,16 +422,13 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
 
       {previewing ? <AttachmentPreviewDialog media={previewing} onClose={() => setPreviewing(null)} /> : null}
       <DangerDialog
-        open={reloadOpen}
+        open={flow.reload.open}
         title="加载最新版本"
         description="将放弃当前未保存修改，加载其他成员保存的最新版本。"
         confirmLabel="放弃修改并加载"
-        error={reloadError}
+        error={flow.reload.error}
         onConfirm={reloadLatest}
-        onCancel={() => {
-          setReloadOpen(false);
-          setReloadError(null);
-        }}
+        onCancel={() => dispatch({ type: 'reloadCancelled' })}
       />
       <DangerDialog
         open={leaveTo !== null}
