@@ -1,4 +1,4 @@
-import { failureMessage } from '../foundation/failureText';
+import { failureMessage } from './failureText';
 
 /** Any failure as the text shown for it: its own text, else a fixed fallback. */
 export function errorMessage(failure: unknown): string {

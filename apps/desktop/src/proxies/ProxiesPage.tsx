@@ -7,7 +7,7 @@ import { ActionMenu } from '../ui/ActionMenu';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon, SearchIcon } from '../ui/icons';
 import { SubjectAlert } from '../ui/SubjectAlert';
-import { testLocalProxy } from './localTest';
+import { checkProxyFromDevice } from './connectivityCheck';
 import { ProxyEditorDialog } from './ProxyEditorDialog';
 import { filterProxies, type HealthStatus, type ProxyView } from '../api/records/proxyRecord';
 import { useDeleteProxy, useProxiesQuery } from './proxyQueries';
@@ -46,7 +46,7 @@ export function ProxiesPage() {
     setFailure(null);
     setTesting((current) => new Set(current).add(proxy.id));
     try {
-      await testLocalProxy(proxy);
+      await checkProxyFromDevice(proxy);
     } catch (error) {
       setFailure({ proxyId: proxy.id, message: error instanceof Error ? error.message : String(error) });
     } finally {

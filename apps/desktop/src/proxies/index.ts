@@ -3,5 +3,5 @@
 export { proxyConnection, type ProxyRecord, type ProxyView, type HealthStatus } from '../api/records/proxyRecord';
 export { proxyHealthMarks } from './healthMarks';
 export { useProxiesQuery, PROXIES_QUERY_KEY } from './proxyQueries';
-export { testLocalProxy, LOCAL_TEST_DESKTOP_ONLY, LOCAL_TEST_FAILED } from './localTest';
+export { checkProxyFromDevice, PROXY_CHECK_DESKTOP_ONLY, PROXY_CHECK_FAILED } from './connectivityCheck';
 export { checkDirectExitIp, checkExitIpThrough, type ExitIpResult } from './exitIp';

@@ -2,7 +2,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 
-import { readAuditPage } from '../../organisation';
+import { readAuditPage } from '../../organization';
 import { auditEventsApi } from '../../api/service';
 import { detailTime } from '../../foundation/dateText';
 import { currentCursor, FIRST_PAGE, nextPage, previousPage } from '../../ui/pagingStack';

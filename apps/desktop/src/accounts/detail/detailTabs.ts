@@ -1,6 +1,6 @@
 // Which tabs the account detail offers and which one the address opens.
 import type { Account } from '../../api/records/accountRecord';
-import { ACCOUNT_AUDIT_ACTIONS, actionLabel } from '../../organisation';
+import { ACCOUNT_AUDIT_ACTIONS, actionLabel } from '../../organization';
 
 export type DetailTab = 'overview' | 'automation' | 'audit';
 

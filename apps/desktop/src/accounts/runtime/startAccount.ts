@@ -3,7 +3,7 @@
 // start that fails after the lease was taken stops what it started and gives
 // the lease back.
 import { isDesktop } from '../../foundation/desktop';
-import { testLocalProxy, type ProxyRecord } from '../../proxies';
+import { checkProxyFromDevice, type ProxyRecord } from '../../proxies';
 import { localTaskGuard } from '../localTaskGuard';
 import { currentLease, heartbeatAndMerge, startLeaseHeartbeat } from '../leases/leaseHeartbeat';
 import type { LeaseRecord } from '../leases/leaseRecord';
@@ -25,7 +25,7 @@ async function checkedProxy(input: StartInput, context: RuntimeContext): Promise
   const proxies = await context.networkProfiles();
   const proxy = proxies.find((entry) => entry.id === account.networkProfileId);
   if (!proxy) throw new Error(BOUND_PROXY_MISSING);
-  await testLocalProxy(proxy);
+  await checkProxyFromDevice(proxy);
   return proxy;
 }
 

@@ -15,7 +15,7 @@ import {
   stopLocalBrowser,
   type StartAccount,
 } from '../../accounts';
-import { testLocalProxy, type ProxyRecord } from '../../proxies';
+import { checkProxyFromDevice, type ProxyRecord } from '../../proxies';
 import type { SessionAccount, SessionLease, SessionRoads } from './environment';
 
 const asRecord = (lease: SessionLease) => lease as LeaseRecord;
@@ -23,7 +23,7 @@ const asRecord = (lease: SessionLease) => lease as LeaseRecord;
 export const accountRoads: SessionRoads = {
   readAccount: (accountId) => accountsApi.get<SessionAccount>(accountId),
   networkProfiles: async () => (await proxiesApi.list<{ items: ProxyRecord[] }>()).items,
-  testProxy: (proxy) => testLocalProxy(proxy as ProxyRecord),
+  testProxy: (proxy) => checkProxyFromDevice(proxy as ProxyRecord),
   async acquireLease(accountId) {
     const lease = await leaseService.acquire(accountId);
     leaseStore.store(lease);

@@ -7,7 +7,7 @@ import { viewAddress, type ViewParams } from '../../workspace/addresses';
 import { usePageState } from '../../workspace/workspaceContext';
 import { PlusIcon } from '../../ui/icons';
 import { PausedRunNotice } from '../run/PausedRunNotice';
-import { isOrganisationScript, isPublicScript } from '../scripts/scriptRules';
+import { isOrganizationScript, isPublicScript } from '../scripts/scriptRules';
 import { useAutomationScripts } from '../scripts/scriptQueries';
 import './automation.css';
 
@@ -32,7 +32,7 @@ export function AutomationPage({ section, action, children }: AutomationPageProp
   const { automationStatus } = usePageState();
   const scripts = useAutomationScripts();
   const counts: Partial<Record<AutomationSection, number>> = {
-    scripts: scripts.data?.filter(isOrganisationScript).length ?? 0,
+    scripts: scripts.data?.filter(isOrganizationScript).length ?? 0,
     public: scripts.data?.filter(isPublicScript).length ?? 0,
   };
 

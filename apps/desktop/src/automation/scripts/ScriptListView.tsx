@@ -12,7 +12,7 @@ import { RunScriptDialog } from '../run/RunScriptDialog';
 import { automationErrorText } from '../runs/errorText';
 import { DeleteScriptDialog } from './DeleteScriptDialog';
 import { useAutomationScripts } from './scriptQueries';
-import { canDeleteScript, isOrganisationScript, isPublicScript, scriptMatches, scriptSubtitles } from './scriptRules';
+import { canDeleteScript, isOrganizationScript, isPublicScript, scriptMatches, scriptSubtitles } from './scriptRules';
 import { listTime } from '../../foundation/dateText';
 
 export type ScriptScope = 'organization' | 'public';
@@ -31,7 +31,7 @@ export function ScriptListView({ scope }: { scope: ScriptScope }) {
   const [deleting, setDeleting] = useState<AutomationScript | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
 
-  const inScope = (scripts.data ?? []).filter(scope === 'public' ? isPublicScript : isOrganisationScript);
+  const inScope = (scripts.data ?? []).filter(scope === 'public' ? isPublicScript : isOrganizationScript);
   const shown = inScope.filter((script) => scriptMatches(script, search, platform));
   const filtered = search.trim() !== '' || platform !== '';
   const heading = HEADINGS[scope];

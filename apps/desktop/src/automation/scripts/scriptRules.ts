@@ -5,7 +5,7 @@ import type { AutomationGraph, GraphInputType } from '../graph/graphTypes';
 export const UNIVERSAL = '通用';
 
 /** Organisation scripts: "scope" absent or "organization". */
-export function isOrganisationScript(script: Pick<AutomationScript, 'scope'>): boolean {
+export function isOrganizationScript(script: Pick<AutomationScript, 'scope'>): boolean {
   return !script.scope || script.scope === 'organization';
 }
 
@@ -34,7 +34,7 @@ export function scriptSubtitles(script: AutomationScript): string[] {
 
 /** Only organisation scripts without a public version may be deleted. */
 export function canDeleteScript(script: AutomationScript): boolean {
-  return isOrganisationScript(script) && script.isPublicPublished !== true;
+  return isOrganizationScript(script) && script.isPublicPublished !== true;
 }
 
 const LOCAL_ONLY_TYPES = new Set(['browser.upload', 'human.takeover']);

@@ -8,7 +8,7 @@ import { collectedRoutes, ContentDetailPage, ContentEditorPage, ContentListPage 
 import { BrowserExtensionsPage } from '../../extensions/pages';
 import { IntegrationsPage } from '../../integrations/pages';
 import { MediaLibraryPage } from '../../media/pages';
-import { AuditPage, MembersPage, PlatformConnectionsPage } from '../../organisation/pages';
+import { AuditPage, MembersPage, PlatformConnectionsPage } from '../../organization/pages';
 import { PlatformCatalogPage } from '../../platforms/pages';
 import { ProxiesPage } from '../../proxies/pages';
 import { AboutView } from '../../updates';

@@ -10,7 +10,7 @@ import { hasFilters } from './auditQuery';
 import { AUDIT_FILTERS_KEY, auditApi, type AuditActor, type AuditEvent } from './auditRecords';
 import { targetCell } from './targetCell';
 import { useAuditLog } from './useAuditLog';
-import '../organisation.css';
+import '../organization.css';
 import './audit.css';
 
 const SHORT = new Intl.DateTimeFormat('zh-CN', { dateStyle: 'short', timeStyle: 'short' });

@@ -10,7 +10,7 @@ import { InviteDialog } from './InviteDialog';
 import { filterMembers } from './memberRecords';
 import { MemberTable } from './MemberTable';
 import { useInvitationsQuery, useMembersQuery } from './memberQueries';
-import '../organisation.css';
+import '../organization.css';
 import './members.css';
 
 export function MembersPage() {
