@@ -13,7 +13,7 @@ from linked_gateway import LinkedGatewayTest, IDENTITY, TOKEN, FrontEnd as EchoF
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 ID = "6f1c2a5e-93b4-4f0a-8d3e-0c7b9a1e2f34"
-DOC_SIZE = 29794
+DOC_SIZE = 29998
 
 
 class FrontEnd(EchoFrontEnd):

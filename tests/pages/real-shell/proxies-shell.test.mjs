@@ -73,7 +73,11 @@ test('"检测" through the shell: each upstream with its credentials is usable, 
   const wrong = row(page, `localhost:${upstreams.http}`);
   await wrong.getByRole('button', { name: '检测' }).click();
   await wrong.getByText('不可用', { exact: true }).waitFor({ timeout: 30000 });
-  assert.equal(await page.getByRole('alert').innerText(), '本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息');
+  assert.equal(
+    await page.getByRole('alert').innerText(),
+    `localhost:${upstreams.http}\n本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息`,
+    'the failure names its proxy, then the fixed text',
+  );
   await session.shot('shell-wrong-password');
 
   await wrong.getByRole('button', { name: '更多操作' }).click();
