@@ -2,13 +2,13 @@
 // with the revision the form was loaded at, and the guard against leaving
 // unsaved work.
 import { useQueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
-import { useNavigate, useParams } from 'react-router';
+import { useCallback, useMemo, useReducer, useRef, useState } from 'react';
+import { useParams } from 'react-router';
 
 import { WritingPanel, type EditRequest } from '../ai';
 import { ApiError } from '../api/client';
 import { failureText } from '../foundation/failureText';
-import { useUnsavedChanges } from '../workspace/UnsavedChangesGuard';
+import { useUnsavedEditor } from '../workspace/useUnsavedEditor';
 import { viewAddress } from '../workspace/addresses';
 import { useSignedIn } from '../workspace/workspaceContext';
 import { ACCEPTED_MEDIA_TYPES, AttachmentPreviewDialog, useUploadTasks, type MediaItem } from '../media';
@@ -75,9 +75,7 @@ export function ContentEditorPage() {
 
 function ContentEditor({ initial }: { initial: ContentItem | null }) {
   const { scope, permissions } = useSignedIn();
-  const navigate = useNavigate();
   const queryClient = useQueryClient();
-  const unsaved = useUnsavedChanges();
   const contentsChanged = useContentsChanged();
 
   const [loaded, setLoaded] = useState<ContentItem | null>(initial);
@@ -87,21 +85,11 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
   const [flow, dispatch] = useReducer(saveFlow, SAVE_FLOW_START);
   const saving = flow.phase === 'saving';
   const [pickError, setPickError] = useState<string | null>(null);
-  const [leaveTo, setLeaveTo] = useState<string | null>(null);
   const [previewing, setPreviewing] = useState<MediaItem | null>(null);
-  const [goTo, setGoTo] = useState<string | null>(null);
   const [aiOpen, setAiOpen] = useState(false);
   const [aiEdit, setAiEdit] = useState<EditRequest | null>(null);
   const [aiImporting, setAiImporting] = useState(false);
   const picker = useRef<HTMLInputElement>(null);
-
-  // Navigates once the unsaved-changes guard has seen the clean state (its
-  // effects run after this page's).
-  useEffect(() => {
-    if (goTo === null) return undefined;
-    const timer = setTimeout(() => navigate(goTo), 0);
-    return () => clearTimeout(timer);
-  }, [goTo, navigate]);
 
   const archived = Boolean(loaded?.archivedAt);
   const writer = permissions.operate && !archived;
@@ -120,26 +108,9 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
   }, []);
 
   const dirty = !sameForm(form, baseline) || uploads.tasks.length > 0 || aiImporting;
-  useEffect(() => {
-    unsaved.setDirty(dirty);
-  }, [dirty, unsaved]);
-  useEffect(() => () => unsaved.setDirty(false), [unsaved]);
-  useEffect(() => {
-    if (!dirty) return undefined;
-    const ask = (event: BeforeUnloadEvent) => {
-      event.preventDefault();
-      event.returnValue = '';
-    };
-    window.addEventListener('beforeunload', ask);
-    return () => window.removeEventListener('beforeunload', ask);
-  }, [dirty]);
+  const editor = useUnsavedEditor(dirty);
 
   const mediaById = useMemo(() => new Map(known.map((media) => [media.id, media])), [known]);
-
-  const leave = (address: string) => {
-    if (dirty) setLeaveTo(address);
-    else navigate(address);
-  };
 
   const pick = (files: File[]) => {
     const refusal = pickRefusal(files, form.mediaIds.length, uploads.tasks.length);
@@ -164,8 +135,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
       setForm(next);
       setKnown(result.media);
       dispatch({ type: 'saveSucceeded' });
-      unsaved.setDirty(false);
-      setGoTo(viewAddress('contents', { contentId: result.id }));
+      editor.leaveClean(viewAddress('contents', { contentId: result.id }));
     } catch (error) {
       dispatch({
         type: 'saveFailed',
@@ -211,7 +181,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
       <header className="page-header content-editor-header">
         <div>
           <nav className="content-breadcrumb" aria-label="位置">
-            <button type="button" className="btn-link" onClick={() => leave(viewAddress('contents'))}>
+            <button type="button" className="btn-link" onClick={() => editor.leave(viewAddress('contents'))}>
               内容管理
             </button>
           </nav>
@@ -223,7 +193,7 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
           </p>
         </div>
         <div className="content-header-actions">
-          <button type="button" className="btn" onClick={() => leave(backAddress)}>
+          <button type="button" className="btn" onClick={() => editor.leave(backAddress)}>
             {loaded ? '返回详情' : '返回列表'}
           </button>
           {writer ? (
@@ -431,19 +401,16 @@ function ContentEditor({ initial }: { initial: ContentItem | null }) {
         onCancel={() => dispatch({ type: 'reloadCancelled' })}
       />
       <DangerDialog
-        open={leaveTo !== null}
+        open={editor.asking}
         title="离开编辑页面"
         description="当前修改尚未保存，离开后这些修改将丢失。"
         confirmLabel="放弃修改并离开"
         onConfirm={() => {
-          const address = leaveTo;
-          setLeaveTo(null);
           uploads.clear();
-          unsaved.setDirty(false);
           setBaseline(form);
-          setGoTo(address);
+          editor.discardAndLeave();
         }}
-        onCancel={() => setLeaveTo(null)}
+        onCancel={editor.stay}
       />
     </section>
   );

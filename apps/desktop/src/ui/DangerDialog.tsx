@@ -11,6 +11,8 @@ export interface DangerDialogProps {
   description: ReactNode;
   /** The confirm button's label, e.g. "归档". */
   confirmLabel: string;
+  /** The confirm button's label while the action runs. */
+  pendingLabel?: string;
   /** The action; while its promise is pending the dialog is busy. */
   onConfirm: () => void | Promise<unknown>;
   /** Cancel: "取消", "关闭", Escape or a press on the backdrop. */
@@ -24,12 +26,22 @@ export interface DangerDialogProps {
 /**
  * A modal alert dialog: danger icon, title, description, the close button
  * "关闭" and the buttons "取消" and the confirm button. While the action is
- * pending the confirm button reads "处理中…" and every way out (close button,
+ * pending the confirm button reads "处理中…" (or `pendingLabel`) and every way out (close button,
  * "取消", Escape, backdrop) is disabled. The focus starts on "取消". The
  * parent closes the dialog when the action succeeds; a rejected action ends
  * the pending state and is the parent's to report (through `error`).
  */
-export function DangerDialog({ open, title, description, confirmLabel, onConfirm, onCancel, pending = false, error }: DangerDialogProps) {
+export function DangerDialog({
+  open,
+  title,
+  description,
+  confirmLabel,
+  pendingLabel = '处理中…',
+  onConfirm,
+  onCancel,
+  pending = false,
+  error,
+}: DangerDialogProps) {
   const [running, setRunning] = useState(false);
   const busy = pending || running;
 
@@ -61,7 +73,7 @@ export function DangerDialog({ open, title, description, confirmLabel, onConfirm
             取消
           </button>
           <button type="button" className="btn btn-danger" disabled={busy} onClick={() => void confirm()}>
-            {busy ? '处理中…' : confirmLabel}
+            {busy ? pendingLabel : confirmLabel}
           </button>
         </>
       }

@@ -1,12 +1,12 @@
 // "编辑录制": repair a recording's graph, save it as a draft, and generate an
 // organisation script from it once it is ready.
 import { useQuery } from '@tanstack/react-query';
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
 import { automationErrorText } from '../runs';
-import { useUnsavedChanges } from '../../workspace/UnsavedChangesGuard';
+import { useUnsavedEditor } from '../../workspace/useUnsavedEditor';
 import { viewAddress } from '../../workspace/addresses';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { automationApi, type AutomationRecording } from '../api';
@@ -91,37 +91,15 @@ interface Draft {
 const draftText = (draft: Draft) => JSON.stringify([draft.name, draft.graph]);
 
 function RecordingEditor({ record, definitions }: { record: RecordingRow; definitions: readonly NodeTypeDefinition[] }) {
-  const navigate = useNavigate();
-  const unsaved = useUnsavedChanges();
   const cache = useRecordingsCache();
   const [saved, setSaved] = useState<Draft>(() => ({ name: record.name, graph: graphOf(record) }));
   const [draft, setDraft] = useState<Draft>(saved);
   const [busy, setBusy] = useState<'saving' | 'generating' | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [askLeave, setAskLeave] = useState(false);
-  const [goTo, setGoTo] = useState<string | null>(null);
 
   const dirty = useMemo(() => draftText(draft) !== draftText(saved), [draft, saved]);
-  useEffect(() => {
-    unsaved.setDirty(dirty);
-  }, [dirty, unsaved]);
-  useEffect(() => () => unsaved.setDirty(false), [unsaved]);
-  useEffect(() => {
-    if (!dirty) return undefined;
-    const ask = (event: BeforeUnloadEvent) => {
-      event.preventDefault();
-      event.returnValue = '';
-    };
-    window.addEventListener('beforeunload', ask);
-    return () => window.removeEventListener('beforeunload', ask);
-  }, [dirty]);
-  // Navigates once the leave guard has seen the clean state (its effects run after this page's).
-  useEffect(() => {
-    if (goTo === null) return undefined;
-    const timer = setTimeout(() => navigate(goTo), 0);
-    return () => clearTimeout(timer);
-  }, [goTo, navigate]);
+  const editor = useUnsavedEditor(dirty);
 
   const issues = draft.graph.nodes.filter((node) => recordingIssue(node) !== null).length;
   const problem = readinessProblem(draft.name, draft.graph);
@@ -137,7 +115,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
     const stored = { name: answer.name, graph: answer.graph ?? draft.graph };
     setSaved(stored);
     setDraft(stored);
-    unsaved.setDirty(false);
+    editor.saved();
     return stored;
   };
 
@@ -168,16 +146,11 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
       const stored = await saveDraft();
       const script = await automationApi.createAutomationScript({ name: stored.name, platform: record.platform, graph: stored.graph });
       raisePageEvent(PAGE_EVENTS.automationScriptsChanged);
-      setGoTo(viewAddress('automation', { section: 'scripts', scriptId: script.id }));
+      editor.leaveClean(viewAddress('automation', { section: 'scripts', scriptId: script.id }));
     } catch (failure) {
       setError(automationErrorText(failure, '脚本生成失败，请重试'));
       setBusy(null);
     }
-  };
-
-  const back = () => {
-    if (dirty) setAskLeave(true);
-    else navigate(RECORDINGS_ADDRESS);
   };
 
   return (
@@ -189,7 +162,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
           <p className="page-description">在流程图中调整节点与连接，完成后生成脚本。</p>
         </div>
         <div className="automation-header-actions">
-          <button type="button" className="btn" disabled={busy !== null} onClick={back}>
+          <button type="button" className="btn" disabled={busy !== null} onClick={() => editor.leave(RECORDINGS_ADDRESS)}>
             返回录制记录
           </button>
           <button type="button" className="btn" disabled={busy !== null} onClick={() => void save()}>
@@ -251,16 +224,12 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
       />
 
       <DangerDialog
-        open={askLeave}
+        open={editor.asking}
         title="放弃未保存的修改？"
         description="已保存的录制记录会保留，本次尚未保存的编辑将被放弃。"
         confirmLabel="放弃修改"
-        onConfirm={() => {
-          setAskLeave(false);
-          unsaved.setDirty(false);
-          setGoTo(RECORDINGS_ADDRESS);
-        }}
-        onCancel={() => setAskLeave(false)}
+        onConfirm={editor.discardAndLeave}
+        onCancel={editor.stay}
       />
     </section>
   );

@@ -1,10 +1,9 @@
 // The script editor page: name, platform, task parameters and the graph;
 // creates, copies or publishes a new version, and guards unsaved changes.
-import { useEffect, useRef, useState } from 'react';
-import { useNavigate } from 'react-router';
+import { useRef, useState } from 'react';
 
 import { viewAddress } from '../../workspace/addresses';
-import { useUnsavedChanges } from '../../workspace/UnsavedChangesGuard';
+import { useUnsavedEditor } from '../../workspace/useUnsavedEditor';
 import { PlatformPicker } from '../../platforms';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { automationApi } from '../api/automationApi';
@@ -33,9 +32,7 @@ export interface ScriptEditorPageProps {
 }
 
 export function ScriptEditorPage({ script, copySource = null, initialStatus = null }: ScriptEditorPageProps) {
-  const navigate = useNavigate();
   const cache = useScriptCache();
-  const unsaved = useUnsavedChanges();
   const catalogue = useNodeCatalogue(true);
   const copyOf = script ? null : (copySource?.script ?? null);
   const [saved, setSaved] = useState<AutomationScript | null>(script ?? null);
@@ -44,8 +41,6 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
   const [saving, setSaving] = useState(false);
   const [status, setStatus] = useState<string | null>(initialStatus);
   const [error, setError] = useState<string | null>(null);
-  const [leaving, setLeaving] = useState(false);
-  const [goTo, setGoTo] = useState<{ address: string; replace: boolean; state?: unknown } | null>(null);
   const [parametersOpen, setParametersOpen] = useState(false);
   const [historyOpen, setHistoryOpen] = useState(false);
   const [runOpen, setRunOpen] = useState(false);
@@ -53,23 +48,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
 
   const isNew = saved === null;
   const dirty = formText(form) !== baseline;
-  useEffect(() => unsaved.setDirty(dirty), [dirty, unsaved]);
-  useEffect(() => () => unsaved.setDirty(false), [unsaved]);
-  useEffect(() => {
-    if (!dirty) return undefined;
-    const ask = (event: BeforeUnloadEvent) => {
-      event.preventDefault();
-      event.returnValue = '';
-    };
-    window.addEventListener('beforeunload', ask);
-    return () => window.removeEventListener('beforeunload', ask);
-  }, [dirty]);
-  // The leave guard learns of the clean state in this commit's effects; leave after them.
-  useEffect(() => {
-    if (!goTo || dirty) return undefined;
-    const timer = setTimeout(() => navigate(goTo.address, { replace: goTo.replace, state: goTo.state }), 0);
-    return () => clearTimeout(timer);
-  }, [goTo, dirty, navigate]);
+  const editor = useUnsavedEditor(dirty);
 
   const definitions = catalogue.data ?? [];
   const hasJavascript = definitions.some((definition) => definition.type === 'browser.javascript');
@@ -99,9 +78,9 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
       setForm(next);
       setBaseline(formText(next));
       setStatus(text);
-      unsaved.setDirty(false);
+      editor.saved();
       if (isNew) {
-        setGoTo({ address: viewAddress('automation', { scriptId: stored.id }), replace: true, state: { [SAVED_STATUS_STATE]: text } });
+        editor.leaveClean(viewAddress('automation', { scriptId: stored.id }), { replace: true, state: { [SAVED_STATUS_STATE]: text } });
       }
     } catch (failure) {
       setError(automationErrorText(failure, '保存脚本失败，请重试'));
@@ -110,18 +89,17 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
     }
   };
 
-  const backToList = () => {
-    if (dirty) setLeaving(true);
-    else navigate(viewAddress('automation', { section: 'scripts' }));
-  };
-
   const subtitle = copyOf
     ? `基于 ${copyOf.name} · v${scriptDisplayVersion(copyOf)} 修改，保存后成为独立的组织脚本。`
     : '连接节点、配置操作，保存后即可在账号中使用。';
 
   return (
     <section className="automation-page script-editor" aria-labelledby="script-editor-title" ref={pageRef}>
-      <button type="button" className="btn btn-ghost btn-sm automation-back" onClick={backToList}>
+      <button
+        type="button"
+        className="btn btn-ghost btn-sm automation-back"
+        onClick={() => editor.leave(viewAddress('automation', { section: 'scripts' }))}
+      >
         ← 返回脚本列表
       </button>
       <header className="page-header automation-header">
@@ -220,17 +198,15 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
       {historyOpen && saved ? <ScriptRunHistoryDialog script={saved} onClose={() => setHistoryOpen(false)} /> : null}
       {runOpen && saved ? <RunScriptDialog script={saved} onClose={() => setRunOpen(false)} /> : null}
       <DangerDialog
-        open={leaving}
+        open={editor.asking}
         title="放弃未保存的脚本修改？"
         description={isNew ? '这个新脚本尚未保存，返回后本次编辑不会保留。' : '已发布的脚本不会改变，本次尚未保存的修改将被放弃。'}
         confirmLabel="放弃修改"
         onConfirm={() => {
-          setLeaving(false);
           setBaseline(formText(form));
-          unsaved.setDirty(false);
-          setGoTo({ address: viewAddress('automation', { section: 'scripts' }), replace: false });
+          editor.discardAndLeave();
         }}
-        onCancel={() => setLeaving(false)}
+        onCancel={editor.stay}
       />
     </section>
   );
