@@ -1,5 +1,6 @@
-// The shared asynchronous runtime: an io_context run by worker threads, plus a
-// pool for blocking work (files, child processes, libcurl transfers).
+// The shared asynchronous runtime: an io_context run by worker threads, a
+// single-threaded loop for connections that answer round trips, and a pool for
+// blocking work (files, child processes, libcurl transfers).
 #pragma once
 
 #include <memory>
@@ -31,6 +32,11 @@ class Runtime {
 
   asio::io_context& io() { return io_; }
   asio::any_io_executor executor() { return io_.get_executor(); }
+  // An io_context run by one thread of its own. Connections whose every round
+  // trip should stay on one thread run here: a line read, the work it causes
+  // and the answer written all happen where the socket completes, without
+  // waking a worker in between. Nothing run here may block.
+  asio::io_context& loop() { return loop_; }
   // The blocking pool's executor, for operations that hand their own work to
   // the pool (the HTTP client's transfers).
   asio::thread_pool::executor_type blocking_executor() { return pool_.get_executor(); }
@@ -64,14 +70,20 @@ class Runtime {
     asio::co_spawn(io_, std::move(task), asio::detached);
   }
 
-  // Stops both pools and joins their threads. Idempotent.
+  // Stops the workers, the loop and the blocking pool and joins their
+  // threads. Idempotent.
   void stop();
 
  private:
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
+  // Declared after `io_`: destroyed first, while tasks it drops may still
+  // post to the workers.
+  asio::io_context loop_{1};
+  asio::executor_work_guard<asio::io_context::executor_type> loop_work_;
   asio::thread_pool pool_;
   std::vector<std::jthread> threads_;
+  std::jthread loop_thread_;
 };
 
 }  // namespace common

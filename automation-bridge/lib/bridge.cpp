@@ -6,7 +6,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -17,6 +16,7 @@
 #include "common/files.hpp"
 #include "common/listener.hpp"
 #include "common/paths.hpp"
+#include "common/runtime.hpp"
 #include "common/uuid.hpp"
 
 namespace automation_bridge {
@@ -40,7 +40,8 @@ asio::awaitable<void> serve_connection(Bridge bridge, tcp::socket socket) {
 
 // Accepts until accepting fails for good (a passing shortage of descriptors
 // or buffers is waited out); then the listener is closed and the running
-// connections go on.
+// connections go on. The loop has one thread: each connection's tasks take
+// turns there without a strand.
 asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor) {
   auto ex = co_await asio::this_coro::executor;
   for (;;) {
@@ -49,7 +50,7 @@ asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor) {
     // Lines go out whole and at once; waiting to coalesce them only delays them.
     boost::system::error_code ignored;
     socket->set_option(tcp::no_delay(true), ignored);
-    asio::co_spawn(asio::make_strand(ex), serve_connection(bridge, std::move(*socket)), asio::detached);
+    asio::co_spawn(ex, serve_connection(bridge, std::move(*socket)), asio::detached);
   }
 }
 
@@ -63,19 +64,20 @@ void forget_command(Inner& inner, const std::string& command_id) {
 
 std::filesystem::path Bridge::default_discovery_path() { return common::paths::user_temp_dir() / kDiscoveryFileName; }
 
-asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start() {
-  co_return co_await start_with_config(default_discovery_path());
+asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start(common::Runtime& runtime) {
+  co_return co_await start_with_config(runtime, default_discovery_path());
 }
 
 asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_config(
-    std::filesystem::path discovery_path) {
+    common::Runtime& runtime, std::filesystem::path discovery_path) {
   Settings settings;
   settings.discovery_path = std::move(discovery_path);
-  co_return co_await start_with_settings(std::move(settings));
+  co_return co_await start_with_settings(runtime, std::move(settings));
 }
 
-asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_settings(Settings settings) {
-  auto ex = co_await asio::this_coro::executor;
+asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_settings(common::Runtime& runtime,
+                                                                                    Settings settings) {
+  asio::any_io_executor ex = runtime.loop().get_executor();
   auto listening = common::net::listen(ex, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
   if (!listening) co_return std::unexpected(std::error_code(listening.error()));
   tcp::acceptor acceptor = std::move(*listening);
@@ -90,6 +92,8 @@ asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_setti
   inner->discovery_path = settings.discovery_path;
   inner->port = local.port();
   inner->settings = std::move(settings);
+  inner->loop = ex;
+  inner->runtime = &runtime;
   Bridge bridge(inner);
   asio::co_spawn(ex, accept_loop(bridge, std::move(acceptor)), asio::detached);
   co_return bridge;
@@ -125,13 +129,16 @@ asio::awaitable<std::expected<void, std::string>> Bridge::wait_paired(std::strin
   co_return std::unexpected(std::string("automation extension did not pair with this browser session"));
 }
 
-asio::awaitable<std::expected<Json, std::string>> Bridge::execute(std::string session_id, std::string command_id,
-                                                                  Json node, std::string deadline) {
+namespace {
+
+// The exchange of one `execute`, run on the bridge's loop.
+asio::awaitable<std::expected<Json, std::string>> exchange(std::shared_ptr<Inner> inner, std::string session_id,
+                                                           std::string command_id, Json node, std::string deadline) {
   common::Sender<Json> outbound;  // held until the call ends
   {
-    std::lock_guard lock(inner_->sessions.mutex);
-    auto found = inner_->sessions.map.find(session_id);
-    if (found == inner_->sessions.map.end())
+    std::lock_guard lock(inner->sessions.mutex);
+    auto found = inner->sessions.map.find(session_id);
+    if (found == inner->sessions.map.end())
       co_return std::unexpected(std::string("automation extension is not paired"));
     outbound = found->second.outbound;
   }
@@ -140,37 +147,48 @@ asio::awaitable<std::expected<Json, std::string>> Bridge::execute(std::string se
 
   auto [reply_sender, reply] = common::make_channel<Json>(1);
   {
-    std::lock_guard lock(inner_->pending.mutex);
-    inner_->pending.map.insert_or_assign(command_id, std::move(reply_sender));
+    std::lock_guard lock(inner->pending.mutex);
+    inner->pending.map.insert_or_assign(command_id, std::move(reply_sender));
   }
 
   if (*asset) {
     const auto pieces = asset_pieces(**asset);
     for (std::size_t index = 0; index < pieces.size(); ++index) {
       if (!co_await outbound.send(asset_chunk_message(session_id, command_id, pieces[index], index, pieces.size()))) {
-        forget_command(*inner_, command_id);
+        forget_command(*inner, command_id);
         co_return std::unexpected(std::string("automation extension disconnected during asset transfer"));
       }
     }
   }
   if (!co_await outbound.send(execute_message(session_id, command_id, std::move(node), deadline))) {
-    forget_command(*inner_, command_id);
+    forget_command(*inner, command_id);
     co_return std::unexpected(std::string("automation extension disconnected"));
   }
 
   // The wait ends with the result, when the slot is replaced or dropped, or
   // when the timer closes the slot.
-  asio::steady_timer timer(co_await asio::this_coro::executor, inner_->settings.result_wait);
+  asio::steady_timer timer(co_await asio::this_coro::executor, inner->settings.result_wait);
   timer.async_wait([close = reply.closer()](boost::system::error_code error) {
     if (!error) close();
   });
   auto result = co_await reply.receive();
   timer.cancel();
   if (!result) {
-    forget_command(*inner_, command_id);
+    forget_command(*inner, command_id);
     co_return std::unexpected(std::string("automation command result unknown"));
   }
   co_return std::move(*result);
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<Json, std::string>> Bridge::execute(std::string session_id, std::string command_id,
+                                                                  Json node, std::string deadline) {
+  // On the loop, the line goes out, the result comes in and the wait's timer
+  // is armed and cancelled on one thread: the caller's thread hands over
+  // once and is woken once.
+  auto on_loop = exchange(inner_, std::move(session_id), std::move(command_id), std::move(node), std::move(deadline));
+  co_return co_await asio::co_spawn(inner_->loop, std::move(on_loop), asio::use_awaitable);
 }
 
 }  // namespace automation_bridge

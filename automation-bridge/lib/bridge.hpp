@@ -51,13 +51,16 @@ class Bridge {
   Bridge() = default;
 
   // Binds 127.0.0.1:0, publishes the port in "ostrelin-automation-bridge.json"
-  // of the user's temporary folder, and starts accepting on the calling
-  // coroutine's executor. Errors: binding, reading the bound address or
-  // writing the discovery file.
-  static boost::asio::awaitable<std::expected<Bridge, std::error_code>> start();
+  // of the user's temporary folder, and starts accepting on the runtime's
+  // loop, where every extension connection then runs: a result read there
+  // reaches its waiting `execute` without another thread being woken.
+  // Recording batches are stored on the runtime's blocking pool. Errors:
+  // binding, reading the bound address or writing the discovery file.
+  static boost::asio::awaitable<std::expected<Bridge, std::error_code>> start(common::Runtime& runtime);
   static boost::asio::awaitable<std::expected<Bridge, std::error_code>> start_with_config(
-      std::filesystem::path discovery_path);
-  static boost::asio::awaitable<std::expected<Bridge, std::error_code>> start_with_settings(Settings settings);
+      common::Runtime& runtime, std::filesystem::path discovery_path);
+  static boost::asio::awaitable<std::expected<Bridge, std::error_code>> start_with_settings(common::Runtime& runtime,
+                                                                                            Settings settings);
 
   // The discovery file's path: the user's temporary folder joined with its name.
   static std::filesystem::path default_discovery_path();
@@ -69,7 +72,8 @@ class Bridge {
 
   // Sends one automation node (upload assets first, in pieces) to the
   // extension paired with the session and returns its whole "result", or an
-  // English failure text.
+  // English failure text. The exchange runs on the bridge's loop; the caller
+  // resumes on its own executor.
   boost::asio::awaitable<std::expected<Json, std::string>> execute(std::string session_id, std::string command_id,
                                                                    Json node, std::string deadline);
 

@@ -1,8 +1,7 @@
 // One extension connection: the pairing handshake, then two loops on the
-// connection's strand. The writing loop writes "paired" first, then whatever
-// `execute` queues for the session. The reading loop dispatches inbound
-// messages: results go to the waiting `execute` calls, media requests to one
-// media task each, recording batches to the session's recorder. Replies of the
+// runtime's loop (one thread, so the connection's tasks take turns). The writing loop writes "paired" first, then
+// whatever `execute` queues for the session. The reading loop dispatches inbound messages: results go to the waiting
+// `execute` calls, media requests to one media task each, recording batches to the session's recorder. Replies of the
 // reading loop and the media tasks are written between the writing loop's
 // lines: every line is written whole under the connection's write lock.
 // Whichever loop ends first stops the other; the end cancels the media tasks.
@@ -27,6 +26,7 @@
 #include "automation-bridge/media/media_reply.hpp"
 #include "common/gate.hpp"
 #include "common/json_fast.hpp"
+#include "common/runtime.hpp"
 #include "common/uuid.hpp"
 
 namespace automation_bridge {
@@ -68,7 +68,14 @@ asio::awaitable<std::expected<void, std::string>> write_line(tcp::socket& socket
 // Writes one line unless the connection is ending; a failed write ends it.
 // True when the line went out.
 asio::awaitable<bool> send_line(Connection& connection, const Json& message) {
-  auto guard = co_await connection.write_lock.lock();
+  // A free lock is taken at once; only a wait goes through the loop's queue.
+  // If/else, not ?: (GCC 12 destroys such a result twice, CONTRIBUTING.md).
+  common::AsyncMutex::Guard guard;
+  if (auto free_now = connection.write_lock.try_lock()) {
+    guard = std::move(*free_now);
+  } else {
+    guard = co_await connection.write_lock.lock();
+  }
   if (connection.stopping) co_return false;
   auto written = co_await write_line(connection.socket, message);
   if (written) co_return true;
@@ -136,20 +143,22 @@ asio::awaitable<bool> start_media_request(Inner& inner, const std::shared_ptr<Co
   }
   auto signal = std::make_shared<asio::cancellation_signal>();
   connection->media_tasks.insert(signal);
-  auto strand = co_await asio::this_coro::executor;
-  asio::co_spawn(strand, media_task(connection, std::move(access), std::move(request), signal),
+  auto loop = co_await asio::this_coro::executor;
+  asio::co_spawn(loop, media_task(connection, std::move(access), std::move(request), signal),
                  asio::bind_cancellation_slot(signal->slot(), asio::detached));
   co_return true;
 }
 
 // Hands a batch to the session's recorder and writes its acknowledgement,
-// both under the recorder table's lock; no recorder, no acknowledgement.
+// both under the recorder table's lock; no recorder, no acknowledgement. The
+// recorder writes and flushes its file on the blocking pool, not on the loop.
 // False when the acknowledgement could not be written.
 asio::awaitable<bool> answer_batch(Inner& inner, Connection& connection, const Json& batch) {
   auto guard = co_await inner.recorders.mutex.lock();
   auto found = inner.recorders.map.find(connection.session_id);
   if (found == inner.recorders.map.end()) co_return true;
-  auto accepted = found->second.accept(batch);
+  Recorder& recorder = found->second;
+  auto accepted = co_await inner.runtime->blocking([&recorder, &batch] { return recorder.accept(batch); });
   const Json ack = recording_ack_message(batch, accepted ? std::nullopt : std::optional(accepted.error()));
   const bool sent = co_await send_line(connection, ack);
   co_return sent;
@@ -200,7 +209,7 @@ void release_session(Inner& inner, const Connection& connection) {
 }  // namespace
 
 asio::awaitable<std::expected<void, std::string>> Bridge::handle(tcp::socket socket) {
-  auto strand = co_await asio::this_coro::executor;
+  auto loop = co_await asio::this_coro::executor;
   auto connection = std::make_shared<Connection>(std::move(socket));
   const Inner& settings_owner = *inner_;
 
@@ -237,7 +246,7 @@ asio::awaitable<std::expected<void, std::string>> Bridge::handle(tcp::socket soc
   connection->close_outbound = outbound.closer();
   const Json paired = paired_message(connection->session_id, media_enabled);
   if (co_await send_line(*connection, paired)) {
-    asio::co_spawn(strand, read_loop(inner_, connection, std::move(finished_sender)), asio::detached);
+    asio::co_spawn(loop, read_loop(inner_, connection, std::move(finished_sender)), asio::detached);
     while (auto message = co_await outbound.receive()) {
       if (!co_await send_line(*connection, *message)) break;
     }

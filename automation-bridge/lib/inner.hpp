@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <nlohmann/json.hpp>
 
 #include "automation-bridge/lib/bridge.hpp"
@@ -17,6 +18,10 @@
 #include "automation-bridge/recording/recorder.hpp"
 #include "common/channel.hpp"
 #include "common/gate.hpp"
+
+namespace common {
+class Runtime;
+}
 
 namespace automation_bridge {
 
@@ -53,6 +58,10 @@ struct Inner {
   AsyncLocked<std::map<std::string, Recorder>> recorders;
   std::uint16_t port = 0;
   Settings settings;
+  // The runtime's loop, where the listener and every connection run, and the
+  // runtime whose blocking pool stores recording batches.
+  boost::asio::any_io_executor loop;
+  common::Runtime* runtime = nullptr;
 };
 
 }  // namespace automation_bridge

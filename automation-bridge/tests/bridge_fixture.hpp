@@ -55,7 +55,7 @@ class BridgeTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    auto started = run(runtime, Bridge::start_with_settings(settings()));
+    auto started = run(runtime, Bridge::start_with_settings(runtime, settings()));
     ASSERT_TRUE(started) << started.error().message();
     bridge = std::make_unique<Bridge>(*started);
   }

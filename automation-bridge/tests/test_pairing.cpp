@@ -48,18 +48,18 @@ TEST(BridgeStart, ReplacesAnEarlierFileOrLinkWithoutWritingThroughIt) {
   ASSERT_TRUE(common::files::replace_atomically(victim, "keep", common::files::Access::shared));
 
   fs::create_symlink(victim, path);
-  auto linked = run(runtime, Bridge::start_with_config(path));
+  auto linked = run(runtime, Bridge::start_with_config(runtime, path));
   ASSERT_TRUE(linked);
   EXPECT_EQ(read(victim), "keep");
   EXPECT_FALSE(fs::is_symlink(path));
   EXPECT_EQ(read(path), automation_bridge::discovery_content(linked->port()));
 
-  auto again = run(runtime, Bridge::start_with_config(path));
+  auto again = run(runtime, Bridge::start_with_config(runtime, path));
   ASSERT_TRUE(again);
   EXPECT_EQ(read(path), automation_bridge::discovery_content(again->port()));
 
-  auto missing =
-      run(runtime, Bridge::start_with_config(folder.path() / "absent" / automation_bridge::kDiscoveryFileName));
+  auto missing = run(
+      runtime, Bridge::start_with_config(runtime, folder.path() / "absent" / automation_bridge::kDiscoveryFileName));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
 }

@@ -214,8 +214,9 @@ int main() {
   const std::filesystem::path folder = folder_template;
   ::setenv("TMPDIR", folder.c_str(), 1);  // the host finds the bridge here
 
-  common::Runtime runtime(2, 1);
-  auto bridge = asio::co_spawn(runtime.io(), automation_bridge::Bridge::start(), asio::use_future).get();
+  // The runtime as the desktop program has it: one worker per core.
+  common::Runtime runtime;
+  auto bridge = asio::co_spawn(runtime.io(), automation_bridge::Bridge::start(runtime), asio::use_future).get();
   check(bridge.has_value(), "bridge start");
   auto nonce = asio::co_spawn(runtime.io(), bridge->prepare("bench"), asio::use_future).get();
   int failures = 0;

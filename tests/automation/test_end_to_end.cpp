@@ -46,7 +46,7 @@ TEST(AutomationEndToEnd, ExtensionPairsThroughTheNativeHostAndRunsNodes) {
   settings.discovery_path = Bridge::default_discovery_path();
   ASSERT_EQ(settings.discovery_path, temp.path() / "tmp" / "ostrelin-automation-bridge.json");
   settings.pairing_checks = 1;  // each wait_paired below is one check
-  auto bridge = run(runtime, Bridge::start_with_settings(settings));
+  auto bridge = run(runtime, Bridge::start_with_settings(runtime, settings));
   ASSERT_TRUE(bridge) << bridge.error().message();
   auto paired_within = [&](bool expected, std::chrono::seconds limit) {
     return test_support::wait_until([&] { return run(runtime, bridge->wait_paired("s1")).has_value() == expected; },

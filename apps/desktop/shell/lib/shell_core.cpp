@@ -43,7 +43,8 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
 
   // The automation bridge runs from here until the process ends; without it
   // the program does not start.
-  auto bridge = boost::asio::co_spawn(runtime.io(), automation_bridge::Bridge::start(), boost::asio::use_future).get();
+  auto bridge =
+      boost::asio::co_spawn(runtime.io(), automation_bridge::Bridge::start(runtime), boost::asio::use_future).get();
   if (!bridge) return std::unexpected("cannot start the automation bridge: " + bridge.error().message());
   core->states_.manage(std::make_shared<automation_bridge::Bridge>(std::move(*bridge)));
 
