@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -34,18 +35,40 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-std::expected<std::optional<std::string>, std::string> read_frame(int fd) {
-  char header[4];
-  auto got = read_exact(fd, header, sizeof header);
-  if (!got) return std::unexpected(std::move(got).error());
-  if (*got < sizeof header) return std::optional<std::string>{};
+std::expected<void, std::string> FrameReader::fill(std::size_t count) {
+  if (held() >= count) return {};
+  std::memmove(buffer_, buffer_ + start_, held());
+  end_ = held();
+  start_ = 0;
+  while (end_ < count) {
+    ssize_t n = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_text(errno));
+    }
+    if (n == 0) break;
+    end_ += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::expected<std::optional<std::string>, std::string> FrameReader::next() {
   std::uint32_t length;
-  std::memcpy(&length, header, sizeof length);
+  if (auto filled = fill(sizeof length); !filled) return std::unexpected(std::move(filled).error());
+  if (held() < sizeof length) return std::optional<std::string>{};
+  std::memcpy(&length, buffer_ + start_, sizeof length);
   if (length == 0 || length > kMaxInboundFrame) return std::unexpected(std::string("message size out of range"));
+  start_ += sizeof length;
   std::string body(length, '\0');
-  got = read_exact(fd, body.data(), body.size());
-  if (!got) return std::unexpected(std::move(got).error());
-  if (*got < body.size()) return std::unexpected(std::string("failed to fill whole buffer"));
+  const std::size_t buffered = std::min<std::size_t>(held(), length);
+  std::memcpy(body.data(), buffer_ + start_, buffered);
+  start_ += buffered;
+  if (buffered < body.size()) {
+    // The rest of a large body goes straight into it.
+    auto got = read_exact(fd_, body.data() + buffered, body.size() - buffered);
+    if (!got) return std::unexpected(std::move(got).error());
+    if (*got < body.size() - buffered) return std::unexpected(std::string("failed to fill whole buffer"));
+  }
   return std::optional<std::string>{std::move(body)};
 }
 

@@ -95,8 +95,9 @@ std::expected<int, std::string> connect_bridge(std::uint16_t port) {
 }
 
 std::expected<void, std::string> relay_frames(int input, int socket, const std::string& origin) {
+  FrameReader frames(input);
   for (;;) {
-    auto body = read_frame(input);
+    auto body = frames.next();
     if (!body) return std::unexpected(std::move(body).error());
     if (!*body) return {};
     auto parsed = common::json::parse_fast(**body);
