@@ -19,6 +19,9 @@ using tcp = boost::asio::ip::tcp;
 struct ListenOptions {
   bool reuse_address = false;
   int backlog = boost::asio::socket_base::max_listen_connections;
+  // Send coalescing off (TCP_NODELAY) on the listener, which every accepted
+  // connection inherits: no option call per connection.
+  bool no_delay = false;
 };
 
 // Opens, binds and starts listening on `endpoint`.
@@ -29,8 +32,10 @@ std::expected<tcp::acceptor, boost::system::error_code> listen(const boost::asio
 // Whether an accept error only means a passing shortage.
 bool is_transient_accept_error(const boost::system::error_code& error);
 
-// Awaits the next connection. A transient error waits `pause` and accepts
-// again; any other error (the listener closed, for one) is given back.
+// Awaits the next connection, taken close-on-exec in one call (accept4). A
+// transient error waits `pause` and accepts again; any other error (the
+// listener closed, for one) is given back. Puts the listener in non-blocking
+// mode.
 boost::asio::awaitable<std::expected<tcp::socket, boost::system::error_code>> accept(
     tcp::acceptor& acceptor, std::chrono::milliseconds pause = std::chrono::milliseconds(100));
 
@@ -40,7 +45,7 @@ boost::asio::awaitable<std::expected<tcp::socket, boost::system::error_code>> ac
     tcp::acceptor& acceptor, boost::asio::any_io_executor socket_executor,
     std::chrono::milliseconds pause = std::chrono::milliseconds(100));
 
-// A socket opened for `protocol`, ready to connect.
+// A socket opened close-on-exec for `protocol`, ready to connect.
 std::expected<tcp::socket, boost::system::error_code> open_socket(const boost::asio::any_io_executor& executor,
                                                                   const tcp& protocol);
 

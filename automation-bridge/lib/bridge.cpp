@@ -47,9 +47,6 @@ asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor) {
   for (;;) {
     auto socket = co_await common::net::accept(acceptor);
     if (!socket) break;
-    // Lines go out whole and at once; waiting to coalesce them only delays them.
-    boost::system::error_code ignored;
-    socket->set_option(tcp::no_delay(true), ignored);
     asio::co_spawn(ex, serve_connection(bridge, std::move(*socket)), asio::detached);
   }
 }
@@ -78,7 +75,11 @@ asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_confi
 asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_settings(common::Runtime& runtime,
                                                                                     Settings settings) {
   asio::any_io_executor ex = runtime.loop().get_executor();
-  auto listening = common::net::listen(ex, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  // Lines go out whole and at once; waiting to coalesce them only delays
+  // them. Connections inherit send coalescing off from the listener.
+  common::net::ListenOptions options;
+  options.no_delay = true;
+  auto listening = common::net::listen(ex, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0), options);
   if (!listening) co_return std::unexpected(std::error_code(listening.error()));
   tcp::acceptor acceptor = std::move(*listening);
   boost::system::error_code error;

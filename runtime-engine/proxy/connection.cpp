@@ -201,11 +201,34 @@ asio::awaitable<Result<void>> relay_socks_proxy(Connection& connection, const Up
   co_return co_await single_request(connection, std::move(forwarded), early_body);
 }
 
+// The head's first bytes when the browser has sent them already (it writes
+// its request right after connecting): none when a read would wait, else the
+// bytes or the failure of that one read. The socket stays non-blocking; every
+// later operation on it is asynchronous.
+std::optional<Result<std::string>> head_already_sent(tcp::socket& socket) {
+  error_code ec;
+  socket.non_blocking(true, ec);
+  if (ec) return std::nullopt;
+  std::string bytes(kHeadRead, '\0');
+  const std::size_t n = socket.read_some(asio::buffer(bytes), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again || ec == asio::error::interrupted)
+    return std::nullopt;
+  if (ec) return Result<std::string>(std::unexpected(io_failure(ec)));
+  bytes.resize(n);
+  return Result<std::string>(std::move(bytes));
+}
+
 // The connection's first request head, or nothing once `limit` has passed.
+// A whole head that has already arrived is taken without arming the timer.
 asio::awaitable<std::optional<Result<std::string>>> first_head(Connection& connection,
                                                                std::chrono::milliseconds limit) {
+  std::string received;
+  if (auto early = head_already_sent(connection.browser.socket())) {
+    if (!*early || header_end(**early)) co_return std::move(*early);
+    received = std::move(**early);
+  }
   asio::steady_timer timer(co_await asio::this_coro::executor, limit);
-  auto reading = read_headers(connection.browser);
+  auto reading = read_headers(connection.browser, std::move(received));
   auto expiry = timer.async_wait(asio::as_tuple(asio::use_awaitable));
   auto outcome = co_await (std::move(reading) || std::move(expiry));
   if (outcome.index() == 1) co_return std::nullopt;

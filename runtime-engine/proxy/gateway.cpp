@@ -111,8 +111,6 @@ class ProxyGateway::Hub {
       auto accepted = co_await common::net::accept(acceptor);
       if (!accepted) break;
       tcp::socket socket = std::move(*accepted);
-      error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
       asio::co_spawn(acceptor.get_executor(),
                      serve(std::make_shared<Connection>(std::move(socket)), upstream, head_limit), asio::detached);
     }
@@ -158,7 +156,11 @@ asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> ProxyG
     co_return std::unexpected(unavailable(std::move(outcome).error()));
 
   auto hub = std::make_shared<Hub>();
-  auto listening = common::net::listen(hub->executor(), tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  // Browser connections inherit send coalescing off from the listener.
+  common::net::ListenOptions options;
+  options.no_delay = true;
+  auto listening =
+      common::net::listen(hub->executor(), tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0), options);
   if (!listening) co_return std::unexpected(unavailable(listening.error().message()));
   tcp::acceptor acceptor = std::move(*listening);
   error_code ec;

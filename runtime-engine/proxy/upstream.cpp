@@ -3,12 +3,19 @@
 #include <array>
 #include <vector>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
 #include <openssl/ssl.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
+
+#include "common/listener.hpp"
 
 namespace runtime_engine::proxy {
 
@@ -97,22 +104,52 @@ void ByteStream::close() {
   socket().close(ignored);
 }
 
+namespace {
+
+// Connects a non-blocking socket to `endpoint`. A connection to a proxy on
+// this machine is usually made before connect(2) returns: then it is taken
+// at once, without a turn of the event loop.
+asio::awaitable<error_code> connect_socket(tcp::socket& socket, const tcp::endpoint& endpoint) {
+  const int fd = socket.native_handle();
+  if (::connect(fd, endpoint.data(), static_cast<socklen_t>(endpoint.size())) == 0) co_return error_code();
+  if (errno != EINPROGRESS && errno != EINTR) co_return error_code(errno, asio::error::get_system_category());
+  pollfd ready{fd, POLLOUT, 0};
+  if (::poll(&ready, 1, 0) != 1) {
+    auto [waited] = co_await socket.async_wait(tcp::socket::wait_write, use_tuple);
+    if (waited) co_return waited;
+  }
+  int failure = 0;
+  socklen_t length = sizeof failure;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+  if (failure != 0) co_return error_code(failure, asio::error::get_system_category());
+  co_return error_code();
+}
+
+}  // namespace
+
 asio::awaitable<Result<tcp::socket>> connect_tcp(const std::string& host, std::uint16_t port) {
   auto executor = co_await asio::this_coro::executor;
-  tcp::socket socket(executor);
   error_code literal_ec;
   auto literal = asio::ip::make_address(host, literal_ec);
   if (!literal_ec) {
     // An address needs no resolver (and none of its thread hops).
-    auto [connect_ec] = co_await socket.async_connect(tcp::endpoint(literal, port), use_tuple);
-    if (connect_ec) co_return std::unexpected(io_failure(connect_ec));
-  } else {
-    tcp::resolver resolver(executor);
-    auto [resolve_ec, endpoints] = co_await resolver.async_resolve(host, std::to_string(port), use_tuple);
-    if (resolve_ec) co_return std::unexpected(io_failure(resolve_ec));
-    auto [connect_ec, endpoint] = co_await asio::async_connect(socket, endpoints, use_tuple);
-    if (connect_ec) co_return std::unexpected(io_failure(connect_ec));
+    const tcp::endpoint endpoint(literal, port);
+    auto opened = common::net::open_socket(executor, endpoint.protocol());
+    if (!opened) co_return std::unexpected(io_failure(opened.error()));
+    tcp::socket socket = std::move(*opened);
+    error_code ec;
+    socket.non_blocking(true, ec);
+    if (!ec) socket.set_option(tcp::no_delay(true), ec);
+    if (!ec) ec = co_await connect_socket(socket, endpoint);
+    if (ec) co_return std::unexpected(io_failure(ec));
+    co_return std::move(socket);
   }
+  tcp::socket socket(executor);
+  tcp::resolver resolver(executor);
+  auto [resolve_ec, endpoints] = co_await resolver.async_resolve(host, std::to_string(port), use_tuple);
+  if (resolve_ec) co_return std::unexpected(io_failure(resolve_ec));
+  auto [connect_ec, endpoint] = co_await asio::async_connect(socket, endpoints, use_tuple);
+  if (connect_ec) co_return std::unexpected(io_failure(connect_ec));
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   co_return std::move(socket);

@@ -65,13 +65,16 @@ class ByteStream {
 // as "proxy connection closed".
 Failure io_failure(const error_code& ec);
 
-// Collects one head: reads of 4,096 bytes until CR LF CR LF is held (the
-// bytes after it are kept); "proxy headers are too large" at 65,536 bytes,
-// "proxy connection closed" at end of stream. `buffer` holds bytes already
-// received.
+// One read while a head is collected.
+inline constexpr std::size_t kHeadRead = 4096;
+
+// Collects one head: reads of `kHeadRead` bytes until CR LF CR LF is held
+// (the bytes after it are kept); "proxy headers are too large" at 65,536
+// bytes, "proxy connection closed" at end of stream. `buffer` holds bytes
+// already received.
 template <class Stream>
 asio::awaitable<Result<std::string>> read_headers(Stream& stream, std::string buffer = {}) {
-  constexpr std::size_t kRead = 4096;
+  constexpr std::size_t kRead = kHeadRead;
   constexpr std::size_t kLimit = 65536;
   buffer.reserve(kRead);
   for (;;) {
