@@ -13,6 +13,7 @@ import { useContent } from './contentQueries';
 import { SafeLink } from './SafeLink';
 import { StatisticsTab } from './StatisticsTab';
 import { detailTime } from '../foundation/dateText';
+import { QueryFailure, RetryAlert } from '../ui/QueryState';
 import './contents.css';
 
 type Tab = 'overview' | 'publications' | 'statistics';
@@ -52,14 +53,11 @@ export function ContentDetailPage() {
           {back}
         </header>
         {query.isError ? (
-          <div className="content-state">
-            <p className="alert alert-error" role="alert">
-              {failureText(query.error, '内容加载失败，请重试')}
-            </p>
-            <button type="button" className="btn" onClick={() => void query.refetch()}>
-              重试
-            </button>
-          </div>
+          <QueryFailure
+            className="content-state"
+            text={failureText(query.error, '内容加载失败，请重试')}
+            onRetry={() => void query.refetch()}
+          />
         ) : (
           <p className="content-state" role="status">
             正在加载内容…
@@ -105,12 +103,12 @@ export function ContentDetailPage() {
         </p>
       ) : null}
       {query.isError ? (
-        <div className="alert alert-warning content-inline-error" role="alert">
-          <span>刷新失败，当前显示上次加载的内容。</span>
-          <button type="button" className="btn btn-sm" onClick={() => void query.refetch()}>
-            重试
-          </button>
-        </div>
+        <RetryAlert
+          tone="warning"
+          className="content-inline-error"
+          text="刷新失败，当前显示上次加载的内容。"
+          onRetry={() => void query.refetch()}
+        />
       ) : null}
 
       <div className="content-tabs" role="tablist" aria-label="内容详情">

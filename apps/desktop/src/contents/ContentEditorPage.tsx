@@ -13,6 +13,7 @@ import { viewAddress } from '../workspace/addresses';
 import { useSignedIn } from '../workspace/workspaceContext';
 import { ACCEPTED_MEDIA_TYPES, AttachmentPreviewDialog, useUploadTasks, type MediaItem } from '../media';
 import { DangerDialog } from '../ui/DangerDialog';
+import { QueryFailure } from '../ui/QueryState';
 import { clearNewContentAiKeys, storedAiSessionId } from './aiSession';
 import { AttachmentList } from './AttachmentList';
 import {
@@ -54,14 +55,11 @@ export function ContentEditorPage() {
           <h1 id="page-title">编辑内容</h1>
         </header>
         {query.isError && !query.data ? (
-          <div className="content-state">
-            <p className="alert alert-error" role="alert">
-              {failureText(query.error, '内容加载失败，请重试')}
-            </p>
-            <button type="button" className="btn" onClick={() => void query.refetch()}>
-              重试
-            </button>
-          </div>
+          <QueryFailure
+            className="content-state"
+            text={failureText(query.error, '内容加载失败，请重试')}
+            onRetry={() => void query.refetch()}
+          />
         ) : (
           <p className="content-state" role="status">
             正在加载内容…

@@ -11,6 +11,7 @@ import { PlusIcon, SearchIcon } from '../ui/icons';
 import { Pager } from '../ui/Pager';
 import { Select } from '../ui/Select';
 import { useDebouncedValue } from '../ui/useDebouncedValue';
+import { QueryState, RetryAlert } from '../ui/QueryState';
 import { AttachmentPreview } from './AttachmentPreview';
 import { contentDisplayName, contentExcerpt, previewMedia, type ContentItem } from './contentItem';
 import { useContentFilters, useContentList, useContentsChanged } from './contentQueries';
@@ -183,33 +184,26 @@ export function ContentListPage() {
         </p>
       ) : null}
       {copyFailure ? (
-        <div className="alert alert-error content-inline-error" role="alert">
-          <span>{copyFailure.message}</span>
-          <button type="button" className="btn btn-sm" onClick={() => void copy(copyFailure.content)}>
-            重试
-          </button>
-        </div>
+        <RetryAlert className="content-inline-error" text={copyFailure.message} onRetry={() => void copy(copyFailure.content)} />
       ) : null}
 
-      {list.isPending ? (
-        <p className="content-state" role="status">
-          正在加载内容…
-        </p>
-      ) : list.isError && !list.data ? (
-        <div className="content-state">
-          <p className="alert alert-error" role="alert">
-            {failureText(list.error, '内容加载失败，请重试')}
-          </p>
-          <button type="button" className="btn" onClick={() => void list.refetch()}>
-            重试
-          </button>
-        </div>
-      ) : items.length === 0 ? (
-        <div className="content-state content-empty">
-          <p className="content-empty-title">{filtered ? '没有符合条件的内容' : filter.archived ? '还没有归档内容' : '从第一条内容开始'}</p>
-          <p>{filter.archived ? '归档内容会保留附件，并可随时恢复。' : '写下想法，添加图片或视频，保存后随时继续编辑。'}</p>
-        </div>
-      ) : (
+      <QueryState
+        query={list}
+        className="content-state"
+        loading="正在加载内容…"
+        failure="内容加载失败，请重试"
+        keepData
+        empty={
+          items.length === 0 ? (
+            <div className="content-state content-empty">
+              <p className="content-empty-title">
+                {filtered ? '没有符合条件的内容' : filter.archived ? '还没有归档内容' : '从第一条内容开始'}
+              </p>
+              <p>{filter.archived ? '归档内容会保留附件，并可随时恢复。' : '写下想法，添加图片或视频，保存后随时继续编辑。'}</p>
+            </div>
+          ) : null
+        }
+      >
         <>
           <p className="content-total">共 {total} 条内容</p>
           <ul className="content-grid">
@@ -236,7 +230,7 @@ export function ContentListPage() {
             onChange={(offset) => setFilter((current) => ({ ...current, offset }))}
           />
         </>
-      )}
+      </QueryState>
 
       <DangerDialog
         open={archiving !== null}

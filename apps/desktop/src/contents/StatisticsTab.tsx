@@ -4,6 +4,7 @@ import { useContentStatistics } from './contentQueries';
 import type { ContentStatistics, Metrics } from './contentService';
 import { countText, rateText } from './formatting';
 import { detailTime } from '../foundation/dateText';
+import { QueryFailure } from '../ui/QueryState';
 
 const TILES: Array<{ key: keyof Metrics; label: string; hint?: string; rate?: boolean }> = [
   { key: 'views', label: '累计播放' },
@@ -47,14 +48,11 @@ export function StatisticsTab({ contentId }: { contentId: string }) {
           正在加载数据…
         </p>
       ) : query.isError && !statistics ? (
-        <div className="content-state">
-          <p className="alert alert-error" role="alert">
-            {failureText(query.error, '数据加载失败，请重试')}
-          </p>
-          <button type="button" className="btn" onClick={() => void query.refetch()}>
-            重试
-          </button>
-        </div>
+        <QueryFailure
+          className="content-state"
+          text={failureText(query.error, '数据加载失败，请重试')}
+          onRetry={() => void query.refetch()}
+        />
       ) : statistics && summary ? (
         <>
           <p className="content-statistics-coverage">

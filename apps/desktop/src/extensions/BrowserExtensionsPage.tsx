@@ -7,6 +7,7 @@ import { useSignedIn } from '../workspace/workspaceContext';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon } from '../ui/icons';
 import { Switch } from '../ui/Switch';
+import { QueryState } from '../ui/QueryState';
 import type { ExtensionRecord } from './extensionRecord';
 import { useDeleteExtension, useExtensionsQuery, useSwitchExtension, useUploadExtension } from './extensionQueries';
 import { PACKAGE_ACCEPT, packageRefusal, packageSizeText } from './packageRules';
@@ -126,25 +127,20 @@ export function BrowserExtensionsPage() {
             支持 .zip 和 .crx，根目录需包含 manifest.json，大小不超过 64 MB。上传同一插件的新版本会替换旧版本。修改在下次启动浏览器时生效。
           </p>
         </header>
-        {query.isPending ? (
-          <p className="card-state" role="status">
-            正在读取插件列表…
-          </p>
-        ) : query.isError ? (
-          <div className="card-state">
-            <p className="alert alert-error" role="alert">
-              {failureText(query.error, '读取插件列表失败')}
-            </p>
-            <button type="button" className="btn" onClick={() => void query.refetch()}>
-              重试
-            </button>
-          </div>
-        ) : items.length === 0 ? (
-          <div className="card-state extensions-empty">
-            <p className="extensions-empty-title">还没有插件</p>
-            <p>{manager ? '上传插件后，团队所有账号启动浏览器时都会加载。' : '团队管理员上传插件后，会显示在这里。'}</p>
-          </div>
-        ) : (
+        <QueryState
+          query={query}
+          className="card-state"
+          loading="正在读取插件列表…"
+          failure="读取插件列表失败"
+          empty={
+            items.length === 0 ? (
+              <div className="card-state extensions-empty">
+                <p className="extensions-empty-title">还没有插件</p>
+                <p>{manager ? '上传插件后，团队所有账号启动浏览器时都会加载。' : '团队管理员上传插件后，会显示在这里。'}</p>
+              </div>
+            ) : null
+          }
+        >
           <ul className="extensions-list">
             {items.map((record) => (
               <li key={record.id} className={record.enabled ? 'extensions-entry' : 'extensions-entry is-disabled'}>
@@ -182,7 +178,7 @@ export function BrowserExtensionsPage() {
               </li>
             ))}
           </ul>
-        )}
+        </QueryState>
       </section>
 
       <DangerDialog

@@ -9,6 +9,7 @@ import { roleLabel, type Invitation } from './invitation';
 import { PUBLIC_REQUEST } from './publicRequest';
 import { usePublicPageHead } from './publicHead';
 import { isInvitationToken } from './token';
+import { QueryFailure } from '../ui/QueryState';
 import './publicPages.css';
 import { useTimers } from '../foundation/timers';
 
@@ -74,16 +75,7 @@ export function PublicInvitePage() {
         <h1>{invitation ? `加入「${invitation.organization.name}」` : '打开团队邀请'}</h1>
         {!token ? <p className="alert alert-error">邀请链接不完整，请从邀请邮件重新打开。</p> : null}
         {loading ? <p role="status">正在读取邀请…</p> : null}
-        {error !== null ? (
-          <div className="public-error">
-            <p className="alert alert-error" role="alert">
-              {error}
-            </p>
-            <button type="button" className="btn" onClick={preview}>
-              重新加载
-            </button>
-          </div>
-        ) : null}
+        {error !== null ? <QueryFailure className="public-error" text={error} onRetry={preview} retryLabel="重新加载" /> : null}
         {invitation && !joinable ? (
           <p className="alert alert-warning">
             {invitation.state === 'expired' ? '邀请已过期' : '邀请已撤销'}，请联系团队管理员重新发送邀请。

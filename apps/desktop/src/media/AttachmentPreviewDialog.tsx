@@ -6,6 +6,7 @@ import { useState } from 'react';
 
 import { failureText } from '../foundation/failureText';
 import { Dialog } from '../ui/Dialog';
+import { QueryFailure } from '../ui/QueryState';
 import { DownloadButton } from './DownloadButton';
 import { webAddress, type MediaItem } from './mediaItem';
 import { mediaApi } from './mediaService';
@@ -41,16 +42,7 @@ export function AttachmentPreviewDialog({ media, onClose }: { media: MediaItem; 
     body = <p role="status">正在加载预览…</p>;
   } else if (access.isError || loadFailed || !url) {
     const message = access.isError ? failureText(access.error, LOAD_ERRORS[kind]) : LOAD_ERRORS[kind];
-    body = (
-      <div className="preview-failure">
-        <p className="alert alert-error" role="alert">
-          {message}
-        </p>
-        <button type="button" className="btn" onClick={retry}>
-          重试
-        </button>
-      </div>
-    );
+    body = <QueryFailure className="preview-failure" text={message} onRetry={retry} />;
   } else if (kind === 'image') {
     body = <img key={attempt} className="preview-image" src={url} alt={media.name} onError={() => setLoadFailed(true)} />;
   } else if (kind === 'video') {

@@ -5,11 +5,11 @@ import { useEffect, useRef, useState } from 'react';
 
 import { ImageStudio } from '../ai';
 import { useSignedIn } from '../workspace/workspaceContext';
-import { failureText } from '../foundation/failureText';
 import { PlusIcon, SearchIcon } from '../ui/icons';
 import { Pager } from '../ui/Pager';
 import { Select } from '../ui/Select';
 import { useDebouncedValue } from '../ui/useDebouncedValue';
+import { QueryState } from '../ui/QueryState';
 import { AttachmentPreviewDialog } from './AttachmentPreviewDialog';
 import { DeleteMediaDialog } from './DeleteMediaDialog';
 import { MediaCard } from './MediaCard';
@@ -135,25 +135,21 @@ export function MediaLibraryPage() {
         </button>
       </div>
 
-      {list.isPending ? (
-        <p className="media-state" role="status">
-          正在加载素材…
-        </p>
-      ) : list.isError && !list.data ? (
-        <div className="media-state">
-          <p className="alert alert-error" role="alert">
-            {failureText(list.error, '素材加载失败，请重试')}
-          </p>
-          <button type="button" className="btn" onClick={() => void list.refetch()}>
-            重试
-          </button>
-        </div>
-      ) : items.length === 0 ? (
-        <div className="media-state media-empty">
-          <p className="media-empty-title">{filtered ? '没有找到匹配的素材' : '素材库还是空的'}</p>
-          <p>{filtered ? '试试其他名称或筛选条件' : '上传图片、视频或 PDF，也可以使用 AI 生成图片。'}</p>
-        </div>
-      ) : (
+      <QueryState
+        query={list}
+        className="media-state"
+        loading="正在加载素材…"
+        failure="素材加载失败，请重试"
+        keepData
+        empty={
+          items.length === 0 ? (
+            <div className="media-state media-empty">
+              <p className="media-empty-title">{filtered ? '没有找到匹配的素材' : '素材库还是空的'}</p>
+              <p>{filtered ? '试试其他名称或筛选条件' : '上传图片、视频或 PDF，也可以使用 AI 生成图片。'}</p>
+            </div>
+          ) : null
+        }
+      >
         <>
           <p className="media-total">共 {total} 个素材</p>
           <ul className="media-grid">
@@ -178,7 +174,7 @@ export function MediaLibraryPage() {
             onChange={(offset) => setFilter((current) => ({ ...current, offset }))}
           />
         </>
-      )}
+      </QueryState>
 
       {dialog && 'studio' in dialog ? (
         <ImageStudio scope={scope} source={dialog.studio} writer={writer} onClose={() => setDialog(null)} />

@@ -4,6 +4,8 @@ import { useState } from 'react';
 
 import { useSignedIn } from '../workspace/workspaceContext';
 import { PlusIcon } from '../ui/icons';
+import { READ_FAILED, RetryAlert } from '../ui/QueryState';
+import { failureText } from '../foundation/failureText';
 import { isWebAddress, type Platform } from '../api/records/platformCatalog';
 import { usePlatformCatalog } from './catalogQueries';
 import { PlatformDialog } from './PlatformDialog';
@@ -55,12 +57,7 @@ export function PlatformCatalogPage() {
         {catalog.isPending ? (
           <p role="status">正在读取平台列表…</p>
         ) : catalog.isError ? (
-          <p className="alert alert-error" role="alert">
-            {catalog.error.message}{' '}
-            <button type="button" className="btn btn-sm" onClick={() => void catalog.refetch()}>
-              重试
-            </button>
-          </p>
+          <RetryAlert className="platform-failure" text={failureText(catalog.error, READ_FAILED)} onRetry={() => void catalog.refetch()} />
         ) : (
           <ul className="platform-list">
             {catalog.data.map((platform) => (

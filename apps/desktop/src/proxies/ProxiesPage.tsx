@@ -7,6 +7,7 @@ import { ActionMenu } from '../ui/ActionMenu';
 import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon, SearchIcon } from '../ui/icons';
 import { SubjectAlert } from '../ui/SubjectAlert';
+import { QueryState } from '../ui/QueryState';
 import { checkProxyFromDevice } from './connectivityCheck';
 import { ProxyEditorDialog } from './ProxyEditorDialog';
 import { filterProxies, type HealthStatus, type ProxyView } from '../api/records/proxyRecord';
@@ -127,22 +128,12 @@ export function ProxiesPage() {
 
       {failure && failed ? <SubjectAlert subject={address(failed)} message={failure.message} /> : null}
 
-      {query.isPending ? (
-        <p className="proxies-state" role="status">
-          正在加载代理…
-        </p>
-      ) : query.isError ? (
-        <div className="proxies-state">
-          <p className="alert alert-error" role="alert">
-            {query.error.message}
-          </p>
-          <button type="button" className="btn" onClick={() => void query.refetch()}>
-            重试
-          </button>
-        </div>
-      ) : shown.length === 0 ? (
-        <EmptyProxies searching={proxySearch.trim() !== ''} manager={manager} addButton={addButton} />
-      ) : (
+      <QueryState
+        query={query}
+        className="proxies-state"
+        loading="正在加载代理…"
+        empty={shown.length === 0 ? <EmptyProxies searching={proxySearch.trim() !== ''} manager={manager} addButton={addButton} /> : null}
+      >
         <div className="data-table-wrap">
           <table className="data-table">
             <thead>
@@ -200,7 +191,7 @@ export function ProxiesPage() {
             </tbody>
           </table>
         </div>
-      )}
+      </QueryState>
 
       {editing ? <ProxyEditorDialog proxy={editing.proxy} onClose={() => setEditing(null)} /> : null}
       <DangerDialog

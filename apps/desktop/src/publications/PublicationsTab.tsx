@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 
 import { failureText } from '../foundation/failureText';
 import { DangerDialog } from '../ui/DangerDialog';
+import { QueryState, RetryAlert } from '../ui/QueryState';
 import { PUBLICATIONS_PAGE, publicationService, type Publication, type PublicationAction } from './publicationService';
 import { usePublications, usePublicationsChanged } from './publicationQueries';
 import { mediaTypeLabel, pageCount, postAddress, providerName, recordActions, settledOffset, statusLabel } from './publicationRecord';
@@ -49,60 +50,51 @@ export function PublicationsTab({ contentId, publisher, archived }: Publications
   const total = list.data?.total ?? 0;
   const pages = pageCount(total, PUBLICATIONS_PAGE);
 
-  let body;
-  if (list.isPending) {
-    body = (
-      <p className="content-state" role="status">
-        正在加载记录…
-      </p>
-    );
-  } else if (list.isError && !list.data) {
-    body = (
-      <div className="content-state">
-        <p className="alert alert-error" role="alert">
-          {failureText(list.error, '发布记录加载失败，请重试')}
-        </p>
-        <button type="button" className="btn" onClick={() => void list.refetch()}>
-          重试
-        </button>
-      </div>
-    );
-  } else if (list.data.items.length === 0) {
-    body = (
-      <div className="content-state content-empty">
-        <p className="content-empty-title">暂无发布记录</p>
-        <p>{publisher && !archived ? '创建和保存内容不会自动发布，点击右上角“发布”开始。' : '此内容尚未产生发布记录。'}</p>
-      </div>
-    );
-  } else {
-    body = (
-      <div className="data-table-wrap">
-        <table className="data-table publications-table">
-          <thead>
-            <tr>
-              <th scope="col">平台 / 账号</th>
-              <th scope="col">内容版本</th>
-              <th scope="col">类型</th>
-              <th scope="col">提交时间</th>
-              <th scope="col">状态</th>
-              <th scope="col">操作</th>
-            </tr>
-          </thead>
-          <tbody>
-            {list.data.items.map((publication) => (
-              <PublicationRow
-                key={publication.id}
-                publication={publication}
-                publisher={publisher}
-                busy={act.isPending}
-                onAction={(action) => (action === 'retry' ? setRetrying(publication) : void run(publication, action).catch(() => {}))}
-              />
-            ))}
-          </tbody>
-        </table>
-      </div>
-    );
-  }
+  const body = (
+    <QueryState
+      query={list}
+      className="content-state"
+      loading="正在加载记录…"
+      failure="发布记录加载失败，请重试"
+      keepData
+      empty={
+        list.data?.items.length === 0 ? (
+          <div className="content-state content-empty">
+            <p className="content-empty-title">暂无发布记录</p>
+            <p>{publisher && !archived ? '创建和保存内容不会自动发布，点击右上角“发布”开始。' : '此内容尚未产生发布记录。'}</p>
+          </div>
+        ) : null
+      }
+    >
+      {(data) => (
+        <div className="data-table-wrap">
+          <table className="data-table publications-table">
+            <thead>
+              <tr>
+                <th scope="col">平台 / 账号</th>
+                <th scope="col">内容版本</th>
+                <th scope="col">类型</th>
+                <th scope="col">提交时间</th>
+                <th scope="col">状态</th>
+                <th scope="col">操作</th>
+              </tr>
+            </thead>
+            <tbody>
+              {data.items.map((publication) => (
+                <PublicationRow
+                  key={publication.id}
+                  publication={publication}
+                  publisher={publisher}
+                  busy={act.isPending}
+                  onAction={(action) => (action === 'retry' ? setRetrying(publication) : void run(publication, action).catch(() => {}))}
+                />
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
+    </QueryState>
+  );
 
   return (
     <section className="publications" aria-labelledby="publications-title">
@@ -118,12 +110,12 @@ export function PublicationsTab({ contentId, publisher, archived }: Publications
         </p>
       ) : null}
       {list.isError && list.data ? (
-        <div className="alert alert-warning content-inline-error" role="alert">
-          <span>{failureText(list.error, '发布记录刷新失败')}</span>
-          <button type="button" className="btn btn-sm" onClick={() => void list.refetch()}>
-            重试
-          </button>
-        </div>
+        <RetryAlert
+          tone="warning"
+          className="content-inline-error"
+          text={failureText(list.error, '发布记录刷新失败')}
+          onRetry={() => void list.refetch()}
+        />
       ) : null}
       {body}
       {list.data ? (

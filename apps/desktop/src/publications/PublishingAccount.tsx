@@ -4,6 +4,7 @@ import { Fragment, useState, type ReactNode } from 'react';
 
 import { failureText } from '../foundation/failureText';
 import { Select } from '../ui/Select';
+import { QueryFailure } from '../ui/QueryState';
 import { connectionLabel, publishableConnections, publishingAsset, type ConnectionAsset, type PlatformConnection } from './connections';
 import { useConnectionAssets, usePublishingConnections } from './publicationQueries';
 
@@ -21,19 +22,6 @@ export interface PublishingAccountProps {
   children(target: PublishingTarget): ReactNode;
 }
 
-function Failure({ error, fallback, onRetry }: { error: unknown; fallback: string; onRetry(): void }) {
-  return (
-    <div className="publish-failure">
-      <p className="alert alert-error" role="alert">
-        {failureText(error, fallback)}
-      </p>
-      <button type="button" className="btn btn-sm" onClick={onRetry}>
-        重试
-      </button>
-    </div>
-  );
-}
-
 export function PublishingAccount({ providerKey, placeholder, noAccounts, children }: PublishingAccountProps) {
   const connections = usePublishingConnections();
   const [connectionId, setConnectionId] = useState<string | null>(null);
@@ -47,7 +35,14 @@ export function PublishingAccount({ providerKey, placeholder, noAccounts, childr
     );
   }
   if (connections.isError) {
-    return <Failure error={connections.error} fallback="发布账号加载失败" onRetry={() => void connections.refetch()} />;
+    return (
+      <QueryFailure
+        className="publish-failure"
+        compact
+        text={failureText(connections.error, '发布账号加载失败')}
+        onRetry={() => void connections.refetch()}
+      />
+    );
   }
   const usable = publishableConnections(connections.data, providerKey);
   if (usable.length === 0) {
@@ -65,7 +60,14 @@ export function PublishingAccount({ providerKey, placeholder, noAccounts, childr
       </p>
     );
   } else if (assets.isError) {
-    below = <Failure error={assets.error} fallback="账号读取失败" onRetry={() => void assets.refetch()} />;
+    below = (
+      <QueryFailure
+        className="publish-failure"
+        compact
+        text={failureText(assets.error, '账号读取失败')}
+        onRetry={() => void assets.refetch()}
+      />
+    );
   } else if (asset === null) {
     below = <p className="alert alert-warning">未发现可发布身份，请在平台连接中同步账号信息。</p>;
   } else {

@@ -2,10 +2,10 @@
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 
-import { failureText } from '../foundation/failureText';
 import { HISTORY_PAGE_SIZE, releaseHistory } from './releaseService';
 import type { HistoryRelease } from './updateRecords';
 import { notesText } from './viewTexts';
+import { QueryState } from '../ui/QueryState';
 import '../ui/Card.css';
 
 const HISTORY_FAILED = '版本服务请求失败，请重试';
@@ -32,22 +32,13 @@ export function ReleaseHistory({ platform, installedVersion }: { platform: strin
         <h2 id="release-history-title">版本历史</h2>
         <p>查看每个版本的新增、优化与修复</p>
       </header>
-      {query.isPending ? (
-        <p className="card-state" role="status">
-          正在读取版本…
-        </p>
-      ) : query.isError ? (
-        <div className="card-state">
-          <p className="alert alert-error" role="alert">
-            {failureText(query.error, HISTORY_FAILED)}
-          </p>
-          <button type="button" className="btn" onClick={() => void query.refetch()}>
-            重试
-          </button>
-        </div>
-      ) : items.length === 0 ? (
-        <p className="card-state">尚无公开版本记录，发布后会显示在这里。</p>
-      ) : (
+      <QueryState
+        query={query}
+        className="card-state"
+        loading="正在读取版本…"
+        failure={HISTORY_FAILED}
+        empty={items.length === 0 ? <p className="card-state">尚无公开版本记录，发布后会显示在这里。</p> : null}
+      >
         <ol className="release-list">
           {items.map((release, index) => (
             <HistoryEntry
@@ -58,7 +49,7 @@ export function ReleaseHistory({ platform, installedVersion }: { platform: strin
             />
           ))}
         </ol>
-      )}
+      </QueryState>
       {offset > 0 || hasMore ? (
         <nav className="release-paging" aria-label="版本历史分页">
           <button

@@ -6,6 +6,8 @@ import { readAuditPage } from '../../organization';
 import { auditEventsApi } from '../../api/service';
 import { detailTime } from '../../foundation/dateText';
 import { currentCursor, FIRST_PAGE, nextPage, previousPage } from '../../ui/pagingStack';
+import { READ_FAILED, RetryAlert } from '../../ui/QueryState';
+import { failureText } from '../../foundation/failureText';
 import { auditActionLabel, auditResultLabel } from './detailTabs';
 
 export function AccountAuditTab({ accountId }: { accountId: string }) {
@@ -26,12 +28,7 @@ export function AccountAuditTab({ accountId }: { accountId: string }) {
       ) : forbidden ? (
         <p className="detail-empty">当前角色无权查看组织操作日志</p>
       ) : events.isError ? (
-        <p className="alert alert-error" role="alert">
-          {events.error.message}{' '}
-          <button type="button" className="btn btn-sm" onClick={() => void events.refetch()}>
-            重试
-          </button>
-        </p>
+        <RetryAlert className="detail-failure" text={failureText(events.error, READ_FAILED)} onRetry={() => void events.refetch()} />
       ) : events.data.items.length === 0 ? (
         <p className="detail-empty">暂无账号操作记录</p>
       ) : (

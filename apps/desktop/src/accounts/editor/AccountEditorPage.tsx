@@ -7,6 +7,7 @@ import { flattenGroups, useGroupTree } from '../../groups';
 import { PlatformPicker } from '../../platforms';
 import { useProxiesQuery } from '../../proxies';
 import { Select, type SelectOption } from '../../ui/Select';
+import { RetryAlert } from '../../ui/QueryState';
 import { OS_LABELS, type Account, type FingerprintConfig } from '../../api/records/accountRecord';
 import { useCreateAccount, useUpdateAccount } from '../accountQueries';
 import { HEALTH_LABELS, proxyAddress } from '../networkBinding';
@@ -282,12 +283,11 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
           </fieldset>
           {state.connectionMode === 'proxy' ? (
             proxies.isError && !proxies.proxies ? (
-              <div className="alert alert-error" role="alert">
-                <span>代理列表加载失败：{proxies.error.message}</span>
-                <button type="button" className="btn btn-sm" disabled={proxies.isFetching} onClick={() => void proxies.refetch()}>
-                  重试
-                </button>
-              </div>
+              <RetryAlert
+                text={`代理列表加载失败：${proxies.error.message}`}
+                busy={proxies.isFetching}
+                onRetry={() => void proxies.refetch()}
+              />
             ) : proxies.proxies && proxies.proxies.length === 0 ? (
               <p className="editor-note">暂无代理，请先在代理管理中添加，或选择直连。</p>
             ) : (

@@ -22,6 +22,7 @@ import '../../ui/DataTable.css';
 import './accountList.css';
 import { failureMessage } from '../../foundation/failureText';
 import { useDebouncedValue } from '../../ui/useDebouncedValue';
+import { QueryState } from '../../ui/QueryState';
 
 const SEARCH_DELAY_MS = 250;
 
@@ -184,22 +185,18 @@ export function AccountListPage() {
 
       {shownError ? <SubjectAlert subject={shownError.subject} message={shownError.message} /> : null}
 
-      {list.isPending ? (
-        <p className="account-list-state" role="status">
-          正在加载账号…
-        </p>
-      ) : list.isError && !list.data ? (
-        <div className="account-list-state">
-          <p className="alert alert-error" role="alert">
-            {list.error.message}
-          </p>
-          <button type="button" className="btn" onClick={() => void list.refetch()}>
-            重新加载
-          </button>
-        </div>
-      ) : items.length === 0 ? (
-        <EmptyList filtered={filtered} archived={showArchived} manage={permissions.manage} createButton={createButton} />
-      ) : (
+      <QueryState
+        query={list}
+        className="account-list-state"
+        loading="正在加载账号…"
+        retryLabel="重新加载"
+        keepData
+        empty={
+          items.length === 0 ? (
+            <EmptyList filtered={filtered} archived={showArchived} manage={permissions.manage} createButton={createButton} />
+          ) : null
+        }
+      >
         <div className="data-table-wrap">
           <table className="data-table">
             <thead>
@@ -239,7 +236,7 @@ export function AccountListPage() {
             </tbody>
           </table>
         </div>
-      )}
+      </QueryState>
 
       {paged ? (
         <nav className="account-paging" aria-label="分页">

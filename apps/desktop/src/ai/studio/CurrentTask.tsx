@@ -6,7 +6,7 @@ import { DownloadButton } from '../../media';
 import { operationStateLabel, type ImageOperation } from '../aiRecords';
 import { aiApi } from '../aiService';
 import { resultFileName } from '../options';
-import { RetryAlert } from '../QueryStatus';
+import { RetryAlert } from '../../ui/QueryState';
 import { aiFailureText } from '../submission';
 import { WebImage } from '../WebImage';
 
@@ -36,7 +36,7 @@ export function CurrentTask({ operation, loadError, writer, onReload }: CurrentT
 
   let body;
   if (!operation && loadError) {
-    body = <RetryAlert error={loadError} onRetry={onReload} label="重试查询" />;
+    body = <RetryAlert text={aiFailureText(loadError)} onRetry={onReload} retryLabel="重试查询" />;
   } else if (!operation) {
     body = (
       <p className="ai-muted" role="status">
@@ -60,7 +60,7 @@ export function CurrentTask({ operation, loadError, writer, onReload }: CurrentT
             {cancelError}
           </p>
         ) : null}
-        {loadError ? <RetryAlert error={loadError} onRetry={onReload} label="重试查询" /> : null}
+        {loadError ? <RetryAlert text={aiFailureText(loadError)} onRetry={onReload} retryLabel="重试查询" /> : null}
         {operation.state === 'uncertain' ? <p className="ai-muted">任务结果待确认，请稍后查询；不要重复提交。</p> : null}
         {operation.state === 'failed' ? (
           <p className="alert alert-error" role="status">

@@ -15,7 +15,8 @@ import {
   sizesOf,
   type StudioForm as Form,
 } from '../options';
-import { RetryAlert } from '../QueryStatus';
+import { aiFailureText } from '../submission';
+import { RetryAlert } from '../../ui/QueryState';
 
 export interface StudioFormProps {
   models: AiModel[] | undefined;
@@ -48,7 +49,7 @@ export function StudioForm({ models, modelsError, onRetryModels, sourceId, pendi
 
   let modelControl;
   if (modelsError && !models) {
-    modelControl = <RetryAlert error={modelsError} onRetry={onRetryModels} />;
+    modelControl = <RetryAlert text={aiFailureText(modelsError)} onRetry={onRetryModels} />;
   } else if (!models) {
     modelControl = (
       <p className="ai-muted" role="status">

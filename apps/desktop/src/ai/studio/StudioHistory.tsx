@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { operationStateLabel, type AiModel } from '../aiRecords';
 import { useOperationHistory } from '../aiQueries';
 import { OPERATION_PAGE_SIZE } from '../aiService';
-import { queryStatus } from '../QueryStatus';
+import { QueryState } from '../../ui/QueryState';
 import { listTime } from '../../foundation/dateText';
 
 export function StudioHistory({
@@ -24,8 +24,8 @@ export function StudioHistory({
   const names = new Map(models.map((model) => [model.id, model.name]));
 
   const page = history.data;
-  let body = queryStatus(history, '正在加载创作记录…');
-  if (!body && page) {
+  let body = <QueryState query={history} className="ai-muted" loading="正在加载创作记录…" inline />;
+  if (page) {
     const items = page.items ?? [];
     const more = page.total === undefined ? items.length >= OPERATION_PAGE_SIZE : offset + OPERATION_PAGE_SIZE < page.total;
     body =

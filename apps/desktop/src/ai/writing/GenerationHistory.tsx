@@ -5,15 +5,14 @@ import { useState } from 'react';
 import { generationStateLabel } from '../aiRecords';
 import { useGenerationHistory } from '../aiQueries';
 import { GENERATION_PAGE_SIZE } from '../aiService';
-import { queryStatus } from '../QueryStatus';
+import { QueryState } from '../../ui/QueryState';
 import { listTime } from '../../foundation/dateText';
 
 export function GenerationHistory({ scope, contentId, onChoose }: { scope: string; contentId: string | null; onChoose(id: string): void }) {
   const [offset, setOffset] = useState(0);
   const history = useGenerationHistory(scope, contentId, offset);
 
-  const status = queryStatus(history, '正在加载生成记录…');
-  if (status || !history.data) return status;
+  if (!history.data) return <QueryState query={history} className="ai-muted" loading="正在加载生成记录…" inline />;
   const items = history.data.items ?? [];
   if (items.length === 0 && offset === 0) return <p className="ai-empty">还没有生成记录，写下要求开始创作。</p>;
   return (

@@ -9,7 +9,7 @@ import { generationStateLabel, type DocumentContext } from '../aiRecords';
 import { useGeneration, aiQueryKeys } from '../aiQueries';
 import { aiApi } from '../aiService';
 import { draftTexts, inputContext } from '../applyRules';
-import { queryStatus } from '../QueryStatus';
+import { QueryState } from '../../ui/QueryState';
 import { aiFailureText } from '../submission';
 import type { Notice } from './notice';
 import { ResultImages } from './ResultImages';
@@ -56,8 +56,7 @@ export function GenerationResultView(props: GenerationResultViewProps) {
     }
   };
 
-  const status = queryStatus(generation, '正在加载生成结果…');
-  if (status || !generation.data) return status;
+  if (!generation.data) return <QueryState query={generation} className="ai-muted" loading="正在加载生成结果…" inline />;
   const record = generation.data;
   const result = record.operation?.result;
   const images = result?.images ?? [];

@@ -1,7 +1,8 @@
 // The writing panel's form: mode, the image being edited, model, request,
 // context switch and the options of the mode.
 import type { AiModel } from '../aiRecords';
-import { RetryAlert } from '../QueryStatus';
+import { aiFailureText } from '../submission';
+import { RetryAlert } from '../../ui/QueryState';
 import { SourceImage } from '../SourceImage';
 import { Select } from '../../ui/Select';
 import { Switch } from '../../ui/Switch';
@@ -80,7 +81,7 @@ export function WritingFormView(props: WritingFormViewProps) {
       ) : null}
 
       {props.modelsError ? (
-        <RetryAlert error={props.modelsError} onRetry={props.onRetryModels} />
+        <RetryAlert text={aiFailureText(props.modelsError)} onRetry={props.onRetryModels} />
       ) : props.models === undefined ? (
         <p className="ai-muted" role="status">
           正在加载模型…

@@ -5,8 +5,8 @@ import { useState } from 'react';
 
 import { currentCursor, FIRST_PAGE, nextPage, previousPage, type CursorStack } from '../../ui/pagingStack';
 import { Dialog } from '../../ui/Dialog';
+import { QueryState } from '../../ui/QueryState';
 import { automationApi } from '../api/automationApi';
-import { automationErrorText } from '../runs/errorText';
 import { fullDateTime } from '../runs/formats';
 import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from '../runs/labels';
 import { RunDetailsDialog } from '../runs/RunDetailsDialog';
@@ -48,25 +48,21 @@ export function ScriptRunHistoryDialog({ script, onClose }: { script: { id: stri
           刷新
         </button>
       </div>
-      {runs.isPending ? (
-        <p className="automation-state-line" role="status">
-          正在读取运行历史…
-        </p>
-      ) : runs.isError ? (
-        <div className="automation-state">
-          <p className="alert alert-error" role="alert">
-            {automationErrorText(runs.error, '读取运行历史失败，请重试')}
-          </p>
-          <button type="button" className="btn" onClick={() => void runs.refetch()}>
-            重试
-          </button>
-        </div>
-      ) : items.length === 0 && stack.length === 1 ? (
-        <div className="automation-state">
-          <strong>暂无运行记录</strong>
-          <p>选择浏览器账号运行此脚本后，记录会显示在这里。</p>
-        </div>
-      ) : (
+      <QueryState
+        query={runs}
+        className="automation-state-line"
+        failureClassName="automation-state"
+        loading="正在读取运行历史…"
+        failure="读取运行历史失败，请重试"
+        empty={
+          items.length === 0 && stack.length === 1 ? (
+            <div className="automation-state">
+              <strong>暂无运行记录</strong>
+              <p>选择浏览器账号运行此脚本后，记录会显示在这里。</p>
+            </div>
+          ) : null
+        }
+      >
         <div className="data-table-wrap">
           <table className="data-table">
             <thead>
@@ -104,7 +100,7 @@ export function ScriptRunHistoryDialog({ script, onClose }: { script: { id: stri
             </tbody>
           </table>
         </div>
-      )}
+      </QueryState>
       <CursorPager
         page={stack.length}
         canPrevious={stack.length > 1 && !runs.isFetching}

@@ -8,6 +8,7 @@ import { viewAddress } from '../../workspace/addresses';
 import { SearchIcon } from '../../ui/icons';
 import { Select } from '../../ui/Select';
 import { useDebouncedValue } from '../../ui/useDebouncedValue';
+import { QueryState } from '../../ui/QueryState';
 import { automationApi } from '../api/automationApi';
 import type { PublicSubmission } from '../api/records';
 import { CursorPager } from '../history/ScriptRunHistoryDialog';
@@ -98,35 +99,31 @@ export function SubmissionsView() {
           {actionError}
         </p>
       ) : null}
-      {list.isPending ? (
-        <p className="automation-state" role="status">
-          正在加载发布记录…
-        </p>
-      ) : list.isError ? (
-        <div className="automation-state">
-          <p className="alert alert-error" role="alert">
-            {automationErrorText(list.error, '读取发布记录失败，请重试')}
-          </p>
-          <button type="button" className="btn" onClick={() => void list.refetch()}>
-            重新加载发布记录
-          </button>
-        </div>
-      ) : items.length === 0 && page === 0 ? (
-        filtered ? (
-          <div className="automation-state">
-            <strong>没有符合条件的发布记录</strong>
-            <p>调整关键词或审核状态后再试。</p>
-          </div>
-        ) : (
-          <div className="automation-state">
-            <strong>尚无公开发布记录。</strong>
-            <p>在组织脚本中提交公开申请后，可在这里跟进审核进度。</p>
-            <button type="button" className="btn" onClick={() => navigate(viewAddress('automation', { section: 'scripts' }))}>
-              查看组织脚本
-            </button>
-          </div>
-        )
-      ) : (
+      <QueryState
+        query={list}
+        className="automation-state"
+        loading="正在加载发布记录…"
+        failure="读取发布记录失败，请重试"
+        retryLabel="重新加载发布记录"
+        empty={
+          items.length === 0 && page === 0 ? (
+            filtered ? (
+              <div className="automation-state">
+                <strong>没有符合条件的发布记录</strong>
+                <p>调整关键词或审核状态后再试。</p>
+              </div>
+            ) : (
+              <div className="automation-state">
+                <strong>尚无公开发布记录。</strong>
+                <p>在组织脚本中提交公开申请后，可在这里跟进审核进度。</p>
+                <button type="button" className="btn" onClick={() => navigate(viewAddress('automation', { section: 'scripts' }))}>
+                  查看组织脚本
+                </button>
+              </div>
+            )
+          ) : null
+        }
+      >
         <ul className="submission-list">
           {items.map((entry) => {
             const key = `${entry.scriptId}:${entry.sourceVersion ?? entry.version}`;
@@ -152,7 +149,7 @@ export function SubmissionsView() {
             );
           })}
         </ul>
-      )}
+      </QueryState>
       {list.data && (items.length > 0 || page > 0) ? (
         <CursorPager
           page={page + 1}

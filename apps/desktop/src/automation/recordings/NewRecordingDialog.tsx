@@ -9,6 +9,7 @@ import { isDesktop } from '../../foundation/desktop';
 import { automationErrorText } from '../runs';
 import { Dialog } from '../../ui/Dialog';
 import { Select, type SelectOption } from '../../ui/Select';
+import { QueryFailure } from '../../ui/QueryState';
 import { listOperableAccounts } from './operableAccounts';
 import { openRecordingBrowser, type OpenedRecording } from './startRecording';
 
@@ -103,14 +104,12 @@ export function NewRecordingDialog({ onClose, onOpened }: NewRecordingDialogProp
           请在 Ostrelin 桌面客户端中开始录制。
         </p>
       ) : environments.isError ? (
-        <div className="recording-dialog-state">
-          <p className="alert alert-error" role="alert">
-            {automationErrorText(environments.error, '浏览器环境未能加载')}
-          </p>
-          <button type="button" className="btn btn-sm" onClick={() => void environments.refetch()}>
-            重试
-          </button>
-        </div>
+        <QueryFailure
+          className="recording-dialog-state"
+          compact
+          text={automationErrorText(environments.error, '浏览器环境未能加载')}
+          onRetry={() => void environments.refetch()}
+        />
       ) : empty ? (
         <p className="recording-dialog-state" role="status">
           还没有可操作的账号，请先在浏览器账号中创建或取得操作权限。

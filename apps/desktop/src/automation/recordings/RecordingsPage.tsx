@@ -4,12 +4,12 @@ import { useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 
 import { isDesktop } from '../../foundation/desktop';
-import { automationErrorText } from '../runs';
 import { listRuntimes } from '../../accounts';
 import { viewAddress } from '../../workspace/addresses';
 import { PlatformFilter } from '../../platforms';
 import { PlusIcon, SearchIcon } from '../../ui/icons';
 import { SubjectAlert } from '../../ui/SubjectAlert';
+import { QueryState } from '../../ui/QueryState';
 import { CursorPager } from '../history/ScriptRunHistoryDialog';
 import { AutomationPage } from '../management/AutomationPage';
 import { DeleteRecordingDialog } from './DeleteRecordingDialog';
@@ -112,35 +112,36 @@ export function RecordingsPage() {
           </p>
         ) : null}
 
-        {query.isPending ? (
-          <p className="automation-state" role="status">
-            正在加载录制记录…
-          </p>
-        ) : query.isError ? (
-          <div className="automation-state">
-            <strong>录制记录未能加载</strong>
-            <p>请检查连接后重试。</p>
-            <p className="alert alert-error" role="alert">
-              {automationErrorText(query.error, '录制记录未能加载')}
-            </p>
-            <button type="button" className="btn" disabled={query.isFetching} onClick={() => void query.refetch()}>
-              重新加载
-            </button>
-          </div>
-        ) : matching.length === 0 ? (
-          filtered ? (
-            <div className="automation-state">
-              <strong>没有符合条件的录制</strong>
-              <p>调整搜索条件或平台筛选。</p>
-            </div>
-          ) : (
-            <div className="automation-state">
-              <strong>还没有录制记录</strong>
-              <p>{desktop ? '新建录制，在浏览器中完成操作后结束，再刷新记录。' : '在桌面客户端完成录制后，可在这里查看和编辑。'}</p>
-              {newRecording}
-            </div>
-          )
-        ) : (
+        <QueryState
+          query={query}
+          className="automation-state"
+          loading="正在加载录制记录…"
+          heading={
+            <>
+              <strong>录制记录未能加载</strong>
+              <p>请检查连接后重试。</p>
+            </>
+          }
+          failure="录制记录未能加载"
+          retryLabel="重新加载"
+          retryWhileFetching
+          empty={
+            matching.length === 0 ? (
+              filtered ? (
+                <div className="automation-state">
+                  <strong>没有符合条件的录制</strong>
+                  <p>调整搜索条件或平台筛选。</p>
+                </div>
+              ) : (
+                <div className="automation-state">
+                  <strong>还没有录制记录</strong>
+                  <p>{desktop ? '新建录制，在浏览器中完成操作后结束，再刷新记录。' : '在桌面客户端完成录制后，可在这里查看和编辑。'}</p>
+                  {newRecording}
+                </div>
+              )
+            ) : null
+          }
+        >
           <>
             <RecordingsTable rows={shown.rows} opening={opening} onEdit={openEditor} onDelete={setDeleting} />
             <nav aria-label="录制记录分页">
@@ -154,7 +155,7 @@ export function RecordingsPage() {
               />
             </nav>
           </>
-        )}
+        </QueryState>
       </section>
 
       {creating ? (

@@ -6,10 +6,10 @@ import { useNavigate } from 'react-router';
 import { viewAddress } from '../../workspace/addresses';
 import { PlatformFilter } from '../../platforms';
 import { SearchIcon } from '../../ui/icons';
+import { QueryState } from '../../ui/QueryState';
 import type { AutomationScript } from '../api/records';
 import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
 import { RunScriptDialog } from '../run/RunScriptDialog';
-import { automationErrorText } from '../runs/errorText';
 import { DeleteScriptDialog } from './DeleteScriptDialog';
 import { useAutomationScripts } from './scriptQueries';
 import { canDeleteScript, isOrganizationScript, isPublicScript, scriptMatches, scriptSubtitles } from './scriptRules';
@@ -68,23 +68,15 @@ export function ScriptListView({ scope }: { scope: ScriptScope }) {
           {notice}
         </p>
       ) : null}
-      {scripts.isPending ? (
-        <p className="automation-state" role="status">
-          正在加载脚本…
-        </p>
-      ) : scripts.isError ? (
-        <div className="automation-state">
-          <strong>脚本未能加载</strong>
-          <p className="alert alert-error" role="alert">
-            {automationErrorText(scripts.error, '读取脚本失败，请重试')}
-          </p>
-          <button type="button" className="btn" onClick={() => void scripts.refetch()}>
-            重新加载
-          </button>
-        </div>
-      ) : shown.length === 0 ? (
-        <EmptyList scope={scope} filtered={filtered} onClear={() => (setSearch(''), setPlatform(''))} />
-      ) : (
+      <QueryState
+        query={scripts}
+        className="automation-state"
+        loading="正在加载脚本…"
+        heading={<strong>脚本未能加载</strong>}
+        failure="读取脚本失败，请重试"
+        retryLabel="重新加载"
+        empty={shown.length === 0 ? <EmptyList scope={scope} filtered={filtered} onClear={() => (setSearch(''), setPlatform(''))} /> : null}
+      >
         <div className="data-table-wrap">
           <table className="data-table automation-table">
             <thead>
@@ -137,7 +129,7 @@ export function ScriptListView({ scope }: { scope: ScriptScope }) {
             </tbody>
           </table>
         </div>
-      )}
+      </QueryState>
       {running ? <RunScriptDialog script={running} onClose={() => setRunning(null)} /> : null}
       {deleting ? (
         <DeleteScriptDialog

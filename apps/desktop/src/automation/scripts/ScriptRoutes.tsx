@@ -11,6 +11,7 @@ import { PublicScriptView } from './PublicScriptView';
 import { SAVED_STATUS_STATE, ScriptEditorPage } from './ScriptEditorPage';
 import { automationQueryKeys } from './scriptQueries';
 import { isPublicScript } from './scriptRules';
+import { QueryFailure } from '../../ui/QueryState';
 import '../management/automation.css';
 
 export function NewScriptRoute() {
@@ -43,17 +44,12 @@ export function SavedScriptRoute() {
   }
   if (script.isError) {
     return (
-      <div className="automation-state">
-        <p className="alert alert-error" role="alert">
-          {automationErrorText(script.error, '读取脚本失败，请重试')}
-        </p>
-        <div className="automation-row-actions">
-          <button type="button" className="btn" onClick={() => void script.refetch()}>
-            重试
-          </button>
-          {back}
-        </div>
-      </div>
+      <QueryFailure
+        className="automation-state"
+        text={automationErrorText(script.error, '读取脚本失败，请重试')}
+        onRetry={() => void script.refetch()}
+        actions={back}
+      />
     );
   }
   if (!script.data.graph) {

@@ -1,9 +1,9 @@
 // "执行历史": the selected task's runs, newest first, each opening its details.
 import type { AutomationRun } from '../api/records';
-import { automationErrorText } from '../runs/errorText';
 import { fullDateTime } from '../runs/formats';
 import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from '../runs/labels';
 import { useTaskRunsQuery } from './taskQueries';
+import { QueryState } from '../../ui/QueryState';
 
 export interface TaskHistoryProps {
   taskId: string;
@@ -21,25 +21,21 @@ export function TaskHistory({ taskId, onOpenRun }: TaskHistoryProps) {
           刷新
         </button>
       </div>
-      {runs.isPending ? (
-        <p className="task-state" role="status">
-          正在读取执行历史…
-        </p>
-      ) : runs.isError ? (
-        <div className="task-state">
-          <p className="alert alert-error" role="alert">
-            {automationErrorText(runs.error, '执行历史读取失败')}
-          </p>
-          <button type="button" className="btn btn-sm" onClick={() => void runs.refetch()}>
-            重试
-          </button>
-        </div>
-      ) : items.length === 0 ? (
-        <div className="task-state">
-          <p className="task-state-title">暂无执行记录</p>
-          <p>运行此脚本后，可以在这里查看每次执行的结果。</p>
-        </div>
-      ) : (
+      <QueryState
+        query={runs}
+        className="task-state"
+        compact
+        loading="正在读取执行历史…"
+        failure="执行历史读取失败"
+        empty={
+          items.length === 0 ? (
+            <div className="task-state">
+              <p className="task-state-title">暂无执行记录</p>
+              <p>运行此脚本后，可以在这里查看每次执行的结果。</p>
+            </div>
+          ) : null
+        }
+      >
         <div className="data-table-wrap">
           <table className="data-table">
             <thead>
@@ -75,7 +71,7 @@ export function TaskHistory({ taskId, onOpenRun }: TaskHistoryProps) {
             </tbody>
           </table>
         </div>
-      )}
+      </QueryState>
     </section>
   );
 }

@@ -1,6 +1,7 @@
 // "已配置脚本": the account's tasks; choosing one shows it with its runs.
 import type { AutomationTask } from '../api/records';
 import { ClockIcon } from '../../ui/icons';
+import { QueryFailure } from '../../ui/QueryState';
 import { taskStateText, taskVersionText } from './taskRules';
 
 export interface TaskListProps {
@@ -23,14 +24,7 @@ export function TaskList({ tasks, loading, error, onRetry, selectedId, onSelect 
           正在读取脚本…
         </p>
       ) : error ? (
-        <div className="task-state">
-          <p className="alert alert-error" role="alert">
-            {error}
-          </p>
-          <button type="button" className="btn btn-sm" onClick={onRetry}>
-            重试
-          </button>
-        </div>
+        <QueryFailure className="task-state" compact text={error} onRetry={onRetry} />
       ) : !tasks || tasks.length === 0 ? (
         <div className="task-state">
           <p className="task-state-title">还没有自动化脚本</p>

@@ -1,6 +1,5 @@
 // The frame of every collected view: header with its text and "刷新", the
-// back link of the detail views, the tabs of the two lists, and the loading
-// and failure states each query shows.
+// back link of the detail views, the tabs of the two lists, and the paging bar.
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 
@@ -46,36 +45,6 @@ export function CollectedFrame({ title, text, onRefresh, tab, back, children }: 
       {children}
     </section>
   );
-}
-
-/** A query's loading and failure states, or its content. */
-export function QueryState({
-  query,
-  children,
-}: {
-  query: { isPending: boolean; isError: boolean; error: Error | null; refetch(): unknown };
-  children: () => ReactNode;
-}) {
-  if (query.isPending) {
-    return (
-      <p className="collected-state" role="status">
-        正在加载…
-      </p>
-    );
-  }
-  if (query.isError) {
-    return (
-      <div className="collected-state">
-        <p className="alert alert-error" role="alert">
-          {query.error?.message}
-        </p>
-        <button type="button" className="btn" onClick={() => void query.refetch()}>
-          重试
-        </button>
-      </div>
-    );
-  }
-  return <>{children()}</>;
 }
 
 export function PagingBar({ offset, total, onOffset }: { offset: number; total: number; onOffset(offset: number): void }) {

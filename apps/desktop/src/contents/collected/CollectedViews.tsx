@@ -7,7 +7,8 @@ import { CloseIcon, SearchIcon } from '../../ui/icons';
 import { collectedApi, collectedKeys } from './collectedApi';
 import { collectedPaths, contentListState, userListQuery, withFilter, withOffset } from './collectedAddress';
 import { authorNameOf, bodyOf, hashtagsOf, kindLabel, metricLabel, metricValue, timeText, titleOf, userNameOf } from './collectedRecords';
-import { CollectedFrame, PagingBar, QueryState } from './CollectedFrame';
+import { CollectedFrame, PagingBar } from './CollectedFrame';
+import { QueryState } from '../../ui/QueryState';
 import { ContentList, useContentListQuery } from './ContentList';
 import { Avatar, ExternalLink, ExternalPicture, PictureUnavailable } from './externalParts';
 import { PlatformFilter, PlatformName } from './platformParts';
@@ -51,9 +52,8 @@ export function ContentDetailView() {
 
   return (
     <CollectedFrame title="采集内容详情" text="查看采集时保存的正文、媒体与互动数据。" back={back} onRefresh={() => void query.refetch()}>
-      <QueryState query={query}>
-        {() => {
-          const content = query.data!;
+      <QueryState query={query} className="collected-state" loading="正在加载…">
+        {(content) => {
           const metrics = Object.entries(content.metrics ?? {});
           const media = content.sourceMedia ?? [];
           const tags = hashtagsOf(content);
@@ -165,9 +165,8 @@ export function UserListView() {
           </button>
         ) : null}
       </div>
-      <QueryState query={query}>
-        {() => {
-          const page = query.data!;
+      <QueryState query={query} className="collected-state" loading="正在加载…">
+        {(page) => {
           if (page.total === 0 && page.items.length === 0) {
             return filtered ? (
               <div className="collected-empty">
@@ -248,9 +247,8 @@ export function UserDetailView() {
       back={{ to: collectedPaths.users, label: '采集用户' }}
       onRefresh={refresh}
     >
-      <QueryState query={query}>
-        {() => {
-          const user = query.data!;
+      <QueryState query={query} className="collected-state" loading="正在加载…">
+        {(user) => {
           return (
             <div className="collected-profile">
               <Avatar url={user.avatarUrl} name={userNameOf(user)} size="large" />

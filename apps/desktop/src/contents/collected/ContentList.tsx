@@ -10,7 +10,8 @@ import { CloseIcon, SearchIcon } from '../../ui/icons';
 import { collectedApi, collectedKeys } from './collectedApi';
 import { collectedPaths, contentListQuery, contentListState, detailQuery, hasFilters, withFilter, withOffset } from './collectedAddress';
 import { authorNameOf, bodyOf, coverOf, KIND_OPTIONS, kindLabel, timeText, titleOf, type CollectedContent } from './collectedRecords';
-import { PagingBar, QueryState } from './CollectedFrame';
+import { PagingBar } from './CollectedFrame';
+import { QueryState } from '../../ui/QueryState';
 import { Avatar, ExternalPicture, PictureUnavailable } from './externalParts';
 import { PlatformFilter, PlatformName } from './platformParts';
 
@@ -60,9 +61,8 @@ export function ContentList({ authorId }: { authorId?: string }) {
           </button>
         ) : null}
       </div>
-      <QueryState query={query}>
-        {() => {
-          const page = query.data!;
+      <QueryState query={query} className="collected-state" loading="正在加载…">
+        {(page) => {
           if (page.items.length === 0 && page.total === 0) {
             return filtered ? (
               <div className="collected-empty">

@@ -4,6 +4,7 @@ import { useQuery } from '@tanstack/react-query';
 
 import { useNavigation, useSignedIn } from '../../workspace/workspaceContext';
 import { Select } from '../../ui/Select';
+import { RetryAlert } from '../../ui/QueryState';
 import { ActionFilterMenu } from './ActionFilterMenu';
 import { actionLabel } from './auditActions';
 import { hasFilters } from './auditQuery';
@@ -85,23 +86,16 @@ export function AuditPage() {
       </div>
 
       {actors.isError ? (
-        <div className="alert alert-warning audit-filters-error" role="alert">
-          <span>筛选项加载失败：{actors.error.message || '无法读取筛选项'}</span>
-          <button type="button" className="btn btn-sm" onClick={() => void actors.refetch()}>
-            重试
-          </button>
-        </div>
+        <RetryAlert
+          tone="warning"
+          className="audit-filters-error"
+          text={`筛选项加载失败：${actors.error.message || '无法读取筛选项'}`}
+          onRetry={() => void actors.refetch()}
+        />
       ) : null}
 
       {log.error ? (
-        <div className="alert alert-error audit-error" role="alert">
-          <span>{log.error}</span>
-          {log.retryable ? (
-            <button type="button" className="btn btn-sm" disabled={log.loading} onClick={log.reload}>
-              重试
-            </button>
-          ) : null}
-        </div>
+        <RetryAlert className="audit-error" text={log.error} onRetry={log.retryable ? log.reload : undefined} busy={log.loading} />
       ) : null}
 
       {log.events.length > 0 ? (

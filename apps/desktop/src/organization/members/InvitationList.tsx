@@ -3,6 +3,7 @@ import { useState } from 'react';
 
 import { invitationsApi } from '../../api/service';
 import { DangerDialog } from '../../ui/DangerDialog';
+import { QueryState } from '../../ui/QueryState';
 import { roleLabel } from '../../workspace/roles';
 import { copyFailureText, copyToClipboard } from './clipboard';
 import { deliveryText, filterInvitations, type OpenInvitation } from './memberRecords';
@@ -51,28 +52,14 @@ export function InvitationList({ search }: { search: string }) {
     });
   };
 
-  let body;
-  if (query.isPending)
-    body = (
-      <p className="members-state" role="status">
-        正在加载邀请…
-      </p>
-    );
-  else if (query.isError) {
-    body = (
-      <div className="members-state">
-        <p className="alert alert-error" role="alert">
-          {query.error.message}
-        </p>
-        <button type="button" className="btn" onClick={() => void query.refetch()}>
-          重新加载
-        </button>
-      </div>
-    );
-  } else if (shown.length === 0) {
-    body = <p className="members-state">{all.length > 0 ? '没有匹配的邀请' : '暂无待接受邀请'}</p>;
-  } else {
-    body = (
+  const body = (
+    <QueryState
+      query={query}
+      className="members-state"
+      loading="正在加载邀请…"
+      retryLabel="重新加载"
+      empty={shown.length === 0 ? <p className="members-state">{all.length > 0 ? '没有匹配的邀请' : '暂无待接受邀请'}</p> : null}
+    >
       <ul className="members-invitations">
         {shown.map((invitation) => {
           const resending = resendingId === invitation.id;
@@ -114,8 +101,8 @@ export function InvitationList({ search }: { search: string }) {
           );
         })}
       </ul>
-    );
-  }
+    </QueryState>
+  );
 
   return (
     <section className="members-section" aria-labelledby="members-invitations-title">

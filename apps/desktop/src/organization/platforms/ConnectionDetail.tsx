@@ -10,7 +10,7 @@ import { AssetList } from './AssetList';
 import { AuthorizationDialog } from './AuthorizationDialog';
 import { ConnectionSettings } from './ConnectionSettings';
 import { EventList } from './EventList';
-import { QueryFailure } from './QueryFailure';
+import { READ_FAILED, RetryAlert } from '../../ui/QueryState';
 import { WaitingNotice } from './WaitingNotice';
 import { reloadConnection, useAssets, useConnection, useEvents, useProviders, useSessionPoll } from './platformQueries';
 import {
@@ -32,7 +32,7 @@ import { useAuthorizationOpener } from './useAuthorizationOpener';
 import { useDetailActions } from './useDetailActions';
 import type { OpenedConnection } from './useNewConnection';
 import { useReauthorization } from './useReauthorization';
-import { failureMessage } from '../../foundation/failureText';
+import { failureMessage, failureText } from '../../foundation/failureText';
 
 type Confirming = 'disconnect' | 'delete' | null;
 type Tab = 'assets' | 'events';
@@ -94,7 +94,11 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
           返回列表
         </button>
         {connectionQuery.isError ? (
-          <QueryFailure error={connectionQuery.error} onRetry={() => void connectionQuery.refetch()} />
+          <RetryAlert
+            className="pc-failure"
+            text={failureText(connectionQuery.error, READ_FAILED)}
+            onRetry={() => void connectionQuery.refetch()}
+          />
         ) : (
           <p className="org-state" role="status">
             正在加载…

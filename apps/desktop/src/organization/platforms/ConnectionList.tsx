@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { ConnectionCard } from './ConnectionCard';
 import { AuthorizationDialog } from './AuthorizationDialog';
 import { ProviderCard } from './ProviderCard';
-import { QueryFailure } from './QueryFailure';
+import { QueryState } from '../../ui/QueryState';
 import { useConnectionPage, useProviders } from './platformQueries';
 import { CONNECTIONS_PAGE_SIZE, providerOf, type PlatformProvider } from './platformRecords';
 import { useNewConnection, type OpenedConnection } from './useNewConnection';
@@ -65,71 +65,72 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
       </div>
 
       {tab === 'connections' ? (
-        page.isPending ? (
-          <p className="org-state" role="status">
-            正在加载…
-          </p>
-        ) : page.isError ? (
-          <QueryFailure error={page.error} onRetry={() => void page.refetch()} />
-        ) : page.data.items.length === 0 && page.data.total === 0 ? (
-          <div className="org-state">
-            <p className="pc-empty-title">还没有平台连接</p>
-            <p>无需创建浏览器账号，即可连接社交平台。</p>
-          </div>
-        ) : (
-          <>
-            <ul className="pc-grid">
-              {page.data.items.map((connection) => (
-                <ConnectionCard
-                  key={connection.id}
-                  connection={connection}
-                  providerName={providerOf(providerList, connection.providerKey)?.name ?? connection.providerKey}
-                  onOpen={() => onOpen({ id: connection.id, session: null, error: null, accountId: null })}
-                />
-              ))}
-            </ul>
-            <nav className="pc-pager" aria-label="分页">
-              <button
-                type="button"
-                className="btn btn-sm"
-                disabled={offset <= 0}
-                onClick={() => onOffset(Math.max(0, offset - CONNECTIONS_PAGE_SIZE))}
-              >
-                上一页
-              </button>
-              <span>共 {page.data.total} 个连接</span>
-              <button
-                type="button"
-                className="btn btn-sm"
-                disabled={offset + CONNECTIONS_PAGE_SIZE >= page.data.total}
-                onClick={() => onOffset(offset + CONNECTIONS_PAGE_SIZE)}
-              >
-                下一页
-              </button>
-            </nav>
-          </>
-        )
-      ) : providers.isPending ? (
-        <p className="org-state" role="status">
-          正在加载…
-        </p>
-      ) : providers.isError ? (
-        <QueryFailure error={providers.error} onRetry={() => void providers.refetch()} />
+        <QueryState
+          query={page}
+          className="org-state"
+          loading="正在加载…"
+          inline
+          failureClassName="pc-failure"
+          empty={
+            page.data?.items.length === 0 && page.data.total === 0 ? (
+              <div className="org-state">
+                <p className="pc-empty-title">还没有平台连接</p>
+                <p>无需创建浏览器账号，即可连接社交平台。</p>
+              </div>
+            ) : null
+          }
+        >
+          {(data) => (
+            <>
+              <ul className="pc-grid">
+                {data.items.map((connection) => (
+                  <ConnectionCard
+                    key={connection.id}
+                    connection={connection}
+                    providerName={providerOf(providerList, connection.providerKey)?.name ?? connection.providerKey}
+                    onOpen={() => onOpen({ id: connection.id, session: null, error: null, accountId: null })}
+                  />
+                ))}
+              </ul>
+              <nav className="pc-pager" aria-label="分页">
+                <button
+                  type="button"
+                  className="btn btn-sm"
+                  disabled={offset <= 0}
+                  onClick={() => onOffset(Math.max(0, offset - CONNECTIONS_PAGE_SIZE))}
+                >
+                  上一页
+                </button>
+                <span>共 {data.total} 个连接</span>
+                <button
+                  type="button"
+                  className="btn btn-sm"
+                  disabled={offset + CONNECTIONS_PAGE_SIZE >= data.total}
+                  onClick={() => onOffset(offset + CONNECTIONS_PAGE_SIZE)}
+                >
+                  下一页
+                </button>
+              </nav>
+            </>
+          )}
+        </QueryState>
       ) : (
-        <ul className="pc-grid">
-          {providerList.map((provider) => (
-            <ProviderCard
-              key={provider.key}
-              provider={provider}
-              manager={manager}
-              creating={creation.isPending}
-              onAuthorize={() => {
-                creation.reset();
-                setAuthorizing(provider);
-              }}
-            />
-          ))}
-        </ul>
+        <QueryState query={providers} className="org-state" loading="正在加载…" inline failureClassName="pc-failure">
+          <ul className="pc-grid">
+            {providerList.map((provider) => (
+              <ProviderCard
+                key={provider.key}
+                provider={provider}
+                manager={manager}
+                creating={creation.isPending}
+                onAuthorize={() => {
+                  creation.reset();
+                  setAuthorizing(provider);
+                }}
+              />
+            ))}
+          </ul>
+        </QueryState>
       )}
 
       {authorizing ? (
