@@ -15,7 +15,6 @@ import ssl
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.request
 
@@ -92,17 +91,23 @@ class RunScriptTest(unittest.TestCase):
 
     def read_until(self, stream, wanted, limit=120):
         """Lines of `stream` up to and including the first that contains `wanted`."""
-        lines, pending, deadline = [], b"", time.monotonic() + limit
-        while not lines or wanted not in lines[-1]:
-            if b"\n" not in pending:
-                ready, _, _ = select.select([stream], [], [], max(0.0, deadline - time.monotonic()))
-                chunk = os.read(stream.fileno(), 4096) if ready else b""
-                if not chunk:
-                    raise AssertionError(f"no line with {wanted!r}; got {lines}")
-                pending += chunk
-                continue
-            line, pending = pending.split(b"\n", 1)
-            lines.append(line.decode())
+        lines, pending, ended = [], b"", False
+
+        def found_or_ended():
+            nonlocal pending, ended
+            while not ended and not (lines and wanted in lines[-1]):
+                if b"\n" in pending:
+                    line, pending = pending.split(b"\n", 1)
+                    lines.append(line.decode())
+                elif select.select([stream], [], [], 0)[0]:
+                    chunk = os.read(stream.fileno(), 4096)
+                    pending += chunk
+                    ended = not chunk
+                else:
+                    break
+            return ended or (lines and wanted in lines[-1])
+        if not wait_until(found_or_ended, limit) or ended:
+            raise AssertionError(f"no line with {wanted!r}; got {lines}")
         return lines
 
     def test_demo_service_runs_as_long_as_the_window(self):

@@ -5,7 +5,8 @@ a short time to go."""
 import os
 import signal
 import sys
-import time
+
+from waiting import wait_until
 
 MARK = "OSTRELIN_TEST_RUN"
 SETTLE_LIMIT = 15.0  # seconds for processes that are ending to be gone
@@ -58,12 +59,12 @@ def main():
         print(f"{MARK} is not set: the run gives its tests no mark", file=sys.stderr)
         return 1
     entry, own = f"{MARK}={value}".encode(), ancestors()
-    deadline = time.monotonic() + SETTLE_LIMIT
-    left = marked(entry, own)
-    while left and time.monotonic() < deadline:
-        time.sleep(0.1)
-        left = marked(entry, own)
-    if not left:
+    left = []
+
+    def all_gone():
+        left[:] = marked(entry, own)
+        return not left
+    if wait_until(all_gone, SETTLE_LIMIT, step=0.1):
         return 0
     print(f"{len(left)} processes started by the tests are still running:", file=sys.stderr)
     for pid in left:

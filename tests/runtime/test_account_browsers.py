@@ -5,7 +5,6 @@ a browser that ignores SIGTERM; a lease that lapses."""
 import os
 import sys
 import tempfile
-import time
 import unittest
 
 from runtime_fixtures import (CHROMIUM, INT_IGNORING, LEAVE_REFUSAL, SLEEPER, TERM_IGNORING, Harness, account_request,
@@ -129,11 +128,11 @@ class AccountBrowserTest(unittest.TestCase):
             def statuses():
                 return {s["accountId"]: s["status"] for s in h.call("get_local_runtime_state")[1]}
 
-            deadline = time.monotonic() + 15
-            while statuses()["lapsing"] == "running" and time.monotonic() < deadline:
+            def renewed_until_the_other_lapses():
                 renewal = {"accountId": "renewed", "lease": lease("s-renewed")}
                 self.assertEqual(h.call("renew_account_lease", renewal), ("ok", None))
-                time.sleep(0.2)
+                return statuses()["lapsing"] != "running"
+            wait_until(renewed_until_the_other_lapses, 15, step=0.2)
             self.assertEqual(statuses(), {"lapsing": "exited", "renewed": "running"})
             self.assertEqual(len(processes_using(marker)), 1)
             self.assertEqual(h.call("stop_account", {"accountId": "renewed"})[1]["status"], "stopped")

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <stdexcept>
-#include <thread>
 
 #include "common/http_client.hpp"
 #include "common/runtime.hpp"
@@ -26,33 +25,34 @@ using namespace std::chrono_literals;
 constexpr auto kStartLimit = 20s;
 constexpr auto kStopLimit = 5s;
 
-// Reads one line from `fd` within `limit`; empty when none came.
+// The first line `fd` gives within `limit`, with its newline; empty when the
+// pipe ended or the time passed before a whole line came.
 std::string read_line(int fd, std::chrono::milliseconds limit) {
   std::string line;
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (line.empty() || line.back() != '\n') {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left <= 0ms) return {};
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
-    char c = 0;
-    if (::read(fd, &c, 1) != 1) return {};
-    line += c;
-  }
-  return line;
+  bool ended = false;
+  const bool complete = test_support::wait_until(
+      [&] {
+        pollfd ready{fd, POLLIN, 0};
+        while (!ended && !line.ends_with('\n') && ::poll(&ready, 1, 0) > 0) {
+          char c = 0;
+          if (::read(fd, &c, 1) == 1) {
+            line += c;
+          } else {
+            ended = true;
+          }
+        }
+        return ended || line.ends_with('\n');
+      },
+      limit);
+  return complete && !ended ? line : std::string();
 }
 
+// SIGTERM, then SIGKILL when it has not ended within kStopLimit; reaped either way.
 void stop_process(pid_t pid) {
   ::kill(pid, SIGTERM);
-  auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-  while (::waitpid(pid, nullptr, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      return;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
+  if (test_support::wait_until([&] { return ::waitpid(pid, nullptr, WNOHANG) != 0; }, kStopLimit)) return;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace

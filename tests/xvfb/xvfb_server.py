@@ -6,10 +6,12 @@ import select
 import signal
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
+from waiting import wait_until  # noqa: E402
+
+START_LIMIT = 60  # seconds for the server to name its display, or the window manager to take the screen
 
 
 def stop(process, timeout=10):
@@ -32,16 +34,24 @@ def start_xvfb():
                              "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL,
                            preexec_fn=end_with_parent)
     os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], 60)
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            stop(xvfb, 0)
-            os.close(read_end)
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
+    # The server writes its display number and a newline once it accepts
+    # clients; the pipe ends without them when it fails to start.
+    number, ended = b"", False
+
+    def named_or_ended():
+        nonlocal number, ended
+        while not (ended or number.endswith(b"\n")) and select.select([read_end], [], [], 0)[0]:
+            chunk = os.read(read_end, 16)
+            number += chunk
+            ended = not chunk
+        return number.endswith(b"\n") or ended
+    try:
+        wait_until(named_or_ended, START_LIMIT)
+    finally:
+        os.close(read_end)
+    if not number.endswith(b"\n"):
+        stop(xvfb, 0)
+        raise RuntimeError("Xvfb did not start")
     return xvfb, ":" + number.decode().strip()
 
 
@@ -53,14 +63,14 @@ def start_window_manager(env):
     display = env["DISPLAY"]
     manager = processes.start(["openbox", "--sm-disable"], env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=end_with_parent)
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline:
+
+    def managing_or_ended():
         found = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"],
                                capture_output=True, text=True, timeout=30)
         if "window id" in found.stdout:
-            return manager
-        if manager.poll() is not None:
-            break
-        time.sleep(0.05)
+            return "managing"
+        return manager.poll() is not None and "ended"
+    if wait_until(managing_or_ended, START_LIMIT) == "managing":
+        return manager
     stop(manager, 0)
     raise RuntimeError("the window manager did not start")
