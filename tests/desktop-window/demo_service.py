@@ -73,16 +73,45 @@ class PageSteps:
         button = self.element_id(self.find(f"//button[{condition}]"))
         self.call("POST", f"{self.session}/element/{button}/click", {})
 
+    def in_workspace(self):
+        return self.script("return !!document.querySelector(\"button[aria-label^='当前团队']\")")
+
+    def shown_screen(self):
+        """"sign-in" or "workspace", whichever the window shows (waiting while it loads)."""
+        return wait_until(lambda: ("sign-in" if "登录 Ostrelin" in self.page_text() else
+                                   self.in_workspace() and "workspace"), 60, "the sign-in form or the workspace")
+
     def signed_in(self, email, password):
         """Signs in through the form unless the window is signed in already
         (it keeps the sign-in across tests of one program)."""
-        def shown():
-            if "登录 Ostrelin" in self.page_text():
-                return "sign-in"
-            return self.script("return !!document.querySelector(\"button[aria-label^='当前团队']\")") and "workspace"
-        if wait_until(shown, 60, "the sign-in form or the workspace") == "sign-in":
+        if self.shown_screen() == "sign-in":
             self.sign_in(email, password)
             self.wait_for_text("全部账号")
+
+    def sign_out(self):
+        self.click_xpath("//button[@aria-label='打开个人菜单']")
+        self.click_xpath("//button[normalize-space()='退出登录']")
+        self.wait_for_text("登录 Ostrelin")
+
+    def signed_out(self):
+        """Signs out through the personal menu unless the window shows the sign-in form already."""
+        if self.shown_screen() == "workspace":
+            self.sign_out()
+
+    def signed_in_as(self, email, password):
+        """`signed_in`, and when the window is signed in as someone else, signs
+        them out and `email` in."""
+        self.signed_in(email, password)
+        self.click_xpath("//button[@aria-label='打开个人菜单']")
+        who = wait_until(lambda: self.script("const who = document.querySelector('.profile-who span');"
+                                             "return who && who.textContent"), 30, "the personal menu")
+        self.click_xpath("//button[@aria-label='打开个人菜单']")
+        wait_until(lambda: not self.script("return !!document.querySelector('.profile-who')"), 30,
+                   "the personal menu to close")
+        if who.lower() != email.lower():
+            self.sign_out()
+            self.sign_in(email, password)
+            wait_until(self.in_workspace, 60, "the workspace")
 
     def sign_in(self, email, password):
         self.wait_for_text("登录 Ostrelin")

@@ -146,7 +146,8 @@ class DesktopSessionTest(unittest.TestCase):
                       ".then(v => done(['ok', v]), e => done(['err', e]));",
             "args": [command, args or {}]}))
 
-    def driver_log(self):
+    @classmethod
+    def driver_log(cls):
         """What WebKitWebDriver and the program wrote to their standard streams."""
-        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+        with open(cls.log_path, encoding="utf-8", errors="replace") as f:
             return f.read()

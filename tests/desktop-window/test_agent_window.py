@@ -132,6 +132,15 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
 
     # ---- steps ----------------------------------------------------------
 
+    def setUp(self):
+        # Each test starts as the member on the page "连接 AI 工具" with the
+        # gateway ready; the window keeps the sign-in across tests.
+        self.signed_in_as(MEMBER, self.passwords[MEMBER])
+        self.open_integrations()
+        wait_until(lambda: self.script(
+            "return !document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.disabled",
+            self.row_button("其他 MCP 客户端", "查看连接配置")), 30, "a ready gateway")
+
     def click(self, xpath):
         self.click_xpath(xpath)
 
@@ -154,6 +163,10 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
             "return pre && pre.textContent", row), 30, f"the connection data of {row}")
         return json.loads(text)
 
+    def connection(self):
+        """The member's gateway connection for another MCP client, as the page shows it."""
+        return self.shown_data("其他 MCP 客户端")["mcpServers"]["ostrelin"]
+
     def agent(self, server, *calls):
         """Runs the calls with the SDK client; returns per call the parsed text or ("error", code).
         The errors' messages, which the answers leave out, go to stderr for a failure's report."""
@@ -174,42 +187,62 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
                 answers.append(("failed" if result.get("isError") else "finished", json.loads(result["content"][0]["text"])))
         return answers
 
+    def account_browser(self):
+        """The command lines of the operated account's browser (its main process)."""
+        return [line for _, line in processes_with(f"/accounts/{self.operated}/user-data") if "--type=" not in line]
+
+    def stop_account(self, server):
+        """Stops the operated account through the agent, waiting for its browser to end; returns the answer."""
+        [stopped] = self.agent(server, ("stop_account", {"accountId": self.operated}))
+        wait_until(lambda: not processes_with(f"/accounts/{self.operated}/user-data"), 60,
+                   "the end of the account's browser")
+        return stopped
+
     def lease_requests(self):
         return [r for r in self.service.received(f"/api/v1/accounts/{self.operated}/leases") if r["method"] == "POST"]
 
-    # ---- tests, in order on one window ---------------------------------------
+    # ---- tests ----------------------------------------------------------------
+    # unittest runs them in the order of their names. Each starts or stops the
+    # account as it needs; the auditor's, which stops it, comes last, so the
+    # browser one test started serves the next.
 
-    def test_1_member_connects_another_client(self):
-        self.sign_in(MEMBER, self.passwords[MEMBER])
-        wait_until(lambda: "全部账号" in self.page_text(), 60, "the workspace")
-        self.open_integrations()
-        wait_until(lambda: self.script(
-            "return !document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.disabled",
-            self.row_button("其他 MCP 客户端", "查看连接配置")), 30, "a ready gateway")
-        type(self).server = self.shown_data("其他 MCP 客户端")["mcpServers"]["ostrelin"]
+    def test_member_connects_another_client(self):
+        server = self.connection()
+        self.assertEqual(server["type"], "http")
+        self.assertRegex(server["url"], r"^http://127\.0\.0\.1:\d+/mcp$")
+        self.assertRegex(server["headers"]["Authorization"], r"^Bearer [0-9a-f]{64}$")
+        wait_until(lambda: self.row_line("其他 MCP 客户端") == "已配置 · 可重复连接", 30,
+                   "the row of other clients to read configured")
+        # Shown again, the connection is the same: a client set up with it keeps working.
+        self.assertEqual(self.connection(), server)
 
-    def test_2_accounts_are_listed_and_started_once(self):
-        listed, first, second = self.agent(self.server, ("list_accounts", {}),
+    def test_accounts_are_listed_and_started_once(self):
+        server = self.connection()
+        self.stop_account(server)
+        leases = len(self.lease_requests())
+        listed, first, second = self.agent(server, ("list_accounts", {}),
                                            ("start_account", {"accountId": self.operated}),
                                            ("start_account", {"accountId": self.operated}))
         self.assertEqual(listed[0], "finished", listed)
         self.assertEqual([item["accountId"] for item in listed[1]["items"]], [self.operated])
         self.assertEqual(first, ("finished", {"accountId": self.operated, "running": True}))
         self.assertEqual(second, first)
-        self.assertEqual(len(self.lease_requests()), 1)
-        browsers = [line for _, line in processes_with(f"/accounts/{self.operated}/user-data") if "--type=" not in line]
+        self.assertEqual(len(self.lease_requests()) - leases, 1)
+        browsers = self.account_browser()
         self.assertTrue(browsers)
         self.assertFalse([line for line in browsers if "--headless" in line], browsers)
 
-    def test_3_browser_tools_reach_the_extension(self):
+    def test_browser_tools_reach_the_extension(self):
         upload = {"accountId": self.operated, "action": "upload", "snapshotId": "s-1", "ref": "e1",
                   "mediaId": self.media_id}
-        navigated, snapshot, scrolled, uploaded = self.agent(
-            self.server,
+        started, navigated, snapshot, scrolled, uploaded = self.agent(
+            self.connection(),
+            ("start_account", {"accountId": self.operated}),
             ("browser_action", {"accountId": self.operated, "action": "navigate", "url": self.page_url}),
             ("browser_snapshot", {"accountId": self.operated}),
             ("browser_action", {"accountId": self.operated, "action": "scroll", "direction": "down"}),
             ("browser_action", upload))
+        self.assertEqual(started, ("finished", {"accountId": self.operated, "running": True}))
         self.assertEqual(navigated, ("finished", {"url": self.page_url, "title": "Agent Page"}))
         self.assertEqual(snapshot[0], "finished", snapshot)
         self.assertEqual((snapshot[1]["url"], snapshot[1]["title"]), (self.page_url, "Agent Page"))
@@ -228,11 +261,12 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         self.assertEqual(hashlib.sha256(node["config"]["assetsJson"].encode()).hexdigest(),
                          hashlib.sha256(expected.encode()).hexdigest())
 
-    def test_4_a_stale_content_update_is_refused(self):
-        [(state, created)] = self.agent(self.server, ("create_content", {"fields": {"name": "草稿", "title": "标题"}}))
+    def test_a_stale_content_update_is_refused(self):
+        server = self.connection()
+        [(state, created)] = self.agent(server, ("create_content", {"fields": {"name": "草稿", "title": "标题"}}))
         self.assertEqual(state, "finished", created)
         refused, current = self.agent(
-            self.server,
+            server,
             ("update_content", {"contentId": created["id"], "expectedRevision": 2, "fields": {"title": "改过"}}),
             ("get_content", {"contentId": created["id"]}))
         self.assertEqual(refused, ("failed", {
@@ -242,7 +276,7 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         self.assertEqual(created["revision"], 1)
         self.assertEqual(current, ("finished", created))
 
-    def test_5_codex_is_connected_and_the_document_saved(self):
+    def test_codex_is_connected_and_the_document_saved(self):
         self.click(self.row_button("Codex", "连接 Codex"))
         wait_until(lambda: self.row_line("Codex") == "已配置 · 可重复连接", 30, "the Codex row to read configured")
         self.find(self.row_button("Codex", "更新连接"))
@@ -259,17 +293,16 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         with open(os.path.join(self.home.name, "Downloads", "ostrelin-http-api.md"), "rb") as f:
             self.assertEqual(f.read(), document)
 
-    def test_6_a_revoked_connection_is_refused(self):
+    def test_a_revoked_connection_is_refused(self):
+        server = self.connection()
         self.click(self.row_button("其他 MCP 客户端", "撤销连接"))
         self.wait_for_text("连接已撤销，请在对应客户端手动删除 Ostrelin 配置。")
-        self.assertEqual(self.agent(self.server, ("list_accounts", {})), [("error", 401)])
+        self.assertEqual(self.agent(server, ("list_accounts", {})), [("error", 401)])
 
-    def test_7_an_auditor_cannot_drive_agents(self):
-        server = self.shown_data("其他 MCP 客户端")["mcpServers"]["ostrelin"]
-        self.assertEqual(self.agent(server, ("stop_account", {"accountId": self.operated})),
-                         [("finished", {"accountId": self.operated, "stopped": True})])
-        self.click("//button[@aria-label='打开个人菜单']")
-        self.click("//button[normalize-space()='退出登录']")
+    def test_when_an_auditor_signs_in_agents_are_refused(self):
+        server = self.connection()
+        self.assertEqual(self.stop_account(server), ("finished", {"accountId": self.operated, "stopped": True}))
+        self.sign_out()
         self.sign_in(AUDITOR, self.passwords[AUDITOR])
         # Signed in again, the window comes back to the page it was on.
         self.wait_for_text("连接 AI 工具与 API")

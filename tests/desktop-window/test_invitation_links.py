@@ -69,10 +69,13 @@ class InvitationLinksTest(PageSteps, DesktopSessionTest):
                     return True
         return False
 
-    def test_1_launched_with_a_link_the_signed_in_user_accepts_once(self):
-        self.sign_in(MEMBER, self.password)
-        self.in_team("窗口团队")
+    def signed_in_and_kept(self):
+        """The member signed in, with the sign-in kept on disk for the next start of the program."""
+        self.signed_in(MEMBER, self.password)
         wait_until(self.token_on_disk, 60, "the sign-in to be kept on disk")
+
+    def test_launched_with_a_link_the_signed_in_user_accepts_once(self):
+        self.signed_in_and_kept()
         type(self).end_session()
         type(self).open_session(invite_link(self.first))
 
@@ -84,14 +87,18 @@ class InvitationLinksTest(PageSteps, DesktopSessionTest):
         # The reloaded page still gets the launch link and must leave it alone.
         launch = self.invoke("plugin:deep-link|get_current")
         self.assertEqual(launch, ("ok", [invite_link(self.first)]))
+        self.assertEqual(len(self.previews_of(self.first)), 1)
 
-    def test_2_a_second_launch_hands_its_link_to_the_running_window(self):
+    def test_a_second_launch_hands_its_link_to_the_running_window(self):
+        self.signed_in(MEMBER, self.password)
+        previews = len(self.service.received(PREVIEW))
         ended = subprocess.run([os.path.abspath(DESKTOP), invite_link(self.second)], env=self.env,
                                cwd=self.home.name, capture_output=True, timeout=60)
         self.assertEqual(ended.returncode, 0, ended.stderr.decode(errors="replace"))
         self.wait_for_text("加入「远航团队」")
-        # The launch link accepted in the first test was not offered again.
-        self.assertEqual(len(self.previews_of(self.first)), 1)
+        self.addCleanup(self.click_xpath, "//*[@role='dialog']//button[normalize-space()='取消']")
+        # Only the handed link is offered, not again one the program was launched with.
+        self.assertEqual({self.second in r.get("body", "") for r in self.service.received(PREVIEW)[previews:]}, {True})
         self.assertEqual(self.script("return document.querySelectorAll('[role=dialog]').length"), 1)
         self.call("POST", self.session + "/execute/async", {
             "script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []})

@@ -2,13 +2,13 @@
 """What a new user gets from `make run`: the window started through scripts/run
 itself, with the demo service and demo organisation that script starts and
 nothing set by the test (the program finds Debian's Chromium and trusts the
-demo certificate by itself). The printed owner signs in, creates an account
-on a platform of the demo's catalogue, starts it in a real Chromium window and
-stops it (its profile goes to the demo storage), starts it again with the
-cookie and the local-storage value the first run left, binds the demo proxy,
-checks it ("可用") and starts through it, uploads an extension and starts with
-it loaded; the audit log shows all of it in Chinese. A picture of each step
-goes to <build>/make-run/.
+demo certificate by itself). The printed owner signs in and creates an
+account on a platform of the demo's catalogue; such an account starts in a
+real Chromium window and stops (its profile goes to the demo storage), starts
+again with the cookie and the local-storage value the last run left, is bound
+to the demo proxy, which checks "可用", and starts through it, and starts with
+an uploaded extension loaded; the audit log shows all of it in Chinese. A
+picture of each step goes to <build>/make-run/.
 
 The demo start pages put what they saw into their title, which the Chromium
 window shows: the way they reached the demo ("直连" or "经演示代理"), how often
@@ -38,6 +38,7 @@ BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 RUN = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "run"))
 PICTURES = os.path.join(BUILD, "make-run")
 ACCOUNT = "演示新店"
+SHOP = "演示常用店"
 EXTENSION = "演示插件 Hello"
 # Left on every page by the uploaded extension; the demo page shows it in its title.
 EXTENSION_SCRIPT = "document.documentElement.dataset.demoExtension = '插件 Hello';"
@@ -55,6 +56,11 @@ def extension_package():
 
 
 class MakeRunWindowTest(PageSteps, DesktopSessionTest):
+    """The tests share the window of one scripts/run and sign in or out as
+    they need. A test whose checks depend on an account's history makes a new
+    account (through the service's API, as the form does); the demo shop is
+    shared by tests that only start and stop it, and the one that counts its
+    runs reads how many there were from the demo storage."""
     # scripts/run is the program the driver starts: it starts the demo service
     # and then the window with the driver's arguments.
     desktop = RUN
@@ -67,24 +73,43 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         os.makedirs(PICTURES)
         cls.pictures = 0
 
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.owner = wait_until(cls.printed_owner, 60, "the owner's sign-in line of scripts/run")
+        email, password = cls.owner
+        cls.token = cls.api("POST", "/auth/login", {"email": email, "password": password})["token"]
+        cls.shop = cls.new_account(SHOP)
+
     # --- what the test reads -------------------------------------------------
 
-    def printed_owner(self):
+    @classmethod
+    def printed_owner(cls):
         """The owner's address and password as scripts/run printed them."""
-        found = re.search(r"^run:\s+owner\s+(\S+)\s+password\s+(\S+)$", self.driver_log(), re.MULTILINE)
+        found = re.search(r"^run:\s+owner\s+(\S+)\s+password\s+(\S+)$", cls.driver_log(), re.MULTILINE)
         return found.groups() if found else None
 
-    def api(self, method, path, body=None):
+    @classmethod
+    def api(cls, method, path, body=None):
         """One call of the demo service's API as the owner."""
         trusted = ssl.create_default_context(cafile=os.path.join(build_setting(BUILD, "DEMO_CERT_DIR"), "ca.pem"))
         request = urllib.request.Request(f"https://{build_setting(BUILD, 'OSTRELIN_SERVICE_HOST')}/api/v1{path}",
                                          method=method, data=None if body is None else json.dumps(body).encode(),
                                          headers={"content-type": "application/json"})
         if path != "/auth/login":
-            request.add_header("authorization", f"Bearer {self.__class__.token}")
+            request.add_header("authorization", f"Bearer {cls.token}")
         with urllib.request.urlopen(request, context=trusted, timeout=10) as answer:
             raw = answer.read()
             return json.loads(raw) if raw else None
+
+    @classmethod
+    def new_account(cls, name):
+        """A new Shopify account named `name` (through the API, with the
+        fingerprint of one of the demo's accounts); its id."""
+        [model, *_] = cls.api("GET", "/accounts?limit=1")["items"]
+        return cls.api("POST", "/accounts", {
+            "displayName": name, "platform": "Shopify", "environmentOs": model["environmentOs"],
+            "fingerprintConfig": model["fingerprintConfig"]})["id"]
 
     def browser_titles(self):
         """The titles of the visible Chromium windows."""
@@ -107,17 +132,17 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         except AssertionError as timeout:
             raise AssertionError(f"{timeout}; the titles: {self.browser_titles()}") from None
 
-    def browser_command(self):
+    def browser_command(self, account):
         """The command line of the account's Chromium, or None."""
-        found = subprocess.run(["pgrep", "-af", f"accounts/{self.__class__.account}/user-data"],
+        found = subprocess.run(["pgrep", "-af", f"accounts/{account}/user-data"],
                                capture_output=True, text=True, timeout=10).stdout.splitlines()
         return next((line for line in found if "--type=" not in line), None)
 
     def picture(self, name):
         self.call("POST", self.session + "/execute/async", {
             "script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []})
-        self.__class__.pictures += 1
-        path = os.path.join(PICTURES, f"{self.__class__.pictures:02d}-{name}.png")
+        type(self).pictures += 1
+        path = os.path.join(PICTURES, f"{self.pictures:02d}-{name}.png")
         subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path], check=True, timeout=30)
 
     # --- page steps ------------------------------------------------------------
@@ -133,53 +158,67 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
     def tick(self, label):
         self.click(f"//label[contains(normalize-space(), '{label}')]")
 
-    def row_action(self):
+    def row_action(self, name):
         try:
             return self.script("""
                 const row = [...document.querySelectorAll('tr')].find(r => r.textContent.includes(arguments[0]));
                 const button = row && row.querySelector('td:last-child button');
-                return button ? button.textContent.trim() : null;""", ACCOUNT)
+                return button ? button.textContent.trim() : null;""", name)
         except AssertionError:
             return None  # the list is being drawn again
 
-    def press_row_action(self, expected):
+    def press_row_action(self, name, expected):
         self.script("location.hash = '#/accounts'")
-        wait_until(lambda: self.row_action() == expected, 90, f'"{expected}" on the row (have {self.row_action()})')
+        wait_until(lambda: self.row_action(name) == expected, 90,
+                   f'"{expected}" on the row of {name} (have {self.row_action(name)})')
         self.script("""
             const row = [...document.querySelectorAll('tr')].find(r => r.textContent.includes(arguments[0]));
-            row.querySelector('td:last-child button').click();""", ACCOUNT)
+            row.querySelector('td:last-child button').click();""", name)
 
-    def start_account(self):
-        self.press_row_action("本地启动")
-        wait_until(lambda: self.row_action() == "停止", 120, f'"停止" on the row (have {self.row_action()})')
-        self.assertIn("使用中", self.script("return document.body.innerText"))
-        return wait_until(self.browser_command, 30, "the account's Chromium")
+    def account_name(self, account):
+        return self.api("GET", f"/accounts/{account}")["displayName"]
 
     @contextlib.contextmanager
-    def running_account(self):
+    def running_account(self, account):
         """The account's browser from "本地启动" to "停止" (also when a check in between fails)."""
-        command = self.start_account()
+        name = self.account_name(account)
+        self.press_row_action(name, "本地启动")
+        wait_until(lambda: self.row_action(name) == "停止", 120, f'"停止" on the row (have {self.row_action(name)})')
+        self.assertIn("使用中", self.script("return document.body.innerText"))
+        command = wait_until(lambda: self.browser_command(account), 30, "the account's Chromium")
         try:
             yield command
         finally:
-            self.stop_account()
+            self.press_row_action(name, "停止")
+            wait_until(lambda: self.row_action(name) == "本地启动", 120,
+                       f'"本地启动" after the stop (have {self.row_action(name)})')
+            wait_until(lambda: self.browser_command(account) is None, 30, "the end of the account's Chromium")
+            self.assertNotIn("失败", self.page_text())
 
-    def stop_account(self):
-        self.press_row_action("停止")
-        wait_until(lambda: self.row_action() == "本地启动", 120, f'"本地启动" after the stop (have {self.row_action()})')
-        wait_until(lambda: self.browser_command() is None, 30, "the end of the account's Chromium")
-        self.assertNotIn("失败", self.page_text())
+    def stored_revision(self, account):
+        """The revision of the account's data in the demo storage, after one run
+        of it when it has none yet."""
+        revision = self.api("GET", f"/accounts/{account}")["currentUserDataRevision"]
+        if revision == 0:
+            with self.running_account(account):
+                self.wait_for_page("演示商城后台", "本地存储 1 次")
+            revision = self.api("GET", f"/accounts/{account}")["currentUserDataRevision"]
+            self.assertEqual(revision, 1)
+        return revision
+
+    def signed_in_as_owner(self):
+        self.signed_in(*self.owner)
 
     # --- the steps -----------------------------------------------------------
 
-    def test_1_the_printed_owner_signs_in(self):
-        email, password = wait_until(self.printed_owner, 60, "the owner's sign-in line of scripts/run")
-        self.__class__.token = self.api("POST", "/auth/login", {"email": email, "password": password})["token"]
-        self.sign_in(email, password)
+    def test_the_printed_owner_signs_in(self):
+        self.signed_out()
+        self.sign_in(*self.owner)
         wait_until(lambda: "全部账号" in self.page_text(), 60, "the workspace")
         self.picture("signed-in")
 
-    def test_2_an_account_on_a_catalogue_platform(self):
+    def test_an_account_on_a_catalogue_platform(self):
+        self.signed_in_as_owner()
         self.script("location.hash = '#/accounts/new'")
         self.wait_for_text("当前 IP：203.0.113.10，检测结果将在创建时保存")
         name = self.element_id(self.find("//input[@placeholder='例如：品牌旗舰店']"))
@@ -187,29 +226,34 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         self.choose("平台", "Shopify")
         self.picture("new-account")
         self.click("//button[normalize-space()='创建账号']")
-        wait_until(lambda: self.row_action() == "本地启动", 60, "the new account's row")
+        wait_until(lambda: self.row_action(ACCOUNT) == "本地启动", 60, "the new account's row")
         [created] = [a for a in self.api("GET", "/accounts?limit=100")["items"] if a["displayName"] == ACCOUNT]
         self.assertEqual(created["platform"], "Shopify")
-        self.__class__.account = created["id"]
 
-    def test_3_starts_in_chromium_and_stops_into_the_demo_storage(self):
-        with self.running_account() as command:
+    def test_starts_in_chromium_and_stops_into_the_demo_storage(self):
+        self.signed_in_as_owner()
+        account = self.new_account("演示首开店")
+        with self.running_account(account) as command:
             self.assertIn("/demo-sites/shopify", command)
             self.wait_for_page("演示商城后台", "直连", "本地存储 1 次", "Cookie 1 次")
             self.picture("started")
-        current = self.api("GET", f"/accounts/{self.account}/user-data/current")
+        current = self.api("GET", f"/accounts/{account}/user-data/current")
         self.assertEqual(current["revision"], 1)
         self.assertEqual(current["archive"]["format"], "tar.gz")
         self.assertGreater(current["archive"]["size"], 0)
         self.picture("stopped")
 
-    def test_4_starts_again_with_what_the_first_run_left(self):
-        with self.running_account():
-            title = self.wait_for_page("演示商城后台", "本地存储 2 次")
+    def test_starts_again_with_what_the_last_run_left(self):
+        self.signed_in_as_owner()
+        visits = self.stored_revision(self.shop) + 1
+        with self.running_account(self.shop):
+            title = self.wait_for_page("演示商城后台", f"本地存储 {visits} 次")
             self.picture("started-again")
-        self.assertIn("Cookie 2 次", title, "the cookie of the first run is gone")
+        self.assertIn(f"Cookie {visits} 次", title, "the cookie of the last run is gone")
 
-    def test_5_the_demo_proxy_checks_and_carries_the_account(self):
+    def test_the_demo_proxy_checks_and_carries_the_account(self):
+        self.signed_in_as_owner()
+        account = self.new_account("演示代理店")
         [proxy] = self.api("GET", "/network-profiles")["items"]
         address = f"{proxy['host']}:{proxy['port']}"
         self.script("location.hash = '#/proxies'")
@@ -224,20 +268,21 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         looked_up = self.invoke("lookup_proxy_exit", {"connection": connection, "provider": provider})
         self.assertEqual((looked_up[0], looked_up[1].get("ip")), ("ok", "203.0.113.10"), looked_up)
 
-        self.script(f"location.hash = '#/accounts/{self.account}/edit'")
+        self.script(f"location.hash = '#/accounts/{account}/edit'")
         self.wait_for_text("编辑账号")
         self.tick("使用代理")
         self.choose("选择代理", address)
         self.click("//button[normalize-space()='保存修改']")
-        wait_until(lambda: self.row_action() == "本地启动", 60, "the account list after saving")
-        self.assertEqual(self.api("GET", f"/accounts/{self.account}")["networkProfileId"], proxy["id"])
+        wait_until(lambda: self.row_action("演示代理店") == "本地启动", 60, "the account list after saving")
+        self.assertEqual(self.api("GET", f"/accounts/{account}")["networkProfileId"], proxy["id"])
 
-        with self.running_account() as command:
+        with self.running_account(account) as command:
             self.assertIn("--proxy-server=http://127.0.0.1:", command)
-            self.wait_for_page("演示商城后台", "经演示代理", "本地存储 3 次")
+            self.wait_for_page("演示商城后台", "经演示代理")
             self.picture("started-through-proxy")
 
-    def test_6_an_uploaded_extension_loads_at_the_next_start(self):
+    def test_an_uploaded_extension_loads_at_the_next_start(self):
+        self.signed_in_as_owner()
         self.script("location.hash = '#/browser-extensions'")
         self.wait_for_text("插件列表")
         self.script("""
@@ -251,13 +296,16 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         self.wait_for_text(EXTENSION)
         self.picture("extension-uploaded")
 
-        with self.running_account() as command:
+        with self.running_account(self.shop) as command:
             self.assertIn("--load-extension=", command)
             self.assertIn("browser-extensions", command)
             self.wait_for_page("演示商城后台", "插件 Hello")
             self.picture("started-with-extension")
 
-    def test_7_the_audit_log_shows_it_in_chinese(self):
+    def test_the_audit_log_shows_it_in_chinese(self):
+        self.signed_in_as_owner()
+        # The demo shop was made here and has run here, which commits its data.
+        self.stored_revision(self.shop)
         self.script("location.hash = '#/audit'")
         for label in ("创建账号", "修改账号", "启动账号会话", "结束账号会话", "提交账号数据"):
             self.wait_for_text(label)
