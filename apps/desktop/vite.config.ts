@@ -23,6 +23,10 @@ function lookupAddresses(): string[] {
   return addresses;
 }
 
+// Unit tests that need a process of their own: Node's streams and WebCrypto,
+// which a VM context lacks, or a time zone set before the first date is made.
+const OWN_PROCESS_TESTS = ['src/agent/fetchMediaAsset.test.ts', 'src/media/upload.test.ts', 'src/organization/audit/auditQuery.test.ts'];
+
 export default defineConfig({
   plugins: [react(), supportPicture(process.env.OSTRELIN_SUPPORT_QR_PNG)],
   clearScreen: false,
@@ -50,8 +54,21 @@ export default defineConfig({
     teardownTimeout: 60_000,
     projects: [
       {
+        // Each file in a VM context of its own inside long-lived workers: jsdom
+        // is loaded once per worker instead of once per file, which took most
+        // of the run's time.
         extends: true,
-        test: { name: 'unit', environment: 'jsdom', include: ['src/**/*.test.ts', 'src/**/*.test.tsx'] },
+        test: {
+          name: 'unit',
+          environment: 'jsdom',
+          pool: 'vmThreads',
+          include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+          exclude: OWN_PROCESS_TESTS,
+        },
+      },
+      {
+        extends: true,
+        test: { name: 'unit-own-process', environment: 'jsdom', include: OWN_PROCESS_TESTS },
       },
       {
         // Tests of build steps run a real Vite build: minutes on a busy machine.
