@@ -296,6 +296,12 @@ std::expected<void, std::string> GtkApp::create_window(const WindowConfig& confi
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(window->view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The pages are forms, lists and a graph editor drawn with CSS: nothing that
+  // needs the GPU. Composited (OpenGL) drawing costs the web process its GL
+  // set-up before the first picture (over a second with Mesa's software
+  // renderer, where there is no GPU) and about 80 MB; the page is drawn on
+  // the CPU instead. Video still plays.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(GtkAppCallbacks::decide_policy), this);
 
   window->widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
