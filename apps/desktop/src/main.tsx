@@ -1,25 +1,28 @@
-import { QueryClientProvider } from '@tanstack/react-query';
-import { StrictMode } from 'react';
+// The page's entry: it draws the loading spinner at once and then loads the
+// program (router, query cache, pages), so the window's first picture waits
+// only for this small script and React.
+import { lazy, StrictMode, Suspense } from 'react';
 import { createRoot } from 'react-dom/client';
 
-import { AppRoot } from './frame/AppRoot';
-import { ExternalLinkInterceptor } from './frame/links/ExternalLinkInterceptor';
-import { isDesktop } from './foundation/desktop';
-import { createQueryClient } from './foundation/queryClient';
-import { takeInvitationFromAddress } from './invitations';
+import { PageLoading } from './ui/lazyPage';
 import './ui/theme.css';
 import './frame/root.css';
 
-if (!isDesktop()) takeInvitationFromAddress();
+const App = lazy(() => import('./frame/App'));
 
 const container = document.getElementById('root');
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <QueryClientProvider client={createQueryClient()}>
-        <ExternalLinkInterceptor />
-        <AppRoot />
-      </QueryClientProvider>
+      <Suspense
+        fallback={
+          <div className="start-screen">
+            <PageLoading />
+          </div>
+        }
+      >
+        <App />
+      </Suspense>
     </StrictMode>,
   );
 }
