@@ -204,6 +204,9 @@ class ClosingWindowTest(DesktopSessionTest):
                            "return d ? d.innerText : null")
 
     def test_closing_the_window_asks_the_page_and_leaves_only_when_no_browser_runs(self):
+        # The front end hears of exit requests once its modules have loaded,
+        # which is after the window's first picture (a spinner).
+        wait_until(lambda: self.script("return document.querySelector('form') !== null"), 30, "the sign-in page")
         self.call("POST", self.session + "/execute/async", {"script": """
             const done = arguments[0];
             const bridge = window.__OSTRELIN_INTERNALS__;

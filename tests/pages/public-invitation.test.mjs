@@ -122,6 +122,7 @@ test('the verification page: a link the service does not know, then none at all'
   await suite.standin.reset();
   const session = await suite.open(t, { desktop: false, route: `/verify-email#token=${'x'.repeat(40)}`, label: 'verify-failures' });
   const { page } = session;
+  await page.getByRole('button', { name: '确认验证邮箱' }).waitFor();
   assert.equal((await head(page)).title, 'Ostrelin — 邮箱验证');
   await page.getByRole('button', { name: '确认验证邮箱' }).click();
   await page.getByRole('alert').filter({ hasText: '验证链接无效或已过期，请重新发送验证邮件' }).waitFor();
