@@ -55,7 +55,9 @@ test('catalogue: links only for http(s), a javascript: address cannot be saved, 
   const before = (await suite.standin.received()).length;
   await dialog.getByLabel('平台图标文件').setInputFiles({ name: 'big.png', mimeType: 'image/png', buffer: Buffer.alloc(3 * 1024 * 1024, 1) });
   await dialog.getByText('请选择 PNG、JPG 或 WebP 图片，大小不超过 2 MB').waitFor();
-  assert.equal((await suite.standin.received()).slice(before).length, 0);
+  // Nothing was sent; the page's own reads may still come and go meanwhile.
+  const sent = (await suite.standin.received()).slice(before).filter((r) => r.method !== 'GET');
+  assert.deepEqual(sent.map((r) => `${r.method} ${r.path}`), []);
   await session.shot('platform-dialog-refusals');
 
   await dialog.getByPlaceholder('https://www.example.com').fill('https://new.example/');
