@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -45,22 +44,22 @@ bool group_runs(pid_t group) {
 
 }  // namespace
 
-bool end_process_group(std::uint32_t group, std::chrono::milliseconds limit) {
-  const auto id = static_cast<pid_t>(group);
-  if (id <= 0) return true;
-  if (::kill(-id, SIGKILL) != 0) return true;  // no member left
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (group_runs(id)) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 Task<void> sleep_for(std::chrono::milliseconds length) {
   auto executor = co_await boost::asio::this_coro::executor;
   boost::asio::steady_timer timer(executor, length);
   co_await timer.async_wait(boost::asio::use_awaitable);
+}
+
+Task<bool> end_process_group(std::uint32_t group, std::chrono::milliseconds limit) {
+  const auto id = static_cast<pid_t>(group);
+  if (id <= 0) co_return true;
+  if (::kill(-id, SIGKILL) != 0) co_return true;  // no member left
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (group_runs(id)) {
+    if (std::chrono::steady_clock::now() >= deadline) co_return false;
+    co_await sleep_for(std::chrono::milliseconds(10));
+  }
+  co_return true;
 }
 
 Task<bool> kill_and_reap(ChildProcess& child) {

@@ -29,9 +29,10 @@ Task<RuntimeResult<void>> stop_account_browser(ChildProcess& child, std::uint32_
 Task<bool> kill_and_reap(ChildProcess& child);
 // Ends what is left of the process group `group` (a browser's helpers, which
 // may outlive it and go on writing into its profile): SIGKILL to the group,
-// then up to `limit` for every member to have ended (blocking; zombies count
-// as ended). Whether none runs any more.
-bool end_process_group(std::uint32_t group, std::chrono::milliseconds limit);
+// then up to `limit` for every member to have ended, looking again on the
+// current executor's timer (zombies count as ended). Whether none runs any
+// more.
+Task<bool> end_process_group(std::uint32_t group, std::chrono::milliseconds limit);
 // Sleeps on the current executor.
 Task<void> sleep_for(std::chrono::milliseconds length);
 

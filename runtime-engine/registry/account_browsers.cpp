@@ -147,23 +147,52 @@ Task<bool> RuntimeRegistry::account_browser_active() {
 
 Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::stop_checked(const std::string& account_id,
                                                                    const std::optional<LeaseBinding>& lease) {
+  // The browser quits under the table's lock. Its helpers may outlive it and
+  // go on writing into the profile, so what is left of its process group is
+  // ended before the stop answers, but with the lock released: other
+  // operations on the table go on meanwhile. Until then the account's start
+  // claim keeps starts, restores and cookie exports off the profile, and a
+  // second stop waits for the first one's end of the group.
+  std::shared_ptr<common::RwGate> group_end;
+  std::optional<common::RwGate::Guard> ending;
+  std::optional<StartingGuard> claim;
+  std::uint32_t pid = 0;
+  RuntimeSnapshot stopped;
+  {
+    auto entries = co_await account_entries_->write();
+    auto found = entries->find(account_id);
+    if (found == entries->end()) co_return std::unexpected(RuntimeError::not_running());
+    RuntimeEntry& entry = found->second;
+    if (lease && *lease != entry.lease)
+      co_return std::unexpected(RuntimeError::stop_failed(std::string(kLeaseMismatch)));
+    ChildPoll polled = entry.child.poll();
+    if (auto* failed = std::get_if<ChildCheckFailed>(&polled))
+      co_return std::unexpected(RuntimeError::stop_failed(common::files::error_text(failed->error)));
+    if (std::holds_alternative<ChildRunning>(polled)) {
+      auto stopped = co_await stop_account_browser(entry.child, entry.pid, timings_.orderly_stop, timings_.stop_grace);
+      if (!stopped) co_return std::unexpected(stopped.error());
+    }
+    entry.snapshot.status = RuntimeStatus::stopped;
+    entry.gateway.reset();
+    stopped = entry.snapshot;
+    group_end = entry.group_end;
+    pid = entry.pid;
+    ending = group_end->try_write();
+    if (ending && claim_start(account_id)) claim.emplace(account_id, starting_);
+  }
+  if (ending) {
+    (void)co_await end_process_group(pid, timings_.helpers_end);
+  } else {
+    (void)co_await group_end->read();
+  }
+
   auto entries = co_await account_entries_->write();
   auto found = entries->find(account_id);
-  if (found == entries->end()) co_return std::unexpected(RuntimeError::not_running());
-  RuntimeEntry& entry = found->second;
-  if (lease && *lease != entry.lease) co_return std::unexpected(RuntimeError::stop_failed(std::string(kLeaseMismatch)));
-  ChildPoll polled = entry.child.poll();
-  if (auto* failed = std::get_if<ChildCheckFailed>(&polled))
-    co_return std::unexpected(RuntimeError::stop_failed(common::files::error_text(failed->error)));
-  if (std::holds_alternative<ChildRunning>(polled)) {
-    auto stopped = co_await stop_account_browser(entry.child, entry.pid, timings_.orderly_stop, timings_.stop_grace);
-    if (!stopped) co_return std::unexpected(stopped.error());
-  }
-  entry.snapshot.status = RuntimeStatus::stopped;
-  entry.gateway.reset();
-  if (auto removed = ephemeral::cleanup(*entry.request); !removed)
+  // A start that replaced the entry meanwhile has made its folders anew.
+  if (found == entries->end() || found->second.group_end != group_end) co_return stopped;
+  if (auto removed = ephemeral::cleanup(*found->second.request); !removed)
     co_return std::unexpected(RuntimeError::stop_failed(removed.error()));
-  co_return entry.snapshot;
+  co_return stopped;
 }
 
 Task<RuntimeResult<void>> RuntimeRegistry::renew_lease(const std::string& account_id, const LeaseBinding& lease) {

@@ -26,13 +26,11 @@ void push_deadline(EphemeralEntry& entry) {
   entry.snapshot.expires_at_ms = epoch_ms_after(entry.idle_timeout);
 }
 
-// Ends a session whose browser is gone: gateway closed, folder removed.
-// How long the helpers of an ended browser get to end after SIGKILL.
-constexpr std::chrono::seconds kHelpersEndLimit{2};
-
-void release_session(EphemeralEntry& entry) {
+// Ends a session whose browser is gone: gateway closed, what is left of its
+// process group ended, folder removed.
+Task<void> release_session(EphemeralEntry& entry, std::chrono::milliseconds helpers_end) {
   entry.gateway.reset();
-  (void)end_process_group(entry.pid, kHelpersEndLimit);
+  (void)co_await end_process_group(entry.pid, helpers_end);
   (void)ephemeral::cleanup(*entry.request);
 }
 
@@ -51,7 +49,7 @@ Task<void> idle_watcher(std::shared_ptr<EphemeralTable> table, std::string sessi
       over = std::holds_alternative<ChildEnded>(entry.child.poll()) || co_await kill_and_reap(entry.child);
       if (!over) continue;
     }
-    release_session(entry);
+    co_await release_session(entry, timings.helpers_end);
     entries->erase(found);
     co_return;
   }
@@ -66,17 +64,17 @@ std::chrono::seconds clamp_idle(std::optional<std::uint64_t> requested, const Ru
 
 // Stops one session taken out of the table: SIGTERM unless it has ended, the
 // gateway closed, the folder removed.
-Task<RuntimeResult<void>> stop_session(EphemeralEntry& entry, std::chrono::milliseconds grace) {
+Task<RuntimeResult<void>> stop_session(EphemeralEntry& entry, const RuntimeTimings& timings) {
   ChildPoll polled = entry.child.poll();
   if (auto* failed = std::get_if<ChildCheckFailed>(&polled))
     co_return std::unexpected(RuntimeError::stop_failed(common::files::error_text(failed->error)));
   if (std::holds_alternative<ChildRunning>(polled)) {
-    auto stopped = co_await stop_browser(entry.child, entry.pid, grace);
+    auto stopped = co_await stop_browser(entry.child, entry.pid, timings.stop_grace);
     if (!stopped) co_return std::unexpected(stopped.error());
   }
   entry.gateway.reset();
   // The browser's helpers may outlive it and write into the folder.
-  (void)end_process_group(entry.pid, kHelpersEndLimit);
+  (void)co_await end_process_group(entry.pid, timings.helpers_end);
   if (auto removed = ephemeral::cleanup(*entry.request); !removed)
     co_return std::unexpected(RuntimeError::stop_failed(removed.error()));
   co_return RuntimeResult<void>{};
@@ -150,7 +148,7 @@ Task<std::vector<EphemeralSessionSnapshot>> RuntimeRegistry::ephemeral_sessions(
   std::vector<std::string> over;
   for (auto& [session_id, entry] : *entries) {
     if (co_await settle_by_window(entry->child, entry->pid, entry->request->headless, entry->window, windows)) {
-      release_session(*entry);
+      co_await release_session(*entry, timings_.helpers_end);
       over.push_back(session_id);
     }
   }
@@ -169,7 +167,7 @@ Task<RuntimeResult<void>> RuntimeRegistry::stop_ephemeral(const std::string& ses
     entry = std::move(found->second);
     entries->erase(found);
   }
-  auto stopped = co_await stop_session(*entry, timings_.stop_grace);
+  auto stopped = co_await stop_session(*entry, timings_);
   co_return stopped;
 }
 
@@ -184,7 +182,7 @@ Task<void> RuntimeRegistry::stop_all_ephemeral() {
     if (!std::holds_alternative<ChildEnded>(entry->child.poll())) {
       (void)co_await stop_browser(entry->child, entry->pid, timings_.stop_grace);
     }
-    release_session(*entry);
+    co_await release_session(*entry, timings_.helpers_end);
     entry.reset();
   }
 }
@@ -199,7 +197,7 @@ Task<bool> RuntimeRegistry::has_running_session(const std::string& session_id) {
   if (found == entries->end()) co_return false;
   EphemeralEntry& entry = *found->second;
   if (std::holds_alternative<ChildEnded>(entry.child.poll())) {
-    release_session(entry);
+    co_await release_session(entry, timings_.helpers_end);
     entries->erase(found);
     co_return false;
   }

@@ -58,6 +58,9 @@ struct RuntimeEntry {
   std::shared_ptr<const browser_protocol::StartAccountRequest> request;
   std::uint32_t pid = 0;
   bool exporting = false;
+  // Held for writing by the stop that ends what is left of the browser's
+  // process group; a second stop waits for it before answering.
+  std::shared_ptr<common::RwGate> group_end = std::make_shared<common::RwGate>();
 };
 
 // The public record of one ephemeral session.
@@ -96,6 +99,7 @@ struct RuntimeTimings {
   std::chrono::milliseconds watcher_tick{1'000};    // lease and idle watchers wake this often
   std::chrono::milliseconds stop_grace{10'000};     // SIGTERM to SIGKILL
   std::chrono::milliseconds orderly_stop{5'000};    // part of stop_grace an account browser has to quit by itself
+  std::chrono::milliseconds helpers_end{2'000};     // what is left of a stopped browser's group has to end by then
   std::chrono::milliseconds early_exit_check{350};  // launch to the first look at the browser
   std::chrono::seconds idle_minimum{30};            // ephemeral idle timeouts are clamped into
   std::chrono::seconds idle_maximum{3'600};         //   [idle_minimum, idle_maximum]

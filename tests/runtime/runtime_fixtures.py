@@ -59,6 +59,37 @@ TERM_IGNORING = "trap '' INT TERM\nexec sleep {marker}"
 # beside itself and ends.
 INT_IGNORING = ("trap '' INT\ntrap 'echo TERM > \"$(dirname \"$0\")/stopped-by\"; kill $!; exit 0' TERM\n"
                 "while :; do sleep {marker} & wait $!; done")
+# Ends on SIGINT or SIGTERM and leaves behind, in its process group, a helper
+# that keeps writing into the profile (its pid in "helper.pid" beside the
+# script), as Chromium's helpers may for a moment after the browser ended.
+WRITING_HELPER = ('for a in "$@"; do case "$a" in --user-data-dir=*) dir="${a#--user-data-dir=}";; esac; done\n'
+                  '(n=0; while :; do : > "$dir/helper-$n" 2>/dev/null; n=$((n + 1)); done) &\n'
+                  'echo $! > "$(dirname "$0")/helper.pid"\n'
+                  "trap 'exit 0' INT TERM\n"
+                  "while :; do sleep {marker} & wait $!; done")
+
+
+def writing_helper_pid(folder):
+    """The pid of the helper a WRITING_HELPER browser in `folder` has left, once written."""
+    path = os.path.join(folder, "helper.pid")
+
+    def pid():
+        try:
+            with open(path) as f:
+                text = f.read().strip()
+        except FileNotFoundError:
+            return None
+        return int(text) if text else None
+    return wait_until(pid, 10, "the helper")
+
+
+def runs(pid):
+    """Whether the process runs (a zombie does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (FileNotFoundError, ProcessLookupError):
+        return False
 
 
 def processes_using(fragment):

@@ -3,12 +3,14 @@
 listed, renewed and stopped under its lease; refusals with their exact texts;
 a browser that ignores SIGTERM; a lease that lapses."""
 import os
+import signal
 import sys
 import tempfile
 import unittest
 
-from runtime_fixtures import (CHROMIUM, INT_IGNORING, LEAVE_REFUSAL, SLEEPER, TERM_IGNORING, Harness, account_request,
-                              fake_browser, lease, processes_using, wait_until, all_gone)
+from runtime_fixtures import (CHROMIUM, INT_IGNORING, LEAVE_REFUSAL, SLEEPER, TERM_IGNORING, WRITING_HELPER, Harness,
+                              account_request, fake_browser, lease, processes_using, runs, wait_until, all_gone,
+                              writing_helper_pid)
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 
@@ -117,6 +119,25 @@ class AccountBrowserTest(unittest.TestCase):
             with open(os.path.join(self.base, "stopped-by")) as f:
                 self.assertEqual(f.read(), "TERM\n")
             self.assertTrue(all_gone(marker))
+
+    def test_a_stop_ends_the_browser_s_helpers_before_it_answers(self):
+        # The browser quits on SIGINT; a helper of its group goes on writing
+        # into the profile, which the commit after the stop reads.
+        browser, marker = fake_browser(self.base, WRITING_HELPER)
+        request = account_request(self.base)
+        with self.harness(browser) as h:
+            self.assertEqual(h.call("start_account", {"request": request})[0], "ok")
+            helper = writing_helper_pid(self.base)
+            self.addCleanup(lambda: runs(helper) and os.killpg(os.getpgid(helper), signal.SIGKILL))
+            status, snapshot = h.call("stop_account", {"accountId": "acct-1", "lease": lease()})
+            self.assertEqual((status, snapshot["status"]), ("ok", "stopped"))
+            self.assertFalse(runs(helper))
+            self.assertEqual(processes_using(marker), [])
+            written = sorted(os.listdir(request["userDataPath"]))
+            self.assertIn("helper-0", written)
+            # The profile stays as the stop left it.
+            self.assertEqual(h.call("get_local_runtime_state")[1][0]["status"], "stopped")
+            self.assertEqual(sorted(os.listdir(request["userDataPath"])), written)
 
     def test_lapsed_lease_kills_the_browser_and_renewal_keeps_it(self):
         sleeper, marker = fake_browser(self.base, SLEEPER)

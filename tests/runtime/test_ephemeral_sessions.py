@@ -9,30 +9,13 @@ import tempfile
 import time
 import unittest
 
-from runtime_fixtures import (CHROMIUM, SLEEPER, Harness, account_request, ephemeral_request, fake_browser,
-                              processes_using, wait_until, all_gone)
+from runtime_fixtures import (CHROMIUM, SLEEPER, WRITING_HELPER, Harness, account_request, ephemeral_request,
+                              fake_browser, processes_using, runs, wait_until, all_gone, writing_helper_pid)
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 LIMIT = {"code": "BROWSER_LAUNCH_FAILED",
          "message": "failed to launch browser: 已达到本机临时浏览器最大并发上限（16），请先停止不再使用的会话"}
 NOT_RUNNING = {"code": "ACCOUNT_NOT_RUNNING", "message": "account is not running locally"}
-# Ends on SIGTERM and leaves behind, in its process group, a helper that keeps
-# writing into the profile (its pid in "helper.pid" beside the script), as
-# Chromium's helpers may for a moment after the browser ended.
-WRITING_HELPER = ('for a in "$@"; do case "$a" in --user-data-dir=*) dir="${a#--user-data-dir=}";; esac; done\n'
-                  '(n=0; while :; do : > "$dir/helper-$n" 2>/dev/null; n=$((n + 1)); done) &\n'
-                  'echo $! > "$(dirname "$0")/helper.pid"\n'
-                  "trap 'exit 0' TERM\n"
-                  "while :; do sleep {marker} & wait $!; done")
-
-
-def runs(pid):
-    """Whether the process runs (a zombie does not)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except (FileNotFoundError, ProcessLookupError):
-        return False
 
 
 class EphemeralSessionTest(unittest.TestCase):
@@ -87,15 +70,9 @@ class EphemeralSessionTest(unittest.TestCase):
 
     def test_a_stop_ends_the_browser_s_helpers_before_removing_its_folder(self):
         browser, marker = fake_browser(self.base, WRITING_HELPER)
-        helper_file = os.path.join(self.base, "helper.pid")
         with Harness(HARNESS, env={"OSTRELIN_BROWSER_PATH": browser}) as h:
             self.assertEqual(self.start(h, "s0")[0], "ok")
-
-            def helper_pid():
-                with open(helper_file) as f:
-                    text = f.read().strip()
-                return int(text) if text else None
-            helper = wait_until(lambda: os.path.exists(helper_file) and helper_pid(), 10, "the helper")
+            helper = writing_helper_pid(self.base)
             self.addCleanup(lambda: runs(helper) and os.killpg(os.getpgid(helper), signal.SIGKILL))
             self.assertEqual(h.call("stop_ephemeral_session", {"sessionId": "s0"}), ("ok", None))
             self.assertFalse(runs(helper))
