@@ -66,6 +66,7 @@ TEST(RestoreProfile, HostileArchivesAreRefusedAndLeaveTheProfileUntouched) {
            test::raw_tar({{"Default/Cookies", "", '0', static_cast<std::int64_t>(max_packed_bytes) + 1}}, false)),
        "浏览器数据大小超过限制"},
       {"gzip bomb", test::gzip(bomb_tar, decompression_budget - bomb_tar.size()), "浏览器数据解压大小超过限制"},
+      {"bad entry ahead of a long stream", test::gzip(test::raw_tar({{"../escaped", "x"}}), 64 << 20), bad},
       {"empty", "", "浏览器数据压缩包大小无效"},
   };
   for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 
 #include "common/files.hpp"
 #include "common/utf8.hpp"
+#include "runtime-engine/user-data/archive/gunzip_ahead.hpp"
 #include "runtime-engine/user-data/archive/paths.hpp"
 #include "runtime-engine/user-data/archive/tar.hpp"
 #include "runtime-engine/user-data/archive/tar_stream.hpp"
@@ -26,7 +27,7 @@ constexpr std::size_t buffer_size = 256 * 1024;
 
 using tar_stream::last_error_text;
 
-using tar_stream::BudgetedGunzip;
+using tar_stream::GunzipAhead;
 using tar_stream::FolderChain;
 using tar_stream::StreamReader;
 
@@ -72,7 +73,7 @@ std::expected<void, std::string> extract_archive(std::string_view archive, const
   }
   const int root = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (root < 0) return std::unexpected(last_error_text());
-  BudgetedGunzip stream(archive, decompression_budget);
+  GunzipAhead stream(archive, decompression_budget);
   StreamReader reader(stream);
   auto unpacked = unpack_entries(reader, root);
   ::close(root);

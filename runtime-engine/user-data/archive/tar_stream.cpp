@@ -113,7 +113,7 @@ std::expected<std::size_t, std::string> BudgetedGunzip::read(char* out, std::siz
   return produced;
 }
 
-StreamReader::StreamReader(BudgetedGunzip& source) : source_(source), buffer_(kBufferSize) {}
+StreamReader::StreamReader(ByteSource& source) : source_(source), buffer_(kBufferSize) {}
 
 std::expected<std::string_view, std::string> StreamReader::next(std::size_t limit) {
   if (position_ == filled_) {

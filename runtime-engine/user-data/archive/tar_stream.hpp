@@ -15,17 +15,24 @@
 
 namespace runtime_engine::tar_stream {
 
+// A stream of bytes read in order.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `size` bytes into `out`; 0 at the end of the stream.
+  virtual std::expected<std::size_t, std::string> read(char* out, std::size_t size) = 0;
+};
+
 // The decompressed stream of one gzip member held in memory. Every byte handed
 // out counts against the budget; once it is used up the stream reads as ended.
-class BudgetedGunzip {
+class BudgetedGunzip final : public ByteSource {
  public:
   BudgetedGunzip(std::string_view compressed, std::uint64_t budget);
-  ~BudgetedGunzip();
+  ~BudgetedGunzip() override;
   BudgetedGunzip(const BudgetedGunzip&) = delete;
   BudgetedGunzip& operator=(const BudgetedGunzip&) = delete;
 
-  // Up to `size` bytes into `out`; 0 at the end of the stream.
-  std::expected<std::size_t, std::string> read(char* out, std::size_t size);
+  std::expected<std::size_t, std::string> read(char* out, std::size_t size) override;
   bool budget_used_up() const { return budget_left_ == 0; }
 
  private:
@@ -37,7 +44,7 @@ class BudgetedGunzip {
 // Buffered reading of the decompressed stream.
 class StreamReader {
  public:
-  explicit StreamReader(BudgetedGunzip& source);
+  explicit StreamReader(ByteSource& source);
 
   // The next bytes, at most `limit`; empty at the end of the stream.
   std::expected<std::string_view, std::string> next(std::size_t limit);
@@ -47,7 +54,7 @@ class StreamReader {
   std::expected<std::uint64_t, std::string> skip(std::uint64_t size);
 
  private:
-  BudgetedGunzip& source_;
+  ByteSource& source_;
   std::vector<char> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
