@@ -27,8 +27,8 @@ constexpr std::size_t buffer_size = 256 * 1024;
 
 using tar_stream::last_error_text;
 
-using tar_stream::GunzipAhead;
 using tar_stream::FolderChain;
+using tar_stream::GunzipAhead;
 using tar_stream::StreamReader;
 
 // Restored files are private to the user.
