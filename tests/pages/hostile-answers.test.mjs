@@ -67,10 +67,16 @@ async function serveSpoiled(page, change) {
     const request = route.request();
     const url = new URL(request.url());
     if (request.method() !== 'GET' || KEPT.has(url.pathname)) return route.fallback();
-    const response = await route.fetch({ url: `${suite.standin.origin}${url.pathname}${url.search}` });
-    const type = response.headers()['content-type'] ?? '';
-    if (!response.ok() || !type.includes('json')) return route.fulfill({ response });
-    return route.fulfill({ response, json: spoilAnswer(await response.json(), change) });
+    try {
+      const response = await route.fetch({ url: `${suite.standin.origin}${url.pathname}${url.search}` });
+      const type = response.headers()['content-type'] ?? '';
+      if (!response.ok() || !type.includes('json')) return route.fulfill({ response });
+      return route.fulfill({ response, json: spoilAnswer(await response.json(), change) });
+    } catch (error) {
+      // The page closed with this request under way: nothing is left to answer.
+      if (page.isClosed() || /disposed|has been closed/.test(String(error))) return undefined;
+      throw error;
+    }
   });
 }
 
