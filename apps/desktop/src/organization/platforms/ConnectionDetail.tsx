@@ -31,6 +31,7 @@ import {
 import { useAuthorizationOpener } from './useAuthorizationOpener';
 import { useDetailActions } from './useDetailActions';
 import type { OpenedConnection } from './useNewConnection';
+import { PlatformTabs } from './PlatformTabs';
 import { useReauthorization } from './useReauthorization';
 import { failureMessage, failureText } from '../../foundation/failureText';
 
@@ -183,25 +184,17 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
       ) : null}
 
       <div className="pc-tabs-row">
-        <div className="pc-tabs" role="tablist" aria-label="连接详情">
-          {(
+        <PlatformTabs
+          label="连接详情"
+          tabs={
             [
               ['assets', '账号信息'],
               ['events', '连接记录'],
             ] as const
-          ).map(([value, label]) => (
-            <button
-              key={value}
-              type="button"
-              role="tab"
-              aria-selected={tab === value}
-              className={tab === value ? 'pc-tab is-current' : 'pc-tab'}
-              onClick={() => setTab(value)}
-            >
-              {label}
-            </button>
-          ))}
-        </div>
+          }
+          current={tab}
+          onSelect={setTab}
+        />
         {manager ? (
           <button
             type="button"

@@ -8,6 +8,7 @@ import { ProviderCard } from './ProviderCard';
 import { QueryState } from '../../ui/QueryState';
 import { useConnectionPage, useProviders } from './platformQueries';
 import { CONNECTIONS_PAGE_SIZE, providerOf, type PlatformProvider } from './platformRecords';
+import { PlatformTabs } from './PlatformTabs';
 import { useNewConnection, type OpenedConnection } from './useNewConnection';
 
 type Tab = 'connections' | 'providers';
@@ -44,25 +45,17 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
         ) : null}
       </header>
 
-      <div className="pc-tabs" role="tablist" aria-label="平台连接">
-        {(
+      <PlatformTabs
+        label="平台连接"
+        tabs={
           [
             ['connections', '我的连接'],
             ['providers', '可连接平台'],
           ] as const
-        ).map(([value, label]) => (
-          <button
-            key={value}
-            type="button"
-            role="tab"
-            aria-selected={tab === value}
-            className={tab === value ? 'pc-tab is-current' : 'pc-tab'}
-            onClick={() => setTab(value)}
-          >
-            {label}
-          </button>
-        ))}
-      </div>
+        }
+        current={tab}
+        onSelect={setTab}
+      />
 
       {tab === 'connections' ? (
         <QueryState
