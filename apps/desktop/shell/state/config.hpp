@@ -29,7 +29,7 @@ struct Config {
   // end was built with) come from the build settings of the application context.
   static Config program(Deployment deployment, std::string_view check_host, std::uint16_t check_port,
                         const std::array<std::string_view, 4>& lookup_addresses) {
-    Config config{runtime_engine::proxy::ProxyEndpoints::program(), std::move(deployment)};
+    Config config{runtime_engine::proxy::ProxyEndpoints::program(), std::move(deployment), {}};
     config.proxy.check_host = std::string(check_host);
     config.proxy.check_port = check_port;
     for (std::size_t i = 0; i < lookup_addresses.size(); ++i) {
