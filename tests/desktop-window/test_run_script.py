@@ -44,7 +44,7 @@ def children(pid):
     try:
         with open(f"/proc/{pid}/task/{pid}/children") as f:
             return [int(p) for p in f.read().split()]
-    except FileNotFoundError:
+    except OSError:  # ended meanwhile (ENOENT, or ESRCH once opened)
         return []
 
 
@@ -59,7 +59,7 @@ def command_of(pid):
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as f:
             return f.read().split(b"\0")
-    except FileNotFoundError:
+    except OSError:  # ended meanwhile (ENOENT, or ESRCH once opened)
         return []
 
 
@@ -131,7 +131,8 @@ class RunScriptTest(unittest.TestCase):
 
         def desktop():
             for pid in descendants(run.pid):
-                if command_of(pid)[:1] and command_of(pid)[0].endswith(b"ostrelin-desktop"):
+                command = command_of(pid)
+                if command[:1] and command[0].endswith(b"ostrelin-desktop"):
                     return pid
             return None
         window = wait_until(desktop, 60, "the window's process inside xvfb-run")

@@ -16,9 +16,12 @@ HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 
 def browser_pid(profile):
     for pid in processes_using("--user-data-dir=" + profile):
-        with open(f"/proc/{pid}/cmdline", "rb") as f:
-            if b"--type=" not in f.read():
-                return pid
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if b"--type=" not in f.read():
+                    return pid
+        except OSError:  # ended since it was listed
+            continue
     return None
 
 
