@@ -70,7 +70,8 @@ std::string staging_name() {
   return fmt::format(".staging-{}-{}", ::getpid(), nanos);
 }
 
-std::expected<void, std::string> extract_entries(tar_stream::StreamReader& reader, int root) {
+std::expected<void, std::string> extract_entries(tar_stream::StreamReader& reader, int root,
+                                                 tar_stream::WritebackAhead& written) {
   tar_stream::FolderChain folders(root);
   std::uint64_t total = 0;
   for (std::size_t index = 0;; ++index) {
@@ -87,7 +88,7 @@ std::expected<void, std::string> extract_entries(tar_stream::StreamReader& reade
     auto folder = folders.parent_of(header.name);
     if (!folder) return std::unexpected(folder.error());
     const std::string name = header.name.substr(header.name.rfind('/') + 1);
-    auto copied = tar_stream::unpack_file(reader, *folder, name, header.size, 0600);
+    auto copied = tar_stream::unpack_file(reader, *folder, name, header.size, 0600, written);
     if (!copied) return std::unexpected(copied.error());
     if (*copied != header.size) return std::unexpected(std::string("插件文件大小校验失败"));
     if (auto skipped = reader.skip(user_data::tar::padding(header.size)); !skipped)
@@ -154,9 +155,11 @@ std::expected<void, std::string> extract(std::string_view bytes, const fs::path&
   if (root < 0) return std::unexpected(tar_stream::last_error_text());
   tar_stream::BudgetedGunzip stream(bytes, kDecompressionBudget);
   tar_stream::StreamReader reader(stream);
-  auto extracted = extract_entries(reader, root);
+  tar_stream::WritebackAhead written;
+  auto extracted = extract_entries(reader, root, written);
   ::close(root);
-  return extracted;
+  if (!extracted) return extracted;
+  return written.finish();
 }
 
 std::expected<void, std::string> publish(const fs::path& store, const fs::path& target, std::string_view bytes) {

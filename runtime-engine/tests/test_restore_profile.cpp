@@ -1,4 +1,7 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "common/tests/test_folder.hpp"
 #include "runtime-engine/tests/archive_fixture.hpp"
@@ -91,6 +94,52 @@ TEST(ExtractArchive, StreamJustUnderTheBudgetPasses) {
   EXPECT_EQ(test::read_whole(folder.path() / "Default/Cookies"), "c");
   EXPECT_EQ(fs::status(folder.path() / "Default/Cookies").permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The descriptors the process holds open.
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST(ExtractArchive, ManyFilesAreWrittenWholeAndNoneStaysOpen) {
+  // Far more files than are ever waiting to be closed at once, across folders.
+  std::vector<RawEntry> entries;
+  std::map<std::string, std::string> expected;
+  for (int folder = 0; folder < 3; ++folder) {
+    const auto path = "Default/IndexedDB/site_" + std::to_string(folder);
+    expected["Default/IndexedDB/site_" + std::to_string(folder)] = "<dir>";
+    for (int i = 0; i < 150; ++i) {
+      const auto name = fmt::format("{}/{:03}.ldb", path, i);
+      auto content = std::string(static_cast<std::size_t>(i) * 37, static_cast<char>('a' + folder)) + name;
+      expected[name] = content;
+      entries.push_back({name, std::move(content)});
+    }
+  }
+  expected["Default"] = expected["Default/IndexedDB"] = "<dir>";
+  auto broken = entries;
+  broken.push_back({"Default/IndexedDB/site_2/999.ldb", "cut", '0', 4000});
+  struct Case {
+    const char* name;
+    std::string archive;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"whole", test::gzip(test::raw_tar(entries)), std::nullopt},
+      {"cut off after them", test::gzip(test::raw_tar(broken, false)), "浏览器文件大小校验失败"},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    const auto open_before = open_descriptors();
+    auto extracted = extract_archive(c.archive, folder.path());
+    EXPECT_EQ(open_descriptors(), open_before) << c.name;
+    if (c.error) {
+      ASSERT_FALSE(extracted.has_value()) << c.name;
+      EXPECT_EQ(extracted.error(), *c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(extracted.has_value()) << c.name << ": " << extracted.error();
+    EXPECT_EQ(test::tree_of(folder.path()), expected) << c.name;
+  }
 }
 
 TEST(RestoreProfile, KeepsLocalOnlyDataAndTakesSyncedDataFromTheArchive) {

@@ -30,14 +30,9 @@ using tar_stream::last_error_text;
 using tar_stream::FolderChain;
 using tar_stream::GunzipAhead;
 using tar_stream::StreamReader;
+using tar_stream::WritebackAhead;
 
-// Restored files are private to the user.
-std::expected<std::uint64_t, std::string> unpack_file(StreamReader& reader, int folder, const std::string& name,
-                                                      std::uint64_t size) {
-  return tar_stream::unpack_file(reader, folder, name, size, 0600);
-}
-
-std::expected<void, std::string> unpack_entries(StreamReader& reader, int root) {
+std::expected<void, std::string> unpack_entries(StreamReader& reader, int root, WritebackAhead& written) {
   FolderChain folders(root);
   std::string previous;
   std::uint64_t declared = 0;
@@ -57,7 +52,8 @@ std::expected<void, std::string> unpack_entries(StreamReader& reader, int root) 
     auto folder = folders.parent_of(header.name);
     if (!folder) return std::unexpected(folder.error());
     const std::string name = header.name.substr(header.name.rfind('/') + 1);
-    auto copied = unpack_file(reader, *folder, name, header.size);
+    // Restored files are private to the user.
+    auto copied = tar_stream::unpack_file(reader, *folder, name, header.size, 0600, written);
     if (!copied) return std::unexpected(copied.error());
     if (*copied != header.size) return std::unexpected(std::string("浏览器文件大小校验失败"));
     if (auto skipped = reader.skip(tar::padding(header.size)); !skipped) return std::unexpected(skipped.error());
@@ -75,7 +71,8 @@ std::expected<void, std::string> extract_archive(std::string_view archive, const
   if (root < 0) return std::unexpected(last_error_text());
   GunzipAhead stream(archive, decompression_budget);
   StreamReader reader(stream);
-  auto unpacked = unpack_entries(reader, root);
+  WritebackAhead written;
+  auto unpacked = unpack_entries(reader, root, written);
   ::close(root);
   if (!unpacked) return unpacked;
 
@@ -86,7 +83,7 @@ std::expected<void, std::string> extract_archive(std::string_view archive, const
     if (*rest == 0) break;
   }
   if (stream.budget_used_up()) return std::unexpected(std::string("浏览器数据解压大小超过限制"));
-  return {};
+  return written.finish();
 }
 
 }  // namespace runtime_engine::user_data

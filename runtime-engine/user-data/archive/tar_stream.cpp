@@ -218,32 +218,21 @@ std::expected<int, std::string> FolderChain::parent_of(std::string_view path) {
 }
 
 std::expected<std::uint64_t, std::string> unpack_file(StreamReader& reader, int folder, const std::string& name,
-                                                      std::uint64_t size, unsigned mode) {
+                                                      std::uint64_t size, unsigned mode, WritebackAhead& written) {
   common::files::Descriptor file{
       ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
   if (!file) return std::unexpected(last_error_text());
   std::uint64_t copied = 0;
-  std::expected<std::uint64_t, std::string> result;
   while (copied < size) {
     auto piece = reader.next(static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, kBufferSize)));
-    if (!piece) {
-      result = std::unexpected(piece.error());
-      break;
-    }
+    if (!piece) return std::unexpected(piece.error());
     if (piece->empty()) break;
-    if (auto written = common::files::write_all(file.get(), *piece); !written) {
-      result = std::unexpected(common::files::error_text(written.error()));
-      break;
+    if (auto wrote = common::files::write_all(file.get(), *piece); !wrote) {
+      return std::unexpected(common::files::error_text(wrote.error()));
     }
     copied += piece->size();
   }
-  // Starts writing the file to disk now, beside the unpacking of the next
-  // ones: the flush of the whole tree that follows then has little left to
-  // wait for. Only a hint; the flush reports what fails.
-  if (result) (void)::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-  if (auto closed = file.close(); !closed && result)
-    result = std::unexpected(common::files::error_text(closed.error()));
-  if (!result) return result;
+  written.hand_over(std::move(file));
   return copied;
 }
 

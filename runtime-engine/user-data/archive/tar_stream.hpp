@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "runtime-engine/user-data/archive/tar.hpp"
+#include "runtime-engine/user-data/archive/writeback_ahead.hpp"
 
 namespace runtime_engine::tar_stream {
 
@@ -97,10 +98,11 @@ class FolderChain {
 };
 
 // Creates `name` in `folder` as a new file (never through an existing file or
-// link) with `mode` before the file-creation mask and copies up to `size`
-// bytes of the entry's data into it; answers the number of bytes copied.
+// link) with `mode` before the file-creation mask, copies up to `size` bytes
+// of the entry's data into it and hands it to `written`; answers the number
+// of bytes copied.
 std::expected<std::uint64_t, std::string> unpack_file(StreamReader& reader, int folder, const std::string& name,
-                                                      std::uint64_t size, unsigned mode);
+                                                      std::uint64_t size, unsigned mode, WritebackAhead& written);
 
 // The operating system's text for the current errno.
 std::string last_error_text();
