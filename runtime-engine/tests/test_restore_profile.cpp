@@ -41,6 +41,9 @@ std::vector<std::string> siblings(const fs::path& profile) {
 
 TEST(RestoreProfile, HostileArchivesAreRefusedAndLeaveTheProfileUntouched) {
   const std::string bomb_tar = test::raw_tar({{"Default/Cookies", "c"}});
+  const std::string whole = test::gzip(test::raw_tar({{"Default/Cookies", std::string(3000, 'c')}}));
+  std::string wrong_checksum = whole;
+  wrong_checksum[wrong_checksum.size() - 8] ^= 1;
   struct Case {
     const char* name;
     std::string archive;
@@ -71,6 +74,9 @@ TEST(RestoreProfile, HostileArchivesAreRefusedAndLeaveTheProfileUntouched) {
       {"gzip bomb", test::gzip(bomb_tar, decompression_budget - bomb_tar.size()), "浏览器数据解压大小超过限制"},
       {"bad entry ahead of a long stream", test::gzip(test::raw_tar({{"../escaped", "x"}}), 64 << 20), bad},
       {"empty", "", "浏览器数据压缩包大小无效"},
+      {"gzip member cut off", whole.substr(0, whole.size() - 12), "unexpected end of file"},
+      {"gzip checksum wrong", wrong_checksum, "incorrect data check"},
+      {"not gzip", test::raw_tar({{"Default/Cookies", "c"}}), "incorrect header check"},
   };
   for (const auto& c : cases) {
     test::TempFolder folder;

@@ -4,15 +4,16 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <zlib.h>
-
 #include "runtime-engine/user-data/archive/tar.hpp"
 #include "runtime-engine/user-data/archive/writeback_ahead.hpp"
+
+struct inflate_state;
 
 namespace runtime_engine::tar_stream {
 
@@ -24,8 +25,9 @@ class ByteSource {
   virtual std::expected<std::size_t, std::string> read(char* out, std::size_t size) = 0;
 };
 
-// The decompressed stream of one gzip member held in memory. Every byte handed
-// out counts against the budget; once it is used up the stream reads as ended.
+// The decompressed stream of one gzip member held in memory, its checksum
+// and length verified at its end. Every byte handed out counts against the
+// budget; once it is used up the stream reads as ended.
 class BudgetedGunzip final : public ByteSource {
  public:
   BudgetedGunzip(std::string_view compressed, std::uint64_t budget);
@@ -37,7 +39,7 @@ class BudgetedGunzip final : public ByteSource {
   bool budget_used_up() const { return budget_left_ == 0; }
 
  private:
-  z_stream stream_{};
+  std::unique_ptr<inflate_state> stream_;
   std::uint64_t budget_left_;
   bool ended_ = false;
 };
