@@ -1,8 +1,5 @@
 #include "runtime-engine/user-data/archive/gunzip_ahead.hpp"
 
-#include <algorithm>
-#include <cstring>
-
 namespace runtime_engine::tar_stream {
 
 namespace {
@@ -54,27 +51,21 @@ void GunzipAhead::inflate_ahead() {
   }
 }
 
-std::expected<std::size_t, std::string> GunzipAhead::read(char* out, std::size_t size) {
-  if (size == 0) return 0;
-  if (position_ == current_.size) {
+std::expected<std::string_view, std::string> GunzipAhead::next_piece(std::vector<char>&) {
+  {
     std::unique_lock lock(mutex_);
     if (!current_.bytes.empty()) spare_.push_back(std::move(current_.bytes));
     current_ = {};
-    position_ = 0;
     changed_.wait(lock, [&] { return !ready_.empty() || failure_ || ended_; });
     if (ready_.empty()) {
       if (failure_) return std::unexpected(*failure_);
-      return 0;
+      return std::string_view{};
     }
     current_ = std::move(ready_.front());
     ready_.pop_front();
-    lock.unlock();
-    changed_.notify_all();
   }
-  const std::size_t count = std::min(size, current_.size - position_);
-  std::memcpy(out, current_.bytes.data() + position_, count);
-  position_ += count;
-  return count;
+  changed_.notify_all();
+  return std::string_view(current_.bytes.data(), current_.size);
 }
 
 bool GunzipAhead::budget_used_up() {

@@ -26,8 +26,9 @@ class GunzipAhead final : public ByteSource {
   GunzipAhead(const GunzipAhead&) = delete;
   GunzipAhead& operator=(const GunzipAhead&) = delete;
 
-  // The bytes in order, then the stream's failure if it fails, else 0.
-  std::expected<std::size_t, std::string> read(char* out, std::size_t size) override;
+  // The bytes in order, lent from the inflated buffers (`buffer` is not
+  // used), then the stream's failure if it fails, else an empty piece.
+  std::expected<std::string_view, std::string> next_piece(std::vector<char>& buffer) override;
   // Whether the stream ended because its budget was used up; known once
   // read() answered 0.
   bool budget_used_up();
@@ -49,8 +50,7 @@ class GunzipAhead final : public ByteSource {
   bool ended_ = false;
   bool budget_used_up_ = false;
   bool stopping_ = false;
-  Chunk current_;  // the reader's
-  std::size_t position_ = 0;
+  Chunk current_;       // the reader's
   std::thread worker_;  // last: started once everything above stands
 };
 

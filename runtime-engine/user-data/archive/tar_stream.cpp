@@ -129,18 +129,22 @@ std::expected<std::size_t, std::string> BudgetedGunzip::read(char* out, std::siz
   return produced;
 }
 
+std::expected<std::string_view, std::string> BudgetedGunzip::next_piece(std::vector<char>& buffer) {
+  auto got = read(buffer.data(), buffer.size());
+  if (!got) return std::unexpected(got.error());
+  return std::string_view(buffer.data(), *got);
+}
+
 StreamReader::StreamReader(ByteSource& source) : source_(source), buffer_(kBufferSize) {}
 
 std::expected<std::string_view, std::string> StreamReader::next(std::size_t limit) {
-  if (position_ == filled_) {
-    auto got = source_.read(buffer_.data(), buffer_.size());
-    if (!got) return std::unexpected(got.error());
-    position_ = 0;
-    filled_ = *got;
+  if (unread_.empty()) {
+    auto piece = source_.next_piece(buffer_);
+    if (!piece) return std::unexpected(piece.error());
+    unread_ = *piece;
   }
-  const auto size = std::min(limit, filled_ - position_);
-  std::string_view out(buffer_.data() + position_, size);
-  position_ += size;
+  const auto out = unread_.substr(0, limit);
+  unread_.remove_prefix(out.size());
   return out;
 }
 

@@ -21,8 +21,9 @@ namespace runtime_engine::tar_stream {
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Up to `size` bytes into `out`; 0 at the end of the stream.
-  virtual std::expected<std::size_t, std::string> read(char* out, std::size_t size) = 0;
+  // The next bytes, either read into `buffer` or lent from the source's own,
+  // valid until the next call; empty at the end of the stream.
+  virtual std::expected<std::string_view, std::string> next_piece(std::vector<char>& buffer) = 0;
 };
 
 // The decompressed stream of one gzip member held in memory, its checksum
@@ -35,7 +36,9 @@ class BudgetedGunzip final : public ByteSource {
   BudgetedGunzip(const BudgetedGunzip&) = delete;
   BudgetedGunzip& operator=(const BudgetedGunzip&) = delete;
 
-  std::expected<std::size_t, std::string> read(char* out, std::size_t size) override;
+  // Up to `size` bytes into `out`; 0 at the end of the stream.
+  std::expected<std::size_t, std::string> read(char* out, std::size_t size);
+  std::expected<std::string_view, std::string> next_piece(std::vector<char>& buffer) override;
   bool budget_used_up() const { return budget_left_ == 0; }
 
  private:
@@ -59,8 +62,7 @@ class StreamReader {
  private:
   ByteSource& source_;
   std::vector<char> buffer_;
-  std::size_t position_ = 0;
-  std::size_t filled_ = 0;
+  std::string_view unread_;  // what is left of the last piece
 };
 
 // Records that describe the entry after them rather than being entries.
