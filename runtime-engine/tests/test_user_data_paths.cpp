@@ -32,36 +32,46 @@ TEST(UserDataPaths, UploadAllowedTable) {
     const char* path;
     bool as_file;
     bool as_folder;
+    bool all_below;  // everything below it, as a folder
   };
   const Case cases[] = {
-      {"ostrelin-cookies.json", true, false},
-      {"Default/ostrelin-cookies.json", false, false},
-      {"Default", false, true},
-      {"Profile 3", false, true},
-      {"Profile 27/Cookies", true, false},
-      {"Profile ", false, false},
-      {"Profile 3a", false, false},
-      {"profile 3", false, false},
-      {"Profile3", false, false},
-      {"Default/Cookies", true, false},
-      {"Default/Cookies-journal", true, false},
-      {"Default/Cookies-wal", true, false},
-      {"Default/Cookies-shm", true, false},
-      {"Default/Network", false, true},
-      {"Default/Network/Cookies", true, false},
-      {"Default/Network/Cookies-journal", true, false},
-      {"Default/Network/Trust Tokens", false, false},
-      {"Default/Local Storage", false, true},
-      {"Default/Local Storage/leveldb", true, true},
-      {"Default/IndexedDB", false, true},
-      {"Default/IndexedDB/file__0.indexeddb.leveldb/000003.log", true, true},
-      {"Default/Preferences", false, false},
-      {"Default/Extensions", false, false},
-      {"Other/Cookies", false, false},
+      {"ostrelin-cookies.json", true, false, false},
+      {"Default/ostrelin-cookies.json", false, false, false},
+      {"Default", false, true, false},
+      {"Profile 3", false, true, false},
+      {"Profile 27/Cookies", true, false, false},
+      {"Profile ", false, false, false},
+      {"Profile 3a", false, false, false},
+      {"profile 3", false, false, false},
+      {"Profile3", false, false, false},
+      {"Default/Cookies", true, false, false},
+      {"Default/Cookies-journal", true, false, false},
+      {"Default/Cookies-wal", true, false, false},
+      {"Default/Cookies-shm", true, false, false},
+      {"Default/Network", false, true, false},
+      {"Default/Network/Cookies", true, false, false},
+      {"Default/Network/Cookies-journal", true, false, false},
+      {"Default/Network/Trust Tokens", false, false, false},
+      {"Default/Local Storage", false, true, true},
+      {"Default/Local Storage/leveldb", true, true, true},
+      {"Default/IndexedDB", false, true, true},
+      {"Default/IndexedDB/file__0.indexeddb.leveldb/000003.log", true, true, true},
+      {"Default/Preferences", false, false, false},
+      {"Default/Extensions", false, false, false},
+      {"Other/Cookies", false, false, false},
+      {"Other/IndexedDB", false, false, false},
+      {"Default/IndexedDB2", false, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(upload_allowed(c.path, EntryKind::file), c.as_file) << c.path;
     EXPECT_EQ(upload_allowed(c.path, EntryKind::folder), c.as_folder) << c.path;
+    EXPECT_EQ(upload_allows_all_below(c.path), c.all_below) << c.path;
+    if (c.all_below) {
+      for (const auto* below : {"/x", "/Cookies", "/Cache/index", "/a/Preferences"}) {
+        const auto path = std::string(c.path) + below;
+        EXPECT_TRUE(upload_allowed(path, EntryKind::file) && upload_allowed(path, EntryKind::folder)) << path;
+      }
+    }
   }
 }
 

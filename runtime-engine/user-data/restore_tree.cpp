@@ -67,7 +67,7 @@ std::expected<void, std::string> filter_restore_tree(const fs::path& root, const
   if (!entries) return std::unexpected(entries.error());
   for (const auto& entry : *entries) {
     if (upload_allowed(entry.relative, kind_of(entry))) {
-      if (entry.is_folder()) {
+      if (entry.is_folder() && !upload_allows_all_below(entry.relative)) {
         if (auto kept = filter_restore_tree(root, entry.path); !kept) return kept;
       }
       continue;

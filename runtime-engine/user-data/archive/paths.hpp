@@ -20,6 +20,10 @@ bool excluded_path(std::string_view path);
 // plus the cookie snapshot file at the top.
 bool upload_allowed(std::string_view path, EntryKind kind);
 
+// True when `upload_allowed` holds for every entry below the folder `path`,
+// of either kind: the "Local Storage" and "IndexedDB" folders and all below.
+bool upload_allows_all_below(std::string_view path);
+
 // True when the path may name an archive entry: non-empty; no NUL, ":" or
 // "\"; no empty, "." or ".." component; and not excluded.
 bool valid_relative_path(std::string_view path);
