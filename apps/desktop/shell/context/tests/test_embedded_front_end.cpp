@@ -44,7 +44,7 @@ TEST(EmbeddedFrontEnd, StartPageComesWithTheWindowPolicy) {
   ASSERT_TRUE(context) << context.error();
   auto page = window_layer::answer_asset_request((*context)->assets, (*context)->config.csp, "/");
   ASSERT_TRUE(page) << page.error();
-  EXPECT_NE(page->body.find("<div id=\"root\"></div>"), std::string::npos);
+  EXPECT_NE(page->body.find("<div id=\"root\">"), std::string::npos);
   EXPECT_EQ(page->body.find("<script>"), std::string::npos);  // no inline script
   const std::string host(kServiceHost);
   std::string expected_start =

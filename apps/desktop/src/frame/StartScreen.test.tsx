@@ -1,0 +1,25 @@
+import { renderToStaticMarkup } from 'react-dom/server';
+import { describe, expect, it } from 'vitest';
+
+import page from '../../index.html?raw';
+import { StartScreen } from './StartScreen';
+
+/** `node` without the white space between tags, which draws nothing there. */
+function withoutBlankText(node: Node): Node {
+  for (const child of [...node.childNodes]) {
+    if (child.nodeType === Node.TEXT_NODE && !child.textContent?.trim()) child.remove();
+    else withoutBlankText(child);
+  }
+  return node;
+}
+
+describe('StartScreen', () => {
+  it('is the markup index.html shows before the scripts run, so React takes it over without a change on the screen', () => {
+    const root = new DOMParser().parseFromString(page, 'text/html').getElementById('root');
+    const rendered = document.createElement('div');
+    rendered.innerHTML = renderToStaticMarkup(<StartScreen onDrawn={() => undefined} />);
+
+    expect(root && withoutBlankText(root).childNodes).toHaveLength(1);
+    expect(root?.firstChild?.isEqualNode(withoutBlankText(rendered).firstChild)).toBe(true);
+  });
+});
