@@ -69,6 +69,19 @@ std::filesystem::path download_dir() {
   return std::filesystem::path(g_get_home_dir()) / "Downloads";
 }
 
+// GTK's start-up without its probe of the display's OpenGL visuals: the
+// windows draw on the CPU, and the probe loads and starts the GL driver (a
+// quarter of a second with a software renderer) before the first window can
+// exist. A GDK_GL the user set is kept; the one set here is gone again before
+// any process is started, so none inherits it.
+bool init_gtk_without_gl() {
+  const bool chosen = g_getenv("GDK_GL") != nullptr;
+  if (!chosen) g_setenv("GDK_GL", "disable", TRUE);
+  const bool opened = gtk_init_check(nullptr, nullptr);
+  if (!chosen) g_unsetenv("GDK_GL");
+  return opened;
+}
+
 }  // namespace
 
 struct GtkAppCallbacks {
@@ -212,7 +225,7 @@ struct GtkAppCallbacks {
 };
 
 std::expected<std::unique_ptr<GtkApp>, std::string> GtkApp::create(GtkAppOptions options) {
-  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open a display for the window"));
+  if (!init_gtk_without_gl()) return std::unexpected(std::string("cannot open a display for the window"));
   std::unique_ptr<GtkApp> app(new GtkApp(std::move(options)));
   if (auto trusted = app->trust_certificate(); !trusted) return std::unexpected(trusted.error());
   return app;

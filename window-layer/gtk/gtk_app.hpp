@@ -60,7 +60,8 @@ struct GtkAppOptions {
 class GtkApp final : public AppHandle, public WindowControl {
  public:
   // Initialises GTK; fails when there is no display or the trusted
-  // certificate is no PEM certificate.
+  // certificate is no PEM certificate. Called before the program starts
+  // other threads: it sets an environment variable for the moment.
   static std::expected<std::unique_ptr<GtkApp>, std::string> create(GtkAppOptions options);
   ~GtkApp() override;
 
