@@ -9,10 +9,11 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 
-from desktop_session import APP_ORIGIN, DesktopSessionTest, wait_until
+from desktop_session import APP_ORIGIN, DesktopSessionTest, processes, start_xvfb, stop, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "runtime"))
 from runtime_fixtures import LEAVE_REFUSAL, SLEEPER, account_request, fake_browser  # noqa: E402
@@ -243,6 +244,30 @@ class ClosingWindowTest(DesktopSessionTest):
             except FileNotFoundError:
                 return True
         wait_until(ended, 30, "the program to end")
+
+
+class FailedCoreTest(unittest.TestCase):
+    """The shell's core starts beside the window: when it cannot start, the
+    program still stops with its error instead of keeping a window whose
+    commands never get an answer."""
+
+    def test_a_core_that_cannot_start_ends_the_program_with_its_error(self):
+        root = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
+        self.addCleanup(root.cleanup)
+        env = dict(os.environ, HOME=root.name, XDG_RUNTIME_DIR=os.path.join(root.name, "run"),
+                   XDG_DATA_HOME=os.path.join(root.name, "data"), XDG_CACHE_HOME=os.path.join(root.name, "cache"),
+                   XDG_CONFIG_HOME=os.path.join(root.name, "config"),
+                   # The automation bridge cannot publish its port in a folder that is not there.
+                   TMPDIR=os.path.join(root.name, "no-such-folder"))
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        xvfb, env["DISPLAY"] = start_xvfb()
+        self.addCleanup(stop, xvfb)
+        program = processes.start([DESKTOP], limit=120, env=env, cwd=root.name, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, text=True)
+        self.addCleanup(stop, program)
+        _, errors = program.communicate(timeout=110)
+        self.assertEqual(program.returncode, 1, errors)
+        self.assertIn("failed to build Ostrelin desktop app: cannot start the automation bridge", errors)
 
 
 if __name__ == "__main__":
