@@ -1,7 +1,6 @@
 #include "runtime-engine/user-data/archive/tar_stream.hpp"
 
 #include <fcntl.h>
-#include <isa-l/igzip_lib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,49 +81,34 @@ std::expected<PaxValues, std::string> parse_pax(std::string_view content) {
   return values;
 }
 
-// The text of an inflating failure, in the words zlib uses.
-std::string inflate_failure(int code) {
-  switch (code) {
-    case ISAL_INVALID_WRAPPER: return "incorrect header check";
-    case ISAL_UNSUPPORTED_METHOD: return "unknown compression method";
-    case ISAL_INCORRECT_CHECKSUM: return "incorrect data check";
-    default: return "corrupt deflate stream";
-  }
-}
-
 }  // namespace
 
 std::string last_error_text() { return common::files::error_text({errno, std::generic_category()}); }
 
-BudgetedGunzip::BudgetedGunzip(std::string_view compressed, std::uint64_t budget)
-    : stream_(std::make_unique<inflate_state>()), budget_left_(budget) {
-  isal_inflate_init(stream_.get());
-  stream_->crc_flag = ISAL_GZIP;
-  stream_->next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(compressed.data()));
-  stream_->avail_in = static_cast<std::uint32_t>(compressed.size());
+BudgetedGunzip::BudgetedGunzip(std::string_view compressed, std::uint64_t budget) : budget_left_(budget) {
+  if (inflateInit2(&stream_, 15 + 16) != Z_OK) throw std::runtime_error("inflateInit2 failed");
+  stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream_.avail_in = static_cast<uInt>(compressed.size());
 }
 
-BudgetedGunzip::~BudgetedGunzip() = default;
+BudgetedGunzip::~BudgetedGunzip() { inflateEnd(&stream_); }
 
 std::expected<std::size_t, std::string> BudgetedGunzip::read(char* out, std::size_t size) {
   size = static_cast<std::size_t>(std::min<std::uint64_t>(size, budget_left_));
   if (size == 0 || ended_) return 0;
-  stream_->next_out = reinterpret_cast<std::uint8_t*>(out);
-  stream_->avail_out = static_cast<std::uint32_t>(size);
-  while (stream_->avail_out == size) {
-    const auto unread = stream_->avail_in;
-    const int code = isal_inflate(stream_.get());
-    if (code != ISAL_DECOMP_OK) return std::unexpected(inflate_failure(code));
-    if (stream_->block_state == ISAL_BLOCK_FINISH) {
+  stream_.next_out = reinterpret_cast<Bytef*>(out);
+  stream_.avail_out = static_cast<uInt>(size);
+  while (stream_.avail_out == size) {
+    const int code = inflate(&stream_, Z_NO_FLUSH);
+    if (code == Z_STREAM_END) {
       ended_ = true;
       break;
     }
-    if (stream_->avail_out != size) break;
-    // Nothing came out of what is left: the member is cut off.
-    if (stream_->avail_in == 0) return std::unexpected(std::string("unexpected end of file"));
-    if (stream_->avail_in == unread) return std::unexpected(inflate_failure(ISAL_INVALID_BLOCK));
+    if (code == Z_BUF_ERROR && stream_.avail_in == 0) return std::unexpected(std::string("unexpected end of file"));
+    if (code != Z_OK)
+      return std::unexpected(stream_.msg ? std::string(stream_.msg) : std::string("corrupt deflate stream"));
   }
-  const std::size_t produced = size - stream_->avail_out;
+  const std::size_t produced = size - stream_.avail_out;
   budget_left_ -= produced;
   return produced;
 }

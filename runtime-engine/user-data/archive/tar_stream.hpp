@@ -4,16 +4,15 @@
 
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <zlib.h>
+
 #include "runtime-engine/user-data/archive/tar.hpp"
 #include "runtime-engine/user-data/archive/writeback_ahead.hpp"
-
-struct inflate_state;
 
 namespace runtime_engine::tar_stream {
 
@@ -26,9 +25,8 @@ class ByteSource {
   virtual std::expected<std::string_view, std::string> next_piece(std::vector<char>& buffer) = 0;
 };
 
-// The decompressed stream of one gzip member held in memory, its checksum
-// and length verified at its end. Every byte handed out counts against the
-// budget; once it is used up the stream reads as ended.
+// The decompressed stream of one gzip member held in memory. Every byte handed
+// out counts against the budget; once it is used up the stream reads as ended.
 class BudgetedGunzip final : public ByteSource {
  public:
   BudgetedGunzip(std::string_view compressed, std::uint64_t budget);
@@ -42,7 +40,7 @@ class BudgetedGunzip final : public ByteSource {
   bool budget_used_up() const { return budget_left_ == 0; }
 
  private:
-  std::unique_ptr<inflate_state> stream_;
+  z_stream stream_{};
   std::uint64_t budget_left_;
   bool ended_ = false;
 };
