@@ -56,11 +56,20 @@ class PageSteps:
         wait_until(lambda: text in self.page_text(), timeout, f'"{text}" on the page')
 
     def fill(self, label, text):
-        """Types `text` into the field labelled `label`."""
+        """Types `text` into the field labelled `label`, key by key."""
         field = self.element_id(self.script(
             "return [...document.querySelectorAll('label')].find(l => l.textContent.trim() === arguments[0]).control",
             label))
         self.call("POST", f"{self.session}/element/{field}/value", {"text": text})
+
+    def enter(self, label, text):
+        """Puts `text` into the field labelled `label` at once, as a password
+        manager does: the field's value and one "input" event."""
+        self.script("""
+            const label = [...document.querySelectorAll('label')].find(l => l.textContent.trim() === arguments[0]);
+            const field = label.control;
+            Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set.call(field, arguments[1]);
+            field.dispatchEvent(new Event('input', {bubbles: true}));""", label, text)
 
     def click_xpath(self, xpath, timeout=60):
         """Clicks the element at `xpath` once the page shows it (lists fill in as their answers arrive)."""
@@ -113,8 +122,11 @@ class PageSteps:
             self.sign_in(email, password)
             wait_until(self.in_workspace, 60, "the workspace")
 
-    def sign_in(self, email, password):
+    def sign_in(self, email, password, typed=False):
+        """Signs in through the form; the fields are typed key by key when
+        `typed` (a test of the form), else entered at once."""
         self.wait_for_text("登录 Ostrelin")
-        self.fill("邮箱", email)
-        self.fill("密码", password)
+        put = self.fill if typed else self.enter
+        put("邮箱", email)
+        put("密码", password)
         self.click_button("登录", "submit")

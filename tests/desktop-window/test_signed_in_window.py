@@ -76,7 +76,7 @@ class SignInFormTest(SignedInWindowFixture):
 
     def test_owner_signs_in_through_the_form(self):
         logins, checks = (len(self.service.received(path)) for path in ("/api/v1/auth/login", "/api/v1/auth/me"))
-        self.sign_in(f"  {OWNER.upper()} ", self.password)
+        self.sign_in(f"  {OWNER.upper()} ", self.password, typed=True)
         wait_until(lambda: "全部账号" in self.page_text(), 60, "the workspace")
 
         login = self.service.received("/api/v1/auth/login")[logins:]
