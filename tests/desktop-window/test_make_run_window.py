@@ -167,8 +167,17 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         except AssertionError:
             return None  # the list is being drawn again
 
-    def press_row_action(self, name, expected):
+    def open_account_list(self):
+        """The account list opened afresh, so that it loads what the service
+        has now (an account made through the API a moment ago) instead of
+        showing the page it drew before until its next refresh."""
+        self.script("location.hash = '#/proxies'")
+        wait_until(lambda: self.script("return document.querySelector('h1')?.textContent") == "代理管理", 60,
+                   "the proxies page")
         self.script("location.hash = '#/accounts'")
+
+    def press_row_action(self, name, expected):
+        self.open_account_list()
         wait_until(lambda: self.row_action(name) == expected, 90,
                    f'"{expected}" on the row of {name} (have {self.row_action(name)})')
         self.script("""
@@ -213,7 +222,7 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
 
     def test_the_printed_owner_signs_in(self):
         self.signed_out()
-        self.sign_in(*self.owner)
+        self.sign_in(*self.owner, typed=True)
         wait_until(lambda: "全部账号" in self.page_text(), 60, "the workspace")
         self.picture("signed-in")
 
