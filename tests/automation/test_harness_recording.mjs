@@ -2,7 +2,7 @@
 // Debian Chromium with the extension and the native host, arms a recording,
 // and this test acts as the person through the browser's DevTools endpoint
 // (trusted input, as a person's): it opens a loopback page, types, chooses,
-// ticks, presses Enter, clicks 150 times and ends the recording with the
+// ticks, presses Enter, clicks 100 times and ends the recording with the
 // control in the page, while the program refuses the batches for a time. The
 // shell's listing then holds the completed document. A tab whose page could
 // not be opened refuses the arm saying so, and leaves an interrupted document
@@ -27,7 +27,9 @@ const EXTENSION = path.join(REPO, 'tests/extension');
 const [HARNESS = 'build/bin/ostrelin-harness', NATIVE_HOST = 'build/bin/ostrelin-automation-native-host'] = process.argv.slice(2);
 const ORGANIZATION = randomUUID();
 const USER = randomUUID();
-const CLICKS = 150;
+// With the steps before them, more actions than one batch holds (100) pile up
+// while the batches are refused: they go out as a full batch and the rest.
+const CLICKS = 100;
 
 const PAGE = `<!doctype html><html><head><meta charset="utf-8"><title>Recording Fixture</title></head><body>
 <label for="name">姓名</label><input id="name">
