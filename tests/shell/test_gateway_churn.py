@@ -18,7 +18,10 @@ import unittest
 from linked_gateway import LinkedGatewayTest, TOKEN
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
-CHURN_SECONDS = 30
+# Long enough for each client to go through every combination of head,
+# read, lifetime and close below (every 210 connections), connections of the
+# longest lifetime ending all the while.
+CHURN_SECONDS = 15
 CLIENTS = 4
 RATE_PER_CLIENT = 25  # connections a second, so about 100 in all
 # How long a client keeps each connection before it closes it: around the
