@@ -20,9 +20,9 @@ GATEWAY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-ga
 CHROMIUM = "/usr/bin/chromium"
 
 
-def curl(proxy, *args, timeout=20):
-    out = subprocess.run(["curl", "-sS", "--max-time", "10", "-x", proxy, *args], capture_output=True, text=True,
-                         timeout=timeout)
+def curl(proxy, *args, max_time=10, timeout=20):
+    out = subprocess.run(["curl", "-sS", "--max-time", str(max_time), "-x", proxy, *args], capture_output=True,
+                         text=True, timeout=timeout)
     return out.returncode, out.stdout, out.stderr
 
 
@@ -161,7 +161,9 @@ class GatewayTest(unittest.TestCase):
             self.assertIsNotNone(gw.url, gw.error)
             idle = [socket.create_connection(("127.0.0.1", gw.port), timeout=10) for _ in range(80)]
             try:
-                code, _, _ = curl(gw.url, self.a.url("/starved"))
+                # Waits in the listen queue unanswered: its own time limit ends it (a
+                # loopback answer takes a small part of that limit).
+                code, _, _ = curl(gw.url, self.a.url("/starved"), max_time=3)
                 self.assertNotEqual(code, 0)  # no descriptor left for it
             finally:
                 for client in idle:
