@@ -25,6 +25,7 @@ runtime_engine::RuntimeTimings test_timings(runtime_engine::RuntimeTimings timin
   override_from("OSTRELIN_TEST_STOP_GRACE_MS", timings.stop_grace);
   override_from("OSTRELIN_TEST_ORDERLY_STOP_MS", timings.orderly_stop);
   override_from("OSTRELIN_TEST_IDLE_MIN_SECS", timings.idle_minimum);
+  override_from("OSTRELIN_TEST_EARLY_EXIT_MS", timings.early_exit_check);
   return timings;
 }
 

@@ -5,6 +5,7 @@
 //   OSTRELIN_TEST_STOP_GRACE_MS  an account browser's stop to SIGKILL (SIGTERM to SIGKILL for a session)
 //   OSTRELIN_TEST_ORDERLY_STOP_MS  SIGINT to SIGTERM when an account browser stops
 //   OSTRELIN_TEST_IDLE_MIN_SECS  lower bound of ephemeral idle timeouts
+//   OSTRELIN_TEST_EARLY_EXIT_MS  a browser's launch to the first look whether it still runs
 #pragma once
 
 #include "runtime-engine/registry/registry.hpp"

@@ -35,7 +35,8 @@ class EphemeralSessionTest(unittest.TestCase):
 
     def test_sixteen_sessions_at_most_and_the_exit_stops_them_all(self):
         sleeper, marker = fake_browser(self.base, SLEEPER)
-        with Harness(HARNESS, env={"OSTRELIN_BROWSER_PATH": sleeper}) as h:
+        # Seventeen launches of a browser that keeps running: each one's first look comes soon.
+        with Harness(HARNESS, env={"OSTRELIN_BROWSER_PATH": sleeper, "OSTRELIN_TEST_EARLY_EXIT_MS": "20"}) as h:
             # The idle timeout is clamped into [30, 3600]; absent means 300.
             for session, idle, expected in [("s0", None, 300), ("s1", 0, 30), ("s2", 31, 31), ("s3", 86400, 3600)]:
                 status, snapshot = self.start(h, session, idle)
