@@ -1,6 +1,6 @@
-// The page's entry: it renders the start screen (index.html already shows its
-// markup) and, once that is on the screen, loads the program (router, query
-// cache, pages).
+// The page's entry, loaded by boot.ts once the start screen is on the screen:
+// it renders the start screen over index.html's markup and, once that is
+// drawn, loads the program (router, query cache, pages).
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 

@@ -4,6 +4,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 
 #include "apps/desktop/shell/context/app_context.hpp"
@@ -54,6 +55,29 @@ TEST(EmbeddedFrontEnd, StartPageComesWithTheWindowPolicy) {
       "; media-src 'self' blob: https:; frame-src 'self' blob: https:; script-src 'self' 'sha256-";
   ASSERT_TRUE(page->content_security_policy);
   EXPECT_TRUE(page->content_security_policy->starts_with(expected_start)) << *page->content_security_policy;
+}
+
+// The start page shows its start screen before any script runs: the rules
+// that draw it come with the stylesheets the page itself links, not with a
+// script's chunk that is loaded later.
+TEST(EmbeddedFrontEnd, StartScreenIsStyledByTheStylesheetsOfTheStartPage) {
+  auto context = generate_app_context();
+  ASSERT_TRUE(context) << context.error();
+  const auto& assets = (*context)->assets;
+  auto page = assets.get("/index.html");
+  ASSERT_TRUE(page);
+  ASSERT_NE(page->find("<div class=\"start-screen\">"), std::string::npos);
+  std::string linked_rules;
+  const std::regex stylesheet(R"re(<link rel="stylesheet"[^>]* href="([^"]+)")re");
+  for (std::sregex_iterator link(page->begin(), page->end(), stylesheet), end; link != end; ++link) {
+    auto rules = assets.get((*link)[1].str());
+    ASSERT_TRUE(rules) << (*link)[1].str();
+    linked_rules += *rules;
+  }
+  for (const char* rule :
+       {".start-screen{", ".loading-screen{", ".loading-spinner{", "@keyframes loading-spin", "--color-primary:"}) {
+    EXPECT_NE(linked_rules.find(rule), std::string::npos) << rule;
+  }
 }
 
 TEST(AppConfig, VersionAndUpdateKeyAreWellFormed) {
