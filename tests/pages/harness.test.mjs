@@ -1,6 +1,7 @@
 // The harness's own roads: what the fake bridge puts on the page (and that a
 // plain browser gets none of it), the index fallback of the static server,
-// and requests for the service origin reaching this file's stand-in.
+// and requests for the service origin and the lookup addresses reaching this
+// file's stand-in.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -54,4 +55,13 @@ test('requests for the service origin reach the test stand-in, which logs them',
   const received = await suite.standin.received('/api/v1/ping');
   assert.deepEqual(received.map((r) => [r.method, r.query]), [['GET', 'x=1']]);
   await session.shot('browser-service-origin-answer');
+});
+
+test('requests for the exit-IP lookup addresses reach the test stand-in with their paths', async (t) => {
+  const session = await suite.open(t, { desktop: false, label: 'browser-lookup-addresses', navigate: false });
+  await suite.standin.reset();
+  for (const address of suite.settings.lookupAddresses) await session.page.goto(address);
+  const received = (await suite.standin.received()).filter((r) => r.path !== '/favicon.ico');
+  assert.deepEqual(received.map((r) => r.path), suite.settings.lookupAddresses.map((address) => new URL(address).pathname));
+  await session.shot('browser-lookup-address-answer');
 });

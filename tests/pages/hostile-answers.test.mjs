@@ -62,8 +62,9 @@ function spoilAnswer(answer, change) {
 const KEPT = new Set(['/api/v1/auth/me']);
 
 async function serveSpoiled(page, change) {
-  const origin = `https://${suite.settings.serviceHost}`;
-  await page.route((url) => url.origin === origin && url.pathname.startsWith('/api/v1/'), async (route) => {
+  // A pattern, not a predicate: the browser's other requests then go on without a trip through this process.
+  const origin = new URL(`https://${suite.settings.serviceHost}`).origin;
+  await page.route(new RegExp(`^${origin.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}/api/v1/`), async (route) => {
     const request = route.request();
     const url = new URL(request.url());
     if (request.method() !== 'GET' || KEPT.has(url.pathname)) return route.fallback();

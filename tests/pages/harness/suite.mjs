@@ -33,6 +33,20 @@ function settings() {
   };
 }
 
+/**
+ * The browser's switches that lead the service's host and the exit-IP lookup
+ * addresses' hosts to the stand-in's HTTPS port: the browser's own resolver
+ * connects there, so requests keep their address (and the stand-in sees the
+ * same paths) without the test process passing on each of the page's
+ * requests. A named host also skips the wrapper's dead proxy.
+ */
+export function standinAddressing({ serviceHost, lookupAddresses }, standinPort) {
+  const hosts = new Set([new URL(`https://${serviceHost}`).host, ...lookupAddresses.map((address) => new URL(address).host)]);
+  const rules = [...hosts].map((host) => `MAP ${host} 127.0.0.1:${standinPort}`);
+  const names = [...hosts].map((host) => new URL(`https://${host}`).hostname);
+  return [`--host-resolver-rules=${rules.join(',')}`, `--proxy-bypass-list=${names.join(';')}`];
+}
+
 /** Runs in the page before its scripts: local storage as the test gives it, on the tab's first document only. */
 function plantStorage(values) {
   if (window.top !== window || window.sessionStorage.getItem('pages.storagePlanted') === '1') return;
@@ -156,6 +170,7 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
       executablePath: BROWSER,
       headless: true,
       timeout: 60000,
+      args: standinAddressing(config, parts.standin.httpsPort),
     });
     trackGroup(parts.browserServer.process().pid);
     parts.browser = await chromium.connect(parts.browserServer.wsEndpoint(), { timeout: 60000 });
@@ -197,13 +212,6 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
     if (!desktop && Object.keys(answers).length > 0) throw new Error('a plain browser has no bridge to answer commands');
 
     const context = await parts.browser.newContext({ viewport, ignoreHTTPSErrors: true, locale: 'zh-CN', timezoneId: options.timezoneId });
-    const serviceOrigin = `https://${config.serviceHost}`;
-    // The service origin and the four exit-IP lookup addresses both lead to the stand-in.
-    const lookups = new Set(config.lookupAddresses);
-    await context.route((url) => url.origin === serviceOrigin || lookups.has(`${url.origin}${url.pathname}`), (route) => {
-      const url = new URL(route.request().url());
-      return route.continue({ url: `${parts.standin.origin}${url.pathname}${url.search}` });
-    });
     if (Object.keys(storage).length > 0) await context.addInitScript(plantStorage, storage);
     const page = await context.newPage();
     const bridge = desktop ? new FakeBridge() : null;
