@@ -49,29 +49,8 @@ async function open(t, route, { user = users.member, storage = {}, clock } = {})
   return session;
 }
 
-const DRAIN = 'x-test-drain';
 const posted = async (path) => (await suite.standin.received(path))
-  .filter((r) => r.method === 'POST' && !r.headers[DRAIN]).map((r) => JSON.parse(r.body));
-
-/**
- * Makes the page's next POST to `path` fail with `answer` (a status or a
- * dropped connection). The browser sends a request that failed on a reused
- * connection again by itself, a varying number of times, so the answer is
- * queued several times; the returned function, called once the page shows
- * the failure, uses up the copies the page did not.
- */
-const FAILURE_COPIES = 8;
-async function failNext(path, answer) {
-  const before = (await posted(path)).length;
-  await suite.standin.queue('POST', path, ...Array(FAILURE_COPIES).fill(answer));
-  return async () => {
-    const attempts = (await posted(path)).length - before;
-    assert.ok(attempts >= 1 && attempts < FAILURE_COPIES, `${attempts} attempts`);
-    for (let left = FAILURE_COPIES - attempts; left > 0; left--) {
-      await fetch(`${suite.standin.plainOrigin}${path}`, { method: 'POST', headers: { [DRAIN]: '1' } }).catch(() => null);
-    }
-  };
-}
+  .filter((r) => r.method === 'POST').map((r) => JSON.parse(r.body));
 
 /**
  * With the page's clock paused, moves it on in small steps until `locator`
@@ -190,7 +169,7 @@ test('the mend and the keys: a 408 keeps the request and its id, a 400 ends it; 
   await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
   await panel.getByLabel('创作要求').fill('第一条');
 
-  let settle = await failNext(GENERATIONS, { status: 408, json: { message: '请求超时' } });
+  let settle = await suite.standin.failNext('POST', GENERATIONS, { status: 408, json: { message: '请求超时' } });
   await panel.getByRole('button', { name: '生成文案' }).click();
   await panel.getByText('请求超时。点击“重试提交”确认本次请求。').waitFor();
   await settle();
@@ -203,7 +182,7 @@ test('the mend and the keys: a 408 keeps the request and its id, a 400 ends it; 
   for (const body of resent) assert.deepEqual(body, timedOut, 'the same request, unchanged (same id)');
   assert.equal(resent.contentId, undefined);
 
-  settle = await failNext(GENERATIONS, { status: 400, json: { message: '要求无效' } });
+  settle = await suite.standin.failNext('POST', GENERATIONS, { status: 400, json: { message: '要求无效' } });
   await panel.getByRole('tab', { name: '调整要求' }).click();
   assert.equal(await panel.getByLabel('创作要求').inputValue(), '第一条');
   await panel.getByRole('button', { name: '生成文案' }).click();
@@ -341,7 +320,7 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   await page.locator('.media-card', { hasText: photo.name }).getByRole('button', { name: 'AI 编辑' }).click();
   await studio.getByText(`原图：${photo.name}`).waitFor();
   await studio.getByLabel('修改要求').fill('换成海边');
-  settle = await failNext(OPERATIONS, { drop: true });
+  settle = await suite.standin.failNext('POST', OPERATIONS, { drop: true });
   await studio.getByRole('button', { name: '生成修改版' }).click();
   // The notice shows as soon as the request is stored; the lost answer only
   // once the browser has given up on it.
@@ -369,7 +348,7 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   assert.equal(await generate.getByLabel('图片描述').isDisabled(), true);
   assert.equal(await generate.getByLabel('图片描述').inputValue(), '换成海边');
   await session.shot('studio-pending-after-reload');
-  settle = await failNext(OPERATIONS, { status: 408, json: { message: '请求超时' } });
+  settle = await suite.standin.failNext('POST', OPERATIONS, { status: 408, json: { message: '请求超时' } });
   await generate.getByRole('button', { name: '重试提交' }).click();
   await generate.getByText('请求超时').waitFor();
   await settle();
@@ -399,7 +378,7 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   // A 422 ends the request: the form is free again and the next one has a new key.
   await page.getByRole('button', { name: 'AI 生成图片' }).click();
   await generate.getByLabel('图片描述').fill('一只猫');
-  settle = await failNext(OPERATIONS, { status: 422, json: { message: '描述不合规' } });
+  settle = await suite.standin.failNext('POST', OPERATIONS, { status: 422, json: { message: '描述不合规' } });
   await generate.getByRole('button', { name: '生成图片' }).click();
   await generate.getByText('描述不合规').waitFor();
   await settle();

@@ -89,10 +89,11 @@ const FAILURES = [
 for (const { step, answer, text } of FAILURES) {
   test(`a preview that fails offers "重新加载": ${step}`, async (t) => {
     const { organization, invitation } = await seedInvitation();
-    await suite.standin.queue('POST', PREVIEW, answer);
+    const settle = await suite.standin.failNext('POST', PREVIEW, answer);
     const session = await suite.open(t, { desktop: false, route: `/invite#token=${invitation.token}`, label: `invite-failed-${step}` });
     const { page } = session;
     await page.getByRole('alert').filter({ hasText: text }).waitFor();
+    await settle();
     await session.shot(`invite-failed-${step}`);
     await page.getByRole('button', { name: '重新加载' }).click();
     await page.getByRole('heading', { name: `加入「${organization.name}」` }).waitFor();

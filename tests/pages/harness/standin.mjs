@@ -12,6 +12,10 @@ import { endGroup, trackGroup } from './processes.mjs';
 import { eventually } from './wait.mjs';
 
 const SERVER = fileURLToPath(new URL('../../standin-service/server.js', import.meta.url));
+// Marks the requests failNext sends to use up its answers (left out of received()).
+const DRAIN = 'x-pages-drain';
+// How often failNext queues its answer: more than the browser ever resends.
+const FAILURE_COPIES = 8;
 
 function firstLine(child) {
   return new Promise((resolve, reject) => {
@@ -90,6 +94,27 @@ export class Standin {
     return this.request('POST', 'answers', { method, path: servicePath, answers });
   }
 
+  /**
+   * Makes the page's next `method` request for `servicePath` fail with
+   * `answer` (a status or a dropped connection). The browser sends a request
+   * that got a 408 or no answer on a reused connection again by itself, a
+   * varying number of times, so the answer is queued several times; the
+   * returned function, called once the page shows the failure, uses up the
+   * copies the page did not.
+   */
+  async failNext(method, servicePath, answer) {
+    const attempts = async () => (await this.received(servicePath)).filter((r) => r.method === method).length;
+    const before = await attempts();
+    await this.queue(method, servicePath, ...Array(FAILURE_COPIES).fill(answer));
+    return async () => {
+      const made = (await attempts()) - before;
+      if (made < 1 || made >= FAILURE_COPIES) throw new Error(`${method} ${servicePath} was sent ${made} times while failing`);
+      for (let left = FAILURE_COPIES - made; left > 0; left--) {
+        await fetch(`${this.plainOrigin}${servicePath}`, { method, headers: { [DRAIN]: '1' } }).catch(() => null);
+      }
+    };
+  }
+
   /** Merges `values` into the state the routes share. */
   data(values) {
     return this.request('POST', 'data', values);
@@ -122,10 +147,10 @@ export class Standin {
     });
   }
 
-  /** Every request the stand-in received, in order (optionally only those for `servicePath`). */
+  /** Every request the stand-in received, in order (optionally only those for `servicePath`), but failNext's own. */
   async received(servicePath) {
     const query = servicePath === undefined ? '' : `?path=${encodeURIComponent(servicePath)}`;
-    return (await this.request('GET', `received${query}`)).requests;
+    return (await this.request('GET', `received${query}`)).requests.filter((r) => !r.headers[DRAIN]);
   }
 
   /** Waits until the received requests satisfy `check` (given the list); resolves with its value. */

@@ -170,7 +170,11 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
       executablePath: BROWSER,
       headless: true,
       timeout: 60000,
-      args: standinAddressing(config, parts.standin.httpsPort),
+      // Without site isolation a new page's first renderer also shows the
+      // front end, instead of a second one started for it (most of a second of
+      // CPU a page); the front end's pages are one site and nothing here
+      // checks how sites are kept apart.
+      args: ['--disable-site-isolation-trials', ...standinAddressing(config, parts.standin.httpsPort)],
     });
     trackGroup(parts.browserServer.process().pid);
     parts.browser = await chromium.connect(parts.browserServer.wsEndpoint(), { timeout: 60000 });
