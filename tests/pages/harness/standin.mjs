@@ -65,7 +65,7 @@ export class Standin {
     }
   }
 
-  /** The address requests for the service origin are continued to. */
+  /** Its own HTTPS address (the page reaches it under the service's host). */
   get origin() {
     return `https://127.0.0.1:${this.httpsPort}`;
   }

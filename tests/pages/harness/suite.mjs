@@ -40,7 +40,7 @@ function settings() {
  * same paths) without the test process passing on each of the page's
  * requests. A named host also skips the wrapper's dead proxy.
  */
-export function standinAddressing({ serviceHost, lookupAddresses }, standinPort) {
+function standinAddressing({ serviceHost, lookupAddresses }, standinPort) {
   const hosts = new Set([new URL(`https://${serviceHost}`).host, ...lookupAddresses.map((address) => new URL(address).host)]);
   const rules = [...hosts].map((host) => `MAP ${host} 127.0.0.1:${standinPort}`);
   const names = [...hosts].map((host) => new URL(`https://${host}`).hostname);
