@@ -62,7 +62,7 @@ function spoilAnswer(answer, change) {
 const KEPT = new Set(['/api/v1/auth/me']);
 
 async function serveSpoiled(page, change) {
-  // A pattern, not a predicate: the browser's other requests then go on without a trip through this process.
+  // A pattern, not a predicate: Playwright matches the page's requests itself and hands only the API's to this handler.
   const origin = new URL(`https://${suite.settings.serviceHost}`).origin;
   await page.route(new RegExp(`^${origin.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}/api/v1/`), async (route) => {
     const request = route.request();
