@@ -191,10 +191,12 @@ test('global search: any case finds "Shop", an archived-only match is marked, a 
 test('global search: when all four sources fail it says so', async (t) => {
   // A page that has not loaded the proxies yet, so none come from the cache.
   const { page, session } = await open(t, 'owner', '/platform-catalog');
-  const failure = { status: 500, json: { message: '服务异常' } };
-  await suite.standin.queue('GET', '/api/v1/accounts', failure, failure, failure, failure);
-  await suite.standin.queue('GET', '/api/v1/network-profiles', failure, failure);
-  await suite.standin.queue('GET', '/api/v1/members', failure, failure);
+  // Every read of the three lists fails from now on: a count of queued
+  // failures could be used up by the page's own refreshes on a busy machine.
+  await page.route(/\/api\/v1\/(accounts|network-profiles|members)(\?|$)/, (route) =>
+    route.request().method() === 'GET'
+      ? route.fulfill({ status: 500, json: { message: '服务异常' } })
+      : route.fallback());
   const box = page.getByRole('combobox', { name: '搜索账号、分组、代理或成员' });
   await box.fill('zzz');
   await page.getByText('搜索失败，请稍后重试。').waitFor();
