@@ -247,9 +247,8 @@ class ClosingWindowTest(DesktopSessionTest):
 
 
 class FailedCoreTest(unittest.TestCase):
-    """The shell's core starts beside the window: when it cannot start, the
-    program still stops with its error instead of keeping a window whose
-    commands never get an answer."""
+    """A shell core that cannot start (here the automation bridge) stops the
+    program with its error before any window is shown."""
 
     def test_a_core_that_cannot_start_ends_the_program_with_its_error(self):
         root = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)

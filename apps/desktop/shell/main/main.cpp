@@ -1,19 +1,14 @@
 // ostrelin-desktop: the desktop program. Start-up order: the single-instance,
-// deep-link and self-update plug-ins; the application context (built on a
-// thread of its own); the window layer, whose main loop runs the setup (the
-// window "main") at once. The shell's core (state objects, browser runtime,
-// automation bridge, agent gateway, command dispatcher) starts on a thread of
-// its own meanwhile, so the window and its page load do not wait for it; the
-// page's commands wait for the core instead.
+// deep-link and self-update plug-ins; the shell's state objects and command
+// dispatcher; the application context (built on a thread of its own); then the
+// window layer's main loop, which runs the setup before any window exists.
+#include <future>
 #include <iostream>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "apps/desktop/shell/context/build_constants.hpp"
 #include "apps/desktop/shell/context/lookup_addresses.hpp"
-#include "apps/desktop/shell/lib/held_calls.hpp"
 #include "apps/desktop/shell/lib/lifecycle.hpp"
 #include "apps/desktop/shell/lib/setup.hpp"
 #include "apps/desktop/shell/lib/shell_core.hpp"
@@ -109,21 +104,35 @@ int run(int argc, char** argv) {
       std::cerr << "single instance: " << started.error() << '\n';
   }
 
+  common::Runtime runtime;
+  namespace built = shell::context;
+  shell::Deployment deployment{std::string(built::kAppVersion),
+                               "https://" + std::string(built::kServiceHost) + "/api/v1",
+                               std::string(built::kDownloadsSite), std::string(built::kUpdatePublicKey)};
+  auto core = shell::ShellCore::start(runtime, window_app,
+                                      shell::Config::program(std::move(deployment), built::kProxyCheckHost,
+                                                             built::kProxyCheckPort, built::kLookupAddresses));
+  if (!core) {
+    std::cerr << "failed to build Ostrelin desktop app: " << core.error() << '\n';
+    return 1;
+  }
   // No close or exit passes by itself: the front end hears of it and leaves
-  // through "finish_desktop_exit"; a restart for an update passes. Until the
-  // core has its exit state, no exit has been approved.
-  const shell::ExitState before_core;
-  const shell::ExitState* exit_state = &before_core;
+  // through "finish_desktop_exit"; a restart for an update passes.
+  const shell::ExitState& exit_state = (*core)->states().get<shell::ExitState>();
   window_app.set_close_guard([&window_app](const std::string&) { return shell::lifecycle::prevent_close(window_app); });
   window_app.set_exit_guard([&window_app, &exit_state](std::optional<int> code) {
-    return shell::lifecycle::prevent_exit(window_app, *exit_state, code);
+    return shell::lifecycle::prevent_exit(window_app, exit_state, code);
   });
 
-  // The page's calls of program commands wait here until the core is ready.
-  using PageCall = std::pair<window_layer::gtk::PageInvocation, window_layer::gtk::PageReply>;
-  shell::HeldCalls<PageCall> page_calls;
+  shell::Dispatcher& dispatcher = (*core)->dispatcher();
   window_app.set_invoke_handler(
-      [&page_calls](auto call, auto reply) { page_calls.submit(PageCall(std::move(call), std::move(reply))); });
+      [&dispatcher](auto call, auto reply) { dispatch_page_call(dispatcher, std::move(call), std::move(reply)); });
+  // Downloads of the window "main" go to the destination reserved for their
+  // blob address; every other one is cancelled.
+  auto& downloads = (*core)->states().get<shell::DownloadState>();
+  window_app.set_download_hook([&downloads](const std::string& label, const std::string& address) {
+    return label == "main" ? downloads.take_for_download(address) : std::nullopt;
+  });
 
   window_app.set_setup([](GtkApp& app_ref) {
     return shell::run_setup(
@@ -131,43 +140,9 @@ int run(int argc, char** argv) {
         [&app_ref](const window_layer::WindowConfig& window) { return app_ref.create_window(window); });
   });
 
-  common::Runtime runtime;
-  namespace built = shell::context;
-  shell::Deployment deployment{std::string(built::kAppVersion),
-                               "https://" + std::string(built::kServiceHost) + "/api/v1",
-                               std::string(built::kDownloadsSite), std::string(built::kUpdatePublicKey)};
-  shell::Config shell_config = shell::Config::program(std::move(deployment), built::kProxyCheckHost,
-                                                      built::kProxyCheckPort, built::kLookupAddresses);
-  std::expected<std::unique_ptr<shell::ShellCore>, std::string> core = std::unexpected(std::string());
-  // Hands the started core to the window, on the main thread.
-  auto take_core = [&core, &window_app, &exit_state, &page_calls] {
-    if (!core) {
-      std::cerr << "failed to build Ostrelin desktop app: " << core.error() << '\n';
-      window_app.set_exit_guard(nullptr);
-      window_app.exit(1);
-      return;
-    }
-    exit_state = &(*core)->states().get<shell::ExitState>();
-    // Downloads of the window "main" go to the destination reserved for their
-    // blob address; every other one is cancelled.
-    auto& downloads = (*core)->states().get<shell::DownloadState>();
-    window_app.set_download_hook([&downloads](const std::string& label, const std::string& address) {
-      return label == "main" ? downloads.take_for_download(address) : std::nullopt;
-    });
-    shell::Dispatcher& dispatcher = (*core)->dispatcher();
-    page_calls.open([&dispatcher](PageCall call) {
-      dispatch_page_call(dispatcher, std::move(call.first), std::move(call.second));
-    });
-  };
-  std::thread core_start([&core, &runtime, &window_app, &shell_config, &take_core] {
-    core = shell::ShellCore::start(runtime, window_app, std::move(shell_config));
-    GtkApp::post(take_core);
-  });
-
   int code = window_app.run();
-  core_start.join();
   listener.reset();
-  if (core) (*core)->shutdown();
+  (*core)->shutdown();
   runtime.stop();
   if (code == window_layer::kRestartExitCode) {
     // An installed update: the program folder now holds the new version.
