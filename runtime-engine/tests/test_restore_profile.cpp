@@ -3,11 +3,13 @@
 
 #include <optional>
 
+#include "common/child_process.hpp"
 #include "common/tests/test_folder.hpp"
 #include "runtime-engine/tests/archive_fixture.hpp"
 #include "runtime-engine/user-data/archive/reader.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"
 #include "runtime-engine/user-data/restore_profile.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace {
 
@@ -89,6 +91,77 @@ TEST(RestoreProfile, HostileArchivesAreRefusedAndLeaveTheProfileUntouched) {
     EXPECT_EQ(test::tree_of(profile), before) << c.name;
     EXPECT_TRUE(siblings(profile).empty()) << c.name;
     EXPECT_FALSE(fs::exists(folder.path() / "escaped")) << c.name;
+  }
+}
+
+// Runs an archiving program to its end (at most 30 s); whether it exited 0.
+bool run_archiver(const std::string& program, const std::vector<std::string>& args) {
+  common::process::ProcessCommand command(program);
+  for (const auto& arg : args) command.arg(arg);
+  auto child = command.own_process_group(true).spawn();
+  if (!child) return false;
+  std::optional<common::process::ExitStatus> status;
+  test_support::wait_until(
+      [&] {
+        auto polled = child->poll();
+        if (auto* ended = std::get_if<common::process::ChildEnded>(&polled)) status = ended->status;
+        return status.has_value();
+      },
+      std::chrono::seconds(30));
+  return status && status->code() == 0;
+}
+
+TEST(RestoreProfile, ArchivesOfOtherTarProgramsPutEveryFileAtItsPath) {
+  // Names past the 100-byte name field, in folders the upload rule carries whole.
+  const std::string site = "Default/IndexedDB/https_" + std::string(60, 's') + "_0.indexeddb.leveldb";
+  const std::map<std::string, std::string> files = {
+      {"Default/Cookies", "archived cookies"},
+      {site + "/" + std::string(40, 'f') + ".log", "long log"},
+      {site + "/CURRENT", "current"},
+  };
+  std::vector<std::string> names;
+  for (const auto& [name, content] : files) names.push_back(name);
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> options;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"GNU tar, gnu format (long-name entries)", "tar", {"--format=gnu", "--no-recursion"}, std::nullopt},
+      {"GNU tar, oldgnu format", "tar", {"--format=oldgnu", "--no-recursion"}, std::nullopt},
+      {"GNU tar, ustar format (name prefix)", "tar", {"--format=ustar", "--no-recursion"}, std::nullopt},
+      {"bsdtar, its own default (name prefix)", "bsdtar", {"--no-recursion"}, std::nullopt},
+      {"GNU tar, pax format (extended headers are entries of another type here)",
+       "tar",
+       {"--format=pax", "--no-recursion"},
+       "浏览器数据压缩包路径或类型无效"},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    const auto source = folder.path() / "source";
+    for (const auto& [name, content] : files) write_file(source / name, content);
+    const auto archive_path = folder.path() / "archive.tar.gz";
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-czf", archive_path.string(), "-C", source.string()});
+    args.insert(args.end(), names.begin(), names.end());
+    ASSERT_TRUE(run_archiver(c.program, args)) << c.name;
+    const auto profile = folder.path() / "user-data";
+    make_local_profile(profile);
+    const auto before = test::tree_of(profile);
+
+    auto restored = install_restored_profile(profile, test::read_whole(archive_path), ReplacedProfile::drop, 1);
+    if (c.error) {
+      ASSERT_FALSE(restored.has_value()) << c.name;
+      EXPECT_EQ(restored.error(), *c.error) << c.name;
+      EXPECT_EQ(test::tree_of(profile), before) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(restored.has_value()) << c.name << ": " << restored.error();
+    for (const auto& [name, content] : files)
+      EXPECT_EQ(test::read_whole(profile / name), content) << c.name << ": " << name;
+    EXPECT_FALSE(fs::exists(profile / (std::string(40, 'f') + ".log"))) << c.name;
+    EXPECT_FALSE(fs::exists(profile / "CURRENT")) << c.name;
   }
 }
 

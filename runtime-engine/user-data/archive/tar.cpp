@@ -8,6 +8,9 @@ namespace runtime_engine::user_data::tar {
 namespace {
 
 constexpr std::size_t name_field = 100;
+constexpr std::size_t prefix_offset = 345;
+constexpr std::size_t prefix_field = 155;
+constexpr std::string_view posix_magic{"ustar\0", 6};
 constexpr std::string_view long_link_name = "././@LongLink";
 
 // Writes `value` as zero-padded octal digits filling `width - 1` bytes and a
@@ -113,6 +116,13 @@ std::expected<Header, std::string> parse_header(const Block& block) {
   header.type = block[156];
   const auto* end = std::find(block.data(), block.data() + name_field, '\0');
   header.name.assign(block.data(), end);
+  // A POSIX ustar header keeps the leading folders of a long name in its
+  // prefix field (GNU headers use those bytes for other things).
+  if (std::string_view(&block[257], posix_magic.size()) == posix_magic) {
+    const char* prefix = &block[prefix_offset];
+    const auto* prefix_end = std::find(prefix, prefix + prefix_field, '\0');
+    if (prefix_end != prefix) header.name = std::string(prefix, prefix_end) + "/" + header.name;
+  }
   header.size = *size;
   return header;
 }

@@ -25,7 +25,7 @@ std::string file_header(std::string_view name, std::uint64_t size, std::uint64_t
 // What a header block says about its entry.
 struct Header {
   char type = 0;
-  std::string name;  // the name field (up to 100 bytes, without NUL)
+  std::string name;  // the name field (up to 100 bytes, without NUL), after a POSIX header's prefix and "/"
   std::uint64_t size = 0;
 };
 
@@ -33,7 +33,8 @@ struct Header {
 bool is_zero_block(const Block& block);
 
 // Parses one header block; a bad checksum or a malformed number is an error
-// text.
+// text. The name of a POSIX ustar header is its prefix field, "/" and its
+// name field when the prefix is not empty.
 std::expected<Header, std::string> parse_header(const Block& block);
 
 // True for the regular-file types "0" and the old NUL type.
