@@ -68,11 +68,15 @@ std::optional<RuntimeError> missing_browser(const std::filesystem::path& path) {
 }
 
 // Chromium refuses to start as root with its sandbox on; as root (and only
-// then) it runs without.
+// then) it runs without, the switch first after the program's path.
 bool needs_sandbox_off() { return ::geteuid() == 0; }
 
 std::expected<void, RuntimeError> write_document(const std::filesystem::path& path, const std::string& text) {
-  if (auto written = common::files::write_file(path, text, common::files::Access::owner); !written)
+  // A link planted at one of the profile's own files is replaced, never
+  // written through.
+  if (auto written = common::files::write_file(path, text, common::files::Access::owner,
+                                               {.at_link = common::files::AtLink::replace});
+      !written)
     return std::unexpected(system_failure(written.error()));
   return {};
 }
@@ -184,6 +188,9 @@ std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const Start
 
   ProcessCommand cmd(*browser_path_);
   cmd.kill_on_drop(true).own_process_group(true);
+  // Ahead of the whole vector, so that every argument keeps its place
+  // relative to the others and to the end.
+  if (needs_sandbox_off()) cmd.arg("--no-sandbox");
   cmd.arg("--user-data-dir=" + request.user_data_path)
       .arg("--disk-cache-dir=" + request.cache_path)
       .arg("--no-first-run")
@@ -200,7 +207,6 @@ std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const Start
         .arg("--disable-background-networking")
         .arg("--proxy-server=http://127.0.0.1:9")
         .arg("--proxy-bypass-list=<-loopback>");
-    if (needs_sandbox_off()) cmd.arg("--no-sandbox");
     return cmd;
   }
 
@@ -220,7 +226,6 @@ std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const Start
     if (!proxy_server) return std::unexpected(RuntimeError::launch_failed("local proxy gateway is unavailable"));
     cmd.arg("--proxy-server=" + *proxy_server);
   }
-  if (needs_sandbox_off()) cmd.arg("--no-sandbox");
   return cmd;
 }
 

@@ -208,9 +208,10 @@ TEST(GoogleChrome, RefusesOnlyWhenExtensionsAreToBeLoaded) {
 }
 
 // The arguments a browser gets when started by this process: as root, with
-// "--no-sandbox" last (Chromium does not start as root with its sandbox).
+// "--no-sandbox" first (Chromium does not start as root with its sandbox), so
+// the rest keeps its order and its last argument.
 std::vector<std::string> as_this_user(std::vector<std::string> arguments) {
-  if (::geteuid() == 0) arguments.push_back("--no-sandbox");
+  if (::geteuid() == 0) arguments.insert(arguments.begin(), "--no-sandbox");
   return arguments;
 }
 
@@ -327,16 +328,18 @@ TEST(BrowserCommand, ModeArgumentsFollowTheRequest) {
   auto tail = [&](const browser_protocol::StartAccountRequest& request, std::optional<std::string> proxy) {
     auto cmd = launcher.command(request, proxy, request.headless ? LaunchMode::headless : LaunchMode::window);
     EXPECT_TRUE(cmd);
-    return std::vector<std::string>(cmd->args().begin() + 7, cmd->args().end());
+    // After the common arguments (and the sandbox switch ahead of them as root).
+    const std::ptrdiff_t common = ::geteuid() == 0 ? 8 : 7;
+    return std::vector<std::string>(cmd->args().begin() + common, cmd->args().end());
   };
   auto request = test::account_request(temp.path());
   request.headless = true;
   // A direct connection never gets a proxy, even when an address is passed;
   // a number at "/locale/primary" gives no language switch, an empty text does.
   request.fingerprint_config = {{"locale", {{"primary", 5}}}};
-  EXPECT_EQ(tail(request, "http://127.0.0.1:1"), as_this_user({"--headless=new", "about:blank"}));
+  EXPECT_EQ(tail(request, "http://127.0.0.1:1"), (std::vector<std::string>{"--headless=new", "about:blank"}));
   request.fingerprint_config = {{"locale", {{"primary", ""}}}};
-  EXPECT_EQ(tail(request, std::nullopt), as_this_user({"--headless=new", "about:blank", "--lang="}));
+  EXPECT_EQ(tail(request, std::nullopt), (std::vector<std::string>{"--headless=new", "about:blank", "--lang="}));
 
   // A proxied request without a gateway address fails after writing its files.
   test::TempFolder other;
@@ -346,6 +349,26 @@ TEST(BrowserCommand, ModeArgumentsFollowTheRequest) {
   ASSERT_FALSE(cmd);
   EXPECT_EQ(cmd.error().display(), "failed to launch browser: local proxy gateway is unavailable");
   EXPECT_TRUE(fs::exists(other.path() / "profile" / "ostrelin-fingerprint.json"));
+}
+
+// A link planted at one of the files the launcher writes into the profile is
+// replaced by the file; what it pointed to is never written.
+TEST(BrowserCommand, LinksAtTheProfilesFilesAreReplacedNotFollowed) {
+  for (const char* name : {"ostrelin-fingerprint.json", "Default/Preferences"}) {
+    test::TempFolder temp;
+    auto request = test::account_request(temp.path());
+    const fs::path planted = fs::path(request.user_data_path) / name;
+    const fs::path outside = temp.path() / "outside";
+    std::ofstream(outside) << "someone else's";
+    fs::create_directories(planted.parent_path());
+    fs::create_symlink(outside, planted);
+
+    ASSERT_TRUE(configured_launcher(kFakeBrowser)->command(request, std::nullopt, LaunchMode::window)) << name;
+    EXPECT_EQ(read(outside), "someone else's") << name;
+    EXPECT_EQ(fs::symlink_status(planted).type(), fs::file_type::regular) << name;
+    EXPECT_EQ(fs::status(planted).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
+    EXPECT_NE(read(planted), "someone else's") << name;
+  }
 }
 
 // A browser path that names no program fails before anything is written, with
