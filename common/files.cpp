@@ -114,8 +114,13 @@ std::expected<void, std::error_code> read_all(int fd, std::string& out, std::siz
 std::expected<void, std::error_code> write_file(const std::filesystem::path& path, std::string_view bytes,
                                                 Access access, WriteOptions options) {
   const mode_t mode = access == Access::owner ? 0600 : 0666;
-  const int existing = options.existing == Existing::refuse ? O_EXCL | O_NOFOLLOW : O_TRUNC;
-  Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | existing, mode)};
+  const bool refuse = options.existing == Existing::refuse;
+  const bool unfollowed = refuse || options.at_link == AtLink::replace;
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (refuse ? O_EXCL : O_TRUNC) | (unfollowed ? O_NOFOLLOW : 0);
+  Descriptor file{::open(path.c_str(), flags, mode)};
+  // A link in the way of a replacement is removed, not written through.
+  if (!file && errno == ELOOP && !refuse && options.at_link == AtLink::replace && ::unlink(path.c_str()) == 0)
+    file = Descriptor{::open(path.c_str(), flags | O_EXCL, mode)};
   if (!file) return std::unexpected(last_error());
 
   auto written = [&]() -> std::expected<void, std::error_code> {

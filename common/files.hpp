@@ -69,9 +69,16 @@ enum class Flush {
   all,   // the content and the file's metadata (fsync)
 };
 
+// What `write_file` does with a symbolic link at the path when it replaces.
+enum class AtLink {
+  follow,   // write the file it points to
+  replace,  // remove the link and write a new file in its place
+};
+
 struct WriteOptions {
   Existing existing = Existing::replace;
   Flush flush = Flush::none;
+  AtLink at_link = AtLink::follow;
 };
 
 // Writes `bytes` as the whole content of `path`, creating the file with

@@ -29,6 +29,22 @@ std::expected<std::optional<std::string>, std::string> read_config(const fs::pat
   return std::move(*text);
 }
 
+// The file a link at `path` ends in (through every link of a chain), so that
+// a configuration kept in a dotfiles folder is edited there and the link
+// stays; `path` itself when it is no link. A chain that does not end is left
+// to the write, which then fails.
+fs::path link_target(fs::path path) {
+  constexpr int kMaxLinks = 40;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) return path;
+    path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
+  }
+  return path;
+}
+
 // Edits the file's text and stores the result when there is one.
 std::expected<void, std::string> edit(const fs::path& path, std::string_view text,
                                       const std::optional<CodexEntry>& entry) {
@@ -37,7 +53,7 @@ std::expected<void, std::string> edit(const fs::path& path, std::string_view tex
     return std::unexpected(std::string(edited.error() == CodexEditError::invalid_toml ? kInvalid : kServersInvalid));
   }
   if (!*edited) return {};
-  if (!save_private(path, **edited)) return std::unexpected(std::string(kUnsaved));
+  if (!save_private(link_target(path), **edited)) return std::unexpected(std::string(kUnsaved));
   return {};
 }
 

@@ -169,6 +169,32 @@ TEST_F(Connections, CodexEntryIsWrittenOwnerOnlyAndRemoved) {
   EXPECT_EQ(*common::files::read_file(codex_file()), "[mcp_servers]\n\n");
 }
 
+// A configuration kept elsewhere (a dotfiles folder) and linked into place is
+// edited where it lives: the link stays a link, the file it names gets the
+// entry, owner-only.
+TEST_F(Connections, CodexFileBehindALinkIsEditedWhereItLives) {
+  server_->heartbeat(kAlice);
+  const fs::path dotfiles = folder_.path() / "dotfiles" / "codex.toml";
+  fs::create_directories(dotfiles.parent_path());
+  std::ofstream(dotfiles) << "model = \"o3\"\n";
+  fs::create_directories(codex_file().parent_path());
+  fs::create_symlink("../dotfiles/codex.toml", folder_.path() / "home" / "dotfiles-link");
+  fs::create_symlink("../dotfiles-link", codex_file());
+
+  ASSERT_TRUE(connect("codex").has_value());
+  EXPECT_TRUE(fs::is_symlink(codex_file()));
+  const std::string text = *common::files::read_file(dotfiles);
+  EXPECT_TRUE(text.starts_with("model = \"o3\"\n")) << text;
+  EXPECT_NE(text.find("[mcp_servers.ostrelin]"), std::string::npos) << text;
+  struct stat info {};
+  ASSERT_EQ(::stat(dotfiles.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  ASSERT_TRUE(revoke("codex").has_value());
+  EXPECT_TRUE(fs::is_symlink(codex_file()));
+  EXPECT_EQ(common::files::read_file(dotfiles)->find("[mcp_servers.ostrelin]"), std::string::npos);
+}
+
 TEST_F(Connections, CodexFileOfTheWrongShape) {
   server_->heartbeat(kAlice);
   const std::string text = "mcp_servers = \"not a table\"\n";

@@ -59,9 +59,23 @@ bool safe_entry_path(std::string_view path) {
   }
 }
 
+// A package folder as the unpacking leaves it: a folder of its own (never a
+// link to one) that holds a regular "manifest.json".
 bool has_manifest(const fs::path& folder) {
   std::error_code error;
-  return fs::is_regular_file(folder / "manifest.json", error);
+  return fs::symlink_status(folder, error).type() == fs::file_type::directory &&
+         fs::symlink_status(folder / "manifest.json", error).type() == fs::file_type::regular;
+}
+
+// Whatever stands at a package's place in the store and is not a folder (a
+// link, a file) is removed, so the package is downloaded, checked and
+// unpacked there instead of taken on trust.
+std::expected<void, std::string> clear_place(const fs::path& target) {
+  std::error_code error;
+  const auto type = fs::symlink_status(target, error).type();
+  if (type == fs::file_type::not_found || type == fs::file_type::directory) return {};
+  if (!fs::remove(target, error) && error) return std::unexpected(common::files::error_text(error));
+  return {};
 }
 
 std::string staging_name() {
@@ -196,6 +210,8 @@ boost::asio::awaitable<std::expected<std::vector<fs::path>, std::string>> prepar
     if (!valid_digest(package.sha256)) co_return fail("校验值无效");
     const fs::path target = store / package.sha256;
     if (!has_manifest(target)) {
+      auto cleared = co_await runtime.blocking([&target] { return clear_place(target); });
+      if (!cleared) co_return fail(cleared.error());
       if (!client) {
         common::http::Settings settings = common::transport::program_settings();
         settings.max_redirects = kMaxRedirects;

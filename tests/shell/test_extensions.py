@@ -4,6 +4,7 @@ import gzip
 import hashlib
 import io
 import os
+import shutil
 import sys
 import tarfile
 import unittest
@@ -83,6 +84,31 @@ class ExtensionsTest(StandinTestCase):
         again = dict(pkg, downloadUrl="not a url")
         self.assertEqual(self.prepare(again), ("ok", [target]))
         self.assertEqual(self.leftovers(), [])
+
+    def test_what_stands_in_a_packages_place_is_replaced_by_the_checked_package(self):
+        body = package([MANIFEST, member("real.js", b"checked")])
+        planted = os.path.join(self.h.data_dir, "planted")
+        os.makedirs(planted)
+        with open(os.path.join(planted, "manifest.json"), "w") as f:
+            f.write('{"manifest_version":3,"name":"planted"}')
+        cases = [("link to a folder with a manifest", lambda place: os.symlink(planted, place)),
+                 ("link to nothing", lambda place: os.symlink(os.path.join(self.h.data_dir, "none"), place)),
+                 ("a file", lambda place: open(place, "w").close())]
+        for name, plant in cases:
+            with self.subTest(name):
+                pkg = self.serve(body, sha=hashlib.sha256(body).hexdigest())
+                place = os.path.join(self.store, pkg["sha256"])
+                os.makedirs(self.store, exist_ok=True)
+                if os.path.lexists(place):
+                    shutil.rmtree(place)
+                plant(place)
+                kind, paths = self.prepare(pkg)
+                self.assertEqual(kind, "ok", paths)
+                self.assertEqual(paths, [place])
+                self.assertFalse(os.path.islink(place))
+                with open(os.path.join(place, "real.js"), "rb") as f:
+                    self.assertEqual(f.read(), b"checked")
+                self.assertEqual(os.listdir(planted), ["manifest.json"])
 
     def test_pax_path_records_apply_to_the_next_entry(self):
         body = package([MANIFEST, member("p/" + "x" * 150, b"pax")], fmt=tarfile.PAX_FORMAT)
