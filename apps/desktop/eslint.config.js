@@ -1,10 +1,17 @@
 // The front end's lint rules. Besides the usual TypeScript and React hook
 // rules, the import rules keep the layers of src/ apart:
-//   shared (foundation, api, ui, workspace)  <-  areas  <-  frame  <-  main.tsx
-// Shared code imports no area and not the frame; an area imports neither the
-// frame nor main.tsx, and another area only through that area's index.ts; the
-// frame reaches an area through its index.ts and pages.ts; no import cycle.
+//   foundation  <-  api, ui  <-  workspace  <-  areas  <-  frame  <-  main.tsx
+// Shared code imports nothing above it; an area imports neither the frame nor
+// main.tsx, and another area only through that area's index.ts; the frame
+// reaches an area through its index.ts and pages.ts; product code never
+// imports testing/; no import cycle. The page's clock, timers and network
+// calls go through one module each: the service's request function, the
+// transfers of outside addresses and the timers.
+// Every path is taken from this file's own folder, so ESLint run from any
+// folder (an editor's at the repository root) reads the same rules.
 import { readdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import js from '@eslint/js';
 import { createTypeScriptImportResolver } from 'eslint-import-resolver-typescript';
@@ -13,16 +20,38 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
-const SHARED = ['foundation', 'api', 'ui', 'workspace'];
+const HERE = dirname(fileURLToPath(import.meta.url));
+
+// The shared folders from the bottom up: each may use only those before it
+// (api and ui stand side by side on foundation).
+const SHARED_ORDER = [
+  { folder: 'foundation', below: [] },
+  { folder: 'api', below: ['foundation'] },
+  { folder: 'ui', below: ['foundation'] },
+  { folder: 'workspace', below: ['foundation', 'api', 'ui'] },
+];
+const SHARED = SHARED_ORDER.map(({ folder }) => folder);
 // Folders that are neither an area nor code: test support and pictures.
 const OTHER = ['frame', 'testing', 'assets'];
-const AREAS = readdirSync('src', { withFileTypes: true })
+const AREAS = readdirSync(join(HERE, 'src'), { withFileTypes: true })
   .filter((entry) => entry.isDirectory() && !SHARED.includes(entry.name) && !OTHER.includes(entry.name))
   .map((entry) => entry.name);
 
 const src = (path) => `./src/${path}`;
 
+// Test files and the test support: they may use testing/ and fakes.
+const TEST_FILES = ['src/**/*.test.ts', 'src/**/*.test.tsx', 'src/testing/**'];
+// The only modules that reach the network or the clock directly.
+const NETWORK_AND_CLOCK = ['src/api/client.ts', 'src/api/transfer.ts', 'src/foundation/timers.ts'];
+
+const sharedOrderZones = SHARED_ORDER.filter(({ folder, below }) => below.length < SHARED.length - 1).map(({ folder, below }) => ({
+  target: src(folder),
+  from: SHARED.filter((other) => other !== folder && !below.includes(other)).map(src),
+  message: `Shared folders stand in order (foundation <- api, ui <- workspace): ${folder}/ uses ${below.length ? `only ${below.join(', ')}` : 'no other folder'}.`,
+}));
+
 const layerZones = [
+  ...sharedOrderZones,
   {
     target: SHARED.map(src),
     from: [...AREAS, 'frame', 'main.tsx'].map(src),
@@ -41,10 +70,10 @@ const layerZones = [
       message: `Another area is used only through its index.ts (${from}/index.ts).`,
     })),
   ),
-  ...[...AREAS.map((from) => ({ from, target: 'testing', except: ['./index.ts'] }))].map(({ from, target, except }) => ({
-    target: src(target),
+  ...AREAS.map((from) => ({
+    target: src('testing'),
     from: src(from),
-    except,
+    except: ['./index.ts'],
     message: `Test support uses an area only through its index.ts (${from}/index.ts).`,
   })),
   ...AREAS.map((from) => ({
@@ -54,6 +83,28 @@ const layerZones = [
     message: `The frame uses an area only through its index.ts and pages.ts (${from}/).`,
   })),
 ];
+
+// Product code: every file of src/ but the tests and their support.
+const productZones = [
+  ...layerZones,
+  { target: src(''), from: src('testing'), message: 'Product code never imports testing/: fakes and fixtures are for tests.' },
+];
+
+// fetch, XMLHttpRequest, the clock and timers, however they are reached.
+const TIMERS = ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'];
+const NETWORK = ['fetch', 'XMLHttpRequest'];
+const networkAndClockMessage =
+  'The network and the clock are reached through api/client.ts (the service), api/transfer.ts (outside addresses) and foundation/timers.ts (clock and timers).';
+const networkAndClockRules = {
+  'no-restricted-globals': ['error', ...[...NETWORK, ...TIMERS].map((name) => ({ name, message: networkAndClockMessage }))],
+  'no-restricted-properties': [
+    'error',
+    { object: 'Date', property: 'now', message: networkAndClockMessage },
+    ...['window', 'globalThis', 'self'].flatMap((object) =>
+      [...NETWORK, ...TIMERS].map((property) => ({ object, property, message: networkAndClockMessage })),
+    ),
+  ],
+};
 
 export default tseslint.config(
   { ignores: ['dist/', 'node_modules/'] },
@@ -66,7 +117,7 @@ export default tseslint.config(
     settings: {
       'import-x/extensions': ['.ts', '.tsx', '.js'],
       'import-x/parsers': { '@typescript-eslint/parser': ['.ts', '.tsx'] },
-      'import-x/resolver-next': [createTypeScriptImportResolver()],
+      'import-x/resolver-next': [createTypeScriptImportResolver({ project: join(HERE, 'tsconfig.json') })],
     },
     rules: {
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_', ignoreRestSiblings: true }],
@@ -74,8 +125,21 @@ export default tseslint.config(
       'react-hooks/exhaustive-deps': 'error',
       'import-x/no-cycle': ['error', { ignoreExternal: true }],
       'import-x/no-duplicates': 'error',
-      'import-x/no-restricted-paths': ['error', { zones: layerZones }],
+      'import-x/no-restricted-paths': ['error', { zones: productZones, basePath: HERE }],
+      ...networkAndClockRules,
     },
+  },
+  {
+    files: TEST_FILES,
+    rules: {
+      'import-x/no-restricted-paths': ['error', { zones: layerZones, basePath: HERE }],
+      'no-restricted-globals': 'off',
+      'no-restricted-properties': 'off',
+    },
+  },
+  {
+    files: NETWORK_AND_CLOCK,
+    rules: { 'no-restricted-globals': 'off', 'no-restricted-properties': 'off' },
   },
   {
     // Page scripts run inside a browser page, with the values their runner puts in front.

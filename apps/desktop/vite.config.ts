@@ -25,7 +25,13 @@ function lookupAddresses(): string[] {
 
 // Unit tests that need a process of their own: Node's streams and WebCrypto,
 // which a VM context lacks, or a time zone set before the first date is made.
-const OWN_PROCESS_TESTS = ['src/agent/fetchMediaAsset.test.ts', 'src/media/upload.test.ts', 'src/organization/audit/auditQuery.test.ts'];
+const OWN_PROCESS_TESTS = [
+  'src/agent/fetchMediaAsset.test.ts',
+  'src/api/transfer.test.ts',
+  'src/automation/api/runAsset.test.ts',
+  'src/media/upload.test.ts',
+  'src/organization/audit/auditQuery.test.ts',
+];
 
 export default defineConfig({
   plugins: [react(), supportPicture(process.env.OSTRELIN_SUPPORT_QR_PNG)],

@@ -11,6 +11,7 @@ import { contentQueryKeys } from '../contents';
 import { API_BASE_URL } from '../foundation/config';
 import { invoke } from '../foundation/desktop';
 import type { ToolRequest } from '../foundation/shellRecords';
+import { pageTimers } from '../foundation/timers';
 import { PROXIES_QUERY_KEY } from '../proxies';
 import { listDisposableSessions, startDisposableSession, stopDisposableSession, type SessionArguments } from '../sessions';
 import { fetchMediaAsset } from './fetchMediaAsset';
@@ -82,6 +83,6 @@ export function desktopToolContext(
     },
     automation: (tool, args) => runAutomationTool(tool, args, { ...automationApi, startScript: startAutomationScriptRun }, active),
     media: (mediaId) => fetchMediaAsset(mediaId, { token, active }),
-    now: () => Date.now(),
+    now: () => pageTimers.now(),
   };
 }

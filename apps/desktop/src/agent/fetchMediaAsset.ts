@@ -2,6 +2,7 @@
 // request's own token and given up as soon as the request is no longer active.
 import { request } from '../api/client';
 import { pathSegment } from '../api/pathSegment';
+import { DownloadRefused, DownloadTooLarge, openDownload, readDataUrl, type OpenDownload } from '../api/transfer';
 import { pageTimers, type Timers } from '../foundation/timers';
 import { AGENT_MESSAGES, mediaAccessRefused } from './messages';
 import type { MediaAsset } from './toolContext';
@@ -37,39 +38,27 @@ export function mediaExtension(contentType: string | null): { type: string; exte
   return { type, extension: EXTENSIONS[type] };
 }
 
-function readDataUrl(blob: Blob, signal: AbortSignal): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    const cancel = () => reader.abort();
-    signal.addEventListener('abort', cancel, { once: true });
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(new Error(AGENT_MESSAGES.mediaReadFailed));
-    reader.onabort = () => reject(new Error(AGENT_MESSAGES.mediaReadCancelled));
-    reader.onloadend = () => signal.removeEventListener('abort', cancel);
-    if (signal.aborted) reject(new Error(AGENT_MESSAGES.mediaReadCancelled));
-    else reader.readAsDataURL(blob);
-  });
+/** The file as a data URL, failing with the agent's own texts. */
+async function readAsDataUrl(blob: Blob, signal: AbortSignal): Promise<string> {
+  try {
+    return await readDataUrl(blob, signal);
+  } catch (failure) {
+    const cancelled = failure instanceof DOMException && failure.name === 'AbortError';
+    throw new Error(cancelled ? AGENT_MESSAGES.mediaReadCancelled : AGENT_MESSAGES.mediaReadFailed, { cause: failure });
+  }
 }
 
-/** The body, or null as soon as it grows past `limit` (the rest is not read). */
-async function readLimited(response: Response, limit: number): Promise<Blob | null> {
-  if (!response.body) {
-    const whole = await response.blob();
-    return whole.size > limit ? null : whole;
+/** The file's body within `limit`, failing with the agent's own texts. */
+async function readBody(file: OpenDownload, limit: number): Promise<Blob> {
+  let body: Blob;
+  try {
+    body = await file.read(limit);
+  } catch (failure) {
+    if (!(failure instanceof DownloadTooLarge)) throw failure;
+    throw new Error(failure.declared ? AGENT_MESSAGES.mediaTooLarge : AGENT_MESSAGES.mediaEmptyOrTooLarge, { cause: failure });
   }
-  const reader = response.body.getReader();
-  const chunks: Uint8Array[] = [];
-  let size = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) return new Blob(chunks as BlobPart[]);
-    size += value.byteLength;
-    if (size > limit) {
-      await reader.cancel().catch(() => undefined);
-      return null;
-    }
-    chunks.push(value);
-  }
+  if (body.size === 0) throw new Error(AGENT_MESSAGES.mediaEmptyOrTooLarge);
+  return body;
 }
 
 export async function fetchMediaAsset(mediaId: string, input: MediaFetchInput): Promise<MediaAsset> {
@@ -109,17 +98,17 @@ export async function fetchMediaAsset(mediaId: string, input: MediaFetchInput): 
     );
     await input.active();
 
-    const file = await guarded(fetch(String(url), { credentials: 'omit', signal: controller.signal }));
-    if (!file.ok) throw new Error(AGENT_MESSAGES.mediaDownloadFailed);
+    const file = await guarded(
+      openDownload(String(url), controller.signal).catch((failure: unknown) => {
+        if (failure instanceof DownloadRefused) throw new Error(AGENT_MESSAGES.mediaDownloadFailed);
+        throw failure;
+      }),
+    );
     const { type, extension } = mediaExtension(file.headers.get('Content-Type'));
-    const limit = type.startsWith('image/') ? IMAGE_LIMIT : OTHER_LIMIT;
-    const declared = Number(file.headers.get('Content-Length') ?? NaN);
-    if (Number.isFinite(declared) && declared > limit) throw new Error(AGENT_MESSAGES.mediaTooLarge);
-    const body = await guarded(readLimited(file, limit));
-    if (body === null || body.size === 0) throw new Error(AGENT_MESSAGES.mediaEmptyOrTooLarge);
+    const body = await guarded(readBody(file, type.startsWith('image/') ? IMAGE_LIMIT : OTHER_LIMIT));
     await input.active();
 
-    const dataUrl = await readDataUrl(new Blob([body], { type }), controller.signal);
+    const dataUrl = await readAsDataUrl(new Blob([body], { type }), controller.signal);
     await input.active();
     return { dataUrl, filename: `${mediaId}.${extension}` };
   } finally {

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { API_BASE_URL } from '../foundation/config';
+import { errorMessage } from '../foundation/errorMessage';
 import { PAGE_EVENTS, STORAGE_KEYS, tokenStore } from '../foundation/storage';
 import { ApiError, request } from './client';
 
@@ -112,5 +113,11 @@ describe('service request', () => {
       vi.fn(async () => Promise.reject(failure)),
     );
     await expect(request('/x')).rejects.toBe(failure);
+  });
+});
+
+describe('a failed request as the text shown for it', () => {
+  it("is the service's own message", () => {
+    expect(errorMessage(new ApiError('内容不存在', 404))).toBe('内容不存在');
   });
 });

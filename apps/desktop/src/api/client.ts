@@ -3,7 +3,7 @@
 // pages and the release check use it too, as anonymous calls.
 import { API_BASE_URL } from '../foundation/config';
 import { PAGE_EVENTS, raisePageEvent, tokenStore } from '../foundation/storage';
-import { timeoutSignal } from '../foundation/timeout';
+import { timeoutSignal } from '../foundation/timers';
 
 /**
  * A failed service request: the message is the text shown to the user. A

@@ -1,6 +1,6 @@
 // The service operations shared by the pages. Bodies and answers belong to the
 // page that uses each one; this module fixes methods, paths and query keys.
-import { timeoutSignal } from '../foundation/timeout';
+import { timeoutSignal } from '../foundation/timers';
 import { readAccount, readAccountPage, type Account, type AccountPage } from './records/accountRecord';
 import { readPlatformCatalog, type Platform } from './records/platformCatalog';
 import { readProxyList, type ProxyRecord } from './records/proxyRecord';

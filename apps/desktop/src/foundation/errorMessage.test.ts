@@ -1,13 +1,11 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import { ApiError } from '../api/client';
 import { errorMessage } from './errorMessage';
 
 describe('errorMessage', () => {
   it.each([
     ['an error', new Error('坏了'), '坏了'],
-    ['a service error', new ApiError('内容不存在', 404), '内容不存在'],
     ['a text', '文件名无效', '文件名无效'],
     ['a shell command error', { code: 'X', message: '无法保存' }, '无法保存'],
     ['an object whose message is no text', { message: 42 }, '42'],

@@ -30,3 +30,14 @@ export const TimersContext = createContext<Timers>(pageTimers);
 export function useTimers(): Timers {
   return useContext(TimersContext);
 }
+
+/**
+ * An abort signal that fires after `milliseconds` with an error named
+ * "TimeoutError": the browser's own where it has one.
+ */
+export function timeoutSignal(milliseconds: number): AbortSignal {
+  if (typeof AbortSignal.timeout === 'function') return AbortSignal.timeout(milliseconds);
+  const controller = new AbortController();
+  globalThis.setTimeout(() => controller.abort(new DOMException('The operation timed out.', 'TimeoutError')), milliseconds);
+  return controller.signal;
+}

@@ -2,6 +2,7 @@
 // storage, 7 days from its last offer), the one handled in this session, and
 // the e-mail verification under way (session storage).
 import { PAGE_EVENTS, raisePageEvent, STORAGE_KEYS } from '../foundation/storage';
+import { pageTimers } from '../foundation/timers';
 import { parseInvitationToken } from './token';
 
 const PENDING_LIFE_MS = 7 * 24 * 60 * 60 * 1000;
@@ -21,7 +22,7 @@ function readJson(storage: Storage, key: string): unknown {
 }
 
 /** Stores a pending invitation when `text` holds a token, and announces it. */
-export function offerInvitation(text: string, now = Date.now()): void {
+export function offerInvitation(text: string, now = pageTimers.now()): void {
   const token = parseInvitationToken(text);
   if (!token) return;
   localStorage.setItem(STORAGE_KEYS.pendingInvitation, JSON.stringify({ token, expires: now + PENDING_LIFE_MS }));
@@ -29,7 +30,7 @@ export function offerInvitation(text: string, now = Date.now()): void {
 }
 
 /** The pending invitation's token while it has not expired; otherwise the key goes and "" is returned. */
-export function readPendingInvitation(now = Date.now()): string {
+export function readPendingInvitation(now = pageTimers.now()): string {
   const record = readJson(localStorage, STORAGE_KEYS.pendingInvitation) as { token?: unknown; expires?: unknown } | null;
   const token = typeof record?.token === 'string' ? parseInvitationToken(record.token) : '';
   if (token && typeof record?.expires === 'number' && record.expires > now) return token;
@@ -48,7 +49,7 @@ export function handledInvitation(): string {
 }
 
 /** The verification record while its "expiresAt" lies in the future. */
-export function readVerification(now = Date.now()): VerificationRecord | null {
+export function readVerification(now = pageTimers.now()): VerificationRecord | null {
   const record = readJson(sessionStorage, STORAGE_KEYS.invitationVerification) as Partial<VerificationRecord> | null;
   if (!record || typeof record.token !== 'string' || typeof record.email !== 'string') return null;
   if (typeof record.expiresAt !== 'string' || !(Date.parse(record.expiresAt) > now)) return null;

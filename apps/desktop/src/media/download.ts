@@ -1,9 +1,11 @@
 // Saving a media file where the user chooses: in the desktop the shell's save
 // dialog reserves a destination for one blob address; in a browser the
 // save-file picker when it has one, else an ordinary download.
+import { download, DownloadRefused, DownloadTooLarge } from '../api/transfer';
 import { invoke, isDesktop } from '../foundation/desktop';
+import { pageTimers } from '../foundation/timers';
+import { MAX_MEDIA_BYTES, webAddress, type MediaItem } from './mediaItem';
 import { mediaApi } from './mediaService';
-import { webAddress, type MediaItem } from './mediaItem';
 
 export const DOWNLOAD_FALLBACK = '下载失败，请重试';
 const OBJECT_URL_LIFETIME_MS = 60_000;
@@ -23,14 +25,18 @@ export function isAbort(error: unknown): boolean {
   return error instanceof DOMException && error.name === 'AbortError';
 }
 
-/** The file's bytes: its access addresses, then the download address without credentials or referrer. */
+/** The file's bytes: its access addresses, then the download address (at most the library's largest file). */
 async function fetchMediaFile(media: MediaItem, signal: AbortSignal): Promise<Blob> {
   const access = await mediaApi.access(media.id, signal);
   const address = webAddress(access.downloadUrl);
   if (!address) throw new Error(DOWNLOAD_FALLBACK);
-  const answer = await fetch(address, { credentials: 'omit', referrerPolicy: 'no-referrer', cache: 'no-store', signal });
-  if (!answer.ok) throw new Error(`下载失败（${answer.status}），请重试`);
-  return answer.blob();
+  try {
+    return await download(address, MAX_MEDIA_BYTES, signal);
+  } catch (failure) {
+    if (failure instanceof DownloadRefused) throw new Error(`下载失败（${failure.status}），请重试`, { cause: failure });
+    if (failure instanceof DownloadTooLarge) throw new Error(DOWNLOAD_FALLBACK, { cause: failure });
+    throw failure;
+  }
 }
 
 function startDownload(blobUrl: string, name: string): void {
@@ -42,7 +48,7 @@ function startDownload(blobUrl: string, name: string): void {
   document.body.append(link);
   link.click();
   link.remove();
-  setTimeout(() => URL.revokeObjectURL(blobUrl), OBJECT_URL_LIFETIME_MS);
+  pageTimers.setTimeout(() => URL.revokeObjectURL(blobUrl), OBJECT_URL_LIFETIME_MS);
 }
 
 async function downloadInDesktop(media: MediaItem, signal: AbortSignal): Promise<void> {

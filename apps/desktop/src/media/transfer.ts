@@ -1,5 +1,6 @@
 // The transfer of an upload: the file itself, sent straight to the address
 // the service gave (not through the service client), with progress.
+import { upload } from '../api/transfer';
 import type { UploadTransfer } from './mediaService';
 
 export const TRANSFER_TIME_LIMIT_MS = 600_000;
@@ -25,33 +26,20 @@ function statusFailure(status: number): Error {
  * Resolves on a 2xx answer; fails with the text of the status, of a network
  * failure, of the time limit, or with the cancel error.
  */
-export function transferFile(
+export async function transferFile(
   transfer: UploadTransfer,
   file: Blob,
   onProgress: (percent: number) => void,
   signal?: AbortSignal,
 ): Promise<void> {
-  return new Promise((resolve, reject) => {
-    if (signal?.aborted) {
-      reject(uploadCancelled());
-      return;
-    }
-    const xhr = new XMLHttpRequest();
-    const abort = () => xhr.abort();
-    const settle = (failure?: Error) => {
-      signal?.removeEventListener('abort', abort);
-      if (failure) reject(failure);
-      else resolve();
-    };
-    xhr.open(transfer.method, transfer.url);
-    for (const [name, value] of Object.entries(transfer.headers ?? {})) xhr.setRequestHeader(name, value);
-    xhr.timeout = TRANSFER_TIME_LIMIT_MS;
-    xhr.upload.onprogress = (event) => onProgress(transferPercent(event.loaded, event.lengthComputable ? event.total : file.size));
-    xhr.onload = () => settle(xhr.status >= 200 && xhr.status < 300 ? undefined : statusFailure(xhr.status));
-    xhr.onerror = () => settle(new Error('网络异常，上传失败，请重试'));
-    xhr.ontimeout = () => settle(new Error('上传超时，请重试'));
-    xhr.onabort = () => settle(uploadCancelled());
-    signal?.addEventListener('abort', abort, { once: true });
-    xhr.send(file);
+  const failure = await upload(transfer, file, {
+    onProgress: (sent, total) => onProgress(transferPercent(sent, total ?? file.size)),
+    timeoutMs: TRANSFER_TIME_LIMIT_MS,
+    signal,
   });
+  if (failure === null) return;
+  if (failure.kind === 'status') throw statusFailure(failure.status);
+  if (failure.kind === 'network') throw new Error('网络异常，上传失败，请重试');
+  if (failure.kind === 'timeout') throw new Error('上传超时，请重试');
+  throw uploadCancelled();
 }

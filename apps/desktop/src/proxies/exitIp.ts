@@ -1,10 +1,11 @@
 // The exit-IP check: the public address, country, time zone, languages and
 // position this device (or a proxy) goes out with, asked of four lookup
 // services in a fixed order; the first valid answer wins.
+import { download } from '../api/transfer';
 import { LOOKUP_ADDRESSES } from '../foundation/config';
 import { invoke } from '../foundation/desktop';
 import type { ConnectionConfig } from '../foundation/shellRecords';
-import { timeoutSignal } from '../foundation/timeout';
+import { timeoutSignal } from '../foundation/timers';
 
 export interface ExitIpResult {
   ip: string;
@@ -29,6 +30,8 @@ export const DIRECT_PREFIX = '无法获取完整的当前 IP 信息，请重新�
 export const PROXIED_PREFIX = '无法通过代理获取出口 IP 信息，请检查代理后重新检测';
 
 const LOOKUP_LIMIT_MS = 10_000;
+/** A lookup's answer is a small JSON object; anything longer is not read to its end. */
+const LOOKUP_ANSWER_LIMIT = 1024 * 1024;
 
 /** An answer that arrived but cannot be used; its message is its description. */
 export class ExitAnswerError extends Error {
@@ -186,11 +189,9 @@ export async function checkExitIp(
   throw new Error(`${prefix}。检测详情：${entries.join('；')}`);
 }
 
-/** One lookup from the page itself: 10 s, no cookies, no cache. */
+/** One lookup from the page itself: 10 s, no cookies, no cache, at most 1 MiB. */
 export async function fetchDirect(address: string): Promise<unknown> {
-  const response = await fetch(address, { signal: timeoutSignal(LOOKUP_LIMIT_MS), credentials: 'omit', cache: 'no-store' });
-  if (!response.ok) throw new Error(response.status === 429 ? '请求次数超限（HTTP 429）' : `HTTP ${response.status}`);
-  const body = await response.text();
+  const body = await (await download(address, LOOKUP_ANSWER_LIMIT, timeoutSignal(LOOKUP_LIMIT_MS))).text();
   try {
     return JSON.parse(body) as unknown;
   } catch (error) {

@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { useNavigate, type NavigateOptions } from 'react-router';
 
+import { useTimers } from '../foundation/timers';
 import { useUnsavedChanges } from './UnsavedChangesGuard';
 
 interface Departure {
@@ -34,6 +35,7 @@ export interface UnsavedEditor {
 /** `dirty`: the page's form differs from what is stored. */
 export function useUnsavedEditor(dirty: boolean): UnsavedEditor {
   const unsaved = useUnsavedChanges();
+  const timers = useTimers();
   const navigate = useNavigate();
   const [question, setQuestion] = useState<string | null>(null);
   const [departure, setDeparture] = useState<Departure | null>(null);
@@ -55,9 +57,9 @@ export function useUnsavedEditor(dirty: boolean): UnsavedEditor {
   // state only once this commit is over, so the move waits for the next task.
   useEffect(() => {
     if (departure === null) return undefined;
-    const timer = setTimeout(() => navigate(departure.address, departure.options), 0);
-    return () => clearTimeout(timer);
-  }, [departure, navigate]);
+    const timer = timers.setTimeout(() => navigate(departure.address, departure.options), 0);
+    return () => timers.clearTimeout(timer);
+  }, [departure, navigate, timers]);
 
   const saved = useCallback(() => unsaved.setDirty(false), [unsaved]);
   const leaveClean = useCallback(

@@ -3,7 +3,7 @@
 import { accountListPath } from '../../api/service';
 import { ApiError, jsonBody, request } from '../../api/client';
 import { pathSegment as seg } from '../../api/pathSegment';
-import { timeoutSignal } from '../../foundation/timeout';
+import { timeoutSignal } from '../../foundation/timers';
 import type { AccountPage } from '../../api/records/accountRecord';
 import type { ControlAnswer, RemoteSession, StartRequest } from './remoteRecords';
 

@@ -54,7 +54,7 @@ export function useRemoteWorkbench(operate: boolean, showWorkbench: () => void):
 
   const openRemote = useCallback(
     (account: Account) => {
-      setTarget({ accountId: account.id, at: Date.now() });
+      setTarget({ accountId: account.id, at: pageTimers.now() });
       showWorkbench();
       const entry = manager.entry(account.id);
       const running = isRemoteOccupied(account) || (entry !== undefined && hasLiveSession(entry));

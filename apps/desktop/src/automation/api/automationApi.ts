@@ -4,7 +4,7 @@ import { jsonBody, request } from '../../api/client';
 import { pathSegment as seg } from '../../api/pathSegment';
 import { withId } from '../../api/read';
 import { readScript, readScriptList } from './scriptRecord';
-import { timeoutSignal } from '../../foundation/timeout';
+import { timeoutSignal } from '../../foundation/timers';
 import type { AutomationGraph, NodeTypeDefinition, RunInputs } from '../graph/graphTypes';
 import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
 import type {

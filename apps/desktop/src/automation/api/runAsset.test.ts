@@ -47,7 +47,7 @@ describe('readAutomationRunAsset', () => {
     });
     expect(calls[0].url).toMatch(/\/automation\/runs\/r%201\/assets\/m%2F1$/);
     expect(new Headers(calls[0].init.headers).get('Authorization')).toBe('Bearer t1');
-    expect(calls[1]).toEqual({ url: 'https://files.example/a', init: { credentials: 'omit' } });
+    expect(calls[1]).toMatchObject({ url: 'https://files.example/a', init: { credentials: 'omit' } });
   });
 
   it('accepts 20,000,000 bytes', async () => {
@@ -60,6 +60,25 @@ describe('readAutomationRunAsset', () => {
     serve(described(asset(size)));
     await expect(readAutomationRunAsset('r1', 'm1')).rejects.toThrow('素材文件必须非空且不能超过 20 MB');
     expect(calls).toHaveLength(1);
+  });
+
+  it('stops reading a file that grows past 20 MB', async () => {
+    let pulled = 0;
+    let cancelled = false;
+    const endless = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        pulled += 1;
+        if (pulled > 30) controller.close();
+        else controller.enqueue(new Uint8Array(1_000_000));
+      },
+      cancel() {
+        cancelled = true;
+      },
+    });
+    serve(described(asset(3)), () => new Response(endless));
+    await expect(readAutomationRunAsset('r1', 'm1')).rejects.toThrow('素材文件必须非空且不能超过 20 MB');
+    expect(cancelled).toBe(true);
+    expect(pulled).toBeLessThanOrEqual(22);
   });
 
   it('holds the downloaded file to the same rule', async () => {

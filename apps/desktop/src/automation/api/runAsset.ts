@@ -3,6 +3,7 @@
 // as a data URL.
 import { request } from '../../api/client';
 import { pathSegment as seg } from '../../api/pathSegment';
+import { download, DownloadTooLarge, readDataUrl } from '../../api/transfer';
 import type { RunAsset } from './records';
 
 export const MAX_RUN_ASSET_BYTES = 20_000_000;
@@ -22,13 +23,13 @@ function checkSize(size: unknown): void {
   if (typeof size !== 'number' || !(size > 0) || size > MAX_RUN_ASSET_BYTES) throw new Error(ASSET_SIZE_MESSAGE);
 }
 
-function readAsDataUrl(blob: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => (typeof reader.result === 'string' ? resolve(reader.result) : reject(new Error(ASSET_READ_MESSAGE)));
-    reader.onerror = () => reject(new Error(ASSET_READ_MESSAGE));
-    reader.readAsDataURL(blob);
-  });
+/** The file within the 20 MB rule, failing with the texts of this road. */
+async function downloadAsset(address: string): Promise<Blob> {
+  try {
+    return await download(address, MAX_RUN_ASSET_BYTES);
+  } catch (failure) {
+    throw new Error(failure instanceof DownloadTooLarge ? ASSET_SIZE_MESSAGE : ASSET_DOWNLOAD_MESSAGE, { cause: failure });
+  }
 }
 
 function describe(runId: string, assetId: string): Promise<AssetDescription> {
@@ -41,10 +42,13 @@ function describe(runId: string, assetId: string): Promise<AssetDescription> {
 export async function readAutomationRunAsset(runId: string, assetId: string): Promise<RunAsset> {
   const asset = await describe(runId, assetId);
   checkSize(asset.size);
-  const downloaded = await fetch(String(asset.downloadUrl), { credentials: 'omit' }).catch(() => null);
-  if (downloaded === null || !downloaded.ok) throw new Error(ASSET_DOWNLOAD_MESSAGE);
   const mimeType = typeof asset.mimeType === 'string' ? asset.mimeType : '';
-  const blob = new Blob([await downloaded.arrayBuffer()], { type: mimeType });
+  const blob = new Blob([await downloadAsset(String(asset.downloadUrl))], { type: mimeType });
   checkSize(blob.size);
-  return { dataUrl: await readAsDataUrl(blob), filename: typeof asset.filename === 'string' ? asset.filename : '' };
+  const filename = typeof asset.filename === 'string' ? asset.filename : '';
+  try {
+    return { dataUrl: await readDataUrl(blob), filename };
+  } catch {
+    throw new Error(ASSET_READ_MESSAGE);
+  }
 }

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { timeoutSignal } from './timeout';
+import { timeoutSignal } from './timers';
 
 const ownTimeout = Object.getOwnPropertyDescriptor(AbortSignal, 'timeout');
 
