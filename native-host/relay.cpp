@@ -11,9 +11,11 @@
 #include <optional>
 #include <system_error>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "common/json_fast.hpp"
+#include "common/socket_owner.hpp"
 #include "common/utf8.hpp"
 #include "native-host/frames.hpp"
 
@@ -84,6 +86,14 @@ std::expected<int, std::string> connect_bridge(std::uint16_t port) {
     int error = errno;
     ::close(fd);
     return std::unexpected(system_text(error));
+  }
+  // After the desktop program has ended, any local user may listen on its
+  // old port: nothing is sent to a listener of another user.
+  auto owner = common::net::peer_owner(fd);
+  if (!owner || *owner != ::geteuid()) {
+    ::close(fd);
+    if (!owner) return std::unexpected("cannot tell who listens on the bridge port: " + owner.error());
+    return std::unexpected(fmt::format("the bridge port {} is held by another user (uid {})", port, *owner));
   }
   int on = 1;
   if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {

@@ -8,7 +8,10 @@
 
 namespace native_host {
 
-// Connects to 127.0.0.1:`port` with send coalescing off. Error: the system's text.
+// Connects to 127.0.0.1:`port` with send coalescing off, once the listener
+// that took the connection is known to be this user's. Errors: the system's
+// text, "the bridge port N is held by another user (uid U)", or "cannot tell
+// who listens on the bridge port: " and the reason.
 std::expected<int, std::string> connect_bridge(std::uint16_t port);
 
 // Frames from `input` become compact JSON lines on `socket`; "hello" gets

@@ -12,7 +12,9 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "extension"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "processes"))
 from identity import extension_origin  # noqa: E402
+import processes  # noqa: E402
 
 HOST = sys.argv.pop(1)
 ORIGIN = extension_origin()
@@ -228,6 +230,29 @@ class NativeHostTest(unittest.TestCase):
             port = s.getsockname()[1]
         self.discovery(json.dumps({"port": port}))
         self.assert_failed(self.host(), "Connection refused")
+
+    def test_a_listener_of_another_user_receives_nothing(self):
+        if os.geteuid() != 0:
+            self.skipTest("playing another user needs root")
+        # Another local user listens on the port the discovery file names (the
+        # desktop program has ended and left it free): it prints its port,
+        # then how many bytes it received until the host closed.
+        listener = processes.start(
+            ["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups", "/usr/bin/python3", "-c",
+             "import socket\n"
+             "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(1)\n"
+             "print(s.getsockname()[1], flush=True)\n"
+             "c, _ = s.accept(); c.settimeout(20); n = 0\n"
+             "while (chunk := c.recv(65536)): n += len(chunk)\n"
+             "print(n, flush=True)\n"],
+            30, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(processes.stop, listener, 0)
+        port = int(listener.stdout.readline())
+        self.discovery(json.dumps({"port": port}))
+        status, out, err = self.host(frame('{"kind":"hello","nonce":"n1"}'))
+        self.assertEqual((status, out), (1, b""))
+        self.assertEqual(err, PREFIX + f"the bridge port {port} is held by another user (uid 4242)\n")
+        self.assertEqual(listener.stdout.readline().strip(), "0")
 
     def test_port_keeps_its_low_sixteen_bits(self):
         try:

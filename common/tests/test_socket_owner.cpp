@@ -1,0 +1,144 @@
+#include <arpa/inet.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/files.hpp"
+#include "common/socket_owner.hpp"
+#include "tests/support/wait_until.hpp"
+
+namespace {
+
+using common::files::Descriptor;
+using common::net::peer_owner;
+using common::net::peer_owner_from_tables;
+
+constexpr uid_t kOtherUser = 4242;
+
+std::uint16_t port_of(int fd) {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  return ntohs(address.sin_port);
+}
+
+sockaddr_in loopback(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+Descriptor listener() {
+  Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const sockaddr_in address = loopback(0);
+  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(::listen(fd.get(), 8), 0);
+  return fd;
+}
+
+Descriptor connected(std::uint16_t port) {
+  Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const sockaddr_in address = loopback(port);
+  EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+// A process of another user that makes one socket (`make` gives its
+// descriptor) and holds it until the test ends; `port` is that socket's port.
+class OtherUser {
+ public:
+  explicit OtherUser(const std::function<Descriptor()>& make) {
+    int ports[2], hold[2];
+    if (::pipe(ports) != 0 || ::pipe(hold) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ports[0]);
+      ::close(hold[1]);
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+          ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) {
+        ::_exit(1);
+      }
+      Descriptor socket = make();
+      const std::uint16_t port = port_of(socket.get());
+      (void)::write(ports[1], &port, sizeof port);
+      char byte;
+      (void)::read(hold[0], &byte, 1);  // until the test closes its end
+      ::_exit(0);
+    }
+    ::close(ports[1]);
+    ::close(hold[0]);
+    hold_ = hold[1];
+    if (::read(ports[0], &port_, sizeof port_) != sizeof port_) port_ = 0;
+    ::close(ports[0]);
+  }
+  ~OtherUser() {
+    ::close(hold_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int hold_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+void expect_owner(int fd, uid_t owner) {
+  auto found = peer_owner(fd);
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(*found, owner);
+  auto listed = peer_owner_from_tables(fd);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(*listed, owner);
+}
+
+TEST(PeerOwner, ClientSeesTheUserOfTheListenerThatTookItsConnection) {
+  if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  OtherUser other([] { return listener(); });
+  ASSERT_NE(other.port(), 0);
+  // Not accepted yet: the connection waits in the other user's queue.
+  Descriptor to_other = connected(other.port());
+  expect_owner(to_other.get(), kOtherUser);
+
+  Descriptor own = listener();
+  Descriptor to_own = connected(port_of(own.get()));
+  expect_owner(to_own.get(), ::geteuid());
+}
+
+TEST(PeerOwner, ServerSeesTheUserWhoseProcessConnected) {
+  if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  Descriptor server = listener();
+  const std::uint16_t port = port_of(server.get());
+  OtherUser other([port] { return connected(port); });
+  ASSERT_NE(other.port(), 0);
+  Descriptor from_other(::accept4(server.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  expect_owner(from_other.get(), kOtherUser);
+
+  Descriptor client = connected(port);
+  Descriptor from_own(::accept4(server.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  expect_owner(from_own.get(), ::geteuid());
+
+  // A client that has closed its socket is nobody's: the kernel lists what
+  // is left of it as owned by user 0.
+  (void)client.close();
+  EXPECT_TRUE(test_support::wait_until([&] { return !peer_owner(from_own.get()); }));
+  EXPECT_FALSE(peer_owner_from_tables(from_own.get()));
+}
+
+TEST(PeerOwner, UnconnectedSocketIsRefused) {
+  Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  EXPECT_FALSE(peer_owner(fd.get()));
+}
+
+}  // namespace
