@@ -3,32 +3,11 @@
 // withdrawn, timed-out or foreign request stops at the next step.
 import { leaseMatchesSnapshot, type LeaseRecord } from '../accounts';
 import type { ToolRequest } from '../foundation/shellRecords';
+import { toolHandler } from './agentTools';
 import { browserNodeConfig, browserNodeType, nodeDeadline, UPLOAD_NODE } from './browserNode';
 import { finished, type ExecutionResult } from './executionResult';
 import { AGENT_MESSAGES } from './messages';
 import type { AgentAccount, MediaAsset, Principal, ToolContext } from './toolContext';
-
-export const CONTENT_TOOLS: ReadonlySet<string> = new Set([
-  'upload_media',
-  'search_contents',
-  'get_content',
-  'create_content',
-  'update_content',
-  'copy_content',
-  'archive_content',
-  'restore_content',
-]);
-
-export const AUTOMATION_TOOLS: ReadonlySet<string> = new Set([
-  'get_automation_schema',
-  'validate_automation_script',
-  'create_automation_script',
-  'update_automation_script',
-  'get_automation_script',
-  'run_automation_script',
-  'get_automation_run',
-  'list_automation_runs',
-]);
 
 const SAVING_SCRIPT_TOOLS = new Set(['create_automation_script', 'update_automation_script']);
 
@@ -80,16 +59,27 @@ export async function executeToolRequest(request: ToolRequest, context: ToolCont
   await context.active();
   const principal = await checkIdentity(request, context);
 
-  if (CONTENT_TOOLS.has(tool)) return finished(await step(context, () => context.content(tool, args)));
-
-  if (AUTOMATION_TOOLS.has(tool)) {
-    const result = await step(context, () => context.automation(tool, args));
-    if (SAVING_SCRIPT_TOOLS.has(tool) && isInvalidGraph(result)) {
-      return { state: 'failed', errorCode: 'invalid_graph', message: JSON.stringify(result) };
+  switch (toolHandler(tool)) {
+    case 'content':
+      return finished(await step(context, () => context.content(tool, args)));
+    case 'automation': {
+      const result = await step(context, () => context.automation(tool, args));
+      if (SAVING_SCRIPT_TOOLS.has(tool) && isInvalidGraph(result)) {
+        return { state: 'failed', errorCode: 'invalid_graph', message: JSON.stringify(result) };
+      }
+      return finished(result);
     }
-    return finished(result);
+    case 'sessions':
+    case 'accounts':
+      return runWorkspaceTool(request, context, principal);
+    default:
+      return runBrowserTool(request, context, principal);
   }
+}
 
+/** The disposable sessions and the account list. */
+async function runWorkspaceTool(request: ToolRequest, context: ToolContext, principal: Principal): Promise<ExecutionResult> {
+  const { tool, arguments: args } = request;
   switch (tool) {
     case 'start_browser_session':
       return finished(await step(context, () => context.startSession(args, context.active)));
@@ -117,7 +107,7 @@ export async function executeToolRequest(request: ToolRequest, context: ToolCont
       });
     }
     default:
-      return runBrowserTool(request, context, principal);
+      throw new Error(AGENT_MESSAGES.unsupported);
   }
 }
 
