@@ -1,6 +1,13 @@
 #include "common/paths.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include <fmt/format.h>
 
 namespace common::paths {
 
@@ -32,12 +39,29 @@ std::filesystem::path temp_dir() {
   return tmp.empty() ? std::filesystem::path("/tmp") : std::filesystem::path(tmp);
 }
 
-std::filesystem::path user_temp_dir() {
+std::expected<std::filesystem::path, std::string> private_temp_dir(std::string_view identifier) {
+  std::filesystem::path folder = temp_dir() / fmt::format("{}-{}", identifier, ::geteuid());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::unexpected(fmt::format("cannot create {}: {}", folder.string(), std::strerror(errno)));
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & 0077) != 0) {
+    return std::unexpected(fmt::format("unsafe folder {}: not a private folder of this user", folder.string()));
+  }
+  return folder;
+}
+
+std::expected<std::filesystem::path, std::string> user_temp_dir() {
   for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
     std::string value = env(variable);
-    if (!value.empty()) return value;
+    if (value.empty()) continue;
+    struct stat info {};
+    if (::stat(value.c_str(), &info) != 0) return std::filesystem::path(value);
+    // Another user could put his own file where ours goes.
+    if (info.st_uid == ::geteuid() && (info.st_mode & 0022) == 0) return std::filesystem::path(value);
   }
-  return "/tmp";
+  return private_temp_dir();
 }
 
 std::optional<std::string> environment_variable(const char* name) {

@@ -19,10 +19,16 @@ std::expected<std::filesystem::path, std::string> app_data_dir();
 std::expected<std::filesystem::path, std::string> app_cache_dir();
 // $TMPDIR when set and not empty, else /tmp.
 std::filesystem::path temp_dir();
-// The user's own temporary folder: $TMPDIR when set and not empty, else
-// $XDG_RUNTIME_DIR (the per-user runtime folder) when set and not empty,
-// else /tmp. Programs that must find each other's files agree on it.
-std::filesystem::path user_temp_dir();
+// This user's private folder "<identifier>-<uid>" in `temp_dir()`: made with
+// mode 0700 when missing, and used only when it is a folder (not a link)
+// that this user owns and nobody else may enter. Error: a text naming it.
+std::expected<std::filesystem::path, std::string> private_temp_dir(std::string_view identifier = kApplicationId);
+// The user's own temporary folder, where this user's programs find each
+// other's files: $TMPDIR, else $XDG_RUNTIME_DIR (the per-user runtime
+// folder), the first that is set, not empty and not open to other users'
+// writes (a missing folder counts as the user's: using it fails later);
+// otherwise, as when $TMPDIR is the shared /tmp, `private_temp_dir()`.
+std::expected<std::filesystem::path, std::string> user_temp_dir();
 
 // The value of an environment variable; none when unset (an empty value is
 // a value).

@@ -2,12 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "automation-bridge/lib/discovery.hpp"
 #include "common/files.hpp"
 #include "common/paths.hpp"
 
 namespace native_host {
 
-std::filesystem::path discovery_path() { return common::paths::user_temp_dir() / "ostrelin-automation-bridge.json"; }
+std::expected<std::filesystem::path, std::string> discovery_path() {
+  auto folder = common::paths::user_temp_dir();
+  if (!folder) return std::unexpected(std::move(folder).error());
+  return *folder / automation_bridge::kDiscoveryFileName;
+}
 
 std::expected<std::uint16_t, std::string> read_bridge_port(const std::filesystem::path& path) {
   auto text = common::files::read_file(path);

@@ -9,8 +9,9 @@
 
 namespace native_host {
 
-// The discovery file's path (same rule as the bridge's).
-std::filesystem::path discovery_path();
+// The discovery file's path (same rule as the bridge's); the error names
+// the user's temporary folder that cannot be used.
+std::expected<std::filesystem::path, std::string> discovery_path();
 
 // Reads the discovery file and takes its member "port": a non-negative JSON
 // integer, of which the low 16 bits are the port. Errors: the file error's

@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
   // A closed peer shows up as a write error, not as a signal.
   ::signal(SIGPIPE, SIG_IGN);
 
-  auto port = native_host::read_bridge_port(native_host::discovery_path());
+  auto discovery = native_host::discovery_path();
+  if (!discovery) fail(discovery.error());
+  auto port = native_host::read_bridge_port(*discovery);
   if (!port) fail(port.error());
   const std::string origin = argc > 1 ? argv[1] : "";
   if (!automation_bridge::is_extension_origin(origin)) fail("invalid extension origin");

@@ -55,18 +55,10 @@ std::expected<std::filesystem::path, std::string> single_instance_socket(std::st
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) return std::filesystem::path(runtime) / fmt::format("{}.sock", identifier);
 
-  // No runtime folder: a folder of our own in the temporary folder, refused
-  // when someone else made it or others can enter it.
-  std::filesystem::path folder = common::paths::temp_dir() / fmt::format("{}-{}", identifier, ::getuid());
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected(fmt::format("cannot create {}: {}", folder.string(), std::strerror(errno)));
-  }
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-      (info.st_mode & 0077) != 0) {
-    return std::unexpected(fmt::format("unsafe instance folder: {}", folder.string()));
-  }
-  return folder / "instance.sock";
+  // No runtime folder: a folder of our own in the temporary folder.
+  auto folder = common::paths::private_temp_dir(identifier);
+  if (!folder) return std::unexpected(std::move(folder).error());
+  return *folder / "instance.sock";
 }
 
 bool forward_to_running_instance(const std::filesystem::path& socket, const LaunchRequest& request) {

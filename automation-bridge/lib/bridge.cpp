@@ -59,10 +59,18 @@ void forget_command(Inner& inner, const std::string& command_id) {
 
 }  // namespace
 
-std::filesystem::path Bridge::default_discovery_path() { return common::paths::user_temp_dir() / kDiscoveryFileName; }
+std::expected<std::filesystem::path, std::string> Bridge::default_discovery_path() {
+  auto folder = common::paths::user_temp_dir();
+  if (!folder) return std::unexpected(std::move(folder).error());
+  return *folder / kDiscoveryFileName;
+}
 
-asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start(common::Runtime& runtime) {
-  co_return co_await start_with_config(runtime, default_discovery_path());
+asio::awaitable<std::expected<Bridge, std::string>> Bridge::start(common::Runtime& runtime) {
+  auto path = default_discovery_path();
+  if (!path) co_return std::unexpected(std::move(path).error());
+  auto started = co_await start_with_config(runtime, std::move(*path));
+  if (!started) co_return std::unexpected(started.error().message());
+  co_return std::move(*started);
 }
 
 asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_config(

@@ -54,16 +54,18 @@ class Bridge {
   // of the user's temporary folder, and starts accepting on the runtime's
   // loop, where every extension connection then runs: a result read there
   // reaches its waiting `execute` without another thread being woken.
-  // Recording batches are stored on the runtime's blocking pool. Errors:
-  // binding, reading the bound address or writing the discovery file.
-  static boost::asio::awaitable<std::expected<Bridge, std::error_code>> start(common::Runtime& runtime);
+  // Recording batches are stored on the runtime's blocking pool. Errors (as
+  // texts): finding the user's temporary folder, binding, reading the bound
+  // address or writing the discovery file.
+  static boost::asio::awaitable<std::expected<Bridge, std::string>> start(common::Runtime& runtime);
   static boost::asio::awaitable<std::expected<Bridge, std::error_code>> start_with_config(
       common::Runtime& runtime, std::filesystem::path discovery_path);
   static boost::asio::awaitable<std::expected<Bridge, std::error_code>> start_with_settings(common::Runtime& runtime,
                                                                                             Settings settings);
 
-  // The discovery file's path: the user's temporary folder joined with its name.
-  static std::filesystem::path default_discovery_path();
+  // The discovery file's path: the user's temporary folder (the native host
+  // finds it by the same rule) joined with its name.
+  static std::expected<std::filesystem::path, std::string> default_discovery_path();
 
   // Runs one accepted connection: the pairing handshake, then serving until
   // the connection ends. Errors: "missing hello", "invalid pairing",

@@ -43,7 +43,7 @@ TEST(AutomationEndToEnd, ExtensionPairsThroughTheNativeHostAndRunsNodes) {
 
   common::Runtime runtime(2, 2);
   automation_bridge::Settings settings;
-  settings.discovery_path = Bridge::default_discovery_path();
+  settings.discovery_path = Bridge::default_discovery_path().value();
   ASSERT_EQ(settings.discovery_path, temp.path() / "tmp" / "ostrelin-automation-bridge.json");
   settings.pairing_checks = 1;  // each wait_paired below is one check
   auto bridge = run(runtime, Bridge::start_with_settings(runtime, settings));

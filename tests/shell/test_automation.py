@@ -5,17 +5,23 @@ import json
 import os
 import re
 import socket
+import struct
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "extension"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "standin-service"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "processes"))
 from harness_client import Harness  # noqa: E402
+import processes  # noqa: E402
 from identity import extension_origin  # noqa: E402
 from standin import Standin  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
+NATIVE_HOST = os.path.join(os.path.dirname(os.path.abspath(HARNESS)), "ostrelin-automation-native-host")
 ORIGIN = extension_origin()
 
 
@@ -110,6 +116,43 @@ class StartUpTest(unittest.TestCase):
         finally:
             self.assertEqual(h.close(), 1)
         self.assertTrue(any("automation bridge" in line for line in h.stderr_lines), h.stderr_lines)
+
+
+class SharedTemporaryFolderTest(unittest.TestCase):
+    """A $TMPDIR every user may write into, as /tmp is when neither $TMPDIR
+    nor $XDG_RUNTIME_DIR is set (su, ssh, containers)."""
+
+    def test_the_discovery_file_lies_in_a_private_folder_where_the_native_host_finds_it(self):
+        shared = tempfile.TemporaryDirectory(prefix="ostrelin-shared-tmp-")
+        self.addCleanup(shared.cleanup)
+        os.chmod(shared.name, 0o1777)
+        env = {"TMPDIR": shared.name, "XDG_RUNTIME_DIR": ""}
+        # Another user was there first, with a discovery file naming his port.
+        planted = os.path.join(shared.name, "ostrelin-automation-bridge.json")
+        if os.geteuid() == 0:
+            with open(planted, "w") as f:
+                f.write('{"port":9}')
+            os.chown(planted, 4242, 4242)
+        h = Harness(HARNESS, env=env)
+        self.addCleanup(h.close)
+        self.assertEqual(h.call("health", {})[0], "ok")
+        private = os.path.join(shared.name, f"com.ostrelin.desktop-{os.geteuid()}")
+        info = os.lstat(private)
+        self.assertEqual((info.st_uid, info.st_mode & 0o7777), (os.geteuid(), 0o700))
+        with open(os.path.join(private, "ostrelin-automation-bridge.json")) as f:
+            port = json.load(f)["port"]
+        self.assertNotEqual(port, 9)
+
+        kind, nonce = h.call("prepare_automation_session", {"sessionId": "s1"})
+        self.assertEqual(kind, "ok")
+        hello = json.dumps({"kind": "hello", "nonce": nonce}).encode()
+        host = processes.start([NATIVE_HOST, ORIGIN], 30, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=dict(env, PATH=os.environ.get("PATH", "/usr/bin")))
+        self.addCleanup(processes.stop, host, 0)
+        # The host ends once the bridge has closed the connection its input's end half-closed.
+        out, err = host.communicate(struct.pack("=I", len(hello)) + hello, timeout=30)
+        self.assertEqual((host.returncode, err), (0, b""))
+        self.assertEqual(out[4:], b'{"kind":"paired","mediaEnabled":false,"sessionId":"s1"}')
 
 
 if __name__ == "__main__":

@@ -45,7 +45,7 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
   // the program does not start.
   auto bridge =
       boost::asio::co_spawn(runtime.io(), automation_bridge::Bridge::start(runtime), boost::asio::use_future).get();
-  if (!bridge) return std::unexpected("cannot start the automation bridge: " + bridge.error().message());
+  if (!bridge) return std::unexpected("cannot start the automation bridge: " + bridge.error());
   core->states_.manage(std::make_shared<automation_bridge::Bridge>(std::move(*bridge)));
 
   // The agent gateway: a failure leaves its fixed text in McpState and
