@@ -1,5 +1,11 @@
 #include "native-host/bridge_port.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
 #include <nlohmann/json.hpp>
 
 #include "automation-bridge/lib/discovery.hpp"
@@ -14,9 +20,37 @@ std::expected<std::filesystem::path, std::string> discovery_path() {
   return *folder / automation_bridge::kDiscoveryFileName;
 }
 
+namespace {
+
+// The discovery file is a dozen bytes; anything much larger is not one.
+constexpr std::size_t kDiscoveryLimit = 4096;
+
+std::string system_text(int error) {
+  return common::files::error_text(std::error_code(error, std::generic_category()));
+}
+
+// The file's content when it is a regular file (not a link, a pipe or a
+// device, which could hold the host forever) of at most `kDiscoveryLimit` bytes.
+std::expected<std::string, std::string> read_discovery(const std::filesystem::path& path) {
+  const std::string not_regular = "discovery file is not a regular file";
+  common::files::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!file) return std::unexpected(errno == ELOOP ? not_regular : system_text(errno));
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(system_text(errno));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(not_regular);
+  std::string text;
+  if (auto read = common::files::read_all(file.get(), text, kDiscoveryLimit + 1); !read) {
+    return std::unexpected(common::files::error_text(read.error()));
+  }
+  if (text.size() > kDiscoveryLimit) return std::unexpected(std::string("discovery file is too large"));
+  return text;
+}
+
+}  // namespace
+
 std::expected<std::uint16_t, std::string> read_bridge_port(const std::filesystem::path& path) {
-  auto text = common::files::read_file(path);
-  if (!text) return std::unexpected(common::files::error_text(text.error()));
+  auto text = read_discovery(path);
+  if (!text) return std::unexpected(std::move(text).error());
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(*text);

@@ -15,7 +15,9 @@ std::expected<std::filesystem::path, std::string> discovery_path();
 
 // Reads the discovery file and takes its member "port": a non-negative JSON
 // integer, of which the low 16 bits are the port. Errors: the file error's
-// text, the JSON reader's text, or "missing bridge port".
+// text, "discovery file is not a regular file" (a link, a pipe, a device),
+// "discovery file is too large" (beyond 4 KiB), the JSON reader's text, or
+// "missing bridge port".
 std::expected<std::uint16_t, std::string> read_bridge_port(const std::filesystem::path& path);
 
 }  // namespace native_host

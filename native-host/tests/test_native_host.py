@@ -224,6 +224,28 @@ class NativeHostTest(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertTrue(err.startswith(PREFIX + "[json.exception.parse_error"), err)
 
+    def test_only_a_small_regular_file_is_read_as_the_discovery_file(self):
+        path = os.path.join(self.tmp.name, "ostrelin-automation-bridge.json")
+        cases = [
+            ("a pipe nobody writes", lambda: os.mkfifo(path), "discovery file is not a regular file"),
+            ("a link to an endless device", lambda: os.symlink("/dev/zero", path),
+             "discovery file is not a regular file"),
+            ("a link to a good file", lambda: (self.discovery('{"port":1}'), os.rename(path, path + ".real"),
+                                               os.symlink(path + ".real", path)),
+             "discovery file is not a regular file"),
+            ("a folder", lambda: os.mkdir(path), "discovery file is not a regular file"),
+            ("4 KiB", lambda: self.discovery('{"port":1}' + " " * 4086), "Connection refused"),
+            ("beyond 4 KiB", lambda: self.discovery('{"port":1}' + " " * 4087), "discovery file is too large"),
+        ]
+        for name, make, text in cases:
+            with self.subTest(name):
+                make()
+                self.assert_failed(self.host(), text)
+                if os.path.isdir(path) and not os.path.islink(path):
+                    os.rmdir(path)
+                else:
+                    os.remove(path)
+
     def test_a_refused_connection_reports_the_system_text(self):
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
