@@ -170,17 +170,20 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
     def agent(self, server, *calls):
         """Runs the calls with the SDK client; returns per call the parsed text or ("error", code).
         The errors' messages, which the answers leave out, go to stderr for a failure's report."""
-        done = subprocess.run(["node", AGENT, json.dumps({
+        done = subprocess.run(["node", AGENT], input=json.dumps({
             "url": server["url"], "headers": server["headers"],
-            "calls": [{"name": name, "arguments": arguments} for name, arguments in calls]})],
+            "calls": [{"name": name, "arguments": arguments} for name, arguments in calls]}),
             capture_output=True, text=True, timeout=400, cwd=os.path.dirname(AGENT))
         self.assertEqual(done.returncode, 0, done.stderr)
         answers = []
+        told = set()  # each error once: a program that is gone refuses every call after
         for answer in json.loads(done.stdout):
             if "error" in answer:
-                print(f"agent call answered an error: {answer['error']['message']}", file=sys.stderr)
-                if answer["error"].get("code") is None:  # no answer at all: what the program said of it
-                    print("".join(self.driver_log().splitlines(keepends=True)[-40:]), file=sys.stderr)
+                if answer["error"]["message"] not in told:
+                    told.add(answer["error"]["message"])
+                    print(f"agent call answered an error: {answer['error']['message']}", file=sys.stderr)
+                    if answer["error"].get("code") is None:  # no answer at all: what the program said of it
+                        print("".join(self.driver_log().splitlines(keepends=True)[-40:]), file=sys.stderr)
                 answers.append(("error", answer["error"]["code"]))
             else:
                 result = answer["result"]
@@ -298,6 +301,36 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         self.click(self.row_button("其他 MCP 客户端", "撤销连接"))
         self.wait_for_text("连接已撤销，请在对应客户端手动删除 Ostrelin 配置。")
         self.assertEqual(self.agent(server, ("list_accounts", {})), [("error", 401)])
+
+    def test_many_calls_back_to_back_while_the_page_is_busy(self):
+        # Every tool call crosses the page's bridge several times (the long
+        # poll, the active checks, the answer) while the page keeps ten calls
+        # of its own in flight: their answers come back from the runtime's
+        # threads in every order against the window's next messages.
+        server = self.connection()
+        self.script("""
+            const load = window.__busyPage = {stop: false, answered: 0, failures: []};
+            const invoke = window.__OSTRELIN_INTERNALS__.invoke;
+            async function keepCalling() {
+              while (!load.stop) {
+                try { await invoke('mcp_status'); load.answered++; } catch (e) { load.failures.push(String(e)); }
+              }
+            }
+            load.done = Promise.all(Array.from({length: 10}, keepCalling));""")
+        answers = self.agent(server, *[("list_accounts", {})] * 3000)
+        load = tuple(self.call("POST", self.session + "/execute/async", {
+            "script": "const done = arguments[0], load = window.__busyPage; load.stop = true;"
+                      "load.done.then(() => done([load.answered, load.failures.slice(0, 5)]));",
+            "args": []}))
+        listing = [(state, [item["accountId"] for item in output["items"]]) if state == "finished" else (state, output)
+                   for state, output in answers]
+        self.assertEqual(len(listing), 3000)
+        self.assertEqual([entry for entry in listing if entry != ("finished", [self.operated])][:5], [])
+        answered, failures = load
+        self.assertEqual(failures, [])
+        self.assertGreater(answered, 0)
+        # The window is still there and its page still answers.
+        self.assertEqual(self.invoke("mcp_status")[0], "ok")
 
     def test_when_an_auditor_signs_in_agents_are_refused(self):
         server = self.connection()

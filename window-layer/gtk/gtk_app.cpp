@@ -37,10 +37,17 @@ std::string random_key() {
   return hex;
 }
 
-// A page's reply, answered once on the main thread. The answer goes back as
-// one JSON string, made in the context of the page's own message (the page's
-// bridge parses it): a string crosses into the page without WebKit walking
-// the properties of an object, and no second script engine is involved.
+// A page's call waiting for its answer. The answer goes back as one JSON
+// string, made in the context of the page's own message (the page's bridge
+// parses it): a string crosses into the page without WebKit walking the
+// properties of an object, and no second script engine is involved.
+//
+// The context is a wrapper WebKit makes for a message and keeps only while
+// someone holds it; the next message on the main thread looks the same
+// wrapper up while it lives. So the wrapper, the values made in it and the
+// reply object are touched and released on the main thread only: a release
+// on another thread can tear the wrapper down while the main thread hands it
+// to the next message. Made, answered and destroyed on the main thread.
 class ReplyHolder {
  public:
   ReplyHolder(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -63,6 +70,14 @@ class ReplyHolder {
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
 };
+
+// Shared ownership of a pending reply that any thread may hold and drop: the
+// last owner's release is posted to the main thread (and runs at once when
+// that is where it is dropped).
+std::shared_ptr<ReplyHolder> hold_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  return std::shared_ptr<ReplyHolder>(new ReplyHolder(reply, context),
+                                      [](ReplyHolder* pending) { GtkApp::post([pending] { delete pending; }); });
+}
 
 std::filesystem::path download_dir() {
   if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return dir;
@@ -119,9 +134,9 @@ struct GtkAppCallbacks {
     char* json = jsc_value_to_json(value, 0);
     std::string text = json ? json : "null";
     g_free(json);
-    auto holder = std::make_shared<ReplyHolder>(reply, jsc_value_get_context(value));
-    window->app->handle_page_message(*window, text, [holder](PageAnswer answer) {
-      GtkApp::post([holder, answer = std::move(answer)] { holder->answer(answer); });
+    auto pending = hold_reply(reply, jsc_value_get_context(value));
+    window->app->handle_page_message(*window, text, [pending](PageAnswer answer) {
+      GtkApp::post([pending, answer = std::move(answer)] { pending->answer(answer); });
     });
     return TRUE;
   }
