@@ -1,6 +1,11 @@
 #include "runtime-engine/browser/launcher.hpp"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -15,6 +20,23 @@ namespace runtime_engine {
 namespace {
 
 using browser_protocol::ProxyConnection;
+
+// Field 22 of /proc/PID/stat (the start time in clock ticks since boot), or
+// empty when no such process exists.
+std::string process_start_time(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return {};
+  // "pid (command) state ...": the command may hold anything.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  for (int index = 3; index <= 22 && fields >> field; ++index) {
+    if (index == 22) return field;
+  }
+  return {};
+}
 using browser_protocol::StartAccountRequest;
 using nlohmann::json;
 
@@ -233,14 +255,39 @@ std::expected<ChildProcess, RuntimeError> BrowserLauncher::launch(
     const StartAccountRequest& request, const std::optional<std::string>& proxy_server) const {
   auto cmd = command(request, proxy_server, request.headless ? LaunchMode::headless : LaunchMode::window);
   if (!cmd) return std::unexpected(cmd.error());
-  auto child = cmd->spawn();
+  auto child = spawn(*cmd);
   if (!child) return std::unexpected(system_failure(child.error()));
+  if (build_ != BrowserBuild::pinned) {
+    std::fputs(fmt::format(fmt::runtime(browser::kUnpinnedBrowserLine), browser_path_->string()).c_str(), stderr);
+  }
   return std::move(*child);
 }
 
 std::expected<ProcessCommand, RuntimeError> BrowserLauncher::headless_command(
     const StartAccountRequest& request) const {
   return command(request, std::nullopt, LaunchMode::cookie_session);
+}
+
+std::expected<ChildProcess, std::error_code> BrowserLauncher::spawn(const ProcessCommand& command) const {
+  auto child = command.spawn();
+  if (!child) return child;
+  const int id = static_cast<int>(child->pid());
+  std::lock_guard lock(groups_mutex_);
+  // Groups whose leader has gone and been reaped are dropped as new ones come.
+  std::erase_if(groups_, [](const Group& group) { return process_start_time(group.id).empty(); });
+  groups_.push_back({id, process_start_time(id)});
+  return child;
+}
+
+void BrowserLauncher::end_browser_groups() const {
+  std::lock_guard lock(groups_mutex_);
+  for (const Group& group : groups_) {
+    const std::string started = process_start_time(group.id);
+    // A leader that has gone may have left helpers in its group; an id that
+    // now names a process started later belongs to someone else.
+    if (!started.empty() && started != group.started) continue;
+    if (group.id > 0 && group.id != ::getpgrp()) ::kill(-group.id, SIGKILL);
+  }
 }
 
 void BrowserLauncher::configure_automation_paths(std::filesystem::path extension_folder,

@@ -44,12 +44,18 @@ struct AutomationPaths {
   std::filesystem::path native_host;
 };
 
+// Whether the browser is the pinned build the program ships, which applies the
+// fingerprint file, or another Chromium, which ignores "--fingerprint-profile="
+// (no account fingerprint is then in effect).
+enum class BrowserBuild { pinned, other };
+
 class BrowserLauncher {
  public:
-  explicit BrowserLauncher(std::optional<std::filesystem::path> browser_path)
-      : browser_path_(std::move(browser_path)) {}
+  explicit BrowserLauncher(std::optional<std::filesystem::path> browser_path, BrowserBuild build = BrowserBuild::other)
+      : browser_path_(std::move(browser_path)), build_(build) {}
 
   const std::optional<std::filesystem::path>& browser_path() const { return browser_path_; }
+  BrowserBuild build() const { return build_; }
 
   // Prepares the profile and builds the command for `request` (not started).
   // Files written before a failure stay.
@@ -57,11 +63,20 @@ class BrowserLauncher {
                                                       const std::optional<std::string>& proxy_server,
                                                       LaunchMode mode) const;
   // `command` in the window or headless mode (by the request), then started.
+  // A browser that is not the pinned build gets one line on standard error
+  // saying that the account's fingerprint is not in effect.
   std::expected<ChildProcess, RuntimeError> launch(const browser_protocol::StartAccountRequest& request,
                                                    const std::optional<std::string>& proxy_server) const;
   // The headless cookie session's command, without a proxy.
   std::expected<ProcessCommand, RuntimeError> headless_command(
       const browser_protocol::StartAccountRequest& request) const;
+  // Starts a browser command and notes the process group it leads.
+  std::expected<ChildProcess, std::error_code> spawn(const ProcessCommand& command) const;
+  // The program's last resort when it must end at once: SIGKILL to every
+  // process group a browser of this launcher has led, unless its id now
+  // names another process. Takes no lock but the launcher's own, so it works
+  // while a stop holds the registry's tables.
+  void end_browser_groups() const;
 
   // Stores the automation paths unless some were stored before.
   void configure_automation_paths(std::filesystem::path extension_folder, std::filesystem::path native_host);
@@ -69,6 +84,15 @@ class BrowserLauncher {
 
  private:
   std::optional<std::filesystem::path> browser_path_;
+  BrowserBuild build_;
+  // Each started browser's process group and the start time of its leader
+  // (from /proc), so that a recycled id is never signalled.
+  struct Group {
+    int id;
+    std::string started;
+  };
+  mutable std::mutex groups_mutex_;
+  mutable std::vector<Group> groups_;
   mutable std::mutex automation_mutex_;
   std::optional<AutomationPaths> automation_paths_;
 };
@@ -106,6 +130,11 @@ std::uint32_t pinned_major();
 nlohmann::json browser_fingerprint(const browser_protocol::StartAccountRequest& request);
 
 inline constexpr std::string_view kFingerprintFileName = "ostrelin-fingerprint.json";
+// The line a launch of another browser than the pinned build writes (the
+// browser's path fills it).
+inline constexpr std::string_view kUnpinnedBrowserLine =
+    "browser {} is not the pinned Chromium build: it ignores --fingerprint-profile=, so no account fingerprint is in "
+    "effect (the page sees the browser's own user agent, languages and time zone)\n";
 inline constexpr std::string_view kChromeRefusal =
     "Google Chrome no longer supports loading an unpacked extension by launch flag; use a compatible Chromium or the "
     "formal browser";

@@ -135,7 +135,7 @@ Task<JsonResult> run_session(const BrowserLauncher& launcher, const browser_prot
   // The browser's descriptors 3 (requests in) and 4 (answers out) are both its
   // end of the pair.
   command->pass_descriptor(browsers.get()).pass_descriptor(browsers.get());
-  auto child = command->spawn();
+  auto child = launcher.spawn(*command);
   browsers = common::files::Descriptor();
   if (!child) co_return std::unexpected(failure("headless browser: " + common::files::error_text(child.error())));
   auto executor = co_await asio::this_coro::executor;

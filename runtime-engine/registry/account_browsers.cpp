@@ -195,6 +195,15 @@ Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::stop_checked(const std::st
   co_return stopped;
 }
 
+Task<std::vector<RunningAccount>> RuntimeRegistry::running_accounts() {
+  auto entries = co_await account_entries_->write();
+  std::vector<RunningAccount> running;
+  for (const auto& [account_id, entry] : *entries) {
+    if (entry.snapshot.status == RuntimeStatus::running) running.push_back({account_id, entry.lease, entry.request});
+  }
+  co_return running;
+}
+
 Task<RuntimeResult<void>> RuntimeRegistry::renew_lease(const std::string& account_id, const LeaseBinding& lease) {
   auto entries = co_await account_entries_->write();
   auto found = entries->find(account_id);

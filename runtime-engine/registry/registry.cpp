@@ -70,15 +70,15 @@ bool ClaimSet::poisoned() {
   return poisoned_;
 }
 
-RuntimeRegistry::RuntimeRegistry(std::optional<std::filesystem::path> browser_path)
-    : launcher_(std::make_shared<BrowserLauncher>(std::move(browser_path))),
+RuntimeRegistry::RuntimeRegistry(std::optional<std::filesystem::path> browser_path, BrowserBuild build)
+    : launcher_(std::make_shared<BrowserLauncher>(std::move(browser_path), build)),
       account_entries_(std::make_shared<AccountTable>()),
       ephemeral_entries_(std::make_shared<EphemeralTable>()),
       starting_(std::make_shared<ClaimSet>()),
       ephemeral_starting_(std::make_shared<ClaimSet>()) {}
 
-RuntimeRegistry RuntimeRegistry::with_browser(std::optional<std::filesystem::path> browser_path) {
-  return RuntimeRegistry(std::move(browser_path));
+RuntimeRegistry RuntimeRegistry::with_browser(std::optional<std::filesystem::path> browser_path, BrowserBuild build) {
+  return RuntimeRegistry(std::move(browser_path), build);
 }
 
 std::uint64_t epoch_ms_after(std::chrono::nanoseconds after, std::chrono::system_clock::time_point now) {

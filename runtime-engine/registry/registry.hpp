@@ -63,6 +63,14 @@ struct RuntimeEntry {
   std::shared_ptr<common::RwGate> group_end = std::make_shared<common::RwGate>();
 };
 
+// An account browser as the program's own exit stops it: the account, the
+// lease it runs under and the request it was started with.
+struct RunningAccount {
+  std::string account_id;
+  browser_protocol::LeaseBinding lease;
+  std::shared_ptr<const browser_protocol::StartAccountRequest> request;
+};
+
 // The public record of one ephemeral session.
 struct EphemeralSessionSnapshot {
   std::string session_id;
@@ -173,7 +181,8 @@ using EphemeralTable = common::RwLock<std::unordered_map<std::string, std::uniqu
 
 class RuntimeRegistry {
  public:
-  static RuntimeRegistry with_browser(std::optional<std::filesystem::path> browser_path);
+  static RuntimeRegistry with_browser(std::optional<std::filesystem::path> browser_path,
+                                      BrowserBuild build = BrowserBuild::other);
 
   BrowserLauncher& launcher() { return *launcher_; }
 
@@ -197,6 +206,8 @@ class RuntimeRegistry {
   // Stops the account's browser, checking the lease when one is given.
   Task<RuntimeResult<RuntimeSnapshot>> stop_checked(const std::string& account_id,
                                                     const std::optional<browser_protocol::LeaseBinding>& lease);
+  // Every account browser whose status is "running", in table order.
+  Task<std::vector<RunningAccount>> running_accounts();
   // Pushes the lease deadline of a running browser with exactly this lease.
   Task<RuntimeResult<void>> renew_lease(const std::string& account_id, const browser_protocol::LeaseBinding& lease);
 
@@ -237,7 +248,7 @@ class RuntimeRegistry {
   Task<void> put_account_entry(RuntimeEntry entry);
 
  private:
-  explicit RuntimeRegistry(std::optional<std::filesystem::path> browser_path);
+  RuntimeRegistry(std::optional<std::filesystem::path> browser_path, BrowserBuild build);
 
   std::shared_ptr<BrowserLauncher> launcher_;
   std::shared_ptr<AccountTable> account_entries_;

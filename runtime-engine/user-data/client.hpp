@@ -52,6 +52,13 @@ class UserDataSync {
   Sync<std::uint64_t> commit(std::string account_id, std::filesystem::path profile, std::string browser_version,
                              std::uint64_t base_revision, browser_protocol::LeaseBinding lease);
 
+  // Defined in lease_release.cpp.
+  // Gives the account's lease back to the service (DELETE
+  // base + "/accounts/{id}/leases/{leaseId}") with the lease's binding, the
+  // account id and "reason" "stopped": what the program's own exit does
+  // after a commit, as the front end's stop flow does.
+  Sync<void> release_lease(std::string account_id, browser_protocol::LeaseBinding lease);
+
   // Defined in restore.cpp.
   // Replaces the local profile with the service's revision, which must be
   // `granted_revision`; `steps` hears each step of the replacement.

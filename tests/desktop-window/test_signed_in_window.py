@@ -14,6 +14,7 @@ uses it under the lock "demo_service"; a program outside the tests holding it
 """
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -21,6 +22,15 @@ import unittest
 
 from demo_service import PageSteps, seed_member, start_demo_port_service
 from desktop_session import APP_ORIGIN, DesktopSessionTest, wait_until
+
+
+def runs(pid):
+    """Whether the process runs (a zombie does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
@@ -68,6 +78,44 @@ class SignedInWindowFixture(PageSteps, DesktopSessionTest):
     def visible_windows(self):
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Ostrelin$"], env=self.env,
                               capture_output=True, text=True, timeout=10).stdout.split()
+
+    def account_row_button(self, account):
+        return self.find(f"//tr[.//button[normalize-space()='{account}']]//td[last()]//button[1]")
+
+    def row_action(self, account):
+        try:
+            return self.script("return arguments[0].textContent.trim()", self.account_row_button(account))
+        except AssertionError:
+            return None  # the list is being drawn again
+
+    def browser_runs_with(self, account_id):
+        found = subprocess.run(["pgrep", "-f", f"accounts/{account_id}/user-data"], capture_output=True, timeout=10)
+        return found.returncode == 0
+
+    def click(self, element):
+        self.call("POST", f"{self.session}/element/{self.element_id(element)}/click", {})
+
+    def start_first_account(self):
+        """Starts "甲账号" from its row and waits for the running report; answers its lease id."""
+        leases = f"/api/v1/accounts/{self.first_account}/leases"
+        self.script("location.hash = '#/accounts'")
+        wait_until(lambda: self.row_action("甲账号") == "本地启动", 60, '"本地启动" on the row')
+        self.click(self.account_row_button("甲账号"))
+        wait_until(lambda: self.row_action("甲账号") == "停止", 120, '"停止" after the running report')
+        self.assertTrue(self.browser_runs_with(self.first_account), "Chromium runs with the account's profile")
+        self.assertEqual(len([r for r in self.service.received(leases) if r["method"] == "POST"]), 1)
+        running = [r["path"] for r in self.service.received() if r["path"].startswith(leases + "/")
+                   and r["path"].endswith("/running")]
+        self.assertEqual(len(running), 1, running)
+        return running[0].split("/")[-2]
+
+    def assert_committed_and_released(self, lease_id):
+        leases = f"/api/v1/accounts/{self.first_account}/leases"
+        released = [r for r in self.service.received(f"{leases}/{lease_id}") if r["method"] == "DELETE"]
+        self.assertEqual(len(released), 1)
+        account = next(a for a in self.service.data()["accounts"] if a["id"] == self.first_account)
+        self.assertEqual(account.get("currentUserDataRevision"), 1)
+        self.assertEqual(account["state"], "available")
 
 
 class SignInFormTest(SignedInWindowFixture):
@@ -144,43 +192,40 @@ class SignedInWindowTest(SignedInWindowFixture):
         self.assertTrue(self.call("GET", self.session + "/url").startswith(APP_ORIGIN + "/"))
         self.script("arguments[0].remove()", link)
 
-    def account_row_button(self, account):
-        return self.find(f"//tr[.//button[normalize-space()='{account}']]//td[last()]//button[1]")
-
-    def row_action(self, account):
-        try:
-            return self.script("return arguments[0].textContent.trim()", self.account_row_button(account))
-        except AssertionError:
-            return None  # the list is being drawn again
-
-    def browser_runs_with(self, account_id):
-        found = subprocess.run(["pgrep", "-f", f"accounts/{account_id}/user-data"], capture_output=True, timeout=10)
-        return found.returncode == 0
-
     def test_an_account_starts_here_and_its_stop_commits_and_releases(self):
-        leases = f"/api/v1/accounts/{self.first_account}/leases"
-        self.script("location.hash = '#/accounts'")
-        wait_until(lambda: self.row_action("甲账号") == "本地启动", 60, '"本地启动" on the row')
-        self.click(self.account_row_button("甲账号"))
-        wait_until(lambda: self.row_action("甲账号") == "停止", 120, '"停止" after the running report')
-        self.assertTrue(self.browser_runs_with(self.first_account), "Chromium runs with the account's profile")
-        self.assertEqual(len([r for r in self.service.received(leases) if r["method"] == "POST"]), 1)
-        running = [r["path"] for r in self.service.received() if r["path"].startswith(leases + "/")
-                   and r["path"].endswith("/running")]
-        self.assertEqual(len(running), 1, running)
-        lease_id = running[0].split("/")[-2]
-
+        lease_id = self.start_first_account()
         self.click(self.account_row_button("甲账号"))
         wait_until(lambda: self.row_action("甲账号") == "本地启动", 120, '"本地启动" after the stop')
         wait_until(lambda: not self.browser_runs_with(self.first_account), 30, "the end of Chromium")
-        released = [r for r in self.service.received(f"{leases}/{lease_id}") if r["method"] == "DELETE"]
-        self.assertEqual(len(released), 1)
-        account = next(a for a in self.service.data()["accounts"] if a["id"] == self.first_account)
-        self.assertEqual(account.get("currentUserDataRevision"), 1)
-        self.assertEqual(account["state"], "available")
+        self.assert_committed_and_released(lease_id)
 
-    def click(self, element):
-        self.call("POST", f"{self.session}/element/{self.element_id(element)}/click", {})
+
+class SignalExitWindowTest(SignedInWindowFixture):
+    """SIGTERM to the program while an account's browser runs, on a program of
+    its own: the program stops the browser, commits its profile and gives its
+    lease back before it ends."""
+
+    def program(self):
+        desktop = os.path.realpath(DESKTOP)
+        for entry in os.listdir("/proc"):
+            try:
+                if entry.isdigit() and os.readlink(f"/proc/{entry}/exe") == desktop and runs(int(entry)):
+                    with open(f"/proc/{entry}/stat") as f:
+                        if int(f.read().rsplit(")", 1)[1].split()[1]) == self.driver.pid:
+                            return int(entry)
+            except OSError:
+                continue
+        return None
+
+    def test_sigterm_stops_commits_and_releases_before_the_program_ends(self):
+        self.signed_in(OWNER, self.password)
+        lease_id = self.start_first_account()
+        program = self.program()
+        self.assertIsNotNone(program)
+        os.kill(program, signal.SIGTERM)
+        wait_until(lambda: not runs(program), 60, "the end of the program")
+        self.assertFalse(self.browser_runs_with(self.first_account))
+        self.assert_committed_and_released(lease_id)
 
 
 if __name__ == "__main__":

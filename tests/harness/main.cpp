@@ -3,7 +3,8 @@
 // {"cmd": NAME, "bytes": TEXT} for a raw-bytes payload). It prints one line per
 // outcome, {"ok": RESULT} or {"err": REJECTION}, and {"event": NAME,
 // "payload": JSON} for each event the shell emits. One invocation runs at a
-// time; at the end of input it stops what it started and exits 0.
+// time; at the end of input it stops what it started and exits 0. SIGINT,
+// SIGTERM and SIGHUP run the program's orderly end, as in the desktop program.
 //
 // When a command asks the application to exit, the harness prints
 // {"exit": CODE} instead of that command's outcome, stops what it started and
@@ -12,12 +13,18 @@
 //
 // The configuration comes from test_config.hpp (outside hosts and deployment
 // values that tests point at their stand-ins).
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/desktop/shell/lib/shell_core.hpp"
@@ -69,9 +76,16 @@ std::expected<shell::Invocation, std::string> parse_line(const std::string& text
 }
 
 // The outcome of the running invocation, or the application's exit request,
-// whichever comes first.
+// whichever comes first. An exit request also wakes the reading of input.
 class Waiter {
  public:
+  Waiter() {
+    if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+  }
+  ~Waiter() {
+    for (int fd : wake_)
+      if (fd >= 0) ::close(fd);
+  }
   void outcome(shell::Outcome value) {
     std::lock_guard lock(mutex_);
     outcome_ = std::move(value);
@@ -81,7 +95,13 @@ class Waiter {
     std::lock_guard lock(mutex_);
     exit_ = code;
     ready_.notify_all();
+    if (wake_[1] >= 0) (void)::write(wake_[1], "x", 1);
   }
+  std::optional<int> exit_requested() {
+    std::lock_guard lock(mutex_);
+    return exit_;
+  }
+  int wake_fd() const { return wake_[0]; }
   // Waits; answers the exit code when the application asked to exit.
   std::optional<int> wait(std::optional<shell::Outcome>& out) {
     std::unique_lock lock(mutex_);
@@ -97,6 +117,46 @@ class Waiter {
   std::condition_variable ready_;
   std::optional<shell::Outcome> outcome_;
   std::optional<int> exit_;
+  int wake_[2] = {-1, -1};
+};
+
+// Lines of standard input, read so that an exit request (a signal's orderly
+// end) can end the wait for the next one.
+class InputLines {
+ public:
+  explicit InputLines(int wake_fd) : wake_fd_(wake_fd) {}
+  // The next line; none at the end of input or when woken.
+  std::optional<std::string> next() {
+    for (;;) {
+      if (auto end = buffer_.find('\n'); end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
+      }
+      if (ended_) {
+        if (buffer_.empty()) return std::nullopt;
+        return std::exchange(buffer_, std::string());
+      }
+      pollfd watched[2] = {{0, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      if (::poll(watched, wake_fd_ >= 0 ? 2 : 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        return std::nullopt;
+      }
+      if (watched[1].revents) return std::nullopt;
+      char chunk[4096];
+      const ssize_t got = ::read(0, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0)
+        ended_ = true;
+      else
+        buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  int wake_fd_;
+  std::string buffer_;
+  bool ended_ = false;
 };
 
 }  // namespace
@@ -126,8 +186,16 @@ int main(int argc, char** argv) {
   registry.set_timings(harness::test_timings(registry.timings()));
 
   std::optional<int> exit_code;
-  std::string text;
-  while (!exit_code && std::getline(std::cin, text)) {
+  InputLines input(waiter->wake_fd());
+  while (!exit_code) {
+    auto next = input.next();
+    if (!next) {
+      // Woken by an exit the application asked for between invocations.
+      exit_code = waiter->exit_requested();
+      if (exit_code) output.line(tagged("exit", *exit_code));
+      break;
+    }
+    const std::string& text = *next;
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto invocation = parse_line(text);
     if (!invocation) {

@@ -97,6 +97,25 @@ class AccountBrowserTest(unittest.TestCase):
             self.assertTrue(wait_until(lambda: line in h.stderr_lines), h.stderr_lines)
             self.assertEqual(h.call("stop_account", {"accountId": "acct-1"})[1]["status"], "stopped")
 
+    def test_a_browser_other_than_the_shipped_build_is_named_on_standard_error(self):
+        # Only the shipped build applies the fingerprint file; any other
+        # browser gets one line per launch saying so.
+        resources = os.path.join(self.base, "resources")
+        shipped = os.path.join(resources, "browser-runtime", "chromium")
+        os.makedirs(shipped)
+        fake_browser(shipped, SLEEPER, "chrome")
+        other, _ = fake_browser(self.base, SLEEPER)
+        line = (f"browser {other} is not the pinned Chromium build: it ignores --fingerprint-profile=, so no account "
+                "fingerprint is in effect (the page sees the browser's own user agent, languages and time zone)")
+        for env, expected in (({"OSTRELIN_BROWSER_PATH": other}, [line]), ({}, [])):
+            with self.subTest(env=env), Harness(HARNESS, env=env, cwd=resources) as h:
+                self.assertEqual(h.call("start_account", {"request": account_request(self.base)})[0], "ok")
+                self.assertEqual(h.call("stop_account", {"accountId": "acct-1"})[1]["status"], "stopped")
+                named = lambda: [text for text in h.stderr_lines if "pinned" in text]  # noqa: E731
+                if expected:
+                    wait_until(lambda: named() == expected, 10, "the line")
+                self.assertEqual(named(), expected)
+
     def test_browser_ignoring_sigterm_is_killed_after_the_grace_period(self):
         stubborn, marker = fake_browser(self.base, TERM_IGNORING)
         with self.harness(stubborn, OSTRELIN_TEST_STOP_GRACE_MS=1500) as h:

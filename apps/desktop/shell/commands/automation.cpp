@@ -2,6 +2,7 @@
 
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
+#include "apps/desktop/shell/state/sync_access.hpp"
 #include "automation-bridge/lib/bridge.hpp"
 
 namespace shell::commands {
@@ -61,10 +62,14 @@ Command configure_media_session() {
     OSTRELIN_CO_TRY(auto api_base_url, read_argument(inv, "apiBaseUrl", common::json::read_string));
     OSTRELIN_CO_TRY(auto auth_token, read_argument(inv, "authToken", common::json::read_string));
     auto& bridge = ctx.states.get<automation_bridge::Bridge>();
+    // The program's own exit gives the session's lease back with this access.
+    ServiceAccess access{api_base_url, auth_token};
+    const std::string session = session_id;
     auto configuring =
         bridge.configure_media(ctx.runtime, std::move(session_id), std::move(api_base_url), std::move(auth_token));
     auto configured = co_await std::move(configuring);
     if (!configured) co_return reject(CommandError{"MEDIA_CONNECTION_FAILED", std::move(configured).error()});
+    ctx.states.get<SyncAccess>().media_configured(session, std::move(access));
     co_return OrderedJson(nullptr);
   });
 }

@@ -7,6 +7,7 @@
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "apps/desktop/shell/state/config.hpp"
+#include "apps/desktop/shell/state/sync_access.hpp"
 #include "browser-protocol/records.hpp"
 #include "runtime-engine/user-data/client.hpp"
 #include "runtime-engine/user-data/commit_cookie_files.hpp"
@@ -21,32 +22,39 @@ Outcome sync_failed(std::string message) { return reject(CommandError{"USER_DATA
 
 }  // namespace
 
+boost::asio::awaitable<std::expected<std::uint64_t, std::string>> commit_profile(Context& ctx, CommitRequest request) {
+  auto& state = ctx.states.get<AppState>();
+  auto client = user_data::UserDataSync::create(ctx.runtime, request.api_base_url, std::move(request.auth_token));
+  if (!client) co_return std::unexpected(client.error());
+
+  auto exported = co_await state.registry.export_session_cookies(request.account_id, request.lease);
+  if (!exported) {
+    // The commit goes on either way; each failure leaves its line.
+    if (auto kept = user_data::keep_local_cookie_store(request.profile); !kept) {
+      std::fputs(
+          fmt::format("cookie store mark failed for {}: {}\n", request.account_id, kept.error().display()).c_str(),
+          stderr);
+    }
+    std::fputs(fmt::format("cookie export failed for {}: {}\n", request.account_id, exported.error().display()).c_str(),
+               stderr);
+  }
+  co_return co_await client->commit(std::move(request.account_id), std::move(request.profile),
+                                    std::move(request.browser_version), request.base_revision, request.lease);
+}
+
 Command commit_account_user_data() {
   return task_command("commit_account_user_data", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
-    OSTRELIN_CO_TRY(auto account_id, read_argument(inv, "accountId", common::json::read_string));
-    OSTRELIN_CO_TRY(auto profile, read_argument(inv, "userDataPath", common::json::read_string));
-    OSTRELIN_CO_TRY(auto browser_version, read_argument(inv, "browserVersion", common::json::read_string));
-    OSTRELIN_CO_TRY(auto base_revision, read_argument(inv, "baseRevision", common::json::read_u64));
-    OSTRELIN_CO_TRY(auto lease, read_argument(inv, "lease", browser_protocol::read_lease));
-    OSTRELIN_CO_TRY(auto api_base_url, read_argument(inv, "apiBaseUrl", common::json::read_string));
-    OSTRELIN_CO_TRY(auto auth_token, read_argument(inv, "authToken", common::json::read_string));
+    CommitRequest request;
+    OSTRELIN_CO_TRY(request.account_id, read_argument(inv, "accountId", common::json::read_string));
+    OSTRELIN_CO_TRY(request.profile, read_argument(inv, "userDataPath", common::json::read_string));
+    OSTRELIN_CO_TRY(request.browser_version, read_argument(inv, "browserVersion", common::json::read_string));
+    OSTRELIN_CO_TRY(request.base_revision, read_argument(inv, "baseRevision", common::json::read_u64));
+    OSTRELIN_CO_TRY(request.lease, read_argument(inv, "lease", browser_protocol::read_lease));
+    OSTRELIN_CO_TRY(request.api_base_url, read_argument(inv, "apiBaseUrl", common::json::read_string));
+    OSTRELIN_CO_TRY(request.auth_token, read_argument(inv, "authToken", common::json::read_string));
 
-    auto& state = ctx.states.get<AppState>();
-    auto gate = co_await state.gate.read();
-    auto client = user_data::UserDataSync::create(ctx.runtime, api_base_url, std::move(auth_token));
-    if (!client) co_return sync_failed(client.error());
-
-    auto exported = co_await state.registry.export_session_cookies(account_id, lease);
-    if (!exported) {
-      // The commit goes on either way; each failure leaves its line.
-      if (auto kept = user_data::keep_local_cookie_store(profile); !kept) {
-        std::fputs(fmt::format("cookie store mark failed for {}: {}\n", account_id, kept.error().display()).c_str(),
-                   stderr);
-      }
-      std::fputs(fmt::format("cookie export failed for {}: {}\n", account_id, exported.error().display()).c_str(),
-                 stderr);
-    }
-    auto committed = co_await client->commit(account_id, profile, browser_version, base_revision, lease);
+    auto gate = co_await ctx.states.get<AppState>().gate.read();
+    auto committed = co_await commit_profile(ctx, std::move(request));
     if (!committed) co_return sync_failed(committed.error());
     co_return OrderedJson(*committed);
   });
@@ -62,6 +70,7 @@ Command restore_account_user_data() {
 
     auto& state = ctx.states.get<AppState>();
     auto gate = co_await state.gate.read();
+    std::string auth_token_copy = auth_token;
     auto client = user_data::UserDataSync::create(ctx.runtime, api_base_url, std::move(auth_token));
     if (!client) co_return sync_failed(client.error());
     // No browser of the account may use the profile while it is replaced.
@@ -70,6 +79,8 @@ Command restore_account_user_data() {
     auto restored =
         co_await client->restore(account_id, profile, granted_revision, ctx.states.get<Config>().restore_steps);
     if (!restored) co_return sync_failed(restored.error());
+    ctx.states.get<SyncAccess>().restored(account_id, {std::move(api_base_url), std::move(auth_token_copy)},
+                                          granted_revision);
     co_return OrderedJson(nullptr);
   });
 }

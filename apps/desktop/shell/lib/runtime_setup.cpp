@@ -44,11 +44,13 @@ void reap_ephemeral_folders(const fs::path& app_data, std::ostream& diagnostics)
   diagnostics.flush();
 }
 
-fs::path browser_executable(const fs::path& resource_dir) {
+BrowserChoice browser_executable(const fs::path& resource_dir) {
+  using runtime_engine::BrowserBuild;
   const char* value = std::getenv("OSTRELIN_BROWSER_PATH");
-  if (value && *value) return value;
+  if (value && *value) return {value, BrowserBuild::other};
   auto shipped = resource_dir / "browser-runtime" / "chromium" / "chrome";
-  return regular_file_at(shipped) ? shipped : fs::path(kSystemChromium);
+  if (regular_file_at(shipped)) return {shipped, BrowserBuild::pinned};
+  return {kSystemChromium, BrowserBuild::other};
 }
 
 void configure_automation_paths(runtime_engine::BrowserLauncher& launcher, const fs::path& resource_dir,
@@ -72,7 +74,8 @@ std::expected<void, std::string> set_up_runtime(const window_layer::AppHandle& a
 
   auto resources = app.resource_dir();
   if (!resources) return std::unexpected(resources.error());
-  auto state = std::make_shared<AppState>(browser_executable(*resources));
+  auto browser = browser_executable(*resources);
+  auto state = std::make_shared<AppState>(std::move(browser.path), browser.build);
   states.manage(state);
 
   std::error_code error;

@@ -24,7 +24,13 @@ void reap_ephemeral_folders(const std::filesystem::path& app_data, std::ostream&
 // the resources when it is there, else the system's Chromium
 // (/usr/bin/chromium). The chosen path is not checked further: a missing
 // browser is reported when a browser is started.
-std::filesystem::path browser_executable(const std::filesystem::path& resource_dir);
+// Only the shipped browser counts as the pinned build.
+struct BrowserChoice {
+  std::filesystem::path path;
+  runtime_engine::BrowserBuild build = runtime_engine::BrowserBuild::other;
+  friend bool operator==(const BrowserChoice&, const BrowserChoice&) = default;
+};
+BrowserChoice browser_executable(const std::filesystem::path& resource_dir);
 
 // Hands the resources' "automation-extension" folder and the native host
 // beside `executable` to the launcher when the folder's "manifest.json" and

@@ -12,6 +12,7 @@
 #include "apps/desktop/shell/state/download_state.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
 #include "apps/desktop/shell/state/mcp_state.hpp"
+#include "apps/desktop/shell/state/sync_access.hpp"
 #include "apps/desktop/shell/state/update_state.hpp"
 #include "automation-bridge/lib/bridge.hpp"
 #include "common/descriptors.hpp"
@@ -36,6 +37,7 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
   core->states_.manage(std::make_shared<UpdateState>());
   core->states_.manage(std::make_shared<ExitState>());
   core->states_.manage(std::make_shared<DownloadState>());
+  core->states_.manage(std::make_shared<SyncAccess>());
   if (auto runtime_ready = set_up_runtime(app, core->states_, std::cerr); !runtime_ready) {
     return std::unexpected(runtime_ready.error());
   }
@@ -71,9 +73,10 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
     mcp->gateway = std::string(kMcpStartFailure);
   }
   core->states_.manage(std::move(mcp));
+  core->signals_ = std::make_unique<ExitSignals>(Context{runtime, app, core->states_});
   return core;
 }
 
-void ShellCore::shutdown() {}
+void ShellCore::shutdown() { signals_.reset(); }
 
 }  // namespace shell

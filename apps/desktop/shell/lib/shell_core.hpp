@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apps/desktop/shell/lib/dispatcher.hpp"
+#include "apps/desktop/shell/lib/exit_signals.hpp"
 #include "apps/desktop/shell/state/config.hpp"
 
 namespace shell {
@@ -30,6 +31,8 @@ class ShellCore {
 
   window_layer::StateRegistry states_;
   Dispatcher dispatcher_;
+  // SIGINT, SIGTERM and SIGHUP end the program in order from start-up on.
+  std::unique_ptr<ExitSignals> signals_;
 };
 
 }  // namespace shell

@@ -12,8 +12,9 @@
 namespace shell {
 
 struct AppState {
-  explicit AppState(std::optional<std::filesystem::path> browser_path)
-      : registry(runtime_engine::RuntimeRegistry::with_browser(std::move(browser_path))) {}
+  explicit AppState(std::optional<std::filesystem::path> browser_path,
+                    runtime_engine::BrowserBuild build = runtime_engine::BrowserBuild::other)
+      : registry(runtime_engine::RuntimeRegistry::with_browser(std::move(browser_path), build)) {}
 
   runtime_engine::RuntimeRegistry registry;
   common::RwGate gate;

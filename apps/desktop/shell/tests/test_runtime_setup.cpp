@@ -96,21 +96,25 @@ TEST(StartupBrowserPath, EnvironmentThenShippedThenSystemChromium) {
   struct Case {
     const char* variable;  // nullptr: unset
     fs::path resources;
-    fs::path expected;
+    shell::BrowserChoice expected;
   };
+  // Only the shipped browser is the pinned build.
+  using runtime_engine::BrowserBuild;
   const Case cases[] = {
-      {nullptr, temp.path() / "with", shipped},
-      {"", temp.path() / "with", shipped},
-      {nullptr, temp.path() / "without", "/usr/bin/chromium"},
-      {"", temp.path() / "without", "/usr/bin/chromium"},
-      {"/no/such/browser", temp.path() / "with", "/no/such/browser"},
+      {nullptr, temp.path() / "with", {shipped, BrowserBuild::pinned}},
+      {"", temp.path() / "with", {shipped, BrowserBuild::pinned}},
+      {nullptr, temp.path() / "without", {"/usr/bin/chromium", BrowserBuild::other}},
+      {"", temp.path() / "without", {"/usr/bin/chromium", BrowserBuild::other}},
+      {"/no/such/browser", temp.path() / "with", {"/no/such/browser", BrowserBuild::other}},
   };
   for (const auto& c : cases) {
     if (c.variable)
       ::setenv("OSTRELIN_BROWSER_PATH", c.variable, 1);
     else
       ::unsetenv("OSTRELIN_BROWSER_PATH");
-    EXPECT_EQ(shell::browser_executable(c.resources), c.expected) << (c.variable ? c.variable : "(unset)");
+    const auto chosen = shell::browser_executable(c.resources);
+    EXPECT_EQ(chosen.path, c.expected.path) << (c.variable ? c.variable : "(unset)");
+    EXPECT_EQ(chosen.build, c.expected.build) << (c.variable ? c.variable : "(unset)");
   }
   if (saved) {
     ::setenv("OSTRELIN_BROWSER_PATH", saved->c_str(), 1);
