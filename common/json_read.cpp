@@ -161,6 +161,12 @@ Read<Json> parse_text(std::string_view text) {
       }
     }
     return std::unexpected(fmt::format("{} at line {} column {}", reason, line, column));
+  } catch (const Json::exception& e) {
+    // A number too large for any of the reader's number types: the library's
+    // text without its identifier ("number overflow parsing '1e999'").
+    std::string reason = e.what();
+    if (auto bracket = reason.find("] "); bracket != std::string::npos) reason = reason.substr(bracket + 2);
+    return std::unexpected(reason);
   }
 }
 

@@ -62,7 +62,8 @@ bool is_integer(const Json& value);
 namespace common::json {
 
 // Parses a whole JSON text. On failure the message names the reason and ends
-// with " at line {} column {}" (both counted from 1).
+// with " at line {} column {}" (both counted from 1); a number too large for
+// every number type gives the reader's text alone.
 Read<Json> parse_text(std::string_view text);
 
 }  // namespace common::json

@@ -170,7 +170,51 @@ def corpus():
     archive = [bytes([mode]) + gzip_of(tar) for tar in archives for mode in (0, 1)]
     archive += [bytes([mode]) + tar for tar in archives for mode in (2, 3)]
 
+    update_texts = literals("apps/desktop/shell/tests/test_update_commands.cpp")
+    manifests = [text for text in update_texts if text.lstrip().startswith(b"{")]
+    manifests += [b'{"version":"v2.0.0","platforms":{"linux-x86_64":{"url":"https://d.example/p.tar.gz",'
+                  b'"signature":"dW50cnVzdGVk"}}}', b'{"name":"1.5.0","url":"https://d.example/p","signature":"x"}']
+    signatures = [text for text in update_texts if b"comment" in text or text.startswith(b"RW")]
+    update = ([bytes([0]) + manifest for manifest in manifests] + [bytes([1]) + text for text in signatures] +
+              [bytes([2]) + text + b"\ndata" for text in signatures])
+
+    record_texts = json_texts(literals("runtime-engine/user-data/manifest/tests/test_path_rules.cpp"))
+    record_texts += [b'{"revision":3,"archive":{"format":"tar.gz","digest":"sha256:' + b"0" * 64 + b'","size":10}}',
+                     b'{"revision":0,"archive":null}', b'{"method":"GET","url":"https://s.example/a","headers":{}}',
+                     b'{"uploadId":"u","transfer":{"method":"PUT","url":"https://s.example/u","headers":{"x":"y"}}}',
+                     b'{"revision":4}']
+    records = [bytes([kind]) + text for text in record_texts for kind in range(5)]
+
+    packages = [b'[{"name":"A","sha256":"' + b"a" * 64 + b'","sizeBytes":10,"downloadUrl":"https://d.example/a"}]',
+                b'[]', b'[{"name":"A"}]', b'{"name":"A"}']
+
+    cookie_texts = json_texts(literals("runtime-engine/tests/test_cookies.cpp"))
+    cookies = [b'{"cookies":[' + text + b'],"version":1}' for text in cookie_texts if text.startswith(b"{")]
+    cookies += [b'{"cookies":[{"name":"a","value":"b","domain":".e.example","path":"/","expires":1e10,'
+                b'"session":false,"partitionKey":{"topLevelSite":"https://e.example","hasCrossSiteAncestor":false}}],'
+                b'"version":1}', b'{"cookies":{}}']
+
+    toml = [bytes([mode]) + text for text in literals("desktop-mcp/tests/test_codex_entry.cpp") for mode in (0, 1)]
+
+    media_texts = literals("desktop-mcp/tests/test_media_upload.cpp")
+    media = [bytes([mode]) + text for text in media_texts for mode in (0, 2, 4, 9)]
+    media += [b"\x00" + b"\x89PNG\r\n\x1a\n" + bytes(24), b"\x00" + b'{"id":"00000000-0000-4000-8000-000000000000"}']
+
+    batches = json_texts(literals("automation-bridge/tests/test_recorder.cpp"))
+    recording = [b"\0".join(batches[:4]), b'{"recordingId":"rec-1","events":[{"id":"e1","type":"click"}],'
+                 b'"final":false}\0{"recordingId":"rec-1","events":[],"final":true}']
+
+    discovery = [b'{"port":45123}', b'{"port":0}', b'{"port":70000}', b'{"port":"1"}', b"", b'{"port":1}\n']
+
     return {
+        "update_manifest": update,
+        "user_data_records": records,
+        "extension_packages": packages,
+        "cookie_snapshot": cookies,
+        "codex_toml": toml,
+        "media_upload": media,
+        "recording_batches": recording,
+        "discovery_file": discovery,
         "strict_json": json_seeds,
         "url": url_seeds,
         "proxy_request_head": request_heads,

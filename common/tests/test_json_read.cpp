@@ -74,3 +74,32 @@ TEST(JsonRead, UnknownVariantListsTheAllowedTexts) {
 }
 
 }  // namespace
+
+namespace common::json {
+namespace {
+
+// Text from outside (a cookie snapshot, a recording file) that the reader
+// refuses: each gives a text, none throws.
+TEST(JsonParseText, RefusalsAreTextsNotExceptions) {
+  struct Case {
+    std::string_view text;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {"",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 "
+       "column 1"},
+      {"[1e999]", "number overflow parsing '1e999'"},
+      {"{\"cookies\":[4863e856]}", "number overflow parsing '4863e856'"},
+      {"-1e400", "number overflow parsing '-1e400'"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_text(c.text);
+    ASSERT_FALSE(parsed.has_value()) << c.text;
+    EXPECT_EQ(parsed.error(), c.error) << c.text;
+  }
+  EXPECT_EQ(parse_text("[1e308]")->at(0).get<double>(), 1e308);
+}
+
+}  // namespace
+}  // namespace common::json

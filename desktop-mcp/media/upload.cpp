@@ -163,8 +163,20 @@ std::expected<std::string, std::string> upload_address(std::string_view base) {
   return url->href();
 }
 
-// The service's answer as the command's outcome.
-Answer judge(const common::http::Result& result) {
+// Returns once the probe says the request is no longer active, asking it every
+// `interval`.
+asio::awaitable<void> until_inactive(const ActiveProbe& active, std::chrono::milliseconds interval) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  for (;;) {
+    timer.expires_after(interval);
+    co_await timer.async_wait(asio::use_awaitable);
+    if (!active()) co_return;
+  }
+}
+
+}  // namespace
+
+Answer judge_upload_answer(const common::http::Result& result) {
   if (!result) return fail(result.error().answer_started ? kInvalidAnswer : kInterrupted);
   auto parsed = common::json::parse_limited<nlohmann::ordered_json>(result->body);
   if (!parsed) return fail(kInvalidAnswer);
@@ -182,19 +194,6 @@ Answer judge(const common::http::Result& result) {
   }
   return fail(kFailed);
 }
-
-// Returns once the probe says the request is no longer active, asking it every
-// `interval`.
-asio::awaitable<void> until_inactive(const ActiveProbe& active, std::chrono::milliseconds interval) {
-  asio::steady_timer timer(co_await asio::this_coro::executor);
-  for (;;) {
-    timer.expires_after(interval);
-    co_await timer.async_wait(asio::use_awaitable);
-    if (!active()) co_return;
-  }
-}
-
-}  // namespace
 
 asio::awaitable<Answer> upload_media(common::Runtime& runtime, const std::string& file_path,
                                      const std::string& api_base_url, const std::string& token,
@@ -230,7 +229,7 @@ asio::awaitable<Answer> upload_media(common::Runtime& runtime, const std::string
   auto race = std::move(sending) || std::move(watching);
   auto outcome = co_await std::move(race);
   if (outcome.index() == 1) co_return fail(kStopped);
-  co_return judge(std::get<0>(outcome));
+  co_return judge_upload_answer(std::get<0>(outcome));
 }
 
 }  // namespace desktop_mcp::media

@@ -41,4 +41,9 @@ boost::asio::awaitable<std::expected<nlohmann::ordered_json, std::string>> uploa
     const std::expected<common::http::Settings, std::string>& client, const ActiveProbe& active,
     const UploadLimits& limits = {});
 
+// The service's answer to the upload as the command's outcome: a successful
+// status with an object whose "id" is a UUID gives that object; a failure
+// gives the answer's "message" or the fixed Chinese texts.
+std::expected<nlohmann::ordered_json, std::string> judge_upload_answer(const common::http::Result& result);
+
 }  // namespace desktop_mcp::media

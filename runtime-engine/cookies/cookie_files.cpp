@@ -5,6 +5,7 @@
 
 #include "common/digest.hpp"
 #include "common/files.hpp"
+#include "common/json_read.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
 
 namespace runtime_engine::cookies {
@@ -92,6 +93,19 @@ std::optional<nlohmann::json> cookie_param(const nlohmann::json& cookie) {
     if (auto expires = cookie.find("expires"); expires != cookie.end()) param["expires"] = *expires;
   }
   return param;
+}
+
+std::expected<nlohmann::json, std::string> snapshot_params(std::string_view bytes) {
+  auto document = common::json::parse_text(bytes);
+  if (!document) return std::unexpected(document.error());
+  auto stored = document->is_object() ? document->find("cookies") : document->end();
+  if (!document->is_object() || stored == document->end() || !stored->is_array())
+    return std::unexpected(std::string("cookie snapshot is invalid"));
+  nlohmann::json params = nlohmann::json::array();
+  for (const auto& cookie : *stored) {
+    if (auto param = cookie_param(cookie)) params.push_back(std::move(*param));
+  }
+  return params;
 }
 
 }  // namespace runtime_engine::cookies

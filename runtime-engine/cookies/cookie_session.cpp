@@ -190,15 +190,9 @@ Task<Outcome> import(const BrowserLauncher& launcher, const browser_protocol::St
   auto bytes = common::files::read_file(profile / kSnapshotFileName);
   if (!bytes) co_return Outcome{};
   if (store_written_here(profile)) co_return Outcome{};
-  auto document = common::json::parse_text(*bytes);
-  if (!document) co_return std::unexpected(failure(document.error()));
-  auto stored = document->is_object() ? document->find("cookies") : document->end();
-  if (!document->is_object() || stored == document->end() || !stored->is_array())
-    co_return std::unexpected(failure("cookie snapshot is invalid"));
-  json params = json::array();
-  for (const auto& cookie : *stored) {
-    if (auto param = cookie_param(cookie)) params.push_back(std::move(*param));
-  }
+  auto read = snapshot_params(*bytes);
+  if (!read) co_return std::unexpected(failure(read.error()));
+  json params = std::move(*read);
   for (const char* database :
        {"Default/Cookies", "Default/Cookies-journal", "Default/Network/Cookies", "Default/Network/Cookies-journal"}) {
     std::error_code error;

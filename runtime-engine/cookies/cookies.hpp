@@ -48,5 +48,9 @@ std::optional<std::string> store_digest(const std::filesystem::path& profile);
 Outcome write_private(const std::filesystem::path& target, std::string_view bytes);
 // The DevTools parameter for one stored cookie, none when it is skipped.
 std::optional<nlohmann::json> cookie_param(const nlohmann::json& cookie);
+// The DevTools parameters for the cookies of a snapshot file's bytes (an
+// object whose "cookies" is an array); the JSON reader's text or "cookie
+// snapshot is invalid" otherwise.
+std::expected<nlohmann::json, std::string> snapshot_params(std::string_view bytes);
 
 }  // namespace runtime_engine::cookies

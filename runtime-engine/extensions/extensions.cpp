@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "browser-protocol/field_table.hpp"
 #include "common/digest.hpp"
 #include "common/files.hpp"
 #include "common/http_status.hpp"
@@ -24,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace json = common::json;
-using browser_protocol::detail::Field;
-using browser_protocol::detail::into;
 
 constexpr std::uint64_t kMaxPackageBytes = 67'108'864;
 constexpr std::uint64_t kMaxUnpackedBytes = 268'435'456;
@@ -34,13 +31,6 @@ constexpr std::size_t kMaxEntries = 10'000;
 constexpr auto kRequestLimit = std::chrono::seconds(120);
 constexpr int kMaxRedirects = 10;
 constexpr std::string_view kBadEntry = "插件包路径或类型无效";
-
-const std::array<Field<BrowserExtensionPackage>, 4> kPackageFields{{
-    {"name", true, into(&BrowserExtensionPackage::name, json::read_string)},
-    {"sha256", true, into(&BrowserExtensionPackage::sha256, json::read_string)},
-    {"sizeBytes", true, into(&BrowserExtensionPackage::size_bytes, json::read_u64)},
-    {"downloadUrl", true, into(&BrowserExtensionPackage::download_url, json::read_string)},
-}};
 
 bool valid_digest(std::string_view digest) {
   return digest.size() == 64 && digest.find_first_not_of("0123456789abcdef") == std::string_view::npos;
@@ -111,32 +101,6 @@ std::expected<void, std::string> extract_entries(tar_stream::StreamReader& reade
 }
 
 }  // namespace
-
-common::json::Read<BrowserExtensionPackage> read_package(const common::json::Json& value) {
-  if (value.is_object())
-    return browser_protocol::detail::read_object_form<BrowserExtensionPackage>(value, kPackageFields);
-  if (!value.is_array()) return std::unexpected(json::invalid_type(value, "struct BrowserExtensionPackage"));
-  BrowserExtensionPackage package;
-  const std::size_t given = value.size();
-  if (auto error = browser_protocol::detail::read_elements<BrowserExtensionPackage>(
-          package, value, kPackageFields, std::min(given, kPackageFields.size())))
-    return std::unexpected(*error);
-  if (given < kPackageFields.size())
-    return std::unexpected(json::invalid_length(given, "struct BrowserExtensionPackage with 4 elements"));
-  if (given > kPackageFields.size()) return std::unexpected(json::invalid_length(given, "fewer elements in array"));
-  return package;
-}
-
-common::json::Read<std::vector<BrowserExtensionPackage>> read_packages(const common::json::Json& value) {
-  if (!value.is_array()) return std::unexpected(json::invalid_type(value, "a sequence"));
-  std::vector<BrowserExtensionPackage> packages;
-  for (const auto& element : value) {
-    auto package = read_package(element);
-    if (!package) return std::unexpected(package.error());
-    packages.push_back(std::move(*package));
-  }
-  return packages;
-}
 
 boost::asio::awaitable<std::expected<std::string, std::string>> download(common::http::Client& client,
                                                                          const BrowserExtensionPackage& package) {

@@ -15,20 +15,9 @@
 #include "common/http_client.hpp"
 #include "common/json_read.hpp"
 #include "common/runtime.hpp"
+#include "runtime-engine/extensions/package_record.hpp"
 
 namespace runtime_engine::extensions {
-
-struct BrowserExtensionPackage {
-  std::string name;    // shown only in error messages
-  std::string sha256;  // 64 lower-case hexadecimal digits; the package's folder name
-  std::uint64_t size_bytes = 0;
-  std::string download_url;  // absolute http or https address
-};
-
-// One package: an object (or an array of the four members in order).
-common::json::Read<BrowserExtensionPackage> read_package(const common::json::Json& value);
-// An array of packages.
-common::json::Read<std::vector<BrowserExtensionPackage>> read_packages(const common::json::Json& value);
 
 // Makes every package available below `store` and answers their folders
 // (canonical absolute paths) in order, or the message shown to the user.
