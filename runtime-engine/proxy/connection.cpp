@@ -85,7 +85,7 @@ asio::awaitable<void> relay_answer(Connection& connection) {
     std::string_view head_text = std::string_view(*head).substr(0, end);
     auto status = request_line(head_text);
     bool interim = status && status->target.size() == 3 && status->target[0] == '1' && status->target != "101";
-    std::string out = interim ? std::string(head_text) : closing_head(head_text, HopHeaders::proxy);
+    std::string out = interim ? std::string(head_text) : closing_head(head_text, HopHeaders::answer);
     received = head->substr(end);
     if (!interim) out += received;
     auto [ec, n] = co_await connection.browser.write_all(asio::buffer(out));
@@ -157,10 +157,14 @@ asio::awaitable<Result<void>> relay_http_proxy(Connection& connection, const Ups
   auto line = request_line(head);
   auto end = header_end(head);
   if (line && end && !is_connect(line->method)) {
-    std::string forwarded = closing_head(std::string_view(head).substr(0, *end), HopHeaders::proxy);
+    std::string forwarded = closing_head(std::string_view(head).substr(0, *end), HopHeaders::request);
     if (upstream.credentials) add_proxy_authorization(forwarded, *upstream.credentials);
     co_return co_await single_request(connection, std::move(forwarded), std::string_view(head).substr(*end));
   }
+  // A tunnel: the proxy reads only its head, whose lines for the browser's
+  // own connection (its keep-alive, its proxy credentials) are not the
+  // proxy's; the bytes after it are the browser's and go on unread.
+  if (end) head = without_hop_headers(std::string_view(head).substr(0, *end), HopHeaders::request) + head.substr(*end);
   if (upstream.credentials) add_proxy_authorization(head, *upstream.credentials);
   if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
   co_return co_await tunnel(connection);
@@ -196,7 +200,7 @@ asio::awaitable<Result<void>> relay_socks_proxy(Connection& connection, const Up
   auto origin = absolute_target(line->target);
   if (!origin) co_return std::unexpected(std::move(origin).error());
   std::string new_line = std::string(line->method) + " " + origin->target + " " + std::string(line->version);
-  std::string forwarded = closing_head(header_text, HopHeaders::origin, new_line);
+  std::string forwarded = closing_head(header_text, HopHeaders::request, new_line);
   if (auto opened = co_await open_socks_tunnel(connection, upstream, origin->destination); !opened) co_return opened;
   co_return co_await single_request(connection, std::move(forwarded), early_body);
 }

@@ -150,20 +150,41 @@ Result<BodyLength> body_length(std::string_view head) {
   return out;
 }
 
-std::string closing_head(std::string_view head, HopHeaders hop, std::optional<std::string_view> new_request_line) {
-  auto first = request_line(head);
+std::string without_hop_headers(std::string_view head, HopHeaders hop, std::optional<std::string_view> new_first_line) {
+  const auto lines = header_lines(head);
+  std::vector<std::string_view> dropped{"Connection", "Keep-Alive", "Proxy-Connection"};
+  if (hop == HopHeaders::request) {
+    dropped.insert(dropped.end(), {"TE", "Trailer", "Upgrade", "Proxy-Authorization", "Proxy-Authenticate"});
+    // The fields that Connection names are the connection's own too.
+    for (const auto& line : lines) {
+      if (!equals_ignoring_case(line.name, "Connection")) continue;
+      for (std::string_view rest = line.value; !rest.empty();) {
+        const auto comma = rest.find(',');
+        const std::string_view name = trim(rest.substr(0, comma));
+        if (!name.empty()) dropped.push_back(name);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+      }
+    }
+  }
+  const auto first = request_line(head);
   std::string out;
   out.reserve(head.size() + 32);
-  out += new_request_line ? *new_request_line : (first ? first->line : std::string_view{});
+  out += new_first_line ? *new_first_line : (first ? first->line : std::string_view{});
   out += "\r\n";
-  for (const auto& line : header_lines(head)) {
-    bool hop_by_hop = equals_ignoring_case(line.name, "Connection") || equals_ignoring_case(line.name, "Keep-Alive") ||
-                      (hop == HopHeaders::proxy && equals_ignoring_case(line.name, "Proxy-Connection"));
+  for (const auto& line : lines) {
+    const bool hop_by_hop =
+        std::ranges::any_of(dropped, [&](std::string_view name) { return equals_ignoring_case(line.name, name); });
     if (hop_by_hop) continue;
     out += line.whole;
     out += "\r\n";
   }
-  out += "Connection: close\r\n\r\n";
+  out += "\r\n";
+  return out;
+}
+
+std::string closing_head(std::string_view head, HopHeaders hop, std::optional<std::string_view> new_first_line) {
+  std::string out = without_hop_headers(head, hop, new_first_line);
+  out.insert(out.size() - 2, "Connection: close\r\n");
   return out;
 }
 

@@ -76,17 +76,29 @@ struct BodyLength {
 // means no body. A Content-Length that is not a decimal number is refused.
 Result<BodyLength> body_length(std::string_view head);
 
-// Which connection-scoped header lines a plain request loses before it is
-// forwarded. Towards a proxy the proxy's own keep-alive header goes too.
-enum class HopHeaders { origin, proxy };
+// Which header lines a head loses before it is passed on.
+enum class HopHeaders {
+  // A request of the browser on its way to a site, through whichever
+  // upstream: every line that speaks only of the browser's own connection to
+  // the gateway (RFC 9110, section 7.6.1): Connection and every field it
+  // names, Proxy-Connection, Keep-Alive, TE, Trailer, Upgrade,
+  // Proxy-Authorization and Proxy-Authenticate. Transfer-Encoding stays: the
+  // body travels on in the framing it names.
+  request,
+  // An answer on its way to the browser: Connection, Keep-Alive and
+  // Proxy-Connection.
+  answer,
+};
 
-// Rewrites a head (of a plain request, or of its answer) so that the
-// connection closes after this exchange: the Connection and Keep-Alive lines
-// (and, with `proxy`, Proxy-Connection) are removed and "Connection: close" is
-// added as the last line. `head` ends with its empty line. A new first line
-// replaces the old one when given.
+// The head without the lines `hop` names, ending with its empty line. `head`
+// ends with its empty line; a new first line replaces the old one when given.
+std::string without_hop_headers(std::string_view head, HopHeaders hop,
+                                std::optional<std::string_view> new_first_line = std::nullopt);
+
+// `without_hop_headers`, with "Connection: close" added as the last line:
+// the connection closes after this exchange.
 std::string closing_head(std::string_view head, HopHeaders hop,
-                         std::optional<std::string_view> new_request_line = std::nullopt);
+                         std::optional<std::string_view> new_first_line = std::nullopt);
 
 // True when `bytes` are valid UTF-8.
 bool is_utf8(std::string_view bytes);

@@ -88,14 +88,40 @@ TEST(ProxyHead, RequestLineWords) {
   EXPECT_FALSE(is_connect("CONNECTX"));
 }
 
-TEST(ProxyHead, PlainRequestsAndAnswersAreMarkedAsTheLastOnTheirConnection) {
-  const std::string head =
-      "GET http://h/a HTTP/1.1\r\nHost: h\r\nProxy-Connection: keep-alive\r\nconnection: keep-alive\r\n"
-      "Keep-Alive: 300\r\nAccept: */*\r\n\r\n";
-  EXPECT_EQ(closing_head(head, HopHeaders::proxy),
-            "GET http://h/a HTTP/1.1\r\nHost: h\r\nAccept: */*\r\nConnection: close\r\n\r\n");
-  EXPECT_EQ(closing_head(head, HopHeaders::origin, "GET /a HTTP/1.1"),
-            "GET /a HTTP/1.1\r\nHost: h\r\nProxy-Connection: keep-alive\r\nAccept: */*\r\nConnection: close\r\n\r\n");
+TEST(ProxyHead, RequestsLoseEveryLineOfTheBrowsersOwnConnection) {
+  struct Case {
+    const char* name;
+    std::string head;
+    HopHeaders hop;
+    std::optional<std::string_view> first_line;
+    std::string expected;
+  };
+  const std::string browser_hop =
+      "Proxy-Connection: keep-alive\r\nconnection: keep-alive, X-Hop ,\r\nKeep-Alive: 300\r\nX-hop: 1\r\n"
+      "Proxy-Authorization: Basic Y2xpZW50OnNlY3JldA==\r\nTE: trailers\r\nTrailer: X-Sum\r\nUpgrade: h2c\r\n"
+      "Proxy-Authenticate: Basic\r\nConnection: X-Other\r\nX-Other: 2\r\n";
+  const Case cases[] = {
+      {"a request towards a site", "GET http://h/a HTTP/1.1\r\nHost: h\r\n" + browser_hop + "Accept: */*\r\n\r\n",
+       HopHeaders::request, "GET /a HTTP/1.1",
+       "GET /a HTTP/1.1\r\nHost: h\r\nAccept: */*\r\nConnection: close\r\n\r\n"},
+      {"a request whose body is chunked keeps its framing",
+       "POST http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTE: trailers\r\n\r\n", HopHeaders::request,
+       std::nullopt, "POST http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"},
+      {"an answer towards the browser keeps what is not about its connection",
+       "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\nConnection: keep-alive\r\n"
+       "Proxy-Connection: keep-alive\r\nKeep-Alive: 5\r\nContent-Length: 0\r\n\r\n",
+       HopHeaders::answer, std::nullopt,
+       "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\nContent-Length: 0\r\n"
+       "Connection: close\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(closing_head(c.head, c.hop, c.first_line), c.expected);
+  }
+  // A tunnel's head goes to the proxy without them and without a close.
+  EXPECT_EQ(
+      without_hop_headers("CONNECT h:443 HTTP/1.1\r\nHost: h:443\r\n" + browser_hop + "\r\n", HopHeaders::request),
+      "CONNECT h:443 HTTP/1.1\r\nHost: h:443\r\n\r\n");
 }
 
 TEST(ProxyHead, BodyFraming) {

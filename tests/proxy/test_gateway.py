@@ -105,6 +105,33 @@ class GatewayTest(unittest.TestCase):
                 self.assertEqual([r[1] for r in self.a.requests], ["/first"])
                 self.assertEqual(self.a.requests[0][2].get("Connection"), "close")
 
+    def test_sites_receive_no_line_of_the_browsers_own_connection(self):
+        # What a browser (Chromium sends Proxy-Connection with every plain
+        # request) or a client with proxy credentials of its own puts in the
+        # head for its connection to the gateway.
+        hop = ("Proxy-Connection: keep-alive\r\nConnection: keep-alive, X-Hop\r\nX-Hop: 1\r\nKeep-Alive: 300\r\n"
+               "Proxy-Authorization: Basic Y2xpZW50OnNlY3JldA==\r\nTE: trailers\r\nTrailer: X-Sum\r\n"
+               "Upgrade: h2c\r\nProxy-Authenticate: Basic\r\n")
+        hop_names = {"proxy-connection", "x-hop", "keep-alive", "proxy-authorization", "te", "trailer", "upgrade",
+                     "proxy-authenticate"}
+        for kind in Upstreams.KINDS:
+            with self.subTest(kind=kind):
+                gw = self.started(kind)
+                self.a.requests.clear()
+                with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
+                    sock.sendall(f"GET {self.a.url('/hop')} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n{hop}"
+                                 "Accept: */*\r\n\r\n".encode())
+                    self.assertIn(b"origin-a /hop", read_until_closed(sock))
+                headers = self.a.requests[0][2]
+                self.assertEqual({name.lower() for name in headers} & hop_names, set(), headers)
+                self.assertEqual((headers.get("Connection"), headers.get("Accept")), ("close", "*/*"))
+                # A tunnel's head reaches the proxy with the gateway's credentials alone.
+                with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
+                    sock.sendall(f"CONNECT 127.0.0.1:{self.a.port} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n{hop}"
+                                 "\r\n".encode())
+                    sock.settimeout(10)
+                    self.assertRegex(sock.recv(4096), rb"^HTTP/1\.[01] 200 ")
+
     def test_start_errors_name_the_cause_quickly(self):
         dead = free_port()
         plain_env = dict(os.environ)

@@ -81,8 +81,7 @@ class SocksBytesTest(unittest.TestCase):
             (b"GET http://h.example:8080/a/b?x=1#frag HTTP/1.1\r\nHost: h.example:8080\r\n"
              b"Proxy-Connection: keep-alive\r\n\r\n",
              b"\x05\x01\x00\x03\x09h.example" + struct.pack(">H", 8080), None,
-             b"GET /a/b?x=1 HTTP/1.1\r\nHost: h.example:8080\r\nProxy-Connection: keep-alive\r\n"
-             b"Connection: close\r\n\r\n"),
+             b"GET /a/b?x=1 HTTP/1.1\r\nHost: h.example:8080\r\nConnection: close\r\n\r\n"),
             (b"GET http://10.1.2.3 HTTP/1.0\r\n\r\n",
              b"\x05\x01\x00\x01\x0a\x01\x02\x03" + struct.pack(">H", 80), None,
              b"GET / HTTP/1.0\r\nConnection: close\r\n\r\n"),
