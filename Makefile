@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test bench fuzz clean
+.PHONY: all setup configure build build-tests run test bench fuzz clean
 
 all: build
 
@@ -19,10 +19,15 @@ build: configure
 run: build
 	@BUILD_DIR=$(BUILD_DIR) bash scripts/run
 
-test: build
+# The tests' own targets (unit tests, the harness, link checks, benchmarks)
+# are built here, not by `make build` or `make run`.
+build-tests: build
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ostrelin-tests
+
+test: build-tests
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-bench: build
+bench: build-tests
 	@bash scripts/bench
 
 # The parsers of outside bytes under libFuzzer (a clang build of its own in

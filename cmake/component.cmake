@@ -9,7 +9,8 @@
 #
 # LINK_CHECK links the whole library (every object, used or not) into an
 # empty program with only its DEPS, as part of the build: a call into a
-# library it does not name, such as one above it, fails the build.
+# library it does not name, such as one above it, fails the build of the
+# tests (`ostrelin-tests`, cmake/test_targets.cmake), as the unit tests are.
 function(ostrelin_component name)
   cmake_parse_arguments(C "LINK_CHECK" "" "SUBDIRS;DEPS;TEST_DEPS" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -27,6 +28,7 @@ function(ostrelin_component name)
       add_executable(${target}_link_check ${PROJECT_SOURCE_DIR}/cmake/link_check_main.cpp)
       target_link_libraries(${target}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
       set_target_properties(${target}_link_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link-check)
+      ostrelin_test_only(${target}_link_check)
     endif()
   else()
     add_library(${target} INTERFACE)
@@ -39,6 +41,7 @@ function(ostrelin_component name)
     if(test_sources)
       add_executable(${target}_tests ${test_sources})
       set_target_properties(${target}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      ostrelin_test_only(${target}_tests)
       target_link_libraries(${target}_tests PRIVATE ${target} ${C_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
       target_compile_definitions(${target}_tests PRIVATE
         OSTRELIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -14,8 +14,8 @@ struct RouteCase {
   const char* path;
   const char* method;
   const char* tool;  // null: no route
-  const char* route_method;
-  const char* fixed;  // JSON text
+  const char* route_method = nullptr;
+  const char* fixed = nullptr;  // JSON text
 };
 
 TEST(RestRoute, ResolvesPathsAndMethods) {

@@ -71,7 +71,9 @@ TEST(RestoreGuard, RefusedWhileABrowserMayUseTheProfile) {
     fixture.add(browser);
     auto claim = fixture.claim();
     EXPECT_EQ(claim.has_value(), allowed) << static_cast<int>(browser);
-    if (!claim) EXPECT_EQ(claim.error(), profile_in_use);
+    if (!claim) {
+      EXPECT_EQ(claim.error(), profile_in_use);
+    }
   }
 }
 
@@ -109,9 +111,13 @@ TEST(CommitCookieExport, ChecksTheEntryBeforeExporting) {
     fixture.add(c.browser);
     auto exported = fixture.export_cookies(c.presented);
     EXPECT_EQ(exported.has_value(), !c.display.has_value());
-    if (!exported && c.display) EXPECT_EQ(exported.error().display(), *c.display);
+    if (!exported && c.display) {
+      EXPECT_EQ(exported.error().display(), *c.display);
+    }
     // The export mark never outlives the export.
-    if (c.browser == Browser::ended) EXPECT_TRUE(fixture.claim().has_value());
+    if (c.browser == Browser::ended) {
+      EXPECT_TRUE(fixture.claim().has_value());
+    }
   }
 }
 

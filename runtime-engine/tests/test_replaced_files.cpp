@@ -62,7 +62,9 @@ TEST(ReplacedFiles, PlantedLinksAreNotFollowed) {
     EXPECT_EQ(*common::files::read_file(victim), "untouched");
     EXPECT_TRUE(fs::is_symlink(folder / c.temporary));
     ASSERT_FALSE(fs::is_symlink(folder / c.file)) << "the link itself is replaced";
-    if (c.content) EXPECT_EQ(*common::files::read_file(folder / c.file), c.content);
+    if (c.content) {
+      EXPECT_EQ(*common::files::read_file(folder / c.file), c.content);
+    }
     EXPECT_EQ(names_in(folder), before) << "no temporary file left";
     struct stat info {};
     ASSERT_EQ(::stat((folder / c.file).c_str(), &info), 0);

@@ -73,8 +73,8 @@ TEST(RestoreRecovery, ARestoreCutOffAnywhereLeavesTheOldOrTheNewProfileWhole) {
   struct Case {
     const char* step;
     int count;
-    bool forward;                             // whether the new profile is the one left
-    std::optional<const char*> recovery_cut;  // the first recovery is cut off here too
+    bool forward;                                            // whether the new profile is the one left
+    std::optional<const char*> recovery_cut = std::nullopt;  // the first recovery is cut off here too
     Then then = Then::recover;
   };
   const Case cases[] = {
