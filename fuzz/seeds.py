@@ -40,7 +40,7 @@ def literals(*paths):
                 # Universal character names first; escape_decode knows only byte escapes.
                 text_value = re.sub(r"\\u([0-9a-fA-F]{4})", lambda m: chr(int(m.group(1), 16)), match.group(3))
                 value = codecs.escape_decode(text_value.encode("utf-8"))[0]
-            joined = previous_end is not None and text[previous_end:match.start()].strip() == ""
+            joined = previous_end is not None and text[previous_end : match.start()].strip() == ""
             if joined and piece is not None:
                 piece += value
             else:
@@ -56,6 +56,7 @@ def literals(*paths):
 def python_literals(path):
     """The bytes and text literals of a Python test."""
     import ast
+
     with open(os.path.join(ROOT, path), encoding="utf-8") as source:
         tree = ast.parse(source.read())
     found = []
@@ -93,13 +94,20 @@ def tar_of(entries, fmt=tarfile.GNU_FORMAT):
 
 def gzip_of(data):
     import gzip
+
     return gzip.compress(data, mtime=0)
 
 
 def corpus():
-    json_seeds = json_texts(literals("common/tests/test_json_read.cpp", "common/tests/test_json_limits.cpp",
-                                     "common/tests/test_json_fast.cpp", "desktop-mcp/tests/test_config.cpp",
-                                     "desktop-mcp/tests/test_validate.cpp"))
+    json_seeds = json_texts(
+        literals(
+            "common/tests/test_json_read.cpp",
+            "common/tests/test_json_limits.cpp",
+            "common/tests/test_json_fast.cpp",
+            "desktop-mcp/tests/test_config.cpp",
+            "desktop-mcp/tests/test_validate.cpp",
+        )
+    )
     json_seeds += [b'{"a":[1,-2.5e3,true,null,"\\u00e9\\ud83d\\ude00"],"a":{}}', b"[[[[]]]]", b'"\xe6\x96\x87"']
 
     url_seeds = literals("common/tests/test_url.cpp")
@@ -107,12 +115,17 @@ def corpus():
     bases = [b"", b"\nhttp://example.com/a/b?c#d", b"\nfile:///tmp/x", b"\nmailto:someone@example.com"]
     url_seeds = [seed + base for seed in url_seeds if b"\n" not in seed for base in bases]
 
-    head_seeds = [seed for seed in literals("runtime-engine/tests/test_proxy_head.cpp") if b"\r\n" in seed or b" " in seed]
-    request_heads = [seed if seed.endswith(b"\r\n\r\n") or b"\r\n\r\n" in seed else seed + b"\r\n\r\n"
-                     for seed in head_seeds]
-    request_heads += [b"CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\n\r\n",
-                      b"GET http://h.example:8080/a?x HTTP/1.1\r\nConnection: keep-alive\r\n"
-                      b"Proxy-Connection: keep-alive\r\nContent-Length: 3\r\n\r\nabc"]
+    head_seeds = [
+        seed for seed in literals("runtime-engine/tests/test_proxy_head.cpp") if b"\r\n" in seed or b" " in seed
+    ]
+    request_heads = [
+        seed if seed.endswith(b"\r\n\r\n") or b"\r\n\r\n" in seed else seed + b"\r\n\r\n" for seed in head_seeds
+    ]
+    request_heads += [
+        b"CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\n\r\n",
+        b"GET http://h.example:8080/a?x HTTP/1.1\r\nConnection: keep-alive\r\n"
+        b"Proxy-Connection: keep-alive\r\nContent-Length: 3\r\n\r\nabc",
+    ]
 
     socks_replies = [
         b"\x05\x00" + b"\x05\x00\x00\x01" + bytes(6),
@@ -123,9 +136,11 @@ def corpus():
         b"\x05\xff",
         b"\x05\x00" + b"\x05\x05\x00\x01" + bytes(6),
     ]
-    http_replies = [b"HTTP/1.1 200 Connection established\r\n\r\n",
-                    b"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n",
-                    b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nok"]
+    http_replies = [
+        b"HTTP/1.1 200 Connection established\r\n\r\n",
+        b"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n",
+        b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nok",
+    ]
     upstream = [bytes([0]) + reply for reply in socks_replies if reply[1] == 0]
     upstream += [bytes([mode]) + reply for mode in (1, 2) for reply in socks_replies]
     upstream += [bytes([3]) + reply for reply in http_replies + [h for h in head_seeds if h.startswith(b"HTTP/")]]
@@ -135,34 +150,62 @@ def corpus():
     native = [bytes([0]) + frame(body) + frame(b'{"kind":"result"}') for body in native_bodies]
     native += [bytes([1]) + body + b"\n" + body + b"\r\n" for body in native_bodies]
 
-    bridge_lines = json_texts(literals(*["automation-bridge/tests/" + name for name in sorted(
-        os.listdir(os.path.join(ROOT, "automation-bridge/tests"))) if name.endswith((".cpp", ".hpp"))]))
-    bridge_lines += [b'{"kind":"hello","nonce":"n","origin":"chrome-extension://x/"}',
-                     b'{"kind":"mediaRequest","requestId":"r","sessionId":"s","request":'
-                     b'{"action":"list","mediaType":"image","search":"a","offset":24}}',
-                     b'{"kind":"result","sessionId":"s","commandId":"c","ok":true}']
+    bridge_lines = json_texts(
+        literals(
+            *[
+                "automation-bridge/tests/" + name
+                for name in sorted(os.listdir(os.path.join(ROOT, "automation-bridge/tests")))
+                if name.endswith((".cpp", ".hpp"))
+            ]
+        )
+    )
+    bridge_lines += [
+        b'{"kind":"hello","nonce":"n","origin":"chrome-extension://x/"}',
+        b'{"kind":"mediaRequest","requestId":"r","sessionId":"s","request":'
+        b'{"action":"list","mediaType":"image","search":"a","offset":24}}',
+        b'{"kind":"result","sessionId":"s","commandId":"c","ok":true}',
+    ]
     extension = [line + b"\n" for line in bridge_lines] + [b"\n".join(bridge_lines[:8]) + b"\r\n"]
 
-    rpc = [b'{"jsonrpc":"2.0","id":1,"method":"tools/list"}', b'{"jsonrpc":"2.0","id":"a","method":"ping"}',
-           b'{"jsonrpc":"2.0","id":2,"method":"initialize","params":{"protocolVersion":"2025-03-26"}}',
-           b'{"jsonrpc":"2.0","method":"notifications/initialized"}',
-           b'{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"list_accounts","arguments":{}}}']
+    rpc = [
+        b'{"jsonrpc":"2.0","id":1,"method":"tools/list"}',
+        b'{"jsonrpc":"2.0","id":"a","method":"ping"}',
+        b'{"jsonrpc":"2.0","id":2,"method":"initialize","params":{"protocolVersion":"2025-03-26"}}',
+        b'{"jsonrpc":"2.0","method":"notifications/initialized"}',
+        b'{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"list_accounts","arguments":{}}}',
+    ]
     for tool_case in json_texts(literals("desktop-mcp/tests/test_validate.cpp")):
-        rpc.append(b'{"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"start_account","arguments":'
-                   + tool_case + b"}}")
-    rest_routes = [b"GET accounts?search=a", b"POST accounts/00000000-0000-4000-8000-000000000000/start\n{}",
-                   b"GET docs", b"PATCH contents/1\n{\"title\":\"t\"}", b"DELETE sessions/x",
-                   b"POST automation/scripts/validate\n{\"name\":\"n\"}"]
-    raw = [b"POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:@PORT@\r\nAuthorization: Bearer @TOKEN@\r\n"
-           b"Content-Type: application/json\r\nContent-Length: 46\r\n\r\n" + rpc[0],
-           b"GET /api/v1/docs HTTP/1.1\r\nHost: 127.0.0.1:@PORT@\r\nAuthorization: Bearer @TOKEN@\r\n\r\n",
-           b"POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:@PORT@\r\nContent-Length: 99999999\r\n\r\n",
-           b"POST /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"]
-    gateway = ([bytes([0]) + seed for seed in raw] + [bytes([1]) + seed for seed in rpc] +
-               [bytes([2]) + seed for seed in rest_routes])
+        rpc.append(
+            b'{"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"start_account","arguments":'
+            + tool_case
+            + b"}}"
+        )
+    rest_routes = [
+        b"GET accounts?search=a",
+        b"POST accounts/00000000-0000-4000-8000-000000000000/start\n{}",
+        b"GET docs",
+        b'PATCH contents/1\n{"title":"t"}',
+        b"DELETE sessions/x",
+        b'POST automation/scripts/validate\n{"name":"n"}',
+    ]
+    raw = [
+        b"POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:@PORT@\r\nAuthorization: Bearer @TOKEN@\r\n"
+        b"Content-Type: application/json\r\nContent-Length: 46\r\n\r\n" + rpc[0],
+        b"GET /api/v1/docs HTTP/1.1\r\nHost: 127.0.0.1:@PORT@\r\nAuthorization: Bearer @TOKEN@\r\n\r\n",
+        b"POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:@PORT@\r\nContent-Length: 99999999\r\n\r\n",
+        b"POST /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+    ]
+    gateway = (
+        [bytes([0]) + seed for seed in raw]
+        + [bytes([1]) + seed for seed in rpc]
+        + [bytes([2]) + seed for seed in rest_routes]
+    )
 
-    profile_entries = [("Default/Preferences", b"{}"), ("Default/Local Storage/leveldb/000003.log", b"x" * 700),
-                       ("Local State", b"{\"a\":1}")]
+    profile_entries = [
+        ("Default/Preferences", b"{}"),
+        ("Default/Local Storage/leveldb/000003.log", b"x" * 700),
+        ("Local State", b'{"a":1}'),
+    ]
     profile_entries.sort()
     long_name = [("Default/" + "n" * 120, b"long")]
     pax = tar_of(profile_entries, tarfile.PAX_FORMAT)
@@ -172,27 +215,43 @@ def corpus():
 
     update_texts = literals("apps/desktop/shell/tests/test_update_commands.cpp")
     manifests = [text for text in update_texts if text.lstrip().startswith(b"{")]
-    manifests += [b'{"version":"v2.0.0","platforms":{"linux-x86_64":{"url":"https://d.example/p.tar.gz",'
-                  b'"signature":"dW50cnVzdGVk"}}}', b'{"name":"1.5.0","url":"https://d.example/p","signature":"x"}']
+    manifests += [
+        b'{"version":"v2.0.0","platforms":{"linux-x86_64":{"url":"https://d.example/p.tar.gz",'
+        b'"signature":"dW50cnVzdGVk"}}}',
+        b'{"name":"1.5.0","url":"https://d.example/p","signature":"x"}',
+    ]
     signatures = [text for text in update_texts if b"comment" in text or text.startswith(b"RW")]
-    update = ([bytes([0]) + manifest for manifest in manifests] + [bytes([1]) + text for text in signatures] +
-              [bytes([2]) + text + b"\ndata" for text in signatures])
+    update = (
+        [bytes([0]) + manifest for manifest in manifests]
+        + [bytes([1]) + text for text in signatures]
+        + [bytes([2]) + text + b"\ndata" for text in signatures]
+    )
 
     record_texts = json_texts(literals("runtime-engine/user-data/manifest/tests/test_path_rules.cpp"))
-    record_texts += [b'{"revision":3,"archive":{"format":"tar.gz","digest":"sha256:' + b"0" * 64 + b'","size":10}}',
-                     b'{"revision":0,"archive":null}', b'{"method":"GET","url":"https://s.example/a","headers":{}}',
-                     b'{"uploadId":"u","transfer":{"method":"PUT","url":"https://s.example/u","headers":{"x":"y"}}}',
-                     b'{"revision":4}']
+    record_texts += [
+        b'{"revision":3,"archive":{"format":"tar.gz","digest":"sha256:' + b"0" * 64 + b'","size":10}}',
+        b'{"revision":0,"archive":null}',
+        b'{"method":"GET","url":"https://s.example/a","headers":{}}',
+        b'{"uploadId":"u","transfer":{"method":"PUT","url":"https://s.example/u","headers":{"x":"y"}}}',
+        b'{"revision":4}',
+    ]
     records = [bytes([kind]) + text for text in record_texts for kind in range(5)]
 
-    packages = [b'[{"name":"A","sha256":"' + b"a" * 64 + b'","sizeBytes":10,"downloadUrl":"https://d.example/a"}]',
-                b'[]', b'[{"name":"A"}]', b'{"name":"A"}']
+    packages = [
+        b'[{"name":"A","sha256":"' + b"a" * 64 + b'","sizeBytes":10,"downloadUrl":"https://d.example/a"}]',
+        b"[]",
+        b'[{"name":"A"}]',
+        b'{"name":"A"}',
+    ]
 
     cookie_texts = json_texts(literals("runtime-engine/tests/test_cookies.cpp"))
     cookies = [b'{"cookies":[' + text + b'],"version":1}' for text in cookie_texts if text.startswith(b"{")]
-    cookies += [b'{"cookies":[{"name":"a","value":"b","domain":".e.example","path":"/","expires":1e10,'
-                b'"session":false,"partitionKey":{"topLevelSite":"https://e.example","hasCrossSiteAncestor":false}}],'
-                b'"version":1}', b'{"cookies":{}}']
+    cookies += [
+        b'{"cookies":[{"name":"a","value":"b","domain":".e.example","path":"/","expires":1e10,'
+        b'"session":false,"partitionKey":{"topLevelSite":"https://e.example","hasCrossSiteAncestor":false}}],'
+        b'"version":1}',
+        b'{"cookies":{}}',
+    ]
 
     toml = [bytes([mode]) + text for text in literals("desktop-mcp/tests/test_codex_entry.cpp") for mode in (0, 1)]
 
@@ -201,8 +260,11 @@ def corpus():
     media += [b"\x00" + b"\x89PNG\r\n\x1a\n" + bytes(24), b"\x00" + b'{"id":"00000000-0000-4000-8000-000000000000"}']
 
     batches = json_texts(literals("automation-bridge/tests/test_recorder.cpp"))
-    recording = [b"\0".join(batches[:4]), b'{"recordingId":"rec-1","events":[{"id":"e1","type":"click"}],'
-                 b'"final":false}\0{"recordingId":"rec-1","events":[],"final":true}']
+    recording = [
+        b"\0".join(batches[:4]),
+        b'{"recordingId":"rec-1","events":[{"id":"e1","type":"click"}],'
+        b'"final":false}\0{"recordingId":"rec-1","events":[],"final":true}',
+    ]
 
     discovery = [b'{"port":45123}', b'{"port":0}', b'{"port":70000}', b'{"port":"1"}', b"", b'{"port":1}\n']
 

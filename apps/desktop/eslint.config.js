@@ -44,7 +44,7 @@ const TEST_FILES = ['src/**/*.test.ts', 'src/**/*.test.tsx', 'src/testing/**'];
 // The only modules that reach the network or the clock directly.
 const NETWORK_AND_CLOCK = ['src/api/client.ts', 'src/api/transfer.ts', 'src/foundation/timers.ts'];
 
-const sharedOrderZones = SHARED_ORDER.filter(({ folder, below }) => below.length < SHARED.length - 1).map(({ folder, below }) => ({
+const sharedOrderZones = SHARED_ORDER.filter(({ below }) => below.length < SHARED.length - 1).map(({ folder, below }) => ({
   target: src(folder),
   from: SHARED.filter((other) => other !== folder && !below.includes(other)).map(src),
   message: `Shared folders stand in order (foundation <- api, ui <- workspace): ${folder}/ uses ${below.length ? `only ${below.join(', ')}` : 'no other folder'}.`,
@@ -140,6 +140,11 @@ export default tseslint.config(
   {
     files: NETWORK_AND_CLOCK,
     rules: { 'no-restricted-globals': 'off', 'no-restricted-properties': 'off' },
+  },
+  {
+    // The build's own scripts and configuration run in Node.
+    files: ['scripts/**/*.{js,mjs,ts}', '*.config.{js,ts}'],
+    languageOptions: { globals: globals.node },
   },
   {
     // Page scripts run inside a browser page, with the values their runner puts in front.

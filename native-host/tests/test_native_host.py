@@ -11,9 +11,9 @@ import tempfile
 import threading
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "extension"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "processes"))
-from identity import extension_origin  # noqa: E402
+from extension_identity import extension_origin  # noqa: E402
 import processes  # noqa: E402
 
 HOST = sys.argv.pop(1)
@@ -31,8 +31,8 @@ def frames_of(data):
     out = []
     while data:
         (length,) = struct.unpack("=I", data[:4])
-        out.append(data[4:4 + length])
-        data = data[4 + length:]
+        out.append(data[4 : 4 + length])
+        data = data[4 + length :]
     return out
 
 
@@ -206,10 +206,14 @@ class NativeHostTest(unittest.TestCase):
             ("port with fraction", '{"port":8080.0}', [ORIGIN], "missing bridge port"),
             ("port with exponent", '{"port":8.08e3}', [ORIGIN], "missing bridge port"),
             ("port as text", '{"port":"8080"}', [ORIGIN], "missing bridge port"),
-            ("not an object", '[8080]', [ORIGIN], "missing bridge port"),
+            ("not an object", "[8080]", [ORIGIN], "missing bridge port"),
             ("no origin", '{"port":1}', [], "invalid extension origin"),
-            ("other origin", '{"port":1}', ["chrome-extension://abcdefghijklmnopabcdefghijklmnop"],
-             "invalid extension origin"),
+            (
+                "other origin",
+                '{"port":1}',
+                ["chrome-extension://abcdefghijklmnopabcdefghijklmnop"],
+                "invalid extension origin",
+            ),
             ("origin in upper case", '{"port":1}', [ORIGIN.upper()], "invalid extension origin"),
         ]
         for name, content, args, text in cases:
@@ -228,11 +232,20 @@ class NativeHostTest(unittest.TestCase):
         path = os.path.join(self.tmp.name, "ostrelin-automation-bridge.json")
         cases = [
             ("a pipe nobody writes", lambda: os.mkfifo(path), "discovery file is not a regular file"),
-            ("a link to an endless device", lambda: os.symlink("/dev/zero", path),
-             "discovery file is not a regular file"),
-            ("a link to a good file", lambda: (self.discovery('{"port":1}'), os.rename(path, path + ".real"),
-                                               os.symlink(path + ".real", path)),
-             "discovery file is not a regular file"),
+            (
+                "a link to an endless device",
+                lambda: os.symlink("/dev/zero", path),
+                "discovery file is not a regular file",
+            ),
+            (
+                "a link to a good file",
+                lambda: (
+                    self.discovery('{"port":1}'),
+                    os.rename(path, path + ".real"),
+                    os.symlink(path + ".real", path),
+                ),
+                "discovery file is not a regular file",
+            ),
             ("a folder", lambda: os.mkdir(path), "discovery file is not a regular file"),
             ("4 KiB", lambda: self.discovery('{"port":1}' + " " * 4086), "Connection refused"),
             ("beyond 4 KiB", lambda: self.discovery('{"port":1}' + " " * 4087), "discovery file is too large"),
@@ -260,14 +273,24 @@ class NativeHostTest(unittest.TestCase):
         # desktop program has ended and left it free): it prints its port,
         # then how many bytes it received until the host closed.
         listener = processes.start(
-            ["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups", "/usr/bin/python3", "-c",
-             "import socket\n"
-             "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(1)\n"
-             "print(s.getsockname()[1], flush=True)\n"
-             "c, _ = s.accept(); c.settimeout(20); n = 0\n"
-             "while (chunk := c.recv(65536)): n += len(chunk)\n"
-             "print(n, flush=True)\n"],
-            30, stdout=subprocess.PIPE, text=True)
+            [
+                "setpriv",
+                "--reuid=4242",
+                "--regid=4242",
+                "--clear-groups",
+                "/usr/bin/python3",
+                "-c",
+                "import socket\n"
+                "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(1)\n"
+                "print(s.getsockname()[1], flush=True)\n"
+                "c, _ = s.accept(); c.settimeout(20); n = 0\n"
+                "while (chunk := c.recv(65536)): n += len(chunk)\n"
+                "print(n, flush=True)\n",
+            ],
+            30,
+            stdout=subprocess.PIPE,
+            text=True,
+        )
         self.addCleanup(processes.stop, listener, 0)
         port = int(listener.stdout.readline())
         self.discovery(json.dumps({"port": port}))

@@ -21,7 +21,7 @@ using runtime_engine::BrowserLauncher;
 using runtime_engine::LaunchMode;
 
 const fs::path kSource = OSTRELIN_SOURCE_DIR;
-const fs::path kExtension = kSource / "tests/extension";
+const fs::path kExtension = kSource / "automation-extension";
 const fs::path kHost = kSource / "runtime-engine/tests/fixtures/record-native-host.py";
 const AutomationPaths kPaths{kExtension, kHost};
 

@@ -24,7 +24,7 @@ using runtime_engine::RuntimeError;
 
 const fs::path kSource = OSTRELIN_SOURCE_DIR;
 const fs::path kFakeBrowser = kSource / "runtime-engine/tests/fixtures/record-argv.sh";
-const fs::path kExtension = kSource / "tests/extension";
+const fs::path kExtension = kSource / "automation-extension";
 const fs::path kHost = kSource / "runtime-engine/tests/fixtures/record-native-host.py";
 
 std::string read(const fs::path& path) { return common::files::read_file(path).value_or("<missing>"); }

@@ -37,7 +37,7 @@ TEST(ChromiumLaunch, LoadsTheSessionCopyAndStartsTheNativeHost) {
   request.automation_bootstrap_url = runtime_engine::browser::bootstrap_prefix() + nonce;
 
   runtime_engine::BrowserLauncher launcher(kBrowser);
-  launcher.configure_automation_paths(kSource / "tests/extension", kHost);
+  launcher.configure_automation_paths(kSource / "automation-extension", kHost);
   auto child = launcher.launch(request, std::nullopt);
   ASSERT_TRUE(child) << child.error().display();
 

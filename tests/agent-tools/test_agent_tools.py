@@ -37,8 +37,14 @@ class AgentToolsTest(unittest.TestCase):
 
     def tool(self, *args):
         """Runs an agent tool; its output (which holds the token) is never printed."""
-        done = subprocess.run(list(args), env={**os.environ, **self.env}, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=TOOL_LIMIT)
+        done = subprocess.run(
+            list(args),
+            env={**os.environ, **self.env},
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            text=True,
+            timeout=TOOL_LIMIT,
+        )
         return done.returncode, done.stdout
 
     def connection(self, client):
@@ -57,8 +63,10 @@ class AgentToolsTest(unittest.TestCase):
         # Registered from standard input, stored as "mcp add --transport http --header" stores it.
         with open(os.path.join(self.h.home, ".claude.json"), encoding="utf-8") as f:
             stored = json.load(f)["mcpServers"]["ostrelin"]
-        self.assertTrue(stored == {"type": "http", "url": url, "headers": {"Authorization": "Bearer " + token}},
-                        "stored entry differs")
+        self.assertTrue(
+            stored == {"type": "http", "url": url, "headers": {"Authorization": "Bearer " + token}},
+            "stored entry differs",
+        )
 
         self.assertEqual(self.h.call("mcp_revoke", {"client": "claude"}), ("ok", None))
         status, out = self.tool("claude", "mcp", "get", "ostrelin")
@@ -73,8 +81,9 @@ class AgentToolsTest(unittest.TestCase):
         self.assertTrue("ostrelin" in servers, "entry missing")
         server = servers["ostrelin"]
         self.assertEqual(server["transport"]["url"], url)
-        self.assertTrue(server["transport"]["http_headers"] == {"Authorization": "Bearer " + token},
-                        "authorization header differs")
+        self.assertTrue(
+            server["transport"]["http_headers"] == {"Authorization": "Bearer " + token}, "authorization header differs"
+        )
         self.assertEqual(server["tool_timeout_sec"], 200)
 
         self.assertEqual(self.h.call("mcp_revoke", {"client": "codex"}), ("ok", None))

@@ -21,7 +21,9 @@ import { installDesktop } from './node-desktop/desktop.mjs';
 
 const PHOTO = randomUUID();
 const PHOTO_BYTES = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+  'base64',
+);
 
 // The form keeps the chosen file's name and size; "提交" writes the name
 // field and them into "#result".
@@ -69,10 +71,23 @@ before(async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   formUrl = `http://127.0.0.1:${server.address().port}/form`;
 
-  ({ organization, owner, accounts: [account] } = await organisation(standin));
+  ({
+    organization,
+    owner,
+    accounts: [account],
+  } = await organisation(standin));
   await standin.data({
-    media: [{ id: PHOTO, organizationId: organization.id, kind: 'image', name: 'photo.png', size: PHOTO_BYTES.length,
-              mimeType: 'image/png', status: 'ready' }],
+    media: [
+      {
+        id: PHOTO,
+        organizationId: organization.id,
+        kind: 'image',
+        name: 'photo.png',
+        size: PHOTO_BYTES.length,
+        mimeType: 'image/png',
+        status: 'ready',
+      },
+    ],
     mediaBytes: { [PHOTO]: PHOTO_BYTES.toString('base64') },
   });
 
@@ -98,14 +113,14 @@ after(async () => {
 async function start(graph, inputs = {}) {
   const script = await front.automationApi.createAutomationScript({ name: '报名', platform: '通用', graph });
   const progress = [];
-  const started = await front.startAutomationScriptRun(script.id, account.id, 1, inputs, (text) => progress.push(text),
-    randomUUID());
+  const started = await front.startAutomationScriptRun(script.id, account.id, 1, inputs, (text) => progress.push(text), randomUUID());
   return { runId: started.run.id, completion: started.completion, progress };
 }
 
 async function patches(runId) {
   return (await standin.received(`/api/v1/automation/runs/${runId}`))
-    .filter((request) => request.method === 'PATCH').map((request) => JSON.parse(request.body));
+    .filter((request) => request.method === 'PATCH')
+    .map((request) => JSON.parse(request.body));
 }
 
 async function nodeRecords(runId) {
@@ -145,15 +160,25 @@ test('a form filled, uploaded to and read completes with every report at the ser
   assert.equal(progress.at(-1), '任务已完成');
 
   const writes = await patches(runId);
-  assert.deepEqual(writes.map((write) => [write.state, write.expectedVersion]), [
-    ['acquiring', 1], ['preparing', 2], ['running', 3], ['stopping', 4], ['committing', 5], ['completed', 6],
-  ]);
+  assert.deepEqual(
+    writes.map((write) => [write.state, write.expectedVersion]),
+    [
+      ['acquiring', 1],
+      ['preparing', 2],
+      ['running', 3],
+      ['stopping', 4],
+      ['committing', 5],
+      ['completed', 6],
+    ],
+  );
   const { leaseId } = writes[1].lease;
   assert.ok(writes.slice(1).every((write) => write.lease.leaseId === leaseId));
 
   const records = Object.fromEntries((await nodeRecords(runId)).map((record) => [record.nodeId, record]));
-  assert.deepEqual(Object.values(records).map((record) => `${record.nodeId} ${record.state}`),
-    ['open', 'ready', 'name', 'photo', 'send', 'read', 'js', 'shot'].map((id) => `${id} finished`));
+  assert.deepEqual(
+    Object.values(records).map((record) => `${record.nodeId} ${record.state}`),
+    ['open', 'ready', 'name', 'photo', 'send', 'read', 'js', 'shot'].map((id) => `${id} finished`),
+  );
   assert.equal(records.open.output.title, '报名表');
   assert.deepEqual(records.read.output, { text: `小王|photo.png|${PHOTO_BYTES.length}` });
   assert.deepEqual(records.js.output, { value: `${PHOTO_BYTES.length}/photo.png/小王 小王` });
@@ -162,25 +187,33 @@ test('a form filled, uploaded to and read completes with every report at the ser
   assert.equal(bytes.subarray(1, 4).toString(), 'PNG');
   assert.deepEqual([shot.sha256, shot.bytes], [sha256(bytes), bytes.length]);
 
-  const [release] = (await standin.received(`/api/v1/accounts/${account.id}/leases/${leaseId}`))
-    .filter((request) => request.method === 'DELETE');
+  const [release] = (await standin.received(`/api/v1/accounts/${account.id}/leases/${leaseId}`)).filter(
+    (request) => request.method === 'DELETE',
+  );
   assert.equal(JSON.parse(release.body).reason, 'stopped');
   assert.equal((await accountRecord(standin, owner, account.id)).currentUserDataRevision, 1);
   assert.equal(browserRunsWith(profile), false);
-  assert.ok(invocations.some((call) => call.name === 'get_local_runtime_state'), 'the keeper loop polled the shell');
+  assert.ok(
+    invocations.some((call) => call.name === 'get_local_runtime_state'),
+    'the keeper loop polled the shell',
+  );
 });
 
 test('a click on a missing element fails the run with "element_not_found" and a failure screenshot', async () => {
-  const { runId, completion } = await start(chain(
-    ['open', 'browser.navigate', { url: formUrl }],
-    ['missing', 'browser.click', { selector: '#nowhere', timeoutMs: 1000 }],
-  ));
+  const { runId, completion } = await start(
+    chain(['open', 'browser.navigate', { url: formUrl }], ['missing', 'browser.click', { selector: '#nowhere', timeoutMs: 1000 }]),
+  );
   await assert.rejects(completion);
   const run = await front.automationApi.getAutomationRun(runId);
   assert.equal(run.state, 'failed');
   // A click is not retried: one attempt.
-  assert.deepEqual((await nodeRecords(runId)).map((record) => [record.nodeId, record.attempt, record.state, record.errorCode]),
-    [['open', 1, 'finished', null], ['missing', 1, 'failed', 'element_not_found']]);
+  assert.deepEqual(
+    (await nodeRecords(runId)).map((record) => [record.nodeId, record.attempt, record.state, record.errorCode]),
+    [
+      ['open', 1, 'finished', null],
+      ['missing', 1, 'failed', 'element_not_found'],
+    ],
+  );
   assert.ok(run.failureScreenshotId);
   const bytes = await screenshotBytes(runId, run.failureScreenshotId);
   assert.equal(bytes.subarray(1, 4).toString(), 'PNG');
@@ -188,11 +221,9 @@ test('a click on a missing element fails the run with "element_not_found" and a 
 });
 
 test('a human takeover pauses with the browser running and resumes to completion', async () => {
-  const { runId, completion, progress } = await start(chain(
-    ['open', 'browser.navigate', { url: formUrl }],
-    ['person', 'human.takeover'],
-    ['read', 'browser.read', { selector: '#send' }],
-  ));
+  const { runId, completion, progress } = await start(
+    chain(['open', 'browser.navigate', { url: formUrl }], ['person', 'human.takeover'], ['read', 'browser.read', { selector: '#send' }]),
+  );
   await assert.rejects(completion, front.HumanTakeoverPause);
   assert.equal(progress.at(-1), '已暂停：任务需要人工接管当前账号浏览器');
   assert.equal((await front.automationApi.getAutomationRun(runId)).state, 'paused_for_human');
@@ -200,9 +231,13 @@ test('a human takeover pauses with the browser running and resumes to completion
 
   const resumed = await front.resumeAutomationRun(runId, () => undefined);
   assert.equal(resumed.state, 'completed');
-  assert.deepEqual((await nodeRecords(runId)).map((record) => `${record.nodeId} ${record.state}`),
-    ['open finished', 'person finished', 'read finished']);
-  assert.deepEqual((await patches(runId)).map((write) => write.state),
-    ['acquiring', 'preparing', 'running', 'paused_for_human', 'running', 'stopping', 'committing', 'completed']);
+  assert.deepEqual(
+    (await nodeRecords(runId)).map((record) => `${record.nodeId} ${record.state}`),
+    ['open finished', 'person finished', 'read finished'],
+  );
+  assert.deepEqual(
+    (await patches(runId)).map((write) => write.state),
+    ['acquiring', 'preparing', 'running', 'paused_for_human', 'running', 'stopping', 'committing', 'completed'],
+  );
   assert.equal(browserRunsWith(profile), false);
 });

@@ -59,7 +59,7 @@ TEST(AutomationEndToEnd, ExtensionPairsThroughTheNativeHostAndRunsNodes) {
   request.headless = true;
   request.automation_bootstrap_url = runtime_engine::browser::bootstrap_prefix() + *nonce;
   runtime_engine::BrowserLauncher launcher(kSource / "tests/browser-wrapper/chromium");
-  launcher.configure_automation_paths(kSource / "tests/extension", OSTRELIN_NATIVE_HOST);
+  launcher.configure_automation_paths(kSource / "automation-extension", OSTRELIN_NATIVE_HOST);
   auto browser = launcher.launch(request, std::nullopt);
   ASSERT_TRUE(browser) << browser.error().display();
 

@@ -17,9 +17,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "runtime"))
-sys.path.insert(0, os.path.join(HERE, "..", "extension"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
-from identity import FOLDER as EXTENSION, extension_origin  # noqa: E402
+from extension_identity import FOLDER as EXTENSION, extension_origin  # noqa: E402
 from runtime_fixtures import CHROMIUM, Harness, account_request, all_gone  # noqa: E402
 from standin import Standin  # noqa: E402
 from automation_fixtures import deadline_in  # noqa: E402
@@ -55,9 +55,13 @@ class HarnessAutomationTest(unittest.TestCase):
             service.set_data({"token": "tok-1", "media": [{"id": MEDIA_ID, "kind": "image", "name": "cat"}]})
             temp = os.path.join(base, "tmp")
             os.mkdir(temp)
-            env = {"OSTRELIN_BROWSER_PATH": CHROMIUM, "OSTRELIN_AUTOMATION_EXTENSION_PATH": EXTENSION,
-                   "OSTRELIN_AUTOMATION_NATIVE_HOST_PATH": NATIVE_HOST, "TMPDIR": temp,
-                   "OSTRELIN_API_CA_FILE": service.ca_file}
+            env = {
+                "OSTRELIN_BROWSER_PATH": CHROMIUM,
+                "OSTRELIN_AUTOMATION_EXTENSION_PATH": EXTENSION,
+                "OSTRELIN_AUTOMATION_NATIVE_HOST_PATH": NATIVE_HOST,
+                "TMPDIR": temp,
+                "OSTRELIN_API_CA_FILE": service.ca_file,
+            }
             with Harness(HARNESS, env=env) as h:
                 media = {"sessionId": "s1", "apiBaseUrl": service.https_url("/api/v1"), "authToken": "tok-1"}
                 self.assertEqual(h.call("configure_media_session", media), ("ok", None))
@@ -73,30 +77,37 @@ class HarnessAutomationTest(unittest.TestCase):
                 execute = {"sessionId": "s1", "commandId": "c1", "node": node, "deadlineAt": deadline_in(30)}
                 status, result = h.call("execute_automation_node", execute, timeout=60)
                 self.assertEqual(status, "ok", result)
-                self.assertEqual((result["kind"], result["sessionId"], result["commandId"], result["state"]),
-                                 ("result", "s1", "c1", "finished"), result)
+                self.assertEqual(
+                    (result["kind"], result["sessionId"], result["commandId"], result["state"]),
+                    ("result", "s1", "c1", "finished"),
+                    result,
+                )
                 self.assertEqual(result["output"]["title"], "Loopback Page")
 
                 # The extension asks the media library; the bridge answers from the service.
                 node = {"type": "media.request", "config": {"operation": "list", "search": "cat", "offset": 0}}
-                status, result = h.call("execute_automation_node", dict(execute, commandId="c-media", node=node),
-                                        timeout=60)
+                status, result = h.call(
+                    "execute_automation_node", dict(execute, commandId="c-media", node=node), timeout=60
+                )
                 self.assertEqual(status, "ok", result)
                 reply = result["output"]
                 self.assertEqual((reply["kind"], reply["ok"]), ("mediaResponse", True), reply)
                 self.assertTrue(reply["requestId"].startswith("media-"), reply)
-                self.assertEqual(reply["data"], {"items": [{"id": MEDIA_ID, "kind": "image", "name": "cat"}],
-                                                 "total": 1})
+                self.assertEqual(
+                    reply["data"], {"items": [{"id": MEDIA_ID, "kind": "image", "name": "cat"}], "total": 1}
+                )
                 [asked] = service.received()
-                self.assertEqual((asked["method"], asked["path"], asked["query"]),
-                                 ("GET", "/api/v1/content-media", "search=cat&kind=&offset=0&limit=24"))
+                self.assertEqual(
+                    (asked["method"], asked["path"], asked["query"]),
+                    ("GET", "/api/v1/content-media", "search=cat&kind=&offset=0&limit=24"),
+                )
                 self.assertEqual(asked["headers"]["authorization"], "Bearer tok-1")
 
-                self.assertEqual(h.call("stop_account", {"accountId": request["accountId"],
-                                                         "lease": request["lease"]})[0], "ok")
+                self.assertEqual(
+                    h.call("stop_account", {"accountId": request["accountId"], "lease": request["lease"]})[0], "ok"
+                )
                 self.assertTrue(all_gone("--user-data-dir=" + request["userDataPath"]))
-                self.assertEqual(h.call("execute_automation_node", dict(execute, commandId="c2")),
-                                 ("err", NOT_RUNNING))
+                self.assertEqual(h.call("execute_automation_node", dict(execute, commandId="c2")), ("err", NOT_RUNNING))
 
 
 if __name__ == "__main__":

@@ -17,8 +17,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "runtime"))
-sys.path.insert(0, os.path.join(HERE, "..", "extension"))
-from identity import FOLDER as EXTENSION, extension_origin  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from extension_identity import FOLDER as EXTENSION, extension_origin  # noqa: E402
 from runtime_fixtures import CHROMIUM, Harness, account_request  # noqa: E402
 from automation_fixtures import deadline_in  # noqa: E402
 
@@ -65,14 +65,20 @@ def data_url(mime, text):
     return f"data:{mime};base64," + base64.b64encode(text.encode()).decode()
 
 
-ASSETS = json.dumps([{"dataUrl": data_url("text/plain", "你好 upload"), "filename": "note.txt"},
-                     {"dataUrl": data_url("application/json", "[1]"), "filename": "data.json"}])
+ASSETS = json.dumps(
+    [
+        {"dataUrl": data_url("text/plain", "你好 upload"), "filename": "note.txt"},
+        {"dataUrl": data_url("application/json", "[1]"), "filename": "data.json"},
+    ]
+)
 SLOW = {"timeoutMs": 400}
 
 
 def javascript(code, **config):
-    return ("browser.javascript", dict(config, code=code,
-                                       runtimeContext={"input": {"a": 2}, "steps": {"n1": {"x": 40}}}))
+    return (
+        "browser.javascript",
+        dict(config, code=code, runtimeContext={"input": {"a": 2}, "steps": {"n1": {"x": 40}}}),
+    )
 
 
 # (node type, config, expected output (finished) or failure code), run in order on one page.
@@ -99,17 +105,29 @@ def node_table(page):
         ("browser.click", {}, "invalid_config"),
         ("browser.exists", {"selector": "#name"}, {"exists": True}),
         ("browser.exists", {"selector": "#missing"}, {"exists": False}),
-        ("browser.upload", {"selector": "#photo", "assetsFormat": "json", "assetsJson": ASSETS},
-         {"filename": "note.txt, data.json", "filenames": ["note.txt", "data.json"]}),
+        (
+            "browser.upload",
+            {"selector": "#photo", "assetsFormat": "json", "assetsJson": ASSETS},
+            {"filename": "note.txt, data.json", "filenames": ["note.txt", "data.json"]},
+        ),
         ("browser.wait", {"selector": "#uploaded[data-done]"}, {}),
-        ("browser.read", {"selector": "#uploaded"}, {"text": "note.txt text/plain 你好 upload;data.json application/json [1]"}),
-        ("browser.upload", {"selector": "#name", "assetsFormat": "json", "assetsJson": ASSETS}, "element_not_file_input"),
+        (
+            "browser.read",
+            {"selector": "#uploaded"},
+            {"text": "note.txt text/plain 你好 upload;data.json application/json [1]"},
+        ),
+        (
+            "browser.upload",
+            {"selector": "#name", "assetsFormat": "json", "assetsJson": ASSETS},
+            "element_not_file_input",
+        ),
         ("browser.upload", {"selector": "#photo", "assetsFormat": "json", "assetsJson": "[]"}, "invalid_assets"),
         javascript("return {sum: $input.a + $steps.n1.x, title: document.title};")
         + ({"value": {"sum": 42, "title": "Fixture Form"}},),
         javascript("await new Promise((r) => setTimeout(r, 50)); return [1, 'два'];") + ({"value": [1, "два"]},),
         javascript("document.title;") + ({"value": None},),
-        javascript("throw Object.assign(new Error('x'), {code: 'collection_wrong_page'});") + ("collection_wrong_page",),
+        javascript("throw Object.assign(new Error('x'), {code: 'collection_wrong_page'});")
+        + ("collection_wrong_page",),
         javascript("throw new Error('broken');") + ("javascript_error",),
         javascript("return (;") + ("javascript_error",),
         javascript("return () => 1;") + ("javascript_result_not_serializable",),
@@ -129,8 +147,12 @@ class HarnessNodesTest(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="ostrelin-nodes-") as base:
             temp = os.path.join(base, "tmp")
             os.mkdir(temp)
-            env = {"OSTRELIN_BROWSER_PATH": CHROMIUM, "OSTRELIN_AUTOMATION_EXTENSION_PATH": EXTENSION,
-                   "OSTRELIN_AUTOMATION_NATIVE_HOST_PATH": NATIVE_HOST, "TMPDIR": temp}
+            env = {
+                "OSTRELIN_BROWSER_PATH": CHROMIUM,
+                "OSTRELIN_AUTOMATION_EXTENSION_PATH": EXTENSION,
+                "OSTRELIN_AUTOMATION_NATIVE_HOST_PATH": NATIVE_HOST,
+                "TMPDIR": temp,
+            }
             with Harness(HARNESS, env=env) as h:
                 status, nonce = h.call("prepare_automation_session", {"sessionId": "s1"})
                 self.assertEqual(status, "ok", nonce)
@@ -147,11 +169,19 @@ class HarnessNodesTest(unittest.TestCase):
         self.assertEqual(h.call("wait_automation_session", {"sessionId": "s1"}, timeout=60), ("ok", None))
 
         def run(number, node_type, config, deadline=30):
-            node = {"id": f"n{number}", "type": node_type, "version": 1, "config": config,
-                    "next": {}, "automation": True}
-            status, result = h.call("execute_automation_node", {
-                "sessionId": "s1", "commandId": f"c{number}", "node": node,
-                "deadlineAt": deadline_in(deadline)}, timeout=60)
+            node = {
+                "id": f"n{number}",
+                "type": node_type,
+                "version": 1,
+                "config": config,
+                "next": {},
+                "automation": True,
+            }
+            status, result = h.call(
+                "execute_automation_node",
+                {"sessionId": "s1", "commandId": f"c{number}", "node": node, "deadlineAt": deadline_in(deadline)},
+                timeout=60,
+            )
             self.assertEqual(status, "ok", result)
             return result
 
@@ -175,7 +205,7 @@ class HarnessNodesTest(unittest.TestCase):
         self.assertEqual(result["state"], "finished", result)
         prefix = "data:image/png;base64,"
         self.assertTrue(result["output"]["dataUrl"].startswith(prefix), result["output"]["dataUrl"][:40])
-        png = base64.b64decode(result["output"]["dataUrl"][len(prefix):])
+        png = base64.b64decode(result["output"]["dataUrl"][len(prefix) :])
         self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
 
 

@@ -23,7 +23,7 @@ import { HarnessRelay } from '../pages/harness/relay.mjs';
 
 const { chromium } = createRequire(new URL('../pages/package.json', import.meta.url))('playwright-core');
 const REPO = fileURLToPath(new URL('../../', import.meta.url));
-const EXTENSION = path.join(REPO, 'tests/extension');
+const EXTENSION = path.join(REPO, 'automation-extension');
 const [HARNESS = 'build/bin/ostrelin-harness', NATIVE_HOST = 'build/bin/ostrelin-automation-native-host'] = process.argv.slice(2);
 const ORGANIZATION = randomUUID();
 const USER = randomUUID();
@@ -75,7 +75,11 @@ async function recordingBrowser({ startupUrl = undefined, withTab = true } = {})
 
   const relay = await HarnessRelay.start({
     binary: HARNESS,
-    env: { OSTRELIN_BROWSER_PATH: browser, OSTRELIN_AUTOMATION_EXTENSION_PATH: EXTENSION, OSTRELIN_AUTOMATION_NATIVE_HOST_PATH: NATIVE_HOST },
+    env: {
+      OSTRELIN_BROWSER_PATH: browser,
+      OSTRELIN_AUTOMATION_EXTENSION_PATH: EXTENSION,
+      OSTRELIN_AUTOMATION_NATIVE_HOST_PATH: NATIVE_HOST,
+    },
   });
   cleanups.push(() => relay.stop());
   const call = async (name, args) => {
@@ -90,9 +94,18 @@ async function recordingBrowser({ startupUrl = undefined, withTab = true } = {})
   const nonce = await call('prepare_automation_session', { sessionId: 's1' });
   await call('start_account', {
     request: {
-      accountId, platform: 'TikTok', environmentOs: 'windows', fingerprintConfig: {}, fingerprintDigest: 'sha256:digest',
-      userDataPath: path.join(folder, 'user-data'), cachePath: path.join(folder, 'cache'), downloadPath: path.join(folder, 'downloads'),
-      connection: { mode: 'direct' }, lease, headless: true, startupUrl,
+      accountId,
+      platform: 'TikTok',
+      environmentOs: 'windows',
+      fingerprintConfig: {},
+      fingerprintDigest: 'sha256:digest',
+      userDataPath: path.join(folder, 'user-data'),
+      cachePath: path.join(folder, 'cache'),
+      downloadPath: path.join(folder, 'downloads'),
+      connection: { mode: 'direct' },
+      lease,
+      headless: true,
+      startupUrl,
       automationBootstrapUrl: `chrome-extension://${extensionId()}/bootstrap.html#${nonce}`,
     },
   });
@@ -109,7 +122,14 @@ async function recordingBrowser({ startupUrl = undefined, withTab = true } = {})
   }, 'DevToolsActivePort');
   const devtools = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
   cleanups.push(() => devtools.close());
-  const page = await until(() => devtools.contexts()[0]?.pages().find((each) => !each.url().startsWith('chrome-extension:')), 'a tab');
+  const page = await until(
+    () =>
+      devtools
+        .contexts()[0]
+        ?.pages()
+        .find((each) => !each.url().startsWith('chrome-extension:')),
+    'a tab',
+  );
   return { relay, call, page, accountId };
 }
 
@@ -125,7 +145,12 @@ test('a recording of trusted input in the top document, ended by the control in 
 
   // Armed on a blank tab: recording starts once the tab shows a web page.
   const recordingId = await call('arm_automation_recording', {
-    accountId, sessionId: 's1', organizationId: ORGANIZATION, userId: USER, name: 'TikTok 操作录制', platform: 'TikTok',
+    accountId,
+    sessionId: 's1',
+    organizationId: ORGANIZATION,
+    userId: USER,
+    name: 'TikTok 操作录制',
+    platform: 'TikTok',
   });
   // While a file stands where the recording's folder goes, the program refuses every batch: the
   // extension must send them again until they are stored.
@@ -161,17 +186,39 @@ test('a recording of trusted input in the top document, ended by the control in 
   const events = recording.events;
   assert.equal(new Set(events.map((event) => event.id)).size, events.length);
   assert.equal(events.length, 7 + CLICKS);
-  const shown = events.slice(0, 7).map(({ action, url, value, values, checked, key, issue, target }) =>
-    ({ action, url, value, values, checked, key, issue, selector: target?.selector, name: target?.name }));
-  assert.deepEqual(shown, [
-    { action: 'navigate', url: pageUrl },
-    { action: 'fill', value: '小明', selector: '#name', name: '姓名' },
-    { action: 'fill', issue: '敏感输入未记录，请填写参数', selector: '#pw', name: '密码' },
-    { action: 'select', values: ['b'], selector: '#kind', name: '类型' },
-    { action: 'check', checked: true, selector: '#agree', name: '同意' },
-    { action: 'fill', value: '鞋', selector: '#q', name: '搜索' },
-    { action: 'pressKey', key: 'Enter', selector: '#q', name: '搜索' },
-  ].map((expected) => ({ url: undefined, value: undefined, values: undefined, checked: undefined, key: undefined, issue: undefined, selector: undefined, name: undefined, ...expected })));
+  const shown = events.slice(0, 7).map(({ action, url, value, values, checked, key, issue, target }) => ({
+    action,
+    url,
+    value,
+    values,
+    checked,
+    key,
+    issue,
+    selector: target?.selector,
+    name: target?.name,
+  }));
+  assert.deepEqual(
+    shown,
+    [
+      { action: 'navigate', url: pageUrl },
+      { action: 'fill', value: '小明', selector: '#name', name: '姓名' },
+      { action: 'fill', issue: '敏感输入未记录，请填写参数', selector: '#pw', name: '密码' },
+      { action: 'select', values: ['b'], selector: '#kind', name: '类型' },
+      { action: 'check', checked: true, selector: '#agree', name: '同意' },
+      { action: 'fill', value: '鞋', selector: '#q', name: '搜索' },
+      { action: 'pressKey', key: 'Enter', selector: '#q', name: '搜索' },
+    ].map((expected) => ({
+      url: undefined,
+      value: undefined,
+      values: undefined,
+      checked: undefined,
+      key: undefined,
+      issue: undefined,
+      selector: undefined,
+      name: undefined,
+      ...expected,
+    })),
+  );
   const { target } = events[7];
   assert.deepEqual([target.selector, target.path, target.name, target.candidates[0]], ['#send', [], '发送', '#send']);
   assert.ok(events.slice(7).every((event) => event.action === 'click' && event.target.selector === '#send'));
@@ -188,7 +235,12 @@ test('a tab whose page could not be opened refuses the arm and leaves the reason
   // Armed once the browser shows its error page the arm is refused saying so; armed while the
   // page is still being tried, it is accepted and the recording stops when the error page shows.
   const armed = await relay.call('arm_automation_recording', {
-    accountId, sessionId: 's1', organizationId: ORGANIZATION, userId: USER, name: 'TikTok 操作录制', platform: 'TikTok',
+    accountId,
+    sessionId: 's1',
+    organizationId: ORGANIZATION,
+    userId: USER,
+    name: 'TikTok 操作录制',
+    platform: 'TikTok',
   });
   if (!('ok' in armed)) {
     assert.deepEqual(armed, { err: { code: 'RECORDING_ERROR', message: '录制页面无法打开，请检查网址或网络后重试' } });
@@ -202,6 +254,9 @@ test('a tab whose page could not be opened refuses the arm and leaves the reason
   });
   assert.equal(recording.state, 'interrupted');
   // Its steps are the page's opening (sent again with the reason when it had gone out before the error showed).
-  assert.ok(recording.events.every(({ action, url }) => action === 'navigate' && url === pageUrl), JSON.stringify(recording.events));
+  assert.ok(
+    recording.events.every(({ action, url }) => action === 'navigate' && url === pageUrl),
+    JSON.stringify(recording.events),
+  );
   assert.equal(recording.events.at(-1).issue, '页面无法打开');
 });

@@ -13,8 +13,9 @@ BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
 
 
 def ninja(*arguments):
-    return subprocess.run(["ninja", "-C", BUILD, "-t", *arguments], capture_output=True, text=True, check=True,
-                          timeout=60).stdout.splitlines()
+    return subprocess.run(
+        ["ninja", "-C", BUILD, "-t", *arguments], capture_output=True, text=True, check=True, timeout=60
+    ).stdout.splitlines()
 
 
 def made_for(target):
@@ -36,15 +37,22 @@ def linked(target):
 
 
 def is_test_target(path):
-    return path.startswith(("tests/", "link-check/", "bench/")) or "/tests/" in path or path.startswith("bin/ostrelin-harness") \
-        or "standin" in path or "proxy-gateway" in path
+    return (
+        path.startswith(("tests/", "link-check/", "bench/"))
+        or "/tests/" in path
+        or path.startswith("bin/ostrelin-harness")
+        or "standin" in path
+        or "proxy-gateway" in path
+    )
 
 
 class DefaultBuildTest(unittest.TestCase):
     def test_the_default_build_makes_the_programs_and_no_test_target(self):
         default = linked("all")
-        self.assertEqual({path for path in default if path.startswith("bin/")},
-                         {"bin/ostrelin-desktop", "bin/ostrelin-automation-native-host"})
+        self.assertEqual(
+            {path for path in default if path.startswith("bin/")},
+            {"bin/ostrelin-desktop", "bin/ostrelin-automation-native-host"},
+        )
         self.assertEqual(sorted(path for path in default if is_test_target(path)), [])
         self.assertFalse([command for command in ninja("commands", "all") if "pages/fixtures" in command])
 

@@ -46,17 +46,22 @@ def use_account_browsers(test_class, desktop, service):
     test_class.env.update(
         OSTRELIN_API_CA_FILE=service.ca_file,
         OSTRELIN_BROWSER_PATH=os.path.join(REPO, "tests", "browser-wrapper", "chromium"),
-        OSTRELIN_AUTOMATION_EXTENSION_PATH=os.path.join(REPO, "tests", "extension"),
-        OSTRELIN_AUTOMATION_NATIVE_HOST_PATH=os.path.join(os.path.dirname(os.path.abspath(desktop)),
-                                                          "ostrelin-automation-native-host"),
-        TMPDIR=temporary)
+        OSTRELIN_AUTOMATION_EXTENSION_PATH=os.path.join(REPO, "automation-extension"),
+        OSTRELIN_AUTOMATION_NATIVE_HOST_PATH=os.path.join(
+            os.path.dirname(os.path.abspath(desktop)), "ostrelin-automation-native-host"
+        ),
+        TMPDIR=temporary,
+    )
 
 
 def service_api(service, token, method, path, body=None):
     """One call of the service's API as the holder of `token`; returns the answer's JSON."""
-    request = urllib.request.Request(service.http_url("/api/v1" + path), method=method,
-                                     data=None if body is None else json.dumps(body).encode(),
-                                     headers={"content-type": "application/json", "authorization": f"Bearer {token}"})
+    request = urllib.request.Request(
+        service.http_url("/api/v1" + path),
+        method=method,
+        data=None if body is None else json.dumps(body).encode(),
+        headers={"content-type": "application/json", "authorization": f"Bearer {token}"},
+    )
     with urllib.request.urlopen(request, timeout=10) as answer:
         return json.load(answer)
 
@@ -72,9 +77,24 @@ def seed_owner_with_account(test_class, email, team, account_name):
 
 def heading_graph(port):
     """A graph that opens the loopback page on `port` and reads its heading."""
-    return {"schemaVersion": 1, "entry": "open", "nodes": [
-        {"id": "open", "type": "browser.navigate", "version": 1,
-         "config": {"url": f"http://127.0.0.1:{port}/"}, "next": {"success": "heading"}},
-        {"id": "heading", "type": "browser.read", "version": 1, "config": {"selector": "h1"},
-         "next": {"success": "end"}},
-        {"id": "end", "type": "flow.end", "version": 1, "config": {}, "next": {}}]}
+    return {
+        "schemaVersion": 1,
+        "entry": "open",
+        "nodes": [
+            {
+                "id": "open",
+                "type": "browser.navigate",
+                "version": 1,
+                "config": {"url": f"http://127.0.0.1:{port}/"},
+                "next": {"success": "heading"},
+            },
+            {
+                "id": "heading",
+                "type": "browser.read",
+                "version": 1,
+                "config": {"selector": "h1"},
+                "next": {"success": "end"},
+            },
+            {"id": "end", "type": "flow.end", "version": 1, "config": {}, "next": {}},
+        ],
+    }

@@ -17,8 +17,9 @@ from standin import PortTaken, Standin  # noqa: E402
 
 def start_demo_port_service(build):
     try:
-        return Standin(https_port=int(build_setting(build, "DEMO_SERVICE_PORT")),
-                       cert_dir=build_setting(build, "DEMO_CERT_DIR"))
+        return Standin(
+            https_port=int(build_setting(build, "DEMO_SERVICE_PORT")), cert_dir=build_setting(build, "DEMO_CERT_DIR")
+        )
     except PortTaken:
         raise RuntimeError(demo_port_taken(build)) from None
 
@@ -34,9 +35,12 @@ def seed_member(test_class, email, team, *, role="owner", display_name=None, acc
         user["displayName"] = display_name
     made = test_class.service.seed({"organizations": [{"name": team}], "users": [user]})
     organization, user_id = made["organizations"][0]["id"], made["users"][0]["id"]
-    seeded = test_class.service.seed({
-        "memberships": [{"userId": user_id, "organizationId": organization, "role": role}],
-        "accounts": [dict(account, organizationId=organization) for account in accounts]})
+    seeded = test_class.service.seed(
+        {
+            "memberships": [{"userId": user_id, "organizationId": organization, "role": role}],
+            "accounts": [dict(account, organizationId=organization) for account in accounts],
+        }
+    )
     return organization, user_id, [account["id"] for account in seeded.get("accounts", [])]
 
 
@@ -57,24 +61,36 @@ class PageSteps:
 
     def fill(self, label, text):
         """Types `text` into the field labelled `label`, key by key."""
-        field = self.element_id(self.script(
-            "return [...document.querySelectorAll('label')].find(l => l.textContent.trim() === arguments[0]).control",
-            label))
+        field = self.element_id(
+            self.script(
+                "return [...document.querySelectorAll('label')].find(l => l.textContent.trim() === arguments[0]).control",
+                label,
+            )
+        )
         self.call("POST", f"{self.session}/element/{field}/value", {"text": text})
 
     def enter(self, label, text):
         """Puts `text` into the field labelled `label` at once, as a password
         manager does: the field's value and one "input" event."""
-        self.script("""
+        self.script(
+            """
             const label = [...document.querySelectorAll('label')].find(l => l.textContent.trim() === arguments[0]);
             const field = label.control;
             Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set.call(field, arguments[1]);
-            field.dispatchEvent(new Event('input', {bubbles: true}));""", label, text)
+            field.dispatchEvent(new Event('input', {bubbles: true}));""",
+            label,
+            text,
+        )
 
     def click_xpath(self, xpath, timeout=60):
         """Clicks the element at `xpath` once the page shows it (lists fill in as their answers arrive)."""
-        wait_until(lambda: self.script("return !!document.evaluate(arguments[0], document, null, 9, null)"
-                                       ".singleNodeValue", xpath), timeout, f"{xpath} on the page")
+        wait_until(
+            lambda: self.script(
+                "return !!document.evaluate(arguments[0], document, null, 9, null)" ".singleNodeValue", xpath
+            ),
+            timeout,
+            f"{xpath} on the page",
+        )
         self.call("POST", f"{self.session}/element/{self.element_id(self.find(xpath))}/click", {})
 
     def click_button(self, name, kind=None):
@@ -86,9 +102,12 @@ class PageSteps:
         return self.script("return !!document.querySelector(\"button[aria-label^='当前团队']\")")
 
     def shown_screen(self):
-        """"sign-in" or "workspace", whichever the window shows (waiting while it loads)."""
-        return wait_until(lambda: ("sign-in" if "登录 Ostrelin" in self.page_text() else
-                                   self.in_workspace() and "workspace"), 60, "the sign-in form or the workspace")
+        """ "sign-in" or "workspace", whichever the window shows (waiting while it loads)."""
+        return wait_until(
+            lambda: ("sign-in" if "登录 Ostrelin" in self.page_text() else self.in_workspace() and "workspace"),
+            60,
+            "the sign-in form or the workspace",
+        )
 
     def signed_in(self, email, password):
         """Signs in through the form unless the window is signed in already
@@ -112,11 +131,17 @@ class PageSteps:
         them out and `email` in."""
         self.signed_in(email, password)
         self.click_xpath("//button[@aria-label='打开个人菜单']")
-        who = wait_until(lambda: self.script("const who = document.querySelector('.profile-who span');"
-                                             "return who && who.textContent"), 30, "the personal menu")
+        who = wait_until(
+            lambda: self.script(
+                "const who = document.querySelector('.profile-who span');" "return who && who.textContent"
+            ),
+            30,
+            "the personal menu",
+        )
         self.click_xpath("//button[@aria-label='打开个人菜单']")
-        wait_until(lambda: not self.script("return !!document.querySelector('.profile-who')"), 30,
-                   "the personal menu to close")
+        wait_until(
+            lambda: not self.script("return !!document.querySelector('.profile-who')"), 30, "the personal menu to close"
+        )
         if who.lower() != email.lower():
             self.sign_out()
             self.sign_in(email, password)

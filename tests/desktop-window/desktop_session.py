@@ -45,22 +45,27 @@ def build_setting(build, name):
 
 def demo_port_taken(build):
     """What a test that needs the build's demo port says when another program holds it."""
-    return (f"port {build_setting(build, 'DEMO_SERVICE_PORT')} of this build's service host (OSTRELIN_SERVICE_HOST="
-            f"{build_setting(build, 'OSTRELIN_SERVICE_HOST')}) is taken by another program, perhaps a running "
-            "`make run`; end it and run the test again")
+    return (
+        f"port {build_setting(build, 'DEMO_SERVICE_PORT')} of this build's service host (OSTRELIN_SERVICE_HOST="
+        f"{build_setting(build, 'OSTRELIN_SERVICE_HOST')}) is taken by another program, perhaps a running "
+        "`make run`; end it and run the test again"
+    )
 
 
 def remove_tree(path):
     """Removes `path`, waiting for the program's last helper processes, which
     may still write caches there for a moment after the program ended."""
+
     def removed():
         shutil.rmtree(path, ignore_errors=True)
         return not os.path.exists(path)
+
     wait_until(removed, 30, f"{path} to be removed")
 
 
 class DesktopSessionTest(unittest.TestCase):
     """One program, one WebKitWebDriver session and one Xvfb for the class."""
+
     desktop = "build/bin/ostrelin-desktop"
     launch_arguments = ()
     # A test of window states the window manager grants (full screen) asks for one.
@@ -74,9 +79,14 @@ class DesktopSessionTest(unittest.TestCase):
         cls.addClassCleanup(cls.home.cleanup)
         root = cls.home.name
         cls.addClassCleanup(remove_tree, root)
-        cls.env = dict(os.environ, HOME=root, XDG_RUNTIME_DIR=os.path.join(root, "run"),
-                       XDG_DATA_HOME=os.path.join(root, "data"), XDG_CACHE_HOME=os.path.join(root, "cache"),
-                       XDG_CONFIG_HOME=os.path.join(root, "config"))
+        cls.env = dict(
+            os.environ,
+            HOME=root,
+            XDG_RUNTIME_DIR=os.path.join(root, "run"),
+            XDG_DATA_HOME=os.path.join(root, "data"),
+            XDG_CACHE_HOME=os.path.join(root, "cache"),
+            XDG_CONFIG_HOME=os.path.join(root, "config"),
+        )
         os.makedirs(cls.env["XDG_RUNTIME_DIR"], mode=0o700)
         cls.prepare_home(root)
         cls.xvfb, cls.env["DISPLAY"] = start_xvfb()
@@ -90,8 +100,9 @@ class DesktopSessionTest(unittest.TestCase):
         cls.addClassCleanup(cls.log.close)
         # The driver starts the program, which starts its web processes: all
         # of them stay in the driver's session and end with it.
-        cls.driver = processes.start(["WebKitWebDriver", f"--port={port}"], env=cls.env, cwd=root, stdout=cls.log,
-                                     stderr=subprocess.STDOUT)
+        cls.driver = processes.start(
+            ["WebKitWebDriver", f"--port={port}"], env=cls.env, cwd=root, stdout=cls.log, stderr=subprocess.STDOUT
+        )
         cls.addClassCleanup(stop, cls.driver)
         cls.base = f"http://127.0.0.1:{port}"
 
@@ -101,6 +112,7 @@ class DesktopSessionTest(unittest.TestCase):
                 return True
             except OSError:
                 return False
+
         wait_until(listening, 60, "WebKitWebDriver to listen")
         cls.open_session(*cls.launch_arguments)
         cls.addClassCleanup(cls.end_session)
@@ -108,9 +120,21 @@ class DesktopSessionTest(unittest.TestCase):
     @classmethod
     def open_session(cls, *arguments):
         """Starts the program (with `arguments` after the driver's own) in a new driver session."""
-        answer = cls.call("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": os.path.abspath(cls.desktop),
-                                         "args": ["--automation", *arguments]}}}}, timeout=120)
+        answer = cls.call(
+            "POST",
+            "/session",
+            {
+                "capabilities": {
+                    "alwaysMatch": {
+                        "webkitgtk:browserOptions": {
+                            "binary": os.path.abspath(cls.desktop),
+                            "args": ["--automation", *arguments],
+                        }
+                    }
+                }
+            },
+            timeout=120,
+        )
         cls.session = f"/session/{answer['sessionId']}"
 
     @classmethod
@@ -127,8 +151,9 @@ class DesktopSessionTest(unittest.TestCase):
     @classmethod
     def call(cls, method, path, body=None, timeout=60):
         data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(cls.base + path, data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
+        request = urllib.request.Request(
+            cls.base + path, data=data, method=method, headers={"Content-Type": "application/json"}
+        )
         try:
             with urllib.request.urlopen(request, timeout=timeout) as response:
                 return json.load(response)["value"]
@@ -140,11 +165,18 @@ class DesktopSessionTest(unittest.TestCase):
 
     def invoke(self, command, args=None):
         """Invokes through the page's bridge; returns ("ok", value) or ("err", value)."""
-        return tuple(self.call("POST", self.session + "/execute/async", {
-            "script": "const done = arguments[2];"
-                      "window.__OSTRELIN_INTERNALS__.invoke(arguments[0], arguments[1])"
-                      ".then(v => done(['ok', v]), e => done(['err', e]));",
-            "args": [command, args or {}]}))
+        return tuple(
+            self.call(
+                "POST",
+                self.session + "/execute/async",
+                {
+                    "script": "const done = arguments[2];"
+                    "window.__OSTRELIN_INTERNALS__.invoke(arguments[0], arguments[1])"
+                    ".then(v => done(['ok', v]), e => done(['err', e]));",
+                    "args": [command, args or {}],
+                },
+            )
+        )
 
     @classmethod
     def driver_log(cls):

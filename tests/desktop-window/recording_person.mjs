@@ -11,7 +11,10 @@ const LIMIT_MS = 60000;
 
 const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { timeout: LIMIT_MS });
 try {
-  const page = browser.contexts()[0].pages().find((each) => !each.url().startsWith('chrome-extension:'));
+  const page = browser
+    .contexts()[0]
+    .pages()
+    .find((each) => !each.url().startsWith('chrome-extension:'));
   if (!page) throw new Error('the recording browser shows no tab');
   await page.goto(address, { timeout: LIMIT_MS });
   const end = page.getByRole('button', { name: '结束录制' });

@@ -18,6 +18,7 @@ def accept_save_dialog(env, done, what, timeout=60, title=DIALOG_TITLE):
     returns done()'s value. A dialog that is mapped but not yet taking keys
     drops the key press, so Return is pressed again, once a second, for as
     long as the dialog is still up."""
+
     def dialogs():
         return xdotool(env, "search", "--name", title).stdout.split()
 

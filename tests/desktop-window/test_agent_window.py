@@ -38,9 +38,13 @@ AGENT = os.path.join(REPO, "tests", "mcp-client", "agent.mjs")
 MEMBER = "agent.member@window.example"
 AUDITOR = "agent.auditor@window.example"
 CATALOG = [{"name": "TikTok", "icon": "", "url": "https://www.tiktok.com/", "recommended": True, "aliases": []}]
-PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")
-PAGE = ("<!doctype html><html><head><meta charset='utf-8'><title>Agent Page</title></head>"
-        "<body><h1>agent page</h1><div style='height: 4000px'>tall</div></body></html>").encode()
+PNG = base64.b64decode(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="
+)
+PAGE = (
+    "<!doctype html><html><head><meta charset='utf-8'><title>Agent Page</title></head>"
+    "<body><h1>agent page</h1><div style='height: 4000px'>tall</div></body></html>"
+).encode()
 
 
 class LoopbackPage(http.server.BaseHTTPRequestHandler):
@@ -91,8 +95,10 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         os.makedirs(os.path.join(prefix, "bin"))
         for program in ("ostrelin-desktop", "ostrelin-automation-native-host"):
             shutil.copy2(os.path.join(os.path.dirname(os.path.abspath(DESKTOP)), program), os.path.join(prefix, "bin"))
-        shutil.copytree(os.path.join(REPO, "tests", "extension"),
-                        os.path.join(prefix, "share", "ostrelin-desktop", "automation-extension"))
+        shutil.copytree(
+            os.path.join(REPO, "automation-extension"),
+            os.path.join(prefix, "share", "ostrelin-desktop", "automation-extension"),
+        )
         cls.desktop = os.path.join(prefix, "bin", "ostrelin-desktop")
         # Runs after the program and its driver have ended.
         cls.addClassCleanup(end_processes_with, os.path.join(root, "data"))
@@ -100,27 +106,55 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         cls.service = start_demo_port_service(BUILD)
         cls.addClassCleanup(cls.service.stop)
         cls.passwords = {MEMBER: secrets.token_urlsafe(12), AUDITOR: secrets.token_urlsafe(12)}
-        made = cls.service.seed({
-            "organizations": [{"name": "代理团队"}],
-            "users": [{"email": email, "password": password, "displayName": email.split("@")[0]}
-                      for email, password in cls.passwords.items()]})
+        made = cls.service.seed(
+            {
+                "organizations": [{"name": "代理团队"}],
+                "users": [
+                    {"email": email, "password": password, "displayName": email.split("@")[0]}
+                    for email, password in cls.passwords.items()
+                ],
+            }
+        )
         organization = made["organizations"][0]["id"]
         member, auditor = (user["id"] for user in made["users"])
         cls.operated, cls.viewed = str(uuid.uuid4()), str(uuid.uuid4())
-        cls.service.seed({
-            "memberships": [{"userId": member, "organizationId": organization, "role": "member"},
-                            {"userId": auditor, "organizationId": organization, "role": "auditor"}],
-            "accounts": [{"id": cls.operated, "organizationId": organization, "displayName": "可操作账号",
-                          "platform": "TikTok"},
-                         {"id": cls.viewed, "organizationId": organization, "displayName": "只读账号",
-                          "platform": "TikTok", "accessRoles": {member: "viewer"}}]})
+        cls.service.seed(
+            {
+                "memberships": [
+                    {"userId": member, "organizationId": organization, "role": "member"},
+                    {"userId": auditor, "organizationId": organization, "role": "auditor"},
+                ],
+                "accounts": [
+                    {"id": cls.operated, "organizationId": organization, "displayName": "可操作账号", "platform": "TikTok"},
+                    {
+                        "id": cls.viewed,
+                        "organizationId": organization,
+                        "displayName": "只读账号",
+                        "platform": "TikTok",
+                        "accessRoles": {member: "viewer"},
+                    },
+                ],
+            }
+        )
         cls.media_id = str(uuid.uuid4())
-        cls.service.set_data({
-            "storageBase": cls.service.http_url(),
-            "platformCatalog": {organization: CATALOG},
-            "media": [{"id": cls.media_id, "organizationId": organization, "kind": "image", "name": "图.png",
-                       "size": len(PNG), "mimeType": "image/png", "status": "ready"}],
-            "mediaBytes": {cls.media_id: base64.b64encode(PNG).decode()}})
+        cls.service.set_data(
+            {
+                "storageBase": cls.service.http_url(),
+                "platformCatalog": {organization: CATALOG},
+                "media": [
+                    {
+                        "id": cls.media_id,
+                        "organizationId": organization,
+                        "kind": "image",
+                        "name": "图.png",
+                        "size": len(PNG),
+                        "mimeType": "image/png",
+                        "status": "ready",
+                    }
+                ],
+                "mediaBytes": {cls.media_id: base64.b64encode(PNG).decode()},
+            }
+        )
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
         cls.env["OSTRELIN_BROWSER_PATH"] = os.path.join(REPO, "tests", "browser-wrapper", "chromium")
 
@@ -137,9 +171,14 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         # gateway ready; the window keeps the sign-in across tests.
         self.signed_in_as(MEMBER, self.passwords[MEMBER])
         self.open_integrations()
-        wait_until(lambda: self.script(
-            "return !document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.disabled",
-            self.row_button("其他 MCP 客户端", "查看连接配置")), 30, "a ready gateway")
+        wait_until(
+            lambda: self.script(
+                "return !document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.disabled",
+                self.row_button("其他 MCP 客户端", "查看连接配置"),
+            ),
+            30,
+            "a ready gateway",
+        )
 
     def click(self, xpath):
         self.click_xpath(xpath)
@@ -148,8 +187,11 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         return f"//li[.//h2[normalize-space()='{row}']]//button[normalize-space()='{name}']"
 
     def row_line(self, row):
-        return self.script("return [...document.querySelectorAll('li h2')].find(h => h.textContent === arguments[0])"
-                           ".parentElement.querySelector('p').textContent", row)
+        return self.script(
+            "return [...document.querySelectorAll('li h2')].find(h => h.textContent === arguments[0])"
+            ".parentElement.querySelector('p').textContent",
+            row,
+        )
 
     def open_integrations(self):
         self.script("location.hash = '#/integrations'")
@@ -158,9 +200,15 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
     def shown_data(self, row):
         """Clicks "查看连接配置" on the row and reads the data shown."""
         self.click(self.row_button(row, "查看连接配置"))
-        text = wait_until(lambda: self.script(
-            "const pre = document.querySelector('pre[aria-label=\"' + arguments[0] + ' 连接配置\"]');"
-            "return pre && pre.textContent", row), 30, f"the connection data of {row}")
+        text = wait_until(
+            lambda: self.script(
+                "const pre = document.querySelector('pre[aria-label=\"' + arguments[0] + ' 连接配置\"]');"
+                "return pre && pre.textContent",
+                row,
+            ),
+            30,
+            f"the connection data of {row}",
+        )
         return json.loads(text)
 
     def connection(self):
@@ -170,10 +218,20 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
     def agent(self, server, *calls):
         """Runs the calls with the SDK client; returns per call the parsed text or ("error", code).
         The errors' messages, which the answers leave out, go to stderr for a failure's report."""
-        done = subprocess.run(["node", AGENT], input=json.dumps({
-            "url": server["url"], "headers": server["headers"],
-            "calls": [{"name": name, "arguments": arguments} for name, arguments in calls]}),
-            capture_output=True, text=True, timeout=400, cwd=os.path.dirname(AGENT))
+        done = subprocess.run(
+            ["node", AGENT],
+            input=json.dumps(
+                {
+                    "url": server["url"],
+                    "headers": server["headers"],
+                    "calls": [{"name": name, "arguments": arguments} for name, arguments in calls],
+                }
+            ),
+            capture_output=True,
+            text=True,
+            timeout=400,
+            cwd=os.path.dirname(AGENT),
+        )
         self.assertEqual(done.returncode, 0, done.stderr)
         answers = []
         told = set()  # each error once: a program that is gone refuses every call after
@@ -187,7 +245,9 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
                 answers.append(("error", answer["error"]["code"]))
             else:
                 result = answer["result"]
-                answers.append(("failed" if result.get("isError") else "finished", json.loads(result["content"][0]["text"])))
+                answers.append(
+                    ("failed" if result.get("isError") else "finished", json.loads(result["content"][0]["text"]))
+                )
         return answers
 
     def account_browser(self):
@@ -197,8 +257,9 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
     def stop_account(self, server):
         """Stops the operated account through the agent, waiting for its browser to end; returns the answer."""
         [stopped] = self.agent(server, ("stop_account", {"accountId": self.operated}))
-        wait_until(lambda: not processes_with(f"/accounts/{self.operated}/user-data"), 60,
-                   "the end of the account's browser")
+        wait_until(
+            lambda: not processes_with(f"/accounts/{self.operated}/user-data"), 60, "the end of the account's browser"
+        )
         return stopped
 
     def lease_requests(self):
@@ -214,8 +275,9 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         self.assertEqual(server["type"], "http")
         self.assertRegex(server["url"], r"^http://127\.0\.0\.1:\d+/mcp$")
         self.assertRegex(server["headers"]["Authorization"], r"^Bearer [0-9a-f]{64}$")
-        wait_until(lambda: self.row_line("其他 MCP 客户端") == "已配置 · 可重复连接", 30,
-                   "the row of other clients to read configured")
+        wait_until(
+            lambda: self.row_line("其他 MCP 客户端") == "已配置 · 可重复连接", 30, "the row of other clients to read configured"
+        )
         # Shown again, the connection is the same: a client set up with it keeps working.
         self.assertEqual(self.connection(), server)
 
@@ -223,9 +285,12 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         server = self.connection()
         self.stop_account(server)
         leases = len(self.lease_requests())
-        listed, first, second = self.agent(server, ("list_accounts", {}),
-                                           ("start_account", {"accountId": self.operated}),
-                                           ("start_account", {"accountId": self.operated}))
+        listed, first, second = self.agent(
+            server,
+            ("list_accounts", {}),
+            ("start_account", {"accountId": self.operated}),
+            ("start_account", {"accountId": self.operated}),
+        )
         self.assertEqual(listed[0], "finished", listed)
         self.assertEqual([item["accountId"] for item in listed[1]["items"]], [self.operated])
         self.assertEqual(first, ("finished", {"accountId": self.operated, "running": True}))
@@ -236,15 +301,21 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         self.assertFalse([line for line in browsers if "--headless" in line], browsers)
 
     def test_browser_tools_reach_the_extension(self):
-        upload = {"accountId": self.operated, "action": "upload", "snapshotId": "s-1", "ref": "e1",
-                  "mediaId": self.media_id}
+        upload = {
+            "accountId": self.operated,
+            "action": "upload",
+            "snapshotId": "s-1",
+            "ref": "e1",
+            "mediaId": self.media_id,
+        }
         started, navigated, snapshot, scrolled, uploaded = self.agent(
             self.connection(),
             ("start_account", {"accountId": self.operated}),
             ("browser_action", {"accountId": self.operated, "action": "navigate", "url": self.page_url}),
             ("browser_snapshot", {"accountId": self.operated}),
             ("browser_action", {"accountId": self.operated, "action": "scroll", "direction": "down"}),
-            ("browser_action", upload))
+            ("browser_action", upload),
+        )
         self.assertEqual(started, ("finished", {"accountId": self.operated, "running": True}))
         self.assertEqual(navigated, ("finished", {"url": self.page_url, "title": "Agent Page"}))
         self.assertEqual(snapshot[0], "finished", snapshot)
@@ -252,17 +323,28 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         self.assertIn("agent page", snapshot[1]["text"])
 
         self.assertEqual(scrolled[0], "finished", scrolled)
-        self.assertEqual(scrolled[1]["node"], {"type": "browser.scrollPage", "config": {"direction": "down", "mcp": True}})
+        self.assertEqual(
+            scrolled[1]["node"], {"type": "browser.scrollPage", "config": {"direction": "down", "mcp": True}}
+        )
         ahead = datetime.fromisoformat(scrolled[1]["deadlineAt"].replace("Z", "+00:00")) - datetime.now(timezone.utc)
         self.assertLessEqual(ahead, timedelta(seconds=30))
 
         self.assertEqual(uploaded[0], "finished", uploaded)
         node = uploaded[1]["node"]
         self.assertEqual(node["type"], "browser.uploadRef")
-        expected = json.dumps([{"dataUrl": "data:image/png;base64," + base64.b64encode(PNG).decode(),
-                                "filename": f"{self.media_id}.png"}], separators=(",", ":"))
-        self.assertEqual(hashlib.sha256(node["config"]["assetsJson"].encode()).hexdigest(),
-                         hashlib.sha256(expected.encode()).hexdigest())
+        expected = json.dumps(
+            [
+                {
+                    "dataUrl": "data:image/png;base64," + base64.b64encode(PNG).decode(),
+                    "filename": f"{self.media_id}.png",
+                }
+            ],
+            separators=(",", ":"),
+        )
+        self.assertEqual(
+            hashlib.sha256(node["config"]["assetsJson"].encode()).hexdigest(),
+            hashlib.sha256(expected.encode()).hexdigest(),
+        )
 
     def test_a_stale_content_update_is_refused(self):
         server = self.connection()
@@ -271,11 +353,19 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         refused, current = self.agent(
             server,
             ("update_content", {"contentId": created["id"], "expectedRevision": 2, "fields": {"title": "改过"}}),
-            ("get_content", {"contentId": created["id"]}))
-        self.assertEqual(refused, ("failed", {
-            "errorCode": "desktop_operation_failed",
-            "message": f"内容版本冲突，当前版本为 {created['revision']}；请重新读取并确认修改，不要自动重试",
-            "observation": None}))
+            ("get_content", {"contentId": created["id"]}),
+        )
+        self.assertEqual(
+            refused,
+            (
+                "failed",
+                {
+                    "errorCode": "desktop_operation_failed",
+                    "message": f"内容版本冲突，当前版本为 {created['revision']}；请重新读取并确认修改，不要自动重试",
+                    "observation": None,
+                },
+            ),
+        )
         self.assertEqual(created["revision"], 1)
         self.assertEqual(current, ("finished", created))
 
@@ -291,8 +381,12 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         with urllib.request.urlopen(request, timeout=30) as response:
             document = response.read()
         self.click(self.row_button("HTTP API", "下载 API 文档"))
-        accept_save_dialog(self.env, lambda: "已下载 HTTP API 文档：ostrelin-http-api.md" in self.page_text(),
-                           "the document saved", title="下载 HTTP API 文档")
+        accept_save_dialog(
+            self.env,
+            lambda: "已下载 HTTP API 文档：ostrelin-http-api.md" in self.page_text(),
+            "the document saved",
+            title="下载 HTTP API 文档",
+        )
         with open(os.path.join(self.home.name, "Downloads", "ostrelin-http-api.md"), "rb") as f:
             self.assertEqual(f.read(), document)
 
@@ -308,7 +402,8 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         # of its own in flight: their answers come back from the runtime's
         # threads in every order against the window's next messages.
         server = self.connection()
-        self.script("""
+        self.script(
+            """
             const load = window.__busyPage = {stop: false, answered: 0, failures: []};
             const invoke = window.__OSTRELIN_INTERNALS__.invoke;
             async function keepCalling() {
@@ -316,14 +411,24 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
                 try { await invoke('mcp_status'); load.answered++; } catch (e) { load.failures.push(String(e)); }
               }
             }
-            load.done = Promise.all(Array.from({length: 10}, keepCalling));""")
+            load.done = Promise.all(Array.from({length: 10}, keepCalling));"""
+        )
         answers = self.agent(server, *[("list_accounts", {})] * 3000)
-        load = tuple(self.call("POST", self.session + "/execute/async", {
-            "script": "const done = arguments[0], load = window.__busyPage; load.stop = true;"
-                      "load.done.then(() => done([load.answered, load.failures.slice(0, 5)]));",
-            "args": []}))
-        listing = [(state, [item["accountId"] for item in output["items"]]) if state == "finished" else (state, output)
-                   for state, output in answers]
+        load = tuple(
+            self.call(
+                "POST",
+                self.session + "/execute/async",
+                {
+                    "script": "const done = arguments[0], load = window.__busyPage; load.stop = true;"
+                    "load.done.then(() => done([load.answered, load.failures.slice(0, 5)]));",
+                    "args": [],
+                },
+            )
+        )
+        listing = [
+            (state, [item["accountId"] for item in output["items"]]) if state == "finished" else (state, output)
+            for state, output in answers
+        ]
         self.assertEqual(len(listing), 3000)
         self.assertEqual([entry for entry in listing if entry != ("finished", [self.operated])][:5], [])
         answered, failures = load

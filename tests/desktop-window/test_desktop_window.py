@@ -23,9 +23,16 @@ SHOT_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
 
 
 class XClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
 
 
 class XEvent(ctypes.Union):
@@ -56,6 +63,7 @@ def ask_window_to_close(display_name, window):
 
 class Recorder(http.server.BaseHTTPRequestHandler):
     """A foreign origin on 127.0.0.1 that records every request it gets."""
+
     requests = []
 
     def do_GET(self):
@@ -72,6 +80,7 @@ class Recorder(http.server.BaseHTTPRequestHandler):
 class DesktopWindowTest(DesktopSessionTest):
     """What the page and the window layer do in a running window. Each test
     leaves the window on the start page and running."""
+
     desktop = DESKTOP
 
     @classmethod
@@ -93,12 +102,28 @@ class DesktopWindowTest(DesktopSessionTest):
         self.assertEqual((rect["width"], rect["height"]), (1440, 900))
         self.assertEqual(self.script("return [innerWidth, innerHeight]"), [1440, 900])
         # A picture of the window as the X server shows it, for reviewers.
-        self.call("POST", self.session + "/execute/async", {
-            "script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []})
+        self.call(
+            "POST",
+            self.session + "/execute/async",
+            {"script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []},
+        )
         os.makedirs(SHOT_DIR, exist_ok=True)
         geometry = f"{rect['width']}x{rect['height']}+{rect['x']}+{rect['y']}"
-        subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", "-crop", geometry, "+repage",
-                        os.path.join(SHOT_DIR, "desktop-window.png")], check=True, timeout=30)
+        subprocess.run(
+            [
+                "import",
+                "-display",
+                self.env["DISPLAY"],
+                "-window",
+                "root",
+                "-crop",
+                geometry,
+                "+repage",
+                os.path.join(SHOT_DIR, "desktop-window.png"),
+            ],
+            check=True,
+            timeout=30,
+        )
 
     def test_page_invokes_commands_and_window_layer_calls(self):
         self.assertEqual(self.invoke("health"), ("ok", {"status": "ok", "service": "ostrelin-desktop"}))
@@ -121,63 +146,94 @@ class DesktopWindowTest(DesktopSessionTest):
         self.assertEqual(self.invoke("plugin:path|join", {"paths": ["/a", "b"]}), ("ok", "/a/b"))
 
     def test_page_events_reach_listeners(self):
-        got = self.call("POST", self.session + "/execute/async", {"script": """
+        got = self.call(
+            "POST",
+            self.session + "/execute/async",
+            {
+                "script": """
             const done = arguments[0];
             const bridge = window.__OSTRELIN_INTERNALS__;
             const handler = bridge.transformCallback(e => done(e));
             bridge.invoke('plugin:event|listen', {event: 'ping', target: {kind: 'Any'}, handler})
-              .then(() => bridge.invoke('plugin:event|emit', {event: 'ping', payload: {n: 1}}));""", "args": []})
+              .then(() => bridge.invoke('plugin:event|emit', {event: 'ping', payload: {n: 1}}));""",
+                "args": [],
+            },
+        )
         self.assertEqual((got["event"], got["payload"]), ("ping", {"n": 1}))
 
     def test_content_security_policy_refuses_plain_http(self):
-        violated = self.call("POST", self.session + "/execute/async", {"script": """
+        violated = self.call(
+            "POST",
+            self.session + "/execute/async",
+            {
+                "script": """
             const done = arguments[1];
             document.addEventListener('securitypolicyviolation', e => {
               if (e.blockedURI.endsWith('/csp')) done(e.violatedDirective);
             });
-            fetch(arguments[0] + '/csp').catch(() => {});""", "args": [self.foreign]})
+            fetch(arguments[0] + '/csp').catch(() => {});""",
+                "args": [self.foreign],
+            },
+        )
         self.assertEqual(violated, "connect-src")
         self.assertNotIn("/csp", Recorder.requests)
 
     def test_sub_frame_of_another_origin_gets_no_bridge(self):
-        frame = self.script("""
+        frame = self.script(
+            """
             const f = document.createElement('iframe');
             f.setAttribute('sandbox', 'allow-scripts');
             f.srcdoc = '<p>other origin</p>';
             document.body.appendChild(f);
-            return f;""")
+            return f;"""
+        )
         self.call("POST", self.session + "/frame", {"id": frame})
         try:
             wait_until(lambda: self.script("return document.body && document.body.innerText"), 30, "the frame")
-            seen = self.script("return [location.origin, document.body.innerText, typeof window.__OSTRELIN_INTERNALS__]")
+            seen = self.script(
+                "return [location.origin, document.body.innerText, typeof window.__OSTRELIN_INTERNALS__]"
+            )
             self.assertEqual(seen, ["null", "other origin", "undefined"])
             # Posting straight to the message handler gets a refusal, never a command.
-            answer = self.call("POST", self.session + "/execute/async", {"script": """
+            answer = self.call(
+                "POST",
+                self.session + "/execute/async",
+                {
+                    "script": """
                 const done = arguments[0];
                 const handler = window.webkit && window.webkit.messageHandlers.ostrelin;
                 if (!handler) return done('no handler');
                 handler.postMessage({cmd: 'health', args: {}}).then(r => done(r), e => done(String(e)));""",
-                "args": []})
+                    "args": [],
+                },
+            )
             self.assertEqual(json.loads(answer), {"err": "the window layer answers only the program's own page"})
         finally:
             self.call("POST", self.session + "/frame/parent", {})
 
     def test_main_frame_stays_on_the_program_origin(self):
         self.script("location.href = arguments[0] + '/away'", self.foreign)
-        wait_until(lambda: "refused navigation of the main frame to " + self.foreign in self.driver_log(), 10,
-                   "the refusal")
+        wait_until(
+            lambda: "refused navigation of the main frame to " + self.foreign in self.driver_log(), 10, "the refusal"
+        )
         self.assertEqual(self.call("GET", self.session + "/url"), APP_ORIGIN + "/index.html")
         self.assertEqual(self.invoke("health")[0], "ok")
 
     def test_second_launch_hands_over_and_exits(self):
-        self.call("POST", self.session + "/execute/async", {"script": """
+        self.call(
+            "POST",
+            self.session + "/execute/async",
+            {
+                "script": """
             const done = arguments[0];
             const bridge = window.__OSTRELIN_INTERNALS__;
             const handler = bridge.transformCallback(e => { window.__links = e.payload; });
             bridge.invoke('plugin:event|listen', {event: 'deep-link://new-url', target: {kind: 'Any'}, handler})
-              .then(() => done(true));""", "args": []})
-        second = subprocess.run([DESKTOP, "ostrelin://invite?token=abc"], env=self.env, timeout=30,
-                                capture_output=True)
+              .then(() => done(true));""",
+                "args": [],
+            },
+        )
+        second = subprocess.run([DESKTOP, "ostrelin://invite?token=abc"], env=self.env, timeout=30, capture_output=True)
         self.assertEqual(second.returncode, 0, second.stderr)
         links = wait_until(lambda: self.script("return window.__links || null"), 30, "the forwarded link")
         self.assertEqual(links, ["ostrelin://invite?token=abc"])
@@ -187,6 +243,7 @@ class DesktopWindowTest(DesktopSessionTest):
 
 class ClosingWindowTest(DesktopSessionTest):
     """Closing the window ends the program, so it has a program of its own."""
+
     desktop = DESKTOP
 
     @classmethod
@@ -195,46 +252,65 @@ class ClosingWindowTest(DesktopSessionTest):
         cls.env["OSTRELIN_BROWSER_PATH"] = fake_browser(root, SLEEPER)[0]
 
     def main_window(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Ostrelin$"], env=self.env,
-                               capture_output=True, text=True, timeout=10).stdout.split()
+        found = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^Ostrelin$"],
+            env=self.env,
+            capture_output=True,
+            text=True,
+            timeout=10,
+        ).stdout.split()
         self.assertEqual(len(found), 1, found)
         return int(found[0])
 
     def leave_dialog_text(self):
-        return self.script("const d = document.querySelector('dialog[open][role=alertdialog]');"
-                           "return d ? d.innerText : null")
+        return self.script(
+            "const d = document.querySelector('dialog[open][role=alertdialog]');" "return d ? d.innerText : null"
+        )
 
     def test_closing_the_window_asks_the_page_and_leaves_only_when_no_browser_runs(self):
         # The front end hears of exit requests once its modules have loaded,
         # which is after the window's first picture (a spinner).
         wait_until(lambda: self.script("return document.querySelector('form') !== null"), 30, "the sign-in page")
-        self.call("POST", self.session + "/execute/async", {"script": """
+        self.call(
+            "POST",
+            self.session + "/execute/async",
+            {
+                "script": """
             const done = arguments[0];
             const bridge = window.__OSTRELIN_INTERNALS__;
             window.__exitRequests = [];
             const handler = bridge.transformCallback(e => window.__exitRequests.push(e.payload));
             bridge.invoke('plugin:event|listen', {event: 'desktop-exit-requested', target: {kind: 'Any'}, handler})
-              .then(() => done(true));""", "args": []})
+              .then(() => done(true));""",
+                "args": [],
+            },
+        )
         request = account_request(self.home.name)
         self.assertEqual(self.invoke("start_account", {"request": request})[0], "ok")
         window = self.main_window()
-        pid = int(subprocess.run(["xdotool", "getwindowpid", str(window)], env=self.env, capture_output=True,
-                                 text=True, timeout=10).stdout)
+        pid = int(
+            subprocess.run(
+                ["xdotool", "getwindowpid", str(window)], env=self.env, capture_output=True, text=True, timeout=10
+            ).stdout
+        )
 
         # While the account browser runs the page shows the refusal and the window stays.
         ask_window_to_close(self.env["DISPLAY"], window)
         shown = wait_until(self.leave_dialog_text, 30, "the refusal")
         self.assertIn("暂时无法离开", shown)
         self.assertIn(LEAVE_REFUSAL, shown)
-        self.script("for (const b of document.querySelectorAll('dialog[open] button'))"
-                    "  if (b.textContent === '知道了') b.click();")
+        self.script(
+            "for (const b of document.querySelectorAll('dialog[open] button'))"
+            "  if (b.textContent === '知道了') b.click();"
+        )
         wait_until(lambda: self.leave_dialog_text() is None, 10, "the dialog to close")
         self.assertEqual(self.script("return window.__exitRequests"), [None])
         self.assertEqual(self.main_window(), window)
 
         # Once it stopped, the next close ends the program.
-        self.assertEqual(self.invoke("stop_account", {"accountId": request["accountId"], "lease": request["lease"]})[0],
-                         "ok")
+        self.assertEqual(
+            self.invoke("stop_account", {"accountId": request["accountId"], "lease": request["lease"]})[0], "ok"
+        )
         ask_window_to_close(self.env["DISPLAY"], window)
 
         def ended():
@@ -243,6 +319,7 @@ class ClosingWindowTest(DesktopSessionTest):
                     return f.read().rsplit(")", 1)[1].split()[0] == "Z"
             except FileNotFoundError:
                 return True
+
         wait_until(ended, 30, "the program to end")
 
 
@@ -253,16 +330,22 @@ class FailedCoreTest(unittest.TestCase):
     def test_a_core_that_cannot_start_ends_the_program_with_its_error(self):
         root = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         self.addCleanup(root.cleanup)
-        env = dict(os.environ, HOME=root.name, XDG_RUNTIME_DIR=os.path.join(root.name, "run"),
-                   XDG_DATA_HOME=os.path.join(root.name, "data"), XDG_CACHE_HOME=os.path.join(root.name, "cache"),
-                   XDG_CONFIG_HOME=os.path.join(root.name, "config"),
-                   # The automation bridge cannot publish its port in a folder that is not there.
-                   TMPDIR=os.path.join(root.name, "no-such-folder"))
+        env = dict(
+            os.environ,
+            HOME=root.name,
+            XDG_RUNTIME_DIR=os.path.join(root.name, "run"),
+            XDG_DATA_HOME=os.path.join(root.name, "data"),
+            XDG_CACHE_HOME=os.path.join(root.name, "cache"),
+            XDG_CONFIG_HOME=os.path.join(root.name, "config"),
+            # The automation bridge cannot publish its port in a folder that is not there.
+            TMPDIR=os.path.join(root.name, "no-such-folder"),
+        )
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         xvfb, env["DISPLAY"] = start_xvfb()
         self.addCleanup(stop, xvfb)
-        program = processes.start([DESKTOP], limit=120, env=env, cwd=root.name, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE, text=True)
+        program = processes.start(
+            [DESKTOP], limit=120, env=env, cwd=root.name, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True
+        )
         self.addCleanup(stop, program)
         _, errors = program.communicate(timeout=110)
         self.assertEqual(program.returncode, 1, errors)

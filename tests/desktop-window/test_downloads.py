@@ -24,25 +24,30 @@ class DownloadTest(DesktopSessionTest):
 
     def choose_destination(self, name):
         """Asks for a destination through the page and accepts the dialog; returns the page's outcome."""
-        self.script("""
+        self.script(
+            """
             window.__chosen = null;
             window.__OSTRELIN_INTERNALS__.invoke('choose_download_destination', {name: arguments[0]})
-              .then(v => { window.__chosen = ['ok', v]; }, e => { window.__chosen = ['err', e]; });""", name)
-        return tuple(accept_save_dialog(self.env, lambda: self.script("return window.__chosen"),
-                                        "the dialog's answer"))
+              .then(v => { window.__chosen = ['ok', v]; }, e => { window.__chosen = ['err', e]; });""",
+            name,
+        )
+        return tuple(accept_save_dialog(self.env, lambda: self.script("return window.__chosen"), "the dialog's answer"))
 
     def blob_address(self, data):
         return self.script("return URL.createObjectURL(new Blob([new Uint8Array(arguments[0])]))", list(data))
 
     def start_download(self, address):
         """Clicks a link with a download attribute, as the front end does."""
-        self.script("""
+        self.script(
+            """
             const link = document.createElement('a');
             link.href = arguments[0];
             link.download = 'page-name.bin';
             document.body.appendChild(link);
             link.click();
-            link.remove();""", address)
+            link.remove();""",
+            address,
+        )
 
     def cancellations(self):
         return self.driver_log().count(CANCELLED)
@@ -56,8 +61,7 @@ class DownloadTest(DesktopSessionTest):
         with open(target, "wb") as f:
             f.write(b"older content")
         bound = self.blob_address(PAYLOAD)
-        self.assertEqual(self.invoke("register_download_destination", {"token": token, "blobUrl": bound}),
-                         ("ok", None))
+        self.assertEqual(self.invoke("register_download_destination", {"token": token, "blobUrl": bound}), ("ok", None))
 
         def saved():
             try:
@@ -80,8 +84,12 @@ class DownloadTest(DesktopSessionTest):
                 else:
                     wait_until(lambda: self.cancellations() > before, 30, "the cancellation")
 
-        written = [os.path.join(folder, file) for folder, _, files in os.walk(self.home.name) for file in files
-                   if file.startswith("page-name") or file.startswith(name)]
+        written = [
+            os.path.join(folder, file)
+            for folder, _, files in os.walk(self.home.name)
+            for file in files
+            if file.startswith("page-name") or file.startswith(name)
+        ]
         self.assertEqual(written, [target])
         self.assertNotIn("download failed", self.driver_log())
 

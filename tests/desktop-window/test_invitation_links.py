@@ -36,18 +36,38 @@ class InvitationLinksTest(PageSteps, DesktopSessionTest):
         cls.service = start_demo_port_service(BUILD)
         cls.addClassCleanup(cls.service.stop)
         cls.password = secrets.token_urlsafe(12)
-        made = cls.service.seed({
-            "organizations": [{"name": "窗口团队"}, {"name": "启明团队"}, {"name": "远航团队"}],
-            "users": [{"email": MEMBER, "password": cls.password, "displayName": "链接成员"},
-                      *({"email": f"owner{n}@links.example", "password": secrets.token_urlsafe(12),
-                         "displayName": f"团队主{n}"} for n in (1, 2))]})
+        made = cls.service.seed(
+            {
+                "organizations": [{"name": "窗口团队"}, {"name": "启明团队"}, {"name": "远航团队"}],
+                "users": [
+                    {"email": MEMBER, "password": cls.password, "displayName": "链接成员"},
+                    *(
+                        {
+                            "email": f"owner{n}@links.example",
+                            "password": secrets.token_urlsafe(12),
+                            "displayName": f"团队主{n}",
+                        }
+                        for n in (1, 2)
+                    ),
+                ],
+            }
+        )
         home, first, second = (organization["id"] for organization in made["organizations"])
         member, *owners = (user["id"] for user in made["users"])
-        cls.service.seed({"memberships": [
-            {"userId": member, "organizationId": home, "role": "owner"},
-            *({"userId": owner, "organizationId": team, "role": "owner"} for owner, team in zip(owners, (first, second)))]})
-        invitations = cls.service.seed({"invitations": [
-            {"organizationId": first, "email": MEMBER}, {"organizationId": second, "email": MEMBER}]})["invitations"]
+        cls.service.seed(
+            {
+                "memberships": [
+                    {"userId": member, "organizationId": home, "role": "owner"},
+                    *(
+                        {"userId": owner, "organizationId": team, "role": "owner"}
+                        for owner, team in zip(owners, (first, second))
+                    ),
+                ]
+            }
+        )
+        invitations = cls.service.seed(
+            {"invitations": [{"organizationId": first, "email": MEMBER}, {"organizationId": second, "email": MEMBER}]}
+        )["invitations"]
         cls.first, cls.second = (invitation["token"] for invitation in invitations)
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
 
@@ -55,9 +75,13 @@ class InvitationLinksTest(PageSteps, DesktopSessionTest):
         return [r for r in self.service.received(PREVIEW) if token in r.get("body", "")]
 
     def in_team(self, name):
-        wait_until(lambda: self.script(
-            "return !!document.querySelector(`button[aria-label='当前团队：${arguments[0]}，切换团队']`)", name),
-            60, f"the workspace of {name}")
+        wait_until(
+            lambda: self.script(
+                "return !!document.querySelector(`button[aria-label='当前团队：${arguments[0]}，切换团队']`)", name
+            ),
+            60,
+            f"the workspace of {name}",
+        )
 
     def token_on_disk(self):
         """Whether the window's web storage under the data folder holds the sign-in token yet."""
@@ -92,20 +116,41 @@ class InvitationLinksTest(PageSteps, DesktopSessionTest):
     def test_a_second_launch_hands_its_link_to_the_running_window(self):
         self.signed_in(MEMBER, self.password)
         previews = len(self.service.received(PREVIEW))
-        ended = subprocess.run([os.path.abspath(DESKTOP), invite_link(self.second)], env=self.env,
-                               cwd=self.home.name, capture_output=True, timeout=60)
+        ended = subprocess.run(
+            [os.path.abspath(DESKTOP), invite_link(self.second)],
+            env=self.env,
+            cwd=self.home.name,
+            capture_output=True,
+            timeout=60,
+        )
         self.assertEqual(ended.returncode, 0, ended.stderr.decode(errors="replace"))
         self.wait_for_text("加入「远航团队」")
         self.addCleanup(self.click_xpath, "//*[@role='dialog']//button[normalize-space()='取消']")
         # Only the handed link is offered, not again one the program was launched with.
         self.assertEqual({self.second in r.get("body", "") for r in self.service.received(PREVIEW)[previews:]}, {True})
         self.assertEqual(self.script("return document.querySelectorAll('[role=dialog]').length"), 1)
-        self.call("POST", self.session + "/execute/async", {
-            "script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []})
+        self.call(
+            "POST",
+            self.session + "/execute/async",
+            {"script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []},
+        )
         rect = self.call("GET", self.session + "/window/rect")
         geometry = f"{rect['width']}x{rect['height']}+{rect['x']}+{rect['y']}"
-        subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", "-crop", geometry, "+repage",
-                        os.path.join(BUILD, "desktop-invitation-link.png")], check=True, timeout=30)
+        subprocess.run(
+            [
+                "import",
+                "-display",
+                self.env["DISPLAY"],
+                "-window",
+                "root",
+                "-crop",
+                geometry,
+                "+repage",
+                os.path.join(BUILD, "desktop-invitation-link.png"),
+            ],
+            check=True,
+            timeout=30,
+        )
 
 
 if __name__ == "__main__":

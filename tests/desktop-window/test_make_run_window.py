@@ -46,8 +46,13 @@ EXTENSION_SCRIPT = "document.documentElement.dataset.demoExtension = '插件 Hel
 
 def extension_package():
     """A .zip with a manifest and a content script for the demo's pages."""
-    manifest = {"manifest_version": 3, "name": EXTENSION, "version": "1.0.0", "description": "演示用插件",
-                "content_scripts": [{"matches": ["http://127.0.0.1/*"], "js": ["hello.js"], "run_at": "document_start"}]}
+    manifest = {
+        "manifest_version": 3,
+        "name": EXTENSION,
+        "version": "1.0.0",
+        "description": "演示用插件",
+        "content_scripts": [{"matches": ["http://127.0.0.1/*"], "js": ["hello.js"], "run_at": "document_start"}],
+    }
     packed = io.BytesIO()
     with zipfile.ZipFile(packed, "w") as archive:
         archive.writestr("manifest.json", json.dumps(manifest, ensure_ascii=False))
@@ -61,6 +66,7 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
     account (through the service's API, as the form does); the demo shop is
     shared by tests that only start and stop it, and the one that counts its
     runs reads how many there were from the demo storage."""
+
     # scripts/run is the program the driver starts: it starts the demo service
     # and then the window with the driver's arguments.
     desktop = RUN
@@ -93,9 +99,12 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
     def api(cls, method, path, body=None):
         """One call of the demo service's API as the owner."""
         trusted = ssl.create_default_context(cafile=os.path.join(build_setting(BUILD, "DEMO_CERT_DIR"), "ca.pem"))
-        request = urllib.request.Request(f"https://{build_setting(BUILD, 'OSTRELIN_SERVICE_HOST')}/api/v1{path}",
-                                         method=method, data=None if body is None else json.dumps(body).encode(),
-                                         headers={"content-type": "application/json"})
+        request = urllib.request.Request(
+            f"https://{build_setting(BUILD, 'OSTRELIN_SERVICE_HOST')}/api/v1{path}",
+            method=method,
+            data=None if body is None else json.dumps(body).encode(),
+            headers={"content-type": "application/json"},
+        )
         if path != "/auth/login":
             request.add_header("authorization", f"Bearer {cls.token}")
         with urllib.request.urlopen(request, context=trusted, timeout=10) as answer:
@@ -107,26 +116,41 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         """A new Shopify account named `name` (through the API, with the
         fingerprint of one of the demo's accounts); its id."""
         [model, *_] = cls.api("GET", "/accounts?limit=1")["items"]
-        return cls.api("POST", "/accounts", {
-            "displayName": name, "platform": "Shopify", "environmentOs": model["environmentOs"],
-            "fingerprintConfig": model["fingerprintConfig"]})["id"]
+        return cls.api(
+            "POST",
+            "/accounts",
+            {
+                "displayName": name,
+                "platform": "Shopify",
+                "environmentOs": model["environmentOs"],
+                "fingerprintConfig": model["fingerprintConfig"],
+            },
+        )["id"]
 
     def browser_titles(self):
         """The titles of the visible Chromium windows."""
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "chromium"], env=self.env,
-                               capture_output=True, text=True, timeout=10).stdout.split()
+        found = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--class", "chromium"],
+            env=self.env,
+            capture_output=True,
+            text=True,
+            timeout=10,
+        ).stdout.split()
         titles = []
         for window in found:
-            name = subprocess.run(["xdotool", "getwindowname", window], env=self.env, capture_output=True,
-                                  text=True, timeout=10).stdout.strip()
+            name = subprocess.run(
+                ["xdotool", "getwindowname", window], env=self.env, capture_output=True, text=True, timeout=10
+            ).stdout.strip()
             if name:
                 titles.append(name)
         return titles
 
     def wait_for_page(self, *parts):
         """The title of the Chromium window whose page shows all of `parts`."""
+
         def shown():
             return next((t for t in self.browser_titles() if all(part in t for part in parts)), None)
+
         try:
             return wait_until(shown, 90, f"a Chromium window titled with {parts}")
         except AssertionError as timeout:
@@ -134,13 +158,17 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
 
     def browser_command(self, account):
         """The command line of the account's Chromium, or None."""
-        found = subprocess.run(["pgrep", "-af", f"accounts/{account}/user-data"],
-                               capture_output=True, text=True, timeout=10).stdout.splitlines()
+        found = subprocess.run(
+            ["pgrep", "-af", f"accounts/{account}/user-data"], capture_output=True, text=True, timeout=10
+        ).stdout.splitlines()
         return next((line for line in found if "--type=" not in line), None)
 
     def picture(self, name):
-        self.call("POST", self.session + "/execute/async", {
-            "script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []})
+        self.call(
+            "POST",
+            self.session + "/execute/async",
+            {"script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []},
+        )
         type(self).pictures += 1
         path = os.path.join(PICTURES, f"{self.pictures:02d}-{name}.png")
         subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path], check=True, timeout=30)
@@ -160,10 +188,13 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
 
     def row_action(self, name):
         try:
-            return self.script("""
+            return self.script(
+                """
                 const row = [...document.querySelectorAll('tr')].find(r => r.textContent.includes(arguments[0]));
                 const button = row && row.querySelector('td:last-child button');
-                return button ? button.textContent.trim() : null;""", name)
+                return button ? button.textContent.trim() : null;""",
+                name,
+            )
         except AssertionError:
             return None  # the list is being drawn again
 
@@ -172,17 +203,24 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         has now (an account made through the API a moment ago) instead of
         showing the page it drew before until its next refresh."""
         self.script("location.hash = '#/proxies'")
-        wait_until(lambda: self.script("return document.querySelector('h1')?.textContent") == "代理管理", 60,
-                   "the proxies page")
+        wait_until(
+            lambda: self.script("return document.querySelector('h1')?.textContent") == "代理管理", 60, "the proxies page"
+        )
         self.script("location.hash = '#/accounts'")
 
     def press_row_action(self, name, expected):
         self.open_account_list()
-        wait_until(lambda: self.row_action(name) == expected, 90,
-                   f'"{expected}" on the row of {name} (have {self.row_action(name)})')
-        self.script("""
+        wait_until(
+            lambda: self.row_action(name) == expected,
+            90,
+            f'"{expected}" on the row of {name} (have {self.row_action(name)})',
+        )
+        self.script(
+            """
             const row = [...document.querySelectorAll('tr')].find(r => r.textContent.includes(arguments[0]));
-            row.querySelector('td:last-child button').click();""", name)
+            row.querySelector('td:last-child button').click();""",
+            name,
+        )
 
     def account_name(self, account):
         return self.api("GET", f"/accounts/{account}")["displayName"]
@@ -199,8 +237,9 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
             yield command
         finally:
             self.press_row_action(name, "停止")
-            wait_until(lambda: self.row_action(name) == "本地启动", 120,
-                       f'"本地启动" after the stop (have {self.row_action(name)})')
+            wait_until(
+                lambda: self.row_action(name) == "本地启动", 120, f'"本地启动" after the stop (have {self.row_action(name)})'
+            )
             wait_until(lambda: self.browser_command(account) is None, 30, "the end of the account's Chromium")
             self.assertNotIn("失败", self.page_text())
 
@@ -270,9 +309,16 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         self.click_xpath(f"//tr[contains(., '{address}')]//td[normalize-space()='可用']", 60)
         self.picture("proxy-checked")
         # The exit-IP lookup through the proxy reaches the demo service and trusts its certificate.
-        connection = {"mode": "proxy", "profile_id": proxy["id"], "revision": proxy["revision"], "proxy_type": "http",
-                      "host": proxy["host"], "port": proxy["port"], "username": proxy["username"],
-                      "password": proxy["password"]}
+        connection = {
+            "mode": "proxy",
+            "profile_id": proxy["id"],
+            "revision": proxy["revision"],
+            "proxy_type": "http",
+            "host": proxy["host"],
+            "port": proxy["port"],
+            "username": proxy["username"],
+            "password": proxy["password"],
+        }
         provider = f"https://{build_setting(BUILD, 'OSTRELIN_SERVICE_HOST')}/json/"
         looked_up = self.invoke("lookup_proxy_exit", {"connection": connection, "provider": provider})
         self.assertEqual((looked_up[0], looked_up[1].get("ip")), ("ok", "203.0.113.10"), looked_up)
@@ -294,14 +340,16 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         self.signed_in_as_owner()
         self.script("location.hash = '#/browser-extensions'")
         self.wait_for_text("插件列表")
-        self.script("""
+        self.script(
+            """
             const input = document.querySelector('[data-testid="extension-file"]');
             const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
             const files = new DataTransfer();
             files.items.add(new File([bytes], 'hello.zip', {type: 'application/zip'}));
             input.files = files.files;
             input.dispatchEvent(new Event('change', {bubbles: true}));""",
-                    base64.b64encode(extension_package()).decode())
+            base64.b64encode(extension_package()).decode(),
+        )
         self.wait_for_text(EXTENSION)
         self.picture("extension-uploaded")
 

@@ -37,12 +37,24 @@ class MediaDownloadTest(PageSteps, DesktopSessionTest):
         cls.addClassCleanup(cls.service.stop)
         organization, _, _ = seed_member(cls, OWNER, "素材团队", display_name="素材所有者")
         media_id = str(uuid.uuid4())
-        cls.service.set_data({
-            "media": [{"id": media_id, "organizationId": organization, "kind": "document", "name": NAME,
-                       "size": len(PAYLOAD), "mimeType": "application/pdf", "status": "ready",
-                       "sourceType": "manual_upload", "createdAt": "2026-03-05T04:07:00Z"}],
-            "mediaBytes": {media_id: base64.b64encode(PAYLOAD).decode()},
-        })
+        cls.service.set_data(
+            {
+                "media": [
+                    {
+                        "id": media_id,
+                        "organizationId": organization,
+                        "kind": "document",
+                        "name": NAME,
+                        "size": len(PAYLOAD),
+                        "mimeType": "application/pdf",
+                        "status": "ready",
+                        "sourceType": "manual_upload",
+                        "createdAt": "2026-03-05T04:07:00Z",
+                    }
+                ],
+                "mediaBytes": {media_id: base64.b64encode(PAYLOAD).decode()},
+            }
+        )
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
         # The user's XDG download folder, where the save dialog opens.
         os.makedirs(os.path.join(root, DOWNLOADS))
@@ -64,6 +76,7 @@ class MediaDownloadTest(PageSteps, DesktopSessionTest):
                     return f.read() == PAYLOAD
             except FileNotFoundError:
                 return False
+
         accept_save_dialog(self.env, saved, "the media file at the chosen path")
         fetched = [r for r in self.service.received() if r["path"].startswith("/storage/media/")]
         self.assertEqual(len(fetched), 1)

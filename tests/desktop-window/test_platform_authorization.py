@@ -49,8 +49,12 @@ class PlatformAuthorizationTest(PageSteps, DesktopSessionTest):
     def platform_approves(self, state):
         """The user consents on the platform's page; the platform reports it to the service."""
         body = json.dumps({"decision": "approve", "scopes": SCOPES, "subject": {"id": "tt-window", "name": "窗口品牌号"}})
-        request = urllib.request.Request(self.service.http_url(f"/__platform/authorizations/{state}"), data=body.encode(),
-                                         method="POST", headers={"content-type": "application/json"})
+        request = urllib.request.Request(
+            self.service.http_url(f"/__platform/authorizations/{state}"),
+            data=body.encode(),
+            method="POST",
+            headers={"content-type": "application/json"},
+        )
         with urllib.request.urlopen(request, timeout=10) as answer:
             self.assertEqual(answer.status, 200)
 
@@ -79,8 +83,10 @@ class PlatformAuthorizationTest(PageSteps, DesktopSessionTest):
         # Polling has stopped: two account-total passes (15 s apart) bring no further status read.
         session_path = f"/api/v1/platform-authorization-sessions/{session['id']}"
         polls = len(self.service.received(session_path))
+
         def totals(requests):
             return [request for request in requests if request["query"] == "limit=1"]
+
         seen = len(totals(self.service.received("/api/v1/accounts")))
         self.service.wait_received("/api/v1/accounts", lambda requests: len(totals(requests)) >= seen + 2, limit=45)
         self.assertEqual(len(self.service.received(session_path)), polls)

@@ -49,8 +49,9 @@ class RecordingWindowTest(PageSteps, DesktopSessionTest):
     def prepare_home(cls, root):
         cls.service = start_demo_port_service(BUILD)
         cls.addClassCleanup(cls.service.stop)
-        _, _, [cls.account] = seed_member(cls, OWNER, "录制团队", display_name="录制者",
-                                          accounts=[{"displayName": "录制账号", "platform": "Web"}])
+        _, _, [cls.account] = seed_member(
+            cls, OWNER, "录制团队", display_name="录制者", accounts=[{"displayName": "录制账号", "platform": "Web"}]
+        )
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
         # The account browser opens a DevTools port, announced in its profile's DevToolsActivePort.
         browser = os.path.join(root, "chromium")
@@ -90,8 +91,12 @@ class RecordingWindowTest(PageSteps, DesktopSessionTest):
 
         port = wait_until(self.devtools_port, 30, "the recording browser's DevTools port")
         address = f"http://127.0.0.1:{self.form.server_address[1]}/form"
-        person = subprocess.run(["node", os.path.join(HERE, "recording_person.mjs"), port, address],
-                                capture_output=True, text=True, timeout=120)
+        person = subprocess.run(
+            ["node", os.path.join(HERE, "recording_person.mjs"), port, address],
+            capture_output=True,
+            text=True,
+            timeout=120,
+        )
         self.assertEqual(person.stdout.strip(), "done", person.stderr)
 
         # The recorder stores the last batch a moment after the control has gone: refresh until it is listed.
@@ -105,8 +110,9 @@ class RecordingWindowTest(PageSteps, DesktopSessionTest):
         uploads = self.uploaded()
         self.assertEqual(len(uploads), 1)
         graph = uploads[0]["graph"]
-        self.assertEqual([node["type"] for node in graph["nodes"]],
-                         ["browser.navigate", "browser.fill", "browser.click", "flow.end"])
+        self.assertEqual(
+            [node["type"] for node in graph["nodes"]], ["browser.navigate", "browser.fill", "browser.click", "flow.end"]
+        )
         self.assertEqual(graph["nodes"][0]["config"]["url"], address)
         self.assertEqual(graph["nodes"][1]["config"]["value"], "小明")
         self.assertEqual(uploads[0]["name"], "Web 操作录制")
@@ -114,8 +120,11 @@ class RecordingWindowTest(PageSteps, DesktopSessionTest):
         self.click_button("编辑记录")
         self.wait_for_text("编辑录制")
         self.click_button("生成脚本")
-        wait_until(lambda: self.script("return location.hash").startswith("#/automation/scripts/"), 60,
-                   "the new script's editor")
+        wait_until(
+            lambda: self.script("return location.hash").startswith("#/automation/scripts/"),
+            60,
+            "the new script's editor",
+        )
         scripts = [r for r in self.service.received("/api/v1/automation/scripts") if r["method"] == "POST"]
         self.assertEqual(len(scripts), 1)
         self.assertEqual(json.loads(scripts[0]["body"])["graph"]["nodes"][1]["config"]["value"], "小明")

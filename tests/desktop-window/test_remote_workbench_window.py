@@ -43,10 +43,17 @@ class RemoteWorkbenchWindowTest(PageSteps, DesktopSessionTest):
 
     def press(self, selector, text, what):
         """Presses the first element matching `selector` whose text or label is `text`, once it is there."""
-        wait_until(lambda: self.script(
-            "const found = [...document.querySelectorAll(arguments[0])].find(e =>"
-            " e.textContent.trim() === arguments[1] || e.getAttribute('aria-label') === arguments[1]);"
-            "if (found) found.click(); return Boolean(found);", selector, text), 30, what)
+        wait_until(
+            lambda: self.script(
+                "const found = [...document.querySelectorAll(arguments[0])].find(e =>"
+                " e.textContent.trim() === arguments[1] || e.getAttribute('aria-label') === arguments[1]);"
+                "if (found) found.click(); return Boolean(found);",
+                selector,
+                text,
+            ),
+            30,
+            what,
+        )
 
     def load_report(self):
         reports = self.service.data().get("remoteMediaReports", [])
@@ -64,8 +71,11 @@ class RemoteWorkbenchWindowTest(PageSteps, DesktopSessionTest):
         frame = self.script("const f = document.querySelector('iframe'); return f && [f.src, f.title];")
         self.assertTrue(frame[0].startswith(self.service.https_url("/remote-media/")), frame)
         self.assertEqual(frame[1], f"{ACCOUNT} 的远程浏览器")
-        self.assertEqual({key: report.get(key) for key in ("internals", "parentGlobals", "handlerPost")},
-                         {"internals": "absent", "parentGlobals": "blocked", "handlerPost": "refused"}, report)
+        self.assertEqual(
+            {key: report.get(key) for key in ("internals", "parentGlobals", "handlerPost")},
+            {"internals": "absent", "parentGlobals": "blocked", "handlerPost": "refused"},
+            report,
+        )
         self.assertFalse(os.path.exists(self.opened_log))
 
 

@@ -70,15 +70,20 @@ class RunScriptTest(unittest.TestCase):
         home = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         self.addCleanup(home.cleanup)
         self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        self.env.update(HOME=home.name, XDG_DATA_HOME=os.path.join(home.name, "data"),
-                        XDG_CACHE_HOME=os.path.join(home.name, "cache"),
-                        XDG_CONFIG_HOME=os.path.join(home.name, "config"),
-                        XDG_RUNTIME_DIR=os.path.join(home.name, "run"), BUILD_DIR=BUILD)
+        self.env.update(
+            HOME=home.name,
+            XDG_DATA_HOME=os.path.join(home.name, "data"),
+            XDG_CACHE_HOME=os.path.join(home.name, "cache"),
+            XDG_CONFIG_HOME=os.path.join(home.name, "config"),
+            XDG_RUNTIME_DIR=os.path.join(home.name, "run"),
+            BUILD_DIR=BUILD,
+        )
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
 
     def start(self):
-        run = subprocess.Popen(["bash", RUN], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               start_new_session=True)
+        run = subprocess.Popen(
+            ["bash", RUN], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True
+        )
 
         def end():
             if run.poll() is None:
@@ -86,6 +91,7 @@ class RunScriptTest(unittest.TestCase):
             run.wait(30)
             run.stdout.close()
             run.stderr.close()
+
         self.addCleanup(end)
         return run
 
@@ -106,6 +112,7 @@ class RunScriptTest(unittest.TestCase):
                 else:
                     break
             return ended or (lines and wanted in lines[-1])
+
         if not wait_until(found_or_ended, limit) or ended:
             raise AssertionError(f"no line with {wanted!r}; got {lines}")
         return lines
@@ -123,9 +130,12 @@ class RunScriptTest(unittest.TestCase):
         # The printed owner signs in to the service on the build's port, trusted through the demo CA.
         trusted = ssl.create_default_context(cafile=os.path.join(build_setting(BUILD, "DEMO_CERT_DIR"), "ca.pem"))
         email, password = credentials["owner"]
-        request = urllib.request.Request(f"https://127.0.0.1:{PORT}/api/v1/auth/login", method="POST",
-                                         data=json.dumps({"email": email, "password": password}).encode(),
-                                         headers={"content-type": "application/json"})
+        request = urllib.request.Request(
+            f"https://127.0.0.1:{PORT}/api/v1/auth/login",
+            method="POST",
+            data=json.dumps({"email": email, "password": password}).encode(),
+            headers={"content-type": "application/json"},
+        )
         with urllib.request.urlopen(request, context=trusted, timeout=10) as answer:
             self.assertIn("token", json.load(answer))
 
@@ -135,6 +145,7 @@ class RunScriptTest(unittest.TestCase):
                 if command[:1] and command[0].endswith(b"ostrelin-desktop"):
                     return pid
             return None
+
         window = wait_until(desktop, 60, "the window's process inside xvfb-run")
         service = [pid for pid in descendants(run.pid) if b"server.js" in b" ".join(command_of(pid))]
         self.assertEqual(len(service), 1)

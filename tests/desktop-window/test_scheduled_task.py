@@ -33,9 +33,19 @@ class ScheduledTaskWindowTest(PageSteps, DesktopSessionTest):
         cls.account = seed_owner_with_account(cls, OWNER, "计划团队", "计划账号")
         graph = heading_graph(cls.page_port)
         script = cls.api("POST", "/automation/scripts", {"name": "打开页面", "platform": "通用", "graph": graph})
-        cls.task = cls.api("POST", "/automation/tasks", {
-            "accountId": cls.account, "scriptId": script["id"], "inputs": {}, "executionTarget": "local",
-            "versionPolicy": "latest", "scriptVersion": 0, "scheduledAt": "2026-01-01T00:00:00.000Z"})
+        cls.task = cls.api(
+            "POST",
+            "/automation/tasks",
+            {
+                "accountId": cls.account,
+                "scriptId": script["id"],
+                "inputs": {},
+                "executionTarget": "local",
+                "versionPolicy": "latest",
+                "scriptVersion": 0,
+                "scheduledAt": "2026-01-01T00:00:00.000Z",
+            },
+        )
         use_account_browsers(cls, DESKTOP, cls.service)
 
     @classmethod
@@ -52,11 +62,15 @@ class ScheduledTaskWindowTest(PageSteps, DesktopSessionTest):
         def finished():
             runs = self.api("GET", f"/automation/tasks/{self.task['id']}/runs")["items"]
             return runs[0] if runs and runs[0]["state"] in ("completed", "failed") else None
+
         run = wait_until(finished, 180, "the scheduled run to end")
         nodes = self.api("GET", f"/automation/runs/{run['id']}/nodes")["items"]
         self.assertEqual(run["state"], "completed", self.page_text())
-        asked = [json.loads(r["body"]) for r in self.service.received(f"/api/v1/automation/tasks/{self.task['id']}/runs")
-                 if r["method"] == "POST"]
+        asked = [
+            json.loads(r["body"])
+            for r in self.service.received(f"/api/v1/automation/tasks/{self.task['id']}/runs")
+            if r["method"] == "POST"
+        ]
         self.assertEqual(asked, [{"requestId": occurrence}])
         finished_nodes = {node["nodeId"]: node for node in nodes if node["state"] == "finished"}
         self.assertEqual(set(finished_nodes), {"open", "heading"})

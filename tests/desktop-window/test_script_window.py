@@ -34,8 +34,7 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
         cls.service.set_data({"storageBase": cls.service.http_url()})
         cls.account = seed_owner_with_account(cls, OWNER, "脚本团队", ACCOUNT)
         graph = heading_graph(cls.page_port)
-        cls.script_id = cls.api("POST", "/automation/scripts",
-                                {"name": "读取标题", "platform": "通用", "graph": graph})["id"]
+        cls.script_id = cls.api("POST", "/automation/scripts", {"name": "读取标题", "platform": "通用", "graph": graph})["id"]
         use_account_browsers(cls, DESKTOP, cls.service)
 
     @classmethod
@@ -54,8 +53,11 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
 
     def test_the_editor_module_loads_under_the_window_policy(self):
         # The lazily loaded module ran (its canvas drew the three nodes) and its stylesheet applies.
-        wait_until(lambda: self.script("return document.querySelectorAll('.react-flow__node').length") == 3, 30,
-                   "the graph's three nodes on the canvas")
+        wait_until(
+            lambda: self.script("return document.querySelectorAll('.react-flow__node').length") == 3,
+            30,
+            "the graph's three nodes on the canvas",
+        )
         sheets = self.script("return [...document.styleSheets].map(sheet => sheet.href || '')")
         self.assertTrue(any("/GraphEditor-" in href and href.endswith(".css") for href in sheets), sheets)
 
@@ -70,8 +72,19 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
         # The page asks the window, not the document, for full screen.
         self.assertIsNone(self.script("return document.fullscreenElement"))
         escape = "\ue00c"
-        self.call("POST", f"{self.session}/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
-            {"type": "keyDown", "value": escape}, {"type": "keyUp", "value": escape}]}]})
+        self.call(
+            "POST",
+            f"{self.session}/actions",
+            {
+                "actions": [
+                    {
+                        "type": "key",
+                        "id": "keyboard",
+                        "actions": [{"type": "keyDown", "value": escape}, {"type": "keyUp", "value": escape}],
+                    }
+                ]
+            },
+        )
         wait_until(lambda: not self.window_fills_the_screen(), 30, "the window to leave full screen")
         self.wait_for_text("全屏显示流程图")
 
@@ -83,9 +96,13 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
         self.click_button("立即运行")
 
         def run_finished():
-            runs = [r for r in self.api("GET", f"/automation/scripts/{self.script_id}/runs")["items"]
-                    if r["state"] in ("completed", "failed", "cancelled")]
+            runs = [
+                r
+                for r in self.api("GET", f"/automation/scripts/{self.script_id}/runs")["items"]
+                if r["state"] in ("completed", "failed", "cancelled")
+            ]
             return runs[0] if runs else None
+
         run = wait_until(run_finished, 180, "the run to end")
         self.assertEqual(run["state"], "completed", self.page_text())
         self.click_button("查看执行详情")

@@ -32,6 +32,7 @@ def runs(pid):
     except OSError:
         return False
 
+
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
 OWNER = "Owner@Window.Example"
@@ -42,6 +43,7 @@ CATALOG = [{"name": "TikTok", "icon": "", "url": "https://www.tiktok.com/", "rec
 
 class SignedInWindowFixture(PageSteps, DesktopSessionTest):
     """The window against the demo service with an owner and two accounts."""
+
     desktop = DESKTOP
 
     @classmethod
@@ -49,16 +51,21 @@ class SignedInWindowFixture(PageSteps, DesktopSessionTest):
         cls.service = start_demo_port_service(BUILD)
         cls.addClassCleanup(cls.service.stop)
         organization, _, accounts = seed_member(
-            cls, OWNER, "窗口团队", display_name="窗口所有者",
-            accounts=[{"displayName": name, "platform": "TikTok"} for name in ("甲账号", "乙账号")])
+            cls,
+            OWNER,
+            "窗口团队",
+            display_name="窗口所有者",
+            accounts=[{"displayName": name, "platform": "TikTok"} for name in ("甲账号", "乙账号")],
+        )
         cls.first_account = accounts[0]
         # Profile archives go to the stand-in's plain port.
         cls.service.set_data({"storageBase": cls.service.http_url(), "platformCatalog": {organization: CATALOG}})
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
         cls.env["OSTRELIN_BROWSER_PATH"] = os.path.join(REPO, "tests", "browser-wrapper", "chromium")
-        cls.env["OSTRELIN_AUTOMATION_EXTENSION_PATH"] = os.path.join(REPO, "tests", "extension")
+        cls.env["OSTRELIN_AUTOMATION_EXTENSION_PATH"] = os.path.join(REPO, "automation-extension")
         cls.env["OSTRELIN_AUTOMATION_NATIVE_HOST_PATH"] = shutil.which(
-            "ostrelin-automation-native-host", path=os.path.dirname(os.path.abspath(DESKTOP)))
+            "ostrelin-automation-native-host", path=os.path.dirname(os.path.abspath(DESKTOP))
+        )
         # Links go to a recording opener.
         opener_dir = os.path.join(root, "opener")
         os.makedirs(opener_dir)
@@ -76,8 +83,13 @@ class SignedInWindowFixture(PageSteps, DesktopSessionTest):
             return f.read().splitlines()
 
     def visible_windows(self):
-        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Ostrelin$"], env=self.env,
-                              capture_output=True, text=True, timeout=10).stdout.split()
+        return subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^Ostrelin$"],
+            env=self.env,
+            capture_output=True,
+            text=True,
+            timeout=10,
+        ).stdout.split()
 
     def account_row_button(self, account):
         return self.find(f"//tr[.//button[normalize-space()='{account}']]//td[last()]//button[1]")
@@ -104,8 +116,11 @@ class SignedInWindowFixture(PageSteps, DesktopSessionTest):
         wait_until(lambda: self.row_action("甲账号") == "停止", 120, '"停止" after the running report')
         self.assertTrue(self.browser_runs_with(self.first_account), "Chromium runs with the account's profile")
         self.assertEqual(len([r for r in self.service.received(leases) if r["method"] == "POST"]), 1)
-        running = [r["path"] for r in self.service.received() if r["path"].startswith(leases + "/")
-                   and r["path"].endswith("/running")]
+        running = [
+            r["path"]
+            for r in self.service.received()
+            if r["path"].startswith(leases + "/") and r["path"].endswith("/running")
+        ]
         self.assertEqual(len(running), 1, running)
         return running[0].split("/")[-2]
 
@@ -142,18 +157,29 @@ class SignedInWindowTest(SignedInWindowFixture):
         self.signed_in(OWNER, self.password)
 
     def test_demo_certificate_is_trusted_for_its_host_alone(self):
-        fetched = self.call("POST", self.session + "/execute/async", {"script": """
+        fetched = self.call(
+            "POST",
+            self.session + "/execute/async",
+            {
+                "script": """
             const done = arguments[1];
             const attempt = (url) => fetch(url).then(r => 'status ' + r.status, e => 'failed');
-            Promise.all(arguments[0].map(attempt)).then(done);""", "args": [
-            [self.service.https_url("/api/v1/auth/me"),
-             f"https://localhost:{self.service.https_port}/api/v1/auth/me"]]})
+            Promise.all(arguments[0].map(attempt)).then(done);""",
+                "args": [
+                    [
+                        self.service.https_url("/api/v1/auth/me"),
+                        f"https://localhost:{self.service.https_port}/api/v1/auth/me",
+                    ]
+                ],
+            },
+        )
         self.assertEqual(fetched, ["status 401", "failed"])
 
     def test_chinese_text_is_drawn_with_real_glyphs(self):
         # Each character is drawn in the page's own font; a missing CJK font
         # draws them all as the same empty box as an unassigned code point.
-        pictures = self.script("""
+        pictures = self.script(
+            """
             const font = getComputedStyle(document.body).fontFamily;
             const draw = (text) => {
               const canvas = document.createElement('canvas');
@@ -163,29 +189,63 @@ class SignedInWindowTest(SignedInWindowFixture):
               context.fillText(text, 2, 32);
               return canvas.toDataURL();
             };
-            return ['账', '号', '\\u{10FFFD}'].map(draw);""")
+            return ['账', '号', '\\u{10FFFD}'].map(draw);"""
+        )
         self.assertEqual(len(set(pictures)), 3, "Chinese characters are drawn as empty boxes")
         # A picture of the signed-in window as the X server shows it, for reviewers.
-        self.call("POST", self.session + "/execute/async", {
-            "script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []})
+        self.call(
+            "POST",
+            self.session + "/execute/async",
+            {"script": "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))", "args": []},
+        )
         rect = self.call("GET", self.session + "/window/rect")
         geometry = f"{rect['width']}x{rect['height']}+{rect['x']}+{rect['y']}"
-        subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", "-crop", geometry, "+repage",
-                        os.path.join(BUILD, "desktop-signed-in.png")], check=True, timeout=30)
+        subprocess.run(
+            [
+                "import",
+                "-display",
+                self.env["DISPLAY"],
+                "-window",
+                "root",
+                "-crop",
+                geometry,
+                "+repage",
+                os.path.join(BUILD, "desktop-signed-in.png"),
+            ],
+            check=True,
+            timeout=30,
+        )
 
     def test_middle_click_on_an_external_link_goes_to_the_system_opener(self):
-        link = self.script("""
+        link = self.script(
+            """
             const a = document.createElement('a');
             a.href = arguments[0];
             a.textContent = '外部链接';
             a.style = 'position: fixed; left: 300px; top: 300px; z-index: 99999; padding: 8px; background: white';
             document.body.appendChild(a);
-            return a;""", EXTERNAL)
+            return a;""",
+            EXTERNAL,
+        )
         windows = self.visible_windows()
-        self.call("POST", self.session + "/actions", {"actions": [{
-            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
-            "actions": [{"type": "pointerMove", "origin": link, "x": 0, "y": 0},
-                        {"type": "pointerDown", "button": 1}, {"type": "pointerUp", "button": 1}]}]})
+        self.call(
+            "POST",
+            self.session + "/actions",
+            {
+                "actions": [
+                    {
+                        "type": "pointer",
+                        "id": "mouse",
+                        "parameters": {"pointerType": "mouse"},
+                        "actions": [
+                            {"type": "pointerMove", "origin": link, "x": 0, "y": 0},
+                            {"type": "pointerDown", "button": 1},
+                            {"type": "pointerUp", "button": 1},
+                        ],
+                    }
+                ]
+            },
+        )
         self.assertEqual(wait_until(self.opened, 30, "the opener"), [f"1:{EXTERNAL}"])
         self.assertEqual(self.call("GET", self.session + "/window/handles").__len__(), 1)
         self.assertEqual(self.visible_windows(), windows)

@@ -46,8 +46,16 @@ class Harness:
         self.timeout = timeout
         self.events = []
         self._lines = queue.Queue()
-        self.proc = processes.start([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, text=True, env=full_env, bufsize=1, cwd=cwd)
+        self.proc = processes.start(
+            [binary],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            text=True,
+            env=full_env,
+            bufsize=1,
+            cwd=cwd,
+        )
         self.stderr_lines = []
         # The harness answers one command at a time, in order: a call sends and
         # reads its answer under this lock, so a test's own thread and a

@@ -29,26 +29,36 @@ def run(lines, timeout=30):
 class HarnessTest(unittest.TestCase):
     def test_health_answers_in_declared_order(self):
         with tempfile.TemporaryDirectory() as data:
-            out = subprocess.run([HARNESS], input='{"cmd":"health","args":{}}\n', capture_output=True,
-                                 text=True, timeout=30,
-                                 env=processes.with_run_mark({"XDG_DATA_HOME": data, "HOME": data}))
+            out = subprocess.run(
+                [HARNESS],
+                input='{"cmd":"health","args":{}}\n',
+                capture_output=True,
+                text=True,
+                timeout=30,
+                env=processes.with_run_mark({"XDG_DATA_HOME": data, "HOME": data}),
+            )
         self.assertEqual(out.returncode, 0)
         self.assertEqual(out.stdout, '{"ok":{"status":"ok","service":"ostrelin-desktop"}}\n')
 
     def test_outcomes_come_in_order_and_unknown_names_are_rejected(self):
-        code, out = run([
-            '{"cmd":"Start_account","args":{}}',
-            '{"cmd":"health ","args":{}}',
-            'not json',
-            '{"cmd":"health"}',
-        ])
+        code, out = run(
+            [
+                '{"cmd":"Start_account","args":{}}',
+                '{"cmd":"health ","args":{}}',
+                "not json",
+                '{"cmd":"health"}',
+            ]
+        )
         self.assertEqual(code, 0)
-        self.assertEqual(out, [
-            {"err": "command Start_account not found"},
-            {"err": "command health  not found"},
-            {"err": "harness: line is not a JSON object"},
-            {"ok": {"status": "ok", "service": "ostrelin-desktop"}},
-        ])
+        self.assertEqual(
+            out,
+            [
+                {"err": "command Start_account not found"},
+                {"err": "command health  not found"},
+                {"err": "harness: line is not a JSON object"},
+                {"ok": {"status": "ok", "service": "ostrelin-desktop"}},
+            ],
+        )
 
 
 if __name__ == "__main__":

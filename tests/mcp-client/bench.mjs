@@ -22,8 +22,9 @@ const CALL_ROUNDS = 500;
 const WARMUP = 200;
 
 const listBody = '{"jsonrpc":"2.0","id":1,"method":"tools/list"}';
-const initializeBody = '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26",' +
-                       '"capabilities":{},"clientInfo":{"name":"bench","version":"1.0.0"}}}';
+const initializeBody =
+  '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26",' +
+  '"capabilities":{},"clientInfo":{"name":"bench","version":"1.0.0"}}}';
 const callBody = '{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"list_accounts","arguments":{}}}';
 
 function percentile(sorted, p) {
@@ -50,8 +51,8 @@ async function measure(label, rounds, send) {
 function load(folder, port, head, body, connections) {
   const file = join(folder, 'request.http');
   writeFileSync(file, `${head}\r\ncontent-length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
-  const run = (requests) => JSON.parse(execFileSync(httpLoad, [String(port), String(connections), String(requests), file],
-                                                    { encoding: 'utf8', timeout: 120_000 }));
+  const run = (requests) =>
+    JSON.parse(execFileSync(httpLoad, [String(port), String(connections), String(requests), file], { encoding: 'utf8', timeout: 120_000 }));
   const pilot = run(Math.max(200, connections * 20));
   return run(Math.max(connections * 50, Math.round(pilot.rps * LOAD_SECONDS)));
 }
@@ -62,7 +63,11 @@ function startSdkServer(toolsFile) {
   killer.unref();
   const exited = new Promise((resolve) => child.on('exit', resolve));
   // Stopping ends its input and waits for its end.
-  const stop = () => { clearTimeout(killer); child.stdin.end(); return exited; };
+  const stop = () => {
+    clearTimeout(killer);
+    child.stdin.end();
+    return exited;
+  };
   return new Promise((resolve) => {
     createInterface({ input: child.stdout }).once('line', (line) => resolve({ port: Number(line), stop }));
   });
@@ -74,8 +79,7 @@ try {
   const port = await frontEnd.start();
   const ours = new KeepAliveClient(port);
   await ours.connect();
-  const oursHead = `POST /mcp HTTP/1.1\r\nhost: 127.0.0.1:${port}\r\nauthorization: Bearer ${TOKEN}\r\n` +
-                   'content-type: application/json';
+  const oursHead = `POST /mcp HTTP/1.1\r\nhost: 127.0.0.1:${port}\r\nauthorization: Bearer ${TOKEN}\r\n` + 'content-type: application/json';
   const send = (body) => () => ours.request(oursHead, body);
 
   const catalogue = JSON.parse((await send(listBody)()).body).result.tools;
@@ -84,21 +88,32 @@ try {
   sdk = await startSdkServer(toolsFile);
   const theirs = new KeepAliveClient(sdk.port);
   await theirs.connect();
-  const sdkHead = `POST /mcp HTTP/1.1\r\nhost: 127.0.0.1:${sdk.port}\r\ncontent-type: application/json\r\n` +
-                  'accept: application/json, text/event-stream';
+  const sdkHead =
+    `POST /mcp HTTP/1.1\r\nhost: 127.0.0.1:${sdk.port}\r\ncontent-type: application/json\r\n` +
+    'accept: application/json, text/event-stream';
   const sendSdk = (body) => () => theirs.request(sdkHead, body);
 
   console.log(`load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores (rates and latencies suffer under load)`);
-  console.log(`${'method'.padEnd(11)} ${'connections'.padStart(11)} ${'server'.padEnd(8)} ${'req/s'.padStart(10)} ` +
-              `${'p50 ms'.padStart(9)} ${'p99 ms'.padStart(9)}`);
+  console.log(
+    `${'method'.padEnd(11)} ${'connections'.padStart(11)} ${'server'.padEnd(8)} ${'req/s'.padStart(10)} ` +
+      `${'p50 ms'.padStart(9)} ${'p99 ms'.padStart(9)}`,
+  );
   const rates = {};
-  for (const [method, body] of [['initialize', initializeBody], ['tools/list', listBody]]) {
+  for (const [method, body] of [
+    ['initialize', initializeBody],
+    ['tools/list', listBody],
+  ]) {
     for (const connections of [1, 16]) {
-      for (const [server, serverPort, head] of [['gateway', port, oursHead], ['SDK', sdk.port, sdkHead]]) {
+      for (const [server, serverPort, head] of [
+        ['gateway', port, oursHead],
+        ['SDK', sdk.port, sdkHead],
+      ]) {
         const result = load(frontEnd.folder, serverPort, head, body, connections);
         rates[`${method} ${connections} ${server}`] = result.rps;
-        console.log(`${method.padEnd(11)} ${String(connections).padStart(11)} ${server.padEnd(8)} ` +
-                    `${result.rps.toFixed(0).padStart(10)} ${result.p50_ms.toFixed(3).padStart(9)} ${result.p99_ms.toFixed(3).padStart(9)}`);
+        console.log(
+          `${method.padEnd(11)} ${String(connections).padStart(11)} ${server.padEnd(8)} ` +
+            `${result.rps.toFixed(0).padStart(10)} ${result.p50_ms.toFixed(3).padStart(9)} ${result.p99_ms.toFixed(3).padStart(9)}`,
+        );
       }
     }
   }
@@ -106,8 +121,10 @@ try {
   console.log(`tools/list at 16 connections: gateway ${ratio.toFixed(1)}x the SDK server's requests per second (goal: at least 10x)`);
   const call = await measure('gateway tools/call (front end)', CALL_ROUNDS, send(callBody));
   const sdkCall = await measure('SDK stateless server tools/call', CALL_ROUNDS, sendSdk(callBody));
-  console.log(`tools/call: gateway with its front end round trip vs the SDK answering in-process: ` +
-              `${(sdkCall.median / call.median).toFixed(2)}x at the median`);
+  console.log(
+    `tools/call: gateway with its front end round trip vs the SDK answering in-process: ` +
+      `${(sdkCall.median / call.median).toFixed(2)}x at the median`,
+  );
   ours.close();
   theirs.close();
 } finally {

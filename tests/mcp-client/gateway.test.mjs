@@ -23,8 +23,13 @@ function answer(request) {
     case 'browser_screenshot':
       return {
         state: 'finished',
-        output: { dataUrl: `data:image/png;base64,${PNG}`, tabId: 2, url: 'https://example.com/',
-                  viewport: { width: 1280, height: 720 }, snapshotId: 's-1' },
+        output: {
+          dataUrl: `data:image/png;base64,${PNG}`,
+          tabId: 2,
+          url: 'https://example.com/',
+          viewport: { width: 1280, height: 720 },
+          snapshotId: 's-1',
+        },
       };
     case 'stop_account':
       return { state: 'failed', errorCode: 'ACCOUNT_NOT_RUNNING', message: '账号未运行', output: { status: 'stopped' } };
@@ -69,7 +74,10 @@ describe('official MCP client', () => {
 
   test('lists the 29 tools in catalogue order with valid input schemas', async () => {
     const { tools } = await client.listTools();
-    assert.deepEqual(tools.map((tool) => tool.name), TOOL_NAMES);
+    assert.deepEqual(
+      tools.map((tool) => tool.name),
+      TOOL_NAMES,
+    );
     const ajv = new Ajv({ strict: true, allErrors: true });
     addFormats(ajv);
     for (const tool of tools) {
@@ -83,9 +91,7 @@ describe('official MCP client', () => {
   test('a finished call comes back as one text block', async () => {
     const result = await client.callTool({ name: 'list_accounts', arguments: { search: '测试' } });
     assert.equal(result.isError, undefined, JSON.stringify(result));
-    assert.deepEqual(result.content, [
-      { type: 'text', text: '{"accounts":[{"id":"acc-1","name":"测试账号"}],"nextCursor":null}' },
-    ]);
+    assert.deepEqual(result.content, [{ type: 'text', text: '{"accounts":[{"id":"acc-1","name":"测试账号"}],"nextCursor":null}' }]);
     const request = frontEnd.requests.at(-1);
     assert.equal(request.tool, 'list_accounts');
     assert.deepEqual(request.arguments, { search: '测试' });
@@ -100,22 +106,27 @@ describe('official MCP client', () => {
     assert.deepEqual(result.content[0], { type: 'image', mimeType: 'image/png', data: PNG });
     assert.deepEqual(JSON.parse(result.content[1].text), {
       coordinateSpace: 'viewport CSS pixels; scale image coordinates using viewport width/height',
-      snapshotId: 's-1', tabId: 2, url: 'https://example.com/', viewport: { width: 1280, height: 720 },
+      snapshotId: 's-1',
+      tabId: 2,
+      url: 'https://example.com/',
+      viewport: { width: 1280, height: 720 },
     });
   });
 
   test('a failed call is a tool error, not a protocol error', async () => {
     const result = await client.callTool({
-      name: 'stop_account', arguments: { accountId: '6f1c2a5e-93b4-4f0a-8d3e-0c7b9a1e2f34' },
+      name: 'stop_account',
+      arguments: { accountId: '6f1c2a5e-93b4-4f0a-8d3e-0c7b9a1e2f34' },
     });
     assert.equal(result.isError, true);
-    assert.equal(result.content[0].text,
-      '{"errorCode":"ACCOUNT_NOT_RUNNING","message":"账号未运行","observation":{"status":"stopped"}}');
+    assert.equal(result.content[0].text, '{"errorCode":"ACCOUNT_NOT_RUNNING","message":"账号未运行","observation":{"status":"stopped"}}');
   });
 
   test('refused arguments are a JSON-RPC error with the validation message', async () => {
-    await assert.rejects(client.callTool({ name: 'stop_account', arguments: { accountId: 'nope' } }),
-      (error) => error.code === -32602 && /Invalid accountId/.test(error.message));
+    await assert.rejects(
+      client.callTool({ name: 'stop_account', arguments: { accountId: 'nope' } }),
+      (error) => error.code === -32602 && /Invalid accountId/.test(error.message),
+    );
   });
 });
 
@@ -147,23 +158,79 @@ describe('raw HTTP', () => {
     { name: 'upper-case media type', headers: () => ({ ...good(), 'content-type': 'Application/JSON' }), status: 415 },
     { name: 'space before parameters', headers: () => ({ ...good(), 'content-type': 'application/json ; charset=utf-8' }), status: 415 },
     { name: 'missing content type', headers: () => ({ host: good().host, authorization: good().authorization }), status: 415 },
-    { name: 'parameters after the media type', headers: () => ({ ...good(), 'content-type': 'application/json;charset=utf-8' }), status: 200,
-      body: '{"id":7,"jsonrpc":"2.0","result":{}}' },
+    {
+      name: 'parameters after the media type',
+      headers: () => ({ ...good(), 'content-type': 'application/json;charset=utf-8' }),
+      status: 200,
+      body: '{"id":7,"jsonrpc":"2.0","result":{}}',
+    },
     { name: 'body over the limit', headers: good, payload: 'x'.repeat(600_000), status: 413 },
     { name: 'empty body', headers: good, payload: '', status: 200, body: rpcError(-32700, 'Parse error') },
     { name: 'two values', headers: good, payload: `${ping} {}`, status: 200, body: rpcError(-32700, 'Parse error') },
     { name: 'batch', headers: good, payload: `[${ping}]`, status: 200, body: rpcError(-32600, 'Invalid request') },
-    { name: 'wrong jsonrpc', headers: good, payload: '{"jsonrpc":"1.0","id":1,"method":"ping"}', status: 200, body: rpcError(-32600, 'Invalid request') },
-    { name: 'id true', headers: good, payload: '{"jsonrpc":"2.0","id":true,"method":"ping"}', status: 200, body: rpcError(-32600, 'Invalid id') },
-    { name: 'id null', headers: good, payload: '{"jsonrpc":"2.0","id":null,"method":"ping"}', status: 200, body: '{"id":null,"jsonrpc":"2.0","result":{}}' },
-    { name: 'text id', headers: good, payload: '{"jsonrpc":"2.0","id":"a-1","method":"ping"}', status: 200, body: '{"id":"a-1","jsonrpc":"2.0","result":{}}' },
-    { name: 'notification', headers: good, payload: '{"jsonrpc":"2.0","method":"tools/call","params":{"name":"list_accounts"}}', status: 202, body: '' },
-    { name: 'unknown method', headers: good, payload: '{"jsonrpc":"2.0","id":3,"method":"resources/list"}', status: 200, body: rpcError(-32601, 'Method not found', 3) },
-    { name: 'tools/call without params', headers: good, payload: '{"jsonrpc":"2.0","id":4,"method":"tools/call"}', status: 200, body: rpcError(-32602, 'Unknown tool', 4) },
-    { name: 'initialize with the older revision', headers: good, status: 200,
-      payload: '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}}', version: '2025-06-18' },
-    { name: 'initialize with 2025-03-26', headers: good, status: 200,
-      payload: '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}}', version: '2025-03-26' },
+    {
+      name: 'wrong jsonrpc',
+      headers: good,
+      payload: '{"jsonrpc":"1.0","id":1,"method":"ping"}',
+      status: 200,
+      body: rpcError(-32600, 'Invalid request'),
+    },
+    {
+      name: 'id true',
+      headers: good,
+      payload: '{"jsonrpc":"2.0","id":true,"method":"ping"}',
+      status: 200,
+      body: rpcError(-32600, 'Invalid id'),
+    },
+    {
+      name: 'id null',
+      headers: good,
+      payload: '{"jsonrpc":"2.0","id":null,"method":"ping"}',
+      status: 200,
+      body: '{"id":null,"jsonrpc":"2.0","result":{}}',
+    },
+    {
+      name: 'text id',
+      headers: good,
+      payload: '{"jsonrpc":"2.0","id":"a-1","method":"ping"}',
+      status: 200,
+      body: '{"id":"a-1","jsonrpc":"2.0","result":{}}',
+    },
+    {
+      name: 'notification',
+      headers: good,
+      payload: '{"jsonrpc":"2.0","method":"tools/call","params":{"name":"list_accounts"}}',
+      status: 202,
+      body: '',
+    },
+    {
+      name: 'unknown method',
+      headers: good,
+      payload: '{"jsonrpc":"2.0","id":3,"method":"resources/list"}',
+      status: 200,
+      body: rpcError(-32601, 'Method not found', 3),
+    },
+    {
+      name: 'tools/call without params',
+      headers: good,
+      payload: '{"jsonrpc":"2.0","id":4,"method":"tools/call"}',
+      status: 200,
+      body: rpcError(-32602, 'Unknown tool', 4),
+    },
+    {
+      name: 'initialize with the older revision',
+      headers: good,
+      status: 200,
+      payload: '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}}',
+      version: '2025-06-18',
+    },
+    {
+      name: 'initialize with 2025-03-26',
+      headers: good,
+      status: 200,
+      payload: '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}}',
+      version: '2025-03-26',
+    },
     { name: 'another path', path: '/mcp/x', headers: good, status: 404 },
   ];
 
@@ -174,7 +241,11 @@ describe('raw HTTP', () => {
   for (const c of cases) {
     test(c.name, async () => {
       const response = await rawRequest({
-        port, method: c.method ?? 'POST', path: c.path ?? '/mcp', headers: c.headers(), body: bodiless.has(c.method) ? undefined : c.payload ?? ping,
+        port,
+        method: c.method ?? 'POST',
+        path: c.path ?? '/mcp',
+        headers: c.headers(),
+        body: bodiless.has(c.method) ? undefined : (c.payload ?? ping),
       });
       assert.equal(response.status, c.status);
       if (c.body !== undefined) assert.equal(response.body, c.body);
@@ -186,7 +257,9 @@ describe('raw HTTP', () => {
 
   test('a call without arguments queues an empty object', async () => {
     const response = await rawRequest({
-      port, headers: good(), body: '{"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"list_accounts"}}',
+      port,
+      headers: good(),
+      body: '{"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"list_accounts"}}',
     });
     assert.equal(JSON.parse(response.body).id, 9);
     assert.deepEqual(frontEnd.requests.at(-1).arguments, {});
@@ -213,8 +286,11 @@ describe('gateway that cannot start', () => {
 
   test('every gateway command rejects with the start-up failure text and the store is untouched', async () => {
     for (const [cmd, args] of [
-      ['mcp_heartbeat', { identity: IDENTITY }], ['mcp_next_request', {}], ['mcp_status', {}],
-      ['mcp_request_active', { requestId: 'r' }], ['mcp_complete', { requestId: 'r', result: {} }],
+      ['mcp_heartbeat', { identity: IDENTITY }],
+      ['mcp_next_request', {}],
+      ['mcp_status', {}],
+      ['mcp_request_active', { requestId: 'r' }],
+      ['mcp_complete', { requestId: 'r', result: {} }],
     ]) {
       assert.deepEqual(await blocked.invoke(cmd, args), { err: FAILURE }, cmd);
     }

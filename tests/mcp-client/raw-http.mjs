@@ -8,7 +8,8 @@ export function rawRequest({ port, method = 'POST', path = '/mcp', headers = {},
       const chunks = [];
       response.on('data', (chunk) => chunks.push(chunk));
       response.on('end', () =>
-        resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks).toString('utf8') }));
+        resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks).toString('utf8') }),
+      );
     });
     request.setTimeout(30_000, () => request.destroy(new Error('request timed out')));
     request.on('error', reject);

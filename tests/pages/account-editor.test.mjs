@@ -9,7 +9,15 @@ import { pageSuite } from './harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
 const LOOKUP_PATHS = ['/json/', '/', '/v1/ip/geo.json', '/geoip'];
-const EXIT = { ip: '203.0.113.9', country_code: 'JP', city: 'Tokyo', timezone: 'Asia/Tokyo', latitude: 35.6895, longitude: 139.6917, languages: 'ja-JP,ja' };
+const EXIT = {
+  ip: '203.0.113.9',
+  country_code: 'JP',
+  city: 'Tokyo',
+  timezone: 'Asia/Tokyo',
+  latitude: 35.6895,
+  longitude: 139.6917,
+  languages: 'ja-JP,ja',
+};
 let organization;
 let users;
 
@@ -20,11 +28,13 @@ beforeEach(async () => {
   ({ organization, users } = await seedOrganisation(suite.standin, { roles: ['owner'] }));
   await suite.standin.data({
     exitLookup: EXIT,
-    platformCatalog: { [organization.id]: [
-      entry('Shop', { url: 'https://shop.example/', recommended: true }),
-      // An entry stored before addresses were checked: shown as text, never as a link.
-      entry('Legacy', { url: 'javascript:alert(1)' }),
-    ] },
+    platformCatalog: {
+      [organization.id]: [
+        entry('Shop', { url: 'https://shop.example/', recommended: true }),
+        // An entry stored before addresses were checked: shown as text, never as a link.
+        entry('Legacy', { url: 'javascript:alert(1)' }),
+      ],
+    },
   });
 });
 
@@ -53,11 +63,16 @@ test('catalogue: links only for http(s), a javascript: address cannot be saved, 
   assert.equal(await save.isDisabled(), true);
 
   const before = (await suite.standin.received()).length;
-  await dialog.getByLabel('平台图标文件').setInputFiles({ name: 'big.png', mimeType: 'image/png', buffer: Buffer.alloc(3 * 1024 * 1024, 1) });
+  await dialog
+    .getByLabel('平台图标文件')
+    .setInputFiles({ name: 'big.png', mimeType: 'image/png', buffer: Buffer.alloc(3 * 1024 * 1024, 1) });
   await dialog.getByText('请选择 PNG、JPG 或 WebP 图片，大小不超过 2 MB').waitFor();
   // Nothing was sent; the page's own reads may still come and go meanwhile.
   const sent = (await suite.standin.received()).slice(before).filter((r) => r.method !== 'GET');
-  assert.deepEqual(sent.map((r) => `${r.method} ${r.path}`), []);
+  assert.deepEqual(
+    sent.map((r) => `${r.method} ${r.path}`),
+    [],
+  );
   await session.shot('platform-dialog-refusals');
 
   await dialog.getByPlaceholder('https://www.example.com').fill('https://new.example/');
@@ -69,7 +84,9 @@ test('catalogue: links only for http(s), a javascript: address cannot be saved, 
 
   // The service refuses such an address itself.
   const refused = await suite.standin.service('PUT', '/api/v1/platform-catalog', {
-    token: users.owner.token, body: { name: 'Shop', icon: '', url: 'javascript:alert(1)' } });
+    token: users.owner.token,
+    body: { name: 'Shop', icon: '', url: 'javascript:alert(1)' },
+  });
   assert.equal(refused.status, 422);
 
   await page.getByRole('button', { name: '编辑 Shop' }).click();
@@ -110,24 +127,61 @@ test('editor: a direct account is created with the configuration of its lookup; 
   const { detectedAt, provider, ...geolocation } = body.fingerprintConfig.geolocation;
   assert.equal(provider, '127.0.0.1');
   assert.ok(!Number.isNaN(Date.parse(detectedAt)));
-  assert.deepEqual(Object.keys(body), ['displayName', 'groupId', 'platform', 'environmentOs', 'fingerprintConfig',
-    'fingerprintMode', 'userDataMode', 'connectionMode', 'networkProfileId']);
-  assert.deepEqual(Object.keys(body.fingerprintConfig), ['schemaVersion', 'browser', 'locale', 'timezone', 'geolocation',
-    'display', 'graphics', 'hardware', 'permissions']);
-  assert.deepEqual({ ...body, fingerprintConfig: { ...body.fingerprintConfig, geolocation } }, {
-    displayName: '东京店', groupId: null, platform: 'Shop', environmentOs: 'windows',
-    fingerprintConfig: {
-      schemaVersion: 1,
-      browser: { product: 'Chromium', version: '153', channel: 'stable' },
-      locale: { primary: 'ja-JP', languages: ['ja-JP', 'ja'], source: 'ip_snapshot' },
-      timezone: { id: 'Asia/Tokyo', source: 'ip_snapshot' },
-      geolocation: { source: 'ip_snapshot', permission: 'prompt', latitude: 35.6895, longitude: 139.6917, accuracy: 50000,
-        ip: '203.0.113.9', country: 'JP', city: 'Tokyo' },
-      display: { mode: 'system' }, graphics: { profile: 'auto' }, hardware: { cpuClass: 'standard', memoryGb: 8 },
-      permissions: { camera: 'ask', microphone: 'ask', notifications: 'ask' },
+  assert.deepEqual(Object.keys(body), [
+    'displayName',
+    'groupId',
+    'platform',
+    'environmentOs',
+    'fingerprintConfig',
+    'fingerprintMode',
+    'userDataMode',
+    'connectionMode',
+    'networkProfileId',
+  ]);
+  assert.deepEqual(Object.keys(body.fingerprintConfig), [
+    'schemaVersion',
+    'browser',
+    'locale',
+    'timezone',
+    'geolocation',
+    'display',
+    'graphics',
+    'hardware',
+    'permissions',
+  ]);
+  assert.deepEqual(
+    { ...body, fingerprintConfig: { ...body.fingerprintConfig, geolocation } },
+    {
+      displayName: '东京店',
+      groupId: null,
+      platform: 'Shop',
+      environmentOs: 'windows',
+      fingerprintConfig: {
+        schemaVersion: 1,
+        browser: { product: 'Chromium', version: '153', channel: 'stable' },
+        locale: { primary: 'ja-JP', languages: ['ja-JP', 'ja'], source: 'ip_snapshot' },
+        timezone: { id: 'Asia/Tokyo', source: 'ip_snapshot' },
+        geolocation: {
+          source: 'ip_snapshot',
+          permission: 'prompt',
+          latitude: 35.6895,
+          longitude: 139.6917,
+          accuracy: 50000,
+          ip: '203.0.113.9',
+          country: 'JP',
+          city: 'Tokyo',
+        },
+        display: { mode: 'system' },
+        graphics: { profile: 'auto' },
+        hardware: { cpuClass: 'standard', memoryGb: 8 },
+        permissions: { camera: 'ask', microphone: 'ask', notifications: 'ask' },
+      },
+      fingerprintMode: 'fixed',
+      userDataMode: 'persistent',
+      connectionMode: 'direct',
+      networkProfileId: null,
     },
-    fingerprintMode: 'fixed', userDataMode: 'persistent', connectionMode: 'direct', networkProfileId: null,
-  });
+  );
   assert.ok(proxies[0].id);
   await page.getByRole('button', { name: '东京店', exact: true }).waitFor();
 });
@@ -160,9 +214,17 @@ test('editor: a failed exit-IP lookup is shown and keeps 创建账号 disabled; 
 });
 
 test('editor: an account in use keeps its fingerprint mode and data policy locked and unsent', async (t) => {
-  const { accounts } = await suite.standin.seed({ accounts: [
-    { organizationId: organization.id, displayName: '运行中', state: 'in_use', fingerprintMode: 'per_session', userDataMode: 'ephemeral' },
-  ] });
+  const { accounts } = await suite.standin.seed({
+    accounts: [
+      {
+        organizationId: organization.id,
+        displayName: '运行中',
+        state: 'in_use',
+        fingerprintMode: 'per_session',
+        userDataMode: 'ephemeral',
+      },
+    ],
+  });
   const { page, session } = await open(t, `/accounts/${accounts[0].id}/edit`);
   await page.getByText('账号空闲且没有待恢复数据时，才可修改指纹与数据策略。').waitFor();
   assert.equal(await page.getByLabel('固定指纹').isDisabled(), true);
@@ -172,6 +234,11 @@ test('editor: an account in use keeps its fingerprint mode and data policy locke
   await page.getByRole('button', { name: '保存修改' }).click();
   await session.waitForRoute('/accounts');
   const patched = (await suite.standin.received()).find((r) => r.method === 'PATCH');
-  assert.deepEqual(JSON.parse(patched.body), { displayName: '运行中 改名', groupId: null, connectionMode: 'direct', networkProfileId: null });
+  assert.deepEqual(JSON.parse(patched.body), {
+    displayName: '运行中 改名',
+    groupId: null,
+    connectionMode: 'direct',
+    networkProfileId: null,
+  });
   assert.equal((await lookups()).length, 0);
 });

@@ -32,11 +32,16 @@ const accountState = async (owner, accountId) =>
   (await (await suite.standin.service('GET', `/api/v1/accounts/${accountId}`, { token: owner.token })).json()).state;
 
 const snapshotOf = (lease, status) => ({
-  accountId: lease.accountId, status, leaseId: lease.leaseId, sessionId: lease.sessionId, fencingToken: lease.fencingToken,
+  accountId: lease.accountId,
+  status,
+  leaseId: lease.leaseId,
+  sessionId: lease.sessionId,
+  fencingToken: lease.fencingToken,
 });
 
 function scriptRoad(bridge, runtimes) {
-  bridge.answerPaths(FOLDERS)
+  bridge
+    .answerPaths(FOLDERS)
     .answer('get_local_runtime_state', { value: runtimes })
     .answer('restore_account_user_data', { value: null })
     .answer('configure_media_session', { value: null })
@@ -48,8 +53,9 @@ function scriptRoad(bridge, runtimes) {
 }
 
 const outcomeOf = async (page, testId = 'outcome') => {
-  await page.waitForFunction((id) => !['', 'running'].includes(document.querySelector(`[data-testid=${id}]`)?.textContent ?? ''),
-    testId, { timeout: 30000 });
+  await page.waitForFunction((id) => !['', 'running'].includes(document.querySelector(`[data-testid=${id}]`)?.textContent ?? ''), testId, {
+    timeout: 30000,
+  });
   return JSON.parse(await page.getByTestId(testId).textContent());
 };
 
@@ -57,13 +63,15 @@ test('the workspace keeper commits and releases the lease of a browser that has 
   const { owner, accountId } = await organisationWithAccount();
   const deviceId = randomUUID();
   const acquired = await suite.standin.service('POST', `/api/v1/accounts/${accountId}/leases`, {
-    token: owner.token, body: { deviceId, requestId: randomUUID() },
+    token: owner.token,
+    body: { deviceId, requestId: randomUUID() },
   });
   const lease = await acquired.json();
   assert.equal(await accountState(owner, accountId), 'in_use');
 
   const session = await suite.open(t, {
-    navigate: false, label: 'keeper',
+    navigate: false,
+    label: 'keeper',
     storage: { ...signedInAs(owner), [DEVICE_KEY]: deviceId, [LEASES_KEY]: JSON.stringify({ [accountId]: lease }) },
   });
   const { page, bridge } = session;
@@ -76,8 +84,12 @@ test('the workspace keeper commits and releases the lease of a browser that has 
   const [commit] = bridge.calls('commit_account_user_data');
   assert.deepEqual(commit.args.lease, { leaseId: lease.leaseId, sessionId: lease.sessionId, deviceId, fencingToken: lease.fencingToken });
   assert.equal(commit.args.userDataPath, `${FOLDERS.appData}/accounts/${accountId}/user-data`);
-  assert.deepEqual(bridge.calls('stop_account').map((call) => call.args.lease?.leaseId), [lease.leaseId]);
-  const leasePaths = (await suite.standin.received()).filter((request) => request.path.includes('/leases'))
+  assert.deepEqual(
+    bridge.calls('stop_account').map((call) => call.args.lease?.leaseId),
+    [lease.leaseId],
+  );
+  const leasePaths = (await suite.standin.received())
+    .filter((request) => request.path.includes('/leases'))
     .map((request) => `${request.method} ${request.path.split('/leases')[1] || '/'}`);
   assert.deepEqual(leasePaths, ['POST /', 'POST /resume', `POST /${lease.leaseId}/heartbeat`, `DELETE /${lease.leaseId}`]);
   assert.equal(await accountState(owner, accountId), 'available');
@@ -94,8 +106,15 @@ test('a start and two stop clicks through the mutations: pending while they run,
   scriptRoad(bridge, []);
   bridge.answer('start_account', { hold: true });
   bridge.answer('stop_account', { hold: true });
-  const account = { id: accountId, platform: 'tiktok ', environmentOs: 'windows', fingerprintConfig: { schemaVersion: 1 },
-    fingerprintDigest: 'f'.repeat(64), connectionMode: 'direct', networkProfileId: null };
+  const account = {
+    id: accountId,
+    platform: 'tiktok ',
+    environmentOs: 'windows',
+    fingerprintConfig: { schemaVersion: 1 },
+    fingerprintDigest: 'f'.repeat(64),
+    connectionMode: 'direct',
+    networkProfileId: null,
+  };
   await page.getByRole('textbox', { name: '账号' }).fill(JSON.stringify(account));
 
   await page.getByRole('button', { name: '启动', exact: true }).click();
@@ -134,13 +153,22 @@ test('a lease whose fencing token is beyond 2^53 fails the start before any shel
   const session = await suite.open(t, { fixture: 'account-runtime', storage: signedInAs(owner) });
   const { page, bridge } = session;
   scriptRoad(bridge, []);
-  await page.getByRole('textbox', { name: '账号' }).fill(JSON.stringify({ id: accountId, platform: 'x', environmentOs: 'macos',
-    fingerprintConfig: {}, fingerprintDigest: 'f'.repeat(64), connectionMode: 'direct' }));
+  await page.getByRole('textbox', { name: '账号' }).fill(
+    JSON.stringify({
+      id: accountId,
+      platform: 'x',
+      environmentOs: 'macos',
+      fingerprintConfig: {},
+      fingerprintDigest: 'f'.repeat(64),
+      connectionMode: 'direct',
+    }),
+  );
   await page.getByRole('button', { name: '启动', exact: true }).click();
   assert.deepEqual(await outcomeOf(page), { error: '服务返回的租约令牌超出本机可处理的范围，无法启动浏览器' });
   const [acquire] = await suite.standin.received(`/api/v1/accounts/${accountId}/leases`);
   assert.equal(acquire.answer.status, 200);
-  const commands = bridge.invocations.map((call) => call.name)
+  const commands = bridge.invocations
+    .map((call) => call.name)
     .filter((name) => !name.startsWith('plugin:') && name !== 'get_local_runtime_state');
   assert.deepEqual(commands, []);
   assert.equal(await session.localStorage(LEASES_KEY), null);

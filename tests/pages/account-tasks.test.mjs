@@ -16,17 +16,26 @@ const FOLDERS = { appData: '/home/pages/.local/share/com.ostrelin.desktop', down
 const TASKS = '/api/v1/automation/tasks';
 const FUTURE = '2099-03-01T02:30:00.000Z';
 // What the workspace invokes by itself (the lease keeper, the path plug-in).
-const BACKGROUND_COMMANDS = ['get_local_runtime_state', 'plugin:path|resolve_directory', 'plugin:path|join',
-  'plugin:event|listen', 'plugin:event|unlisten', 'mcp_heartbeat', 'mcp_next_request'];
+const BACKGROUND_COMMANDS = [
+  'get_local_runtime_state',
+  'plugin:path|resolve_directory',
+  'plugin:path|join',
+  'plugin:event|listen',
+  'plugin:event|unlisten',
+  'mcp_heartbeat',
+  'mcp_next_request',
+];
 
 const node = (id, type, config = {}, next = {}) => ({ id, type, version: 1, config, next });
 const POST_GRAPH = {
-  schemaVersion: 1, entry: 'open',
+  schemaVersion: 1,
+  entry: 'open',
   inputs: [{ key: 'title', label: '标题', type: 'string', required: true }],
   nodes: [node('open', 'browser.navigate', { url: 'https://example.com/' }, { success: 'end' }), node('end', 'flow.end')],
 };
 const CHECK_GRAPH = {
-  schemaVersion: 1, entry: 'click',
+  schemaVersion: 1,
+  entry: 'click',
   nodes: [
     node('click', 'browser.click', { selector: '#go' }, { success: 'check' }),
     node('check', 'human.takeover', { reason: '请核对' }, { success: 'read' }),
@@ -38,7 +47,9 @@ const CHECK_GRAPH = {
 async function organisation() {
   await suite.standin.reset();
   const accountId = randomUUID();
-  const { users: { owner } } = await seedOrganisation(suite.standin, {
+  const {
+    users: { owner },
+  } = await seedOrganisation(suite.standin, {
     accounts: [{ id: accountId, displayName: '店铺一号', platform: 'TikTok' }],
   });
   const call = async (method, path, body) => {
@@ -51,21 +62,33 @@ async function organisation() {
   await call('PUT', `/api/v1/automation/scripts/${post.id}`, { name: '发布笔记', graph: POST_GRAPH });
   const check = await script('人工核对', '通用', CHECK_GRAPH);
   await script('店铺上新', 'Shopify', POST_GRAPH);
-  const task = (fields) => call('POST', TASKS, {
-    accountId, scriptId: post.id, inputs: { title: '你好' }, executionTarget: 'local', versionPolicy: 'latest', scriptVersion: 0, ...fields,
-  });
+  const task = (fields) =>
+    call('POST', TASKS, {
+      accountId,
+      scriptId: post.id,
+      inputs: { title: '你好' },
+      executionTarget: 'local',
+      versionPolicy: 'latest',
+      scriptVersion: 0,
+      ...fields,
+    });
   return { owner, accountId, post, check, task, call };
 }
 
 const snapshotOf = (accountId, lease, status) => ({
-  accountId, status, leaseId: lease.leaseId, sessionId: lease.sessionId, fencingToken: lease.fencingToken,
+  accountId,
+  status,
+  leaseId: lease.leaseId,
+  sessionId: lease.sessionId,
+  fencingToken: lease.fencingToken,
 });
 
-const sent = async (method, path) => (await suite.standin.received(path)).filter((request) => request.method === method)
-  .map((request) => JSON.parse(request.body));
+const sent = async (method, path) =>
+  (await suite.standin.received(path)).filter((request) => request.method === method).map((request) => JSON.parse(request.body));
 
 function scriptLocalRoad(bridge) {
-  bridge.answerPaths(FOLDERS)
+  bridge
+    .answerPaths(FOLDERS)
     .answer('get_local_runtime_state', { value: [] })
     .answer('restore_account_user_data', { value: null })
     .answer('configure_media_session', { value: null })
@@ -92,7 +115,17 @@ test('adding tasks: the takeover rule, the offered scripts and the scheduled tim
   await dialog.getByRole('radio', { name: /云端自动执行/ }).check();
   await dialog.getByRole('button', { name: /选择脚本/ }).click();
   const offered = await page.getByRole('option').allTextContents();
-  assert.deepEqual(offered.map((text) => text.replace(/·.*/, '').replace(/(公开|组织)脚本.*/, '').trim()).sort(), ['人工核对', '发布笔记']);
+  assert.deepEqual(
+    offered
+      .map((text) =>
+        text
+          .replace(/·.*/, '')
+          .replace(/(公开|组织)脚本.*/, '')
+          .trim(),
+      )
+      .sort(),
+    ['人工核对', '发布笔记'],
+  );
   await page.getByRole('option', { name: /人工核对/ }).click();
   await dialog.getByText('该脚本包含人工接管，仅支持当前电脑').waitFor();
   assert.equal(await dialog.getByRole('radio', { name: /当前电脑/ }).isChecked(), true);
@@ -106,7 +139,13 @@ test('adding tasks: the takeover rule, the offered scripts and the scheduled tim
   const [scheduled] = await sent('POST', TASKS);
   const localTime = await page.evaluate(() => new Date('2099-03-01T10:30').toISOString());
   assert.deepEqual(scheduled, {
-    accountId, scriptId: check.id, inputs: {}, scheduledAt: localTime, executionTarget: 'local', versionPolicy: 'latest', scriptVersion: 0,
+    accountId,
+    scriptId: check.id,
+    inputs: {},
+    scheduledAt: localTime,
+    executionTarget: 'local',
+    versionPolicy: 'latest',
+    scriptVersion: 0,
   });
 
   // Opened by the address with a script: chosen at once; closing takes "script" off the address.
@@ -132,7 +171,10 @@ test('a paused task cannot run, a cloud task only creates its run, and edits kee
   // A fixed task whose version is no longer listed.
   const fixed = await task({ versionPolicy: 'fixed', scriptVersion: 1, scheduledAt: FUTURE });
   const { automation } = await suite.standin.request('GET', 'data');
-  Object.assign(automation.tasks.find((entry) => entry.id === fixed.id), { scriptVersion: 9, displayVersion: 9 });
+  Object.assign(
+    automation.tasks.find((entry) => entry.id === fixed.id),
+    { scriptVersion: 9, displayVersion: 9 },
+  );
   await suite.standin.data({ automation });
 
   const session = await suite.open(t, { route: `/accounts/${accountId}?tab=automation`, storage: signedInAs(owner), label: 'controls' });
@@ -179,7 +221,14 @@ test('a paused task cannot run, a cloud task only creates its run, and edits kee
   await page.getByText('手动执行').waitFor();
   const patches = await sent('PATCH', `${TASKS}/${fixed.id}`);
   assert.deepEqual(patches, [
-    { versionPolicy: 'fixed', scriptVersion: 2, inputs: { title: '你好' }, scheduledAt: FUTURE, executionTarget: 'local', state: 'enabled' },
+    {
+      versionPolicy: 'fixed',
+      scriptVersion: 2,
+      inputs: { title: '你好' },
+      scheduledAt: FUTURE,
+      executionTarget: 'local',
+      state: 'enabled',
+    },
     { versionPolicy: 'fixed', scriptVersion: 2, inputs: { title: '你好' }, scheduledAt: null, executionTarget: 'local', state: 'enabled' },
   ]);
   assert.equal(post.id, fixed.scriptId);
@@ -189,7 +238,12 @@ test('a paused task cannot run, a cloud task only creates its run, and edits kee
 test('a local run that pauses at a takeover is completed through "核对并继续"', async (t) => {
   const { owner, accountId, check, call } = await organisation();
   const local = await call('POST', TASKS, {
-    accountId, scriptId: check.id, inputs: {}, executionTarget: 'local', versionPolicy: 'latest', scriptVersion: 0,
+    accountId,
+    scriptId: check.id,
+    inputs: {},
+    executionTarget: 'local',
+    versionPolicy: 'latest',
+    scriptVersion: 0,
   });
   const session = await suite.open(t, { navigate: false, storage: signedInAs(owner), label: 'takeover' });
   const { page, bridge } = session;
@@ -202,7 +256,10 @@ test('a local run that pauses at a takeover is completed through "核对并继�
   start.release({ value: snapshotOf(accountId, start.args.request.lease, 'running') });
   await page.getByRole('button', { name: '核对并继续' }).waitFor();
   await page.getByRole('status').filter({ hasText: '任务已暂停：任务需要人工接管当前账号浏览器' }).waitFor();
-  assert.deepEqual(bridge.calls('execute_automation_node').map((entry) => entry.args.node.id), ['click']);
+  assert.deepEqual(
+    bridge.calls('execute_automation_node').map((entry) => entry.args.node.id),
+    ['click'],
+  );
   await session.shot('run-paused-for-a-person');
 
   await page.getByRole('button', { name: '核对并继续' }).click();
@@ -216,8 +273,13 @@ test('a local run that pauses at a takeover is completed through "核对并继�
   await resume.waitFor({ state: 'detached' });
   await page.getByRole('button', { name: '立即运行' }).waitFor();
   await page.getByRole('cell', { name: '已完成' }).waitFor();
-  assert.deepEqual(bridge.calls('execute_automation_node').map((entry) => entry.args.node.id), ['click', 'read']);
-  const { items: [run] } = await call('GET', `${TASKS}/${local.id}/runs`);
+  assert.deepEqual(
+    bridge.calls('execute_automation_node').map((entry) => entry.args.node.id),
+    ['click', 'read'],
+  );
+  const {
+    items: [run],
+  } = await call('GET', `${TASKS}/${local.id}/runs`);
   assert.equal(run.state, 'completed');
   assert.equal(await page.getByRole('status').filter({ hasText: '任务已暂停' }).count(), 0);
   await session.shot('resumed-run-completed');
@@ -226,14 +288,22 @@ test('a local run that pauses at a takeover is completed through "核对并继�
 test('a resume whose run then fails stops offering "核对并继续" and says why', async (t) => {
   const { owner, accountId, check, call } = await organisation();
   const local = await call('POST', TASKS, {
-    accountId, scriptId: check.id, inputs: {}, executionTarget: 'local', versionPolicy: 'latest', scriptVersion: 0,
+    accountId,
+    scriptId: check.id,
+    inputs: {},
+    executionTarget: 'local',
+    versionPolicy: 'latest',
+    scriptVersion: 0,
   });
   const session = await suite.open(t, { navigate: false, storage: signedInAs(owner), label: 'failed-resume' });
   const { page, bridge } = session;
   scriptLocalRoad(bridge);
   // The click before the takeover finishes; the step after it meets a lost browser.
-  bridge.answer('execute_automation_node', { value: { state: 'finished', output: {} } },
-    { reject: { code: 'AUTOMATION_COMMAND_FAILED', message: '浏览器连接中断' } });
+  bridge.answer(
+    'execute_automation_node',
+    { value: { state: 'finished', output: {} } },
+    { reject: { code: 'AUTOMATION_COMMAND_FAILED', message: '浏览器连接中断' } },
+  );
   bridge.answer('start_account', { hold: true }).answer('stop_account', { value: null });
   await session.goto(`/accounts/${accountId}?tab=automation`);
 
@@ -249,7 +319,9 @@ test('a resume whose run then fails stops offering "核对并继续" and says wh
   await page.getByRole('button', { name: '立即运行' }).waitFor();
   assert.equal(await page.getByRole('button', { name: '核对并继续' }).count(), 0);
   await page.getByRole('cell', { name: '执行失败' }).waitFor();
-  const { items: [run] } = await call('GET', `${TASKS}/${local.id}/runs`);
+  const {
+    items: [run],
+  } = await call('GET', `${TASKS}/${local.id}/runs`);
   assert.equal(run.state, 'failed');
   assert.equal(await page.getByRole('status').filter({ hasText: '任务已暂停' }).count(), 0);
   await session.shot('failed-resume-run-over');
@@ -258,10 +330,17 @@ test('a resume whose run then fails stops offering "核对并继续" and says wh
 test('a scheduled local task that pauses is handed over by the frame and resumed on its account', async (t) => {
   const { owner, accountId, check, call } = await organisation();
   const task = await call('POST', TASKS, {
-    accountId, scriptId: check.id, inputs: {}, executionTarget: 'local', versionPolicy: 'latest', scriptVersion: 0,
+    accountId,
+    scriptId: check.id,
+    inputs: {},
+    executionTarget: 'local',
+    versionPolicy: 'latest',
+    scriptVersion: 0,
     scheduledAt: '2026-01-01T00:00:00.000Z',
   });
-  const { items: [due] } = await call('GET', `${TASKS}/due`);
+  const {
+    items: [due],
+  } = await call('GET', `${TASKS}/due`);
   assert.equal(due.id, task.id);
   const session = await suite.open(t, { navigate: false, storage: signedInAs(owner), label: 'scheduled' });
   const { page, bridge } = session;

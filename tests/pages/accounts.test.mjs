@@ -19,8 +19,10 @@ beforeEach(async () => {
 
 const seed = (records) => suite.standin.seed(records);
 // The list's own requests; the cloud workbench's synchronisation pages through all accounts 100 at a time.
-const accountRequests = async () => (await suite.standin.received('/api/v1/accounts'))
-  .filter((request) => request.method === 'GET' && new URLSearchParams(request.query).get('limit') !== '100');
+const accountRequests = async () =>
+  (await suite.standin.received('/api/v1/accounts')).filter(
+    (request) => request.method === 'GET' && new URLSearchParams(request.query).get('limit') !== '100',
+  );
 
 async function openList(t, { role = 'owner', desktop = true, answers = {}, route = '/accounts', storage = {} } = {}) {
   const session = await suite.open(t, { navigate: false, desktop, answers, storage: { ...signedInAs(users[role]), ...storage } });
@@ -34,7 +36,9 @@ const primary = (page, name) => row(page, name).locator('.account-actions > .btn
 
 test('paging: 31 accounts show two pages, a filter on page 3 starts again at page 1, and no request names includeDescendants', async (t) => {
   const accounts = Array.from({ length: 61 }, (_, n) => ({
-    organizationId: organization.id, displayName: `账号 ${String(n).padStart(2, '0')}`, platform: n < 31 ? 'Shop' : 'Ads',
+    organizationId: organization.id,
+    displayName: `账号 ${String(n).padStart(2, '0')}`,
+    platform: n < 31 ? 'Shop' : 'Ads',
   }));
   await seed({ accounts });
   const entry = (name) => ({ name, icon: '', url: '', recommended: false, aliases: [] });
@@ -61,7 +65,10 @@ test('paging: 31 accounts show two pages, a filter on page 3 starts again at pag
   await page.getByRole('option', { name: 'Ads' }).click();
   await page.getByText('共 30 个账号').waitFor();
   assert.equal(await page.locator('.account-paging').count(), 0);
-  assert.equal((await accountRequests()).some((request) => request.query.includes('includeDescendants')), false);
+  assert.equal(
+    (await accountRequests()).some((request) => request.query.includes('includeDescendants')),
+    false,
+  );
 
   // Back to the filters of page 3: the list starts at page 1 again, not at the old page.
   await page.getByRole('button', { name: '筛选平台' }).click();
@@ -72,10 +79,12 @@ test('paging: 31 accounts show two pages, a filter on page 3 starts again at pag
 });
 
 test('the archive toggle resets the state filter; an archived row offers only 恢复, and restoring it lists it again', async (t) => {
-  await seed({ accounts: [
-    { organizationId: organization.id, displayName: '在用', state: 'recovering' },
-    { organizationId: organization.id, displayName: '旧号', state: 'archived' },
-  ] });
+  await seed({
+    accounts: [
+      { organizationId: organization.id, displayName: '在用', state: 'recovering' },
+      { organizationId: organization.id, displayName: '旧号', state: 'archived' },
+    ],
+  });
   const { page, session } = await openList(t);
   await page.getByRole('button', { name: '筛选状态' }).click();
   await page.getByRole('option', { name: '待恢复' }).click();
@@ -93,7 +102,10 @@ test('the archive toggle resets the state filter; an archived row offers only �
   await row(page, '旧号').waitFor();
   assert.equal(await page.getByRole('button', { name: '筛选状态' }).textContent(), '全部状态');
   const events = await (await suite.standin.service('GET', '/api/v1/audit-events?targetType=account', { token: users.owner.token })).json();
-  assert.deepEqual(events.items.map((event) => event.action), ['account.restore']);
+  assert.deepEqual(
+    events.items.map((event) => event.action),
+    ['account.restore'],
+  );
 });
 
 const STATE_ROWS = (memberId) => [
@@ -112,21 +124,47 @@ const STATE_ROWS = (memberId) => [
 function storedLeases(accounts) {
   const table = {};
   for (const account of accounts.filter((each) => each.leased)) {
-    table[account.id] = { accountId: account.id, leaseId: `lease-${account.id}`, sessionId: `session-${account.id}`,
-      deviceId: 'device-1', fencingToken: 3, state: 'running' };
+    table[account.id] = {
+      accountId: account.id,
+      leaseId: `lease-${account.id}`,
+      sessionId: `session-${account.id}`,
+      deviceId: 'device-1',
+      fencingToken: 3,
+      state: 'running',
+    };
   }
   return { 'ostrelin.localLeases': JSON.stringify(table) };
 }
 
 for (const [desktop, expected] of [
-  [true, {
-    空闲: ['本地启动', true], 他人占用: ['使用中', false], 云端画面: ['查看画面', true], 云端自动化: ['使用中', false],
-    待恢复号: ['待恢复', false], 代理异常号: ['本地启动', false], 只读号: null, 本机运行: ['停止', true], 云端占本机租约: ['使用中', false],
-  }],
-  [false, {
-    空闲: ['云端启动', true], 他人占用: ['使用中', false], 云端画面: ['查看画面', true], 云端自动化: ['使用中', false],
-    待恢复号: ['待恢复', false], 代理异常号: ['云端启动', false], 只读号: null, 本机运行: ['使用中', false], 云端占本机租约: ['使用中', false],
-  }],
+  [
+    true,
+    {
+      空闲: ['本地启动', true],
+      他人占用: ['使用中', false],
+      云端画面: ['查看画面', true],
+      云端自动化: ['使用中', false],
+      待恢复号: ['待恢复', false],
+      代理异常号: ['本地启动', false],
+      只读号: null,
+      本机运行: ['停止', true],
+      云端占本机租约: ['使用中', false],
+    },
+  ],
+  [
+    false,
+    {
+      空闲: ['云端启动', true],
+      他人占用: ['使用中', false],
+      云端画面: ['查看画面', true],
+      云端自动化: ['使用中', false],
+      待恢复号: ['待恢复', false],
+      代理异常号: ['云端启动', false],
+      只读号: null,
+      本机运行: ['使用中', false],
+      云端占本机租约: ['使用中', false],
+    },
+  ],
 ]) {
   test(`row actions by state (${desktop ? 'desktop' : 'website'}, member with one view-only account)`, async (t) => {
     const rows = STATE_ROWS(users.member.id);
@@ -149,18 +187,36 @@ for (const [desktop, expected] of [
 }
 
 test('inline binding: a proxy and 直连 send their updates, unhealthy and missing proxies cannot be chosen, the tooltip explains', async (t) => {
-  const { proxies } = await seed({ proxies: [
-    { organizationId: organization.id, type: 'http', host: '127.0.0.1', port: 3128 },
-    { organizationId: organization.id, type: 'socks5', host: '127.0.0.2', port: 1080, authType: 'username_password', username: 'u', password: 'p',
-      expectedExit: { country: 'JP' } },
-  ] });
-  await seed({ accounts: [
-    { organizationId: organization.id, displayName: '直连号',
-      fingerprintConfig: { timezone: { id: 'Asia/Tokyo' }, locale: { primary: 'ja-JP', languages: ['ja-JP', 'ja'] },
-        geolocation: { source: 'ip_snapshot', ip: '203.0.113.7', country: 'JP', city: 'Tokyo' } } },
-    { organizationId: organization.id, displayName: '使用中号', state: 'in_use', networkProfileId: proxies[1].id },
-    { organizationId: organization.id, displayName: '异常号', state: 'proxy_error' },
-  ] });
+  const { proxies } = await seed({
+    proxies: [
+      { organizationId: organization.id, type: 'http', host: '127.0.0.1', port: 3128 },
+      {
+        organizationId: organization.id,
+        type: 'socks5',
+        host: '127.0.0.2',
+        port: 1080,
+        authType: 'username_password',
+        username: 'u',
+        password: 'p',
+        expectedExit: { country: 'JP' },
+      },
+    ],
+  });
+  await seed({
+    accounts: [
+      {
+        organizationId: organization.id,
+        displayName: '直连号',
+        fingerprintConfig: {
+          timezone: { id: 'Asia/Tokyo' },
+          locale: { primary: 'ja-JP', languages: ['ja-JP', 'ja'] },
+          geolocation: { source: 'ip_snapshot', ip: '203.0.113.7', country: 'JP', city: 'Tokyo' },
+        },
+      },
+      { organizationId: organization.id, displayName: '使用中号', state: 'in_use', networkProfileId: proxies[1].id },
+      { organizationId: organization.id, displayName: '异常号', state: 'proxy_error' },
+    ],
+  });
   // The second proxy fails this device's test, so it is marked unhealthy.
   const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner) });
   const { page, bridge } = session;
@@ -178,8 +234,13 @@ test('inline binding: a proxy and 直连 send their updates, unhealthy and missi
   const tooltip = page.getByRole('tooltip');
   await tooltip.waitFor();
   assert.equal(await tooltip.locator('.binding-tooltip-heading').textContent(), '直连：使用运行设备的网络');
-  assert.deepEqual(await tooltip.locator('.binding-tooltip-row').allInnerTexts().then((rows) => rows.map((r) => r.replace(/\s+/g, ''))),
-    ['出口IP203.0.113.7', '地区JP·Tokyo', '时区Asia/Tokyo', '语言ja-JP、ja']);
+  assert.deepEqual(
+    await tooltip
+      .locator('.binding-tooltip-row')
+      .allInnerTexts()
+      .then((rows) => rows.map((r) => r.replace(/\s+/g, ''))),
+    ['出口IP203.0.113.7', '地区JP·Tokyo', '时区Asia/Tokyo', '语言ja-JP、ja'],
+  );
   await session.shot('binding-tooltip-direct');
 
   await binding('直连号').click();
@@ -211,16 +272,24 @@ test('inline binding: a proxy and 直连 send their updates, unhealthy and missi
   const busyTip = page.getByRole('tooltip');
   await busyTip.waitFor();
   await session.shot('binding-tooltip-in-use');
-  assert.deepEqual(await busyTip.innerText().then((text) => text.split('\n').map((line) => line.trim()).filter(Boolean)), [
-    'SOCKS5 代理：127.0.0.2:1080', '认证', '用户名和密码', '检测状态', '不可用', '预期出口', 'JP', '账号使用中，停止后可修改连接方式',
-  ]);
+  assert.deepEqual(
+    await busyTip.innerText().then((text) =>
+      text
+        .split('\n')
+        .map((line) => line.trim())
+        .filter(Boolean),
+    ),
+    ['SOCKS5 代理：127.0.0.2:1080', '认证', '用户名和密码', '检测状态', '不可用', '预期出口', 'JP', '账号使用中，停止后可修改连接方式'],
+  );
 });
 
 test('archive asks first and refuses while in use; the list and the empty texts follow', async (t) => {
-  await seed({ accounts: [
-    { organizationId: organization.id, displayName: '可归档' },
-    { organizationId: organization.id, displayName: '使用中', state: 'in_use' },
-  ] });
+  await seed({
+    accounts: [
+      { organizationId: organization.id, displayName: '可归档' },
+      { organizationId: organization.id, displayName: '使用中', state: 'in_use' },
+    ],
+  });
   const { page, session } = await openList(t);
   await row(page, '使用中').getByRole('button', { name: '使用中 的更多操作' }).click();
   assert.equal(await page.getByRole('menuitem', { name: '归档账号' }).isDisabled(), true);
@@ -238,15 +307,19 @@ test('archive asks first and refuses while in use; the list and the empty texts 
   await session.shot('no-matching-accounts');
 });
 
-test('recover asks for the old browser to be stopped; the detail page rewrites tab=runs and pages the account\'s audit log', async (t) => {
-  const { accounts } = await seed({ accounts: [{ organizationId: organization.id, displayName: '待恢复号', state: 'recovering', currentUserDataRevision: 4 }] });
+test("recover asks for the old browser to be stopped; the detail page rewrites tab=runs and pages the account's audit log", async (t) => {
+  const { accounts } = await seed({
+    accounts: [{ organizationId: organization.id, displayName: '待恢复号', state: 'recovering', currentUserDataRevision: 4 }],
+  });
   const id = accounts[0].id;
   const { page, session } = await openList(t);
   await suite.standin.queue('POST', `/api/v1/accounts/${id}/leases/recover`, { status: 204 });
   await row(page, '待恢复号').getByRole('button', { name: '待恢复号 的更多操作' }).click();
   await page.getByRole('menuitem', { name: '解除待恢复' }).click();
   const dialog = page.getByRole('alertdialog', { name: '解除待恢复' });
-  await dialog.getByText('请先确认“待恢复号”的旧浏览器已停止，且未提交的本地数据已妥善处理。解除后从最近一次已提交的数据修订启动。').waitFor();
+  await dialog
+    .getByText('请先确认“待恢复号”的旧浏览器已停止，且未提交的本地数据已妥善处理。解除后从最近一次已提交的数据修订启动。')
+    .waitFor();
   await dialog.getByRole('button', { name: '确认旧浏览器已停止' }).click();
   await dialog.waitFor({ state: 'detached' });
   const recover = (await suite.standin.received(`/api/v1/accounts/${id}/leases/recover`))[0];
@@ -254,10 +327,16 @@ test('recover asks for the old browser to be stopped; the detail page rewrites t
 
   // 21 events: the audit tab shows 20, then the second page.
   const events = Array.from({ length: 21 }, (_, n) => ({
-    id: `e${n}`, organizationId: organization.id, occurredAt: new Date(Date.UTC(2026, 11, 1, 8, n)).toISOString(),
-    action: n === 0 ? 'account.lease.recovery' : 'account.update', targetType: 'account', targetId: id, targetName: '待恢复号',
+    id: `e${n}`,
+    organizationId: organization.id,
+    occurredAt: new Date(Date.UTC(2026, 11, 1, 8, n)).toISOString(),
+    action: n === 0 ? 'account.lease.recovery' : 'account.update',
+    targetType: 'account',
+    targetId: id,
+    targetName: '待恢复号',
     // The service's own event carries an empty actor name: it reads "系统".
-    result: 'success', ...(n === 0 ? { actorName: '' } : { actorName: '甲', actorEmail: 'a@example.test' }),
+    result: 'success',
+    ...(n === 0 ? { actorName: '' } : { actorName: '甲', actorEmail: 'a@example.test' }),
   }));
   await suite.standin.data({ auditEvents: events });
   await session.goto(`/accounts/${id}?tab=runs`);

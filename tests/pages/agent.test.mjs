@@ -95,7 +95,13 @@ test('an auditor is never named to the gateway', async (t) => {
 });
 
 const SECRET = 'tok-AGENT-SECRET-0123456789';
-const NOT_READY = { ready: false, clients: [{ name: 'codex', active: false }, { name: 'other', active: true }] };
+const NOT_READY = {
+  ready: false,
+  clients: [
+    { name: 'codex', active: false },
+    { name: 'other', active: true },
+  ],
+};
 const READY = { ...NOT_READY, ready: true };
 
 test('连接 AI 工具: status, connection data shown only after a click and kept nowhere, a cancelled save, failures and revoking', async (t) => {
@@ -147,7 +153,9 @@ test('连接 AI 工具: status, connection data shown only after a click and kep
   const showOther = row('其他 MCP 客户端').getByRole('button', { name: '查看连接配置' });
   await showOther.and(page.locator(':enabled')).waitFor();
   assert.equal(await page.getByText(SECRET).count(), 0);
-  const connection = { mcpServers: { ostrelin: { type: 'http', url: 'http://127.0.0.1:47900/mcp', headers: { Authorization: `Bearer ${SECRET}` } } } };
+  const connection = {
+    mcpServers: { ostrelin: { type: 'http', url: 'http://127.0.0.1:47900/mcp', headers: { Authorization: `Bearer ${SECRET}` } } },
+  };
   bridge.answer('mcp_connect', { value: connection });
   await showOther.click();
   await page.locator('pre').filter({ hasText: SECRET }).waitFor();
@@ -174,7 +182,10 @@ test('连接 AI 工具: status, connection data shown only after a click and kep
   bridge.answer('mcp_status', { value: { ready: true, clients: [{ name: 'codex', active: false }] } });
   await row('其他 MCP 客户端').getByRole('button', { name: '撤销连接' }).click();
   await page.getByRole('status').filter({ hasText: '连接已撤销，请在对应客户端手动删除 Ostrelin 配置。' }).waitFor();
-  assert.deepEqual(bridge.calls('mcp_revoke').map((call) => call.args), [{ client: 'other' }]);
+  assert.deepEqual(
+    bridge.calls('mcp_revoke').map((call) => call.args),
+    [{ client: 'other' }],
+  );
   await row('其他 MCP 客户端').getByText('支持 Streamable HTTP 的工具可复制连接配置').waitFor();
   assert.equal(await page.getByRole('alert').count(), 0);
   await session.shot('integrations-other-revoked');

@@ -28,15 +28,25 @@ beforeEach(async () => {
 const scopeOf = (user) => `${organization.id}:${user.id}`;
 
 async function createContent(fields) {
-  const answer = await suite.standin.service('POST', '/api/v1/contents', { token: users.member.token, body: { expectedRevision: 0, ...fields } });
+  const answer = await suite.standin.service('POST', '/api/v1/contents', {
+    token: users.member.token,
+    body: { expectedRevision: 0, ...fields },
+  });
   assert.equal(answer.status, 201, await answer.clone().text());
   return answer.json();
 }
 
 function images(count) {
   return Array.from({ length: count }, (_, i) => ({
-    id: randomUUID(), organizationId: organization.id, kind: 'image', name: `图 ${i}.png`, size: 1000 + i, mimeType: 'image/png',
-    status: 'ready', sourceType: 'manual_upload', createdAt: '2026-03-05T04:07:00Z',
+    id: randomUUID(),
+    organizationId: organization.id,
+    kind: 'image',
+    name: `图 ${i}.png`,
+    size: 1000 + i,
+    mimeType: 'image/png',
+    status: 'ready',
+    sourceType: 'manual_upload',
+    createdAt: '2026-03-05T04:07:00Z',
   }));
 }
 
@@ -44,24 +54,29 @@ async function open(t, route, { user = users.member, storage = {}, clock } = {})
   const session = await suite.open(t, { navigate: false, clock, storage: { ...signedInAs(user), ...storage } });
   session.errors = [];
   session.page.on('pageerror', (error) => session.errors.push(String(error)));
-  session.page.on('dialog', (dialog) => { session.errors.push(`dialog ${dialog.message()}`); void dialog.dismiss(); });
+  session.page.on('dialog', (dialog) => {
+    session.errors.push(`dialog ${dialog.message()}`);
+    void dialog.dismiss();
+  });
   await session.goto(route);
   return session;
 }
 
-const posted = async (path) => (await suite.standin.received(path))
-  .filter((r) => r.method === 'POST').map((r) => JSON.parse(r.body));
+const posted = async (path) => (await suite.standin.received(path)).filter((r) => r.method === 'POST').map((r) => JSON.parse(r.body));
 
 /**
  * With the page's clock paused, moves it on in small steps until `locator`
  * shows: the query cache hands answers to the page on a zero-delay timer.
  */
 async function tickUntil(session, locator) {
-  await eventually(async () => {
-    if (await locator.isVisible()) return true;
-    await session.clock.runFor(20);
-    return false;
-  }, { what: 'the page to show the answer' });
+  await eventually(
+    async () => {
+      if (await locator.isVisible()) return true;
+      await session.clock.runFor(20);
+      return false;
+    },
+    { what: 'the page to show the answer' },
+  );
 }
 
 /** Moves an AI job on at the service: merges `patch` into its record. */
@@ -83,7 +98,13 @@ test('writing panel: polled every 2 s, a draft applied only after the edits made
   const [request] = await posted(GENERATIONS);
   assert.deepEqual(
     { mode: request.mode, context: request.context, images: request.images, contentId: request.contentId, language: request.language },
-    { mode: 'write', context: { title: '原标题', body: '原正文', hashtags: ['旧话题'] }, images: 0, contentId: content.id, language: '中文' },
+    {
+      mode: 'write',
+      context: { title: '原标题', body: '原正文', hashtags: ['旧话题'] },
+      images: 0,
+      contentId: content.id,
+      language: '中文',
+    },
   );
   assert.equal(await session.localStorage(`ostrelin.content-ai.active:${scopeOf(users.member)}:${content.id}`), request.id);
 
@@ -95,7 +116,8 @@ test('writing panel: polled every 2 s, a draft applied only after the edits made
   await tickUntil(session, panel.getByText('正在生成，可以继续编辑或关闭面板，稍后从记录查看。'));
   await page.getByLabel('正文').fill('我改过的正文');
   await advance('contentAiGenerations', request.id, {
-    state: 'succeeded', draft: { title: '新标题', body: '<img src=x onerror=alert(1)>', hashtags: ['新品', '春季'] },
+    state: 'succeeded',
+    draft: { title: '新标题', body: '<img src=x onerror=alert(1)>', hashtags: ['新品', '春季'] },
   });
   const before = await reads();
   await session.clock.runFor(2_000);
@@ -119,13 +141,19 @@ test('writing panel: polled every 2 s, a draft applied only after the edits made
   await panel.getByRole('button', { name: '确认替换文案' }).click();
   await panel.waitFor({ state: 'detached' });
   assert.deepEqual(
-    [await page.getByLabel('标题').inputValue(), await page.getByLabel('正文').inputValue(), await page.getByLabel('话题标签').inputValue()],
+    [
+      await page.getByLabel('标题').inputValue(),
+      await page.getByLabel('正文').inputValue(),
+      await page.getByLabel('话题标签').inputValue(),
+    ],
     ['新标题', '<img src=x onerror=alert(1)>', '新品，春季'],
   );
   assert.equal(await session.localStorage(`ostrelin.content-ai.active:${scopeOf(users.member)}:${content.id}`), null);
   await page.getByRole('button', { name: '保存内容' }).click();
   await page.getByRole('tab', { name: '内容概览' }).waitFor();
-  const saved = (await suite.standin.received(`/api/v1/contents/${content.id}`)).filter((r) => r.method === 'PATCH').map((r) => JSON.parse(r.body));
+  const saved = (await suite.standin.received(`/api/v1/contents/${content.id}`))
+    .filter((r) => r.method === 'PATCH')
+    .map((r) => JSON.parse(r.body));
   assert.deepEqual(saved.at(-1).aiSources, [{ generationId: request.id, fields: ['title', 'body', 'hashtags'] }]);
   assert.equal(saved.at(-1).aiSessionId, request.sessionId);
 
@@ -140,7 +168,8 @@ test('writing panel: polled every 2 s, a draft applied only after the edits made
   const second = (await posted(GENERATIONS)).at(-1);
   assert.equal(second.sessionId, request.sessionId, 'one AI session per content');
   await advance('contentAiGenerations', second.id, {
-    state: 'succeeded', draft: { title: '', body: `😀${'字'.repeat(49_996)}`, hashtags: [] },
+    state: 'succeeded',
+    draft: { title: '', body: `😀${'字'.repeat(49_996)}`, hashtags: [] },
   });
   await panel.getByRole('button', { name: '采用文案' }).waitFor();
   const appendToBody = async () => {
@@ -240,11 +269,24 @@ test('import: an edited image replaces its source only while attached, nothing i
   const plain = randomUUID();
   const text = '<b>加粗</b> & <i>原文</i>';
   await suite.standin.data({
-    contentAiGenerations: [{
-      id: plain, organizationId: organization.id, userId: users.member.id, sessionId: randomUUID(), contentId: content.id,
-      state: 'succeeded', mode: 'write', input: { mode: 'write', context: { title: '图集', body: '正文', hashtags: [] } }, draft: null,
-      operation: { result: { text, images: [] } }, instruction: '写一段', modelName: '文案助手', createdAt: new Date().toISOString(), imports: {},
-    }],
+    contentAiGenerations: [
+      {
+        id: plain,
+        organizationId: organization.id,
+        userId: users.member.id,
+        sessionId: randomUUID(),
+        contentId: content.id,
+        state: 'succeeded',
+        mode: 'write',
+        input: { mode: 'write', context: { title: '图集', body: '正文', hashtags: [] } },
+        draft: null,
+        operation: { result: { text, images: [] } },
+        instruction: '写一段',
+        modelName: '文案助手',
+        createdAt: new Date().toISOString(),
+        imports: {},
+      },
+    ],
   });
   const session = await open(t, `/contents/${content.id}/edit`, {
     storage: { [`ostrelin.content-ai.active:${scopeOf(users.member)}:${content.id}`]: plain },
@@ -273,7 +315,9 @@ test('import: an edited image replaces its source only while attached, nothing i
   const good = `${suite.standin.origin}/storage/media/${media[1].id}`;
   await advance('contentAiGenerations', request.id, {
     state: 'succeeded',
-    operation: { result: { text: '', images: [{ url: good }, { url: 'javascript:alert(1)' }, { url: 'data:image/png;base64,iVBORw0KGgo=' }] } },
+    operation: {
+      result: { text: '', images: [{ url: good }, { url: 'javascript:alert(1)' }, { url: 'data:image/png;base64,iVBORw0KGgo=' }] },
+    },
   });
   const figure = (n) => panel.getByRole('figure', { name: `配图 ${n}` });
   await figure(3).waitFor();
@@ -303,7 +347,10 @@ test('import: an edited image replaces its source only while attached, nothing i
   await session.shot('image-imported');
   await page.getByRole('button', { name: '保存内容' }).click();
   await page.getByRole('tab', { name: '内容概览' }).waitFor();
-  const saved = (await suite.standin.received(`/api/v1/contents/${content.id}`)).filter((r) => r.method === 'PATCH').map((r) => JSON.parse(r.body)).at(-1);
+  const saved = (await suite.standin.received(`/api/v1/contents/${content.id}`))
+    .filter((r) => r.method === 'PATCH')
+    .map((r) => JSON.parse(r.body))
+    .at(-1);
   assert.equal(saved.mediaIds.at(-1), added.id);
   assert.equal(saved.mediaIds.includes(media[0].id), false);
   assert.deepEqual(session.errors, []);
@@ -328,7 +375,10 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   await studio.getByRole('alert').getByText('操作失败，请重试').waitFor();
   await settle();
   const [lost] = await posted(OPERATIONS);
-  assert.deepEqual({ inputImage: lost.inputImage, metadata: lost.metadata, images: lost.images }, { inputImage: { mediaId: photo.id }, metadata: { source: 'media_library' }, images: 1 });
+  assert.deepEqual(
+    { inputImage: lost.inputImage, metadata: lost.metadata, images: lost.images },
+    { inputImage: { mediaId: photo.id }, metadata: { source: 'media_library' }, images: 1 },
+  );
   assert.deepEqual(JSON.parse(await session.localStorage(pendingKey)), lost);
 
   // Another member in the same browser sees no pending request.
@@ -373,7 +423,10 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   await generate.getByRole('button', { name: '下载' }).waitFor();
   await session.shot('studio-result');
   await generate.getByRole('button', { name: '关闭图片工作台' }).click();
-  await page.locator('.media-card', { hasText: `AI-${operations[0].id.slice(0, 8)}` }).getByText('AI 生成').waitFor();
+  await page
+    .locator('.media-card', { hasText: `AI-${operations[0].id.slice(0, 8)}` })
+    .getByText('AI 生成')
+    .waitFor();
 
   // A 422 ends the request: the form is free again and the next one has a new key.
   await page.getByRole('button', { name: 'AI 生成图片' }).click();

@@ -17,10 +17,18 @@ let proxies;
 /** An event `minutesAgo` before 2025-03-10 12:00 Shanghai time. */
 function event(n, fields = {}) {
   return {
-    id: `event-${String(n).padStart(3, '0')}`, organizationId: organization.id,
+    id: `event-${String(n).padStart(3, '0')}`,
+    organizationId: organization.id,
     occurredAt: new Date(Date.parse('2025-03-10T04:00:00Z') - n * 60_000).toISOString(),
-    action: 'account.update', actorId: users.admin.id, actorName: '管理员小王', actorEmail: users.admin.email,
-    targetType: 'account', targetId: accounts[0].id, targetName: '店铺主账号', result: 'success', ...fields,
+    action: 'account.update',
+    actorId: users.admin.id,
+    actorName: '管理员小王',
+    actorEmail: users.admin.email,
+    targetType: 'account',
+    targetId: accounts[0].id,
+    targetName: '店铺主账号',
+    result: 'success',
+    ...fields,
   };
 }
 
@@ -42,17 +50,22 @@ async function openAudit(t, who, label) {
 }
 
 const queries = async () => (await suite.standin.received(EVENTS)).map((request) => decodeURIComponent(request.query.replace(/^\?/, '')));
-const rowsText = async (page) => (await page.locator('.audit-table tbody tr td:nth-child(4)').allInnerTexts())
-  .map((text) => text.replace(/\s+/g, ' '));
+const rowsText = async (page) =>
+  (await page.locator('.audit-table tbody tr td:nth-child(4)').allInnerTexts()).map((text) => text.replace(/\s+/g, ' '));
 /** Waits until the newest events request asked `query`. */
-const waitForQuery = (query, what) => suite.standin.waitForReceived(
-  (all) => decodeURIComponent(all.filter((r) => r.path === EVENTS).at(-1)?.query ?? '').replace(/^\?/, '') === query, what);
+const waitForQuery = (query, what) =>
+  suite.standin.waitForReceived(
+    (all) => decodeURIComponent(all.filter((r) => r.path === EVENTS).at(-1)?.query ?? '').replace(/^\?/, '') === query,
+    what,
+  );
 
 test('each filter sends its query; paging carries the cursor; an inverted range sends nothing', async (t) => {
-  await suite.standin.data({ auditEvents: [
-    ...Array.from({ length: 33 }, (_, i) => event(i + 10)),
-    event(1, { action: 'account.session.start', actorId: users.owner.id, actorName: '所有者', actorEmail: users.owner.email }),
-  ] });
+  await suite.standin.data({
+    auditEvents: [
+      ...Array.from({ length: 33 }, (_, i) => event(i + 10)),
+      event(1, { action: 'account.session.start', actorId: users.owner.id, actorName: '所有者', actorEmail: users.owner.email }),
+    ],
+  });
   const session = await openAudit(t, 'owner', 'audit-owner');
   const { page } = session;
   await page.locator('.audit-table tbody tr').nth(29).waitFor();
@@ -97,9 +110,20 @@ test('each filter sends its query; paging carries the cursor; an inverted range 
   await panel.getByRole('button', { name: /账号会话/ }).click();
   await page.getByRole('button', { name: /账号会话/ }).waitFor();
   await page.locator('.audit-table tbody tr').first().waitFor();
-  assert.equal((await queries()).at(-1), ['limit=30', 'account.remote.start', 'account.remote.take_control',
-    'account.remote.stop_requested', 'account.session.start', 'account.session.end', 'account.lease.recovery']
-    .map((part, i) => (i === 0 ? part : `action=${part}`)).join('&'));
+  assert.equal(
+    (await queries()).at(-1),
+    [
+      'limit=30',
+      'account.remote.start',
+      'account.remote.take_control',
+      'account.remote.stop_requested',
+      'account.session.start',
+      'account.session.end',
+      'account.lease.recovery',
+    ]
+      .map((part, i) => (i === 0 ? part : `action=${part}`))
+      .join('&'),
+  );
   assert.equal(await page.locator('.audit-table tbody tr').count(), 1);
 
   await button.click();
@@ -135,8 +159,12 @@ test('each filter sends its query; paging carries the cursor; an inverted range 
 });
 
 test('a superseded answer leaves the new rows; a failed page keeps the old rows with "重试"', async (t) => {
-  await suite.standin.data({ auditEvents: [event(1), event(2, { action: 'member.update', targetType: 'member',
-    targetId: users.member.id, targetName: 'member 测试' })] });
+  await suite.standin.data({
+    auditEvents: [
+      event(1),
+      event(2, { action: 'member.update', targetType: 'member', targetId: users.member.id, targetName: 'member 测试' }),
+    ],
+  });
   const session = await openAudit(t, 'owner', 'audit-races');
   const { page } = session;
   await page.locator('.audit-table tbody tr').nth(1).waitFor();
@@ -144,12 +172,20 @@ test('a superseded answer leaves the new rows; a failed page keeps the old rows 
   await suite.standin.queue('GET', EVENTS, { delayMs: 1500, json: { items: [event(9, { id: 'stale', targetName: '过期的回答' })] } });
   const button = page.getByRole('button', { name: /操作类型/ });
   await button.click();
-  await page.getByRole('dialog', { name: '操作类型' }).getByRole('button', { name: /账号配置/ }).click();
+  await page
+    .getByRole('dialog', { name: '操作类型' })
+    .getByRole('button', { name: /账号配置/ })
+    .click();
   await button.click();
-  await page.getByRole('dialog', { name: '操作类型' }).getByRole('button', { name: /团队与授权/ }).click();
+  await page
+    .getByRole('dialog', { name: '操作类型' })
+    .getByRole('button', { name: /团队与授权/ })
+    .click();
   await page.getByText('member 测试').waitFor();
-  await suite.standin.waitForReceived((all) => all.some((r) => r.path === EVENTS && r.answer?.state === 'completed' &&
-    r.query.includes('account.create')), 'the delayed answer was sent');
+  await suite.standin.waitForReceived(
+    (all) => all.some((r) => r.path === EVENTS && r.answer?.state === 'completed' && r.query.includes('account.create')),
+    'the delayed answer was sent',
+  );
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   assert.deepEqual(await rowsText(page), ['成员 member 测试']);
   await session.shot('audit-superseded-answer-dropped');
@@ -166,23 +202,40 @@ test('a superseded answer leaves the new rows; a failed page keeps the old rows 
 });
 
 test('the object column: links, text, deleted marks; invitations link for managers only; a proxy opens its search', async (t) => {
-  const invitation = (await suite.standin.seed({ invitations: [{ organizationId: organization.id, email: 'new@example.test' }] })).invitations[0];
-  await suite.standin.data({ auditEvents: [
-    event(1),
-    event(2, { targetType: 'member', targetId: 'gone-user', targetName: '离职的人' }),
-    event(3, { targetType: 'member', targetId: 'gone-user-2', targetName: null }),
-    event(4, { targetType: 'content', targetId: null, targetName: null, action: 'robot.dance', result: 'denied' }),
-    event(5, { targetType: 'invitation', targetId: invitation.id, targetName: 'new@example.test', action: 'invitation.create' }),
-    event(6, { targetType: 'organization', targetId: organization.id, targetName: '星河团队' }),
-    event(7, { targetType: 'network_profile', targetId: proxies[0].id, targetName: 'socks5://h:1080', actorId: null,
-      actorName: null, actorEmail: null }),
-  ] });
-  const cells = async (page) => page.locator('.audit-table tbody tr').evaluateAll((rows) => rows.map((row) => {
-    const target = row.children[3];
-    const link = target.querySelector('button');
-    return [row.children[1].innerText, row.children[2].innerText.split('\n')[0], target.innerText.replace(/\s+/g, ' '),
-      link ? 'link' : 'text', row.children[4].innerText];
-  }));
+  const invitation = (await suite.standin.seed({ invitations: [{ organizationId: organization.id, email: 'new@example.test' }] }))
+    .invitations[0];
+  await suite.standin.data({
+    auditEvents: [
+      event(1),
+      event(2, { targetType: 'member', targetId: 'gone-user', targetName: '离职的人' }),
+      event(3, { targetType: 'member', targetId: 'gone-user-2', targetName: null }),
+      event(4, { targetType: 'content', targetId: null, targetName: null, action: 'robot.dance', result: 'denied' }),
+      event(5, { targetType: 'invitation', targetId: invitation.id, targetName: 'new@example.test', action: 'invitation.create' }),
+      event(6, { targetType: 'organization', targetId: organization.id, targetName: '星河团队' }),
+      event(7, {
+        targetType: 'network_profile',
+        targetId: proxies[0].id,
+        targetName: 'socks5://h:1080',
+        actorId: null,
+        actorName: null,
+        actorEmail: null,
+      }),
+    ],
+  });
+  const cells = async (page) =>
+    page.locator('.audit-table tbody tr').evaluateAll((rows) =>
+      rows.map((row) => {
+        const target = row.children[3];
+        const link = target.querySelector('button');
+        return [
+          row.children[1].innerText,
+          row.children[2].innerText.split('\n')[0],
+          target.innerText.replace(/\s+/g, ' '),
+          link ? 'link' : 'text',
+          row.children[4].innerText,
+        ];
+      }),
+    );
   const expected = (invitationLinked) => [
     ['修改账号', '管理员小王', '账号 店铺主账号', 'link', '成功'],
     ['修改账号', '管理员小王', '成员 离职的人 已删除', 'text', '成功'],

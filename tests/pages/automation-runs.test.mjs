@@ -39,7 +39,8 @@ beforeEach(async () => {
 
 async function createScript() {
   const answer = await suite.standin.service('POST', '/api/v1/automation/scripts', {
-    token: users.owner.token, body: { name: '巡检流程', platform: 'Shopify', graph: GRAPH },
+    token: users.owner.token,
+    body: { name: '巡检流程', platform: 'Shopify', graph: GRAPH },
   });
   assert.equal(answer.status, 201);
   return answer.json();
@@ -49,7 +50,8 @@ async function createScript() {
 // navigation fails, later ones finish.
 function scriptShell(bridge) {
   let navigations = 0;
-  bridge.answerPaths(FOLDERS)
+  bridge
+    .answerPaths(FOLDERS)
     .answer('get_local_runtime_state', { value: [] })
     .answer('account_has_pending_user_data', { value: false })
     .answer('restore_account_user_data', { value: null })
@@ -66,17 +68,28 @@ function scriptShell(bridge) {
       compute: (args) => {
         const failed = args.node.type === 'browser.navigate' && (navigations += 1) === 1;
         const state = failed || args.node.type === 'browser.screenshot' ? 'failed' : 'finished';
-        return { kind: 'result', sessionId: args.sessionId, commandId: args.commandId, state,
-          errorCode: state === 'failed' ? 'element_not_found' : null, output: {} };
+        return {
+          kind: 'result',
+          sessionId: args.sessionId,
+          commandId: args.commandId,
+          state,
+          errorCode: state === 'failed' ? 'element_not_found' : null,
+          output: {},
+        };
       },
     });
 }
 
-const runRequests = async (scriptId, count) => eventually(async () => {
-  const sent = (await suite.standin.received(`/api/v1/automation/scripts/${scriptId}/runs`))
-    .filter((request) => request.method === 'POST').map((request) => JSON.parse(request.body));
-  return sent.length >= count ? sent : null;
-}, { what: `${count} run request(s)` });
+const runRequests = async (scriptId, count) =>
+  eventually(
+    async () => {
+      const sent = (await suite.standin.received(`/api/v1/automation/scripts/${scriptId}/runs`))
+        .filter((request) => request.method === 'POST')
+        .map((request) => JSON.parse(request.body));
+      return sent.length >= count ? sent : null;
+    },
+    { what: `${count} run request(s)` },
+  );
 
 test('a failed run retried keeps its request id, a changed input renews it, and a pause is resumed', async (t) => {
   const script = await createScript();
@@ -91,7 +104,10 @@ test('a failed run retried keeps its request id, a changed input renews it, and 
     window.addEventListener('ostrelin:automation-status', (event) => window.__statuses.push(event.detail));
   });
 
-  await page.getByRole('row', { name: /巡检流程/ }).getByRole('button', { name: '运行' }).click();
+  await page
+    .getByRole('row', { name: /巡检流程/ })
+    .getByRole('button', { name: '运行' })
+    .click();
   const dialog = page.getByRole('dialog', { name: '运行脚本：巡检流程' });
   await dialog.getByText('选择浏览器账号，在当前电脑执行 v1。', { exact: false }).waitFor();
   await dialog.getByRole('button', { name: '浏览器账号' }).click();
@@ -138,16 +154,38 @@ const at = (ms) => new Date(Date.UTC(2026, 2, 1, 8, 0, 0) + ms).toISOString();
 test('run history pages over cursors; details order steps, count attempts, show durations and delete finished runs', async (t) => {
   const script = await createScript();
   const runs = Array.from({ length: 12 }, (_, index) => ({
-    id: randomUUID(), organizationId: organization.id, taskId: randomUUID(), accountId, accountName: '店铺主账号',
-    scriptId: script.id, scriptName: '巡检流程', scriptVersion: 1, displayVersion: 1,
-    state: index === 0 ? 'completed' : index === 1 ? 'running' : 'failed', stateVersion: 5,
-    businessOutcome: index === 0 ? 'succeeded' : 'unknown', commitOutcome: index === 0 ? 'succeeded' : 'pending',
-    executionTarget: 'local', graph: GRAPH, inputs: {}, createdAt: at(-index * 60_000), failureScreenshotId: null,
-    requestId: randomUUID(), direct: true, boundLease: null,
+    id: randomUUID(),
+    organizationId: organization.id,
+    taskId: randomUUID(),
+    accountId,
+    accountName: '店铺主账号',
+    scriptId: script.id,
+    scriptName: '巡检流程',
+    scriptVersion: 1,
+    displayVersion: 1,
+    state: index === 0 ? 'completed' : index === 1 ? 'running' : 'failed',
+    stateVersion: 5,
+    businessOutcome: index === 0 ? 'succeeded' : 'unknown',
+    commitOutcome: index === 0 ? 'succeeded' : 'pending',
+    executionTarget: 'local',
+    graph: GRAPH,
+    inputs: {},
+    createdAt: at(-index * 60_000),
+    failureScreenshotId: null,
+    requestId: randomUUID(),
+    direct: true,
+    boundLease: null,
   }));
   const record = (nodeId, attempt, state, start, end) => ({
-    id: randomUUID(), nodeId, attempt, commandId: randomUUID(), state, startedAt: at(start), endedAt: end === null ? null : at(end),
-    errorCode: state === 'failed' ? 'element_not_found' : null, output: state === 'finished' ? { title: '店铺首页', exists: true } : {},
+    id: randomUUID(),
+    nodeId,
+    attempt,
+    commandId: randomUUID(),
+    state,
+    startedAt: at(start),
+    endedAt: end === null ? null : at(end),
+    errorCode: state === 'failed' ? 'element_not_found' : null,
+    output: state === 'finished' ? { title: '店铺首页', exists: true } : {},
   });
   const data = await suite.standin.data({});
   data.automation.runs.push(...runs);
@@ -177,7 +215,10 @@ test('run history pages over cursors; details order steps, count attempts, show 
   await history.getByRole('button', { name: '上一页' }).click();
   await history.getByText('每页 10 条 · 第 1 页').waitFor();
   const limits = (await suite.standin.received(`/api/v1/automation/scripts/${script.id}/runs`)).map((request) => request.query);
-  assert.ok(limits.every((query) => query.startsWith('limit=10')), limits.join(' '));
+  assert.ok(
+    limits.every((query) => query.startsWith('limit=10')),
+    limits.join(' '),
+  );
 
   // The running one cannot be deleted.
   await history.locator('tbody tr').nth(1).getByRole('button', { name: '查看详情' }).click();
@@ -191,10 +232,14 @@ test('run history pages over cursors; details order steps, count attempts, show 
   await details.getByText('4 条记录 · 2 条完成').waitFor();
   const steps = await details.locator('.run-step .run-step-meta').allTextContents();
   assert.deepEqual(steps, [
-    'open', `${new Date(at(0)).toLocaleString('zh-CN', { hour12: false, year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit' })} · 耗时 1.5 秒`,
-    'open · 第 2 次尝试', steps[3],
-    'check', steps[5],
-    'end', steps[7],
+    'open',
+    `${new Date(at(0)).toLocaleString('zh-CN', { hour12: false, year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit' })} · 耗时 1.5 秒`,
+    'open · 第 2 次尝试',
+    steps[3],
+    'check',
+    steps[5],
+    'end',
+    steps[7],
   ]);
   assert.match(steps[3], / · 耗时 1 分 1 秒$/);
   assert.match(steps[5], / · 耗时 999 毫秒$/);
@@ -213,6 +258,19 @@ test('run history pages over cursors; details order steps, count attempts, show 
   await details.waitFor({ state: 'detached' });
   const deleted = (await suite.standin.received(`/api/v1/automation/runs/${runs[0].id}`)).filter((r) => r.method === 'DELETE');
   assert.equal(deleted.length, 1);
-  await history.getByText(new Date(at(-60_000)).toLocaleString('zh-CN', { hour12: false, year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit' })).first().waitFor();
+  await history
+    .getByText(
+      new Date(at(-60_000)).toLocaleString('zh-CN', {
+        hour12: false,
+        year: 'numeric',
+        month: '2-digit',
+        day: '2-digit',
+        hour: '2-digit',
+        minute: '2-digit',
+        second: '2-digit',
+      }),
+    )
+    .first()
+    .waitFor();
   await session.shot('run-deleted-history');
 });

@@ -10,7 +10,6 @@ import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
-let organization;
 let users;
 let accountId;
 
@@ -26,7 +25,7 @@ const graph = (url = 'https://example.com/') => ({
 beforeEach(async () => {
   await suite.standin.reset();
   accountId = randomUUID();
-  ({ organization, users } = await seedOrganisation(suite.standin, {
+  ({ users } = await seedOrganisation(suite.standin, {
     roles: ['owner'],
     accounts: [{ id: accountId, displayName: '店铺主账号', platform: 'Shopify' }],
   }));
@@ -54,10 +53,22 @@ test('a script is created, published as v2, a public script copied, and a refere
   await suite.standin.data({
     automation: {
       ...(automation ?? { scripts: [], tasks: [], runs: [], nodes: {}, contents: [] }),
-      scripts: [{
-        id: publicId, organizationId: null, scope: 'public', publisher: '社区', description: '读取页面主标题',
-        versions: [1, 2, 3].map((version) => ({ version, name: '读取标题', platform: '通用', graph: graph(), updatedAt: '2026-03-01T08:00:00Z' })),
-      }],
+      scripts: [
+        {
+          id: publicId,
+          organizationId: null,
+          scope: 'public',
+          publisher: '社区',
+          description: '读取页面主标题',
+          versions: [1, 2, 3].map((version) => ({
+            version,
+            name: '读取标题',
+            platform: '通用',
+            graph: graph(),
+            updatedAt: '2026-03-01T08:00:00Z',
+          })),
+        },
+      ],
     },
   });
   const session = await open(t, '/automation/scripts');
@@ -97,13 +108,21 @@ test('a script is created, published as v2, a public script copied, and a refere
   await page.locator('.automation-header-actions').getByRole('button', { name: '创建脚本' }).click();
   await page.getByText('读取标题（副本） · v1 已保存').waitFor();
   const copied = JSON.parse((await requests('POST', `/api/v1/automation/scripts/${publicId}/copy`)).at(-1).body);
-  assert.deepEqual({ name: copied.name, platform: copied.platform, version: copied.version }, { name: '读取标题（副本）', platform: '通用', version: 3 });
+  assert.deepEqual(
+    { name: copied.name, platform: copied.platform, version: copied.version },
+    { name: '读取标题（副本）', platform: '通用', version: 3 },
+  );
 
   // A task archived on an account still refers to the first script: no DELETE.
   const scripts = (await service('GET', '/automation/scripts')).items;
   const first = scripts.find((entry) => entry.name === '店铺巡检（新版）');
   const task = await service('POST', '/automation/tasks', {
-    accountId, scriptId: first.id, inputs: {}, executionTarget: 'local', versionPolicy: 'latest', scriptVersion: 0,
+    accountId,
+    scriptId: first.id,
+    inputs: {},
+    executionTarget: 'local',
+    versionPolicy: 'latest',
+    scriptVersion: 0,
   });
   const data = await suite.standin.data({});
   data.automation.tasks.find((entry) => entry.id === task.id).state = 'archived';
@@ -125,10 +144,22 @@ test('a script is created, published as v2, a public script copied, and a refere
   assert.equal(copy.sourceScriptId, publicId);
   const copyRow = page.getByRole('row', { name: /读取标题（副本）/ });
   await copyRow.getByText('基于公开脚本修改').waitFor();
-  await suite.standin.queue('GET', `/api/v1/automation/scripts/${copy.id}/references`,
+  await suite.standin.queue(
+    'GET',
+    `/api/v1/automation/scripts/${copy.id}/references`,
     { json: { items: [] } },
-    { json: { items: [{ kind: 'task', id: randomUUID(), name: '读取标题（副本）', version: 1, accountId, accountName: '店铺主账号', state: 'enabled' }] } });
-  await suite.standin.queue('DELETE', `/api/v1/automation/scripts/${copy.id}`, { status: 409, json: { message: '脚本仍被引用，无法删除' } });
+    {
+      json: {
+        items: [
+          { kind: 'task', id: randomUUID(), name: '读取标题（副本）', version: 1, accountId, accountName: '店铺主账号', state: 'enabled' },
+        ],
+      },
+    },
+  );
+  await suite.standin.queue('DELETE', `/api/v1/automation/scripts/${copy.id}`, {
+    status: 409,
+    json: { message: '脚本仍被引用，无法删除' },
+  });
   await copyRow.getByRole('button', { name: '删除脚本' }).click();
   const confirm = page.getByRole('alertdialog', { name: '删除脚本“读取标题（副本）”？' });
   await confirm.getByRole('button', { name: '删除脚本' }).click();
@@ -155,7 +186,9 @@ test('the publication control follows a submission through review; the submissio
   const control = page.locator('.publication-control');
   // A lone node is fitted into view without being blown up beyond its natural size.
   await page.locator('.react-flow__node').first().waitFor();
-  const scale = await page.locator('.react-flow__viewport').evaluate((element) => new DOMMatrixReadOnly(getComputedStyle(element).transform).a);
+  const scale = await page
+    .locator('.react-flow__viewport')
+    .evaluate((element) => new DOMMatrixReadOnly(getComputedStyle(element).transform).a);
   assert.ok(scale > 0 && scale <= 1, `canvas zoom ${scale}`);
 
   await control.getByRole('button', { name: '公开发布' }).click();
@@ -223,8 +256,9 @@ test('the publication control follows a submission through review; the submissio
   await page.getByText('每页 10 条 · 第 1 页').waitFor();
   await page.getByText('本页 10 条记录').waitFor();
   // The reload after the withdrawal found page 2 empty (the queued answer) and the page stepped back.
-  const reads = (await suite.standin.received('/api/v1/automation/public-submissions'))
-    .map((r) => new URLSearchParams(r.query).get('offset'));
+  const reads = (await suite.standin.received('/api/v1/automation/public-submissions')).map((r) =>
+    new URLSearchParams(r.query).get('offset'),
+  );
   assert.equal(reads.filter((offset) => offset === '10').length, 2);
   await page.locator('.submission-row').nth(9).waitFor();
   assert.equal((await requests('POST', `/api/v1/automation/public-submissions/${early.id}/1/withdraw`)).length, 1);
@@ -234,12 +268,22 @@ test('the publication control follows a submission through review; the submissio
 
 test('a submission taken off the public list is marked 已下架 whatever its review state', async (t) => {
   const submission = (name, state, listed) => ({
-    scriptId: `script-${name}`, name, platform: '通用', version: 1, sourceVersion: 1,
-    createdAt: '2026-12-01T08:00:00Z', reviewState: state, listed,
+    scriptId: `script-${name}`,
+    name,
+    platform: '通用',
+    version: 1,
+    sourceVersion: 1,
+    createdAt: '2026-12-01T08:00:00Z',
+    reviewState: state,
+    listed,
   });
   await suite.standin.queue('GET', '/api/v1/automation/public-submissions', {
     json: {
-      items: [submission('已通过下架', 'approved', false), submission('已禁用下架', 'disabled', false), submission('公开中', 'approved', true)],
+      items: [
+        submission('已通过下架', 'approved', false),
+        submission('已禁用下架', 'disabled', false),
+        submission('公开中', 'approved', true),
+      ],
       hasMore: false,
     },
   });

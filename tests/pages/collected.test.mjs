@@ -17,16 +17,35 @@ let users;
 const at = (n) => new Date(Date.parse('2025-03-10T04:00:00Z') - n * 60_000).toISOString();
 
 function author(n) {
-  return { id: `author-${n}`, organizationId: organization.id, name: `作者${n}`, platformUserId: `pu-${n}`, platform: '小红书',
-    avatarUrl: '', profileUrl: n === 1 ? 'https://example.test/u/1' : '', createdAt: at(900), updatedAt: at(n) };
+  return {
+    id: `author-${n}`,
+    organizationId: organization.id,
+    name: `作者${n}`,
+    platformUserId: `pu-${n}`,
+    platform: '小红书',
+    avatarUrl: '',
+    profileUrl: n === 1 ? 'https://example.test/u/1' : '',
+    createdAt: at(900),
+    updatedAt: at(n),
+  };
 }
 
 function post(n, fields = {}) {
   return {
-    id: `post-${String(n).padStart(2, '0')}`, organizationId: organization.id, kind: 'text', platform: '小红书',
-    platformContentId: `pc-${n}`, document: { title: `帖子 ${n}`, body: `正文 ${n}` }, sourceMedia: [], metrics: {},
-    author: { name: '作者1', platformUserId: 'pu-1' }, authorId: 'author-1', publishedAt: at(1000), collectedAt: at(900),
-    updatedAt: at(n), ...fields,
+    id: `post-${String(n).padStart(2, '0')}`,
+    organizationId: organization.id,
+    kind: 'text',
+    platform: '小红书',
+    platformContentId: `pc-${n}`,
+    document: { title: `帖子 ${n}`, body: `正文 ${n}` },
+    sourceMedia: [],
+    metrics: {},
+    author: { name: '作者1', platformUserId: 'pu-1' },
+    authorId: 'author-1',
+    publishedAt: at(1000),
+    collectedAt: at(900),
+    updatedAt: at(n),
+    ...fields,
   };
 }
 
@@ -44,19 +63,29 @@ async function open(t, route, label, answers = {}) {
 
 const lastQuery = async (path = CONTENTS) => (await suite.standin.received(path)).at(-1)?.query.replace(/^\?/, '');
 
-test('the address: offsets, paging, filters replacing the entry, and a user\'s contents', async (t) => {
+test("the address: offsets, paging, filters replacing the entry, and a user's contents", async (t) => {
   await suite.standin.data({
     collectedUsers: [author(1)],
     collectedContents: Array.from({ length: 30 }, (_, i) => post(i + 1)),
-    platformCatalog: { [organization.id]: [{ name: '小红书', icon: '', url: '', recommended: true, aliases: ['XHS'] },
-      { name: '抖音', icon: '', url: '', recommended: true, aliases: [] }] },
+    platformCatalog: {
+      [organization.id]: [
+        { name: '小红书', icon: '', url: '', recommended: true, aliases: ['XHS'] },
+        { name: '抖音', icon: '', url: '', recommended: true, aliases: [] },
+      ],
+    },
   });
   const session = await open(t, '/collected-contents', 'collected-address');
   const { page } = session;
   await page.getByText('共 30 条采集内容').waitFor();
   await session.shot('collected-list-first-page');
 
-  for (const [offset, sent] of [['-24', '0'], ['1.5', '0'], ['2000000', '0'], ['1000001', '0'], ['1000000', '1000000']]) {
+  for (const [offset, sent] of [
+    ['-24', '0'],
+    ['1.5', '0'],
+    ['2000000', '0'],
+    ['1000001', '0'],
+    ['1000000', '1000000'],
+  ]) {
     await session.goto(`/collected-contents?offset=${offset}`);
     await page.locator('.collected-result, .collected-empty').first().waitFor();
     assert.equal(await lastQuery(), `search=&platform=&kind=&offset=${sent}`, `offset ${offset}`);
@@ -89,8 +118,14 @@ test('the address: offsets, paging, filters replacing the entry, and a user\'s c
   await page.getByRole('button', { name: '采集平台' }).click();
   await page.getByRole('option', { name: '小红书' }).click();
   const wanted = `search=&platform=${encodeURIComponent('小红书')}&kind=&offset=0`;
-  await suite.standin.waitForReceived((all) => all.filter((r) => r.path === CONTENTS).at(-1)?.query.replace(/^\?/, '') === wanted,
-    'the platform in the query');
+  await suite.standin.waitForReceived(
+    (all) =>
+      all
+        .filter((r) => r.path === CONTENTS)
+        .at(-1)
+        ?.query.replace(/^\?/, '') === wanted,
+    'the platform in the query',
+  );
   await page.getByText('共 30 条采集内容').waitFor();
   await session.goto('/collected-contents?platform=XHS');
   await page.getByText('没有符合条件的内容').waitFor();
@@ -113,8 +148,13 @@ test('the address: offsets, paging, filters replacing the entry, and a user\'s c
   await session.goto('/collected-contents/users');
   await page.getByRole('link', { name: '查看用户：作者1' }).waitFor();
   assert.equal(await lastQuery('/api/v1/collected-users'), 'search=&platform=&offset=0');
-  assert.deepEqual((await page.getByRole('link', { name: '查看用户：作者1' }).innerText()).split('\n'),
-    ['作者1', 'ID：pu-1', '小红书', '30 条内容', '2025/03/10 11:59']);
+  assert.deepEqual((await page.getByRole('link', { name: '查看用户：作者1' }).innerText()).split('\n'), [
+    '作者1',
+    'ID：pu-1',
+    '小红书',
+    '30 条内容',
+    '2025/03/10 11:59',
+  ]);
   await session.shot('collected-user-list');
 });
 
@@ -122,14 +162,20 @@ test('posts by strangers: text only, no markup, only http(s) links and pictures,
   const broken = `https://${suite.settings.serviceHost}/pictures/broken.png`;
   await suite.standin.data({
     collectedUsers: [{ ...author(2), name: HOSTILE }],
-    collectedContents: [post(1, {
-      kind: 'image',
-      document: { title: `标题${HOSTILE}`, body: `第一行\n${HOSTILE}`, hashtags: [HOSTILE], link: 'javascript:window.pwned=3' },
-      author: { name: HOSTILE, platformUserId: 'pu-2', avatarUrl: 'data:image/png;base64,AAAA' }, authorId: 'author-2',
-      sourceMedia: [{ kind: 'image', url: broken }, { kind: 'video', url: 'data:video/mp4;base64,AAAA' },
-        { kind: 'video', url: 'https://video.example.test/v.mp4' }],
-      metrics: { likes: 12, [HOSTILE]: HOSTILE },
-    })],
+    collectedContents: [
+      post(1, {
+        kind: 'image',
+        document: { title: `标题${HOSTILE}`, body: `第一行\n${HOSTILE}`, hashtags: [HOSTILE], link: 'javascript:window.pwned=3' },
+        author: { name: HOSTILE, platformUserId: 'pu-2', avatarUrl: 'data:image/png;base64,AAAA' },
+        authorId: 'author-2',
+        sourceMedia: [
+          { kind: 'image', url: broken },
+          { kind: 'video', url: 'data:video/mp4;base64,AAAA' },
+          { kind: 'video', url: 'https://video.example.test/v.mp4' },
+        ],
+        metrics: { likes: 12, [HOSTILE]: HOSTILE },
+      }),
+    ],
   });
   const session = await open(t, '/collected-contents', 'collected-hostile', { open_external_url: { value: null } });
   const { page, bridge } = session;
@@ -148,12 +194,18 @@ test('posts by strangers: text only, no markup, only http(s) links and pictures,
   assert.equal(await detail.locator('.collected-tags').innerText(), `#${HOSTILE}`);
   assert.deepEqual(await detail.locator('.collected-metrics dt').allInnerTexts(), ['点赞', HOSTILE]);
   assert.equal(await detail.getByText('查看原文').evaluate((element) => element.tagName), 'SPAN', 'a javascript: link is text');
-  assert.deepEqual(await detail.locator('.collected-media li').evaluateAll((items) => items.map((item) =>
-    [item.innerText.replace(/\s+/g, ' ').trim(), item.querySelector('a')?.getAttribute('href') ?? null])), [
-    ['图片暂不可用 原图 1', broken],
-    ['视频 1', null],
-    ['视频 2', 'https://video.example.test/v.mp4'],
-  ]);
+  assert.deepEqual(
+    await detail
+      .locator('.collected-media li')
+      .evaluateAll((items) =>
+        items.map((item) => [item.innerText.replace(/\s+/g, ' ').trim(), item.querySelector('a')?.getAttribute('href') ?? null]),
+      ),
+    [
+      ['图片暂不可用 原图 1', broken],
+      ['视频 1', null],
+      ['视频 2', 'https://video.example.test/v.mp4'],
+    ],
+  );
   const link = detail.getByRole('link', { name: '视频 2' });
   assert.deepEqual([await link.getAttribute('target'), await link.getAttribute('rel')], ['_blank', 'noopener noreferrer']);
   await session.shot('collected-hostile-detail');
@@ -161,18 +213,27 @@ test('posts by strangers: text only, no markup, only http(s) links and pictures,
   assert.equal(await page.evaluate(() => window.pwned), undefined);
   assert.equal(await page.locator('img[src="x"], main script').count(), 0);
   assert.equal(await page.locator('img[src^="data:"]').count(), 0);
-  assert.deepEqual(bridge.invocations.filter((call) => !baseline.has(call.name)), []);
+  assert.deepEqual(
+    bridge.invocations.filter((call) => !baseline.has(call.name)),
+    [],
+  );
   assert.equal((await suite.standin.received('/pictures/broken.png')).length, 1, 'the broken picture is asked for once');
 
   // In the desktop a link leaves only through the frame's interceptor, to the system browser.
   await link.click();
   await bridge.waitForCalls('open_external_url', 1);
-  assert.deepEqual(bridge.calls('open_external_url').map((call) => call.args), [{ url: 'https://video.example.test/v.mp4' }]);
+  assert.deepEqual(
+    bridge.calls('open_external_url').map((call) => call.args),
+    [{ url: 'https://video.example.test/v.mp4' }],
+  );
   assert.equal(session.page.context().pages().length, 1, 'no second window');
 
   const asked = (await suite.standin.received()).length;
   await session.goto('/collected-contents/%2E%2E');
   await page.getByRole('alert').getByText('请求失败（404）').waitFor();
-  assert.deepEqual((await suite.standin.received()).slice(asked).filter((r) => r.path.startsWith(`${CONTENTS}/`)), []);
+  assert.deepEqual(
+    (await suite.standin.received()).slice(asked).filter((r) => r.path.startsWith(`${CONTENTS}/`)),
+    [],
+  );
   await session.shot('collected-dot-dot-id');
 });

@@ -27,8 +27,15 @@ async function createContent(fields, user = users.member) {
 
 function mediaRecords(count, kind = 'image') {
   return Array.from({ length: count }, (_, i) => ({
-    id: randomUUID(), organizationId: organization.id, kind, name: `图 ${i}.png`, size: 1000 + i, mimeType: 'image/png',
-    status: 'ready', sourceType: 'manual_upload', createdAt: '2026-03-05T04:07:00Z',
+    id: randomUUID(),
+    organizationId: organization.id,
+    kind,
+    name: `图 ${i}.png`,
+    size: 1000 + i,
+    mimeType: 'image/png',
+    status: 'ready',
+    sourceType: 'manual_upload',
+    createdAt: '2026-03-05T04:07:00Z',
   }));
 }
 
@@ -36,7 +43,10 @@ async function open(t, route, { user = users.member, storage = {}, clock } = {})
   const session = await suite.open(t, { navigate: false, clock, storage: { ...signedInAs(user), ...storage } });
   session.errors = [];
   session.page.on('pageerror', (error) => session.errors.push(String(error)));
-  session.page.on('dialog', (dialog) => { session.errors.push(`dialog ${dialog.message()}`); void dialog.dismiss(); });
+  session.page.on('dialog', (dialog) => {
+    session.errors.push(`dialog ${dialog.message()}`);
+    void dialog.dismiss();
+  });
   await session.goto(route);
   return session;
 }
@@ -86,7 +96,10 @@ test('a new content: tags and hashtags parsed, the counter in code points, saved
   await link.waitFor();
   assert.equal(await link.getAttribute('href'), 'https://example.com/a');
   assert.equal(await link.getAttribute('rel'), 'noopener noreferrer');
-  assert.equal((await lastBody('PATCH', `/api/v1/contents/${sent.id ?? (await page.evaluate(() => location.hash.split('/')[2]))}`)).expectedRevision, 1);
+  assert.equal(
+    (await lastBody('PATCH', `/api/v1/contents/${sent.id ?? (await page.evaluate(() => location.hash.split('/')[2]))}`)).expectedRevision,
+    1,
+  );
   assert.deepEqual(session.errors, []);
 });
 
@@ -135,7 +148,10 @@ test('attachments: picks over 40 or with an empty file are refused whole; a fail
   await save.click();
   await page.getByRole('tab', { name: '内容概览' }).waitFor();
   const saved = await lastBody('PATCH', `/api/v1/contents/${content.id}`);
-  assert.deepEqual({ last: saved.mediaIds.at(-1), count: saved.mediaIds.length, coverId: saved.coverId }, { last: starts[0], count: 38, coverId: '' });
+  assert.deepEqual(
+    { last: saved.mediaIds.at(-1), count: saved.mediaIds.length, coverId: saved.coverId },
+    { last: starts[0], count: 38, coverId: '' },
+  );
 });
 
 test('a save after another member saved shows the conflict; cancelling keeps the form, reloading takes the new revision', async (t) => {
@@ -145,8 +161,10 @@ test('a save after another member saved shows the conflict; cancelling keeps the
   const title = page.getByLabel('标题');
   await title.waitFor();
   assert.equal(await title.inputValue(), '原标题');
-  const other = await suite.standin.service('PATCH', `/api/v1/contents/${content.id}`,
-    { token: users.admin.token, body: { expectedRevision: 1, title: '同事的标题' } });
+  const other = await suite.standin.service('PATCH', `/api/v1/contents/${content.id}`, {
+    token: users.admin.token,
+    body: { expectedRevision: 1, title: '同事的标题' },
+  });
   assert.equal(other.status, 200);
 
   await title.fill('我的标题');
@@ -174,8 +192,10 @@ test('a save after another member saved shows the conflict; cancelling keeps the
   await page.getByRole('heading', { level: 1, name: '同事的标题' }).waitFor();
 
   // The editor opened from a detail page shown earlier starts from the service's latest revision.
-  const third = await suite.standin.service('PATCH', `/api/v1/contents/${content.id}`,
-    { token: users.admin.token, body: { expectedRevision: 2, title: '第三版' } });
+  const third = await suite.standin.service('PATCH', `/api/v1/contents/${content.id}`, {
+    token: users.admin.token,
+    body: { expectedRevision: 2, title: '第三版' },
+  });
   assert.equal(third.status, 200);
   await page.getByRole('button', { name: '编辑内容' }).click();
   await page.getByText(/修订 3$/).waitFor();
@@ -231,11 +251,33 @@ test('statistics: six tiles, rates with two decimals, missing values as "—", r
   await suite.standin.data({
     contentStatistics: {
       [measured.id]: {
-        summary: { metrics: { views: 1234567, interactions: 890, engagementRate: 0.05234, likes: 600, comments: null, shares: 40 },
-          measuredPosts: 2, publishedPosts: 3, updatedAt: '2026-03-05T04:07:00Z', syncIssues: 1 },
-        channels: [{ key: 'tiktok', name: 'TikTok', measuredPosts: 2, publishedPosts: 3, metrics: { views: 1234567, interactions: 890, engagementRate: 0.05234 } }],
-        accounts: [{ key: 'a1', channel: 'tiktok', name: '<b>官方号</b>', metrics: { views: 10, likes: 1, comments: 2, shares: 3, engagementRate: 0.6 },
-          measuredPosts: 1, publishedPosts: 2, syncIssues: 1 }],
+        summary: {
+          metrics: { views: 1234567, interactions: 890, engagementRate: 0.05234, likes: 600, comments: null, shares: 40 },
+          measuredPosts: 2,
+          publishedPosts: 3,
+          updatedAt: '2026-03-05T04:07:00Z',
+          syncIssues: 1,
+        },
+        channels: [
+          {
+            key: 'tiktok',
+            name: 'TikTok',
+            measuredPosts: 2,
+            publishedPosts: 3,
+            metrics: { views: 1234567, interactions: 890, engagementRate: 0.05234 },
+          },
+        ],
+        accounts: [
+          {
+            key: 'a1',
+            channel: 'tiktok',
+            name: '<b>官方号</b>',
+            metrics: { views: 10, likes: 1, comments: 2, shares: 3, engagementRate: 0.6 },
+            measuredPosts: 1,
+            publishedPosts: 2,
+            syncIssues: 1,
+          },
+        ],
       },
     },
   });

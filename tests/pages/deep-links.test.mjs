@@ -17,10 +17,14 @@ async function seedInvitations() {
   await suite.standin.reset();
   const { organization } = await seedOrganisation(suite.standin, { roles: ['owner'] });
   const second = (await seedOrganisation(suite.standin, { name: '北辰团队', roles: ['owner'] })).organization;
-  const [first, other] = (await suite.standin.seed({ invitations: [
-    { organizationId: organization.id, email: 'guest@example.com' },
-    { organizationId: second.id, email: 'guest@example.com' },
-  ] })).invitations;
+  const [first, other] = (
+    await suite.standin.seed({
+      invitations: [
+        { organizationId: organization.id, email: 'guest@example.com' },
+        { organizationId: second.id, email: 'guest@example.com' },
+      ],
+    })
+  ).invitations;
   return { organization, second, first, other };
 }
 
@@ -29,7 +33,8 @@ const flowHeading = (page, name) => page.getByRole('heading', { name: `加入「
 test('the desktop listens for new links before it asks for the launch links; a launch link is shown as the flow', async (t) => {
   const { organization, first } = await seedInvitations();
   const session = await suite.open(t, {
-    label: 'launch-link', answers: { 'plugin:deep-link|get_current': { value: [`ostrelin://invite?token=${first.token}`] } },
+    label: 'launch-link',
+    answers: { 'plugin:deep-link|get_current': { value: [`ostrelin://invite?token=${first.token}`] } },
   });
   const { page, bridge } = session;
   await flowHeading(page, organization.name).waitFor();
@@ -44,7 +49,8 @@ test('the desktop listens for new links before it asks for the launch links; a l
 test('a launch link already handled in this session is not offered; later links are, invitation links only', async (t) => {
   const { second, first, other } = await seedInvitations();
   const session = await suite.open(t, {
-    navigate: false, label: 'handled-launch-link',
+    navigate: false,
+    label: 'handled-launch-link',
     answers: { 'plugin:deep-link|get_current': { value: [`ostrelin://invite?token=${first.token}`] } },
   });
   const { page, bridge } = session;

@@ -44,7 +44,8 @@ test('a passing leave check ends the program', async (t) => {
   await bridge.waitForListener(EXIT_REQUESTED);
   await bridge.emit(EXIT_REQUESTED);
   await bridge.waitForCalls('finish_desktop_exit');
-  const order = bridge.invocations.map((call) => call.name)
+  const order = bridge.invocations
+    .map((call) => call.name)
     .filter((name) => name === 'check_desktop_can_leave' || name === 'finish_desktop_exit');
   assert.deepEqual(order, ['check_desktop_can_leave', 'finish_desktop_exit']);
   await session.shot('exit-allowed-sign-in-page');

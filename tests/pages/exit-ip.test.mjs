@@ -11,8 +11,15 @@ const suite = pageSuite(import.meta.url);
 const ADDRESSES = suite.settings.lookupAddresses;
 const PATHS = ADDRESSES.map((address) => new URL(address).pathname);
 const HOSTS = ADDRESSES.map((address) => new URL(address).hostname);
-const EXIT = { ip: '198.51.100.4', country_code: 'DE', city: 'Berlin', timezone: { id: 'Europe/Berlin' },
-  latitude: '52.52', longitude: 13.405, languages: 'de-DE,de,en' };
+const EXIT = {
+  ip: '198.51.100.4',
+  country_code: 'DE',
+  city: 'Berlin',
+  timezone: { id: 'Europe/Berlin' },
+  latitude: '52.52',
+  longitude: 13.405,
+  languages: 'de-DE,de,en',
+};
 
 beforeEach(() => suite.standin.reset());
 
@@ -21,10 +28,14 @@ async function check(t, label, prepare = async () => undefined) {
   await prepare(session);
   await session.page.getByRole('button', { name: '直接检测' }).click();
   const outcome = session.page.getByTestId('outcome');
-  await session.page.waitForFunction(() => {
-    const text = document.querySelector('[data-testid=outcome]')?.textContent ?? '';
-    return text !== '' && text !== 'running';
-  }, undefined, { timeout: 60000 });
+  await session.page.waitForFunction(
+    () => {
+      const text = document.querySelector('[data-testid=outcome]')?.textContent ?? '';
+      return text !== '' && text !== 'running';
+    },
+    undefined,
+    { timeout: 60000 },
+  );
   return { session, outcome: JSON.parse(await outcome.textContent()) };
 }
 
@@ -37,15 +48,38 @@ test('the addresses are asked in order and the first valid answer wins, without 
   await suite.standin.queue('GET', PATHS[1], { status: 200, headers: { 'content-type': 'text/html' }, body: '<html>'.padEnd(500, 'x') });
   await suite.standin.queue('GET', PATHS[2], { json: EXIT });
   // The lookup hosts have a cookie that a request with credentials would carry.
-  const { session, outcome } = await check(t, 'order', (opened) => opened.page.context().addCookies(ADDRESSES.map((address) => ({
-    name: 'tracking', value: 'cookie-value', url: new URL(address).origin, sameSite: 'None', secure: true }))));
+  const { session, outcome } = await check(t, 'order', (opened) =>
+    opened.page.context().addCookies(
+      ADDRESSES.map((address) => ({
+        name: 'tracking',
+        value: 'cookie-value',
+        url: new URL(address).origin,
+        sameSite: 'None',
+        secure: true,
+      })),
+    ),
+  );
   assert.deepEqual(await askedPaths(), PATHS.slice(0, 3));
   assert.equal(outcome.ok.provider, HOSTS[2]);
-  assert.deepEqual({ ...outcome.ok, detectedAt: undefined }, {
-    ip: '198.51.100.4', country: 'DE', city: 'Berlin', languages: ['de-DE', 'de', 'en'], timezone: 'Europe/Berlin',
-    latitude: 52.52, longitude: 13.405, provider: HOSTS[2], detectedAt: undefined });
+  assert.deepEqual(
+    { ...outcome.ok, detectedAt: undefined },
+    {
+      ip: '198.51.100.4',
+      country: 'DE',
+      city: 'Berlin',
+      languages: ['de-DE', 'de', 'en'],
+      timezone: 'Europe/Berlin',
+      latitude: 52.52,
+      longitude: 13.405,
+      provider: HOSTS[2],
+      detectedAt: undefined,
+    },
+  );
   const lookups = (await suite.standin.received()).filter((request) => PATHS.includes(request.path));
-  assert.deepEqual(lookups.map((request) => request.headers.cookie), [undefined, undefined, undefined]);
+  assert.deepEqual(
+    lookups.map((request) => request.headers.cookie),
+    [undefined, undefined, undefined],
+  );
   await session.shot('exit-ip-third-answer');
 });
 
@@ -55,12 +89,15 @@ test('when every address fails the message names each failure after the prefix',
   await suite.standin.queue('GET', PATHS[2], { status: 200, body: '{"ip": "198.51.100.4", "country_code": "DE", "city": "Ber' });
   await suite.standin.queue('GET', PATHS[3], { json: { ip: '198.51.100.4', latitude: 'north' } });
   const { session, outcome } = await check(t, 'all-failed');
-  assert.equal(outcome.error, `无法获取完整的当前 IP 信息，请重新检测。检测详情：${[
-    `${HOSTS[0]}：请求次数超限（HTTP 429）`,
-    `${HOSTS[1]}：服务返回失败结果`,
-    `${HOSTS[2]}：返回内容不是有效 JSON`,
-    `${HOSTS[3]}：缺少或无效字段：国家代码、时区、纬度、经度`,
-  ].join('；')}`);
+  assert.equal(
+    outcome.error,
+    `无法获取完整的当前 IP 信息，请重新检测。检测详情：${[
+      `${HOSTS[0]}：请求次数超限（HTTP 429）`,
+      `${HOSTS[1]}：服务返回失败结果`,
+      `${HOSTS[2]}：返回内容不是有效 JSON`,
+      `${HOSTS[3]}：缺少或无效字段：国家代码、时区、纬度、经度`,
+    ].join('；')}`,
+  );
   assert.deepEqual(await askedPaths(), PATHS);
   await session.shot('exit-ip-all-failed');
 });

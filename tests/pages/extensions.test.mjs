@@ -63,7 +63,10 @@ test('a manager uploads a package, switches it off and deletes it; refused files
 
   // Choosing the same file again uploads it again (the chooser was reset).
   await chooser.setInputFiles({ name: 'translator.ZIP', mimeType: 'application/zip', buffer: zip });
-  await suite.standin.waitForReceived((requests) => requests.filter((r) => r.path === LIST && r.method === 'POST').length === 2, 'second upload');
+  await suite.standin.waitForReceived(
+    (requests) => requests.filter((r) => r.path === LIST && r.method === 'POST').length === 2,
+    'second upload',
+  );
   await page.locator('.extensions-entry').nth(0).waitFor();
   assert.equal(await page.locator('.extensions-entry').count(), 1, 'the new upload replaced the old record');
 
@@ -90,10 +93,20 @@ test('a manager uploads a package, switches it off and deletes it; refused files
 
 test('a switch goes to the encoded id; a member reads the states only and the service refuses their change; a failed list offers "重试"', async (t) => {
   const record = (id, name, enabled, sizeBytes) => ({
-    id, organizationId: organization.id, name, version: '1.0', description: '', extensionId: `ext-${name}`, sizeBytes,
-    enabled, sha256: 'a'.repeat(64), downloadUrl: `https://files.example/${name}.zip`,
+    id,
+    organizationId: organization.id,
+    name,
+    version: '1.0',
+    description: '',
+    extensionId: `ext-${name}`,
+    sizeBytes,
+    enabled,
+    sha256: 'a'.repeat(64),
+    downloadUrl: `https://files.example/${name}.zip`,
   });
-  await suite.standin.data({ browserExtensions: [record('ext/1', '启用的插件', true, 1_572_864), record('ext 2', '停用的插件', false, 300)] });
+  await suite.standin.data({
+    browserExtensions: [record('ext/1', '启用的插件', true, 1_572_864), record('ext 2', '停用的插件', false, 300)],
+  });
   const owner = await openPage(t, 'owner');
   await owner.page.getByRole('switch', { name: '启用 启用的插件' }).click({ force: true });
   await entry(owner.page, '启用的插件').and(owner.page.locator('.is-disabled')).waitFor();
@@ -102,7 +115,12 @@ test('a switch goes to the encoded id; a member reads the states only and the se
   await owner.page.getByRole('switch', { name: '启用 启用的插件' }).click({ force: true });
   await entry(owner.page, '启用的插件').and(owner.page.locator('.is-disabled')).waitFor({ state: 'detached' });
 
-  await suite.standin.queue('GET', LIST, { status: 500, json: { message: '插件服务暂时不可用' } }, { status: 500, json: { message: '插件服务暂时不可用' } });
+  await suite.standin.queue(
+    'GET',
+    LIST,
+    { status: 500, json: { message: '插件服务暂时不可用' } },
+    { status: 500, json: { message: '插件服务暂时不可用' } },
+  );
 
   const session = await openPage(t, 'member');
   const { page } = session;
@@ -119,7 +137,8 @@ test('a switch goes to the encoded id; a member reads the states only and the se
   await session.shot('extensions-member-view');
 
   const refused = await suite.standin.service('PATCH', `${LIST}/${encodeURIComponent('ext/1')}`, {
-    token: users.member.token, body: { enabled: false },
+    token: users.member.token,
+    body: { enabled: false },
   });
   assert.equal(refused.status, 403);
 });

@@ -40,7 +40,10 @@ test('应用 JSON: a graph of the wrong shape is refused with what is wrong; an 
 
   for (const [typed, problem] of [
     ['{"schemaVersion":1,"entry":"a","nodes":[null]}', '节点图格式错误：第 1 个节点不是对象'],
-    ['{"schemaVersion":1,"entry":"a","nodes":[{"id":"a","type":"browser.click","version":1,"config":{}}]}', '节点图格式错误：节点 a 的 next 需为对象'],
+    [
+      '{"schemaVersion":1,"entry":"a","nodes":[{"id":"a","type":"browser.click","version":1,"config":{}}]}',
+      '节点图格式错误：节点 a 的 next 需为对象',
+    ],
   ]) {
     await text.fill(typed);
     await apply.click();
@@ -51,7 +54,11 @@ test('应用 JSON: a graph of the wrong shape is refused with what is wrong; an 
   await page.locator('.graph-node-entry', { hasText: '入口' }).waitFor();
   await session.shot('graph-editor-wrong-json-refused');
 
-  const applied = { schemaVersion: 1, entry: 'a', nodes: [{ id: 'a', type: 'browser.click', version: 1, config: { selector: '#go' }, next: {} }] };
+  const applied = {
+    schemaVersion: 1,
+    entry: 'a',
+    nodes: [{ id: 'a', type: 'browser.click', version: 1, config: { selector: '#go' }, next: {} }],
+  };
   await text.fill(JSON.stringify(applied));
   await apply.click();
   await page.waitForFunction(() => document.querySelector('[data-testid=graph]')?.textContent.includes('"#go"'));
@@ -63,7 +70,7 @@ test('应用 JSON: a graph of the wrong shape is refused with what is wrong; an 
   await session.shot('graph-editor-json-follows-edits');
 });
 
-test('without the catalogue the cards show the front end\'s own labels, and the overview map draws every node', async (t) => {
+test("without the catalogue the cards show the front end's own labels, and the overview map draws every node", async (t) => {
   const session = await suite.open(t, { fixture: 'graph-editor-uncatalogued', desktop: false, viewport: { width: 1280, height: 860 } });
   const { page } = session;
   await page.locator('.react-flow__node').nth(2).waitFor();
@@ -77,12 +84,17 @@ test('without the catalogue the cards show the front end\'s own labels, and the 
 /** Every pair of canvas boxes (nodes, and the connection a→b) that overlap. */
 function overlapsOnCanvas(page) {
   return page.evaluate(() => {
-    const boxes = [...document.querySelectorAll('.react-flow__node')].map((node) => ({ name: node.dataset.id, box: node.getBoundingClientRect() }));
+    const boxes = [...document.querySelectorAll('.react-flow__node')].map((node) => ({
+      name: node.dataset.id,
+      box: node.getBoundingClientRect(),
+    }));
     const link = document.querySelector('.react-flow__edge-path').getBoundingClientRect();
     const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     const found = [];
     boxes.forEach((one, i) => {
-      boxes.slice(i + 1).forEach((other) => { if (meet(one.box, other.box)) found.push(`${one.name} on ${other.name}`); });
+      boxes.slice(i + 1).forEach((other) => {
+        if (meet(one.box, other.box)) found.push(`${one.name} on ${other.name}`);
+      });
       if (!['a', 'b'].includes(one.name) && meet(one.box, link)) found.push(`${one.name} on a→b`);
     });
     return found;
@@ -95,7 +107,10 @@ test('nodes added from the palette land in free space, off the other nodes and t
   await page.locator('.react-flow__edge-path').waitFor({ state: 'attached' });
   for (const count of [3, 4, 5]) {
     await page.getByRole('button', { name: /^点击元素/ }).click();
-    await page.locator('.react-flow__node').nth(count - 1).waitFor();
+    await page
+      .locator('.react-flow__node')
+      .nth(count - 1)
+      .waitFor();
   }
   // The canvas fits the view when it loads; the added nodes are compared where they are drawn.
   await page.getByRole('button', { name: 'fit view' }).click();

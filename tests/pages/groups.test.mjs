@@ -11,23 +11,32 @@ import { pageSuite } from './harness/suite.mjs';
 const suite = pageSuite(import.meta.url);
 let organization;
 let users;
-let groups;
 
 beforeEach(async () => {
   await suite.standin.reset();
   ({ organization, users } = await seedOrganisation(suite.standin, { roles: ['owner', 'member'] }));
   const org = organization.id;
-  ({ groups } = await suite.standin.seed({ groups: [
-    { id: 'g-shop', organizationId: org, name: 'Shop' },
-    { id: 'g-a', organizationId: org, name: '甲组', parentGroupId: 'g-shop' },
-    { id: 'g-b', organizationId: org, name: '乙组', parentGroupId: 'g-shop' },
-    { id: 'g-c', organizationId: org, name: '丙组', parentGroupId: 'g-shop' },
-    { id: 'g-c1', organizationId: org, name: '丙一', parentGroupId: 'g-c' },
-    { id: 'g-ads', organizationId: org, name: 'Ads' },
-  ] }));
-  await suite.standin.seed({ accounts: [
-    ['g-shop', 1], ['g-a', 2], ['g-b', 3], ['g-c', 4], ['g-c1', 5],
-  ].flatMap(([groupId, count]) => Array.from({ length: count }, (_, n) => ({ organizationId: org, displayName: `${groupId}-${n}`, groupId }))) });
+  await suite.standin.seed({
+    groups: [
+      { id: 'g-shop', organizationId: org, name: 'Shop' },
+      { id: 'g-a', organizationId: org, name: '甲组', parentGroupId: 'g-shop' },
+      { id: 'g-b', organizationId: org, name: '乙组', parentGroupId: 'g-shop' },
+      { id: 'g-c', organizationId: org, name: '丙组', parentGroupId: 'g-shop' },
+      { id: 'g-c1', organizationId: org, name: '丙一', parentGroupId: 'g-c' },
+      { id: 'g-ads', organizationId: org, name: 'Ads' },
+    ],
+  });
+  await suite.standin.seed({
+    accounts: [
+      ['g-shop', 1],
+      ['g-a', 2],
+      ['g-b', 3],
+      ['g-c', 4],
+      ['g-c1', 5],
+    ].flatMap(([groupId, count]) =>
+      Array.from({ length: count }, (_, n) => ({ organizationId: org, displayName: `${groupId}-${n}`, groupId })),
+    ),
+  });
 });
 
 async function open(t, role = 'owner', route = '/accounts') {
@@ -41,8 +50,12 @@ const tree = (page) => page.getByRole('group', { name: '账号分组' });
 const rowOf = (page, name) => tree(page).locator('.group-row', { has: page.getByRole('button', { name: new RegExp(`^${name}`) }) });
 const expand = async (page, name) => rowOf(page, name).getByRole('button', { name: '展开分组' }).click();
 /** The visible groups in order: name and total. */
-const shownGroups = (page) => tree(page).locator('.group-select').evaluateAll((buttons) =>
-  buttons.map((button) => `${button.querySelector('.nav-label').textContent} ${button.querySelector('.nav-count').textContent}`));
+const shownGroups = (page) =>
+  tree(page)
+    .locator('.group-select')
+    .evaluateAll((buttons) =>
+      buttons.map((button) => `${button.querySelector('.nav-label').textContent} ${button.querySelector('.nav-count').textContent}`),
+    );
 const patches = async () => (await suite.standin.received()).filter((r) => r.method === 'PATCH' && r.path.startsWith('/api/v1/groups/'));
 
 /** Drags group `from` over `to` at a share of its height, dropping unless asked not to. */
@@ -72,9 +85,19 @@ test('dragging the last of three siblings above the first sends one move, shows 
     const list = await patches();
     return list.length ? list : undefined;
   }, 'the move');
-  assert.deepEqual(sent.map((r) => [r.path, JSON.parse(r.body)]), [['/api/v1/groups/g-c', { parentGroupId: 'g-shop', sortOrder: 0 }]]);
+  assert.deepEqual(
+    sent.map((r) => [r.path, JSON.parse(r.body)]),
+    [['/api/v1/groups/g-c', { parentGroupId: 'g-shop', sortOrder: 0 }]],
+  );
   const stored = await (await suite.standin.service('GET', '/api/v1/groups/tree', { token: users.owner.token })).json();
-  assert.deepEqual(stored.items[0].children.map((g) => [g.name, g.sortOrder]), [['丙组', 0], ['甲组', 1], ['乙组', 2]]);
+  assert.deepEqual(
+    stored.items[0].children.map((g) => [g.name, g.sortOrder]),
+    [
+      ['丙组', 0],
+      ['甲组', 1],
+      ['乙组', 2],
+    ],
+  );
 
   // The service refuses the next move: the tree goes back and the error shows at its top.
   await suite.standin.queue('PATCH', '/api/v1/groups/g-b', { status: 500, json: { message: '移动失败' } });
@@ -84,7 +107,7 @@ test('dragging the last of three siblings above the first sends one move, shows 
   await session.shot('move-refused-tree-restored');
 });
 
-test('a drop on the dragged group\'s own descendant shows no indicator and sends nothing; the root zone moves to the end of the top level', async (t) => {
+test("a drop on the dragged group's own descendant shows no indicator and sends nothing; the root zone moves to the end of the top level", async (t) => {
   const { page, session } = await open(t);
   await expand(page, 'Shop');
   await expand(page, '丙组');
@@ -127,7 +150,9 @@ test('create, rename, keyboard move and delete; deleting the selected group sele
   // Alt+ArrowUp on the drag handle moves it one place up.
   await rowOf(page, '折扣店').hover();
   await rowOf(page, '折扣店').getByRole('button', { name: '拖动 折扣店 调整顺序' }).press('Alt+ArrowUp');
-  await page.waitForFunction(() => [...document.querySelectorAll('.group-select .nav-label')].map((b) => b.textContent).join() === 'Shop,折扣店,Ads');
+  await page.waitForFunction(
+    () => [...document.querySelectorAll('.group-select .nav-label')].map((b) => b.textContent).join() === 'Shop,折扣店,Ads',
+  );
 
   await expand(page, 'Shop');
   await rowOf(page, '乙组').getByRole('button', { name: /^乙组/ }).click();
@@ -145,7 +170,9 @@ test('create, rename, keyboard move and delete; deleting the selected group sele
 });
 
 test('global search: any case finds "Shop", an archived-only match is marked, a stale answer never shows, choices navigate', async (t) => {
-  await suite.standin.seed({ accounts: [{ organizationId: organization.id, displayName: '旧店铺号', state: 'archived', platform: 'Shop' }] });
+  await suite.standin.seed({
+    accounts: [{ organizationId: organization.id, displayName: '旧店铺号', state: 'archived', platform: 'Shop' }],
+  });
   const { page, session } = await open(t);
   const box = page.getByRole('combobox', { name: '搜索账号、分组、代理或成员' });
   // This machine is no Mac: the hint names its own key.
@@ -159,8 +186,13 @@ test('global search: any case finds "Shop", an archived-only match is marked, a 
   const panel = page.getByRole('listbox', { name: '搜索结果' });
   await panel.getByRole('region', { name: '分组' }).waitFor();
   // Groups match on their whole path, so the children of "Shop" are found too.
-  assert.deepEqual(await panel.getByRole('region', { name: '分组' }).locator('.global-search-sub').allTextContents(),
-    ['Shop', 'Shop / 甲组', 'Shop / 乙组', 'Shop / 丙组', 'Shop / 丙组 / 丙一']);
+  assert.deepEqual(await panel.getByRole('region', { name: '分组' }).locator('.global-search-sub').allTextContents(), [
+    'Shop',
+    'Shop / 甲组',
+    'Shop / 乙组',
+    'Shop / 丙组',
+    'Shop / 丙组 / 丙一',
+  ]);
   await box.fill('旧店铺');
   const accounts = panel.getByRole('region', { name: '账号' });
   await accounts.waitFor();
@@ -174,11 +206,17 @@ test('global search: any case finds "Shop", an archived-only match is marked, a 
   const late = { delayMs: 1500, json: { items: [{ id: 'late-1', displayName: '迟到的结果', platform: 'Web' }], total: 1 } };
   await suite.standin.queue('GET', '/api/v1/accounts', late, late);
   await box.fill('迟到');
-  await suite.standin.waitForReceived((requests) => requests.some((r) => r.query.includes(encodeURIComponent('迟到'))) || undefined, 'first query');
+  await suite.standin.waitForReceived(
+    (requests) => requests.some((r) => r.query.includes(encodeURIComponent('迟到'))) || undefined,
+    'first query',
+  );
   await box.fill('甲组');
   await panel.getByRole('region', { name: '分组' }).waitFor();
-  await suite.standin.waitForReceived((requests) =>
-    requests.filter((r) => r.answer?.state === 'completed' && r.query.includes(encodeURIComponent('迟到'))).length === 2 || undefined, 'late answers');
+  await suite.standin.waitForReceived(
+    (requests) =>
+      requests.filter((r) => r.answer?.state === 'completed' && r.query.includes(encodeURIComponent('迟到'))).length === 2 || undefined,
+    'late answers',
+  );
   assert.equal(await panel.getByText('迟到的结果').count(), 0);
 
   await box.press('ArrowDown');
@@ -194,9 +232,8 @@ test('global search: when all four sources fail it says so', async (t) => {
   // Every read of the three lists fails from now on: a count of queued
   // failures could be used up by the page's own refreshes on a busy machine.
   await page.route(/\/api\/v1\/(accounts|network-profiles|members)(\?|$)/, (route) =>
-    route.request().method() === 'GET'
-      ? route.fulfill({ status: 500, json: { message: '服务异常' } })
-      : route.fallback());
+    route.request().method() === 'GET' ? route.fulfill({ status: 500, json: { message: '服务异常' } }) : route.fallback(),
+  );
   const box = page.getByRole('combobox', { name: '搜索账号、分组、代理或成员' });
   await box.fill('zzz');
   await page.getByText('搜索失败，请稍后重试。').waitFor();

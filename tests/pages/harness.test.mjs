@@ -9,24 +9,28 @@ import { pageSuite } from './harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
 
-const bridgeObjects = (page) => page.evaluate(() => ({
-  internals: typeof window.__OSTRELIN_INTERNALS__,
-  events: typeof window.__OSTRELIN_EVENT_PLUGIN_INTERNALS__,
-  flag: window.isOstrelin ?? null,
-  label: window.__OSTRELIN_INTERNALS__?.metadata.currentWindow.label ?? null,
-  frozen: window.__OSTRELIN_INTERNALS__ ? Object.isFrozen(window.__OSTRELIN_INTERNALS__) : null,
-  inFrame: (() => {
-    const frame = document.createElement('iframe');
-    document.body.append(frame);
-    const seen = typeof frame.contentWindow.__OSTRELIN_INTERNALS__;
-    frame.remove();
-    return seen;
-  })(),
-}));
+const bridgeObjects = (page) =>
+  page.evaluate(() => ({
+    internals: typeof window.__OSTRELIN_INTERNALS__,
+    events: typeof window.__OSTRELIN_EVENT_PLUGIN_INTERNALS__,
+    flag: window.isOstrelin ?? null,
+    label: window.__OSTRELIN_INTERNALS__?.metadata.currentWindow.label ?? null,
+    frozen: window.__OSTRELIN_INTERNALS__ ? Object.isFrozen(window.__OSTRELIN_INTERNALS__) : null,
+    inFrame: (() => {
+      const frame = document.createElement('iframe');
+      document.body.append(frame);
+      const seen = typeof frame.contentWindow.__OSTRELIN_INTERNALS__;
+      frame.remove();
+      return seen;
+    })(),
+  }));
 
 const KINDS = [
   { desktop: true, expected: { internals: 'object', events: 'object', flag: true, label: 'main', frozen: true, inFrame: 'undefined' } },
-  { desktop: false, expected: { internals: 'undefined', events: 'undefined', flag: null, label: null, frozen: null, inFrame: 'undefined' } },
+  {
+    desktop: false,
+    expected: { internals: 'undefined', events: 'undefined', flag: null, label: null, frozen: null, inFrame: 'undefined' },
+  },
 ];
 
 for (const { desktop, expected } of KINDS) {
@@ -53,7 +57,10 @@ test('requests for the service origin reach the test stand-in, which logs them',
   const response = await session.page.goto(`https://${suite.settings.serviceHost}/api/v1/ping?x=1`);
   assert.deepEqual(await response.json(), { answeredBy: 'stand-in' });
   const received = await suite.standin.received('/api/v1/ping');
-  assert.deepEqual(received.map((r) => [r.method, r.query]), [['GET', 'x=1']]);
+  assert.deepEqual(
+    received.map((r) => [r.method, r.query]),
+    [['GET', 'x=1']],
+  );
   await session.shot('browser-service-origin-answer');
 });
 
@@ -62,6 +69,9 @@ test('requests for the exit-IP lookup addresses reach the test stand-in with the
   await suite.standin.reset();
   for (const address of suite.settings.lookupAddresses) await session.page.goto(address);
   const received = (await suite.standin.received()).filter((r) => r.path !== '/favicon.ico');
-  assert.deepEqual(received.map((r) => r.path), suite.settings.lookupAddresses.map((address) => new URL(address).pathname));
+  assert.deepEqual(
+    received.map((r) => r.path),
+    suite.settings.lookupAddresses.map((address) => new URL(address).pathname),
+  );
   await session.shot('browser-lookup-address-answer');
 });

@@ -108,7 +108,11 @@ const routes = () => [
   '/integrations',
 ];
 
-const pageName = (route) => route.replace(/[0-9a-f-]{36}/g, 'id').replace(/[^a-z]+/g, '-').replace(/^-|-$/g, '');
+const pageName = (route) =>
+  route
+    .replace(/[0-9a-f-]{36}/g, 'id')
+    .replace(/[^a-z]+/g, '-')
+    .replace(/^-|-$/g, '');
 
 for (const [variant, change] of Object.entries(VARIANTS)) {
   test(`every page stays readable when records have fields ${variant}`, async (t) => {
@@ -126,7 +130,10 @@ for (const [variant, change] of Object.entries(VARIANTS)) {
       await page.locator('main, .route-error').first().waitFor();
       // A page's module loads the first time it opens; a move within the
       // document does not wait for the network, so wait for the page itself.
-      await page.locator('main .loading-screen').waitFor({ state: 'detached', timeout: 15_000 }).catch(() => {});
+      await page
+        .locator('main .loading-screen')
+        .waitFor({ state: 'detached', timeout: 15_000 })
+        .catch(() => {});
       await page.waitForLoadState('networkidle');
       const shown = await page.evaluate(() => ({
         errorPage: document.querySelector('.route-error')?.textContent ?? null,

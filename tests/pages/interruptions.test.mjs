@@ -86,7 +86,8 @@ const LEASES_KEY = 'ostrelin.localLeases';
 const DEVICE_KEY = 'ostrelin.deviceId';
 
 function scriptAccountRoad(bridge, runtimes) {
-  bridge.answerPaths(FOLDERS)
+  bridge
+    .answerPaths(FOLDERS)
     .answer('get_local_runtime_state', { value: runtimes })
     .answer('restore_account_user_data', { value: null })
     .answer('configure_media_session', { value: null })
@@ -130,8 +131,14 @@ test('two rows started at once, the first failing: its failure is shown after th
   await rowOf(page, '店铺一号').getByRole('button', { name: '本地启动' }).click();
   await bridge.waitForCalls('start_account', 1);
   await rowOf(page, '店铺二号').getByRole('button', { name: '本地启动' }).click();
-  await releaseBoth(bridge, 'start_account', (args) => args.request.accountId, ids.一号, '浏览器启动失败：一号',
-    (args) => ({ ...args.request.lease, accountId: args.request.accountId, status: 'running' }));
+  await releaseBoth(
+    bridge,
+    'start_account',
+    (args) => args.request.accountId,
+    ids.一号,
+    '浏览器启动失败：一号',
+    (args) => ({ ...args.request.lease, accountId: args.request.accountId, status: 'running' }),
+  );
 
   const failure = page.getByRole('alert').filter({ hasText: '浏览器启动失败：一号' });
   await failure.waitFor();
@@ -148,12 +155,17 @@ test('two rows stopped at once, the first failing: its failure is shown after th
   const leases = {};
   for (const id of Object.values(ids)) {
     const acquired = await suite.standin.service('POST', `/api/v1/accounts/${id}/leases`, {
-      token: owner.token, body: { deviceId, requestId: randomUUID() },
+      token: owner.token,
+      body: { deviceId, requestId: randomUUID() },
     });
     leases[id] = await acquired.json();
   }
   const running = Object.values(leases).map((lease) => ({
-    accountId: lease.accountId, status: 'running', leaseId: lease.leaseId, sessionId: lease.sessionId, fencingToken: lease.fencingToken,
+    accountId: lease.accountId,
+    status: 'running',
+    leaseId: lease.leaseId,
+    sessionId: lease.sessionId,
+    fencingToken: lease.fencingToken,
   }));
   const session = await suite.open(t, {
     navigate: false,
@@ -167,7 +179,14 @@ test('two rows stopped at once, the first failing: its failure is shown after th
   await rowOf(page, '店铺一号').getByRole('button', { name: '停止' }).click();
   await bridge.waitForCalls('stop_account', 1);
   await rowOf(page, '店铺二号').getByRole('button', { name: '停止' }).click();
-  await releaseBoth(bridge, 'stop_account', (args) => args.accountId, ids.一号, '浏览器停止失败：一号', () => null);
+  await releaseBoth(
+    bridge,
+    'stop_account',
+    (args) => args.accountId,
+    ids.一号,
+    '浏览器停止失败：一号',
+    () => null,
+  );
 
   await page.getByRole('alert').filter({ hasText: '浏览器停止失败：一号' }).waitFor();
   await rowOf(page, '店铺二号').getByRole('button', { name: '本地启动' }).waitFor();

@@ -32,7 +32,9 @@ async function seedTeams(invitations = {}) {
     invitations: names.map((name) => ({ organizationId: host.organization.id, ...invitations[name] })),
   });
   return {
-    host: host.organization, other: other.organization, member: other.users.member,
+    host: host.organization,
+    other: other.organization,
+    member: other.users.member,
     invitations: Object.fromEntries(names.map((name, i) => [name, seeded.invitations[i]])),
   };
 }
@@ -70,7 +72,9 @@ async function sendVerification(t, address, label) {
     window.fetch = (input, init) => {
       if (!new URL(input instanceof Request ? input.url : String(input)).pathname.endsWith(status)) return fetchFirst(input, init);
       window.__status.asked += 1;
-      return fetchFirst(input, init).finally(() => { window.__status.answered += 1; });
+      return fetchFirst(input, init).finally(() => {
+        window.__status.answered += 1;
+      });
     };
   }, STATUS);
   await page.getByRole('textbox', { name: '受邀邮箱' }).fill(address);
@@ -106,16 +110,23 @@ test('by code: the code as typed, then the preview and the form; registering joi
 
   await inTeam(page, host.name);
   await session.shot('joined-by-code');
-  assert.deepEqual(await bodies('/auth/register'), [{
-    displayName: '新成员', email: 'new.member@example.com', password: PASSWORD, invitationToken: token,
-  }]);
+  assert.deepEqual(await bodies('/auth/register'), [
+    {
+      displayName: '新成员',
+      email: 'new.member@example.com',
+      password: PASSWORD,
+      invitationToken: token,
+    },
+  ]);
   assert.equal(await session.localStorage(PENDING_KEY), null);
   assert.equal(await sessionValue(page, 'ostrelin.handledInvitation'), token);
 });
 
 test('by a stored link, signed out: an existing user signs in and joins', async (t) => {
   const { host, member } = await seedTeams();
-  const [known] = (await suite.standin.seed({ invitations: [{ organizationId: host.id, email: member.email.toUpperCase(), role: 'auditor' }] })).invitations;
+  const [known] = (
+    await suite.standin.seed({ invitations: [{ organizationId: host.id, email: member.email.toUpperCase(), role: 'auditor' }] })
+  ).invitations;
   const { token } = known;
   const session = await suite.open(t, { desktop: false, storage: pending(token), label: 'by-link' });
   const { page } = session;
@@ -132,9 +143,11 @@ test('by a stored link, signed out: an existing user signs in and joins', async 
 
 test('signed in with a stored invitation: the dialog opens at once; closing keeps it; accepting reloads into the team', async (t) => {
   const teams = await seedTeams();
-  const [invitation] = (await suite.standin.seed({ invitations: [{ organizationId: teams.host.id, email: teams.member.email }] })).invitations;
+  const [invitation] = (await suite.standin.seed({ invitations: [{ organizationId: teams.host.id, email: teams.member.email }] }))
+    .invitations;
   const session = await suite.open(t, {
-    storage: { [TOKEN_KEY]: teams.member.token, ...pending(invitation.token) }, label: 'accept-signed-in',
+    storage: { [TOKEN_KEY]: teams.member.token, ...pending(invitation.token) },
+    label: 'accept-signed-in',
     answers: { check_desktop_can_leave: { value: null } },
   });
   const { page, bridge } = session;
@@ -159,14 +172,21 @@ test('signed in with a proven address and two invitations: the banner, the code 
   const teams = await seedTeams();
   const third = { id: `org-${randomBytes(4).toString('hex')}`, name: '南山团队' };
   await suite.standin.seed({ organizations: [third] });
-  const ownerOfThird = (await suite.standin.seed({ users: [{ email: `boss.${third.id}@example.test`, password: PASSWORD, displayName: '南山主' }] })).users[0];
+  const ownerOfThird = (
+    await suite.standin.seed({ users: [{ email: `boss.${third.id}@example.test`, password: PASSWORD, displayName: '南山主' }] })
+  ).users[0];
   await suite.standin.seed({ memberships: [{ userId: ownerOfThird.id, organizationId: third.id, role: 'owner' }] });
-  const [, second] = (await suite.standin.seed({ invitations: [
-    { organizationId: teams.host.id, email: teams.member.email, role: 'admin' },
-    { organizationId: third.id, email: teams.member.email },
-  ] })).invitations;
+  const [, second] = (
+    await suite.standin.seed({
+      invitations: [
+        { organizationId: teams.host.id, email: teams.member.email, role: 'admin' },
+        { organizationId: third.id, email: teams.member.email },
+      ],
+    })
+  ).invitations;
   const session = await suite.open(t, {
-    storage: { [TOKEN_KEY]: teams.member.token }, label: 'two-invitations',
+    storage: { [TOKEN_KEY]: teams.member.token },
+    label: 'two-invitations',
     answers: { check_desktop_can_leave: { value: null } },
   });
   const { page } = session;
@@ -177,7 +197,10 @@ test('signed in with a proven address and two invitations: the banner, the code 
   await dialog.getByRole('button', { name: '通过邮箱查找邀请' }).click();
   const choices = dialog.locator('.found-invitation');
   await choices.nth(1).waitFor();
-  assert.deepEqual(await choices.allTextContents(), [`${teams.host.name}管理员 · owner 测试 邀请你加入`, '南山团队成员 · 南山主 邀请你加入']);
+  assert.deepEqual(await choices.allTextContents(), [
+    `${teams.host.name}管理员 · owner 测试 邀请你加入`,
+    '南山团队成员 · 南山主 邀请你加入',
+  ]);
   await session.shot('both-invitations-listed');
   await choices.nth(1).click();
   await dialog.getByRole('button', { name: '加入并进入团队' }).click();
@@ -187,19 +210,30 @@ test('signed in with a proven address and two invitations: the banner, the code 
 
 const END_STATES = [
   {
-    step: 'another-address', invitation: { email: 'someone.else@example.com' },
-    texts: (member) => [`当前登录的是 ${member.email}，请切换为受邀邮箱 someone.else@example.com。`], button: '切换账号继续',
+    step: 'another-address',
+    invitation: { email: 'someone.else@example.com' },
+    texts: (member) => [`当前登录的是 ${member.email}，请切换为受邀邮箱 someone.else@example.com。`],
+    button: '切换账号继续',
   },
-  { step: 'expired', invitation: { email: null, expiresAt: '2020-01-01T00:00:00.000Z' }, texts: () => ['邀请已过期，请联系管理员重新邀请。'] },
+  {
+    step: 'expired',
+    invitation: { email: null, expiresAt: '2020-01-01T00:00:00.000Z' },
+    texts: () => ['邀请已过期，请联系管理员重新邀请。'],
+  },
   { step: 'revoked', invitation: { email: null, state: 'revoked' }, texts: () => ['邀请已撤销，请联系管理员重新邀请。'] },
 ];
 
 for (const { step, invitation, texts, button } of END_STATES) {
   test(`an end state shows only its text: ${step}`, async (t) => {
     const teams = await seedTeams();
-    const [seeded] = (await suite.standin.seed({ invitations: [{ organizationId: teams.host.id, ...invitation, email: invitation.email ?? teams.member.email }] })).invitations;
+    const [seeded] = (
+      await suite.standin.seed({
+        invitations: [{ organizationId: teams.host.id, ...invitation, email: invitation.email ?? teams.member.email }],
+      })
+    ).invitations;
     const session = await suite.open(t, {
-      storage: { [TOKEN_KEY]: teams.member.token, ...pending(seeded.token) }, label: step,
+      storage: { [TOKEN_KEY]: teams.member.token, ...pending(seeded.token) },
+      label: step,
       answers: { check_desktop_can_leave: { value: null }, mcp_heartbeat: { value: null } },
     });
     const { page } = session;
@@ -217,7 +251,8 @@ test('"切换账号继续" signs out and continues with the invitation; the invi
   const invitee = (await seedOrganisation(suite.standin, { name: '东方团队', roles: ['auditor'] })).users.auditor;
   const [seeded] = (await suite.standin.seed({ invitations: [{ organizationId: teams.host.id, email: invitee.email }] })).invitations;
   const session = await suite.open(t, {
-    storage: { [TOKEN_KEY]: teams.member.token, ...pending(seeded.token) }, label: 'switch-account',
+    storage: { [TOKEN_KEY]: teams.member.token, ...pending(seeded.token) },
+    label: 'switch-account',
     answers: { check_desktop_can_leave: { value: null }, mcp_heartbeat: { value: null } },
   });
   const { page } = session;
@@ -232,9 +267,14 @@ test('"切换账号继续" signs out and continues with the invitation; the invi
 
 test('an accepted invitation can be entered again: "进入团队" sends accept', async (t) => {
   const teams = await seedTeams();
-  const [seeded] = (await suite.standin.seed({ invitations: [{ organizationId: teams.host.id, email: teams.member.email, state: 'accepted', acceptedBy: teams.member.id }] })).invitations;
+  const [seeded] = (
+    await suite.standin.seed({
+      invitations: [{ organizationId: teams.host.id, email: teams.member.email, state: 'accepted', acceptedBy: teams.member.id }],
+    })
+  ).invitations;
   const session = await suite.open(t, {
-    storage: { [TOKEN_KEY]: teams.member.token, ...pending(seeded.token) }, label: 'accepted',
+    storage: { [TOKEN_KEY]: teams.member.token, ...pending(seeded.token) },
+    label: 'accepted',
     answers: { check_desktop_can_leave: { value: null } },
   });
   const { page } = session;
@@ -246,10 +286,14 @@ test('an accepted invitation can be entered again: "进入团队" sends accept',
 test('by e-mail: confirmed on the public page while the flow asks every 2.5 s; found invitations; register by id', async (t) => {
   const teams = await seedTeams();
   const third = (await seedOrganisation(suite.standin, { name: '南山团队', roles: ['owner'] })).organization;
-  const [first] = (await suite.standin.seed({ invitations: [
-    { organizationId: teams.host.id, email: 'invited@example.com' },
-    { organizationId: third.id, email: 'invited@example.com' },
-  ] })).invitations;
+  const [first] = (
+    await suite.standin.seed({
+      invitations: [
+        { organizationId: teams.host.id, email: 'invited@example.com' },
+        { organizationId: third.id, email: 'invited@example.com' },
+      ],
+    })
+  ).invitations;
   const session = await sendVerification(t, ' Invited@Example.com ', 'by-email');
   const { page } = session;
   await page.getByText('验证邮件已发送。点击邮件中的验证按钮后，返回这里即可继续。').waitFor();
@@ -279,17 +323,26 @@ test('by e-mail: confirmed on the public page while the flow asks every 2.5 s; f
   await page.getByLabel('设置密码').fill(PASSWORD);
   // A link stored meanwhile is another invitation: joining without a token does not mark it handled.
   const other = 'o'.repeat(40);
-  await page.evaluate(([key, token]) => window.localStorage.setItem(key, JSON.stringify({ token, expires: Date.now() + 86_400_000 })),
-    [PENDING_KEY, other]);
+  await page.evaluate(
+    ([key, token]) => window.localStorage.setItem(key, JSON.stringify({ token, expires: Date.now() + 86_400_000 })),
+    [PENDING_KEY, other],
+  );
   await page.getByRole('button', { name: '注册并加入团队' }).click();
   await inTeam(page, teams.host.name);
   assert.equal(await sessionValue(page, 'ostrelin.handledInvitation'), null);
 
   const [register] = await bodies('/auth/register');
   assert.equal(typeof register.verificationToken, 'string');
-  assert.deepEqual({ ...register, verificationToken: '…' }, {
-    displayName: '受邀者', email: 'invited@example.com', password: PASSWORD, invitationId: first.id, verificationToken: '…',
-  });
+  assert.deepEqual(
+    { ...register, verificationToken: '…' },
+    {
+      displayName: '受邀者',
+      email: 'invited@example.com',
+      password: PASSWORD,
+      invitationId: first.id,
+      verificationToken: '…',
+    },
+  );
   assert.equal(await sessionValue(page, VERIFICATION_KEY), null);
 });
 
@@ -299,8 +352,11 @@ test('by e-mail: a verification the service no longer knows stops the polling an
   const { page } = session;
   assert.notEqual(await sessionValue(page, VERIFICATION_KEY), null);
 
-  await suite.standin.data({ clockOffsetMs: 31 * 60 * 1000 });  // the link has run out at the service
-  await advanceUntil(session, async () => (await page.getByRole('alert').filter({ hasText: '验证已失效，请重新发送验证邮件' }).count()) === 1);
+  await suite.standin.data({ clockOffsetMs: 31 * 60 * 1000 }); // the link has run out at the service
+  await advanceUntil(
+    session,
+    async () => (await page.getByRole('alert').filter({ hasText: '验证已失效，请重新发送验证邮件' }).count()) === 1,
+  );
   assert.equal(await sessionValue(page, VERIFICATION_KEY), null);
   await session.clock.runFor(10_000);
   assert.equal((await suite.standin.received(STATUS)).length, 2, 'no status asked after the 404');

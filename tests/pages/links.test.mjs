@@ -14,18 +14,21 @@ const suite = pageSuite(import.meta.url);
  * (opening a window or navigating): window.linkClicks.
  */
 function addLink(page, { href, target, text }) {
-  return page.evaluate(({ href, target, text }) => {
-    window.linkClicks = [];
-    for (const type of ['click', 'auxclick']) {
-      window.addEventListener(type, (event) => window.linkClicks.push({ type, defaultPrevented: event.defaultPrevented }));
-    }
-    const link = document.createElement('a');
-    link.href = href;
-    if (target) link.target = target;
-    link.textContent = text;
-    link.style.cssText = 'position:fixed;left:16px;bottom:16px;z-index:10;padding:8px;background:#fff';
-    document.body.append(link);
-  }, { href, target, text });
+  return page.evaluate(
+    ({ href, target, text }) => {
+      window.linkClicks = [];
+      for (const type of ['click', 'auxclick']) {
+        window.addEventListener(type, (event) => window.linkClicks.push({ type, defaultPrevented: event.defaultPrevented }));
+      }
+      const link = document.createElement('a');
+      link.href = href;
+      if (target) link.target = target;
+      link.textContent = text;
+      link.style.cssText = 'position:fixed;left:16px;bottom:16px;z-index:10;padding:8px;background:#fff';
+      document.body.append(link);
+    },
+    { href, target, text },
+  );
 }
 
 async function openSignInPage(t, answers) {
@@ -77,8 +80,10 @@ for (const { name, link, button, step, handedOut, kept } of CASES) {
       assert.equal(page.url(), before);
     }
     const clickType = button === 'middle' ? 'auxclick' : 'click';
-    assert.deepEqual((await page.evaluate(() => window.linkClicks)).filter((click) => click.type === clickType),
-      [{ type: clickType, defaultPrevented: !kept }]);
+    assert.deepEqual(
+      (await page.evaluate(() => window.linkClicks)).filter((click) => click.type === clickType),
+      [{ type: clickType, defaultPrevented: !kept }],
+    );
     assert.equal(bridge.calls('open_external_url').length, kept ? 0 : 1);
     await session.shot(step);
   });
@@ -86,10 +91,7 @@ for (const { name, link, button, step, handedOut, kept } of CASES) {
 
 test('a failure to open a link is shown: a text as is, anything else as the general text', async (t) => {
   const session = await openSignInPage(t, {
-    open_external_url: [
-      { reject: '没有可用的浏览器：xdg-open 不存在' },
-      { reject: { code: 'OPEN_FAILED', message: 'spawn failed' } },
-    ],
+    open_external_url: [{ reject: '没有可用的浏览器：xdg-open 不存在' }, { reject: { code: 'OPEN_FAILED', message: 'spawn failed' } }],
   });
   const { page } = session;
   await addLink(page, { href: 'https://example.org/', text: '外部网站' });

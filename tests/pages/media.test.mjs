@@ -23,8 +23,16 @@ beforeEach(async () => {
 
 function mediaRecord(name, fields = {}) {
   return {
-    id: randomUUID(), organizationId: organization.id, kind: 'document', name, size: 2048, mimeType: 'application/pdf',
-    status: 'ready', sourceType: 'manual_upload', createdAt: '2026-03-05T04:07:00Z', ...fields,
+    id: randomUUID(),
+    organizationId: organization.id,
+    kind: 'document',
+    name,
+    size: 2048,
+    mimeType: 'application/pdf',
+    status: 'ready',
+    sourceType: 'manual_upload',
+    createdAt: '2026-03-05T04:07:00Z',
+    ...fields,
   };
 }
 
@@ -55,9 +63,13 @@ function recordUploads(page) {
 /** Answers the next request matching `pattern` with `answer` (or holds it until released); later ones go on. */
 async function interceptOnce(page, pattern, answer) {
   let release;
-  const released = new Promise((resolve) => { release = resolve; });
+  const released = new Promise((resolve) => {
+    release = resolve;
+  });
   let reached;
-  const arrived = new Promise((resolve) => { reached = resolve; });
+  const arrived = new Promise((resolve) => {
+    reached = resolve;
+  });
   let used = false;
   await page.route(pattern, async (route) => {
     if (used || route.request().method() === 'OPTIONS') return route.fallback();
@@ -67,8 +79,12 @@ async function interceptOnce(page, pattern, answer) {
       await released;
       return route.fallback();
     }
-    return route.fulfill({ status: answer.status, contentType: 'application/json', headers: { 'access-control-allow-origin': '*' },
-      body: JSON.stringify(answer.json ?? {}) });
+    return route.fulfill({
+      status: answer.status,
+      contentType: 'application/json',
+      headers: { 'access-control-allow-origin': '*' },
+      body: JSON.stringify(answer.json ?? {}),
+    });
   });
   return { arrived, release: () => release() };
 }
@@ -83,14 +99,20 @@ test('uploads: stored once, a known file is not sent again, failures resume or r
   await picker.setInputFiles([pngFile('new.png', 4, 3, 1)]);
   await row(page, 'new.png').getByText('已保存').waitFor();
   await card(page, 'new.png').getByText('1 KB · 4 × 3').waitFor();
-  assert.deepEqual(seen.map((line) => line.split(' ')[0]), ['start', 'transfer', 'complete']);
+  assert.deepEqual(
+    seen.map((line) => line.split(' ')[0]),
+    ['start', 'transfer', 'complete'],
+  );
 
   // The same bytes under another name: the service holds them, nothing is transferred.
   seen.length = 0;
   await picker.setInputFiles([pngFile('again.png', 4, 3, 1)]);
   await row(page, 'again.png').getByText('已保存').waitFor();
-  assert.deepEqual(seen.map((line) => line.split(' ')[0]), ['start']);
-  assert.equal((await row(page, 'new.png').count()), 0, 'a new pick drops finished tasks');
+  assert.deepEqual(
+    seen.map((line) => line.split(' ')[0]),
+    ['start'],
+  );
+  assert.equal(await row(page, 'new.png').count(), 0, 'a new pick drops finished tasks');
 
   // A completion that fails with a server error: "重试上传" repeats only the completion.
   seen.length = 0;
@@ -199,7 +221,9 @@ test('download: cancel does nothing, a failed fetch releases the destination, a 
   const report = mediaRecord('季度报告.pdf', { size: 5 });
   const picture = mediaRecord('封面.png', { kind: 'image', mimeType: 'image/png' });
   await suite.standin.data({ media: [report, picture], mediaBytes: { [report.id]: Buffer.from('%PDF-').toString('base64') } });
-  await suite.standin.queue('GET', `/api/v1/content-media/${picture.id}`, { json: { url: 'javascript:alert(1)', downloadUrl: 'javascript:alert(2)' } });
+  await suite.standin.queue('GET', `/api/v1/content-media/${picture.id}`, {
+    json: { url: 'javascript:alert(1)', downloadUrl: 'javascript:alert(2)' },
+  });
   const session = await openLibrary(t, {
     answers: {
       choose_download_destination: [{ value: null }, { value: 'tok-1' }, { value: 'tok-2' }],

@@ -15,8 +15,13 @@ let accounts;
 
 /** Adds a member of `role` with a live token to the organisation. */
 async function addMember(role, displayName) {
-  const user = { id: `user-${randomBytes(4).toString('hex')}`, email: `${randomBytes(3).toString('hex')}@example.test`,
-    password: 'pages-extra-member', displayName, token: randomBytes(24).toString('hex') };
+  const user = {
+    id: `user-${randomBytes(4).toString('hex')}`,
+    email: `${randomBytes(3).toString('hex')}@example.test`,
+    password: 'pages-extra-member',
+    displayName,
+    token: randomBytes(24).toString('hex'),
+  };
   await suite.standin.seed({
     users: [{ id: user.id, email: user.email, password: user.password, displayName }],
     memberships: [{ userId: user.id, organizationId: organization.id, role }],
@@ -29,8 +34,11 @@ beforeEach(async () => {
   await suite.standin.reset();
   ({ organization, users } = await seedOrganisation(suite.standin, {
     roles: ROLES,
-    accounts: [{ displayName: '店铺主账号', platform: 'Shopify' }, { displayName: '品牌主页', platform: 'TikTok' },
-      { displayName: '旧账号', state: 'archived' }],
+    accounts: [
+      { displayName: '店铺主账号', platform: 'Shopify' },
+      { displayName: '品牌主页', platform: 'TikTok' },
+      { displayName: '旧账号', state: 'archived' },
+    ],
   }));
   users.owner2 = await addMember('owner', 'owner2 测试');
   users.admin2 = await addMember('admin', 'admin2 测试');
@@ -52,10 +60,14 @@ async function rowFacts(page, name) {
   const r = row(page, name);
   const cells = r.locator('td');
   return {
-    select: await cells.nth(1).getByRole('button').count() > 0,
-    menu: await cells.nth(4).getByRole('button', { name: `管理 ${name}` }).count() > 0,
+    select: (await cells.nth(1).getByRole('button').count()) > 0,
+    menu:
+      (await cells
+        .nth(4)
+        .getByRole('button', { name: `管理 ${name}` })
+        .count()) > 0,
     mark: (await cells.nth(4).innerText()).trim(),
-    you: await r.locator('.members-you').count() > 0,
+    you: (await r.locator('.members-you').count()) > 0,
   };
 }
 
@@ -64,16 +76,52 @@ test('role matrix: selectors, menus, marks and role options for each signed-in r
   const s = (select, menu, mark = '', you = false) => ({ select, menu, mark, you });
   // signed in as -> the facts of each row in `names` order, and the roles offered
   const matrix = [
-    ['owner', [s(false, false, '受保护', true), s(false, false, '受保护'), s(true, true), s(true, true), s(true, true), s(true, true)],
-      ['管理员', '成员', '审计员']],
-    ['owner2', [s(false, false, '受保护'), s(false, false, '受保护', true), s(true, true), s(true, true), s(true, true), s(true, true)],
-      ['管理员', '成员', '审计员']],
-    ['admin', [s(false, false, '受保护'), s(false, false, '受保护'), s(false, false, '当前用户', true), s(false, false),
-      s(true, true), s(true, true)], ['成员', '审计员']],
-    ['member', [s(false, false, '受保护'), s(false, false, '受保护'), s(false, false), s(false, false),
-      s(false, false, '当前用户', true), s(false, false)], null],
-    ['auditor', [s(false, false, '受保护'), s(false, false, '受保护'), s(false, false), s(false, false), s(false, false),
-      s(false, false, '当前用户', true)], null],
+    [
+      'owner',
+      [s(false, false, '受保护', true), s(false, false, '受保护'), s(true, true), s(true, true), s(true, true), s(true, true)],
+      ['管理员', '成员', '审计员'],
+    ],
+    [
+      'owner2',
+      [s(false, false, '受保护'), s(false, false, '受保护', true), s(true, true), s(true, true), s(true, true), s(true, true)],
+      ['管理员', '成员', '审计员'],
+    ],
+    [
+      'admin',
+      [
+        s(false, false, '受保护'),
+        s(false, false, '受保护'),
+        s(false, false, '当前用户', true),
+        s(false, false),
+        s(true, true),
+        s(true, true),
+      ],
+      ['成员', '审计员'],
+    ],
+    [
+      'member',
+      [
+        s(false, false, '受保护'),
+        s(false, false, '受保护'),
+        s(false, false),
+        s(false, false),
+        s(false, false, '当前用户', true),
+        s(false, false),
+      ],
+      null,
+    ],
+    [
+      'auditor',
+      [
+        s(false, false, '受保护'),
+        s(false, false, '受保护'),
+        s(false, false),
+        s(false, false),
+        s(false, false),
+        s(false, false, '当前用户', true),
+      ],
+      null,
+    ],
   ];
   for (const [who, rows, offered] of matrix) {
     const before = (await suite.standin.received('/api/v1/member-invitations')).length;
@@ -107,7 +155,8 @@ test('role matrix: selectors, menus, marks and role options for each signed-in r
 });
 
 test('the service refuses what the rules forbid, whoever asks; accepted changes are audited', async (t) => {
-  const call = async (who, method, path, body) => (await suite.standin.service(method, `/api/v1${path}`, { token: users[who].token, body })).status;
+  const call = async (who, method, path, body) =>
+    (await suite.standin.service(method, `/api/v1${path}`, { token: users[who].token, body })).status;
   const id = (who) => users[who].id;
   const refusals = [
     ['member changes a role', 'member', 'PATCH', `/members/${id('auditor')}`, { role: 'member' }, 403],
@@ -120,12 +169,35 @@ test('the service refuses what the rules forbid, whoever asks; accepted changes 
     ['member invites', 'member', 'POST', '/member-invitations', { email: 'x@example.test', role: 'member' }, 403],
     ['auditor lists invitations', 'auditor', 'GET', '/member-invitations', undefined, 403],
     ['member replaces access', 'member', 'PUT', `/members/${id('auditor')}/account-access`, { items: [] }, 403],
-    ['an archived account in the access', 'owner', 'PUT', `/members/${id('member')}/account-access`,
-      { items: [{ accountId: accounts[2].id, role: 'viewer' }] }, 422],
-    ['a repeated account in the access', 'owner', 'PUT', `/members/${id('member')}/account-access`,
-      { items: [{ accountId: accounts[0].id, role: 'viewer' }, { accountId: accounts[0].id, role: 'operator' }] }, 422],
-    ['level "none" sent', 'owner', 'PUT', `/members/${id('member')}/account-access`,
-      { items: [{ accountId: accounts[0].id, role: 'none' }] }, 422],
+    [
+      'an archived account in the access',
+      'owner',
+      'PUT',
+      `/members/${id('member')}/account-access`,
+      { items: [{ accountId: accounts[2].id, role: 'viewer' }] },
+      422,
+    ],
+    [
+      'a repeated account in the access',
+      'owner',
+      'PUT',
+      `/members/${id('member')}/account-access`,
+      {
+        items: [
+          { accountId: accounts[0].id, role: 'viewer' },
+          { accountId: accounts[0].id, role: 'operator' },
+        ],
+      },
+      422,
+    ],
+    [
+      'level "none" sent',
+      'owner',
+      'PUT',
+      `/members/${id('member')}/account-access`,
+      { items: [{ accountId: accounts[0].id, role: 'none' }] },
+      422,
+    ],
     ['member reads the audit log', 'member', 'GET', '/audit-events', undefined, 403],
   ];
   for (const [what, who, method, path, body, status] of refusals) assert.equal(await call(who, method, path, body), status, what);
@@ -136,17 +208,25 @@ test('the service refuses what the rules forbid, whoever asks; accepted changes 
   assert.equal(await call('admin2', 'GET', '/members'), 401, 'the removed member is signed out');
   const audit = await (await suite.standin.service('GET', '/api/v1/audit-events', { token: users.owner.token })).json();
   assert.ok(audit.items, JSON.stringify(audit));
-  assert.deepEqual(audit.items.map((event) => [event.action, event.targetName, event.targetExists]), [
-    ['member.remove', 'admin2 测试', false],
-    ['member.account_access.replace', 'member 测试', true],
-    ['member.update', 'auditor 测试', true],
-  ]);
+  assert.deepEqual(
+    audit.items.map((event) => [event.action, event.targetName, event.targetExists]),
+    [
+      ['member.remove', 'admin2 测试', false],
+      ['member.account_access.replace', 'member 测试', true],
+      ['member.update', 'auditor 测试', true],
+    ],
+  );
   const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner), label: 'audited-changes' });
   await session.goto('/audit');
   await session.page.locator('.audit-table tbody tr').nth(2).waitFor();
-  const rows = await session.page.locator('.audit-table tbody tr').evaluateAll((all) =>
-    all.map((row) => [row.children[1].innerText, row.children[3].innerText.replace(/\s+/g, ' ')]));
-  assert.deepEqual(rows, [['移除成员', '成员 admin2 测试 已删除'], ['调整账号授权', '成员 member 测试'], ['修改成员', '成员 auditor 测试']]);
+  const rows = await session.page
+    .locator('.audit-table tbody tr')
+    .evaluateAll((all) => all.map((row) => [row.children[1].innerText, row.children[3].innerText.replace(/\s+/g, ' ')]));
+  assert.deepEqual(rows, [
+    ['移除成员', '成员 admin2 测试 已删除'],
+    ['调整账号授权', '成员 member 测试'],
+    ['修改成员', '成员 auditor 测试'],
+  ]);
   await session.shot('members-changes-on-audit-page');
 });
 
@@ -161,11 +241,18 @@ test('account access: the dialog saves the chosen levels in list order, and the 
     return dialog;
   };
   const choose = async (dialog, index, level) => {
-    await dialog.getByRole('button', { name: /member 测试 的账号权限/ }).nth(index).click();
+    await dialog
+      .getByRole('button', { name: /member 测试 的账号权限/ })
+      .nth(index)
+      .click();
     await page.getByRole('option', { name: level }).click();
   };
-  const lastPut = async () => JSON.parse((await suite.standin.received(`/api/v1/members/${users.member.id}/account-access`))
-    .filter((request) => request.method === 'PUT').at(-1).body);
+  const lastPut = async () =>
+    JSON.parse(
+      (await suite.standin.received(`/api/v1/members/${users.member.id}/account-access`))
+        .filter((request) => request.method === 'PUT')
+        .at(-1).body,
+    );
 
   let dialog = await openAccess();
   assert.equal(await dialog.getByText('旧账号').count(), 0, 'archived accounts are not offered');
@@ -173,7 +260,12 @@ test('account access: the dialog saves the chosen levels in list order, and the 
   await session.shot('members-access-dialog');
   await dialog.getByRole('button', { name: '保存授权' }).click();
   await dialog.waitFor({ state: 'detached' });
-  assert.deepEqual(await lastPut(), { items: [{ accountId: accounts[0].id, role: 'viewer' }, { accountId: accounts[1].id, role: 'operator' }] });
+  assert.deepEqual(await lastPut(), {
+    items: [
+      { accountId: accounts[0].id, role: 'viewer' },
+      { accountId: accounts[1].id, role: 'operator' },
+    ],
+  });
 
   dialog = await openAccess();
   await choose(dialog, 1, '未授权');
@@ -181,9 +273,17 @@ test('account access: the dialog saves the chosen levels in list order, and the 
   await dialog.waitFor({ state: 'detached' });
   assert.deepEqual(await lastPut(), { items: [{ accountId: accounts[0].id, role: 'viewer' }] });
   const seen = await (await suite.standin.service('GET', '/api/v1/accounts', { token: users.member.token })).json();
-  assert.deepEqual(seen.items.map((account) => [account.displayName, account.accessRole]), [['店铺主账号', 'viewer']]);
+  assert.deepEqual(
+    seen.items.map((account) => [account.displayName, account.accessRole]),
+    [['店铺主账号', 'viewer']],
+  );
   assert.equal((await suite.standin.service('GET', `/api/v1/accounts/${accounts[1].id}`, { token: users.member.token })).status, 404);
-  const memberView = await suite.open(t, { navigate: false, desktop: false, storage: signedInAs(users.member), label: 'access-member-accounts' });
+  const memberView = await suite.open(t, {
+    navigate: false,
+    desktop: false,
+    storage: signedInAs(users.member),
+    label: 'access-member-accounts',
+  });
   await memberView.goto('/accounts');
   await memberView.page.locator('tbody tr').first().waitFor();
   const rows = memberView.page.locator('tbody tr');
@@ -248,13 +348,20 @@ test('inviting: the trimmed address, the three results, resending and copying', 
   const reloads = (await suite.standin.received('/api/v1/member-invitations')).filter((r) => r.method === 'GET').length;
   await item('failed@example.com').getByRole('button', { name: '重新发送' }).click();
   await page.getByRole('alert').getByText('邀请邮件发送失败').waitFor();
-  await suite.standin.waitForReceived((all) => all.filter((r) => r.method === 'GET' && r.path === '/api/v1/member-invitations').length > reloads,
-    'the list reloaded after the failed resend');
+  await suite.standin.waitForReceived(
+    (all) => all.filter((r) => r.method === 'GET' && r.path === '/api/v1/member-invitations').length > reloads,
+    'the list reloaded after the failed resend',
+  );
   await session.shot('members-resend-failed');
 
   // "复制链接" puts the fetched link on the clipboard.
-  await suite.standin.queue('GET', `/api/v1/member-invitations/${(await suite.standin.request('GET', 'data')).invitations
-    .find((i) => i.email === 'bob@example.com').id}/link`, { json: { link: 'https://ostrelin.app/invite#token=fetched' }, delayMs: 300 });
+  await suite.standin.queue(
+    'GET',
+    `/api/v1/member-invitations/${
+      (await suite.standin.request('GET', 'data')).invitations.find((i) => i.email === 'bob@example.com').id
+    }/link`,
+    { json: { link: 'https://ostrelin.app/invite#token=fetched' }, delayMs: 300 },
+  );
   await item('bob@example.com').getByRole('button', { name: '复制链接' }).click();
   await item('bob@example.com').getByRole('button', { name: '已复制' }).waitFor();
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'https://ostrelin.app/invite#token=fetched');
@@ -265,13 +372,18 @@ test('row actions: freezing, restoring and removing a member and revoking an inv
   const { page } = session;
   const member = row(page, 'member 测试');
   const act = async (name, action) => {
-    await row(page, name).getByRole('button', { name: `管理 ${name}` }).click();
+    await row(page, name)
+      .getByRole('button', { name: `管理 ${name}` })
+      .click();
     await page.getByRole('menuitem', { name: action }).click();
   };
   const memberRecord = async (id) => (await suite.standin.request('GET', 'data')).memberships.find((m) => m.userId === id);
 
   // menu action -> the status the row and the service then hold
-  for (const [action, shown, stored] of [['冻结成员', '已冻结', 'suspended'], ['恢复成员', '正常', 'active']]) {
+  for (const [action, shown, stored] of [
+    ['冻结成员', '已冻结', 'suspended'],
+    ['恢复成员', '正常', 'active'],
+  ]) {
     await act('member 测试', action);
     await member.getByText(shown, { exact: true }).waitFor();
     assert.equal((await memberRecord(users.member.id)).status, stored, action);

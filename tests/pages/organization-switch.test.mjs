@@ -34,7 +34,8 @@ const asked = async () => (await suite.standin.received(ORGANIZATIONS)).length;
 test('the panel lists the current team first; the list is asked only while open and kept 30 s; a switch reloads into the other team', async (t) => {
   const { first, second, token } = await seedTwoTeams();
   const session = await suite.open(t, {
-    storage: { [TOKEN_KEY]: token }, label: 'switch',
+    storage: { [TOKEN_KEY]: token },
+    label: 'switch',
     answers: { check_desktop_can_leave: { hold: true } },
   });
   const { page, bridge } = session;
@@ -64,9 +65,13 @@ test('the panel lists the current team first; the list is asked only while open 
   await suite.standin.waitForReceived((requests) => requests.filter((r) => r.path === ORGANIZATIONS).length === 2, 'the list asked again');
 
   // The token present when the page unloads is the new one.
-  await page.evaluate((key) => window.addEventListener('beforeunload', () => {
-    window.sessionStorage.setItem('pages.tokenAtUnload', window.localStorage.getItem(key));
-  }), TOKEN_KEY);
+  await page.evaluate(
+    (key) =>
+      window.addEventListener('beforeunload', () => {
+        window.sessionStorage.setItem('pages.tokenAtUnload', window.localStorage.getItem(key));
+      }),
+    TOKEN_KEY,
+  );
   await entries.nth(1).click();
   const check = await bridge.held('check_desktop_can_leave');
   await entries.nth(1).filter({ hasText: '切换中…' }).waitFor();
@@ -83,8 +88,19 @@ test('the panel lists the current team first; the list is asked only while open 
 });
 
 const REFUSALS = [
-  { step: 'switch-refused-by-service', leave: { value: null }, refusal: { status: 409, json: { message: '该团队已停用，暂时无法切换' } }, message: '该团队已停用，暂时无法切换', sent: 1 },
-  { step: 'switch-refused-by-leave-check', leave: { reject: { code: 'BROWSER_RUNNING', message: '有账号浏览器正在运行，请先关闭后再退出。' } }, message: '有账号浏览器正在运行，请先关闭后再退出。', sent: 0 },
+  {
+    step: 'switch-refused-by-service',
+    leave: { value: null },
+    refusal: { status: 409, json: { message: '该团队已停用，暂时无法切换' } },
+    message: '该团队已停用，暂时无法切换',
+    sent: 1,
+  },
+  {
+    step: 'switch-refused-by-leave-check',
+    leave: { reject: { code: 'BROWSER_RUNNING', message: '有账号浏览器正在运行，请先关闭后再退出。' } },
+    message: '有账号浏览器正在运行，请先关闭后再退出。',
+    sent: 0,
+  },
 ];
 
 for (const { step, leave, refusal, message, sent } of REFUSALS) {
@@ -95,7 +111,10 @@ for (const { step, leave, refusal, message, sent } of REFUSALS) {
     const session = await suite.open(t, { storage: { [TOKEN_KEY]: token }, label: step, answers: { check_desktop_can_leave: leave } });
     const { page } = session;
     await switcherButton(page, second.name).click();
-    await page.getByRole('dialog', { name: '切换团队' }).getByRole('button', { name: new RegExp(first.name) }).click();
+    await page
+      .getByRole('dialog', { name: '切换团队' })
+      .getByRole('button', { name: new RegExp(first.name) })
+      .click();
     const dialog = page.getByRole('alertdialog', { name: '暂时无法离开' });
     await dialog.waitFor();
     assert.match(await dialog.textContent(), new RegExp(message));

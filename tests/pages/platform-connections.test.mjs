@@ -24,15 +24,26 @@ async function organisation(accounts = []) {
 /** A connection stored at the stand-in as the service would hold it. */
 function storedConnection(organizationId, fields) {
   return {
-    id: randomUUID(), organizationId, providerKey: 'tiktok', name: 'TikTok', remark: '', status: 'connected',
-    subjectName: '品牌号', externalSubjectId: 'tt-1', scopes: TIKTOK_SCOPES, browserAccountId: null,
-    lastSyncedAt: null, lastError: '', revision: 1, revocationPending: false, ...fields,
+    id: randomUUID(),
+    organizationId,
+    providerKey: 'tiktok',
+    name: 'TikTok',
+    remark: '',
+    status: 'connected',
+    subjectName: '品牌号',
+    externalSubjectId: 'tt-1',
+    scopes: TIKTOK_SCOPES,
+    browserAccountId: null,
+    lastSyncedAt: null,
+    lastError: '',
+    revision: 1,
+    revocationPending: false,
+    ...fields,
   };
 }
 
 /** The platform's side: the user approves or denies the session named by `state`. */
-const platformDecides = (state, decision) =>
-  suite.standin.service('POST', `/__platform/authorizations/${state}`, { body: decision });
+const platformDecides = (state, decision) => suite.standin.service('POST', `/__platform/authorizations/${state}`, { body: decision });
 
 const sessionState = (url) => new URL(url).searchParams.get('state');
 
@@ -49,7 +60,10 @@ async function serviceRequests(filter) {
 
 async function authorizeFromProvider(page, providerName = 'TikTok') {
   await page.getByRole('tab', { name: '可连接平台' }).click();
-  await page.locator('.pc-provider', { hasText: providerName }).getByRole('button', { name: `授权连接 ${providerName}` }).click();
+  await page
+    .locator('.pc-provider', { hasText: providerName })
+    .getByRole('button', { name: `授权连接 ${providerName}` })
+    .click();
   return page.getByRole('dialog', { name: `授权连接 ${providerName}` });
 }
 
@@ -79,8 +93,10 @@ test('request order: a new connection, a failing session start, and re-authorizi
   const [opened] = await bridge.waitForCalls('open_platform_authorization');
   await page.getByText('等待官方授权，请完成后返回本页面。').waitFor();
   const writes = await serviceRequests((request) => request.method !== 'GET');
-  assert.deepEqual(writes.map((request) => `${request.method} ${request.path.replace(/[0-9a-f-]{36}/, ':id')}`),
-    ['POST /api/v1/platform-connections', 'POST /api/v1/platform-connections/:id/authorization-sessions']);
+  assert.deepEqual(
+    writes.map((request) => `${request.method} ${request.path.replace(/[0-9a-f-]{36}/, ':id')}`),
+    ['POST /api/v1/platform-connections', 'POST /api/v1/platform-connections/:id/authorization-sessions'],
+  );
   assert.equal(writes[0].body, '{"providerKey":"tiktok","name":"TikTok","remark":"","browserAccountId":null}');
   const { platformSessions } = await suite.standin.request('GET', 'data');
   assert.deepEqual(opened.args, { url: platformSessions[0].authorizationUrl });
@@ -90,7 +106,8 @@ test('request order: a new connection, a failing session start, and re-authorizi
   // A session start that fails leaves the new connection waiting for authorization.
   await page.getByRole('button', { name: '返回平台连接' }).click();
   await page.route('**/authorization-sessions', (route) =>
-    route.fulfill({ status: 503, contentType: 'application/json', body: JSON.stringify({ message: '平台授权服务暂不可用' }) }));
+    route.fulfill({ status: 503, contentType: 'application/json', body: JSON.stringify({ message: '平台授权服务暂不可用' }) }),
+  );
   dialog = await authorizeFromProvider(page);
   await dialog.getByRole('button', { name: '授权连接 TikTok' }).click();
   await page.getByText('平台授权服务暂不可用，请点击连接平台重试。').waitFor();
@@ -102,7 +119,8 @@ test('request order: a new connection, a failing session start, and re-authorizi
   // Re-authorizing with another account rebinds first, then starts that account's browser on the page.
   const bound = storedConnection(organization.id, { name: '品牌官方账号', browserAccountId: accountA, revision: 4 });
   await suite.standin.data({ platformConnections: [bound] });
-  bridge.answerPaths(FOLDERS)
+  bridge
+    .answerPaths(FOLDERS)
     .answer('get_local_runtime_state', { value: [] })
     .answer('restore_account_user_data', { value: null })
     .answer('prepare_browser_extensions', { value: [] })
@@ -136,12 +154,15 @@ test('request order: a new connection, a failing session start, and re-authorizi
   await session.clock.runFor(1);
   // The query is made once the page has rendered the new text, which may take
   // a few more zero-delay timers on a loaded machine.
-  const made = await eventually(async () => {
-    const seen = await searches();
-    if (seen.length > 0) return seen;
-    await session.clock.runFor(5);
-    return false;
-  }, { what: 'the account search' });
+  const made = await eventually(
+    async () => {
+      const seen = await searches();
+      if (seen.length > 0) return seen;
+      await session.clock.runFor(5);
+      return false;
+    },
+    { what: 'the account search' },
+  );
   assert.deepEqual(made, ['二号']);
   await session.clock.resume();
   await page.getByRole('option', { name: '店铺二号 · TikTok' }).click();
@@ -149,18 +170,29 @@ test('request order: a new connection, a failing session start, and re-authorizi
   const before = (await suite.standin.received()).length;
   await dialog.getByRole('button', { name: '授权连接 TikTok' }).click();
   const start = await bridge.held('start_account');
-  const road = (await suite.standin.received()).slice(before)
-    .filter((request) => request.path.startsWith(`${API}/platform-connections/`) && request.method !== 'GET' ||
-      request.path === `${API}/accounts/${accountB}`)
+  const road = (await suite.standin.received())
+    .slice(before)
+    .filter(
+      (request) =>
+        (request.path.startsWith(`${API}/platform-connections/`) && request.method !== 'GET') ||
+        request.path === `${API}/accounts/${accountB}`,
+    )
     .map((request) => `${request.method} ${request.path}`);
   assert.deepEqual(road, [
     `PATCH ${API}/platform-connections/${bound.id}`,
     `POST ${API}/platform-connections/${bound.id}/authorization-sessions`,
     `GET ${API}/accounts/${accountB}`,
   ]);
-  const [change] = await suite.standin.received(`${API}/platform-connections/${bound.id}`).then((all) => all.filter((r) => r.method === 'PATCH'));
-  assert.deepEqual(JSON.parse(change.body),
-    { providerKey: 'tiktok', name: '品牌官方账号', remark: '', browserAccountId: accountB, expectedRevision: 4 });
+  const [change] = await suite.standin
+    .received(`${API}/platform-connections/${bound.id}`)
+    .then((all) => all.filter((r) => r.method === 'PATCH'));
+  assert.deepEqual(JSON.parse(change.body), {
+    providerKey: 'tiktok',
+    name: '品牌官方账号',
+    remark: '',
+    browserAccountId: accountB,
+    expectedRevision: 4,
+  });
   const latest = (await suite.standin.request('GET', 'data')).platformSessions.at(-1);
   assert.equal(start.args.request.accountId, accountB);
   assert.equal(start.args.request.authorizationUrl, latest.authorizationUrl);
@@ -201,14 +233,20 @@ test('web mode: a tab without opener or referrer, a blocked tab, refused address
   const { platformSessions } = await suite.standin.request('GET', 'data');
   assert.equal(popup.url(), platformSessions[0].authorizationUrl);
   assert.equal(await popup.evaluate(() => window.opener), null);
-  assert.deepEqual(platformRequests.map((request) => [request.url, request.referer]), [[platformSessions[0].authorizationUrl, undefined]]);
+  assert.deepEqual(
+    platformRequests.map((request) => [request.url, request.referer]),
+    [[platformSessions[0].authorizationUrl, undefined]],
+  );
   await popup.close();
   await page.getByText('等待官方授权，请完成后返回本页面。').waitFor();
 
   // A blocked tab asks to retry; from here on every tab is blocked and counted.
   await page.evaluate(() => {
     window.__opened = [];
-    window.open = (...args) => { window.__opened.push(args); return null; };
+    window.open = (...args) => {
+      window.__opened.push(args);
+      return null;
+    };
   });
   await page.getByRole('button', { name: '打开授权页面' }).click();
   await page.getByText('浏览器阻止了弹出窗口，请点击“打开授权页面”重试').waitFor();
@@ -217,10 +255,13 @@ test('web mode: a tab without opener or referrer, a blocked tab, refused address
   // Addresses that are not https open nothing.
   for (const address of ['http://www.tiktok.com/v2/auth/authorize/?state=x', 'javascript:alert(document.domain)']) {
     await page.getByRole('button', { name: '返回平台连接' }).click();
-    await page.route('**/authorization-sessions', (route) => route.fulfill({
-      status: 201, contentType: 'application/json',
-      body: JSON.stringify({ id: randomUUID(), authorizationUrl: address, status: 'expired', error: '' }),
-    }));
+    await page.route('**/authorization-sessions', (route) =>
+      route.fulfill({
+        status: 201,
+        contentType: 'application/json',
+        body: JSON.stringify({ id: randomUUID(), authorizationUrl: address, status: 'expired', error: '' }),
+      }),
+    );
     dialog = await authorizeFromProvider(page);
     await dialog.getByRole('button', { name: '授权连接 TikTok' }).click();
     await page.getByText('不允许的授权地址').waitFor();
@@ -237,7 +278,11 @@ test('against the stand-in: waiting and processing, the end of polling, scopes, 
   const partial = storedConnection(organization.id, { name: '缺权限连接', scopes: ['video.publish', 'user.info.basic'] });
   const noSubject = storedConnection(organization.id, { name: '无身份连接', externalSubjectId: '', subjectName: '' });
   const pending = storedConnection(organization.id, {
-    name: '待授权连接', status: 'pending_authorization', externalSubjectId: '', subjectName: '', scopes: [],
+    name: '待授权连接',
+    status: 'pending_authorization',
+    externalSubjectId: '',
+    subjectName: '',
+    scopes: [],
   });
   await suite.standin.data({ platformConnections: [partial, noSubject, pending], platformExchangeMs: 600000 });
 
@@ -249,21 +294,26 @@ test('against the stand-in: waiting and processing, the end of polling, scopes, 
     assert.equal(await member.page.getByRole('button', { name }).count(), 0, name);
   }
   await member.shot('member-detail-read-only');
-  const refused = await suite.standin.service('POST', `${API}/platform-connections`,
-    { token: users.member.token, body: { providerKey: 'tiktok', name: 'x', remark: '', browserAccountId: null } });
+  const refused = await suite.standin.service('POST', `${API}/platform-connections`, {
+    token: users.member.token,
+    body: { providerKey: 'tiktok', name: 'x', remark: '', browserAccountId: null },
+  });
   assert.equal(refused.status, 403);
 
   const admin = await openPlatforms(t, users.admin, { label: 'admin', clock: true });
   const { page, bridge } = admin;
   bridge.answer('open_platform_authorization', { value: null });
   await page.getByRole('button', { name: /缺权限连接/ }).click();
-  await page.getByText('尚未获得：读取账号资料、读取账号统计、读取已发布内容、上传内容到 TikTok。请点击重新授权，补充内容运营所需权限。').waitFor();
+  await page
+    .getByText('尚未获得：读取账号资料、读取账号统计、读取已发布内容、上传内容到 TikTok。请点击重新授权，补充内容运营所需权限。')
+    .waitFor();
   await admin.shot('admin-missing-scopes');
 
   // A stale revision: the settings save is refused with the service's message.
   await page.getByRole('button', { name: '连接设置' }).click();
   await suite.standin.service('PATCH', `${API}/platform-connections/${partial.id}`, {
-    token: users.owner.token, body: { providerKey: 'tiktok', name: '别处改过', remark: '', browserAccountId: null, expectedRevision: 1 },
+    token: users.owner.token,
+    body: { providerKey: 'tiktok', name: '别处改过', remark: '', browserAccountId: null, expectedRevision: 1 },
   });
   await page.getByRole('textbox', { name: '连接名称' }).fill('新的名称');
   await page.getByRole('button', { name: '保存连接' }).click();

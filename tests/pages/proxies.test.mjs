@@ -10,7 +10,10 @@ import { pageSuite } from './harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
 const PASSWORD = 'pw-Zq8-proxy-secret';
-const SHELL_FAILURE = { code: 'PROXY_UNAVAILABLE', message: `proxy is unavailable: 127.0.0.1:3128 refused user proxy-user password ${PASSWORD}` };
+const SHELL_FAILURE = {
+  code: 'PROXY_UNAVAILABLE',
+  message: `proxy is unavailable: 127.0.0.1:3128 refused user proxy-user password ${PASSWORD}`,
+};
 
 const ROLES = ['owner', 'admin', 'member', 'auditor'];
 let organization;
@@ -22,8 +25,17 @@ beforeEach(async () => {
   ({ organization, users } = await seedOrganisation(suite.standin, { roles: ROLES }));
   ({ proxies } = await suite.standin.seed({
     proxies: [
-      { organizationId: organization.id, type: 'http', host: '127.0.0.1', port: 3128, authType: 'username_password',
-        username: 'proxy-user', password: PASSWORD, expectedExit: { country: 'JP' }, updatedAt: '2026-03-05T04:07:00Z' },
+      {
+        organizationId: organization.id,
+        type: 'http',
+        host: '127.0.0.1',
+        port: 3128,
+        authType: 'username_password',
+        username: 'proxy-user',
+        password: PASSWORD,
+        expectedExit: { country: 'JP' },
+        updatedAt: '2026-03-05T04:07:00Z',
+      },
       { organizationId: organization.id, type: 'socks5', host: 'socks.example', port: 1080 },
     ],
   }));
@@ -45,8 +57,11 @@ async function openProxies(t, { role = 'owner', desktop = true, answers = {}, la
 
 const row = (page, text) => page.locator('tbody tr', { hasText: text });
 const cells = (locator) => locator.locator('td').allInnerTexts();
-const summary = (page) => page.locator('.proxies-summary > div').allInnerTexts()
-  .then((texts) => texts.map((text) => text.replace(/\s+/g, '')));
+const summary = (page) =>
+  page
+    .locator('.proxies-summary > div')
+    .allInnerTexts()
+    .then((texts) => texts.map((text) => text.replace(/\s+/g, '')));
 
 /** Every place outside the password input where `secret` shows: text, attributes, input values. */
 function secretPlaces(page, secret) {
@@ -76,14 +91,21 @@ test('a manager sees the list with its summary, searches it, and cannot delete a
   const { page, session } = await openProxies(t);
   assert.deepEqual(await summary(page), ['代理总数2', '本机可用0', '已绑定账号2']);
   const [address, type, auth, exit, health, bound, updated] = await cells(row(page, '127.0.0.1:3128'));
-  assert.deepEqual([address.split('\n'), type, auth, exit, health, bound],
-    [['127.0.0.1:3128', `ID · ${proxies[0].id.slice(-6)}`], 'HTTP', 'proxy-user', 'JP', '未检测', '0 个']);
+  assert.deepEqual(
+    [address.split('\n'), type, auth, exit, health, bound],
+    [['127.0.0.1:3128', `ID · ${proxies[0].id.slice(-6)}`], 'HTTP', 'proxy-user', 'JP', '未检测', '0 个'],
+  );
   assert.match(updated, /^3月5日/);
   assert.deepEqual((await cells(row(page, 'socks.example:1080'))).slice(1, 6), ['SOCKS5', '无', '未设置', '未检测', '2 个']);
   await session.shot('proxies-manager-list');
 
   const search = page.getByRole('searchbox', { name: '搜索代理地址、端口或协议' });
-  for (const [query, shown] of [[' SOCKS5 ', ['socks.example:1080']], ['127.0.0.1:31', ['127.0.0.1:3128']], ['Http', ['127.0.0.1:3128']], ['proxy-user', []]]) {
+  for (const [query, shown] of [
+    [' SOCKS5 ', ['socks.example:1080']],
+    ['127.0.0.1:31', ['127.0.0.1:3128']],
+    ['Http', ['127.0.0.1:3128']],
+    ['proxy-user', []],
+  ]) {
     await search.fill(query);
     const addresses = await page.locator('.proxies-address').allInnerTexts();
     assert.deepEqual(addresses, shown, `search ${JSON.stringify(query)}`);
@@ -109,8 +131,18 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   await tested.getByRole('button', { name: '检测中' }).waitFor();
   assert.equal(await row(page, 'socks.example:1080').getByRole('button', { name: '检测' }).isEnabled(), true);
   await session.shot('proxies-test-running');
-  assert.deepEqual(first.args, { connection: { mode: 'proxy', profile_id: proxies[0].id, revision: 1, proxy_type: 'http',
-    host: '127.0.0.1', port: 3128, username: 'proxy-user', password: PASSWORD } });
+  assert.deepEqual(first.args, {
+    connection: {
+      mode: 'proxy',
+      profile_id: proxies[0].id,
+      revision: 1,
+      proxy_type: 'http',
+      host: '127.0.0.1',
+      port: 3128,
+      username: 'proxy-user',
+      password: PASSWORD,
+    },
+  });
   first.release({ value: null });
   await tested.getByText('可用', { exact: true }).waitFor();
   assert.deepEqual(await summary(page), ['代理总数2', '本机可用1', '已绑定账号2']);
@@ -120,7 +152,10 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   await tested.getByText('不可用', { exact: true }).waitFor();
   // The failure names its proxy, then gives the fixed text.
   const failure = page.getByRole('alert');
-  assert.deepEqual(await failure.locator('> *').allInnerTexts(), ['127.0.0.1:3128', '本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息']);
+  assert.deepEqual(await failure.locator('> *').allInnerTexts(), [
+    '127.0.0.1:3128',
+    '本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息',
+  ]);
   assert.deepEqual(await summary(page), ['代理总数2', '本机可用0', '已绑定账号2']);
   await session.shot('proxies-test-failed');
   assert.deepEqual(await secretPlaces(page, PASSWORD), []);
@@ -140,11 +175,21 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   await dialog.waitFor({ state: 'detached' });
   await row(page, '127.0.0.1:3129').getByText('未检测', { exact: true }).waitFor();
   const [patch] = await suite.standin.received(`/api/v1/network-profiles/${proxies[0].id}`);
-  assert.deepEqual(JSON.parse(patch.body), { type: 'http', host: '127.0.0.1', port: 3129, expectedExit: { country: 'JP' },
-    authType: 'username_password', username: 'proxy-user', password: PASSWORD });
+  assert.deepEqual(JSON.parse(patch.body), {
+    type: 'http',
+    host: '127.0.0.1',
+    port: 3129,
+    expectedExit: { country: 'JP' },
+    authType: 'username_password',
+    username: 'proxy-user',
+    password: PASSWORD,
+  });
   await session.shot('proxies-after-port-edit');
   assert.deepEqual(await secretPlaces(page, PASSWORD), []);
-  assert.deepEqual(consoleMessages.filter((text) => text.includes(PASSWORD)), []);
+  assert.deepEqual(
+    consoleMessages.filter((text) => text.includes(PASSWORD)),
+    [],
+  );
 });
 
 test('the editor: the save rule, the port filter, the body sent, a service refusal, and both lists reloaded', async (t) => {
@@ -153,7 +198,11 @@ test('the editor: the save rule, the port filter, the body sent, a service refus
   const dialog = page.getByRole('dialog', { name: '添加代理' });
   await dialog.getByText('代理修改后会在账号下次启动时生效。').waitFor();
   const save = dialog.getByRole('button', { name: '添加代理' });
-  const [host, port, country] = [dialog.getByLabel('主机地址', { exact: true }), dialog.getByLabel('端口', { exact: true }), dialog.getByLabel('预期出口国家/地区（可选）', { exact: true })];
+  const [host, port, country] = [
+    dialog.getByLabel('主机地址', { exact: true }),
+    dialog.getByLabel('端口', { exact: true }),
+    dialog.getByLabel('预期出口国家/地区（可选）', { exact: true }),
+  ];
 
   await port.pressSequentially('8a0b');
   assert.equal(await port.inputValue(), '80');
@@ -194,10 +243,19 @@ test('the editor: the save rule, the port filter, the body sent, a service refus
   await row(page, 'new.example:80').waitFor();
   const after = (await suite.standin.received()).slice(before);
   const created = after.find((request) => request.method === 'POST');
-  assert.deepEqual(JSON.parse(created.body), { type: 'socks5', host: 'new.example', port: 80, expectedExit: { country: 'US' },
-    authType: 'username_password', username: 'bob', password: 'pw-new-secret' });
-  await suite.standin.waitForReceived((all) => all.slice(before).some((r) => r.method === 'GET' && r.path === '/api/v1/accounts'),
-    'the accounts views reloaded after the save');
+  assert.deepEqual(JSON.parse(created.body), {
+    type: 'socks5',
+    host: 'new.example',
+    port: 80,
+    expectedExit: { country: 'US' },
+    authType: 'username_password',
+    username: 'bob',
+    password: 'pw-new-secret',
+  });
+  await suite.standin.waitForReceived(
+    (all) => all.slice(before).some((r) => r.method === 'GET' && r.path === '/api/v1/accounts'),
+    'the accounts views reloaded after the save',
+  );
   assert.ok(after.some((r) => r.method === 'GET' && r.path === '/api/v1/network-profiles'));
   await session.shot('proxies-after-create');
 });
@@ -205,7 +263,10 @@ test('the editor: the save rule, the port filter, the body sent, a service refus
 test('deleting asks first; a refused delete shows its message above the table', async (t) => {
   const { page, session } = await openProxies(t, { label: 'delete' });
   const target = row(page, '127.0.0.1:3128');
-  await suite.standin.queue('DELETE', `/api/v1/network-profiles/${proxies[0].id}`, { status: 409, json: { message: '仍有账号绑定该代理，无法删除' } });
+  await suite.standin.queue('DELETE', `/api/v1/network-profiles/${proxies[0].id}`, {
+    status: 409,
+    json: { message: '仍有账号绑定该代理，无法删除' },
+  });
   for (const attempt of ['refused', 'done']) {
     await target.getByRole('button', { name: '更多操作' }).click();
     await page.getByRole('menuitem', { name: '删除代理' }).click();
@@ -239,7 +300,10 @@ test('members and auditors see the list without add, test, edit or delete', asyn
 test('empty lists: managers get the add button, others a note', async (t) => {
   await suite.standin.reset();
   ({ users } = await seedOrganisation(suite.standin, { roles: ROLES }));
-  for (const [role, note, addButtons] of [['admin', '添加代理后，可以在创建或编辑账号时选择它。', 2], ['member', '管理员添加的代理会显示在这里。', 0]]) {
+  for (const [role, note, addButtons] of [
+    ['admin', '添加代理后，可以在创建或编辑账号时选择它。', 2],
+    ['member', '管理员添加的代理会显示在这里。', 0],
+  ]) {
     const { page, session } = await openProxies(t, { role, label: `empty-${role}` });
     await page.getByText('还没有代理').waitFor();
     await page.getByText(note).waitFor();

@@ -15,23 +15,30 @@ async function seedInvitation(fields = {}) {
   await suite.started;
   await suite.standin.reset();
   const { organization, users } = await seedOrganisation(suite.standin, { roles: ['owner'] });
-  const [invitation] = (await suite.standin.seed({
-    invitations: [{ organizationId: organization.id, email: 'guest@example.com', role: 'admin', ...fields }],
-  })).invitations;
+  const [invitation] = (
+    await suite.standin.seed({
+      invitations: [{ organizationId: organization.id, email: 'guest@example.com', role: 'admin', ...fields }],
+    })
+  ).invitations;
   return { organization, owner: users.owner, invitation };
 }
 
-const head = (page) => page.evaluate(() => ({
-  title: document.title,
-  robots: document.querySelector('meta[name="robots"]')?.getAttribute('content') ?? null,
-  referrer: document.querySelector('meta[name="referrer"]')?.getAttribute('content') ?? null,
-  bodyClass: document.body.classList.contains('public-invitation'),
-}));
+const head = (page) =>
+  page.evaluate(() => ({
+    title: document.title,
+    robots: document.querySelector('meta[name="robots"]')?.getAttribute('content') ?? null,
+    referrer: document.querySelector('meta[name="referrer"]')?.getAttribute('content') ?? null,
+    bodyClass: document.body.classList.contains('public-invitation'),
+  }));
 
 test('the invitation page: plain preview, its head while shown and restored when left, the link followed after 350 ms', async (t) => {
   const { organization, owner, invitation } = await seedInvitation();
   const session = await suite.open(t, {
-    desktop: false, clock: true, navigate: false, storage: { [TOKEN_KEY]: owner.token }, label: 'public-invite',
+    desktop: false,
+    clock: true,
+    navigate: false,
+    storage: { [TOKEN_KEY]: owner.token },
+    label: 'public-invite',
   });
   const { page } = session;
   await session.goto('/');
@@ -43,7 +50,10 @@ test('the invitation page: plain preview, its head while shown and restored when
   await page.getByText('owner 测试 邀请你以管理员身份加入团队。').waitFor();
   await page.getByText('请使用 guest@example.com 继续。').waitFor();
   assert.deepEqual(await head(page), {
-    title: `Ostrelin — 加入「${organization.name}」`, robots: 'noindex, nofollow', referrer: 'no-referrer', bodyClass: true,
+    title: `Ostrelin — 加入「${organization.name}」`,
+    robots: 'noindex, nofollow',
+    referrer: 'no-referrer',
+    bodyClass: true,
   });
   const link = page.getByRole('link', { name: '打开 Ostrelin' });
   assert.equal(await link.getAttribute('href'), `ostrelin://invite?token=${encodeURIComponent(invitation.token)}`);
@@ -56,12 +66,19 @@ test('the invitation page: plain preview, its head while shown and restored when
 
   // The page opens the program by itself 350 ms after the preview arrived.
   await page.getByText('正在尝试打开 Ostrelin…').waitFor();
-  const followed = page.evaluate(() => new Promise((resolve) => {
-    document.querySelector('a[href^="ostrelin:"]').addEventListener('click', (event) => {
-      event.preventDefault();
-      resolve(performance.now());
-    }, { once: true });
-  }));
+  const followed = page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        document.querySelector('a[href^="ostrelin:"]').addEventListener(
+          'click',
+          (event) => {
+            event.preventDefault();
+            resolve(performance.now());
+          },
+          { once: true },
+        );
+      }),
+  );
   await session.shot('invite-page-before-opening');
   await session.clock.runFor(349);
   assert.equal(await page.getByText('正在尝试打开 Ostrelin…').count(), 1);
@@ -110,7 +127,11 @@ const STATES = [
 for (const { step, fields, fragment, text } of STATES) {
   test(`the invitation page without a joinable invitation: ${step}`, async (t) => {
     const { invitation } = await seedInvitation(fields);
-    const session = await suite.open(t, { desktop: false, route: `/invite${fragment ?? `#token=${invitation.token}`}`, label: `invite-${step}` });
+    const session = await suite.open(t, {
+      desktop: false,
+      route: `/invite${fragment ?? `#token=${invitation.token}`}`,
+      label: `invite-${step}`,
+    });
     const { page } = session;
     await page.getByText(text).waitFor();
     assert.equal(await page.getByRole('link', { name: '打开 Ostrelin' }).count(), 0);

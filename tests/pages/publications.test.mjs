@@ -29,7 +29,12 @@ beforeEach(async () => {
   await suite.standin.reset();
   ({ organization, users } = await seedOrganisation(suite.standin, { roles: ['admin', 'member'] }));
   // 30 connections: the connected TikTok account sits on the second page of 24.
-  const fillers = Array.from({ length: 25 }, (_, i) => ({ id: `fb-${i}`, providerKey: 'facebook', status: 'connected', name: `Facebook ${i}` }));
+  const fillers = Array.from({ length: 25 }, (_, i) => ({
+    id: `fb-${i}`,
+    providerKey: 'facebook',
+    status: 'connected',
+    name: `Facebook ${i}`,
+  }));
   await suite.standin.data({
     platformConnections: [
       ...fillers.slice(0, 20),
@@ -41,11 +46,20 @@ beforeEach(async () => {
       { id: 'ig-limited', providerKey: 'instagram', status: 'connected', name: 'IG 受限号' },
     ],
     platformAssets: {
-      'tt-live': [{ id: 'tt-old', accessState: 'revoked' }, { id: 'tt-asset', accessState: 'active' }],
-      'ig-live': [{
-        id: 'ig-asset', accessState: 'active',
-        capabilities: [{ key: 'publish.image', status: 'available' }, { key: 'publish.video', status: 'available' }],
-      }],
+      'tt-live': [
+        { id: 'tt-old', accessState: 'revoked' },
+        { id: 'tt-asset', accessState: 'active' },
+      ],
+      'ig-live': [
+        {
+          id: 'ig-asset',
+          accessState: 'active',
+          capabilities: [
+            { key: 'publish.image', status: 'available' },
+            { key: 'publish.video', status: 'available' },
+          ],
+        },
+      ],
       'ig-limited': [{ id: 'ig-limited-asset', accessState: 'active', capabilities: [{ key: 'publish.image', status: 'available' }] }],
     },
     publicationPreviews: { 'tt-asset': CREATOR },
@@ -54,7 +68,17 @@ beforeEach(async () => {
 
 function media(kind, mimeType, size = 1000) {
   const id = randomUUID();
-  return { id, organizationId: organization.id, kind, name: `${kind}-${id.slice(0, 4)}`, size, mimeType, status: 'ready', sourceType: 'manual_upload', createdAt: '2026-03-05T04:07:00Z' };
+  return {
+    id,
+    organizationId: organization.id,
+    kind,
+    name: `${kind}-${id.slice(0, 4)}`,
+    size,
+    mimeType,
+    status: 'ready',
+    sourceType: 'manual_upload',
+    createdAt: '2026-03-05T04:07:00Z',
+  };
 }
 const jpegs = (n) => Array.from({ length: n }, () => media('image', 'image/jpeg'));
 
@@ -74,7 +98,10 @@ async function open(t, route, options = {}) {
   const session = await suite.open(t, { navigate: false, storage: signedInAs(users.admin), ...options });
   session.errors = [];
   session.page.on('pageerror', (error) => session.errors.push(String(error)));
-  session.page.on('dialog', (dialog) => { session.errors.push(`dialog ${dialog.message()}`); void dialog.dismiss(); });
+  session.page.on('dialog', (dialog) => {
+    session.errors.push(`dialog ${dialog.message()}`);
+    void dialog.dismiss();
+  });
   await session.goto(route);
   return session;
 }
@@ -94,13 +121,24 @@ async function publishTo(page, channel, account) {
   return dialog;
 }
 
-const sessionKeys = (page) => page.evaluate(() => Object.keys(sessionStorage).filter((key) => key.startsWith('ostrelin.publication-request:')));
+const sessionKeys = (page) =>
+  page.evaluate(() => Object.keys(sessionStorage).filter((key) => key.startsWith('ostrelin.publication-request:')));
 
 test('the channels the attachments allow; accounts read in pages of 24, only connected ones of the channel', async (t) => {
   const video = media('video', 'video/mp4');
   const cases = [
-    { name: 'video and image', attachments: [video, media('image', 'image/jpeg')], tiktok: 'TikTok 支持单个视频或最多 35 张图片，暂不支持图片与视频混合发布。', instagram: 'format' },
-    { name: '36 images', attachments: jpegs(36), tiktok: 'TikTok 支持单个视频或最多 35 张图片，暂不支持图片与视频混合发布。', instagram: 'format' },
+    {
+      name: 'video and image',
+      attachments: [video, media('image', 'image/jpeg')],
+      tiktok: 'TikTok 支持单个视频或最多 35 张图片，暂不支持图片与视频混合发布。',
+      instagram: 'format',
+    },
+    {
+      name: '36 images',
+      attachments: jpegs(36),
+      tiktok: 'TikTok 支持单个视频或最多 35 张图片，暂不支持图片与视频混合发布。',
+      instagram: 'format',
+    },
     { name: '35 images', attachments: jpegs(35), tiktok: 'photo', instagram: 'format' },
     { name: '11 JPEGs', attachments: jpegs(11), tiktok: 'photo', instagram: 'format' },
     { name: '10 JPEGs', attachments: jpegs(10), tiktok: 'photo', instagram: '图片轮播 · 10 张 · 内容标题仅用于内部管理' },
@@ -108,7 +146,8 @@ test('the channels the attachments allow; accounts read in pages of 24, only con
     { name: 'PNG', attachments: [media('image', 'image/png')], tiktok: 'photo', instagram: 'format' },
     { name: 'MP4', attachments: [media('video', 'video/mp4')], tiktok: 'video', instagram: 'Reels 视频 · 内容标题仅用于内部管理' },
   ];
-  const INSTAGRAM_FORMAT = 'Instagram 支持单张 JPEG 图片、2–10 张 JPEG 图片轮播（每张不超过 8 MB），或单个 MP4/MOV 视频发布为 Reels。暂不支持纯文字和混合素材发布。';
+  const INSTAGRAM_FORMAT =
+    'Instagram 支持单张 JPEG 图片、2–10 张 JPEG 图片轮播（每张不超过 8 MB），或单个 MP4/MOV 视频发布为 Reels。暂不支持纯文字和混合素材发布。';
   const contents = [];
   for (const each of cases) contents.push(await createContent(each.attachments));
 
@@ -155,8 +194,19 @@ test('the channels the attachments allow; accounts read in pages of 24, only con
   const dialog = await publishTo(page, 'TikTok');
   await dialog.getByRole('button', { name: /^发布渠道/ }).click();
   const channels = page.getByRole('option');
-  assert.deepEqual(await channels.evaluateAll((items) => items.map((item) => [item.querySelector('.select-option-label').textContent, item.getAttribute('aria-disabled')])),
-    [['TikTok', null], ['Facebook', 'true'], ['Instagram', null], ['LinkedIn', 'true'], ['YouTube', 'true'], ['X', 'true']]);
+  assert.deepEqual(
+    await channels.evaluateAll((items) =>
+      items.map((item) => [item.querySelector('.select-option-label').textContent, item.getAttribute('aria-disabled')]),
+    ),
+    [
+      ['TikTok', null],
+      ['Facebook', 'true'],
+      ['Instagram', null],
+      ['LinkedIn', 'true'],
+      ['YouTube', 'true'],
+      ['X', 'true'],
+    ],
+  );
   await session.shot('channels');
   await page.keyboard.press('Escape');
 
@@ -170,7 +220,10 @@ test('TikTok form: "SELF_ONLY" and partnering exclude each other, an invalid for
   const session = await open(t, `/contents/${content.id}`);
   const { page, bridge } = session;
   bridge.answer('open_external_url', { value: null });
-  await suite.standin.queue('POST', `/api/v1/contents/${content.id}/publication-preview`, { status: 503, json: { message: '平台暂时无法访问' } });
+  await suite.standin.queue('POST', `/api/v1/contents/${content.id}/publication-preview`, {
+    status: 503,
+    json: { message: '平台暂时无法访问' },
+  });
   const dialog = await publishTo(page, 'TikTok', 'TikTok 品牌号');
   await dialog.getByText('平台暂时无法访问').waitFor();
   await dialog.getByRole('button', { name: '重新读取' }).click();
@@ -232,13 +285,29 @@ test('TikTok form: "SELF_ONLY" and partnering exclude each other, an invalid for
   const post = (await suite.standin.received(`/api/v1/contents/${content.id}/publications`)).find((r) => r.method === 'POST');
   const sent = JSON.parse(post.body);
   assert.match(sent.idempotencyKey, /^[0-9a-f-]{36}$/);
-  assert.deepEqual({ ...sent, idempotencyKey: undefined }, {
-    connectionId: 'tt-live', assetId: 'tt-asset', expectedRevision: 1, idempotencyKey: undefined, confirmed: true,
-    options: {
-      mediaType: 'video', caption: '😀'.repeat(1100), title: '春季新品', description: '正文\n#新品', privacy_level: 'PUBLIC_TO_EVERYONE',
-      disable_comment: false, disable_duet: true, disable_stitch: true, brand_content_toggle: true, brand_organic_toggle: true, is_aigc: true,
+  assert.deepEqual(
+    { ...sent, idempotencyKey: undefined },
+    {
+      connectionId: 'tt-live',
+      assetId: 'tt-asset',
+      expectedRevision: 1,
+      idempotencyKey: undefined,
+      confirmed: true,
+      options: {
+        mediaType: 'video',
+        caption: '😀'.repeat(1100),
+        title: '春季新品',
+        description: '正文\n#新品',
+        privacy_level: 'PUBLIC_TO_EVERYONE',
+        disable_comment: false,
+        disable_duet: true,
+        disable_stitch: true,
+        brand_content_toggle: true,
+        brand_organic_toggle: true,
+        is_aigc: true,
+      },
     },
-  });
+  );
   assert.deepEqual(await sessionKeys(page), []);
   assert.deepEqual(session.errors, []);
 });
@@ -303,12 +372,17 @@ test('exactly once: a lost answer is confirmed after a reload with the same requ
   const instagramKey = `${KEY_PREFIX}instagram:${content.id}:1:ig-live:ig-asset`;
   assert.deepEqual((await sessionKeys(page)).sort(), [instagramKey, key].sort());
   const instagram = JSON.parse((await suite.standin.received(path)).filter((r) => r.method === 'POST').at(-1).body);
-  assert.deepEqual({ providerKey: instagram.providerKey, options: instagram.options },
-    { providerKey: 'instagram', options: { mediaType: 'image', caption: '正文\n#新品', shareToFeed: true } });
+  assert.deepEqual(
+    { providerKey: instagram.providerKey, options: instagram.options },
+    { providerKey: 'instagram', options: { mediaType: 'image', caption: '正文\n#新品', shareToFeed: true } },
+  );
   await session.shot('instagram-unconfirmed');
 
   // Another member saves meanwhile: the kept TikTok request is refused as stale and the form reads the new revision.
-  const saved = await suite.standin.service('PATCH', `/api/v1/contents/${content.id}`, { token: users.admin.token, body: { expectedRevision: 1, title: '改过的标题' } });
+  const saved = await suite.standin.service('PATCH', `/api/v1/contents/${content.id}`, {
+    token: users.admin.token,
+    body: { expectedRevision: 1, title: '改过的标题' },
+  });
   assert.equal(saved.status, 200);
   await choose(dialog, page, '发布渠道', /^TikTok/);
   await choose(dialog, page, '发布账号', 'TikTok 品牌号');
@@ -325,17 +399,44 @@ test('publications tab: re-read every 5 s, actions by state, retry after confirm
   const content = await createContent([]);
   const empty = await createContent([]);
   const record = (id, fields = {}) => ({
-    id, contentId: content.id, organizationId: organization.id, submitterId: users.admin.id, idempotencyKey: randomUUID(),
-    providerKey: 'tiktok', targetName: id, contentRevision: 1, mediaType: 'video', createdAt: '2026-03-05T04:07:00Z',
-    status: 'published', errorMessage: null, syncError: null, metrics: null, publicPostId: null, publishId: null, retrySafe: false, options: {},
+    id,
+    contentId: content.id,
+    organizationId: organization.id,
+    submitterId: users.admin.id,
+    idempotencyKey: randomUUID(),
+    providerKey: 'tiktok',
+    targetName: id,
+    contentRevision: 1,
+    mediaType: 'video',
+    createdAt: '2026-03-05T04:07:00Z',
+    status: 'published',
+    errorMessage: null,
+    syncError: null,
+    metrics: null,
+    publicPostId: null,
+    publishId: null,
+    retrySafe: false,
+    options: {},
     ...fields,
   });
   const shown = [
     record('p-queued', { status: 'queued' }),
     record('p-processing', { status: 'processing', publishId: 'pub-1' }),
-    record('p-failed', { status: 'failed', retrySafe: true, providerKey: 'instagram', mediaType: 'carousel', errorMessage: '<img src=x onerror=alert(1)>' }),
+    record('p-failed', {
+      status: 'failed',
+      retrySafe: true,
+      providerKey: 'instagram',
+      mediaType: 'carousel',
+      errorMessage: '<img src=x onerror=alert(1)>',
+    }),
     record('p-secure', { publishId: 'pub-2', publicPostId: '7301', metrics: { share_url: 'https://www.tiktok.com/@brand/video/7301' } }),
-    record('p-plain', { status: 'cancelled', publishId: 'pub-3', publicPostId: '7302', metrics: { share_url: 'http://www.tiktok.com/@brand/video/7302' }, syncError: '平台数据同步失败' }),
+    record('p-plain', {
+      status: 'cancelled',
+      publishId: 'pub-3',
+      publicPostId: '7302',
+      metrics: { share_url: 'http://www.tiktok.com/@brand/video/7302' },
+      syncError: '平台数据同步失败',
+    }),
     record('p-odd', { status: 'on_hold', mediaType: 'reels' }),
   ];
   const fillers = Array.from({ length: 19 }, (_, i) => record(`p-filler-${i}`));
@@ -352,7 +453,14 @@ test('publications tab: re-read every 5 s, actions by state, retry after confirm
   assert.deepEqual(await buttons('p-failed'), ['重试原任务']);
   assert.deepEqual(await buttons('p-secure'), ['同步状态']);
   assert.deepEqual(await buttons('p-plain'), []);
-  assert.deepEqual(await row('p-failed').locator('td').allInnerTexts(), ['p-failed\nInstagram', '修订 1', '轮播', await row('p-failed').locator('td').nth(3).innerText(), '失败\n<img src=x onerror=alert(1)>', '重试原任务']);
+  assert.deepEqual(await row('p-failed').locator('td').allInnerTexts(), [
+    'p-failed\nInstagram',
+    '修订 1',
+    '轮播',
+    await row('p-failed').locator('td').nth(3).innerText(),
+    '失败\n<img src=x onerror=alert(1)>',
+    '重试原任务',
+  ]);
   assert.equal(await page.locator('.publications-table img').count(), 0);
   await row('p-odd').getByText('on_hold').waitFor();
   await row('p-odd').getByText('Reels').waitFor();
@@ -371,8 +479,8 @@ test('publications tab: re-read every 5 s, actions by state, retry after confirm
   const reads = async () => (await suite.standin.received(listPath)).filter((r) => r.method === 'GET').length;
   // A re-read still in flight when the next period ends is not repeated, so each
   // answer must have reached the page before the clock moves on.
-  const reread = () => page.waitForResponse((response) =>
-    response.request().method() === 'GET' && new URL(response.url()).pathname === listPath);
+  const reread = () =>
+    page.waitForResponse((response) => response.request().method() === 'GET' && new URL(response.url()).pathname === listPath);
   await session.pauseClock(100);
   const before = await reads();
   let answered = reread();
@@ -387,7 +495,9 @@ test('publications tab: re-read every 5 s, actions by state, retry after confirm
 
   const actionBody = async (id, action) => {
     const sent = await suite.standin.waitForReceived(
-      (all) => all.find((r) => r.method === 'POST' && r.path === `${listPath}/${id}/${action}`), `${action} of ${id}`);
+      (all) => all.find((r) => r.method === 'POST' && r.path === `${listPath}/${id}/${action}`),
+      `${action} of ${id}`,
+    );
     return JSON.parse(sent.body);
   };
   await row('p-queued').getByRole('button', { name: '取消' }).click();
@@ -401,7 +511,9 @@ test('publications tab: re-read every 5 s, actions by state, retry after confirm
 
   await row('p-failed').getByRole('button', { name: '重试原任务' }).click();
   const confirm = page.getByRole('alertdialog', { name: '重试发布' });
-  await confirm.getByText('将使用原任务保存的内容、账号和发布选项重新提交，请确认这些信息仍符合你的意图。仅支持由原提交人重试已确认未提交成功的任务。').waitFor();
+  await confirm
+    .getByText('将使用原任务保存的内容、账号和发布选项重新提交，请确认这些信息仍符合你的意图。仅支持由原提交人重试已确认未提交成功的任务。')
+    .waitFor();
   await session.shot('retry-confirmation');
   await confirm.getByRole('button', { name: '确认重试' }).click();
   await confirm.waitFor({ state: 'detached' });

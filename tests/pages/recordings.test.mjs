@@ -23,7 +23,10 @@ let accounts;
 
 beforeEach(async () => {
   await suite.standin.reset();
-  ({ organization, users: { owner } } = await seedOrganisation(suite.standin));
+  ({
+    organization,
+    users: { owner },
+  } = await seedOrganisation(suite.standin));
   ({ accounts } = await suite.standin.seed({
     accounts: [
       { organizationId: organization.id, displayName: '店铺一号', platform: 'TikTok' },
@@ -35,11 +38,26 @@ beforeEach(async () => {
 
 const click = (id, selector) => ({ id, action: 'click', target: { selector, path: [], name: selector, candidates: [selector] } });
 const localRecording = (accountId, name, fields) => ({
-  id: randomUUID(), accountId, name, platform: 'TikTok', sessionId: randomUUID(), events: [click('e1', '#a')], state: 'completed', ...fields,
+  id: randomUUID(),
+  accountId,
+  name,
+  platform: 'TikTok',
+  sessionId: randomUUID(),
+  events: [click('e1', '#a')],
+  state: 'completed',
+  ...fields,
 });
 const serviceRecording = (accountId, name, fields) => ({
-  organizationId: organization.id, id: randomUUID(), accountId, name, platform: 'TikTok', state: 'completed',
-  events: [click('e1', '#a')], graph: null, updatedAt: '2026-03-01T08:00:00.000Z', ...fields,
+  organizationId: organization.id,
+  id: randomUUID(),
+  accountId,
+  name,
+  platform: 'TikTok',
+  state: 'completed',
+  events: [click('e1', '#a')],
+  graph: null,
+  updatedAt: '2026-03-01T08:00:00.000Z',
+  ...fields,
 });
 const rowOf = (page, name) => page.locator('tbody tr', { hasText: name });
 const stateOf = (page, name) => rowOf(page, name).locator('td').nth(3).innerText();
@@ -57,7 +75,10 @@ test('loading checks the paging, uploads finished local recordings once, keeps f
   const alreadyUploaded = localRecording(first.id, known.name, { id: known.id });
   // 21 records: the stand-in's pages of 20 are followed by "nextOffset".
   const older = Array.from({ length: 20 }, (_, index) =>
-    serviceRecording(first.id, `历史录制 ${String(index + 1).padStart(2, '0')}`, { updatedAt: `2026-02-${String(index + 1).padStart(2, '0')}T08:00:00.000Z` }));
+    serviceRecording(first.id, `历史录制 ${String(index + 1).padStart(2, '0')}`, {
+      updatedAt: `2026-02-${String(index + 1).padStart(2, '0')}T08:00:00.000Z`,
+    }),
+  );
   const droppedOnService = serviceRecording(first.id, '服务端空中断', { state: 'interrupted', events: [] });
   await suite.standin.data({ automationRecordings: [known, ...older, droppedOnService] });
   await suite.standin.queue('GET', RECORDINGS, { json: { items: [], hasMore: true, nextOffset: 0 } });
@@ -90,19 +111,30 @@ test('loading checks the paging, uploads finished local recordings once, keeps f
   const listings = bridge.calls('list_local_automation_recordings').map((call) => call.args);
   assert.deepEqual(listings[0], { organizationId: organization.id, userId: owner.id, accountId: '' });
   // Every operable account once; the recovering one too (operable, merely not startable).
-  assert.deepEqual(listings.slice(1).map((args) => args.accountId).sort(), accounts.map((account) => account.id).sort());
+  assert.deepEqual(
+    listings
+      .slice(1)
+      .map((args) => args.accountId)
+      .sort(),
+    accounts.map((account) => account.id).sort(),
+  );
 
   const puts = (await suite.standin.received(RECORDINGS)).filter((request) => request.method === 'PUT');
-  assert.deepEqual(puts.map((request) => JSON.parse(request.body).name), [failing.name, uploaded.name]);
+  assert.deepEqual(
+    puts.map((request) => JSON.parse(request.body).name),
+    [failing.name, uploaded.name],
+  );
   const body = JSON.parse(puts[1].body);
   assert.deepEqual(Object.keys(body).sort(), ['accountId', 'events', 'graph', 'id', 'name', 'platform', 'state']);
-  assert.deepEqual(body.graph.nodes.map((node) => [node.id, node.type, node.next]), [
-    ['recorded_1', 'browser.navigate', { success: 'recorded_2' }],
-    ['recorded_2', 'browser.click', { success: 'end' }],
-    ['end', 'flow.end', {}],
-  ]);
-  const offsets = (await suite.standin.received(RECORDINGS)).filter((request) => request.method === 'GET')
-    .map((request) => request.query);
+  assert.deepEqual(
+    body.graph.nodes.map((node) => [node.id, node.type, node.next]),
+    [
+      ['recorded_1', 'browser.navigate', { success: 'recorded_2' }],
+      ['recorded_2', 'browser.click', { success: 'end' }],
+      ['end', 'flow.end', {}],
+    ],
+  );
+  const offsets = (await suite.standin.received(RECORDINGS)).filter((request) => request.method === 'GET').map((request) => request.query);
   assert.deepEqual(offsets, ['offset=0', 'offset=0', 'offset=20']);
 
   assert.equal(await stateOf(page, uploaded.name), '录制完成');
@@ -133,8 +165,10 @@ test('loading checks the paging, uploads finished local recordings once, keeps f
   await page.getByRole('alertdialog').getByText(`确定删除录制记录“${failing.name}”吗？删除后无法恢复，已保存的脚本不受影响。`).waitFor();
   await page.getByRole('alertdialog').getByRole('button', { name: '删除录制记录' }).click();
   await page.getByText(`录制记录“${failing.name}”已删除`).waitFor();
-  assert.deepEqual(bridge.calls('delete_local_automation_recording').map((call) => call.args),
-    [{ organizationId: organization.id, userId: owner.id, recordingId: failing.id }]);
+  assert.deepEqual(
+    bridge.calls('delete_local_automation_recording').map((call) => call.args),
+    [{ organizationId: organization.id, userId: owner.id, recordingId: failing.id }],
+  );
 
   // A synchronised record: the local document first, then the service's.
   bridge.answer('delete_local_automation_recording', { hold: true });
@@ -205,14 +239,26 @@ test('a new recording starts the chosen account in agent mode and arms its recor
   const [launch] = bridge.calls('start_account');
   assert.equal(launch.args.request.accountId, first.id);
   assert.match(launch.args.request.automationBootstrapUrl, /bootstrap\.html#nonce-1$/);
-  const order = bridge.invocations.map((call) => call.name)
-    .filter((name) => ['prepare_automation_session', 'start_account', 'wait_automation_session', 'arm_automation_recording'].includes(name));
+  const order = bridge.invocations
+    .map((call) => call.name)
+    .filter((name) =>
+      ['prepare_automation_session', 'start_account', 'wait_automation_session', 'arm_automation_recording'].includes(name),
+    );
   // The agent-mode start pairs the extension; the recording waits for that pairing again before it arms.
-  assert.deepEqual(order, ['prepare_automation_session', 'start_account', 'wait_automation_session', 'wait_automation_session',
-    'arm_automation_recording']);
+  assert.deepEqual(order, [
+    'prepare_automation_session',
+    'start_account',
+    'wait_automation_session',
+    'wait_automation_session',
+    'arm_automation_recording',
+  ]);
   assert.deepEqual(bridge.calls('arm_automation_recording')[0].args, {
-    accountId: first.id, sessionId: launch.args.request.lease.sessionId, organizationId: organization.id, userId: owner.id,
-    name: 'TikTok 操作录制', platform: 'TikTok',
+    accountId: first.id,
+    sessionId: launch.args.request.lease.sessionId,
+    organizationId: organization.id,
+    userId: owner.id,
+    name: 'TikTok 操作录制',
+    platform: 'TikTok',
   });
   assert.equal(third.state, 'recovering');
   // The note names the account whose browser records.
@@ -225,7 +271,10 @@ test('a new recording starts the chosen account in agent mode and arms its recor
   await page.getByRole('button', { name: '刷新', exact: true }).click();
   await bridge.waitForCalls('get_local_runtime_state', checks + 1);
   assert.equal(await note.count(), 1);
-  runtimes.splice(runtimes.findIndex((runtime) => runtime.accountId === first.id), 1);
+  runtimes.splice(
+    runtimes.findIndex((runtime) => runtime.accountId === first.id),
+    1,
+  );
   await page.getByRole('button', { name: '刷新', exact: true }).click();
   await note.waitFor({ state: 'detached' });
   await session.shot('recording-note-gone-after-browser-closed');
@@ -235,7 +284,12 @@ test('the editor saves a repaired draft and generates a script from it', async (
   const [first] = accounts;
   const events = [
     { id: 'n1', action: 'navigate', url: 'https://shop.example/login' },
-    { id: 'p1', action: 'fill', target: { selector: '#pw', path: [], name: '密码', candidates: ['#pw'] }, issue: '敏感输入未记录，请填写参数' },
+    {
+      id: 'p1',
+      action: 'fill',
+      target: { selector: '#pw', path: [], name: '密码', candidates: ['#pw'] },
+      issue: '敏感输入未记录，请填写参数',
+    },
     click('c1', '#login'),
   ];
   const record = serviceRecording(first.id, '登录录制', { events });
@@ -277,8 +331,10 @@ test('the editor saves a repaired draft and generates a script from it', async (
   assert.equal(fill.config.recordingIssue, undefined);
 
   await generate.click();
-  const script = await suite.standin.waitForReceived((requests) =>
-    requests.find((request) => request.method === 'POST' && request.path === '/api/v1/automation/scripts'), 'the new script');
+  const script = await suite.standin.waitForReceived(
+    (requests) => requests.find((request) => request.method === 'POST' && request.path === '/api/v1/automation/scripts'),
+    'the new script',
+  );
   assert.deepEqual(Object.keys(JSON.parse(script.body)).sort(), ['graph', 'name', 'platform']);
   const scripts = await (await suite.standin.service('GET', '/api/v1/automation/scripts', { token: owner.token })).json();
   const [made] = scripts.items.filter((item) => item.name === '登录脚本');

@@ -48,7 +48,10 @@ test('a team registers with the mailed code; the request carries the proven addr
 
   const first = await mailedCode('first@example.com');
   const codeRequests = await suite.standin.received('/api/v1/auth/registration-codes');
-  assert.deepEqual(codeRequests.map((request) => JSON.parse(request.body)), [{ email: 'first@example.com' }]);
+  assert.deepEqual(
+    codeRequests.map((request) => JSON.parse(request.body)),
+    [{ email: 'first@example.com' }],
+  );
   await page.getByText('验证码已发送至 first@example.com，10 分钟内有效。').waitFor();
   await page.getByRole('button', { name: '60 秒后重发' }).waitFor();
   await session.clock.setFixedTime(START + 1000);
@@ -86,10 +89,17 @@ test('a team registers with the mailed code; the request carries the proven addr
   const [register] = await suite.standin.received('/api/v1/auth/register');
   const body = JSON.parse(register.body);
   assert.equal(typeof body.registrationToken, 'string');
-  assert.deepEqual({ ...body, registrationToken: '…' }, {
-    displayName: '新来的所有者', email: 'second@example.com', password: PASSWORD, organizationName: '北辰工作室',
-    registrationToken: '…', verificationCode: second,
-  });
+  assert.deepEqual(
+    { ...body, registrationToken: '…' },
+    {
+      displayName: '新来的所有者',
+      email: 'second@example.com',
+      password: PASSWORD,
+      organizationName: '北辰工作室',
+      registrationToken: '…',
+      verificationCode: second,
+    },
+  );
 
   await page.getByRole('button', { name: '打开个人菜单' }).click();
   await page.getByRole('menuitem', { name: '退出登录' }).click();

@@ -22,7 +22,9 @@ beforeEach(async () => {
 });
 
 async function seedAccounts(accounts) {
-  const made = await suite.standin.seed({ accounts: accounts.map((account) => ({ organizationId: organization.id, platform: 'TikTok', ...account })) });
+  const made = await suite.standin.seed({
+    accounts: accounts.map((account) => ({ organizationId: organization.id, platform: 'TikTok', ...account })),
+  });
   return made.accounts.map((account) => account.id);
 }
 
@@ -60,13 +62,20 @@ test('in Chromium: a cloud start waits for resources, shows its picture, falls b
   await suite.standin.data({ remoteSlots: 1 });
   const frame = card(page, '云端一号').locator('iframe');
   await frame.waitFor();
-  const attributes = await frame.evaluate((element) => Object.fromEntries(
-    ['src', 'title', 'sandbox', 'allow', 'referrerpolicy'].map((name) => [name, element.getAttribute(name)])));
+  const attributes = await frame.evaluate((element) =>
+    Object.fromEntries(['src', 'title', 'sandbox', 'allow', 'referrerpolicy'].map((name) => [name, element.getAttribute(name)])),
+  );
   const [sessionId] = new URL(attributes.src).pathname.split('/').slice(2);
-  assert.deepEqual({ ...attributes, src: new URL(attributes.src).protocol }, {
-    src: 'https:', title: '云端一号 的远程浏览器', sandbox: 'allow-scripts allow-same-origin allow-pointer-lock',
-    allow: 'autoplay; fullscreen', referrerpolicy: 'no-referrer',
-  });
+  assert.deepEqual(
+    { ...attributes, src: new URL(attributes.src).protocol },
+    {
+      src: 'https:',
+      title: '云端一号 的远程浏览器',
+      sandbox: 'allow-scripts allow-same-origin allow-pointer-lock',
+      allow: 'autoplay; fullscreen',
+      referrerpolicy: 'no-referrer',
+    },
+  );
   await page.frameLocator('iframe[title="云端一号 的远程浏览器"]').getByText('阶段：running').waitFor();
   await page.locator('.nav-item', { hasText: '云端工作台' }).getByText('1').waitFor();
   await session.shot('running-picture');
@@ -101,7 +110,8 @@ test('in Chromium: a cloud start waits for resources, shows its picture, falls b
 test('a second device: this device takes the session over, and input reaches the media page only under control', async (t) => {
   const [one] = await seedAccounts([{ displayName: '云端一号' }]);
   const started = await suite.standin.service('POST', `/api/v1/accounts/${one}/remote-start-requests`, {
-    token: users.owner.token, body: { requestId: 'elsewhere-1', deviceId: 'device-elsewhere' },
+    token: users.owner.token,
+    body: { requestId: 'elsewhere-1', deviceId: 'device-elsewhere' },
   });
   assert.equal(started.status, 201);
   const sessionId = (await started.json()).session.id;
@@ -119,8 +129,10 @@ test('a second device: this device takes the session over, and input reaches the
   assert.match(await frame.getAttribute('src'), /\/2$/);
 
   const loaded = await eventually(async () => (await mediaReports()).find((report) => report.kind === 'load'), { what: 'the load report' });
-  assert.deepEqual({ internals: loaded.internals, parentGlobals: loaded.parentGlobals, handlerPost: loaded.handlerPost },
-    { internals: 'absent', parentGlobals: 'blocked', handlerPost: 'unavailable' });
+  assert.deepEqual(
+    { internals: loaded.internals, parentGlobals: loaded.parentGlobals, handlerPost: loaded.handlerPost },
+    { internals: 'absent', parentGlobals: 'blocked', handlerPost: 'unavailable' },
+  );
 
   // Not controlled: the guard takes the click and the key stays in the page.
   const box = await frame.boundingBox();
@@ -130,12 +142,20 @@ test('a second device: this device takes the session over, and input reaches the
   await here.getByText('正在控制').waitFor();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   // The key goes to the frame once its page has taken the click (and the focus).
-  await eventually(async () => (await mediaReports()).some((report) => report.kind === 'input' && report.type === 'pointerdown'),
-    { what: 'the click under control', timeoutMs: 60_000 });
+  await eventually(async () => (await mediaReports()).some((report) => report.kind === 'input' && report.type === 'pointerdown'), {
+    what: 'the click under control',
+    timeoutMs: 60_000,
+  });
   await page.keyboard.press('y');
-  await eventually(async () => (await mediaReports()).some((report) => report.kind === 'input' && report.key === 'y'), { what: 'the key under control', timeoutMs: 60_000 });
+  await eventually(async () => (await mediaReports()).some((report) => report.kind === 'input' && report.key === 'y'), {
+    what: 'the key under control',
+    timeoutMs: 60_000,
+  });
   const inputs = (await mediaReports()).filter((report) => report.kind === 'input');
-  assert.deepEqual(inputs.map((report) => report.key ?? report.type), ['pointerdown', 'y']);
+  assert.deepEqual(
+    inputs.map((report) => report.key ?? report.type),
+    ['pointerdown', 'y'],
+  );
   await page.frameLocator('iframe[title="云端一号 的远程浏览器"]').getByText('收到输入：keydown y').waitFor();
   await session.shot('controlled-here-with-input');
 });
@@ -143,7 +163,8 @@ test('a second device: this device takes the session over, and input reaches the
 test('layouts: nine with 10 shown pages in two, single puts the primary first, a layout change ends control; an unloaded picture says so after 15 s; full screen', async (t) => {
   await seedAccounts(Array.from({ length: 10 }, (_, n) => ({ displayName: `画面 ${String(n + 1).padStart(2, '0')}` })));
   const { page, session, bridge } = await open(t, 'owner', '/remote', {
-    clock: true, answers: { 'plugin:window|set_fullscreen': { value: null } },
+    clock: true,
+    answers: { 'plugin:window|set_fullscreen': { value: null } },
   });
   // The media page never answers here, so the picture never loads.
   await page.route(/\/remote-media\//, () => undefined);
@@ -158,8 +179,11 @@ test('layouts: nine with 10 shown pages in two, single puts the primary first, a
   // past a request's 10 s limit while the request is still out.
   const sessionPath = `/api/v1/remote-sessions/${(await first.locator('iframe').getAttribute('src')).split('/').at(-2)}`;
   const settled = async () => {
-    const passes = (await suite.standin.received()).filter((request) =>
-      (request.method === 'GET' && request.path === sessionPath) || (request.method === 'POST' && request.path === `${sessionPath}/control`));
+    const passes = (await suite.standin.received()).filter(
+      (request) =>
+        (request.method === 'GET' && request.path === sessionPath) ||
+        (request.method === 'POST' && request.path === `${sessionPath}/control`),
+    );
     return passes.at(-1)?.method !== 'GET' && passes.every((request) => request.answer?.state === 'completed');
   };
   for (let second = 3; second <= 13; second++) {
@@ -214,7 +238,8 @@ test('roles: an auditor asks nothing and lands on the accounts; a member never t
     { displayName: '普通号' },
   ]);
   const started = await suite.standin.service('POST', `/api/v1/accounts/${viewed}/remote-start-requests`, {
-    token: users.owner.token, body: { requestId: 'owner-1', deviceId: 'device-elsewhere' },
+    token: users.owner.token,
+    body: { requestId: 'owner-1', deviceId: 'device-elsewhere' },
   });
   assert.equal(started.status, 201);
   const byToken = async (token) =>
@@ -225,23 +250,35 @@ test('roles: an auditor asks nothing and lands on the accounts; a member never t
   await auditor.page.getByRole('button', { name: '只看号', exact: true }).waitFor();
   assert.equal(await auditor.page.getByRole('link', { name: /云端工作台/ }).count(), 0);
   const asked = (await byToken(users.auditor.token)).map((request) => `${request.path}?${request.query}`);
-  assert.deepEqual(asked.filter((address) => address.includes('remote') || address.includes('limit=100')), []);
+  assert.deepEqual(
+    asked.filter((address) => address.includes('remote') || address.includes('limit=100')),
+    [],
+  );
   await auditor.session.shot('auditor-on-accounts');
 
   const member = await open(t, 'member', '/remote', { label: 'member' });
   await member.page.getByRole('button', { name: '只看号', exact: true }).waitFor();
-  await suite.standin.waitForReceived(async () => (await byToken(users.member.token)).some((request) => request.path === '/api/v1/remote-start-requests') || undefined,
-    'the member\'s synchronisation');
+  await suite.standin.waitForReceived(
+    async () => (await byToken(users.member.token)).some((request) => request.path === '/api/v1/remote-start-requests') || undefined,
+    "the member's synchronisation",
+  );
   await member.page.getByText('选择要查看的账号').waitFor();
   await member.page.getByRole('button', { name: '只看号 的云端操作' }).click();
   assert.deepEqual(await member.page.getByRole('menuitem').allTextContents(), ['查看画面']);
   await member.page.keyboard.press('Escape');
-  assert.equal((await byToken(users.member.token)).some((request) => request.path.includes(`/accounts/${viewed}/remote`)), false);
+  assert.equal(
+    (await byToken(users.member.token)).some((request) => request.path.includes(`/accounts/${viewed}/remote`)),
+    false,
+  );
   await member.session.shot('member-viewer-account-untracked');
 
-  for (const [role, account] of [['auditor', plain], ['member', viewed]]) {
+  for (const [role, account] of [
+    ['auditor', plain],
+    ['member', viewed],
+  ]) {
     const answer = await suite.standin.service('POST', `/api/v1/accounts/${account}/remote-start-requests`, {
-      token: users[role].token, body: { requestId: `${role}-1`, deviceId: 'device-x' },
+      token: users[role].token,
+      body: { requestId: `${role}-1`, deviceId: 'device-x' },
     });
     assert.equal(answer.status, 403, role);
   }

@@ -33,7 +33,9 @@ for (const { role, opened, lands, step } of REDIRECTS) {
     await page.getByRole('heading', { name: '全部账号' }).waitFor();
     const entries = await session.historyLength();
 
-    await page.evaluate((route) => { window.location.hash = `#${route}`; }, opened);
+    await page.evaluate((route) => {
+      window.location.hash = `#${route}`;
+    }, opened);
     await session.waitForRoute(lands);
     assert.equal(await session.historyLength(), entries + 1, 'the redirect replaced the entry the address made');
     await session.shot(step);
@@ -44,7 +46,12 @@ for (const { role, opened, lands, step } of REDIRECTS) {
 
 const SETTINGS = [
   { desktop: false, lands: '/accounts', entries: ['平台列表', '浏览器插件', '关于与更新'], step: 'browser-integrations-to-accounts' },
-  { desktop: true, lands: '/integrations', entries: ['平台列表', '浏览器插件', '关于与更新', '连接 AI 工具'], step: 'desktop-integrations-page' },
+  {
+    desktop: true,
+    lands: '/integrations',
+    entries: ['平台列表', '浏览器插件', '关于与更新', '连接 AI 工具'],
+    step: 'desktop-integrations-page',
+  },
 ];
 
 for (const { desktop, lands, entries, step } of SETTINGS) {
@@ -76,14 +83,24 @@ for (const { address, asked, step } of FOREIGN_IDS) {
     await page.getByRole('heading', { name: '全部账号' }).waitFor();
     const seen = (await suite.standin.received()).length;
 
-    await page.evaluate((route) => { window.location.hash = `#${route}`; }, address);
+    await page.evaluate((route) => {
+      window.location.hash = `#${route}`;
+    }, address);
     await page.getByRole('alert').waitFor();
     await session.shot(step);
-    const after = (await suite.standin.received()).slice(seen)
+    const after = (await suite.standin.received())
+      .slice(seen)
       .filter((request) => request.headers.authorization === `Bearer ${member.token}`);
     // What the account list, the frame and the cloud workbench's synchronisation load for themselves may still be arriving.
-    const listLoads = ['/api/v1/accounts', '/api/v1/groups/tree', '/api/v1/platform-catalog', '/api/v1/network-profiles',
-      '/api/v1/auth/invitations/pending', '/api/v1/automation/tasks/due', '/api/v1/remote-start-requests'];
+    const listLoads = [
+      '/api/v1/accounts',
+      '/api/v1/groups/tree',
+      '/api/v1/platform-catalog',
+      '/api/v1/network-profiles',
+      '/api/v1/auth/invitations/pending',
+      '/api/v1/automation/tasks/due',
+      '/api/v1/remote-start-requests',
+    ];
     const paths = after.filter((request) => !listLoads.includes(request.path)).map((request) => request.path);
     assert.deepEqual([...new Set(paths)], asked);
     assert.equal((await suite.standin.service('GET', '/api/v1/auth/me', { token: member.token })).status, 200);

@@ -14,12 +14,16 @@ function box(locator) {
   });
 }
 
-const listed = (page) => page.locator('.select-menu').evaluate((menu) =>
-  Array.from(menu.querySelectorAll('.select-group, .select-option-label, .select-empty'))
-    .map((node) => (node.classList.contains('select-group') ? `# ${node.textContent}` : node.textContent)));
+const listed = (page) =>
+  page
+    .locator('.select-menu')
+    .evaluate((menu) =>
+      Array.from(menu.querySelectorAll('.select-group, .select-option-label, .select-empty')).map((node) =>
+        node.classList.contains('select-group') ? `# ${node.textContent}` : node.textContent,
+      ),
+    );
 
-const focusedOption = (page) => page.evaluate(() =>
-  document.activeElement?.querySelector('.select-option-label')?.textContent ?? null);
+const focusedOption = (page) => page.evaluate(() => document.activeElement?.querySelector('.select-option-label')?.textContent ?? null);
 
 test('near the bottom of a dialog the menu opens upwards, inside the dialog layer and usable', async (t) => {
   const session = await suite.open(t, { fixture: 'select-in-dialog', desktop: false, viewport: { width: 800, height: 480 } });
@@ -35,10 +39,14 @@ test('near the bottom of a dialog the menu opens upwards, inside the dialog laye
   assert.ok(menuBox.bottom <= triggerBox.top, `menu ${JSON.stringify(menuBox)} above trigger ${JSON.stringify(triggerBox)}`);
   assert.ok(menuBox.top >= 0, `menu inside the window: ${JSON.stringify(menuBox)}`);
   const option = page.getByRole('option', { name: 'TikTok' });
-  assert.equal(await option.evaluate((element) => {
-    const { left, top, width, height } = element.getBoundingClientRect();
-    return element.contains(document.elementFromPoint(left + width / 2, top + height / 2));
-  }), true, 'the option is the topmost element at its place');
+  assert.equal(
+    await option.evaluate((element) => {
+      const { left, top, width, height } = element.getBoundingClientRect();
+      return element.contains(document.elementFromPoint(left + width / 2, top + height / 2));
+    }),
+    true,
+    'the option is the topmost element at its place',
+  );
 
   await option.click();
   await menu.waitFor({ state: 'detached' });

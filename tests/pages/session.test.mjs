@@ -54,8 +54,10 @@ test('a seeded owner signs in to all accounts; both totals are shown and asked a
 
   await suite.standin.seed({ accounts: [{ organizationId: organization.id, displayName: '店铺四号' }] });
   await session.clock.runFor(15_000);
-  await suite.standin.waitForReceived((requests) => totalsAsked(mine(requests), 'limit=1') === 2
-    && totalsAsked(mine(requests), 'limit=1&ungrouped=true') === 2, 'both totals asked again');
+  await suite.standin.waitForReceived(
+    (requests) => totalsAsked(mine(requests), 'limit=1') === 2 && totalsAsked(mine(requests), 'limit=1&ungrouped=true') === 2,
+    'both totals asked again',
+  );
   await navCount(page, '浏览器账号').filter({ hasText: '4' }).waitFor();
   await navCount(page, '未分组').filter({ hasText: '3' }).waitFor();
 
@@ -66,15 +68,20 @@ test('a seeded owner signs in to all accounts; both totals are shown and asked a
     document.dispatchEvent(new Event('visibilitychange'));
   });
   await session.clock.runFor(15_000);
-  await suite.standin.waitForReceived((requests) => totalsAsked(mine(requests), 'limit=1') === 3
-    && totalsAsked(mine(requests), 'limit=1&ungrouped=true') === 3, 'both totals asked while hidden');
+  await suite.standin.waitForReceived(
+    (requests) => totalsAsked(mine(requests), 'limit=1') === 3 && totalsAsked(mine(requests), 'limit=1&ungrouped=true') === 3,
+    'both totals asked while hidden',
+  );
 });
 
 test('sign-out clears the agent identity before the service forgets the token', async (t) => {
   const { users } = await seedOwner();
   const owner = users.owner;
   const session = await suite.open(t, {
-    route: '/accounts', storage: signedInAs(owner), answers: { check_desktop_can_leave: { value: null }, mcp_heartbeat: { hold: true } }, label: 'sign-out',
+    route: '/accounts',
+    storage: signedInAs(owner),
+    answers: { check_desktop_can_leave: { value: null }, mcp_heartbeat: { hold: true } },
+    label: 'sign-out',
   });
   const { page, bridge } = session;
   await page.getByRole('heading', { name: '全部账号' }).waitFor();
@@ -94,7 +101,10 @@ test('sign-out clears the agent identity before the service forgets the token', 
 
   await page.getByRole('heading', { name: '登录 Ostrelin' }).waitFor();
   await session.shot('signed-out-sign-in-page');
-  assert.deepEqual((await logouts()).map((request) => request.method), ['POST']);
+  assert.deepEqual(
+    (await logouts()).map((request) => request.method),
+    ['POST'],
+  );
   assert.equal(await session.localStorage(TOKEN_KEY), null);
   assert.equal((await suite.standin.service('GET', '/api/v1/auth/me', { token: owner.token })).status, 401);
 });
@@ -104,7 +114,10 @@ test('a refused sign-out keeps the token and says why', async (t) => {
   const owner = users.owner;
   await suite.standin.queue('POST', '/api/v1/auth/logout', { status: 503, json: { message: '服务维护中，请稍后再试' } });
   const session = await suite.open(t, {
-    route: '/accounts', storage: signedInAs(owner), answers: { check_desktop_can_leave: { value: null }, mcp_heartbeat: { value: null } }, label: 'sign-out-refused',
+    route: '/accounts',
+    storage: signedInAs(owner),
+    answers: { check_desktop_can_leave: { value: null }, mcp_heartbeat: { value: null } },
+    label: 'sign-out-refused',
   });
   const { page } = session;
   await page.getByRole('heading', { name: '全部账号' }).waitFor();
@@ -132,7 +145,10 @@ for (const { choice, then, token, step } of IDENTITY_FAILURE) {
     const owner = users.owner;
     await suite.standin.queue('GET', '/api/v1/auth/me', { status: 500, json: { message: '身份服务暂时不可用' } });
     const session = await suite.open(t, {
-      route: '/accounts', storage: signedInAs(owner), answers: { check_desktop_can_leave: { value: null }, mcp_heartbeat: { value: null } }, label: step,
+      route: '/accounts',
+      storage: signedInAs(owner),
+      answers: { check_desktop_can_leave: { value: null }, mcp_heartbeat: { value: null } },
+      label: step,
     });
     const { page, bridge } = session;
     await page.getByRole('alert').filter({ hasText: '身份服务暂时不可用' }).waitFor();
@@ -145,7 +161,10 @@ for (const { choice, then, token, step } of IDENTITY_FAILURE) {
     await session.shot(step);
     assert.equal(await session.localStorage(TOKEN_KEY), token === 'kept' ? owner.token : null);
     // A kept token signs nobody out: no heartbeat clears the identity.
-    const cleared = bridge.calls('mcp_heartbeat').map((call) => call.args).filter((args) => args.identity === null);
+    const cleared = bridge
+      .calls('mcp_heartbeat')
+      .map((call) => call.args)
+      .filter((args) => args.identity === null);
     assert.deepEqual(cleared, token === 'kept' ? [] : [{ identity: null }]);
   });
 }

@@ -20,10 +20,11 @@ async function openWorkspace(t, options) {
   return session;
 }
 
-const rect = (locator) => locator.evaluate((element) => {
-  const { left, top, right, bottom } = element.getBoundingClientRect();
-  return { left, top, right, bottom };
-});
+const rect = (locator) =>
+  locator.evaluate((element) => {
+    const { left, top, right, bottom } = element.getBoundingClientRect();
+    return { left, top, right, bottom };
+  });
 
 const WINDOWS = [
   { name: 'wide', viewport: { width: 1280, height: 800 } },
@@ -47,11 +48,15 @@ for (const { name, viewport } of WINDOWS) {
       left: Math.min(b.right + 8, viewport.width - 220),
       top: Math.max(8, Math.min(b.top, viewport.height - height - 8)),
     };
-    assert.deepEqual({ left: Math.round(m.left), top: Math.round(m.top) },
-      { left: Math.round(expected.left), top: Math.round(expected.top) }, `button ${JSON.stringify(b)}, menu ${JSON.stringify(m)}`);
+    assert.deepEqual(
+      { left: Math.round(m.left), top: Math.round(m.top) },
+      { left: Math.round(expected.left), top: Math.round(expected.top) },
+      `button ${JSON.stringify(b)}, menu ${JSON.stringify(m)}`,
+    );
     assert.ok(m.right <= viewport.width, `menu inside the window's right edge: ${JSON.stringify(m)}`);
     assert.ok(m.top >= 8, `menu below the window's top: ${JSON.stringify(m)}`);
-    if (viewport.height - height - 8 >= 8) assert.ok(m.bottom <= viewport.height - 8 + 0.5, `menu above the window's bottom: ${JSON.stringify(m)}`);
+    if (viewport.height - height - 8 >= 8)
+      assert.ok(m.bottom <= viewport.height - 8 + 0.5, `menu above the window's bottom: ${JSON.stringify(m)}`);
   });
 }
 

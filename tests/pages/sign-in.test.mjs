@@ -38,7 +38,7 @@ const ATTEMPTS = [
     step: 'sign-in-address-as-typed',
   },
   {
-    name: 'a wrong password shows the service\'s message',
+    name: "a wrong password shows the service's message",
     email: () => owner.email,
     password: () => 'wrong-password',
     error: '邮箱或密码错误',
@@ -89,11 +89,18 @@ test('the button waits for an address and eight password characters, says why it
   const { page } = session;
   const fields = form(page);
   const states = {};
-  for (const [emailText, passwordText] of [['', '12345678'], ['   ', '12345678'], [owner.email, '1234567'], [owner.email, '密码八个字符长度']]) {
+  for (const [emailText, passwordText] of [
+    ['', '12345678'],
+    ['   ', '12345678'],
+    [owner.email, '1234567'],
+    [owner.email, '密码八个字符长度'],
+  ]) {
     await fields.email.fill(emailText);
     await fields.password.fill(passwordText);
     // The reason is the button's description.
-    const reason = await fields.submit.evaluate((button) => document.getElementById(button.getAttribute('aria-describedby'))?.textContent ?? null);
+    const reason = await fields.submit.evaluate(
+      (button) => document.getElementById(button.getAttribute('aria-describedby'))?.textContent ?? null,
+    );
     states[`${JSON.stringify(emailText)}/${[...passwordText].length}`] = [await fields.submit.isEnabled(), reason];
     if (emailText === owner.email && passwordText === '1234567') await session.shot('sign-in-button-says-why');
   }
@@ -105,7 +112,9 @@ test('the button waits for an address and eight password characters, says why it
   });
 
   let release;
-  const held = new Promise((resolve) => { release = resolve; });
+  const held = new Promise((resolve) => {
+    release = resolve;
+  });
   await page.route(/\/api\/v1\/auth\/login$/, async (route) => {
     await held;
     await route.fallback();

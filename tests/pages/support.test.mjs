@@ -12,7 +12,9 @@ const suite = pageSuite(import.meta.url);
 const PICTURE = /\/assets\/customer-support-qr-[^/]*\.png$/;
 // A one-pixel PNG standing in for a deployment's picture.
 const ONE_PIXEL_PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2OUAAAAABJRU5ErkJggg==', 'base64');
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2OUAAAAABJRU5ErkJggg==',
+  'base64',
+);
 let member;
 
 before(async () => {

@@ -18,8 +18,15 @@ const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
 
 const release = (id, version, fields = {}) => ({
-  id, version, title: `版本 ${version} 的改进`, releaseNotes: `v${version} 的说明`, reminderLevel: 'normal',
-  updaterSize: 3_145_728, state: 'published', publishedAt: '2026-11-02T08:00:00Z', ...fields,
+  id,
+  version,
+  title: `版本 ${version} 的改进`,
+  releaseNotes: `v${version} 的说明`,
+  reminderLevel: 'normal',
+  updaterSize: 3_145_728,
+  state: 'published',
+  publishedAt: '2026-11-02T08:00:00Z',
+  ...fields,
 });
 
 let users;
@@ -34,8 +41,11 @@ function catalogue(...releases) {
 }
 
 const checks = async () => (await suite.standin.received(CHECK)).length;
-const waitForChecks = (count) => suite.standin.waitForReceived(
-  (requests) => requests.filter((request) => request.path === CHECK).length >= count, `${count} update checks`);
+const waitForChecks = (count) =>
+  suite.standin.waitForReceived(
+    (requests) => requests.filter((request) => request.path === CHECK).length >= count,
+    `${count} update checks`,
+  );
 
 /**
  * The page under Playwright's clock: signed in on "/about", else the sign-in
@@ -45,7 +55,9 @@ const waitForChecks = (count) => suite.standin.waitForReceived(
  */
 async function openPage(t, { storage = {}, signedIn = false, paused = false, answers = {}, label } = {}) {
   const session = await suite.open(t, {
-    navigate: false, clock: true, label,
+    navigate: false,
+    clock: true,
+    label,
     storage: { ...(signedIn ? signedInAs(users.owner) : {}), ...storage },
     answers: { desktop_update_info: { value: INFO }, ...answers },
   });
@@ -99,7 +111,11 @@ test('the first automatic check comes 30 to 40 s after start, without a token; "
   await banner(page).getByRole('button', { name: '稍后' }).click();
   await banner(page).waitFor({ state: 'detached' });
   const dismissedAt = await page.evaluate(() => Date.now());
-  assert.deepEqual(JSON.parse(await session.localStorage(REMINDER_KEY)), { version: '0.2.0', skipped: false, remindAt: dismissedAt + 24 * HOUR });
+  assert.deepEqual(JSON.parse(await session.localStorage(REMINDER_KEY)), {
+    version: '0.2.0',
+    skipped: false,
+    remindAt: dismissedAt + 24 * HOUR,
+  });
 
   // A periodic check just before the day has passed stays silent; the next one shows the banner.
   await periodicCheck(session, () => session.clock.fastForward(23 * HOUR + 59 * MINUTE));
@@ -113,7 +129,8 @@ test('the first automatic check comes 30 to 40 s after start, without a token; "
 test('an important release ignores an earlier skip, cannot be skipped, and "稍后" holds it back for 4 hours', async (t) => {
   await catalogue(release('r-030', '0.3.0', { reminderLevel: 'important' }));
   const session = await openPage(t, {
-    signedIn: true, storage: { [REMINDER_KEY]: JSON.stringify({ version: '0.3.0', skipped: true, remindAt: 0 }) },
+    signedIn: true,
+    storage: { [REMINDER_KEY]: JSON.stringify({ version: '0.3.0', skipped: true, remindAt: 0 }) },
   });
   const { page } = session;
   await session.clock.runFor(40_100);
@@ -241,7 +258,10 @@ test('the about view: installer page for a manual release or a build without sel
 
   await catalogue(release('r-030', '0.3.0', { state: 'paused' }));
   await check();
-  await page.getByRole('status').filter({ hasText: /^最近检查：/ }).waitFor();
+  await page
+    .getByRole('status')
+    .filter({ hasText: /^最近检查：/ })
+    .waitFor();
   assert.equal(await page.locator('.about-release').count(), 0);
   assert.deepEqual(await actions(), []);
   assert.equal(await banner(page).count(), 0);
@@ -253,13 +273,20 @@ test('the about view: installer page for a manual release or a build without sel
 });
 
 test('in a plain browser: no check, and the release history of this build in pages of 20 with its badges and notes', async (t) => {
-  const releases = Array.from({ length: 25 }, (_, i) => release(`r-${i}`, `0.1.${i}`, {
-    publishedAt: new Date(Date.UTC(2026, 0, 1 + i)).toISOString(),
-  }));
+  const releases = Array.from({ length: 25 }, (_, i) =>
+    release(`r-${i}`, `0.1.${i}`, {
+      publishedAt: new Date(Date.UTC(2026, 0, 1 + i)).toISOString(),
+    }),
+  );
   releases[0].releaseNotes = '此版本由原有下载入口导入。';
   releases[23] = { ...releases[23], state: 'withdrawn', releaseNotes: '修复同步问题' };
   await suite.standin.data({ desktopReleases: { [PLATFORM]: releases } });
-  await suite.standin.queue('GET', '/api/v1/desktop-releases', { status: 500, json: { message: '版本服务维护中' } }, { status: 500, json: { message: '版本服务维护中' } });
+  await suite.standin.queue(
+    'GET',
+    '/api/v1/desktop-releases',
+    { status: 500, json: { message: '版本服务维护中' } },
+    { status: 500, json: { message: '版本服务维护中' } },
+  );
 
   const session = await suite.open(t, { desktop: false, navigate: false, storage: signedInAs(users.owner) });
   const { page } = session;
@@ -305,8 +332,15 @@ test('the installation is refused while a lease record remains after the resume 
   await catalogue(release('r-020', '0.2.0'));
   const accountId = '6f1c2d3e-4a5b-4c6d-8e7f-0123456789ab';
   const leaseRecord = {
-    accountId, leaseId: '11111111-2222-4333-8444-555555555555', sessionId: 'aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee',
-    deviceId: 'device-1', fencingToken: 7, state: 'active', userDataMode: 'persistent', userDataRevision: 3, fingerprintSeed: '',
+    accountId,
+    leaseId: '11111111-2222-4333-8444-555555555555',
+    sessionId: 'aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee',
+    deviceId: 'device-1',
+    fencingToken: 7,
+    state: 'active',
+    userDataMode: 'persistent',
+    userDataRevision: 3,
+    fingerprintSeed: '',
   };
   // The service no longer knows the lease, but its data still waits to be committed here.
   await suite.standin.queue('POST', `/api/v1/accounts/${accountId}/leases/resume`, { status: 404, json: { message: '租约不存在' } });

@@ -64,6 +64,7 @@ def main():
     def all_gone():
         left[:] = marked(entry, own)
         return not left
+
     if wait_until(all_gone, SETTLE_LIMIT, step=0.1):
         return 0
     print(f"{len(left)} processes started by the tests are still running:", file=sys.stderr)

@@ -28,7 +28,7 @@ def serve_bulk(sock):
         with conn:
             left = BULK_BYTES
             while left:
-                left -= conn.send(chunk[:min(left, len(chunk))])
+                left -= conn.send(chunk[: min(left, len(chunk))])
 
 
 def serve_small(sock):
@@ -69,6 +69,7 @@ def open_http_tunnel(proxy_port, port, credentials):
     auth = ""
     if credentials:
         import base64
+
         auth = "Proxy-Authorization: Basic " + base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode() + "\r\n"
     sock.sendall(f"CONNECT 127.0.0.1:{port} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n{auth}\r\n".encode())
     head = recv_head(sock)
@@ -144,12 +145,12 @@ def main():
             gw = Gateway(GATEWAY, upstreams.connection(kind), small_port, env=upstreams.env)
             try:
                 if kind == "http":
-                    direct = lambda port: open_http_tunnel(upstreams.http_port, port, True)  # noqa: E731
+                    direct = lambda port: open_http_tunnel(upstreams.http_port, port, True)
                     name = "tinyproxy"
                 else:
-                    direct = lambda port: open_socks_tunnel(upstreams.socks_port, port)  # noqa: E731
+                    direct = lambda port: open_socks_tunnel(upstreams.socks_port, port)
                     name = "microsocks"
-                via = lambda port: open_http_tunnel(gw.port, port, False)  # noqa: E731
+                via = lambda port: open_http_tunnel(gw.port, port, False)
 
                 upstream_pid = upstreams.procs.procs[0 if kind == "http" else 2].pid
                 cpu_before = cpu_seconds(upstream_pid)
@@ -167,12 +168,18 @@ def main():
                 median_gateway = statistics.median(gateway_times) * 1000
                 ratio = rate_gateway / rate_direct
                 added = median_gateway - median_direct
-                print(f"{name}: bulk tunnel {rate_gateway / 1e6:.0f} MB/s via gateway vs {rate_direct / 1e6:.0f} MB/s "
-                      f"direct, ratio {ratio:.2f} (goal >= 0.90)")
-                print(f"{name}: CPU per GiB relayed: gateway {gateway_cpu / gib:.2f} s, {name} alone "
-                      f"{upstream_cpu / gib:.2f} s (load-independent cost of the extra hop)")
-                print(f"{name}: open tunnel + small request, median {median_gateway:.3f} ms via gateway vs "
-                      f"{median_direct:.3f} ms direct, added {added:.3f} ms (goal < 0.100 ms)")
+                print(
+                    f"{name}: bulk tunnel {rate_gateway / 1e6:.0f} MB/s via gateway vs {rate_direct / 1e6:.0f} MB/s "
+                    f"direct, ratio {ratio:.2f} (goal >= 0.90)"
+                )
+                print(
+                    f"{name}: CPU per GiB relayed: gateway {gateway_cpu / gib:.2f} s, {name} alone "
+                    f"{upstream_cpu / gib:.2f} s (load-independent cost of the extra hop)"
+                )
+                print(
+                    f"{name}: open tunnel + small request, median {median_gateway:.3f} ms via gateway vs "
+                    f"{median_direct:.3f} ms direct, added {added:.3f} ms (goal < 0.100 ms)"
+                )
             finally:
                 gw.close()
     finally:

@@ -21,9 +21,21 @@ def main():
     upstreams = Upstreams()
     check = Origin("127.0.0.1", "check-host")
     try:
-        print(json.dumps({"http": upstreams.http_port, "https": upstreams.https_port, "socks5": upstreams.socks_port,
-                          "user": USER, "password": PASSWORD, "trust": upstreams.trust, "caFile": upstreams.ca,
-                          "checkPort": check.port}), flush=True)
+        print(
+            json.dumps(
+                {
+                    "http": upstreams.http_port,
+                    "https": upstreams.https_port,
+                    "socks5": upstreams.socks_port,
+                    "user": USER,
+                    "password": PASSWORD,
+                    "trust": upstreams.trust,
+                    "caFile": upstreams.ca,
+                    "checkPort": check.port,
+                }
+            ),
+            flush=True,
+        )
         sys.stdin.read()
     finally:
         check.close()

@@ -21,8 +21,12 @@ CHROMIUM = "/usr/bin/chromium"
 
 
 def curl(proxy, *args, max_time=10, timeout=20):
-    out = subprocess.run(["curl", "-sS", "--max-time", str(max_time), "-x", proxy, *args], capture_output=True,
-                         text=True, timeout=timeout)
+    out = subprocess.run(
+        ["curl", "-sS", "--max-time", str(max_time), "-x", proxy, *args],
+        capture_output=True,
+        text=True,
+        timeout=timeout,
+    )
     return out.returncode, out.stdout, out.stderr
 
 
@@ -97,7 +101,8 @@ class GatewayTest(unittest.TestCase):
                     sock.sendall(
                         f"GET {self.a.url('/first')} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n"
                         "Proxy-Connection: keep-alive\r\n\r\n"
-                        f"GET {self.b.url('/second')} HTTP/1.1\r\nHost: 127.0.0.2:{self.b.port}\r\n\r\n".encode())
+                        f"GET {self.b.url('/second')} HTTP/1.1\r\nHost: 127.0.0.2:{self.b.port}\r\n\r\n".encode()
+                    )
                     answer = read_until_closed(sock)
                 self.assertTrue(answer.startswith(b"HTTP/1."), answer[:80])
                 self.assertIn(b"origin-a /first", answer)
@@ -109,26 +114,40 @@ class GatewayTest(unittest.TestCase):
         # What a browser (Chromium sends Proxy-Connection with every plain
         # request) or a client with proxy credentials of its own puts in the
         # head for its connection to the gateway.
-        hop = ("Proxy-Connection: keep-alive\r\nConnection: keep-alive, X-Hop\r\nX-Hop: 1\r\nKeep-Alive: 300\r\n"
-               "Proxy-Authorization: Basic Y2xpZW50OnNlY3JldA==\r\nTE: trailers\r\nTrailer: X-Sum\r\n"
-               "Upgrade: h2c\r\nProxy-Authenticate: Basic\r\n")
-        hop_names = {"proxy-connection", "x-hop", "keep-alive", "proxy-authorization", "te", "trailer", "upgrade",
-                     "proxy-authenticate"}
+        hop = (
+            "Proxy-Connection: keep-alive\r\nConnection: keep-alive, X-Hop\r\nX-Hop: 1\r\nKeep-Alive: 300\r\n"
+            "Proxy-Authorization: Basic Y2xpZW50OnNlY3JldA==\r\nTE: trailers\r\nTrailer: X-Sum\r\n"
+            "Upgrade: h2c\r\nProxy-Authenticate: Basic\r\n"
+        )
+        hop_names = {
+            "proxy-connection",
+            "x-hop",
+            "keep-alive",
+            "proxy-authorization",
+            "te",
+            "trailer",
+            "upgrade",
+            "proxy-authenticate",
+        }
         for kind in Upstreams.KINDS:
             with self.subTest(kind=kind):
                 gw = self.started(kind)
                 self.a.requests.clear()
                 with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
-                    sock.sendall(f"GET {self.a.url('/hop')} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n{hop}"
-                                 "Accept: */*\r\n\r\n".encode())
+                    sock.sendall(
+                        f"GET {self.a.url('/hop')} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n{hop}"
+                        "Accept: */*\r\n\r\n".encode()
+                    )
                     self.assertIn(b"origin-a /hop", read_until_closed(sock))
                 headers = self.a.requests[0][2]
                 self.assertEqual({name.lower() for name in headers} & hop_names, set(), headers)
                 self.assertEqual((headers.get("Connection"), headers.get("Accept")), ("close", "*/*"))
                 # A tunnel's head reaches the proxy with the gateway's credentials alone.
                 with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
-                    sock.sendall(f"CONNECT 127.0.0.1:{self.a.port} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n{hop}"
-                                 "\r\n".encode())
+                    sock.sendall(
+                        f"CONNECT 127.0.0.1:{self.a.port} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n{hop}"
+                        "\r\n".encode()
+                    )
                     sock.settimeout(10)
                     self.assertRegex(sock.recv(4096), rb"^HTTP/1\.[01] 200 ")
 
@@ -137,16 +156,31 @@ class GatewayTest(unittest.TestCase):
         plain_env = dict(os.environ)
         plain_env.pop("SSL_CERT_FILE", None)
         cases = [
-            (self.upstreams.connection("http", password="wrong"), None,
-             "proxy is unavailable: proxy authentication or CONNECT check failed"),
-            (self.upstreams.connection("http", username=None, password=None), None,
-             "proxy is unavailable: proxy authentication or CONNECT check failed"),
-            (self.upstreams.connection("https", password="wrong"), None,
-             "proxy is unavailable: proxy authentication or CONNECT check failed"),
-            (self.upstreams.connection("socks5", password="wrong"), None,
-             "proxy is unavailable: SOCKS5 username or password was rejected"),
-            (self.upstreams.connection("socks5", username=None, password=None), None,
-             "proxy is unavailable: SOCKS5 authentication method was rejected"),
+            (
+                self.upstreams.connection("http", password="wrong"),
+                None,
+                "proxy is unavailable: proxy authentication or CONNECT check failed",
+            ),
+            (
+                self.upstreams.connection("http", username=None, password=None),
+                None,
+                "proxy is unavailable: proxy authentication or CONNECT check failed",
+            ),
+            (
+                self.upstreams.connection("https", password="wrong"),
+                None,
+                "proxy is unavailable: proxy authentication or CONNECT check failed",
+            ),
+            (
+                self.upstreams.connection("socks5", password="wrong"),
+                None,
+                "proxy is unavailable: SOCKS5 username or password was rejected",
+            ),
+            (
+                self.upstreams.connection("socks5", username=None, password=None),
+                None,
+                "proxy is unavailable: SOCKS5 authentication method was rejected",
+            ),
             (self.upstreams.connection("http", port=dead), None, "proxy is unavailable: Connection refused"),
             (self.upstreams.connection("socks5", port=dead), None, "proxy is unavailable: Connection refused"),
             (self.upstreams.connection("https"), plain_env, "proxy is unavailable: certificate verify failed"),
@@ -199,8 +233,7 @@ class GatewayTest(unittest.TestCase):
             self.assertEqual((code, out), (0, "<html><body><p id=answer>origin-a /recovered</p></body></html>"), err)
 
     def test_an_incomplete_head_is_closed_after_its_limit_and_a_tunnel_is_not(self):
-        gw = Gateway(GATEWAY, self.upstreams.connection("http"), self.a.port, env=self.upstreams.env,
-                     head_limit_ms=500)
+        gw = Gateway(GATEWAY, self.upstreams.connection("http"), self.a.port, env=self.upstreams.env, head_limit_ms=500)
         self.addCleanup(gw.close)
         self.assertIsNotNone(gw.url, gw.error)
         tunnel = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
@@ -223,12 +256,14 @@ class GatewayTest(unittest.TestCase):
                 gw = self.started(kind)
                 sock = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
                 self.addCleanup(sock.close)
-                sock.sendall(f"CONNECT 127.0.0.1:{self.a.port} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n\r\n"
-                             .encode())
+                sock.sendall(
+                    f"CONNECT 127.0.0.1:{self.a.port} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n\r\n".encode()
+                )
                 sock.settimeout(10)
                 self.assertTrue(sock.recv(4096).startswith(b"HTTP/1."))
                 self.assertTrue(gw.drop())
                 self.assertEqual(read_until_closed(sock, timeout=5), b"")
+
                 def refused():
                     try:
                         socket.create_connection(("127.0.0.1", gw.port), timeout=1).close()
@@ -244,10 +279,24 @@ class GatewayTest(unittest.TestCase):
                 gw = self.started(kind)
                 page = self.b.url(f"/page-{kind}")
                 proc = processes.start(
-                    [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                     "--disable-component-update", "--no-first-run", f"--user-data-dir={profile}",
-                     f"--proxy-server={gw.url}", "--proxy-bypass-list=<-loopback>", "--dump-dom", page],
-                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                    [
+                        CHROMIUM,
+                        "--headless",
+                        "--no-sandbox",
+                        "--disable-gpu",
+                        "--disable-background-networking",
+                        "--disable-component-update",
+                        "--no-first-run",
+                        f"--user-data-dir={profile}",
+                        f"--proxy-server={gw.url}",
+                        "--proxy-bypass-list=<-loopback>",
+                        "--dump-dom",
+                        page,
+                    ],
+                    stdout=subprocess.PIPE,
+                    stderr=subprocess.DEVNULL,
+                    text=True,
+                )
                 try:
                     dom, _ = proc.communicate(timeout=60)
                 finally:

@@ -95,8 +95,11 @@ class ProxyCommandsTest(unittest.TestCase):
         cls.check = Origin("127.0.0.1", "check-host")
         folder = cls.upstreams.dir.name
         cls.lookup = LookupStandIn(os.path.join(folder, "server.crt"), os.path.join(folder, "server.key"))
-        env = {"SSL_CERT_FILE": cls.upstreams.trust, "OSTRELIN_TEST_CHECK_PORT": str(cls.check.port),
-               "OSTRELIN_TEST_LOOKUP_ORIGIN": cls.lookup.origin}
+        env = {
+            "SSL_CERT_FILE": cls.upstreams.trust,
+            "OSTRELIN_TEST_CHECK_PORT": str(cls.check.port),
+            "OSTRELIN_TEST_LOOKUP_ORIGIN": cls.lookup.origin,
+        }
         cls.harness = Harness(HARNESS, env=env)
         # One answer means start-up (and whatever it listens on) is complete.
         assert cls.harness.call("health")[0] == "ok"
@@ -124,18 +127,21 @@ class ProxyCommandsTest(unittest.TestCase):
         ]
         for connection, message in cases:
             with self.subTest(message=message, connection=connection):
-                self.assertEqual(self.harness.call("test_local_proxy", {"connection": connection}),
-                                 unavailable(message))
+                self.assertEqual(
+                    self.harness.call("test_local_proxy", {"connection": connection}), unavailable(message)
+                )
 
     def test_local_proxy_passes_through_each_upstream_and_leaves_nothing_listening(self):
         before = listening_ports(self.harness.proc.pid)
         for kind in Upstreams.KINDS:
             with self.subTest(kind=kind):
-                self.assertEqual(self.harness.call("test_local_proxy", {"connection": self.connection(kind)}),
-                                 ("ok", None))
-        self.assertEqual(self.harness.call("test_local_proxy",
-                                           {"connection": self.connection("socks5", password="wrong")}),
-                         unavailable("SOCKS5 username or password was rejected"))
+                self.assertEqual(
+                    self.harness.call("test_local_proxy", {"connection": self.connection(kind)}), ("ok", None)
+                )
+        self.assertEqual(
+            self.harness.call("test_local_proxy", {"connection": self.connection("socks5", password="wrong")}),
+            unavailable("SOCKS5 username or password was rejected"),
+        )
         wait_until(lambda: listening_ports(self.harness.proc.pid) == before, 5, "no gateway port listening")
 
     def test_lookup_answers_and_failures(self):
@@ -148,34 +154,44 @@ class ProxyCommandsTest(unittest.TestCase):
         for kind, provider, expected in cases:
             with self.subTest(kind=kind, provider=provider):
                 self.lookup.agents.clear()
-                outcome = self.harness.call("lookup_proxy_exit",
-                                            {"connection": self.connection(kind), "provider": provider})
+                outcome = self.harness.call(
+                    "lookup_proxy_exit", {"connection": self.connection(kind), "provider": provider}
+                )
                 self.assertEqual(outcome, expected)
                 self.assertEqual(self.lookup.agents, ["Ostrelin-IP-Detection/1.0"])
 
         for provider in (origin + "/geoip", origin + "/v1/ip/geo.json"):
             with self.subTest(provider=provider):
-                tag, error = self.harness.call("lookup_proxy_exit",
-                                               {"connection": self.connection(), "provider": provider})
+                tag, error = self.harness.call(
+                    "lookup_proxy_exit", {"connection": self.connection(), "provider": provider}
+                )
                 self.assertEqual((tag, error["code"]), ("err", UNAVAILABLE))
                 self.assertTrue(error["message"].startswith("proxy is unavailable: "), error)
 
         self.lookup.agents.clear()
-        for provider in (origin + "/json", origin + "/JSON/", origin.replace("https", "http") + "/json/",
-                         origin + "/json//"):
+        for provider in (
+            origin + "/json",
+            origin + "/JSON/",
+            origin.replace("https", "http") + "/json/",
+            origin + "/json//",
+        ):
             for connection in ({"mode": "direct"}, self.connection()):
                 with self.subTest(provider=provider, connection=connection["mode"]):
-                    self.assertEqual(self.harness.call("lookup_proxy_exit",
-                                                       {"connection": connection, "provider": provider}),
-                                     unavailable("unsupported IP lookup provider"))
+                    self.assertEqual(
+                        self.harness.call("lookup_proxy_exit", {"connection": connection, "provider": provider}),
+                        unavailable("unsupported IP lookup provider"),
+                    )
         self.assertEqual(self.lookup.agents, [])
-        self.assertEqual(self.harness.call("lookup_proxy_exit",
-                                           {"connection": {"mode": "direct"}, "provider": origin + "/json/"}),
-                         unavailable("account is not using a proxy"))
-        self.assertEqual(self.harness.call("lookup_proxy_exit",
-                                           {"connection": self.connection(password="wrong"),
-                                            "provider": origin + "/json/"}),
-                         unavailable("proxy authentication or CONNECT check failed"))
+        self.assertEqual(
+            self.harness.call("lookup_proxy_exit", {"connection": {"mode": "direct"}, "provider": origin + "/json/"}),
+            unavailable("account is not using a proxy"),
+        )
+        self.assertEqual(
+            self.harness.call(
+                "lookup_proxy_exit", {"connection": self.connection(password="wrong"), "provider": origin + "/json/"}
+            ),
+            unavailable("proxy authentication or CONNECT check failed"),
+        )
 
     def test_lookup_answers_too_deep_or_too_large_are_refused(self):
         # An answer nested at the one nesting limit comes back whole; one level
@@ -193,15 +209,21 @@ class ProxyCommandsTest(unittest.TestCase):
             with self.subTest(name):
                 self.lookup.ANSWERS = dict(LookupStandIn.ANSWERS, **{"/": (200, "application/json", body)})
                 self.addCleanup(setattr, self.lookup, "ANSWERS", LookupStandIn.ANSWERS)
-                outcome = self.harness.call("lookup_proxy_exit",
-                                            {"connection": self.connection(), "provider": self.lookup.origin + "/"})
+                outcome = self.harness.call(
+                    "lookup_proxy_exit", {"connection": self.connection(), "provider": self.lookup.origin + "/"}
+                )
                 if expected:
                     self.assertEqual(outcome, expected)
                 else:
                     self.assertEqual((outcome[0], outcome[1]["code"]), ("err", UNAVAILABLE))
-                self.assertEqual(self.harness.call("lookup_proxy_exit", {"connection": self.connection(),
-                                                                         "provider": self.lookup.origin + "/json/"}),
-                                 ("ok", {"country_code": "NL", "ip": "203.0.113.7"}), "still answers")
+                self.assertEqual(
+                    self.harness.call(
+                        "lookup_proxy_exit",
+                        {"connection": self.connection(), "provider": self.lookup.origin + "/json/"},
+                    ),
+                    ("ok", {"country_code": "NL", "ip": "203.0.113.7"}),
+                    "still answers",
+                )
 
 
 if __name__ == "__main__":

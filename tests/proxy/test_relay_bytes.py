@@ -101,8 +101,9 @@ class FarEnd:
         while b"\r\n\r\n" not in data:
             data += conn.recv(65536)
         head, body = data.split(b"\r\n\r\n", 1)
-        length = next(int(line.split(b":", 1)[1]) for line in head.split(b"\r\n")
-                      if line.lower().startswith(b"content-length:"))
+        length = next(
+            int(line.split(b":", 1)[1]) for line in head.split(b"\r\n") if line.lower().startswith(b"content-length:")
+        )
         digest = hashlib.sha256(body)
         size = len(body)
         while size < length:
@@ -112,8 +113,10 @@ class FarEnd:
             digest.update(part)
             size += len(part)
         self._record(digest, size)
-        conn.sendall(f"HTTP/1.1 200 OK\r\nContent-Length: {len(self.answer)}\r\nX-Received: {digest.hexdigest()}"
-                     f"\r\n\r\n".encode() + self.answer)
+        conn.sendall(
+            f"HTTP/1.1 200 OK\r\nContent-Length: {len(self.answer)}\r\nX-Received: {digest.hexdigest()}"
+            f"\r\n\r\n".encode() + self.answer
+        )
 
     def close(self):
         self.sock.close()
@@ -171,8 +174,10 @@ class RelayBytesTest(unittest.TestCase):
                 gw = self.gateway(kind)
                 with socket.create_connection(("127.0.0.1", gw.port), timeout=TIMEOUT) as sock:
                     target = f"127.0.0.1:{self.far.port}"
-                    sock.sendall(f"POST http://{target}/digest HTTP/1.1\r\nHost: {target}\r\n"
-                                 f"Content-Length: {len(self.upload)}\r\n\r\n".encode() + self.upload)
+                    sock.sendall(
+                        f"POST http://{target}/digest HTTP/1.1\r\nHost: {target}\r\n"
+                        f"Content-Length: {len(self.upload)}\r\n\r\n".encode() + self.upload
+                    )
                     head, first = recv_until(sock, b"\r\n\r\n").split(b"\r\n\r\n", 1)
                     answered = recv_all(sock, first)
                 self.assertEqual(self.last_received(), (sent_digest, len(self.upload)))

@@ -20,8 +20,16 @@ ESTABLISHED = b"HTTP/1.1 200 Connection Established\r\n\r\n"
 
 
 def connection(port, username="u", password="p"):
-    return {"mode": "proxy", "profile_id": "p", "revision": 1, "proxy_type": "socks5", "host": "127.0.0.1",
-            "port": port, "username": username, "password": password}
+    return {
+        "mode": "proxy",
+        "profile_id": "p",
+        "revision": 1,
+        "proxy_type": "socks5",
+        "host": "127.0.0.1",
+        "port": port,
+        "username": username,
+        "password": password,
+    }
 
 
 class SocksBytesTest(unittest.TestCase):
@@ -52,7 +60,9 @@ class SocksBytesTest(unittest.TestCase):
             ({}, {"username": None, "password": None}, None),
         ]
         for script, credentials, error in cases:
-            with self.subTest(script=script, error=error, credentials={k: len(v or "") for k, v in credentials.items()}):
+            with self.subTest(
+                script=script, error=error, credentials={k: len(v or "") for k, v in credentials.items()}
+            ):
                 fake = self.fake(**script)
                 gw = self.start(fake, **credentials)
                 self.assertEqual(gw.error, "proxy is unavailable: " + error if error else None)
@@ -63,28 +73,47 @@ class SocksBytesTest(unittest.TestCase):
                 if error == "SOCKS5 credentials are too long":
                     self.assertNotIn("auth", session)  # refused before sending
                 elif user is not None and error != "SOCKS5 authentication method was rejected":
-                    self.assertEqual(session["auth"], bytes([1, len(user)]) + user.encode() +
-                                     bytes([len(password)]) + password.encode())
+                    self.assertEqual(
+                        session["auth"],
+                        bytes([1, len(user)]) + user.encode() + bytes([len(password)]) + password.encode(),
+                    )
                 if error is None:
                     self.assertEqual(session["connect"], check_request)
 
     def test_destinations_and_replies(self):
         long_name = "h" * 256
         cases = [
-            (b"CONNECT [2001:db8::1]:8443 HTTP/1.1\r\n\r\n",
-             b"\x05\x01\x00\x04" + socket.inet_pton(socket.AF_INET6, "2001:db8::1") + struct.pack(">H", 8443),
-             ESTABLISHED, b""),
-            (b"connect h.example HTTP/1.1\r\n\r\nearly bytes",
-             b"\x05\x01\x00\x03\x09h.example" + struct.pack(">H", 443), ESTABLISHED, b"early bytes"),
-            (b"CONNECT h.example:80 HTTP/1.1\r\n\r\n",
-             b"\x05\x01\x00\x03\x09h.example" + struct.pack(">H", 80), ESTABLISHED, b""),
-            (b"GET http://h.example:8080/a/b?x=1#frag HTTP/1.1\r\nHost: h.example:8080\r\n"
-             b"Proxy-Connection: keep-alive\r\n\r\n",
-             b"\x05\x01\x00\x03\x09h.example" + struct.pack(">H", 8080), None,
-             b"GET /a/b?x=1 HTTP/1.1\r\nHost: h.example:8080\r\nConnection: close\r\n\r\n"),
-            (b"GET http://10.1.2.3 HTTP/1.0\r\n\r\n",
-             b"\x05\x01\x00\x01\x0a\x01\x02\x03" + struct.pack(">H", 80), None,
-             b"GET / HTTP/1.0\r\nConnection: close\r\n\r\n"),
+            (
+                b"CONNECT [2001:db8::1]:8443 HTTP/1.1\r\n\r\n",
+                b"\x05\x01\x00\x04" + socket.inet_pton(socket.AF_INET6, "2001:db8::1") + struct.pack(">H", 8443),
+                ESTABLISHED,
+                b"",
+            ),
+            (
+                b"connect h.example HTTP/1.1\r\n\r\nearly bytes",
+                b"\x05\x01\x00\x03\x09h.example" + struct.pack(">H", 443),
+                ESTABLISHED,
+                b"early bytes",
+            ),
+            (
+                b"CONNECT h.example:80 HTTP/1.1\r\n\r\n",
+                b"\x05\x01\x00\x03\x09h.example" + struct.pack(">H", 80),
+                ESTABLISHED,
+                b"",
+            ),
+            (
+                b"GET http://h.example:8080/a/b?x=1#frag HTTP/1.1\r\nHost: h.example:8080\r\n"
+                b"Proxy-Connection: keep-alive\r\n\r\n",
+                b"\x05\x01\x00\x03\x09h.example" + struct.pack(">H", 8080),
+                None,
+                b"GET /a/b?x=1 HTTP/1.1\r\nHost: h.example:8080\r\nConnection: close\r\n\r\n",
+            ),
+            (
+                b"GET http://10.1.2.3 HTTP/1.0\r\n\r\n",
+                b"\x05\x01\x00\x01\x0a\x01\x02\x03" + struct.pack(">H", 80),
+                None,
+                b"GET / HTTP/1.0\r\nConnection: close\r\n\r\n",
+            ),
             (f"CONNECT {long_name}:443 HTTP/1.1\r\n\r\n".encode(), None, BAD_GATEWAY, None),
             (b"GET /origin-form HTTP/1.1\r\nHost: h\r\n\r\n", None, BAD_GATEWAY, None),
             (b"GET http://h/ HTTP/1.1\r\nX: \xff\r\n\r\n", None, BAD_GATEWAY, None),
@@ -102,8 +131,13 @@ class SocksBytesTest(unittest.TestCase):
                         # Nothing but the preflight asked the proxy for a destination.
                         self.assertEqual([s for s in fake.sessions[1:] if "connect" in s], [])
                         continue
-                    wait_until(lambda: len(fake.sessions) == 2 and fake.sessions[1].get("after", b"") == forwarded
-                               and "connect" in fake.sessions[1], 10, "the second session's bytes")
+                    wait_until(
+                        lambda: len(fake.sessions) == 2
+                        and fake.sessions[1].get("after", b"") == forwarded
+                        and "connect" in fake.sessions[1],
+                        10,
+                        "the second session's bytes",
+                    )
                     self.assertEqual(fake.sessions[1]["connect"], connect)
                     if answer is not None:
                         sock.settimeout(10)

@@ -9,7 +9,6 @@ import http.server
 import json
 import os
 import socket
-import ssl
 import subprocess
 import sys
 import tempfile
@@ -149,11 +148,39 @@ def make_test_ca(folder):
     with open(ext, "w") as f:
         f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
     run = lambda *argv: subprocess.run(["openssl", *argv], check=True, capture_output=True, timeout=60)
-    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_crt, "-days", "2",
-        "-subj", "/CN=Ostrelin Test CA")
+    run(
+        "req",
+        "-x509",
+        "-newkey",
+        "rsa:2048",
+        "-nodes",
+        "-keyout",
+        ca_key,
+        "-out",
+        ca_crt,
+        "-days",
+        "2",
+        "-subj",
+        "/CN=Ostrelin Test CA",
+    )
     run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=localhost")
-    run("x509", "-req", "-in", csr, "-CA", ca_crt, "-CAkey", ca_key, "-CAcreateserial", "-out", crt, "-days", "2",
-        "-extfile", ext)
+    run(
+        "x509",
+        "-req",
+        "-in",
+        csr,
+        "-CA",
+        ca_crt,
+        "-CAkey",
+        ca_key,
+        "-CAcreateserial",
+        "-out",
+        crt,
+        "-days",
+        "2",
+        "-extfile",
+        ext,
+    )
     return ca_crt, crt, key
 
 
@@ -169,17 +196,24 @@ class Upstreams:
         self.http_port, self.https_port, self.socks_port = free_port(), free_port(), free_port()
         conf = os.path.join(folder, "tinyproxy.conf")
         with open(conf, "w") as f:
-            f.write(f"Port {self.http_port}\nListen 127.0.0.1\nTimeout 60\nMaxClients 200\n"
-                    f"BasicAuth {USER} {PASSWORD}\nLogLevel Critical\nDisableViaHeader Yes\n")
+            f.write(
+                f"Port {self.http_port}\nListen 127.0.0.1\nTimeout 60\nMaxClients 200\n"
+                f"BasicAuth {USER} {PASSWORD}\nLogLevel Critical\nDisableViaHeader Yes\n"
+            )
         self.procs.start(["tinyproxy", "-d", "-c", conf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         stunnel_conf = os.path.join(folder, "stunnel.conf")
         with open(stunnel_conf, "w") as f:
-            f.write(f"foreground = yes\npid =\nsyslog = no\ndebug = 0\n[https-upstream]\n"
-                    f"accept = 127.0.0.1:{self.https_port}\nconnect = 127.0.0.1:{self.http_port}\n"
-                    f"cert = {crt}\nkey = {key}\n")
+            f.write(
+                f"foreground = yes\npid =\nsyslog = no\ndebug = 0\n[https-upstream]\n"
+                f"accept = 127.0.0.1:{self.https_port}\nconnect = 127.0.0.1:{self.http_port}\n"
+                f"cert = {crt}\nkey = {key}\n"
+            )
         self.procs.start(["stunnel4", stunnel_conf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.procs.start(["microsocks", "-i", "127.0.0.1", "-p", str(self.socks_port), "-u", USER, "-P", PASSWORD],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.start(
+            ["microsocks", "-i", "127.0.0.1", "-p", str(self.socks_port), "-u", USER, "-P", PASSWORD],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         for port in (self.http_port, self.https_port, self.socks_port):
             wait_listening(port)
         # The gateway trusts the system store; the test CA joins it through
@@ -196,8 +230,16 @@ class Upstreams:
     def connection(self, kind, username=USER, password=PASSWORD, port=None):
         host = "localhost" if kind == "https" else "127.0.0.1"
         ports = {"http": self.http_port, "https": self.https_port, "socks5": self.socks_port}
-        return {"mode": "proxy", "profile_id": "p1", "revision": 1, "proxy_type": kind, "host": host,
-                "port": port if port is not None else ports[kind], "username": username, "password": password}
+        return {
+            "mode": "proxy",
+            "profile_id": "p1",
+            "revision": 1,
+            "proxy_type": kind,
+            "host": host,
+            "port": port if port is not None else ports[kind],
+            "username": username,
+            "password": password,
+        }
 
     def close(self):
         self.procs.close()
@@ -208,8 +250,9 @@ class Gateway:
     """The gateway program started for one connection; `url` or `error`."""
 
     def __init__(self, binary, connection, check_port, env=None, timeout=30, head_limit_ms=None):
-        self.proc = processes.start([binary], PROCESS_LIMIT, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                    env=env)
+        self.proc = processes.start(
+            [binary], PROCESS_LIMIT, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env
+        )
         request = {"connection": connection, "check_port": check_port}
         if head_limit_ms is not None:
             request["head_limit_ms"] = head_limit_ms

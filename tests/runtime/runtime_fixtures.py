@@ -22,20 +22,31 @@ def lease(session="s1", token=7):
 def account_request(base, account="acct-1", headless=True, session="s1", token=7):
     folder = os.path.join(base, "accounts", account)
     return {
-        "accountId": account, "platform": "instagram", "environmentOs": "macos",
-        "fingerprintConfig": {}, "fingerprintDigest": "sha256:digest",
-        "userDataPath": os.path.join(folder, "user-data"), "cachePath": os.path.join(folder, "cache"),
-        "downloadPath": os.path.join(folder, "downloads"), "connection": {"mode": "direct"},
-        "lease": lease(session, token), "headless": headless,
+        "accountId": account,
+        "platform": "instagram",
+        "environmentOs": "macos",
+        "fingerprintConfig": {},
+        "fingerprintDigest": "sha256:digest",
+        "userDataPath": os.path.join(folder, "user-data"),
+        "cachePath": os.path.join(folder, "cache"),
+        "downloadPath": os.path.join(folder, "downloads"),
+        "connection": {"mode": "direct"},
+        "lease": lease(session, token),
+        "headless": headless,
     }
 
 
 def ephemeral_request(base, session, headless=True):
     folder = os.path.join(base, "ephemeral-sessions", session)
     request = account_request(base, "acct-" + session, headless, session)
-    request.update({"userDataMode": "ephemeral", "fingerprintSeed": "seed-" + session,
-                    "userDataPath": os.path.join(folder, "user-data"),
-                    "cachePath": os.path.join(folder, "cache")})
+    request.update(
+        {
+            "userDataMode": "ephemeral",
+            "fingerprintSeed": "seed-" + session,
+            "userDataPath": os.path.join(folder, "user-data"),
+            "cachePath": os.path.join(folder, "cache"),
+        }
+    )
     return request
 
 
@@ -43,7 +54,7 @@ def fake_browser(folder, body, name="browser"):
     """A browser stand-in: a shell script with `body` (it receives Chromium's
     arguments). Answers its path and the marker that "{marker}" in the body
     became, which names its processes on their command lines."""
-    marker = "600.%06d" % random.randrange(10 ** 6)
+    marker = "600.%06d" % random.randrange(10**6)
     path = os.path.join(folder, name)
     with open(path, "w") as f:
         f.write("#!/bin/sh\n" + body.replace("{marker}", marker) + "\n")
@@ -57,16 +68,20 @@ SLEEPER = "exec sleep {marker}"
 TERM_IGNORING = "trap '' INT TERM\nexec sleep {marker}"
 # Ignores the orderly SIGINT, notes the SIGTERM that follows in "stopped-by"
 # beside itself and ends.
-INT_IGNORING = ("trap '' INT\ntrap 'echo TERM > \"$(dirname \"$0\")/stopped-by\"; kill $!; exit 0' TERM\n"
-                "while :; do sleep {marker} & wait $!; done")
+INT_IGNORING = (
+    "trap '' INT\ntrap 'echo TERM > \"$(dirname \"$0\")/stopped-by\"; kill $!; exit 0' TERM\n"
+    "while :; do sleep {marker} & wait $!; done"
+)
 # Ends on SIGINT or SIGTERM and leaves behind, in its process group, a helper
 # that keeps writing into the profile (its pid in "helper.pid" beside the
 # script), as Chromium's helpers may for a moment after the browser ended.
-WRITING_HELPER = ('for a in "$@"; do case "$a" in --user-data-dir=*) dir="${a#--user-data-dir=}";; esac; done\n'
-                  '(n=0; while :; do : > "$dir/helper-$n" 2>/dev/null; n=$((n + 1)); done) &\n'
-                  'echo $! > "$(dirname "$0")/helper.pid"\n'
-                  "trap 'exit 0' INT TERM\n"
-                  "while :; do sleep {marker} & wait $!; done")
+WRITING_HELPER = (
+    'for a in "$@"; do case "$a" in --user-data-dir=*) dir="${a#--user-data-dir=}";; esac; done\n'
+    '(n=0; while :; do : > "$dir/helper-$n" 2>/dev/null; n=$((n + 1)); done) &\n'
+    'echo $! > "$(dirname "$0")/helper.pid"\n'
+    "trap 'exit 0' INT TERM\n"
+    "while :; do sleep {marker} & wait $!; done"
+)
 
 
 def writing_helper_pid(folder):
@@ -80,6 +95,7 @@ def writing_helper_pid(folder):
         except FileNotFoundError:
             return None
         return int(text) if text else None
+
     return wait_until(pid, 10, "the helper")
 
 

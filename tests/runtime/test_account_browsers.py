@@ -8,9 +8,23 @@ import sys
 import tempfile
 import unittest
 
-from runtime_fixtures import (CHROMIUM, INT_IGNORING, LEAVE_REFUSAL, SLEEPER, TERM_IGNORING, WRITING_HELPER, Harness,
-                              account_request, fake_browser, lease, processes_using, runs, wait_until, all_gone,
-                              writing_helper_pid)
+from runtime_fixtures import (
+    CHROMIUM,
+    INT_IGNORING,
+    LEAVE_REFUSAL,
+    SLEEPER,
+    TERM_IGNORING,
+    WRITING_HELPER,
+    Harness,
+    account_request,
+    fake_browser,
+    lease,
+    processes_using,
+    runs,
+    wait_until,
+    all_gone,
+    writing_helper_pid,
+)
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 
@@ -34,8 +48,13 @@ class AccountBrowserTest(unittest.TestCase):
         with self.harness(CHROMIUM) as h:
             status, snapshot = h.call("start_account", {"request": request})
             self.assertEqual(status, "ok", snapshot)
-            expected = {"accountId": "acct-1", "status": "running", "leaseId": "lease-1", "sessionId": "s1",
-                        "fencingToken": 7}
+            expected = {
+                "accountId": "acct-1",
+                "status": "running",
+                "leaseId": "lease-1",
+                "sessionId": "s1",
+                "fencingToken": 7,
+            }
             self.assertEqual(list(snapshot.items()), list(expected.items()))
             self.assertTrue(processes_using("--user-data-dir=" + profile))
             with open(os.path.join(os.path.dirname(profile), ".user-data-sync-state")) as f:
@@ -45,40 +64,66 @@ class AccountBrowserTest(unittest.TestCase):
             self.assertEqual(h.call("check_desktop_can_leave"), ("err", LEAVE_REFUSAL))
             self.assertEqual(h.call("finish_desktop_exit"), ("err", LEAVE_REFUSAL))
             self.assertEqual(h.call("renew_account_lease", {"accountId": "acct-1", "lease": lease()}), ("ok", None))
-            self.assertEqual(h.call("start_account", {"request": request}),
-                             ("err", {"code": "ACCOUNT_ALREADY_RUNNING",
-                                      "message": "account is already running locally"}))
+            self.assertEqual(
+                h.call("start_account", {"request": request}),
+                ("err", {"code": "ACCOUNT_ALREADY_RUNNING", "message": "account is already running locally"}),
+            )
 
-            mismatch = {"code": "BROWSER_STOP_FAILED",
-                        "message": "failed to stop browser: runtime lease does not match active session"}
-            self.assertEqual(h.call("stop_account", {"accountId": "acct-1", "lease": lease(token=8)}),
-                             ("err", mismatch))
+            mismatch = {
+                "code": "BROWSER_STOP_FAILED",
+                "message": "failed to stop browser: runtime lease does not match active session",
+            }
+            self.assertEqual(
+                h.call("stop_account", {"accountId": "acct-1", "lease": lease(token=8)}), ("err", mismatch)
+            )
             stopped = dict(expected, status="stopped")
             self.assertEqual(h.call("stop_account", {"accountId": "acct-1", "lease": lease()}), ("ok", stopped))
             self.assertTrue(all_gone("--user-data-dir=" + profile))
             # Stopping again answers the same; the entry stays listed.
             self.assertEqual(h.call("stop_account", {"accountId": "acct-1"}), ("ok", stopped))
             self.assertEqual(h.call("get_local_runtime_state"), ("ok", [stopped]))
-            self.assertEqual(h.call("renew_account_lease", {"accountId": "acct-1", "lease": lease()}),
-                             ("err", {"code": "BROWSER_LAUNCH_FAILED",
-                                      "message": "failed to launch browser: runtime lease does not match active "
-                                                 "session"}))
+            self.assertEqual(
+                h.call("renew_account_lease", {"accountId": "acct-1", "lease": lease()}),
+                (
+                    "err",
+                    {
+                        "code": "BROWSER_LAUNCH_FAILED",
+                        "message": "failed to launch browser: runtime lease does not match active " "session",
+                    },
+                ),
+            )
             self.assertEqual(h.call("check_desktop_can_leave"), ("ok", None))
 
     def test_refused_starts_and_unknown_accounts(self):
         exits, _ = fake_browser(self.base, "exit 1", "exits")
         with self.harness(exits) as h:
             cases = [
-                ("start_account", {"request": account_request(self.base, token=0)},
-                 {"code": "BROWSER_LAUNCH_FAILED",
-                  "message": "failed to launch browser: valid account lease is required"}),
-                ("start_account", {"request": account_request(self.base)},
-                 {"code": "BROWSER_LAUNCH_FAILED",
-                  "message": "failed to launch browser: browser exited immediately with exit status: 1"}),
-                ("stop_account", {"accountId": "acct-1"},
-                 {"code": "ACCOUNT_NOT_RUNNING", "message": "account is not running locally"}),
-                ("renew_account_lease", {"accountId": "acct-1", "lease": lease()},
-                 {"code": "ACCOUNT_NOT_RUNNING", "message": "account is not running locally"}),
+                (
+                    "start_account",
+                    {"request": account_request(self.base, token=0)},
+                    {
+                        "code": "BROWSER_LAUNCH_FAILED",
+                        "message": "failed to launch browser: valid account lease is required",
+                    },
+                ),
+                (
+                    "start_account",
+                    {"request": account_request(self.base)},
+                    {
+                        "code": "BROWSER_LAUNCH_FAILED",
+                        "message": "failed to launch browser: browser exited immediately with exit status: 1",
+                    },
+                ),
+                (
+                    "stop_account",
+                    {"accountId": "acct-1"},
+                    {"code": "ACCOUNT_NOT_RUNNING", "message": "account is not running locally"},
+                ),
+                (
+                    "renew_account_lease",
+                    {"accountId": "acct-1", "lease": lease()},
+                    {"code": "ACCOUNT_NOT_RUNNING", "message": "account is not running locally"},
+                ),
             ]
             for command, args, error in cases:
                 with self.subTest(command=command, args=args):
@@ -105,13 +150,15 @@ class AccountBrowserTest(unittest.TestCase):
         os.makedirs(shipped)
         fake_browser(shipped, SLEEPER, "chrome")
         other, _ = fake_browser(self.base, SLEEPER)
-        line = (f"browser {other} is not the pinned Chromium build: it ignores --fingerprint-profile=, so no account "
-                "fingerprint is in effect (the page sees the browser's own user agent, languages and time zone)")
+        line = (
+            f"browser {other} is not the pinned Chromium build: it ignores --fingerprint-profile=, so no account "
+            "fingerprint is in effect (the page sees the browser's own user agent, languages and time zone)"
+        )
         for env, expected in (({"OSTRELIN_BROWSER_PATH": other}, [line]), ({}, [])):
             with self.subTest(env=env), Harness(HARNESS, env=env, cwd=resources) as h:
                 self.assertEqual(h.call("start_account", {"request": account_request(self.base)})[0], "ok")
                 self.assertEqual(h.call("stop_account", {"accountId": "acct-1"})[1]["status"], "stopped")
-                named = lambda: [text for text in h.stderr_lines if "pinned" in text]  # noqa: E731
+                named = lambda: [text for text in h.stderr_lines if "pinned" in text]
                 if expected:
                     wait_until(lambda: named() == expected, 10, "the line")
                 self.assertEqual(named(), expected)
@@ -172,6 +219,7 @@ class AccountBrowserTest(unittest.TestCase):
                 renewal = {"accountId": "renewed", "lease": lease("s-renewed")}
                 self.assertEqual(h.call("renew_account_lease", renewal), ("ok", None))
                 return statuses()["lapsing"] != "running"
+
             wait_until(renewed_until_the_other_lapses, 15, step=0.2)
             self.assertEqual(statuses(), {"lapsing": "exited", "renewed": "running"})
             self.assertEqual(len(processes_using(marker)), 1)

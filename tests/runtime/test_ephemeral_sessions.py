@@ -9,12 +9,23 @@ import tempfile
 import time
 import unittest
 
-from runtime_fixtures import (CHROMIUM, SLEEPER, WRITING_HELPER, Harness, account_request, ephemeral_request,
-                              fake_browser, processes_using, runs, wait_until, all_gone, writing_helper_pid)
+from runtime_fixtures import (
+    CHROMIUM,
+    SLEEPER,
+    WRITING_HELPER,
+    Harness,
+    account_request,
+    ephemeral_request,
+    fake_browser,
+    processes_using,
+    runs,
+    wait_until,
+    all_gone,
+    writing_helper_pid,
+)
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
-LIMIT = {"code": "BROWSER_LAUNCH_FAILED",
-         "message": "failed to launch browser: 已达到本机临时浏览器最大并发上限（16），请先停止不再使用的会话"}
+LIMIT = {"code": "BROWSER_LAUNCH_FAILED", "message": "failed to launch browser: 已达到本机临时浏览器最大并发上限（16），请先停止不再使用的会话"}
 NOT_RUNNING = {"code": "ACCOUNT_NOT_RUNNING", "message": "account is not running locally"}
 
 
@@ -41,15 +52,21 @@ class EphemeralSessionTest(unittest.TestCase):
             for session, idle, expected in [("s0", None, 300), ("s1", 0, 30), ("s2", 31, 31), ("s3", 86400, 3600)]:
                 status, snapshot = self.start(h, session, idle)
                 self.assertEqual(status, "ok", snapshot)
-                self.assertEqual(list(snapshot)[:6], ["sessionId", "status", "headless", "environmentOs",
-                                                      "fingerprintId", "idleTimeoutSecs"])
-                self.assertEqual((snapshot["sessionId"], snapshot["status"], snapshot["fingerprintId"],
-                                  snapshot["idleTimeoutSecs"]), (session, "running", "fp_acct-" + session, expected))
+                self.assertEqual(
+                    list(snapshot)[:6],
+                    ["sessionId", "status", "headless", "environmentOs", "fingerprintId", "idleTimeoutSecs"],
+                )
+                self.assertEqual(
+                    (snapshot["sessionId"], snapshot["status"], snapshot["fingerprintId"], snapshot["idleTimeoutSecs"]),
+                    (session, "running", "fp_acct-" + session, expected),
+                )
             for n in range(4, 16):
                 self.assertEqual(self.start(h, f"s{n}")[0], "ok")
             self.assertEqual(self.start(h, "s16"), ("err", LIMIT))
-            self.assertEqual(self.start(h, "s3"), ("err", {"code": "ACCOUNT_ALREADY_RUNNING",
-                                                          "message": "account is already running locally"}))
+            self.assertEqual(
+                self.start(h, "s3"),
+                ("err", {"code": "ACCOUNT_ALREADY_RUNNING", "message": "account is already running locally"}),
+            )
             self.assertEqual(len(h.call("list_ephemeral_sessions")[1]), 16)
             self.assertEqual(len(processes_using(marker)), 16)
 
@@ -58,10 +75,17 @@ class EphemeralSessionTest(unittest.TestCase):
             self.assertEqual(h.call("stop_ephemeral_session", {"sessionId": "s0"}), ("err", NOT_RUNNING))
             self.assertEqual(self.start(h, "s16")[0], "ok")
             persistent = dict(account_request(self.base), fingerprintSeed="seed")
-            self.assertEqual(h.call("start_ephemeral_session", {"request": persistent}),
-                             ("err", {"code": "BROWSER_LAUNCH_FAILED",
-                                      "message": "failed to launch browser: ephemeral session requires an isolated "
-                                                 "session id and fresh fingerprint seed"}))
+            self.assertEqual(
+                h.call("start_ephemeral_session", {"request": persistent}),
+                (
+                    "err",
+                    {
+                        "code": "BROWSER_LAUNCH_FAILED",
+                        "message": "failed to launch browser: ephemeral session requires an isolated "
+                        "session id and fresh fingerprint seed",
+                    },
+                ),
+            )
 
             self.assertEqual(h.call("check_desktop_can_leave"), ("ok", None))
             self.assertEqual(h.call("finish_desktop_exit"), ("exit", 0))
@@ -85,8 +109,12 @@ class EphemeralSessionTest(unittest.TestCase):
         env = {"OSTRELIN_BROWSER_PATH": sleeper, "OSTRELIN_TEST_IDLE_MIN_SECS": "1", "OSTRELIN_TEST_TICK_MS": "100"}
         with Harness(HARNESS, env=env) as h:
             self.assertEqual(self.start(h, "used", 2)[0], "ok")
-            execute = {"sessionId": "used", "commandId": "c", "node": {"type": "browser.navigate"},
-                       "deadlineAt": "2026-01-01T00:00:30Z"}
+            execute = {
+                "sessionId": "used",
+                "commandId": "c",
+                "node": {"type": "browser.navigate"},
+                "deadlineAt": "2026-01-01T00:00:30Z",
+            }
             # No extension pairs with a fake browser, but the session counts as used.
             unpaired = ("err", {"code": "AUTOMATION_COMMAND_FAILED", "message": "automation extension is not paired"})
             started = time.monotonic()
@@ -95,9 +123,10 @@ class EphemeralSessionTest(unittest.TestCase):
             self.assertEqual([s["sessionId"] for s in h.call("list_ephemeral_sessions")[1]], ["used"])
             self.assertTrue(wait_until(lambda: h.call("list_ephemeral_sessions")[1] == [], timeout=20, step=0.2))
             self.assertTrue(all_gone(marker))
-            self.assertEqual(h.call("execute_automation_node", execute),
-                             ("err", {"code": "AUTOMATION_SESSION_NOT_RUNNING",
-                                      "message": "browser session is not running"}))
+            self.assertEqual(
+                h.call("execute_automation_node", execute),
+                ("err", {"code": "AUTOMATION_SESSION_NOT_RUNNING", "message": "browser session is not running"}),
+            )
 
     def test_real_sessions_expire_when_idle_and_the_exit_leaves_no_browser(self):
         env = {"OSTRELIN_BROWSER_PATH": CHROMIUM, "OSTRELIN_TEST_IDLE_MIN_SECS": "1", "OSTRELIN_TEST_TICK_MS": "100"}

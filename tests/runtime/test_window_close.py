@@ -31,8 +31,9 @@ def large_window_of(pid):
     for window, width, height in re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+", tree, re.M):
         if int(width) < 300 or int(height) < 180:
             continue
-        prop = subprocess.run(["xprop", "-id", window, "_NET_WM_PID"], capture_output=True, text=True,
-                              timeout=10).stdout
+        prop = subprocess.run(
+            ["xprop", "-id", window, "_NET_WM_PID"], capture_output=True, text=True, timeout=10
+        ).stdout
         info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, timeout=10).stdout
         if prop.strip().endswith("= %d" % pid) and "IsViewable" in info:
             return int(window, 16)
@@ -56,8 +57,11 @@ def destroy_window(window):
 class WindowCloseTest(unittest.TestCase):
     def test_closing_the_window_ends_the_account_run(self):
         with tempfile.TemporaryDirectory(prefix="ostrelin-window-") as base:
-            env = {"OSTRELIN_BROWSER_PATH": CHROMIUM, "DISPLAY": os.environ["DISPLAY"],
-                   "XAUTHORITY": os.environ.get("XAUTHORITY", "")}
+            env = {
+                "OSTRELIN_BROWSER_PATH": CHROMIUM,
+                "DISPLAY": os.environ["DISPLAY"],
+                "XAUTHORITY": os.environ.get("XAUTHORITY", ""),
+            }
             with Harness(HARNESS, env=env) as h:
                 # A loaded machine sometimes leaves a headful Chromium under Xvfb
                 # without a mapped window; a fresh browser is tried before the
@@ -83,6 +87,7 @@ class WindowCloseTest(unittest.TestCase):
                 destroy_window(window)
                 self.assertEqual(h.call("get_local_runtime_state")[1][0]["status"], "exited")
                 self.assertTrue(all_gone("--user-data-dir=" + profile))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -54,6 +54,7 @@ class LinkedGatewayTest(unittest.TestCase):
     """A harness (the program `harness_binary`) on a linked home for the whole
     class, its gateway's port, and a running `front_end` (a FrontEnd class)
     that keeps IDENTITY signed in."""
+
     harness_binary = None
     front_end = FrontEnd
 

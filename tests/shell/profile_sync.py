@@ -27,12 +27,24 @@ class SyncService(Standin):
         self.api = self.https_url("/api/v1")
 
     def commit_arguments(self, account, profile, base=0, token=TOKEN, api=None, lease=LEASE, browser_version="test"):
-        return {"accountId": account, "userDataPath": profile, "browserVersion": browser_version,
-                "baseRevision": base, "lease": lease, "apiBaseUrl": api or self.api, "authToken": token}
+        return {
+            "accountId": account,
+            "userDataPath": profile,
+            "browserVersion": browser_version,
+            "baseRevision": base,
+            "lease": lease,
+            "apiBaseUrl": api or self.api,
+            "authToken": token,
+        }
 
     def restore_arguments(self, account, profile, granted, token=TOKEN):
-        return {"accountId": account, "userDataPath": profile, "grantedRevision": granted, "apiBaseUrl": self.api,
-                "authToken": token}
+        return {
+            "accountId": account,
+            "userDataPath": profile,
+            "grantedRevision": granted,
+            "apiBaseUrl": self.api,
+            "authToken": token,
+        }
 
     def commit(self, harness, account, profile, **options):
         return harness.call("commit_account_user_data", self.commit_arguments(account, profile, **options))
@@ -55,8 +67,7 @@ class LoopbackSite:
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 path, _, query = self.path.partition("?")
-                fields = {k: v[0] if v else "" for k, v in
-                          urllib.parse.parse_qs(query, keep_blank_values=True).items()}
+                fields = {k: v[0] if v else "" for k, v in urllib.parse.parse_qs(query, keep_blank_values=True).items()}
                 body, headers = respond(path, fields)
                 body = body.encode()
                 self.send_response(200)

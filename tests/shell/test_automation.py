@@ -12,12 +12,12 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "extension"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "standin-service"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "processes"))
 from harness_client import Harness  # noqa: E402
 import processes  # noqa: E402
-from identity import extension_origin  # noqa: E402
+from extension_identity import extension_origin  # noqa: E402
 from standin import Standin  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
@@ -46,8 +46,9 @@ class AutomationCommandsTest(unittest.TestCase):
         with socket.create_connection(("127.0.0.1", self.bridge_port()), timeout=10) as s:
             s.sendall(json.dumps({"kind": "hello", "nonce": nonce, "origin": ORIGIN}).encode() + b"\n")
             reader = s.makefile("rb")
-            self.assertEqual(reader.readline(),
-                             b'{"kind":"paired","mediaEnabled":false,"sessionId":"lease-session-1"}\n')
+            self.assertEqual(
+                reader.readline(), b'{"kind":"paired","mediaEnabled":false,"sessionId":"lease-session-1"}\n'
+            )
             self.assertEqual(self.h.call("wait_automation_session", {"sessionId": "lease-session-1"}), ("ok", None))
         self.assertEqual(self.h.call("clear_media_session", {"sessionId": "never-configured"}), ("ok", None))
 
@@ -81,11 +82,17 @@ class MediaSessionTest(unittest.TestCase):
                 ]
                 for args, message in refusals:
                     with self.subTest(message=message, args=args):
-                        self.assertEqual(h.call("configure_media_session", dict(args, sessionId="s1")),
-                                         ("err", {"code": "MEDIA_CONNECTION_FAILED", "message": message}))
-                self.assertEqual(h.call("configure_media_session", {
-                    "sessionId": "s1", "apiBaseUrl": service.https_url("/api/v1/"), "authToken": "tok-1"}),
-                    ("ok", None))
+                        self.assertEqual(
+                            h.call("configure_media_session", dict(args, sessionId="s1")),
+                            ("err", {"code": "MEDIA_CONNECTION_FAILED", "message": message}),
+                        )
+                self.assertEqual(
+                    h.call(
+                        "configure_media_session",
+                        {"sessionId": "s1", "apiBaseUrl": service.https_url("/api/v1/"), "authToken": "tok-1"},
+                    ),
+                    ("ok", None),
+                )
                 kind, nonce = h.call("prepare_automation_session", {"sessionId": "s1"})
                 with open(os.path.join(h.home, "tmp", "ostrelin-automation-bridge.json")) as f:
                     port = json.load(f)["port"]
@@ -93,8 +100,13 @@ class MediaSessionTest(unittest.TestCase):
                     s.sendall(json.dumps({"kind": "hello", "nonce": nonce, "origin": ORIGIN}).encode() + b"\n")
                     reader = s.makefile("rb")
                     self.assertEqual(reader.readline(), b'{"kind":"paired","mediaEnabled":true,"sessionId":"s1"}\n')
-                    request = {"kind": "mediaRequest", "sessionId": "s1", "requestId": 9,
-                               "operation": "access", "mediaId": self.MEDIA_ID.upper()}
+                    request = {
+                        "kind": "mediaRequest",
+                        "sessionId": "s1",
+                        "requestId": 9,
+                        "operation": "access",
+                        "mediaId": self.MEDIA_ID.upper(),
+                    }
                     s.sendall(json.dumps(request).encode() + b"\n")
                     reply = json.loads(reader.readline())
                 self.assertEqual(reply["requestId"], 9)
@@ -146,8 +158,14 @@ class SharedTemporaryFolderTest(unittest.TestCase):
         kind, nonce = h.call("prepare_automation_session", {"sessionId": "s1"})
         self.assertEqual(kind, "ok")
         hello = json.dumps({"kind": "hello", "nonce": nonce}).encode()
-        host = processes.start([NATIVE_HOST, ORIGIN], 30, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env=dict(env, PATH=os.environ.get("PATH", "/usr/bin")))
+        host = processes.start(
+            [NATIVE_HOST, ORIGIN],
+            30,
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            env=dict(env, PATH=os.environ.get("PATH", "/usr/bin")),
+        )
         self.addCleanup(processes.stop, host, 0)
         # The host ends once the bridge has closed the connection its input's end half-closed.
         out, err = host.communicate(struct.pack("=I", len(hello)) + hello, timeout=30)

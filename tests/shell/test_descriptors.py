@@ -50,26 +50,35 @@ class DescriptorTest(unittest.TestCase):
                 bridge_port = json.load(f)["port"]
             with open(os.path.join(h.data_dir, "mcp-connections.json")) as f:
                 gateway_port = json.load(f)["port"]
-            clients = [socket.create_connection(("127.0.0.1", port), timeout=10)
-                       for port in (bridge_port, gateway_port)]
+            clients = [
+                socket.create_connection(("127.0.0.1", port), timeout=10) for port in (bridge_port, gateway_port)
+            ]
             try:
+
                 def sockets():
-                    return [fd for fd, (target, _) in descriptors(h.proc.pid).items()
-                            if fd > 2 and target.startswith("socket:")]
+                    return [
+                        fd
+                        for fd, (target, _) in descriptors(h.proc.pid).items()
+                        if fd > 2 and target.startswith("socket:")
+                    ]
 
                 # Two listeners and two accepted connections at the least.
                 self.assertTrue(wait_until(lambda: len(sockets()) >= 4), descriptors(h.proc.pid))
 
                 def inheritable():
-                    return {fd: entry for fd, entry in descriptors(h.proc.pid).items()
-                            if fd > 2 and not entry[1] & O_CLOEXEC}
+                    return {
+                        fd: entry
+                        for fd, entry in descriptors(h.proc.pid).items()
+                        if fd > 2 and not entry[1] & O_CLOEXEC
+                    }
 
                 # Sampled until clean: a file that is being read at the moment
                 # of one sample must not fail the test, a lasting one does.
                 self.assertTrue(wait_until(lambda: not inheritable(), timeout=5), inheritable())
                 # Read until the browser has settled (its loader briefly holds libraries).
-                self.assertTrue(wait_until(lambda: sorted(descriptors(pids[0])) == [0, 1, 2], timeout=5),
-                                descriptors(pids[0]))
+                self.assertTrue(
+                    wait_until(lambda: sorted(descriptors(pids[0])) == [0, 1, 2], timeout=5), descriptors(pids[0])
+                )
             finally:
                 for client in clients:
                     client.close()
@@ -89,8 +98,10 @@ class DescriptorTest(unittest.TestCase):
             h.send("start_account", {"request": request})
             session = wait_until(lambda: processes_using(session_marker))
             self.assertTrue(session)
-            self.assertTrue(wait_until(lambda: sorted(descriptors(session[0])) == [0, 1, 2, 3, 4], timeout=5),
-                            descriptors(session[0]))
+            self.assertTrue(
+                wait_until(lambda: sorted(descriptors(session[0])) == [0, 1, 2, 3, 4], timeout=5),
+                descriptors(session[0]),
+            )
             held = descriptors(session[0])
             # Both ends of its channel are one socket of a pair (no port), and
             # nothing else of the program's came with them.

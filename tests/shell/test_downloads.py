@@ -15,8 +15,9 @@ class DownloadsTest(unittest.TestCase):
     def test_cancelled_dialog_answers_null(self):
         with Harness(HARNESS) as h:
             self.assertEqual(h.call("choose_download_destination", {"name": "a.png"}), ("ok", None))
-            self.assertEqual([e["payload"] for e in h.events],
-                             [{"title": "选择下载保存位置", "proposedName": "a.png", "filters": []}])
+            self.assertEqual(
+                [e["payload"] for e in h.events], [{"title": "选择下载保存位置", "proposedName": "a.png", "filters": []}]
+            )
 
     def test_choice_register_release_and_limits(self):
         with tempfile.TemporaryDirectory() as folder, Harness(HARNESS, env={"OSTRELIN_HARNESS_SAVE_DIR": folder}) as h:
@@ -28,17 +29,18 @@ class DownloadsTest(unittest.TestCase):
                     self.assertEqual(h.call("choose_download_destination", {"name": name}), ("err", "文件名无效"))
             self.assertEqual(len(h.events), 1)  # no dialog for refused names
 
-            self.assertEqual(h.call("register_download_destination", {"token": token, "blobUrl": "blob:a"}),
-                             ("ok", None))
+            self.assertEqual(
+                h.call("register_download_destination", {"token": token, "blobUrl": "blob:a"}), ("ok", None)
+            )
             self.assertEqual(h.call("release_download_destination", {"token": token}), ("ok", None))
             self.assertEqual(h.call("release_download_destination", {"token": token}), ("ok", None))
-            self.assertEqual(h.call("register_download_destination", {"token": token, "blobUrl": "blob:b"}),
-                             ("err", "保存位置已失效，请重新选择"))
+            self.assertEqual(
+                h.call("register_download_destination", {"token": token, "blobUrl": "blob:b"}), ("err", "保存位置已失效，请重新选择")
+            )
 
             for i in range(32):
                 self.assertEqual(h.call("choose_download_destination", {"name": "f%d" % i})[0], "ok")
-            self.assertEqual(h.call("choose_download_destination", {"name": "one-more"}),
-                             ("err", "待处理的下载过多，请稍后重试"))
+            self.assertEqual(h.call("choose_download_destination", {"name": "one-more"}), ("err", "待处理的下载过多，请稍后重试"))
 
 
 if __name__ == "__main__":

@@ -51,8 +51,12 @@ class ExtensionsTest(StandinTestCase):
         self.count += 1
         path = "/packages/%d.tar.gz" % self.count
         self.service.queue("GET", path, {"bodyBase64": __import__("base64").b64encode(body).decode()})
-        return {"name": name, "sha256": sha or hashlib.sha256(body).hexdigest(),
-                "sizeBytes": len(body) if size is None else size, "downloadUrl": self.service.http_url(path)}
+        return {
+            "name": name,
+            "sha256": sha or hashlib.sha256(body).hexdigest(),
+            "sizeBytes": len(body) if size is None else size,
+            "downloadUrl": self.service.http_url(path),
+        }
 
     def prepare(self, *packages):
         return self.h.call("prepare_browser_extensions", {"extensions": list(packages)})
@@ -91,9 +95,11 @@ class ExtensionsTest(StandinTestCase):
         os.makedirs(planted)
         with open(os.path.join(planted, "manifest.json"), "w") as f:
             f.write('{"manifest_version":3,"name":"planted"}')
-        cases = [("link to a folder with a manifest", lambda place: os.symlink(planted, place)),
-                 ("link to nothing", lambda place: os.symlink(os.path.join(self.h.data_dir, "none"), place)),
-                 ("a file", lambda place: open(place, "w").close())]
+        cases = [
+            ("link to a folder with a manifest", lambda place: os.symlink(planted, place)),
+            ("link to nothing", lambda place: os.symlink(os.path.join(self.h.data_dir, "none"), place)),
+            ("a file", lambda place: open(place, "w").close()),
+        ]
         for name, plant in cases:
             with self.subTest(name):
                 pkg = self.serve(body, sha=hashlib.sha256(body).hexdigest())
@@ -133,13 +139,21 @@ class ExtensionsTest(StandinTestCase):
 
     def test_download_failures(self):
         body = package([MANIFEST])
-        missing = {"name": "A", "sha256": hashlib.sha256(body).hexdigest(), "sizeBytes": len(body),
-                   "downloadUrl": self.service.http_url("/packages/none")}
+        missing = {
+            "name": "A",
+            "sha256": hashlib.sha256(body).hexdigest(),
+            "sizeBytes": len(body),
+            "downloadUrl": self.service.http_url("/packages/none"),
+        }
         self.assertEqual(self.prepare(missing), self.failure("下载失败（404 Not Found）"))
-        self.assertEqual(self.prepare(self.serve(body + b"\0", sha=hashlib.sha256(body).hexdigest(),
-                                                 size=len(body))), self.failure("插件包大小不一致"))
-        self.assertEqual(self.prepare(self.serve(body[:-1], sha=hashlib.sha256(body).hexdigest(),
-                                                 size=len(body))), self.failure("插件包校验失败"))
+        self.assertEqual(
+            self.prepare(self.serve(body + b"\0", sha=hashlib.sha256(body).hexdigest(), size=len(body))),
+            self.failure("插件包大小不一致"),
+        )
+        self.assertEqual(
+            self.prepare(self.serve(body[:-1], sha=hashlib.sha256(body).hexdigest(), size=len(body))),
+            self.failure("插件包校验失败"),
+        )
         self.assertEqual(self.prepare(self.serve(body, sha="0" * 64)), self.failure("插件包校验失败"))
 
     def test_hostile_packages_leave_nothing_behind(self):
@@ -173,16 +187,23 @@ class ExtensionsTest(StandinTestCase):
         kind, paths = self.prepare(self.serve(package(files), name="Big"))
         self.assertEqual(kind, "ok", paths)
         one_more = files + [member("f/extra")]
-        self.assertEqual(self.prepare(self.serve(package(one_more), name="Big")),
-                         self.failure("插件包路径或类型无效", name="Big"))
+        self.assertEqual(
+            self.prepare(self.serve(package(one_more), name="Big")), self.failure("插件包路径或类型无效", name="Big")
+        )
 
     def test_malformed_argument(self):
-        self.assertEqual(self.h.call("prepare_browser_extensions", {"extensions": {}}),
-                         ("err", "invalid args `extensions` for command `prepare_browser_extensions`: "
-                                 "invalid type: map, expected a sequence"))
-        self.assertEqual(self.h.call("prepare_browser_extensions", {"extensions": [{"name": "A"}]}),
-                         ("err", "invalid args `extensions` for command `prepare_browser_extensions`: "
-                                 "missing field `sha256`"))
+        self.assertEqual(
+            self.h.call("prepare_browser_extensions", {"extensions": {}}),
+            (
+                "err",
+                "invalid args `extensions` for command `prepare_browser_extensions`: "
+                "invalid type: map, expected a sequence",
+            ),
+        )
+        self.assertEqual(
+            self.h.call("prepare_browser_extensions", {"extensions": [{"name": "A"}]}),
+            ("err", "invalid args `extensions` for command `prepare_browser_extensions`: " "missing field `sha256`"),
+        )
 
 
 if __name__ == "__main__":

@@ -43,8 +43,12 @@ class GatewayChurnTest(LinkedGatewayTest):
         """An agent's "tools/list": its status, or the failure that kept it from an answer."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
         try:
-            connection.request("POST", "/mcp", '{"jsonrpc":"2.0","id":1,"method":"tools/list"}',
-                               {"Authorization": "Bearer " + TOKEN, "Content-Type": "application/json"})
+            connection.request(
+                "POST",
+                "/mcp",
+                '{"jsonrpc":"2.0","id":1,"method":"tools/list"}',
+                {"Authorization": "Bearer " + TOKEN, "Content-Type": "application/json"},
+            )
             answer = connection.getresponse()
             body = answer.read()
             if answer.status == 200 and len(json.loads(body)["result"]["tools"]) != 29:
@@ -60,8 +64,12 @@ class GatewayChurnTest(LinkedGatewayTest):
         # Each head, and whether the gateway answers it at once.
         return [
             (b"\x16\x03\x01\x00\xa5\x01\x00 not http at all\r\n\r\n", True),
-            (b"POST /mcp HTTP/1.1\r\n" + host + b"Content-Type: application/json\r\nContent-Length: 99999999\r\n\r\n{",
-             True),
+            (
+                b"POST /mcp HTTP/1.1\r\n"
+                + host
+                + b"Content-Type: application/json\r\nContent-Length: 99999999\r\n\r\n{",
+                True,
+            ),
             (b"POST /api/v1/accounts HTTP/1.1\r\n" + host + b"Content-Length: 99999999\r\n\r\n", True),
             (b"POST /mcp HTTP/1.1\r\n" + host + b"Content-Le", False),  # half sent
             (b"", False),

@@ -4,7 +4,6 @@ past the limit on both interfaces, and floods of idle and dripping
 connections without a token. After each, the gateway still answers."""
 import http.client
 import json
-import os
 import resource
 import socket
 import sys
@@ -29,14 +28,18 @@ def nested(depth):
 
 def graph_arguments(layout_depth):
     """validate_automation_script's arguments, the graph's free "layout" nested `layout_depth` deep."""
-    return ('{"name":"n","platform":"p","graph":{"schemaVersion":1,"entry":"a","nodes":[{"id":"a","type":"t",'
-            '"version":1,"config":{},"next":{}}],"layout":%s}}' % nested(layout_depth))
+    return (
+        '{"name":"n","platform":"p","graph":{"schemaVersion":1,"entry":"a","nodes":[{"id":"a","type":"t",'
+        '"version":1,"config":{},"next":{}}],"layout":%s}}' % nested(layout_depth)
+    )
 
 
 def mcp_body(body_depth):
     # body, params, arguments and graph hold the layout
-    return ('{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"validate_automation_script",'
-            '"arguments":%s}}' % graph_arguments(body_depth - 4))
+    return (
+        '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"validate_automation_script",'
+        '"arguments":%s}}' % graph_arguments(body_depth - 4)
+    )
 
 
 def rest_body(body_depth):
@@ -98,8 +101,10 @@ class GatewayLimitsTest(LinkedGatewayTest):
         resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
         began = time.monotonic()
         before = resident_kib(self.h.proc.pid)
-        head = (b"POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
-                b"Content-Length: 524287\r\n\r\n" % self.port)
+        head = (
+            b"POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+            b"Content-Length: 524287\r\n\r\n" % self.port
+        )
         dripping, idle = [], []
         try:
             # Bodies just under the limit, without a token: refused on their

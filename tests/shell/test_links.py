@@ -72,29 +72,43 @@ class LinksTest(unittest.TestCase):
 
     def test_failing_opener_is_reported(self):
         self.write_opener(3)
-        self.assertEqual(self.h.call("open_external_url", {"url": "https://example.com/"}),
-                         ("err", "无法打开链接，请检查系统默认浏览器后重试"))
+        self.assertEqual(
+            self.h.call("open_external_url", {"url": "https://example.com/"}), ("err", "无法打开链接，请检查系统默认浏览器后重试")
+        )
 
     def test_authorization_allow_list(self):
-        allowed = [INSTAGRAM + "?client_id=1&state=x", INSTAGRAM.replace("instagram.com", "INSTAGRAM.com"),
-                   "https://www.instagram.com:443/oauth/authorize", TIKTOK + "?a=b"]
+        allowed = [
+            INSTAGRAM + "?client_id=1&state=x",
+            INSTAGRAM.replace("instagram.com", "INSTAGRAM.com"),
+            "https://www.instagram.com:443/oauth/authorize",
+            TIKTOK + "?a=b",
+        ]
         for url in allowed:
             with self.subTest(url):
                 self.assertEqual(self.h.call("open_platform_authorization", {"url": url}), ("ok", None))
-        refused = [INSTAGRAM + "/", INSTAGRAM + "#frag", "https://www.instagram.com:8443/oauth/authorize",
-                   INSTAGRAM.replace("https", "http"), TIKTOK[:-1], "https://u@www.tiktok.com/v2/auth/authorize/",
-                   "https://evil.example/oauth/authorize"]
+        refused = [
+            INSTAGRAM + "/",
+            INSTAGRAM + "#frag",
+            "https://www.instagram.com:8443/oauth/authorize",
+            INSTAGRAM.replace("https", "http"),
+            TIKTOK[:-1],
+            "https://u@www.tiktok.com/v2/auth/authorize/",
+            "https://evil.example/oauth/authorize",
+        ]
         for url in refused:
             with self.subTest(url):
                 self.assertEqual(self.h.call("open_platform_authorization", {"url": url}), ("err", "不允许的授权地址"))
         self.assertEqual(self.h.call("open_platform_authorization", {"url": "no url"}), ("err", "授权地址无效"))
         lines = self.wait_opened(len(allowed))
-        self.assertEqual(sorted(lines), sorted("1:" + u for u in [
-            INSTAGRAM + "?client_id=1&state=x", INSTAGRAM, INSTAGRAM, TIKTOK + "?a=b"]))
+        self.assertEqual(
+            sorted(lines),
+            sorted("1:" + u for u in [INSTAGRAM + "?client_id=1&state=x", INSTAGRAM, INSTAGRAM, TIKTOK + "?a=b"]),
+        )
 
     def test_authorization_child_is_reaped(self):
         self.assertEqual(self.h.call("open_platform_authorization", {"url": INSTAGRAM}), ("ok", None))
         self.wait_opened(1)
+
         def zombies():
             return [pid for pid in os.listdir("/proc") if pid.isdigit() and self.is_zombie_child(pid)]
 

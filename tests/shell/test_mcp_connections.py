@@ -54,13 +54,15 @@ class McpConnectionsTest(unittest.TestCase):
         self.runs_log = os.path.join(self.tmp.name, "runs.jsonl")
         claude = os.path.join(self.bin, "claude")
         with open(claude, "w") as f:
-            f.write("#!/usr/bin/env python3\n"
-                    "import json, os, sys\n"
-                    "streams = [os.readlink('/proc/self/fd/%%d' %% fd) for fd in (0, 1, 2)]\n"
-                    "given = sys.stdin.read()\n"
-                    "with open(%r, 'a') as log:\n"
-                    "    log.write(json.dumps({'args': sys.argv[1:], 'streams': streams, 'input': given}) + '\\n')\n"
-                    % self.runs_log)
+            f.write(
+                "#!/usr/bin/env python3\n"
+                "import json, os, sys\n"
+                "streams = [os.readlink('/proc/self/fd/%%d' %% fd) for fd in (0, 1, 2)]\n"
+                "given = sys.stdin.read()\n"
+                "with open(%r, 'a') as log:\n"
+                "    log.write(json.dumps({'args': sys.argv[1:], 'streams': streams, 'input': given}) + '\\n')\n"
+                % self.runs_log
+            )
         os.chmod(claude, stat.S_IRWXU)
         path = self.bin + ":" + os.environ.get("PATH", "/usr/bin:/bin")
         self.h = Harness(HARNESS, env={"PATH": path})
@@ -101,8 +103,9 @@ class McpConnectionsTest(unittest.TestCase):
             "http_headers": {"Authorization": "Bearer " + token},
         }
         self.assertEqual(tomllib.loads(written), expected)
-        self.assertEqual(list(tomllib.loads(written)["mcp_servers"]["ostrelin"]),
-                         ["url", "tool_timeout_sec", "http_headers"])
+        self.assertEqual(
+            list(tomllib.loads(written)["mcp_servers"]["ostrelin"]), ["url", "tool_timeout_sec", "http_headers"]
+        )
         self.assertEqual(stat.S_IMODE(os.stat(config).st_mode), 0o600)
 
         self.assertEqual(self.h.call("mcp_revoke", {"client": "codex"}), ("ok", None))
@@ -117,8 +120,11 @@ class McpConnectionsTest(unittest.TestCase):
         remove = ["mcp", "remove", "ostrelin", "--scope", "user"]
         # The token is never in an argument vector: the entry comes on standard input.
         add = ["mcp", "add-json", "--scope", "user", "ostrelin", "-"]
-        entry = {"type": "http", "url": "http://127.0.0.1:%d/mcp" % store["port"],
-                 "headers": {"Authorization": "Bearer " + token}}
+        entry = {
+            "type": "http",
+            "url": "http://127.0.0.1:%d/mcp" % store["port"],
+            "headers": {"Authorization": "Bearer " + token},
+        }
         self.assertEqual([run["args"] for run in self.runs()], [remove, add])
         removal, registration = self.runs()
         self.assertEqual((removal["streams"], removal["input"]), (["/dev/null"] * 3, ""))

@@ -35,10 +35,20 @@ class McpUploadTest(StandinTestCase):
         self.tmp.cleanup()
 
     def agent_call(self, token, port, arguments, answers):
-        body = json.dumps({"jsonrpc": "2.0", "id": 1, "method": "tools/call",
-                           "params": {"name": "upload_media", "arguments": arguments}}).encode()
-        request = urllib.request.Request("http://127.0.0.1:%d/mcp" % port, data=body, method="POST", headers={
-            "authorization": "Bearer " + token, "content-type": "application/json"})
+        body = json.dumps(
+            {
+                "jsonrpc": "2.0",
+                "id": 1,
+                "method": "tools/call",
+                "params": {"name": "upload_media", "arguments": arguments},
+            }
+        ).encode()
+        request = urllib.request.Request(
+            "http://127.0.0.1:%d/mcp" % port,
+            data=body,
+            method="POST",
+            headers={"authorization": "Bearer " + token, "content-type": "application/json"},
+        )
         with urllib.request.urlopen(request, timeout=30) as answer:
             answers.append(json.loads(answer.read()))
 
@@ -48,7 +58,7 @@ class McpUploadTest(StandinTestCase):
             f.write(PNG)
         kind, connection = self.h.call("mcp_connect", {"client": "api"})
         self.assertEqual(kind, "ok")
-        token = connection["headers"]["Authorization"][len("Bearer "):]
+        token = connection["headers"]["Authorization"][len("Bearer ") :]
         port = int(connection["baseUrl"].split(":")[2].split("/")[0])
         answers = []
         agent = threading.Thread(target=self.agent_call, args=(token, port, {"filePath": path}, answers))
@@ -58,17 +68,29 @@ class McpUploadTest(StandinTestCase):
             while kind == "ok" and request is None:
                 kind, request = self.h.call("mcp_next_request", {})
             self.assertEqual(request["tool"], "upload_media")
-            kind, media = self.h.call("mcp_upload_media", {
-                "requestId": request["requestId"], "filePath": request["arguments"]["filePath"],
-                "apiBaseUrl": self.service.https_url("/api/v1"), "token": SERVICE_TOKEN})
+            kind, media = self.h.call(
+                "mcp_upload_media",
+                {
+                    "requestId": request["requestId"],
+                    "filePath": request["arguments"]["filePath"],
+                    "apiBaseUrl": self.service.https_url("/api/v1"),
+                    "token": SERVICE_TOKEN,
+                },
+            )
             self.assertEqual(kind, "ok", media)
             stored = self.service.data()["uploadedMedia"]
             self.assertEqual(stored[0]["id"], media["id"])
-            self.assertEqual((stored[0]["fileName"], stored[0]["contentType"], stored[0]["sizeBytes"]),
-                             ("logo.jpg", "image/png", len(PNG)))
-            self.assertEqual(self.h.call("mcp_complete", {"requestId": request["requestId"],
-                                                          "result": {"state": "finished", "output": media}}),
-                             ("ok", None))
+            self.assertEqual(
+                (stored[0]["fileName"], stored[0]["contentType"], stored[0]["sizeBytes"]),
+                ("logo.jpg", "image/png", len(PNG)),
+            )
+            self.assertEqual(
+                self.h.call(
+                    "mcp_complete",
+                    {"requestId": request["requestId"], "result": {"state": "finished", "output": media}},
+                ),
+                ("ok", None),
+            )
         finally:
             agent.join(timeout=30)
         self.assertEqual(len(answers), 1)
@@ -78,9 +100,15 @@ class McpUploadTest(StandinTestCase):
         path = os.path.join(self.tmp.name, "a.png")
         with open(path, "wb") as f:
             f.write(PNG)
-        outcome = self.h.call("mcp_upload_media", {
-            "requestId": "6f9619ff-8b86-d011-b42d-00c04fc964ff", "filePath": path,
-            "apiBaseUrl": self.service.https_url("/api/v1"), "token": SERVICE_TOKEN})
+        outcome = self.h.call(
+            "mcp_upload_media",
+            {
+                "requestId": "6f9619ff-8b86-d011-b42d-00c04fc964ff",
+                "filePath": path,
+                "apiBaseUrl": self.service.https_url("/api/v1"),
+                "token": SERVICE_TOKEN,
+            },
+        )
         self.assertEqual(outcome, ("err", "连接已撤销或登录状态已变化"))
         self.assertEqual(self.service.received("/api/v1/content-media"), [])
 

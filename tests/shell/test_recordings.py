@@ -10,10 +10,10 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "extension"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "runtime"))
 from harness_client import Harness  # noqa: E402
-from identity import extension_origin  # noqa: E402
+from extension_identity import extension_origin  # noqa: E402
 from runtime_fixtures import SLEEPER, account_request, fake_browser  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
@@ -37,8 +37,9 @@ class RecordingsTest(unittest.TestCase):
             f.write(content)
 
     def listing(self, account="", org=ORG):
-        return self.h.call("list_local_automation_recordings",
-                           {"organizationId": org, "userId": USER, "accountId": account})
+        return self.h.call(
+            "list_local_automation_recordings", {"organizationId": org, "userId": USER, "accountId": account}
+        )
 
     def test_no_folder_lists_nothing(self):
         self.assertEqual(self.listing(), ("ok", []))
@@ -60,7 +61,7 @@ class RecordingsTest(unittest.TestCase):
 
     def test_a_corrupt_document_fails_the_whole_listing(self):
         self.write("good.json", "{}")
-        self.write("bad.json", "{\n  \"a\": tru\n}")
+        self.write("bad.json", '{\n  "a": tru\n}')
         kind, err = self.listing()
         self.assertEqual(kind, "err")
         self.assertEqual(err["code"], "RECORDING_ERROR")
@@ -74,8 +75,10 @@ class RecordingsTest(unittest.TestCase):
         ]
         for args, message in cases:
             with self.subTest(message):
-                self.assertEqual(self.h.call("list_local_automation_recordings", args),
-                                 ("err", {"code": "RECORDING_ERROR", "message": message}))
+                self.assertEqual(
+                    self.h.call("list_local_automation_recordings", args),
+                    ("err", {"code": "RECORDING_ERROR", "message": message}),
+                )
 
     def test_delete(self):
         self.write(REC + ".json", "{}")
@@ -86,8 +89,10 @@ class RecordingsTest(unittest.TestCase):
         self.assertEqual(self.h.call("delete_local_automation_recording", args), ("ok", None))
         # The recording id is checked before the other two.
         bad = {"organizationId": "bad", "userId": "bad", "recordingId": ""}
-        self.assertEqual(self.h.call("delete_local_automation_recording", bad),
-                         ("err", {"code": "RECORDING_ERROR", "message": "invalid length: found 0"}))
+        self.assertEqual(
+            self.h.call("delete_local_automation_recording", bad),
+            ("err", {"code": "RECORDING_ERROR", "message": "invalid length: found 0"}),
+        )
 
 
 class RecordedRunTest(unittest.TestCase):
@@ -120,41 +125,75 @@ class RecordedRunTest(unittest.TestCase):
 
     def test_recording_is_stored_listed_and_deleted(self):
         extension, lines = self.pair("s1")
-        arm = {"accountId": ACCOUNT, "sessionId": "s1", "organizationId": ORG, "userId": USER,
-               "name": "登录流程", "platform": "instagram"}
+        arm = {
+            "accountId": ACCOUNT,
+            "sessionId": "s1",
+            "organizationId": ORG,
+            "userId": USER,
+            "name": "登录流程",
+            "platform": "instagram",
+        }
         self.h.send("arm_automation_recording", arm)
         execute = json.loads(lines.readline())
-        self.assertEqual((execute["kind"], execute["deadlineAt"], execute["node"]["type"]),
-                         ("execute", "", "recording.arm"))
+        self.assertEqual(
+            (execute["kind"], execute["deadlineAt"], execute["node"]["type"]), ("execute", "", "recording.arm")
+        )
         recording = execute["node"]["config"]["recordingId"]
-        extension.sendall(json.dumps({"kind": "result", "sessionId": "s1", "commandId": execute["commandId"],
-                                      "state": "finished"}).encode() + b"\n")
+        extension.sendall(
+            json.dumps(
+                {"kind": "result", "sessionId": "s1", "commandId": execute["commandId"], "state": "finished"}
+            ).encode()
+            + b"\n"
+        )
         self.assertEqual(self.h.next_outcome(), ("ok", recording))
 
         events = [{"id": "e1", "type": "click", "selector": "#login"}, {"id": "e2", "type": "input"}]
         for batch_id, batch, finished in [("b1", events[:1], False), ("b2", events, True)]:
-            extension.sendall(json.dumps({"kind": "recordingBatch", "sessionId": "s1", "recordingId": recording,
-                                          "batchId": batch_id, "events": batch, "finished": finished}).encode()
-                              + b"\n")
-            self.assertEqual(json.loads(lines.readline()),
-                             {"batchId": batch_id, "error": None, "kind": "recordingAck", "ok": True})
+            extension.sendall(
+                json.dumps(
+                    {
+                        "kind": "recordingBatch",
+                        "sessionId": "s1",
+                        "recordingId": recording,
+                        "batchId": batch_id,
+                        "events": batch,
+                        "finished": finished,
+                    }
+                ).encode()
+                + b"\n"
+            )
+            self.assertEqual(
+                json.loads(lines.readline()), {"batchId": batch_id, "error": None, "kind": "recordingAck", "ok": True}
+            )
 
-        document = {"accountId": ACCOUNT, "events": events, "id": recording, "name": "登录流程",
-                    "platform": "instagram", "sessionId": "s1", "state": "completed"}
+        document = {
+            "accountId": ACCOUNT,
+            "events": events,
+            "id": recording,
+            "name": "登录流程",
+            "platform": "instagram",
+            "sessionId": "s1",
+            "state": "completed",
+        }
         with open(os.path.join(self.h.data_dir, "recordings", ORG, USER, recording + ".json"), "rb") as f:
-            self.assertEqual(f.read(), json.dumps(document, ensure_ascii=False, separators=(",", ":"),
-                                                  sort_keys=True).encode())
+            self.assertEqual(
+                f.read(), json.dumps(document, ensure_ascii=False, separators=(",", ":"), sort_keys=True).encode()
+            )
         listing = {"organizationId": ORG.upper(), "userId": USER, "accountId": ACCOUNT}
         self.assertEqual(self.h.call("list_local_automation_recordings", listing), ("ok", [document]))
-        self.assertEqual(self.h.call("delete_local_automation_recording",
-                                     {"organizationId": ORG, "userId": USER, "recordingId": recording}),
-                         ("ok", None))
+        self.assertEqual(
+            self.h.call(
+                "delete_local_automation_recording", {"organizationId": ORG, "userId": USER, "recordingId": recording}
+            ),
+            ("ok", None),
+        )
         self.assertEqual(self.h.call("list_local_automation_recordings", listing), ("ok", []))
 
         # Once the browser has stopped, nothing more can be armed for it.
         self.assertEqual(self.h.call("stop_account", {"accountId": ACCOUNT})[0], "ok")
-        self.assertEqual(self.h.call("arm_automation_recording", arm),
-                         ("err", {"code": "RECORDING_ERROR", "message": "账号浏览器未运行"}))
+        self.assertEqual(
+            self.h.call("arm_automation_recording", arm), ("err", {"code": "RECORDING_ERROR", "message": "账号浏览器未运行"})
+        )
 
 
 if __name__ == "__main__":

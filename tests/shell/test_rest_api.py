@@ -9,7 +9,15 @@ import sys
 import tempfile
 import unittest
 
-from linked_gateway import LinkedGatewayTest, IDENTITY, TOKEN, FrontEnd as EchoFrontEnd, Harness, gateway_port, linked_home
+from linked_gateway import (
+    LinkedGatewayTest,
+    IDENTITY,
+    TOKEN,
+    FrontEnd as EchoFrontEnd,
+    Harness,
+    gateway_port,
+    linked_home,
+)
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 ID = "6f1c2a5e-93b4-4f0a-8d3e-0c7b9a1e2f34"
@@ -25,8 +33,12 @@ class FrontEnd(EchoFrontEnd):
         "failed-busy": {"state": "failed", "errorCode": "desktop_busy", "message": "忙"},
         "failed-unavailable": {"state": "failed", "errorCode": "desktop_unavailable", "message": "未登录"},
         "failed-unknown": {"state": "failed", "errorCode": "unknown_result", "message": "未知", "output": [1]},
-        "failed-other": {"state": "failed", "errorCode": "ACCOUNT_NOT_RUNNING", "message": "账号未运行",
-                         "output": {"status": "stopped", "Z": 1}},
+        "failed-other": {
+            "state": "failed",
+            "errorCode": "ACCOUNT_NOT_RUNNING",
+            "message": "账号未运行",
+            "output": {"status": "stopped", "Z": 1},
+        },
         "failed-odd-types": {"state": "failed", "errorCode": 5, "message": 7, "output": "x"},
         "finished-bare": {"state": "finished"},
         "finished-sorted": {"state": "finished", "output": {"z": 1, "a": {"y": 2, "b": 3}}},
@@ -90,22 +102,51 @@ class RestApiTest(LinkedGatewayTest):
         cases = [
             ("GET", "/api/v1/accounts", None, {"Host": "localhost:%d" % self.port}, 403, "forbidden", unknown_caller),
             ("GET", "/api/v1/docs", None, {"Origin": "http://127.0.0.1"}, 403, "forbidden", unknown_caller),
-            ("GET", "/api/v1/accounts", None, {"Authorization": "bearer " + TOKEN}, 401, "unauthorized",
-             unknown_caller),
+            (
+                "GET",
+                "/api/v1/accounts",
+                None,
+                {"Authorization": "bearer " + TOKEN},
+                401,
+                "unauthorized",
+                unknown_caller,
+            ),
             ("GET", "/api/v1/docs", None, {"Authorization": None}, 401, "unauthorized", unknown_caller),
-            ("GET", "/api/v1/accounts", None, {"Authorization": "Bearer " + "d" * 64}, 401, "unauthorized",
-             unknown_caller),
+            (
+                "GET",
+                "/api/v1/accounts",
+                None,
+                {"Authorization": "Bearer " + "d" * 64},
+                401,
+                "unauthorized",
+                unknown_caller,
+            ),
             ("POST", "/api/v1/docs", None, None, 405, "method_not_allowed", "不支持的 HTTP 方法", "GET"),
             ("GET", "/api/v1/docs?x=1", None, None, 400, "invalid_arguments", "Unexpected query parameter"),
             ("GET", "/api/v1/docs", "x", None, 400, "invalid_arguments", "GET parameters must be in the query string"),
             ("GET", "/api/v1/docs/", None, None, 404, "not_found", "Unknown endpoint"),
             ("DELETE", "/api/v1/sessions", None, None, 405, "method_not_allowed", "不支持的 HTTP 方法", "GET, POST"),
-            ("POST", "/api/v1/contents/" + ID, None, None, 405, "method_not_allowed", "不支持的 HTTP 方法",
-             "GET, PATCH"),
-            ("DELETE", "/api/v1/automation/scripts/" + ID, None, None, 405, "method_not_allowed",
-             "不支持的 HTTP 方法", "GET, PATCH"),
-            ("GET", "/api/v1/automation/scripts/validate", None, None, 405, "method_not_allowed",
-             "不支持的 HTTP 方法", "POST"),
+            ("POST", "/api/v1/contents/" + ID, None, None, 405, "method_not_allowed", "不支持的 HTTP 方法", "GET, PATCH"),
+            (
+                "DELETE",
+                "/api/v1/automation/scripts/" + ID,
+                None,
+                None,
+                405,
+                "method_not_allowed",
+                "不支持的 HTTP 方法",
+                "GET, PATCH",
+            ),
+            (
+                "GET",
+                "/api/v1/automation/scripts/validate",
+                None,
+                None,
+                405,
+                "method_not_allowed",
+                "不支持的 HTTP 方法",
+                "POST",
+            ),
             ("GET", ACCOUNT + "/stop", None, None, 405, "method_not_allowed", "不支持的 HTTP 方法", "POST"),
             ("GET", SESSION, None, None, 405, "method_not_allowed", "不支持的 HTTP 方法", "DELETE"),
             ("PUT", "/api/v1/accounts", None, None, 405, "method_not_allowed", "不支持的 HTTP 方法", "GET"),
@@ -114,32 +155,109 @@ class RestApiTest(LinkedGatewayTest):
             ("DELETE", "/api/v1/accounts/", None, None, 404, "not_found", "Unknown endpoint"),
             ("POST", ACCOUNT + "/browser/tabs/-3/close", None, None, 404, "not_found", "Unknown endpoint"),
             ("POST", ACCOUNT + "/browser/tabs/3/open", None, None, 404, "not_found", "Unknown endpoint"),
-            ("GET", ACCOUNT + "/browser/downloads/18446744073709551616", None, None, 404, "not_found",
-             "Unknown endpoint"),
-            ("GET", "/api/v1/accounts?search=a&search=b", None, None, 400, "invalid_arguments",
-             "Duplicate query parameter"),
+            (
+                "GET",
+                ACCOUNT + "/browser/downloads/18446744073709551616",
+                None,
+                None,
+                404,
+                "not_found",
+                "Unknown endpoint",
+            ),
+            (
+                "GET",
+                "/api/v1/accounts?search=a&search=b",
+                None,
+                None,
+                400,
+                "invalid_arguments",
+                "Duplicate query parameter",
+            ),
             ("GET", "/api/v1/accounts?search=%FF", None, None, 400, "invalid_arguments", "Invalid query"),
-            ("GET", "/api/v1/accounts", "x", None, 400, "invalid_arguments",
-             "GET parameters must be in the query string"),
-            ("POST", ACCOUNT + "/start?x=1", "{}", JSON, 400, "invalid_arguments",
-             "Use a JSON body for write parameters"),
-            ("POST", ACCOUNT + "/start", "{}", {"Content-Type": "text/plain"}, 415, "unsupported_media_type",
-             "Content-Type must be application/json"),
-            ("POST", ACCOUNT + "/start", "{}", None, 415, "unsupported_media_type",
-             "Content-Type must be application/json"),
+            (
+                "GET",
+                "/api/v1/accounts",
+                "x",
+                None,
+                400,
+                "invalid_arguments",
+                "GET parameters must be in the query string",
+            ),
+            (
+                "POST",
+                ACCOUNT + "/start?x=1",
+                "{}",
+                JSON,
+                400,
+                "invalid_arguments",
+                "Use a JSON body for write parameters",
+            ),
+            (
+                "POST",
+                ACCOUNT + "/start",
+                "{}",
+                {"Content-Type": "text/plain"},
+                415,
+                "unsupported_media_type",
+                "Content-Type must be application/json",
+            ),
+            (
+                "POST",
+                ACCOUNT + "/start",
+                "{}",
+                None,
+                415,
+                "unsupported_media_type",
+                "Content-Type must be application/json",
+            ),
             ("POST", ACCOUNT + "/start", "[]", JSON, 400, "invalid_json", "Expected a JSON object"),
             ("POST", ACCOUNT + "/start", "null", JSON, 400, "invalid_json", "Expected a JSON object"),
             ("POST", ACCOUNT + "/start", "{", JSON, 400, "invalid_json", "Expected a JSON object"),
-            ("GET", ACCOUNT + "/browser/tabs?action=list", None, None, 400, "invalid_arguments",
-             "Path parameters must not be repeated in the payload"),
-            ("POST", ACCOUNT + "/start", json.dumps({"accountId": ID}), JSON, 400, "invalid_arguments",
-             "Path parameters must not be repeated in the payload"),
-            ("GET", ACCOUNT + "/browser/snapshot?tabId=abc", None, None, 400, "invalid_arguments",
-             "Invalid browser arguments"),
-            ("POST", "/api/v1/accounts/not-a-uuid/start", None, None, 400, "invalid_arguments",
-             "Invalid tool arguments"),
-            ("POST", SESSION + "/browser/click", json.dumps({"snapshotId": "s"}), JSON, 400, "invalid_arguments",
-             "Invalid action arguments"),
+            (
+                "GET",
+                ACCOUNT + "/browser/tabs?action=list",
+                None,
+                None,
+                400,
+                "invalid_arguments",
+                "Path parameters must not be repeated in the payload",
+            ),
+            (
+                "POST",
+                ACCOUNT + "/start",
+                json.dumps({"accountId": ID}),
+                JSON,
+                400,
+                "invalid_arguments",
+                "Path parameters must not be repeated in the payload",
+            ),
+            (
+                "GET",
+                ACCOUNT + "/browser/snapshot?tabId=abc",
+                None,
+                None,
+                400,
+                "invalid_arguments",
+                "Invalid browser arguments",
+            ),
+            (
+                "POST",
+                "/api/v1/accounts/not-a-uuid/start",
+                None,
+                None,
+                400,
+                "invalid_arguments",
+                "Invalid tool arguments",
+            ),
+            (
+                "POST",
+                SESSION + "/browser/click",
+                json.dumps({"snapshotId": "s"}),
+                JSON,
+                400,
+                "invalid_arguments",
+                "Invalid action arguments",
+            ),
         ]
         for method, target, body, headers, status, code, message, *allow in cases:
             with self.subTest(method=method, target=target, body=body):
@@ -153,25 +271,67 @@ class RestApiTest(LinkedGatewayTest):
         big = 18446744073709551615
         # (method, target, body, headers, tool, arguments)
         cases = [
-            ("GET", ACCOUNT + "/browser/snapshot?tabId=2", None, None, "browser_snapshot",
-             {"accountId": ID, "tabId": 2}),
-            ("GET", "/api/v1/contents?archived=true&search=123", None, None, "search_contents",
-             {"archived": True, "search": "123"}),
+            (
+                "GET",
+                ACCOUNT + "/browser/snapshot?tabId=2",
+                None,
+                None,
+                "browser_snapshot",
+                {"accountId": ID, "tabId": 2},
+            ),
+            (
+                "GET",
+                "/api/v1/contents?archived=true&search=123",
+                None,
+                None,
+                "search_contents",
+                {"archived": True, "search": "123"},
+            ),
             ("GET", "/api/v1/accounts?search=%E5%BA%97+1", None, None, "list_accounts", {"search": "店 1"}),
             ("GET", "/api/v1/%61ccounts", None, None, "list_accounts", {}),
             ("GET", "/api/v1/docs%2F..%2Faccounts?", None, None, None, None),
             ("POST", ACCOUNT + "/start", None, None, "start_account", {"accountId": ID}),
             ("POST", ACCOUNT + "/start?", "{}", JSON, "start_account", {"accountId": ID}),
-            ("POST", ACCOUNT + "/start", '{"headless":true}', {"Content-Type": "Application/JSON; charset=utf-8"},
-             "start_account", {"accountId": ID, "headless": True}),
-            ("POST", ACCOUNT + "/browser/tabs/3/close", None, None, "browser_tabs",
-             {"accountId": ID, "action": "close", "tabId": 3}),
-            ("POST", ACCOUNT + "/browser/tabs/+3/close", None, None, "browser_tabs",
-             {"accountId": ID, "action": "close", "tabId": 3}),
-            ("GET", SESSION + "/browser/downloads/%d" % big, None, None, "browser_downloads",
-             {"sessionId": ID, "action": "get", "downloadId": big}),
-            ("POST", SESSION + "/browser/double-click", '{"snapshotId":"s-1","ref":"e1"}', JSON, "browser_action",
-             {"sessionId": ID, "action": "double_click", "snapshotId": "s-1", "ref": "e1"}),
+            (
+                "POST",
+                ACCOUNT + "/start",
+                '{"headless":true}',
+                {"Content-Type": "Application/JSON; charset=utf-8"},
+                "start_account",
+                {"accountId": ID, "headless": True},
+            ),
+            (
+                "POST",
+                ACCOUNT + "/browser/tabs/3/close",
+                None,
+                None,
+                "browser_tabs",
+                {"accountId": ID, "action": "close", "tabId": 3},
+            ),
+            (
+                "POST",
+                ACCOUNT + "/browser/tabs/+3/close",
+                None,
+                None,
+                "browser_tabs",
+                {"accountId": ID, "action": "close", "tabId": 3},
+            ),
+            (
+                "GET",
+                SESSION + "/browser/downloads/%d" % big,
+                None,
+                None,
+                "browser_downloads",
+                {"sessionId": ID, "action": "get", "downloadId": big},
+            ),
+            (
+                "POST",
+                SESSION + "/browser/double-click",
+                '{"snapshotId":"s-1","ref":"e1"}',
+                JSON,
+                "browser_action",
+                {"sessionId": ID, "action": "double_click", "snapshotId": "s-1", "ref": "e1"},
+            ),
             ("DELETE", SESSION, None, None, "stop_browser_session", {"sessionId": ID}),
         ]
         for method, target, body, headers, tool, arguments in cases:
@@ -189,11 +349,14 @@ class RestApiTest(LinkedGatewayTest):
         cases = [
             ("failed-bare", 504, '{"error":{"code":"unknown_result","message":"操作失败","observation":null}}'),
             ("failed-busy", 409, '{"error":{"code":"desktop_busy","message":"忙","observation":null}}'),
-            ("failed-unavailable", 503,
-             '{"error":{"code":"desktop_unavailable","message":"未登录","observation":null}}'),
+            ("failed-unavailable", 503, '{"error":{"code":"desktop_unavailable","message":"未登录","observation":null}}'),
             ("failed-unknown", 504, '{"error":{"code":"unknown_result","message":"未知","observation":[1]}}'),
-            ("failed-other", 422, '{"error":{"code":"ACCOUNT_NOT_RUNNING","message":"账号未运行",'
-                                  '"observation":{"Z":1,"status":"stopped"}}}'),
+            (
+                "failed-other",
+                422,
+                '{"error":{"code":"ACCOUNT_NOT_RUNNING","message":"账号未运行",'
+                '"observation":{"Z":1,"status":"stopped"}}}',
+            ),
             ("failed-odd-types", 504, '{"error":{"code":"unknown_result","message":"操作失败","observation":"x"}}'),
             ("finished-bare", 200, '{"data":null}'),
             ("finished-sorted", 200, '{"data":{"a":{"b":3,"y":2},"z":1}}'),
@@ -217,20 +380,28 @@ class RestApiTest(LinkedGatewayTest):
 
 
 class ApiDocumentExportTest(unittest.TestCase):
-    """"mcp_download_http_api_doc" through the scripted save dialog."""
+    """ "mcp_download_http_api_doc" through the scripted save dialog."""
 
     def test_cancelled_dialog_writes_nothing(self):
         with Harness(HARNESS) as h:
             self.assertEqual(h.call("mcp_download_http_api_doc"), ("ok", None))
-            self.assertEqual([e["payload"] for e in h.events if e["event"] == "harness-save-dialog"],
-                             [{"title": "下载 HTTP API 文档", "proposedName": "ostrelin-http-api.md",
-                               "filters": [{"name": "Markdown", "extensions": ["md"]}]}])
+            self.assertEqual(
+                [e["payload"] for e in h.events if e["event"] == "harness-save-dialog"],
+                [
+                    {
+                        "title": "下载 HTTP API 文档",
+                        "proposedName": "ostrelin-http-api.md",
+                        "filters": [{"name": "Markdown", "extensions": ["md"]}],
+                    }
+                ],
+            )
 
     def test_saved_file_is_the_served_document(self):
         home = linked_home()
         self.addCleanup(home.cleanup)
-        with tempfile.TemporaryDirectory() as folder, \
-                Harness(HARNESS, home=home.name, env={"OSTRELIN_HARNESS_SAVE_DIR": folder}) as h:
+        with tempfile.TemporaryDirectory() as folder, Harness(
+            HARNESS, home=home.name, env={"OSTRELIN_HARNESS_SAVE_DIR": folder}
+        ) as h:
             target = os.path.join(folder, "ostrelin-http-api.md")
             with open(target, "wb") as old:
                 old.write(b"x" * (DOC_SIZE * 2))  # a longer file is truncated
@@ -249,8 +420,9 @@ class ApiDocumentExportTest(unittest.TestCase):
             with Harness(HARNESS, env={"OSTRELIN_HARNESS_SAVE_DIR": folder}) as h:
                 self.assertEqual(h.call("mcp_download_http_api_doc"), ("err", "无法保存 HTTP API 文档：Is a directory"))
             with Harness(HARNESS, env={"OSTRELIN_HARNESS_SAVE_DIR": os.path.join(folder, "missing")}) as h:
-                self.assertEqual(h.call("mcp_download_http_api_doc"),
-                                 ("err", "无法保存 HTTP API 文档：No such file or directory"))
+                self.assertEqual(
+                    h.call("mcp_download_http_api_doc"), ("err", "无法保存 HTTP API 文档：No such file or directory")
+                )
 
 
 if __name__ == "__main__":

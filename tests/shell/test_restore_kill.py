@@ -24,9 +24,9 @@ from runtime_fixtures import account_request, fake_browser  # noqa: E402
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 ACCOUNT = str(uuid.uuid4())
-LOOSE_IN_DEFAULT = 1200   # local files moved one by one
+LOOSE_IN_DEFAULT = 1200  # local files moved one by one
 LOOSE_AT_TOP = 600
-CACHE_FILES = 600         # moved with their folder
+CACHE_FILES = 600  # moved with their folder
 
 
 def write(path, content):
@@ -53,8 +53,10 @@ def make_new_profile(profile):
     write(os.path.join(profile, "Default", "Cookies"), "new cookies")
     write(os.path.join(profile, "ostrelin-cookies.json"), '{"cookies":[{"name":"n"}],"version":1}')
     for i in range(1000):
-        write(os.path.join(profile, "Default", "IndexedDB", "https_site_0.indexeddb.leveldb", f"{i:06}.ldb"),
-              f"record {i} " * 100)
+        write(
+            os.path.join(profile, "Default", "IndexedDB", "https_site_0.indexeddb.leveldb", f"{i:06}.ldb"),
+            f"record {i} " * 100,
+        )
 
 
 def manifest(profile):
@@ -188,8 +190,11 @@ class RestoreKillTest(unittest.TestCase):
         home, profile = self.prepare()
         scripts = tempfile.TemporaryDirectory(prefix="ostrelin-restore-kill-browser-")  # not on a noexec mount
         self.addCleanup(scripts.cleanup)
-        browser, _ = fake_browser(scripts.name, 'case " $* " in *" --remote-debugging-pipe "*) exit 0 ;; esac\n'
-                                                 "exec sleep {marker}", "restore-kill-browser")
+        browser, _ = fake_browser(
+            scripts.name,
+            'case " $* " in *" --remote-debugging-pipe "*) exit 0 ;; esac\n' "exec sleep {marker}",
+            "restore-kill-browser",
+        )
         env = dict(self.env, OSTRELIN_BROWSER_PATH=browser)
         with Harness(BINARY, env=env, home=home) as running:
             with Harness(BINARY, env=dict(env, OSTRELIN_TEST_RESTORE_STOP="moved:600"), home=home) as cut_off:

@@ -13,8 +13,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "runtime"))
 sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
 from profile_sync import SyncService  # noqa: E402
-from runtime_fixtures import (CHROMIUM, TERM_IGNORING, Harness, account_request, fake_browser, processes_using,  # noqa: E402
-                              wait_until)
+from runtime_fixtures import (  # noqa: E402
+    CHROMIUM,
+    TERM_IGNORING,
+    Harness,
+    account_request,
+    fake_browser,
+    processes_using,  # noqa: E402
+    wait_until,
+)
 from test_standin import call  # noqa: E402
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
@@ -26,11 +33,16 @@ class SignalExitTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.service = SyncService()
-        made = cls.service.seed({"organizations": [{"name": "甲"}],
-                                 "users": [{"email": "owner@example.com", "password": "pw"}]})
+        made = cls.service.seed(
+            {"organizations": [{"name": "甲"}], "users": [{"email": "owner@example.com", "password": "pw"}]}
+        )
         org, user = made["organizations"][0]["id"], made["users"][0]["id"]
-        cls.service.seed({"memberships": [{"userId": user, "organizationId": org, "role": "owner"}],
-                          "tokens": [{"token": TOKEN, "userId": user, "organizationId": org}]})
+        cls.service.seed(
+            {
+                "memberships": [{"userId": user, "organizationId": org, "role": "owner"}],
+                "tokens": [{"token": TOKEN, "userId": user, "organizationId": org}],
+            }
+        )
         cls.org = org
 
     @classmethod
@@ -40,14 +52,19 @@ class SignalExitTest(unittest.TestCase):
     def leased_account(self):
         """A new account of the organisation and the lease this device took on it."""
         account = self.service.seed({"accounts": [{"organizationId": self.org, "displayName": "一号"}]})["accounts"][0]
-        status, lease, _ = call(self.service, "POST", f"/api/v1/accounts/{account['id']}/leases",
-                                {"deviceId": "device-1", "requestId": str(uuid.uuid4())}, token=TOKEN)
+        status, lease, _ = call(
+            self.service,
+            "POST",
+            f"/api/v1/accounts/{account['id']}/leases",
+            {"deviceId": "device-1", "requestId": str(uuid.uuid4())},
+            token=TOKEN,
+        )
         self.assertEqual(status, 200, lease)
         return account["id"], lease
 
     def state_of(self, account, lease_id):
         data = self.service.data()
-        stored, = [a for a in data["accounts"] if a["id"] == account]
+        (stored,) = [a for a in data["accounts"] if a["id"] == account]
         return stored.get("currentUserDataRevision"), data["leases"][lease_id]["state"]
 
     def start(self, harness, account, lease):
@@ -57,11 +74,16 @@ class SignalExitTest(unittest.TestCase):
         request = account_request(harness.data_dir, account)
         request["lease"] = binding
         profile = request["userDataPath"]
-        self.assertEqual(self.service.restore(harness, account, profile, lease["userDataRevision"], TOKEN),
-                         ("ok", None))
-        self.assertEqual(harness.call("configure_media_session", {"sessionId": lease["sessionId"],
-                                                                  "apiBaseUrl": self.service.api,
-                                                                  "authToken": TOKEN}), ("ok", None))
+        self.assertEqual(
+            self.service.restore(harness, account, profile, lease["userDataRevision"], TOKEN), ("ok", None)
+        )
+        self.assertEqual(
+            harness.call(
+                "configure_media_session",
+                {"sessionId": lease["sessionId"], "apiBaseUrl": self.service.api, "authToken": TOKEN},
+            ),
+            ("ok", None),
+        )
         status, answer = harness.call("start_account", {"request": request})
         self.assertEqual(status, "ok", answer)
         self.assertTrue(processes_using("--user-data-dir=" + profile))
@@ -86,8 +108,11 @@ class SignalExitTest(unittest.TestCase):
             # It ignores SIGINT and SIGTERM, and the stop would wait a minute
             # before killing it.
             stubborn, marker = fake_browser(base, TERM_IGNORING)
-            env = {"OSTRELIN_BROWSER_PATH": stubborn, "OSTRELIN_TEST_STOP_GRACE_MS": "60000",
-                   "OSTRELIN_TEST_ORDERLY_STOP_MS": "30000"}
+            env = {
+                "OSTRELIN_BROWSER_PATH": stubborn,
+                "OSTRELIN_TEST_STOP_GRACE_MS": "60000",
+                "OSTRELIN_TEST_ORDERLY_STOP_MS": "30000",
+            }
             with Harness(BINARY, env=env) as h:
                 self.assertEqual(h.call("start_account", {"request": account_request(base)})[0], "ok")
                 self.assertTrue(processes_using(marker))

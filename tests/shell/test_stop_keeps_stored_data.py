@@ -36,10 +36,14 @@ class SignInPage(LoopbackSite):
         self.stored = threading.Event()
         self.seen = queue.Queue()
         self.bodies = {
-            "/sign-in": ("<script>document.cookie = 'signed=%s; Max-Age=86400';"
-                         "localStorage.setItem('signed', '%s'); fetch('/stored');</script>" % (value, value)),
-            "/check": ("<script>fetch('/seen?' + new URLSearchParams({cookie: document.cookie,"
-                       " stored: localStorage.getItem('signed') || ''}));</script>"),
+            "/sign-in": (
+                "<script>document.cookie = 'signed=%s; Max-Age=86400';"
+                "localStorage.setItem('signed', '%s'); fetch('/stored');</script>" % (value, value)
+            ),
+            "/check": (
+                "<script>fetch('/seen?' + new URLSearchParams({cookie: document.cookie,"
+                " stored: localStorage.getItem('signed') || ''}));</script>"
+            ),
         }
 
     def answer(self, path, query):
@@ -79,11 +83,14 @@ class StopKeepsStoredDataTest(unittest.TestCase):
                 self.assertEqual(self.service.commit(first, account, profile), ("ok", 1))
                 self.assertNotIn("cookie export failed", "\n".join(first.stderr_lines))
 
-            put, = [r for r in self.service.received() if r["path"].startswith("/storage/uploads/")]
+            (put,) = [r for r in self.service.received() if r["path"].startswith("/storage/uploads/")]
             with tarfile.open(fileobj=io.BytesIO(base64.b64decode(put["bodyBase64"])), mode="r:gz") as archive:
                 snapshot = json.load(archive.extractfile("ostrelin-cookies.json"))
-                local_storage = b"".join(archive.extractfile(member).read() for member in archive.getmembers()
-                                         if member.name.startswith("Default/Local Storage/"))
+                local_storage = b"".join(
+                    archive.extractfile(member).read()
+                    for member in archive.getmembers()
+                    if member.name.startswith("Default/Local Storage/")
+                )
             self.assertIn(("signed", value), [(c["name"], c["value"]) for c in snapshot["cookies"]])
             self.assertIn(value.encode(), local_storage)
 

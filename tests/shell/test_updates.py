@@ -52,8 +52,19 @@ def make_keys(folder):
 
 def sign(secret, path, legacy=False):
     """Base64 of the minisig document of `path`."""
-    run("minisign", "-S", "-s", secret, "-m", path, "-x", path + ".minisig", "-t", "test release",
-        *(["-l"] if legacy else []))
+    run(
+        "minisign",
+        "-S",
+        "-s",
+        secret,
+        "-m",
+        path,
+        "-x",
+        path + ".minisig",
+        "-t",
+        "test release",
+        *(["-l"] if legacy else []),
+    )
     with open(path + ".minisig", "rb") as f:
         return base64.b64encode(f.read()).decode()
 
@@ -88,8 +99,9 @@ class DesktopInfoTest(unittest.TestCase):
                 with Harness(HARNESS, cwd=resources) as h:
                     status, info = h.call("desktop_update_info")
                 self.assertEqual(status, "ok")
-                self.assertEqual(list(info), ["version", "platform", "osVersion", "browserRuntimeVersion",
-                                              "autoUpdateSupported"])
+                self.assertEqual(
+                    list(info), ["version", "platform", "osVersion", "browserRuntimeVersion", "autoUpdateSupported"]
+                )
                 self.assertEqual(info["version"], VERSION)
                 self.assertEqual(info["platform"], "linux-x64")
                 self.assertEqual(info["osVersion"], os_version_id())
@@ -146,14 +158,22 @@ class UpdateTest(unittest.TestCase):
         return Harness(binary, env=env, **kwargs)
 
     def serve_package(self, name, chunked=False, delay=0):
-        self.service.set_data({"desktopUpdatePackages": {
-            name: {"file": self.package, "chunked": chunked, "chunkDelayMs": delay}}})
+        self.service.set_data(
+            {"desktopUpdatePackages": {name: {"file": self.package, "chunked": chunked, "chunkDelayMs": delay}}}
+        )
 
     def offer(self, version="1.0.0", package="pkg", signature=None, **extra):
-        manifest = {"version": version, "notes": "fixes", "pub_date": "2026-12-01T00:00:00Z",
-                    "platforms": {"linux-x86_64": {
-                        "url": self.service.https_url("/api/v1/desktop-updates/packages/" + package),
-                        "signature": self.signature if signature is None else signature}}}
+        manifest = {
+            "version": version,
+            "notes": "fixes",
+            "pub_date": "2026-12-01T00:00:00Z",
+            "platforms": {
+                "linux-x86_64": {
+                    "url": self.service.https_url("/api/v1/desktop-updates/packages/" + package),
+                    "signature": self.signature if signature is None else signature,
+                }
+            },
+        }
         manifest.update(extra)
         self.service.set_data({"desktopUpdate": manifest})
 
@@ -161,8 +181,12 @@ class UpdateTest(unittest.TestCase):
         return self.service.received("/api/v1/desktop-updates/manifest")
 
     def test_refusals_before_any_request(self):
-        for key, release, text in [("", "not-a-uuid", NO_KEY), ("  ", RELEASE, NO_KEY),
-                                   (None, "not-a-uuid", "版本标识无效"), (None, RELEASE[:-1], "版本标识无效")]:
+        for key, release, text in [
+            ("", "not-a-uuid", NO_KEY),
+            ("  ", RELEASE, NO_KEY),
+            (None, "not-a-uuid", "版本标识无效"),
+            (None, RELEASE[:-1], "版本标识无效"),
+        ]:
             with self.subTest(key=key, release=release), self.harness(key=key) as h:
                 self.offer()
                 self.assertEqual(h.call("download_desktop_update", {"releaseId": release}), ("err", text))
@@ -175,8 +199,10 @@ class UpdateTest(unittest.TestCase):
             self.assertEqual(h.call("download_desktop_update", {"releaseId": release}), ("ok", None))
         [request] = self.manifest_requests()
         self.assertEqual(request["method"], "GET")
-        self.assertEqual(request["query"], f"platform=linux-x64&version={VERSION}&osVersion={os_version_id()}"
-                                           f"&releaseId={release}")
+        self.assertEqual(
+            request["query"],
+            f"platform=linux-x64&version={VERSION}&osVersion={os_version_id()}" f"&releaseId={release}",
+        )
 
     def test_download_failures(self):
         url = self.service.https_url("/api/v1/desktop-updates/packages/pkg")
@@ -185,17 +211,32 @@ class UpdateTest(unittest.TestCase):
             ("same version", {"version": VERSION}, NOT_OFFERED),
             ("older version", {"version": "0.1.3"}, NOT_OFFERED),
             ("pre-release of the running version", {"version": VERSION + "-rc.1"}, NOT_OFFERED),
-            ("no signature", {"version": "1.0.0", "url": url},
-             "the `signature` field was not set on the updater response"),
-            ("signed with another key", {"signature": self.foreign_signature},
-             "update signature was made with another key"),
-            ("signature of other bytes", {"signature": self.decoy_signature},
-             "update signature does not match the package"),
-            ("altered trusted comment", {"signature": self.altered_comment_signature},
-             "update signature's trusted comment does not verify"),
+            (
+                "no signature",
+                {"version": "1.0.0", "url": url},
+                "the `signature` field was not set on the updater response",
+            ),
+            (
+                "signed with another key",
+                {"signature": self.foreign_signature},
+                "update signature was made with another key",
+            ),
+            (
+                "signature of other bytes",
+                {"signature": self.decoy_signature},
+                "update signature does not match the package",
+            ),
+            (
+                "altered trusted comment",
+                {"signature": self.altered_comment_signature},
+                "update signature's trusted comment does not verify",
+            ),
             ("missing package", {"package": "gone"}, "Download request failed with status: 404 Not Found"),
-            ("file address", {"version": "1.0.0", "url": "file:///etc/passwd", "signature": self.signature},
-             "update package address must use HTTPS"),
+            (
+                "file address",
+                {"version": "1.0.0", "url": "file:///etc/passwd", "signature": self.signature},
+                "update package address must use HTTPS",
+            ),
         ]
         with self.harness() as h:
             for name, manifest, text in cases:
@@ -233,7 +274,7 @@ class UpdateTest(unittest.TestCase):
             os.makedirs(cache)
             cached = os.path.join(cache, "pending-update.bin")
             shutil.copy(self.package, cached)
-            install_call = lambda release=RELEASE: h.call("install_desktop_update", {"releaseId": release})  # noqa: E731
+            install_call = lambda release=RELEASE: h.call("install_desktop_update", {"releaseId": release})
             self.assertEqual(install_call(), ("err", "请先下载更新包"))
 
             self.offer()
@@ -250,8 +291,10 @@ class UpdateTest(unittest.TestCase):
 
             # A failed second download keeps the first one installable.
             self.offer(package="gone")
-            self.assertEqual(h.call("download_desktop_update", {"releaseId": OTHER_RELEASE}),
-                             ("err", "Download request failed with status: 404 Not Found"))
+            self.assertEqual(
+                h.call("download_desktop_update", {"releaseId": OTHER_RELEASE}),
+                ("err", "Download request failed with status: 404 Not Found"),
+            )
             self.offer()
             with open(cached, "r+b") as f:
                 f.seek(100)
@@ -273,8 +316,7 @@ class UpdateTest(unittest.TestCase):
         self.offer()
         with self.harness() as h:
             self.assertEqual(h.call("download_desktop_update", {"releaseId": RELEASE}), ("ok", None))
-            self.assertEqual(h.call("install_desktop_update", {"releaseId": RELEASE}),
-                             ("err", "此安装位置不支持自动更新，请手动下载安装"))
+            self.assertEqual(h.call("install_desktop_update", {"releaseId": RELEASE}), ("err", "此安装位置不支持自动更新，请手动下载安装"))
 
 
 if __name__ == "__main__":

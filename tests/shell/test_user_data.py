@@ -37,15 +37,31 @@ def archive_names(data):
 
 
 # A loopback page that sets a cookie and a Local Storage item.
-PAGE = ("<html><body><script>localStorage.setItem('saved', 'x'.repeat(200));"
-        "document.cookie = 'script=1; Max-Age=86400';</script>ok</body></html>")
+PAGE = (
+    "<html><body><script>localStorage.setItem('saved', 'x'.repeat(200));"
+    "document.cookie = 'script=1; Max-Age=86400';</script>ok</body></html>"
+)
 
 
 def write_chromium_profile(profile):
     with LoopbackSite(lambda path, query: (PAGE, {"set-cookie": "server=1; Max-Age=86400"})) as site:
-        subprocess.run(["/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-background-networking",
-                        "--no-first-run", "--disable-gpu", f"--user-data-dir={profile}", "--dump-dom", site.url()],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=90, check=True)
+        subprocess.run(
+            [
+                "/usr/bin/chromium",
+                "--headless",
+                "--no-sandbox",
+                "--disable-background-networking",
+                "--no-first-run",
+                "--disable-gpu",
+                f"--user-data-dir={profile}",
+                "--dump-dom",
+                site.url(),
+            ],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            timeout=90,
+            check=True,
+        )
 
 
 class UserDataSyncTest(unittest.TestCase):
@@ -126,10 +142,18 @@ class UserDataSyncTest(unittest.TestCase):
                 folder = os.path.join(harness.data_dir, "accounts", account)
                 profile = os.path.join(folder, "user-data")
                 request = {
-                    "accountId": account, "platform": "instagram", "environmentOs": "macos",
-                    "fingerprintConfig": {}, "fingerprintDigest": "sha256:digest", "userDataPath": profile,
-                    "cachePath": os.path.join(folder, "cache"), "downloadPath": os.path.join(folder, "downloads"),
-                    "connection": {"mode": "direct"}, "lease": LEASE, "headless": True}
+                    "accountId": account,
+                    "platform": "instagram",
+                    "environmentOs": "macos",
+                    "fingerprintConfig": {},
+                    "fingerprintDigest": "sha256:digest",
+                    "userDataPath": profile,
+                    "cachePath": os.path.join(folder, "cache"),
+                    "downloadPath": os.path.join(folder, "downloads"),
+                    "connection": {"mode": "direct"},
+                    "lease": LEASE,
+                    "headless": True,
+                }
                 self.assertEqual(harness.call("start_account", {"request": request})[0], "ok")
                 self.assertTrue(os.path.exists(os.path.join(profile, "ostrelin-fingerprint.json")))
                 self.assertEqual(loose(harness.data_dir), [], "after a start")
@@ -146,8 +170,9 @@ class UserDataSyncTest(unittest.TestCase):
             profile = self.account_path(first, account)
             write_chromium_profile(profile)
             self.assertEqual(self.commit(first, account, profile), ("ok", 1))
-            self.assertIn(f"cookie export failed for {account}: account is not running locally",
-                          "\n".join(first.stderr_lines))
+            self.assertIn(
+                f"cookie export failed for {account}: account is not running locally", "\n".join(first.stderr_lines)
+            )
             with open(os.path.join(os.path.dirname(profile), ".user-data-sync-state")) as state:
                 self.assertEqual(state.read(), "1")
             local = {}
@@ -155,17 +180,30 @@ class UserDataSyncTest(unittest.TestCase):
                 with open(os.path.join(profile, name), "rb") as f:
                     local[name] = f.read()
 
-        uploads, = self.service.received(self.base(account) + "/uploads")
-        put, = [r for r in self.service.received() if r["path"].startswith("/storage/uploads/")]
-        commit, = self.service.received(self.base(account) + "/commit")
+        (uploads,) = self.service.received(self.base(account) + "/uploads")
+        (put,) = [r for r in self.service.received() if r["path"].startswith("/storage/uploads/")]
+        (commit,) = self.service.received(self.base(account) + "/commit")
         archive = base64.b64decode(put["bodyBase64"])
-        credentials = {"accountId": account, "deviceId": "device-1", "fencingToken": 7,
-                       "leaseId": "lease-1", "sessionId": "session-1"}
-        self.assertEqual(uploads["body"], compact({
-            "baseRevision": 0, "browserVersion": "system-adapter",
-            "contentMd5": base64.b64encode(hashlib.md5(archive).digest()).decode(),
-            "credentials": credentials, "digest": "sha256:" + hashlib.sha256(archive).hexdigest(),
-            "size": len(archive)}))
+        credentials = {
+            "accountId": account,
+            "deviceId": "device-1",
+            "fencingToken": 7,
+            "leaseId": "lease-1",
+            "sessionId": "session-1",
+        }
+        self.assertEqual(
+            uploads["body"],
+            compact(
+                {
+                    "baseRevision": 0,
+                    "browserVersion": "system-adapter",
+                    "contentMd5": base64.b64encode(hashlib.md5(archive).digest()).decode(),
+                    "credentials": credentials,
+                    "digest": "sha256:" + hashlib.sha256(archive).hexdigest(),
+                    "size": len(archive),
+                }
+            ),
+        )
         upload_id = json.loads(uploads["body"]) and put["path"].rsplit("/", 1)[1]
         self.assertEqual(commit["body"], compact({"credentials": credentials, "uploadId": upload_id}))
         for request in (uploads, commit):
@@ -193,56 +231,125 @@ class UserDataSyncTest(unittest.TestCase):
                 self.assertEqual(state.read(), "1")
 
     def test_commit_messages(self):
-        grant = {"uploadId": "u-1", "transfer": {"url": self.service.http_url("/storage/put"), "method": "PUT",
-                                                 "headers": {}}}
+        grant = {
+            "uploadId": "u-1",
+            "transfer": {"url": self.service.http_url("/storage/put"), "method": "PUT", "headers": {}},
+        }
 
         def answer(json_value=None, **kw):
             return dict(kw, json=json_value) if json_value is not None else kw
 
-        max_u64 = 2 ** 64 - 1
+        max_u64 = 2**64 - 1
         cases = [
             ("empty token", {"token": ""}, {}, "请先登录，再同步浏览器数据"),
             ("ftp address", {"api": "ftp://127.0.0.1/api/v1"}, {}, "浏览器数据服务地址无效"),
             ("not an address", {"api": "service"}, {}, "浏览器数据服务地址无效"),
             ("last revision", {"base": max_u64}, {}, "浏览器数据版本已达上限"),
-            ("refused with message", {}, {"uploads": answer({"message": "租约已失效"}, status=409)},
-             "租约已失效（409 Conflict）"),
+            ("refused with message", {}, {"uploads": answer({"message": "租约已失效"}, status=409)}, "租约已失效（409 Conflict）"),
             ("refused with empty message", {}, {"uploads": answer({"message": ""}, status=403)}, "（403 Forbidden）"),
-            ("refused without JSON", {}, {"uploads": answer(status=500, body="oops")},
-             "浏览器数据服务拒绝请求（500 Internal Server Error）"),
-            ("refused with a number", {}, {"uploads": answer({"message": 5}, status=400)},
-             "浏览器数据服务拒绝请求（400 Bad Request）"),
-            ("redirect", {}, {"uploads": answer(status=302, headers={"location": "/x"})},
-             "浏览器数据服务拒绝请求（302 Found）"),
+            (
+                "refused without JSON",
+                {},
+                {"uploads": answer(status=500, body="oops")},
+                "浏览器数据服务拒绝请求（500 Internal Server Error）",
+            ),
+            (
+                "refused with a number",
+                {},
+                {"uploads": answer({"message": 5}, status=400)},
+                "浏览器数据服务拒绝请求（400 Bad Request）",
+            ),
+            ("redirect", {}, {"uploads": answer(status=302, headers={"location": "/x"})}, "浏览器数据服务拒绝请求（302 Found）"),
             ("no answer", {}, {"uploads": answer(drop=True)}, "浏览器数据网络请求失败："),
             ("not a grant", {}, {"uploads": answer({"transfer": None})}, "error decoding response body"),
-            ("duplicate member", {}, {"uploads": answer(body='{"uploadId":"a","uploadId":"b"}')},
-             "error decoding response body"),
+            (
+                "duplicate member",
+                {},
+                {"uploads": answer(body='{"uploadId":"a","uploadId":"b"}')},
+                "error decoding response body",
+            ),
             ("grant without transfer", {}, {"uploads": answer({"uploadId": "u"})}, "上传凭证缺失"),
-            ("grant with other revision", {}, {"uploads": answer({"uploadId": "u", "revision": 2})},
-             "服务端提交了意外的浏览器数据版本"),
-            ("transfer method", {}, {"uploads": answer(dict(grant, transfer=dict(grant["transfer"], method="POST")))},
-             "存储传输地址无效"),
-            ("transfer lower-case method", {},
-             {"uploads": answer(dict(grant, transfer=dict(grant["transfer"], method="put")))}, "存储传输地址无效"),
-            ("transfer with password", {}, {"uploads": answer(dict(grant, transfer=dict(
-                grant["transfer"], url=self.service.http_url("/storage/put").replace("http://", "http://u:p@"))))},
-             "存储传输地址无效"),
-            ("transfer cookie header", {}, {"uploads": answer(dict(grant, transfer=dict(
-                grant["transfer"], headers={"Cookie": "a=b"})))}, "存储传输头无效"),
-            ("transfer authorization header", {}, {"uploads": answer(dict(grant, transfer=dict(
-                grant["transfer"], headers={"AUTHORIZATION": "x"})))}, "存储传输头无效"),
-            ("storage redirect", {}, {"uploads": answer(grant), "put": answer(status=307, headers={"location": "/"})},
-             "存储直传失败（307 Temporary Redirect），请重试同步"),
-            ("storage refused", {}, {"uploads": answer(grant), "put": answer(status=403)},
-             "存储直传失败（403 Forbidden），请重试同步"),
+            (
+                "grant with other revision",
+                {},
+                {"uploads": answer({"uploadId": "u", "revision": 2})},
+                "服务端提交了意外的浏览器数据版本",
+            ),
+            (
+                "transfer method",
+                {},
+                {"uploads": answer(dict(grant, transfer=dict(grant["transfer"], method="POST")))},
+                "存储传输地址无效",
+            ),
+            (
+                "transfer lower-case method",
+                {},
+                {"uploads": answer(dict(grant, transfer=dict(grant["transfer"], method="put")))},
+                "存储传输地址无效",
+            ),
+            (
+                "transfer with password",
+                {},
+                {
+                    "uploads": answer(
+                        dict(
+                            grant,
+                            transfer=dict(
+                                grant["transfer"],
+                                url=self.service.http_url("/storage/put").replace("http://", "http://u:p@"),
+                            ),
+                        )
+                    )
+                },
+                "存储传输地址无效",
+            ),
+            (
+                "transfer cookie header",
+                {},
+                {"uploads": answer(dict(grant, transfer=dict(grant["transfer"], headers={"Cookie": "a=b"})))},
+                "存储传输头无效",
+            ),
+            (
+                "transfer authorization header",
+                {},
+                {"uploads": answer(dict(grant, transfer=dict(grant["transfer"], headers={"AUTHORIZATION": "x"})))},
+                "存储传输头无效",
+            ),
+            (
+                "storage redirect",
+                {},
+                {"uploads": answer(grant), "put": answer(status=307, headers={"location": "/"})},
+                "存储直传失败（307 Temporary Redirect），请重试同步",
+            ),
+            (
+                "storage refused",
+                {},
+                {"uploads": answer(grant), "put": answer(status=403)},
+                "存储直传失败（403 Forbidden），请重试同步",
+            ),
             ("storage no answer", {}, {"uploads": answer(grant), "put": answer(drop=True)}, "存储直传请求失败："),
-            ("commit other revision", {}, {"uploads": answer(grant), "put": answer(status=200),
-                                          "commit": answer({"revision": 3})}, "服务端提交了意外的浏览器数据版本"),
-            ("commit negative revision", {}, {"uploads": answer(grant), "put": answer(status=200),
-                                             "commit": answer({"revision": -1})}, "error decoding response body"),
-            ("commit refused", {}, {"uploads": answer(grant), "put": answer(status=200),
-                                   "commit": answer({"message": "上传已过期"}, status=410)}, "上传已过期（410 Gone）"),
+            (
+                "commit other revision",
+                {},
+                {"uploads": answer(grant), "put": answer(status=200), "commit": answer({"revision": 3})},
+                "服务端提交了意外的浏览器数据版本",
+            ),
+            (
+                "commit negative revision",
+                {},
+                {"uploads": answer(grant), "put": answer(status=200), "commit": answer({"revision": -1})},
+                "error decoding response body",
+            ),
+            (
+                "commit refused",
+                {},
+                {
+                    "uploads": answer(grant),
+                    "put": answer(status=200),
+                    "commit": answer({"message": "上传已过期"}, status=410),
+                },
+                "上传已过期（410 Gone）",
+            ),
         ]
         with Harness(BINARY, env=self.env) as harness:
             for name, options, answers, message in cases:
@@ -264,8 +371,11 @@ class UserDataSyncTest(unittest.TestCase):
             account = str(uuid.uuid4())
             profile = self.account_path(harness, account)
             os.makedirs(profile)
-            self.service.queue("*", f"{self.base(account)}/uploads",
-                               {"json": {"uploadId": "u", "revision": 6, "transfer": grant["transfer"]}})
+            self.service.queue(
+                "*",
+                f"{self.base(account)}/uploads",
+                {"json": {"uploadId": "u", "revision": 6, "transfer": grant["transfer"]}},
+            )
             self.assertEqual(self.commit(harness, account, profile, base=5), ("ok", 6))
             self.assertEqual([r["path"] for r in self.service.received()], [f"{self.base(account)}/uploads"])
             # An account id that is not hexadecimal is refused after packing, before any request.
@@ -277,57 +387,147 @@ class UserDataSyncTest(unittest.TestCase):
         where = {"url": self.service.http_url("/storage/get"), "method": "GET", "headers": {}}
         cases = [
             ("empty token", {"token": ""}, {}, "请先登录，再同步浏览器数据"),
-            ("other revision", {}, {"current": {"json": {"revision": 2, "archive": archive}}},
-             "浏览器数据版本已变化，请重新获取租约"),
-            ("archive at revision 0", {"granted": 0}, {"current": {"json": {"revision": 0, "archive": archive}}},
-             "浏览器数据版本不一致"),
+            ("other revision", {}, {"current": {"json": {"revision": 2, "archive": archive}}}, "浏览器数据版本已变化，请重新获取租约"),
+            (
+                "archive at revision 0",
+                {"granted": 0},
+                {"current": {"json": {"revision": 0, "archive": archive}}},
+                "浏览器数据版本不一致",
+            ),
             ("no archive", {}, {"current": {"json": {"revision": 1, "archive": None}}}, "浏览器数据压缩包缺失"),
-            ("format", {}, {"current": {"json": {"revision": 1, "archive": dict(archive, format="TAR.GZ")}}},
-             "浏览器数据压缩包信息无效"),
-            ("upper-case digest", {}, {"current": {"json": {"revision": 1, "archive": dict(
-                archive, digest=digest.upper().replace("SHA256", "sha256"))}}}, "浏览器数据压缩包信息无效"),
-            ("size 0", {}, {"current": {"json": {"revision": 1, "archive": dict(archive, size=0)}}},
-             "浏览器数据压缩包信息无效"),
-            ("size above the limit", {}, {"current": {"json": {"revision": 1, "archive": dict(
-                archive, size=67108865)}}}, "浏览器数据压缩包信息无效"),
+            (
+                "format",
+                {},
+                {"current": {"json": {"revision": 1, "archive": dict(archive, format="TAR.GZ")}}},
+                "浏览器数据压缩包信息无效",
+            ),
+            (
+                "upper-case digest",
+                {},
+                {
+                    "current": {
+                        "json": {
+                            "revision": 1,
+                            "archive": dict(archive, digest=digest.upper().replace("SHA256", "sha256")),
+                        }
+                    }
+                },
+                "浏览器数据压缩包信息无效",
+            ),
+            ("size 0", {}, {"current": {"json": {"revision": 1, "archive": dict(archive, size=0)}}}, "浏览器数据压缩包信息无效"),
+            (
+                "size above the limit",
+                {},
+                {"current": {"json": {"revision": 1, "archive": dict(archive, size=67108865)}}},
+                "浏览器数据压缩包信息无效",
+            ),
             # Answers nested at the one nesting limit are read, one level more or
             # more than a mebibyte is refused before anything is built of it.
-            ("nested at the limit", {}, {"current": {"body": '{"revision":1,"archive":null,"x":%s%s}' % (
-                "[" * 4095, "]" * 4095)}}, "浏览器数据压缩包缺失"),
-            ("nested past the limit", {}, {"current": {"body": '{"revision":1,"archive":null,"x":%s%s}' % (
-                "[" * 4096, "]" * 4096)}}, "error decoding response body"),
-            ("answer above a mebibyte", {}, {"current": {"body": '{"revision":1,"archive":null,"x":"%s"}' % (
-                "a" * (1 << 20))}}, "error decoding response body"),
-            ("current refused", {}, {"current": {"status": 404, "json": {"message": "账号不存在"}}},
-             "账号不存在（404 Not Found）"),
-            ("download address refused", {}, {"current": {"json": {"revision": 1, "archive": archive}},
-                                              "download-url": {"status": 503, "body": "busy"}},
-             "浏览器数据服务拒绝请求（503 Service Unavailable）"),
-            ("download method", {}, {"current": {"json": {"revision": 1, "archive": archive}},
-                                     "download-url": {"json": dict(where, method="PUT")}}, "存储传输地址无效"),
-            ("download redirect", {}, {"current": {"json": {"revision": 1, "archive": archive}},
-                                       "download-url": {"json": where},
-                                       "get": {"status": 302, "headers": {"location": "/"}}},
-             "存储直传失败（302 Found），请重试同步"),
-            ("one byte more", {}, {"current": {"json": {"revision": 1, "archive": archive}},
-                                   "download-url": {"json": where}, "get": {"body": "abcd"}},
-             "浏览器数据压缩包大小不一致"),
-            ("one byte less", {}, {"current": {"json": {"revision": 1, "archive": archive}},
-                                   "download-url": {"json": where}, "get": {"body": "ab"}}, "浏览器数据压缩包校验失败"),
-            ("other content", {}, {"current": {"json": {"revision": 1, "archive": archive}},
-                                   "download-url": {"json": where}, "get": {"body": "abd"}}, "浏览器数据压缩包校验失败"),
-            ("not an archive", {}, {"current": {"json": {"revision": 1, "archive": archive}},
-                                    "download-url": {"json": where}, "get": {"body": "abc"}}, None),
-            ("storage body broken off", {}, {"current": {"json": {"revision": 1, "archive": archive}},
-                                             "download-url": {"json": where},
-                                             "get": {"body": "abc", "dropAfterBytes": 1}}, None),
+            (
+                "nested at the limit",
+                {},
+                {"current": {"body": '{"revision":1,"archive":null,"x":%s%s}' % ("[" * 4095, "]" * 4095)}},
+                "浏览器数据压缩包缺失",
+            ),
+            (
+                "nested past the limit",
+                {},
+                {"current": {"body": '{"revision":1,"archive":null,"x":%s%s}' % ("[" * 4096, "]" * 4096)}},
+                "error decoding response body",
+            ),
+            (
+                "answer above a mebibyte",
+                {},
+                {"current": {"body": '{"revision":1,"archive":null,"x":"%s"}' % ("a" * (1 << 20))}},
+                "error decoding response body",
+            ),
+            ("current refused", {}, {"current": {"status": 404, "json": {"message": "账号不存在"}}}, "账号不存在（404 Not Found）"),
+            (
+                "download address refused",
+                {},
+                {
+                    "current": {"json": {"revision": 1, "archive": archive}},
+                    "download-url": {"status": 503, "body": "busy"},
+                },
+                "浏览器数据服务拒绝请求（503 Service Unavailable）",
+            ),
+            (
+                "download method",
+                {},
+                {
+                    "current": {"json": {"revision": 1, "archive": archive}},
+                    "download-url": {"json": dict(where, method="PUT")},
+                },
+                "存储传输地址无效",
+            ),
+            (
+                "download redirect",
+                {},
+                {
+                    "current": {"json": {"revision": 1, "archive": archive}},
+                    "download-url": {"json": where},
+                    "get": {"status": 302, "headers": {"location": "/"}},
+                },
+                "存储直传失败（302 Found），请重试同步",
+            ),
+            (
+                "one byte more",
+                {},
+                {
+                    "current": {"json": {"revision": 1, "archive": archive}},
+                    "download-url": {"json": where},
+                    "get": {"body": "abcd"},
+                },
+                "浏览器数据压缩包大小不一致",
+            ),
+            (
+                "one byte less",
+                {},
+                {
+                    "current": {"json": {"revision": 1, "archive": archive}},
+                    "download-url": {"json": where},
+                    "get": {"body": "ab"},
+                },
+                "浏览器数据压缩包校验失败",
+            ),
+            (
+                "other content",
+                {},
+                {
+                    "current": {"json": {"revision": 1, "archive": archive}},
+                    "download-url": {"json": where},
+                    "get": {"body": "abd"},
+                },
+                "浏览器数据压缩包校验失败",
+            ),
+            (
+                "not an archive",
+                {},
+                {
+                    "current": {"json": {"revision": 1, "archive": archive}},
+                    "download-url": {"json": where},
+                    "get": {"body": "abc"},
+                },
+                None,
+            ),
+            (
+                "storage body broken off",
+                {},
+                {
+                    "current": {"json": {"revision": 1, "archive": archive}},
+                    "download-url": {"json": where},
+                    "get": {"body": "abc", "dropAfterBytes": 1},
+                },
+                None,
+            ),
         ]
         with Harness(BINARY, env=self.env) as harness:
             for name, options, answers, message in cases:
                 with self.subTest(name):
                     account, profile = self.failing_case(harness, answers, "get", "local")
-                    outcome = self.service.restore(harness, account, profile, options.get("granted", 1),
-                                           token=options.get("token", "token-1"))
+                    outcome = self.service.restore(
+                        harness, account, profile, options.get("granted", 1), token=options.get("token", "token-1")
+                    )
                     self.assertEqual(outcome[0], "err", outcome)
                     self.assertEqual(outcome[1]["code"], FAILED)
                     if message is not None:

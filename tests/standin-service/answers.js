@@ -26,7 +26,11 @@ function answerBody(answer, headers) {
 function writeChunk(res, chunk) {
   return new Promise((resolve) => {
     if (res.write(chunk)) return resolve(true);
-    const done = (ok) => { res.off('drain', onDrain); res.off('close', onClose); resolve(ok); };
+    const done = (ok) => {
+      res.off('drain', onDrain);
+      res.off('close', onClose);
+      resolve(ok);
+    };
     const onDrain = () => done(true);
     const onClose = () => done(false);
     res.on('drain', onDrain);
@@ -48,8 +52,12 @@ async function sendAnswer(req, res, answer, record) {
   if (!answer.chunked) headers['content-length'] = String(answer.declaredLength ?? length);
   const outcome = { status, state: 'sending', bytesSent: 0 };
   record.answer = outcome;
-  res.on('finish', () => { if (outcome.state === 'sending') outcome.state = 'completed'; });
-  res.on('close', () => { if (outcome.state === 'sending') outcome.state = 'aborted'; });
+  res.on('finish', () => {
+    if (outcome.state === 'sending') outcome.state = 'completed';
+  });
+  res.on('close', () => {
+    if (outcome.state === 'sending') outcome.state = 'aborted';
+  });
   res.writeHead(status, headers);
   const filler = body ? null : Buffer.alloc(CHUNK, 'x');
   const stopAt = answer.dropAfterBytes ?? Infinity;
@@ -65,7 +73,7 @@ async function sendAnswer(req, res, answer, record) {
   }
   if (outcome.bytesSent >= stopAt) {
     outcome.state = 'dropped';
-    req.socket.end();  // what was written still arrives, then the connection closes
+    req.socket.end(); // what was written still arrives, then the connection closes
     return;
   }
   res.end();

@@ -20,8 +20,12 @@ function approve(data, entry) {
     : null;
   const organization = data.organizations.find((candidate) => candidate.id === script.organizationId);
   const published = {
-    id: newId(), organizationId: script.organizationId, scope: 'public', description: entry.description,
-    publisher: organization?.name ?? '', sourceVersion: entry.sourceVersion,
+    id: newId(),
+    organizationId: script.organizationId,
+    scope: 'public',
+    description: entry.description,
+    publisher: organization?.name ?? '',
+    sourceVersion: entry.sourceVersion,
     ...(origin ? { originScriptId: origin.id, originVersion: script.sourceVersion ?? null } : {}),
     versions: [{ version: 1, name: source.name, platform: source.platform, graph: source.graph, updatedAt: now() }],
   };
@@ -32,8 +36,9 @@ function approve(data, entry) {
 
 function review(data, input) {
   const entry = submissions(data)
-    .filter((candidate) => candidate.scriptId === input.scriptId &&
-      (input.version === undefined || candidate.sourceVersion === input.version))
+    .filter(
+      (candidate) => candidate.scriptId === input.scriptId && (input.version === undefined || candidate.sourceVersion === input.version),
+    )
     .at(-1);
   if (!entry) throw new Error(`no submission of ${input.scriptId}`);
   const action = input.action;

@@ -18,14 +18,27 @@ const GRAPH = {
 function seedDemoAutomation(data, { team, account }) {
   const state = automation(data);
   const script = {
-    id: newId(), organizationId: team.id, scope: 'organization', description: '打开店铺首页并读取页面标题',
+    id: newId(),
+    organizationId: team.id,
+    scope: 'organization',
+    description: '打开店铺首页并读取页面标题',
     versions: [{ version: 1, name: '检查店铺首页', platform: account.platform, graph: GRAPH, updatedAt: now() }],
   };
   state.scripts.push(script);
   state.tasks.push({
-    id: newId(), organizationId: team.id, accountId: account.id, scriptId: script.id, scriptName: '检查店铺首页',
-    scriptVersion: 1, displayVersion: 1, versionPolicy: 'latest', inputs: { homepage: 'https://example.com/' },
-    scheduledAt: null, executionTarget: 'local', state: 'enabled', direct: false,
+    id: newId(),
+    organizationId: team.id,
+    accountId: account.id,
+    scriptId: script.id,
+    scriptName: '检查店铺首页',
+    scriptVersion: 1,
+    displayVersion: 1,
+    versionPolicy: 'latest',
+    inputs: { homepage: 'https://example.com/' },
+    scheduledAt: null,
+    executionTarget: 'local',
+    state: 'enabled',
+    direct: false,
   });
 }
 

@@ -12,16 +12,42 @@ const AUDITOR_EMAIL = 'auditor@demo.ostrelin.test';
 const HOUR = 60 * 60 * 1000;
 
 const POSTS = [
-  { kind: 'image', platformContentId: 'xhs-1001', title: '春季新品开箱', body: '今天收到了新款帆布包，\n容量很大，颜色也好看。', tags: ['开箱', '帆布包'], author: ['小林的日常', 'xhs-u-01'], metrics: { likes: 1280, comments: 96, collects: 310 } },
-  { kind: 'video', platformContentId: 'xhs-1002', title: '三分钟学会手冲咖啡', body: '磨豆、闷蒸、注水，三步就够。', tags: ['咖啡'], author: ['咖啡研究所', 'xhs-u-02'], metrics: { likes: 860, shares: 45 } },
-  { kind: 'text', platformContentId: 'xhs-1003', title: '', body: '周末去了湖边露营，风很大但是很开心。', tags: [], author: ['小林的日常', 'xhs-u-01'], metrics: {} },
+  {
+    kind: 'image',
+    platformContentId: 'xhs-1001',
+    title: '春季新品开箱',
+    body: '今天收到了新款帆布包，\n容量很大，颜色也好看。',
+    tags: ['开箱', '帆布包'],
+    author: ['小林的日常', 'xhs-u-01'],
+    metrics: { likes: 1280, comments: 96, collects: 310 },
+  },
+  {
+    kind: 'video',
+    platformContentId: 'xhs-1002',
+    title: '三分钟学会手冲咖啡',
+    body: '磨豆、闷蒸、注水，三步就够。',
+    tags: ['咖啡'],
+    author: ['咖啡研究所', 'xhs-u-02'],
+    metrics: { likes: 860, shares: 45 },
+  },
+  {
+    kind: 'text',
+    platformContentId: 'xhs-1003',
+    title: '',
+    body: '周末去了湖边露营，风很大但是很开心。',
+    tags: [],
+    author: ['小林的日常', 'xhs-u-01'],
+    metrics: {},
+  },
 ];
 
 // `team` is the demo organisation, `owner` its owner, `accounts` its accounts.
 // Returns the sign-in lines of the two new members.
 function seedOrganisationPages(data, { team, owner, member, accounts, invitation }) {
   const passwords = { admin: crypto.randomBytes(12).toString('base64url'), auditor: crypto.randomBytes(12).toString('base64url') };
-  const { users: [admin, auditor] } = seed(data, {
+  const {
+    users: [admin, auditor],
+  } = seed(data, {
     users: [
       { email: ADMIN_EMAIL, password: passwords.admin, displayName: '演示管理员' },
       { email: AUDITOR_EMAIL, password: passwords.auditor, displayName: '演示审计员' },
@@ -51,17 +77,22 @@ function seedOrganisationPages(data, { team, owner, member, accounts, invitation
 
   for (const post of POSTS) {
     collected.save(data, team.id, {
-      platform: '小红书', kind: post.kind, platformContentId: post.platformContentId,
-      document: { title: post.title, body: post.body, hashtags: post.tags, link: `https://www.xiaohongshu.com/explore/${post.platformContentId}` },
-      sourceMedia: [], metrics: post.metrics,
+      platform: '小红书',
+      kind: post.kind,
+      platformContentId: post.platformContentId,
+      document: {
+        title: post.title,
+        body: post.body,
+        hashtags: post.tags,
+        link: `https://www.xiaohongshu.com/explore/${post.platformContentId}`,
+      },
+      sourceMedia: [],
+      metrics: post.metrics,
       author: { name: post.author[0], platformUserId: post.author[1] },
       publishedAt: new Date(now(data) - 48 * HOUR).toISOString(),
     });
   }
-  return [
-    `  admin   ${ADMIN_EMAIL}   password ${passwords.admin}`,
-    `  auditor ${AUDITOR_EMAIL}   password ${passwords.auditor}`,
-  ];
+  return [`  admin   ${ADMIN_EMAIL}   password ${passwords.admin}`, `  auditor ${AUDITOR_EMAIL}   password ${passwords.auditor}`];
 }
 
 module.exports = { seedOrganisationPages };

@@ -22,7 +22,8 @@ function credentialsMatch(header, password) {
 }
 
 function refuse(socketOrResponse, status, text) {
-  const head = `HTTP/1.1 ${status} ${http.STATUS_CODES[status]}\r\n` +
+  const head =
+    `HTTP/1.1 ${status} ${http.STATUS_CODES[status]}\r\n` +
     (status === 407 ? 'Proxy-Authenticate: Basic realm="demo"\r\n' : '') +
     `Content-Type: text/plain; charset=utf-8\r\nContent-Length: ${Buffer.byteLength(text)}\r\nConnection: close\r\n\r\n${text}`;
   socketOrResponse.end(head);
@@ -48,8 +49,10 @@ function startDemoProxy(httpsPort, exitLookup) {
     }
     const body = JSON.stringify({ proxied: true, exitIp: exitLookup.ip, country: exitLookup.country_code });
     res.writeHead(200, {
-      'content-type': 'application/json', 'content-length': Buffer.byteLength(body),
-      'access-control-allow-origin': '*', 'cache-control': 'no-store',
+      'content-type': 'application/json',
+      'content-length': Buffer.byteLength(body),
+      'access-control-allow-origin': '*',
+      'cache-control': 'no-store',
     });
     return res.end(body);
   });

@@ -14,7 +14,11 @@ const GRAPH = {
 
 function seedDemoPublicScripts(data) {
   automation(data).scripts.push({
-    id: newId(), organizationId: null, scope: 'public', publisher: 'Ostrelin 社区', sourceVersion: 1,
+    id: newId(),
+    organizationId: null,
+    scope: 'public',
+    publisher: 'Ostrelin 社区',
+    sourceVersion: 1,
     description: '打开页面并读取主标题，适合检查账号能否正常访问目标站点。',
     versions: [{ version: 1, name: '读取页面标题', platform: '通用', graph: GRAPH, updatedAt: now() }],
   });

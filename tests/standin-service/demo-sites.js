@@ -54,7 +54,11 @@ function sitePage(key) {
 // The catalogue entries of the demo's platforms; `plainOrigin` is "http://127.0.0.1:<port>".
 function catalogueEntries(plainOrigin) {
   return SITES.map((site) => ({
-    name: site.platform, icon: '', url: `${plainOrigin}/demo-sites/${site.key}`, recommended: true, aliases: [],
+    name: site.platform,
+    icon: '',
+    url: `${plainOrigin}/demo-sites/${site.key}`,
+    recommended: true,
+    aliases: [],
   }));
 }
 

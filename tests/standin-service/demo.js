@@ -23,8 +23,13 @@ const { catalogueEntries } = require('./demo-sites');
 const AI_JOB_MS = 3000;
 // The demo's exit, which the exit-IP lookups and the demo proxy report.
 const EXIT = {
-  ip: '203.0.113.10', country_code: 'CN', city: 'Shanghai', timezone: 'Asia/Shanghai',
-  latitude: 31.2304, longitude: 121.4737, languages: 'zh-CN,zh',
+  ip: '203.0.113.10',
+  country_code: 'CN',
+  city: 'Shanghai',
+  timezone: 'Asia/Shanghai',
+  latitude: 31.2304,
+  longitude: 121.4737,
+  languages: 'zh-CN,zh',
 };
 
 const OWNER_EMAIL = 'owner@demo.ostrelin.test';
@@ -38,26 +43,45 @@ function password() {
 // `mail` keeps the invitation's message in the outbox.
 function seedDemo(data, mail, site) {
   const passwords = { owner: password(), member: password() };
-  const { organizations: [team, second], users: [owner, member] } = seed(data, {
+  const {
+    organizations: [team, second],
+    users: [owner, member],
+  } = seed(data, {
     organizations: [{ name: '演示团队' }, { name: '演示团队（第二组织）' }],
     users: [
       { email: OWNER_EMAIL, password: passwords.owner, displayName: '演示所有者' },
       { email: MEMBER_EMAIL, password: passwords.member, displayName: '演示成员' },
     ],
   });
-  const { groups: [shops, social] } = seed(data, {
+  const {
+    groups: [shops, social],
+  } = seed(data, {
     memberships: [
       { userId: owner.id, organizationId: team.id, role: 'owner' },
       { userId: member.id, organizationId: team.id, role: 'member' },
       { userId: owner.id, organizationId: second.id, role: 'owner' },
     ],
-    groups: [{ organizationId: team.id, name: '电商店铺' }, { organizationId: team.id, name: '社媒运营' }],
-    proxies: [{
-      organizationId: team.id, type: 'http', host: '127.0.0.1', port: site.proxy.port, authType: 'username_password',
-      username: site.proxy.username, password: site.proxy.password, expectedExit: { country: 'CN' },
-    }],
+    groups: [
+      { organizationId: team.id, name: '电商店铺' },
+      { organizationId: team.id, name: '社媒运营' },
+    ],
+    proxies: [
+      {
+        organizationId: team.id,
+        type: 'http',
+        host: '127.0.0.1',
+        port: site.proxy.port,
+        authType: 'username_password',
+        username: site.proxy.username,
+        password: site.proxy.password,
+        expectedExit: { country: 'CN' },
+      },
+    ],
   });
-  const { invitations: [invited], accounts } = seed(data, {
+  const {
+    invitations: [invited],
+    accounts,
+  } = seed(data, {
     accounts: [
       { organizationId: team.id, displayName: '店铺主账号', platform: 'Shopify', groupId: shops.id },
       { organizationId: team.id, displayName: '店铺客服', platform: 'Shopify', groupId: shops.id, environmentOs: 'macos' },

@@ -67,7 +67,9 @@ function passwordMatches(user, password) {
 
 // The user whose address is `email` trimmed, compared without regard to case.
 function findUserByEmail(data, email) {
-  const wanted = String(email ?? '').trim().toLowerCase();
+  const wanted = String(email ?? '')
+    .trim()
+    .toLowerCase();
   if (!wanted) return null;
   return tables(data).users.find((user) => user.email.toLowerCase() === wanted) ?? null;
 }
@@ -213,8 +215,9 @@ const seeders = {
     const state = input.state ?? 'pending';
     if (!INVITATION_STATES.includes(state)) throw new Error(`unknown invitation state ${state}`);
     // The inviter: the given member, else the organisation's first owner or admin.
-    const inviter = input.invitedBy ?? tables(data).memberships.find(
-      (m) => m.organizationId === organizationId && (m.role === 'owner' || m.role === 'admin'))?.userId;
+    const inviter =
+      input.invitedBy ??
+      tables(data).memberships.find((m) => m.organizationId === organizationId && (m.role === 'owner' || m.role === 'admin'))?.userId;
     if (!inviter || !membership(data, inviter, organizationId)) throw new Error('an invitation needs an inviting member');
     if (input.acceptedBy) knownId(data.users, input.acceptedBy, 'user');
     return {
@@ -259,6 +262,18 @@ function addRecord(data, table, input) {
 }
 
 module.exports = {
-  ROLES, tables, seed, addRecord, now, randomToken, digest, findUserByEmail, passwordMatches, membership,
-  firstMembership, openSession, closeSession, principalOf,
+  ROLES,
+  tables,
+  seed,
+  addRecord,
+  now,
+  randomToken,
+  digest,
+  findUserByEmail,
+  passwordMatches,
+  membership,
+  firstMembership,
+  openSession,
+  closeSession,
+  principalOf,
 };

@@ -14,7 +14,14 @@ const directory = require('./directory');
 const VERIFICATION_LIFE_MS = 30 * 60 * 1000;
 
 function sameAddress(a, b) {
-  return String(a ?? '').trim().toLowerCase() === String(b ?? '').trim().toLowerCase();
+  return (
+    String(a ?? '')
+      .trim()
+      .toLowerCase() ===
+    String(b ?? '')
+      .trim()
+      .toLowerCase()
+  );
 }
 
 // "expired" once a pending invitation's time has run out.
@@ -35,7 +42,9 @@ function byId(data, id) {
 
 // Codes are matched trimmed and in any case.
 function byCode(data, code) {
-  const wanted = String(code ?? '').trim().toUpperCase();
+  const wanted = String(code ?? '')
+    .trim()
+    .toUpperCase();
   if (!wanted) return null;
   return directory.tables(data).invitations.find((invitation) => invitation.code.toUpperCase() === wanted) ?? null;
 }
@@ -58,8 +67,9 @@ function view(data, invitation) {
 
 // The pending invitations of an address, as shown.
 function pendingFor(data, address) {
-  return directory.tables(data).invitations
-    .filter((invitation) => sameAddress(invitation.email, address) && stateOf(data, invitation) === 'pending')
+  return directory
+    .tables(data)
+    .invitations.filter((invitation) => sameAddress(invitation.email, address) && stateOf(data, invitation) === 'pending')
     .map((invitation) => view(data, invitation));
 }
 
@@ -134,8 +144,9 @@ function admission(data, { invitation, byLink, address, verificationToken, verif
   if (!sameAddress(address, invitation.email)) return refusal(403, '该邀请不是发给这个邮箱的');
   if (!byLink) {
     const proof = verificationByToken(data, verificationToken);
-    const proven = (proof?.confirmed && sameAddress(proof.email, invitation.email))
-      || (verifiedAddress !== null && sameAddress(verifiedAddress, invitation.email));
+    const proven =
+      (proof?.confirmed && sameAddress(proof.email, invitation.email)) ||
+      (verifiedAddress !== null && sameAddress(verifiedAddress, invitation.email));
     if (!proven) return refusal(403, '请先验证受邀邮箱');
   }
   if (state === 'accepted' && (userId === null || invitation.acceptedBy !== userId)) {
@@ -158,6 +169,17 @@ function enter(data, invitation, user) {
 }
 
 module.exports = {
-  sameAddress, stateOf, byToken, byCode, view, pendingFor, startVerification, verificationByToken,
-  verificationByConfirmToken, referenced, admission, enter, refusal,
+  sameAddress,
+  stateOf,
+  byToken,
+  byCode,
+  view,
+  pendingFor,
+  startVerification,
+  verificationByToken,
+  verificationByConfirmToken,
+  referenced,
+  admission,
+  enter,
+  refusal,
 };

@@ -49,9 +49,14 @@ function currentLease(data, account) {
 // Whether `given` ({leaseId, sessionId, deviceId, fencingToken}) names `lease`.
 // The token compares as text: a token the client rounded never matches.
 function names(lease, given) {
-  return Boolean(given) && typeof given === 'object' &&
-    given.leaseId === lease.leaseId && given.sessionId === lease.sessionId &&
-    given.deviceId === lease.deviceId && String(given.fencingToken) === lease.fencingToken;
+  return (
+    Boolean(given) &&
+    typeof given === 'object' &&
+    given.leaseId === lease.leaseId &&
+    given.sessionId === lease.sessionId &&
+    given.deviceId === lease.deviceId &&
+    String(given.fencingToken) === lease.fencingToken
+  );
 }
 
 // Ends the account's lease: the account is free again.

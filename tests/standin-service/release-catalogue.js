@@ -23,7 +23,7 @@ function comparePre(a, b) {
     if (b[i] === undefined) return 1;
     const [x, y] = [a[i], b[i]];
     const numeric = /^\d+$/.test(x) && /^\d+$/.test(y);
-    if (x !== y) return numeric ? Math.sign(Number(x) - Number(y)) : (/^\d+$/.test(x) ? -1 : /^\d+$/.test(y) ? 1 : (x < y ? -1 : 1));
+    if (x !== y) return numeric ? Math.sign(Number(x) - Number(y)) : /^\d+$/.test(x) ? -1 : /^\d+$/.test(y) ? 1 : x < y ? -1 : 1;
   }
   return 0;
 }
@@ -39,8 +39,12 @@ function compareVersions(left, right) {
 
 /** System versions ("14.5", "12"): dotted numbers, missing parts count as 0. */
 function compareSystemVersions(left, right) {
-  const a = String(left).split('.').map((part) => Number.parseInt(part, 10) || 0);
-  const b = String(right).split('.').map((part) => Number.parseInt(part, 10) || 0);
+  const a = String(left)
+    .split('.')
+    .map((part) => Number.parseInt(part, 10) || 0);
+  const b = String(right)
+    .split('.')
+    .map((part) => Number.parseInt(part, 10) || 0);
   for (let i = 0; i < Math.max(a.length, b.length); i += 1) {
     if ((a[i] ?? 0) !== (b[i] ?? 0)) return Math.sign((a[i] ?? 0) - (b[i] ?? 0));
   }

@@ -25,8 +25,12 @@ const { tables, now } = require('./directory');
 const { currentLease } = require('./leases');
 
 const DEFAULT_DELAYS = { acceptedMs: 200, provisioningMs: 400, stoppingMs: 300, committingMs: 300, requestExpiryMs: 60_000 };
-const NEXT_PHASE = { accepted: ['provisioning', 'acceptedMs'], provisioning: ['running', 'provisioningMs'],
-  stopping: ['committing', 'stoppingMs'], committing: ['released', 'committingMs'] };
+const NEXT_PHASE = {
+  accepted: ['provisioning', 'acceptedMs'],
+  provisioning: ['running', 'provisioningMs'],
+  stopping: ['committing', 'stoppingMs'],
+  committing: ['released', 'committingMs'],
+};
 const ACTIVE = new Set(['accepted', 'provisioning', 'running']);
 const ENDED = new Set(['released', 'failed']);
 
@@ -173,6 +177,18 @@ function mediaUrl(data, session, host) {
 }
 
 module.exports = {
-  ACTIVE, ENDED, sessionsOf, requestsOf, accountOf, settle, setPhase, liveSessionOf, openRequest,
-  sessionJson, requestJson, mediaUrl, newSession, waitReason,
+  ACTIVE,
+  ENDED,
+  sessionsOf,
+  requestsOf,
+  accountOf,
+  settle,
+  setPhase,
+  liveSessionOf,
+  openRequest,
+  sessionJson,
+  requestJson,
+  mediaUrl,
+  newSession,
+  waitReason,
 };

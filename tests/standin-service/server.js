@@ -79,7 +79,7 @@ function compileRoute(route) {
 const compiledRoutes = routes.map(compileRoute);
 
 const state = {
-  queued: new Map(),  // "METHOD path" -> answers still to give
+  queued: new Map(), // "METHOD path" -> answers still to give
   received: [],
   data: {},
   // Keeps a message in the outbox; in demo mode also prints it (set in main).
@@ -108,7 +108,9 @@ function findRoute(method, path) {
     if (!match) continue;
     const params = {};
     try {
-      route.names.forEach((name, i) => { params[name] = decodeURIComponent(match[i + 1]); });
+      route.names.forEach((name, i) => {
+        params[name] = decodeURIComponent(match[i + 1]);
+      });
     } catch {
       return { malformed: true };
     }
@@ -122,8 +124,13 @@ function readBody(req) {
     const chunks = [];
     let complete = false;
     req.on('data', (chunk) => chunks.push(chunk));
-    req.on('end', () => { complete = true; resolve({ body: Buffer.concat(chunks), complete }); });
-    req.on('close', () => { if (!complete) resolve({ body: Buffer.concat(chunks), complete }); });
+    req.on('end', () => {
+      complete = true;
+      resolve({ body: Buffer.concat(chunks), complete });
+    });
+    req.on('close', () => {
+      if (!complete) resolve({ body: Buffer.concat(chunks), complete });
+    });
   });
 }
 
@@ -186,8 +193,9 @@ function controlAllowed(req) {
 function withoutPasswords(value) {
   if (Array.isArray(value)) return value.map(withoutPasswords);
   if (value === null || typeof value !== 'object') return value;
-  return Object.fromEntries(Object.entries(value).map(([key, member]) =>
-    [key, /password/i.test(key) ? '(removed)' : withoutPasswords(member)]));
+  return Object.fromEntries(
+    Object.entries(value).map(([key, member]) => [key, /password/i.test(key) ? '(removed)' : withoutPasswords(member)]),
+  );
 }
 
 // The body as the log of received requests keeps it: in demo mode only a JSON
@@ -206,7 +214,7 @@ async function handle(req, res) {
   const { body, complete } = await readBody(req);
   if (!url.pathname.startsWith('/__standin/') && applyCors(req, res)) return;
   if (url.pathname.startsWith('/__standin/')) {
-    if (!controlAllowed(req)) return json(res, 403, { message: 'control requests need this start\'s secret' });
+    if (!controlAllowed(req)) return json(res, 403, { message: "control requests need this start's secret" });
     try {
       return control(res, req.method, url.pathname, url.searchParams, body);
     } catch (error) {
@@ -240,8 +248,14 @@ async function handle(req, res) {
     if (found?.malformed) answer = { status: 400, json: { message: '请求地址无效' } };
     else if (found) {
       const ctx = {
-        method: req.method, path: url.pathname, params: found.params, query: url.searchParams,
-        headers: req.headers, body, json: () => JSON.parse(body.toString('utf8')), data: state.data,
+        method: req.method,
+        path: url.pathname,
+        params: found.params,
+        query: url.searchParams,
+        headers: req.headers,
+        body,
+        json: () => JSON.parse(body.toString('utf8')),
+        data: state.data,
         secure: req.socket.encrypted === true,
         mail: (message) => state.mail(state.data, message),
       };

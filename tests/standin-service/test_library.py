@@ -3,7 +3,6 @@ content and media pages rely on (validation, revisions, roles, the resumable
 upload protocol, organisation separation)."""
 
 import hashlib
-import json
 import os
 import ssl
 import sys
@@ -23,17 +22,25 @@ OTHER_ORG = "22222222-2222-4222-8222-222222222222"
 class LibraryTest(StandinTestCase):
     def setUp(self):
         super().setUp()
-        users = [{"id": f"u-{role}", "email": f"{role}@example.test", "password": "password 1", "displayName": role}
-                 for role in ("member", "auditor", "stranger")]
-        self.service.seed({
-            "organizations": [{"id": ORG, "name": "一"}, {"id": OTHER_ORG, "name": "二"}],
-            "users": users,
-            "memberships": [{"userId": "u-member", "organizationId": ORG, "role": "member"},
-                            {"userId": "u-auditor", "organizationId": ORG, "role": "auditor"},
-                            {"userId": "u-stranger", "organizationId": OTHER_ORG, "role": "owner"}],
-            "tokens": [{"token": role, "userId": f"u-{role}", "organizationId": org}
-                       for role, org in (("member", ORG), ("auditor", ORG), ("stranger", OTHER_ORG))],
-        })
+        users = [
+            {"id": f"u-{role}", "email": f"{role}@example.test", "password": "password 1", "displayName": role}
+            for role in ("member", "auditor", "stranger")
+        ]
+        self.service.seed(
+            {
+                "organizations": [{"id": ORG, "name": "一"}, {"id": OTHER_ORG, "name": "二"}],
+                "users": users,
+                "memberships": [
+                    {"userId": "u-member", "organizationId": ORG, "role": "member"},
+                    {"userId": "u-auditor", "organizationId": ORG, "role": "auditor"},
+                    {"userId": "u-stranger", "organizationId": OTHER_ORG, "role": "owner"},
+                ],
+                "tokens": [
+                    {"token": role, "userId": f"u-{role}", "organizationId": org}
+                    for role, org in (("member", ORG), ("auditor", ORG), ("stranger", OTHER_ORG))
+                ],
+            }
+        )
 
     def put(self, url, data):
         trusted = ssl.create_default_context(cafile=self.service.ca_file)
@@ -47,14 +54,20 @@ class LibraryTest(StandinTestCase):
     def upload(self, data, name="a.png", media_id=None, token="member"):
         """(start answer, complete answer) of one upload of `data`."""
         media_id = media_id or str(uuid.uuid4())
-        status, started, _ = call(self.service, "POST", "/api/v1/content-media/uploads", {
-            "id": media_id, "name": name, "size": len(data), "digest": hashlib.sha256(data).hexdigest()}, token)
+        status, started, _ = call(
+            self.service,
+            "POST",
+            "/api/v1/content-media/uploads",
+            {"id": media_id, "name": name, "size": len(data), "digest": hashlib.sha256(data).hexdigest()},
+            token,
+        )
         self.assertEqual(status, 200, started)
         if "transfer" not in started:
             return started, None
         self.assertEqual(self.put(started["transfer"]["url"], data), 200)
-        status, done, _ = call(self.service, "POST", f"/api/v1/content-media/{media_id}/complete",
-                               {"uploadId": started["uploadId"]}, token)
+        status, done, _ = call(
+            self.service, "POST", f"/api/v1/content-media/{media_id}/complete", {"uploadId": started["uploadId"]}, token
+        )
         self.assertEqual(status, 200, done)
         return started, done
 
@@ -90,10 +103,18 @@ class LibraryTest(StandinTestCase):
             ("an auditor", {"id": str(uuid.uuid4()), "name": "a.png", "size": 1, "digest": digest}, "auditor", 403),
             ("an unknown type", {"id": str(uuid.uuid4()), "name": "a.exe", "size": 1, "digest": digest}, "member", 422),
             ("an empty file", {"id": str(uuid.uuid4()), "name": "a.pdf", "size": 0, "digest": digest}, "member", 422),
-            ("an image over 20 MiB", {"id": str(uuid.uuid4()), "name": "a.png", "size": 20 * 1024 * 1024 + 1,
-                                      "digest": digest}, "member", 422),
-            ("a video of 100 MiB", {"id": str(uuid.uuid4()), "name": "a.mp4", "size": 100 * 1024 * 1024,
-                                    "digest": digest}, "member", 200),
+            (
+                "an image over 20 MiB",
+                {"id": str(uuid.uuid4()), "name": "a.png", "size": 20 * 1024 * 1024 + 1, "digest": digest},
+                "member",
+                422,
+            ),
+            (
+                "a video of 100 MiB",
+                {"id": str(uuid.uuid4()), "name": "a.mp4", "size": 100 * 1024 * 1024, "digest": digest},
+                "member",
+                200,
+            ),
             ("an id that is no UUID", {"id": "x", "name": "a.png", "size": 1, "digest": digest}, "member", 422),
             ("a short digest", {"id": str(uuid.uuid4()), "name": "a.png", "size": 1, "digest": "ab"}, "member", 422),
         ]
@@ -104,8 +125,15 @@ class LibraryTest(StandinTestCase):
     def test_rename_and_delete(self):
         _, media = self.upload(b"bytes", "a.pdf")
         path = f"/api/v1/content-media/{media['id']}"
-        for name, status in [("a/b.png", 422), ("..", 422), ("a\\b", 422), ("a\u0007b", 422), ("", 422),
-                             ("x" * 201, 422), (" 新名字.pdf ", 200)]:
+        for name, status in [
+            ("a/b.png", 422),
+            ("..", 422),
+            ("a\\b", 422),
+            ("a\u0007b", 422),
+            ("", 422),
+            ("x" * 201, 422),
+            (" 新名字.pdf ", 200),
+        ]:
             with self.subTest(name=name):
                 self.assertEqual(call(self.service, "PATCH", path, {"name": name}, "member")[0], status)
         self.assertEqual(call(self.service, "GET", path, token="member")[1]["url"].split("/")[-1], media["id"])
@@ -131,9 +159,19 @@ class LibraryTest(StandinTestCase):
         for what, fields in refused:
             with self.subTest(what):
                 self.assertEqual(call(self.service, "POST", path, {"expectedRevision": 0, **fields}, "member")[0], 422)
-        status, created, _ = call(self.service, "POST", path, {
-            "expectedRevision": 0, "body": "😀" * 50000, "mediaIds": [pdf["id"], image["id"]], "coverId": image["id"],
-            "aiSources": [{"generationId": "g", "fields": ["body"]}]}, "member")
+        status, created, _ = call(
+            self.service,
+            "POST",
+            path,
+            {
+                "expectedRevision": 0,
+                "body": "😀" * 50000,
+                "mediaIds": [pdf["id"], image["id"]],
+                "coverId": image["id"],
+                "aiSources": [{"generationId": "g", "fields": ["body"]}],
+            },
+            "member",
+        )
         self.assertEqual(status, 201, created)
         self.assertEqual(([m["id"] for m in created["media"]], created["revision"]), ([pdf["id"], image["id"]], 1))
         self.assertEqual(call(self.service, "POST", path, {"expectedRevision": 0}, "auditor")[0], 403)
@@ -157,7 +195,9 @@ class LibraryTest(StandinTestCase):
         for tags in (["新品", "品牌"], ["新品"]):
             call(self.service, "POST", "/api/v1/contents", {"expectedRevision": 0, "tags": tags}, "member")
         status, filters, _ = call(self.service, "GET", "/api/v1/contents/filters", token="member")
-        self.assertEqual((status, filters), (200, {"tags": ["品牌", "新品"], "authors": [{"id": "u-member", "name": "member"}]}))
+        self.assertEqual(
+            (status, filters), (200, {"tags": ["品牌", "新品"], "authors": [{"id": "u-member", "name": "member"}]})
+        )
         _, page, _ = call(self.service, "GET", "/api/v1/contents?tag=%E5%93%81%E7%89%8C", token="member")
         content_id = page["items"][0]["id"]
         stats = f"/api/v1/contents/{content_id}/statistics"

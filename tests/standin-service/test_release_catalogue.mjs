@@ -25,8 +25,7 @@ test('semantic-version order', () => {
 test('the status of a check', () => {
   const release = (id, version, fields = {}) => ({ id, version, state: 'published', ...fields });
   const data = (...releases) => ({ desktopReleases: { 'linux-x64': releases } });
-  const ask = (catalogue, version = '0.1.24', osVersion = '12') =>
-    checkResult(catalogue, { platform: 'linux-x64', version, osVersion });
+  const ask = (catalogue, version = '0.1.24', osVersion = '12') => checkResult(catalogue, { platform: 'linux-x64', version, osVersion });
   assert.deepEqual(ask(data()), { status: 'no_release' });
   assert.deepEqual(ask(data(release('a', '0.2.0', { state: 'withdrawn' }))), { status: 'no_release' });
   assert.equal(ask(data(release('a', '0.1.24'))).status, 'up_to_date');
@@ -41,11 +40,15 @@ test('the status of a check', () => {
 });
 
 test('the manifest offers only a published release newer than the installed version', () => {
-  const catalogue = { desktopReleases: { 'linux-x64': [
-    { id: 'new', version: '0.2.0', state: 'published' },
-    { id: 'paused', version: '0.3.0', state: 'paused' },
-    { id: 'old', version: '0.1.0', state: 'published' },
-  ] } };
+  const catalogue = {
+    desktopReleases: {
+      'linux-x64': [
+        { id: 'new', version: '0.2.0', state: 'published' },
+        { id: 'paused', version: '0.3.0', state: 'paused' },
+        { id: 'old', version: '0.1.0', state: 'published' },
+      ],
+    },
+  };
   const named = (releaseId) => manifestRelease(catalogue, { platform: 'linux-x64', version: '0.1.24', releaseId })?.id ?? null;
   assert.deepEqual(['new', 'paused', 'old', 'unknown'].map(named), ['new', null, null, null]);
 });

@@ -18,19 +18,30 @@ FAST = {"acceptedMs": 0, "provisioningMs": 0, "stoppingMs": 0, "committingMs": 0
 class RemoteSessionsTest(StandinTestCase):
     def setUp(self):
         super().setUp()
-        made = self.service.seed({
-            "organizations": [{"name": "甲"}],
-            "users": [{"email": f"{role}@example.com", "password": "pw"} for role in ("owner", "member", "auditor")],
-        })
+        made = self.service.seed(
+            {
+                "organizations": [{"name": "甲"}],
+                "users": [
+                    {"email": f"{role}@example.com", "password": "pw"} for role in ("owner", "member", "auditor")
+                ],
+            }
+        )
         org = made["organizations"][0]["id"]
         users = {u["email"].split("@")[0]: u["id"] for u in made["users"]}
-        accounts = self.service.seed({
-            "memberships": [{"userId": users[role], "organizationId": org, "role": role} for role in users],
-            "tokens": [{"token": f"t-{role}", "userId": users[role], "organizationId": org} for role in users],
-            "accounts": [{"organizationId": org, "displayName": name,
-                          "accessRoles": {users["member"]: "viewer"} if name == "只看" else {}}
-                         for name in ("一号", "二号", "只看")],
-        })["accounts"]
+        accounts = self.service.seed(
+            {
+                "memberships": [{"userId": users[role], "organizationId": org, "role": role} for role in users],
+                "tokens": [{"token": f"t-{role}", "userId": users[role], "organizationId": org} for role in users],
+                "accounts": [
+                    {
+                        "organizationId": org,
+                        "displayName": name,
+                        "accessRoles": {users["member"]: "viewer"} if name == "只看" else {},
+                    }
+                    for name in ("一号", "二号", "只看")
+                ],
+            }
+        )["accounts"]
         self.one, self.two, self.viewed = (a["id"] for a in accounts)
         self.service.set_data({"remoteDelays": FAST, "remoteSlots": 1})
 
@@ -65,11 +76,17 @@ class RemoteSessionsTest(StandinTestCase):
 
         for body in ({"deviceId": "dev-b", "controlEpoch": 1}, {"deviceId": "dev-a", "controlEpoch": 0}):
             self.assertEqual(self.send("POST", f"/remote-sessions/{sid}/control", body)[0], 409, body)
-        self.assertEqual(self.send("POST", f"/remote-sessions/{sid}/take-control", {"deviceId": "dev-b", "controlEpoch": 0})[0], 409)
-        status, taken = self.send("POST", f"/remote-sessions/{sid}/take-control", {"deviceId": "dev-b", "controlEpoch": 1})
+        self.assertEqual(
+            self.send("POST", f"/remote-sessions/{sid}/take-control", {"deviceId": "dev-b", "controlEpoch": 0})[0], 409
+        )
+        status, taken = self.send(
+            "POST", f"/remote-sessions/{sid}/take-control", {"deviceId": "dev-b", "controlEpoch": 1}
+        )
         self.assertEqual((taken["session"]["controllerDeviceId"], taken["session"]["controlEpoch"]), ("dev-b", 2))
         self.assertTrue(taken["mediaUrl"].endswith("/2"))
-        self.assertEqual(self.send("POST", f"/remote-sessions/{sid}/stop", {"deviceId": "dev-a", "controlEpoch": 2})[0], 409)
+        self.assertEqual(
+            self.send("POST", f"/remote-sessions/{sid}/stop", {"deviceId": "dev-a", "controlEpoch": 2})[0], 409
+        )
         status, stopped = self.send("POST", f"/remote-sessions/{sid}/stop", {"deviceId": "dev-b", "controlEpoch": 2})
         self.assertEqual(stopped["session"]["phase"], "stopping")
 
@@ -82,8 +99,9 @@ class RemoteSessionsTest(StandinTestCase):
 
         actions = [e["action"] for e in self.service.data()["auditEvents"]]
         # Only actions the audit page has a label for.
-        self.assertEqual(set(actions), {"account.remote.start", "account.remote.take_control",
-                                        "account.remote.stop_requested"})
+        self.assertEqual(
+            set(actions), {"account.remote.start", "account.remote.take_control", "account.remote.stop_requested"}
+        )
 
     def test_a_leased_account_waits_as_busy_and_a_cancelled_request_is_left_alone(self):
         self.send("POST", f"/accounts/{self.one}/leases", {"deviceId": "dev-a", "requestId": "lease-1"})
@@ -116,13 +134,19 @@ class RemoteSessionsTest(StandinTestCase):
 
     def test_the_media_page_shows_the_account_and_stores_reports(self):
         session = self.start(self.one, "req-1")[1]["session"]
-        media = self.send("POST", f"/remote-sessions/{session['id']}/control", {"deviceId": "dev-a", "controlEpoch": 1})[1]["mediaUrl"]
+        media = self.send(
+            "POST", f"/remote-sessions/{session['id']}/control", {"deviceId": "dev-a", "controlEpoch": 1}
+        )[1]["mediaUrl"]
         trusted = ssl.create_default_context(cafile=self.service.ca_file)
         with urllib.request.urlopen(media, context=trusted, timeout=10) as answer:
             page = answer.read().decode()
         self.assertIn("一号", page)
-        report = urllib.request.Request(media + "/reports", data=b'{"kind":"input","type":"keydown"}', method="POST",
-                                        headers={"content-type": "application/json"})
+        report = urllib.request.Request(
+            media + "/reports",
+            data=b'{"kind":"input","type":"keydown"}',
+            method="POST",
+            headers={"content-type": "application/json"},
+        )
         urllib.request.urlopen(report, context=trusted, timeout=10).close()
         self.assertEqual(self.service.data()["remoteMediaReports"][0]["type"], "keydown")
 

@@ -28,8 +28,12 @@ def call(service, method, path, body=None, token=None, headers=None):
     """(status, parsed JSON or None, headers) of one HTTPS request to the service."""
     trusted = ssl.create_default_context(cafile=service.ca_file)
     data = None if body is None else json.dumps(body).encode()
-    request = urllib.request.Request(service.https_url(path), data=data, method=method,
-                                     headers={"content-type": "application/json", **(headers or {})})
+    request = urllib.request.Request(
+        service.https_url(path),
+        data=data,
+        method=method,
+        headers={"content-type": "application/json", **(headers or {})},
+    )
     if token:
         request.add_header("authorization", f"Bearer {token}")
     try:
@@ -56,8 +60,9 @@ class ControlTest(unittest.TestCase):
             with urllib.request.urlopen(request, context=trusted, timeout=10) as answer:
                 self.assertEqual((answer.status, json.loads(answer.read())), (201, {"id": 1}))
             with self.assertRaises(urllib.error.HTTPError) as second:
-                urllib.request.urlopen(urllib.request.Request(service.http_url("/api/v1/x"), data=b"", method="POST"),
-                                       timeout=10)
+                urllib.request.urlopen(
+                    urllib.request.Request(service.http_url("/api/v1/x"), data=b"", method="POST"), timeout=10
+                )
             self.assertEqual(second.exception.code, 503)
             with self.assertRaises(urllib.error.HTTPError) as unknown:
                 urllib.request.urlopen(service.http_url("/api/v1/nothing"), timeout=10)
@@ -94,22 +99,34 @@ class DirectoryTest(StandinTestCase):
 
     def setUp(self):
         super().setUp()
-        made = self.service.seed({
-            "organizations": [{"name": "甲"}, {"name": "乙"}],
-            "users": [{"email": email, "password": PASSWORD, "displayName": name}
-                      for email, name in [("Owner@Example.com", "所有者"), ("member@example.com", "成员"),
-                                          ("auditor@example.com", "审计"), ("stranger@example.com", "外人"),
-                                          ("loner@example.com", "无团队")]],
-        })
+        made = self.service.seed(
+            {
+                "organizations": [{"name": "甲"}, {"name": "乙"}],
+                "users": [
+                    {"email": email, "password": PASSWORD, "displayName": name}
+                    for email, name in [
+                        ("Owner@Example.com", "所有者"),
+                        ("member@example.com", "成员"),
+                        ("auditor@example.com", "审计"),
+                        ("stranger@example.com", "外人"),
+                        ("loner@example.com", "无团队"),
+                    ]
+                ],
+            }
+        )
         self.a, self.b = [o["id"] for o in made["organizations"]]
         self.users = {u["email"].split("@")[0].lower(): u for u in made["users"]}
-        self.service.seed({"memberships": [
-            {"userId": self.users["owner"]["id"], "organizationId": self.a, "role": "owner"},
-            {"userId": self.users["owner"]["id"], "organizationId": self.b, "role": "admin"},
-            {"userId": self.users["member"]["id"], "organizationId": self.a, "role": "member"},
-            {"userId": self.users["auditor"]["id"], "organizationId": self.a, "role": "auditor"},
-            {"userId": self.users["stranger"]["id"], "organizationId": self.b, "role": "owner"},
-        ]})
+        self.service.seed(
+            {
+                "memberships": [
+                    {"userId": self.users["owner"]["id"], "organizationId": self.a, "role": "owner"},
+                    {"userId": self.users["owner"]["id"], "organizationId": self.b, "role": "admin"},
+                    {"userId": self.users["member"]["id"], "organizationId": self.a, "role": "member"},
+                    {"userId": self.users["auditor"]["id"], "organizationId": self.a, "role": "auditor"},
+                    {"userId": self.users["stranger"]["id"], "organizationId": self.b, "role": "owner"},
+                ]
+            }
+        )
 
     def test_sign_in_matches_the_address_trimmed_and_in_any_case(self):
         cases = [
@@ -124,8 +141,9 @@ class DirectoryTest(StandinTestCase):
         ]
         for email, password, expected in cases:
             with self.subTest(email=email, password=password):
-                status, body, _ = call(self.service, "POST", "/api/v1/auth/login",
-                                       {"email": email, "password": password})
+                status, body, _ = call(
+                    self.service, "POST", "/api/v1/auth/login", {"email": email, "password": password}
+                )
                 self.assertEqual(status, expected)
                 if expected == 200:
                     self.assertEqual(set(body), {"token"})
@@ -136,21 +154,33 @@ class DirectoryTest(StandinTestCase):
     def test_every_route_resolves_the_bearer_to_user_organisation_and_role(self):
         tokens = {name: sign_in(self.service, f"{name}@example.com") for name in ("owner", "member", "auditor")}
         tokens["stranger"] = sign_in(self.service, "stranger@example.com")
-        self.service.seed({"tokens": [{"token": "seeded-token", "userId": self.users["member"]["id"],
-                                       "organizationId": self.a}]})
+        self.service.seed(
+            {"tokens": [{"token": "seeded-token", "userId": self.users["member"]["id"], "organizationId": self.a}]}
+        )
         expected = {
-            "owner": (self.a, "甲", "owner"), "member": (self.a, "甲", "member"),
-            "auditor": (self.a, "甲", "auditor"), "stranger": (self.b, "乙", "owner"),
+            "owner": (self.a, "甲", "owner"),
+            "member": (self.a, "甲", "member"),
+            "auditor": (self.a, "甲", "auditor"),
+            "stranger": (self.b, "乙", "owner"),
         }
         for name, (organization, organization_name, role) in expected.items():
             with self.subTest(name=name):
                 status, me, _ = call(self.service, "GET", "/api/v1/auth/me", token=tokens[name])
                 self.assertEqual(status, 200)
                 user = self.users[name]
-                self.assertEqual(me, {
-                    "user": {"id": user["id"], "email": user["email"], "displayName": user["displayName"],
-                             "emailVerified": True},
-                    "organization": {"id": organization, "name": organization_name}, "role": role})
+                self.assertEqual(
+                    me,
+                    {
+                        "user": {
+                            "id": user["id"],
+                            "email": user["email"],
+                            "displayName": user["displayName"],
+                            "emailVerified": True,
+                        },
+                        "organization": {"id": organization, "name": organization_name},
+                        "role": role,
+                    },
+                )
         self.assertEqual(call(self.service, "GET", "/api/v1/auth/me", token="seeded-token")[1]["role"], "member")
 
         # Routes that need a token but no identity accept a session and, when
@@ -187,17 +217,38 @@ class DirectoryTest(StandinTestCase):
 
     def seed_accounts(self):
         """甲: top group G with child H, group K; accounts a0..a6; 乙: one account."""
-        groups = self.service.seed({"groups": [{"organizationId": self.a, "name": "G"},
-                                               {"organizationId": self.a, "name": "K"}]})["groups"]
+        groups = self.service.seed(
+            {"groups": [{"organizationId": self.a, "name": "G"}, {"organizationId": self.a, "name": "K"}]}
+        )["groups"]
         g, k = [group["id"] for group in groups]
-        h = self.service.seed({"groups": [{"organizationId": self.a, "name": "H", "parentGroupId": g}]})["groups"][0]["id"]
-        layout = [("a0", g, "available"), ("a1", h, "available"), ("a2", None, "available"), ("a3", k, "in_use"),
-                  ("a4", None, "archived"), ("a5", g, "archived"), ("a6", None, "proxy_error")]
-        accounts = self.service.seed({"accounts": [
-            {"organizationId": self.a, "displayName": name, "groupId": group, "state": state,
-             "platform": "TikTok" if name == "a6" else "Web",
-             "accessRoles": {self.users["member"]["id"]: "viewer"} if name == "a0" else {}}
-            for name, group, state in layout] + [{"organizationId": self.b, "displayName": "b0"}]})["accounts"]
+        h = self.service.seed({"groups": [{"organizationId": self.a, "name": "H", "parentGroupId": g}]})["groups"][0][
+            "id"
+        ]
+        layout = [
+            ("a0", g, "available"),
+            ("a1", h, "available"),
+            ("a2", None, "available"),
+            ("a3", k, "in_use"),
+            ("a4", None, "archived"),
+            ("a5", g, "archived"),
+            ("a6", None, "proxy_error"),
+        ]
+        accounts = self.service.seed(
+            {
+                "accounts": [
+                    {
+                        "organizationId": self.a,
+                        "displayName": name,
+                        "groupId": group,
+                        "state": state,
+                        "platform": "TikTok" if name == "a6" else "Web",
+                        "accessRoles": {self.users["member"]["id"]: "viewer"} if name == "a0" else {},
+                    }
+                    for name, group, state in layout
+                ]
+                + [{"organizationId": self.b, "displayName": "b0"}]
+            }
+        )["accounts"]
         return {"G": g, "H": h, "K": k}, {a["displayName"]: a["id"] for a in accounts}
 
     def names(self, query, token):
@@ -268,9 +319,22 @@ class DirectoryTest(StandinTestCase):
                 if status == 200:
                     self.assertEqual((body["id"], body["accessRole"]), (account, access))
                     self.assertNotIn("accessRoles", body)
-                    for field in ("displayName", "platform", "environmentOs", "groupId", "state", "occupiedBy",
-                                  "connectionMode", "networkProfileId", "fingerprintMode", "userDataMode",
-                                  "fingerprintConfig", "fingerprintDigest", "currentUserDataRevision", "updatedAt"):
+                    for field in (
+                        "displayName",
+                        "platform",
+                        "environmentOs",
+                        "groupId",
+                        "state",
+                        "occupiedBy",
+                        "connectionMode",
+                        "networkProfileId",
+                        "fingerprintMode",
+                        "userDataMode",
+                        "fingerprintConfig",
+                        "fingerprintDigest",
+                        "currentUserDataRevision",
+                        "updatedAt",
+                    ):
                         self.assertIn(field, body)
 
     def test_cross_origin_access_for_the_window_and_loopback_pages_only(self):
@@ -287,26 +351,42 @@ class DirectoryTest(StandinTestCase):
         ]
         for origin, allowed in cases:
             with self.subTest(origin=origin):
-                status, _, headers = call(self.service, "OPTIONS", "/api/v1/auth/logout", headers={
-                    "origin": origin, "access-control-request-method": "POST",
-                    "access-control-request-headers": "authorization,content-type"})
+                status, _, headers = call(
+                    self.service,
+                    "OPTIONS",
+                    "/api/v1/auth/logout",
+                    headers={
+                        "origin": origin,
+                        "access-control-request-method": "POST",
+                        "access-control-request-headers": "authorization,content-type",
+                    },
+                )
                 self.assertEqual(status, 204 if allowed else 403)
                 self.assertEqual(headers.get("access-control-allow-origin"), origin if allowed else None)
                 if allowed:
-                    self.assertEqual(set(headers["access-control-allow-headers"].split(", ")),
-                                     {"authorization", "content-type"})
-                    self.assertTrue({"GET", "POST", "PATCH", "PUT", "DELETE"} <=
-                                    set(headers["access-control-allow-methods"].split(", ")))
-                status, _, headers = call(self.service, "GET", "/api/v1/auth/me", token=token,
-                                          headers={"origin": origin})
+                    self.assertEqual(
+                        set(headers["access-control-allow-headers"].split(", ")), {"authorization", "content-type"}
+                    )
+                    self.assertTrue(
+                        {"GET", "POST", "PATCH", "PUT", "DELETE"}
+                        <= set(headers["access-control-allow-methods"].split(", "))
+                    )
+                status, _, headers = call(
+                    self.service, "GET", "/api/v1/auth/me", token=token, headers={"origin": origin}
+                )
                 self.assertEqual(status, 200)
                 self.assertEqual(headers.get("access-control-allow-origin"), origin if allowed else None)
         # A preflight is the stand-in's own answer: it neither uses up a queued answer nor shows in the log.
         self.service.queue("POST", "/api/v1/auth/logout", {"status": 500, "json": {"message": "退出失败"}})
-        call(self.service, "OPTIONS", "/api/v1/auth/logout",
-             headers={"origin": "ostrelin-app://localhost", "access-control-request-method": "POST"})
-        status, body, headers = call(self.service, "POST", "/api/v1/auth/logout", token=token,
-                                     headers={"origin": "ostrelin-app://localhost"})
+        call(
+            self.service,
+            "OPTIONS",
+            "/api/v1/auth/logout",
+            headers={"origin": "ostrelin-app://localhost", "access-control-request-method": "POST"},
+        )
+        status, body, headers = call(
+            self.service, "POST", "/api/v1/auth/logout", token=token, headers={"origin": "ostrelin-app://localhost"}
+        )
         self.assertEqual((status, body), (500, {"message": "退出失败"}))
         self.assertEqual(headers.get("access-control-allow-origin"), "ostrelin-app://localhost")
         self.assertEqual([r["method"] for r in self.service.received("/api/v1/auth/logout")], ["POST"])
@@ -356,8 +436,15 @@ class RegistrationTest(StandinTestCase):
         self.assertNotIn(body["token"], json.dumps(self.service.data()))
 
     def test_code_requests_that_are_refused(self):
-        cases = [("", 400), ("a@b", 400), ("a@.b.c", 400), ("a@b.c.", 400), ("a b@c.d", 400), ("@c.d", 400),
-                 (" Taken@Example.com", 409)]
+        cases = [
+            ("", 400),
+            ("a@b", 400),
+            ("a@.b.c", 400),
+            ("a@b.c.", 400),
+            ("a b@c.d", 400),
+            ("@c.d", 400),
+            (" Taken@Example.com", 409),
+        ]
         for email, status in cases:
             with self.subTest(email=email):
                 got, body, _ = call(self.service, "POST", "/api/v1/auth/registration-codes", {"email": email})
@@ -377,19 +464,33 @@ class RegistrationTest(StandinTestCase):
         second, second_code = self.code_for("new@example.com")
         # The new code replaces the old one.
         form = {"displayName": "新人", "email": "new@example.com", "password": PASSWORD, "organizationName": "新团队"}
-        old = call(self.service, "POST", "/api/v1/auth/register",
-                   {**form, "registrationToken": first["token"], "verificationCode": first_code})
+        old = call(
+            self.service,
+            "POST",
+            "/api/v1/auth/register",
+            {**form, "registrationToken": first["token"], "verificationCode": first_code},
+        )
         self.assertEqual(old[0], 400)
-        new = call(self.service, "POST", "/api/v1/auth/register",
-                   {**form, "registrationToken": second["token"], "verificationCode": second_code})
+        new = call(
+            self.service,
+            "POST",
+            "/api/v1/auth/register",
+            {**form, "registrationToken": second["token"], "verificationCode": second_code},
+        )
         self.assertEqual(new[0], 200, new[1])
 
     def test_the_team_form_needs_a_live_code_of_that_address(self):
         issued, code = self.code_for("new@example.com")
         other, other_code = self.code_for("other@example.com")
         wrong_digits = f"{(int(code) + 1) % 1000000:06d}"
-        form = {"displayName": " 新人 ", "email": "  NEW@example.com ", "password": PASSWORD,
-                "organizationName": " 新团队 ", "registrationToken": issued["token"], "verificationCode": code}
+        form = {
+            "displayName": " 新人 ",
+            "email": "  NEW@example.com ",
+            "password": PASSWORD,
+            "organizationName": " 新团队 ",
+            "registrationToken": issued["token"],
+            "verificationCode": code,
+        }
         refusals = [
             ({"verificationCode": wrong_digits}, 0, 400),
             ({"registrationToken": other["token"]}, 0, 400),
@@ -413,10 +514,19 @@ class RegistrationTest(StandinTestCase):
 
         status, body, _ = call(self.service, "POST", "/api/v1/auth/register", form)
         self.assertEqual((status, set(body)), (200, {"token"}))
-        self.assertEqual(me(self.service, body["token"]), {
-            "user": {**me(self.service, body["token"])["user"], "email": "new@example.com", "displayName": "新人",
-                     "emailVerified": True},
-            "organization": {**me(self.service, body["token"])["organization"], "name": "新团队"}, "role": "owner"})
+        self.assertEqual(
+            me(self.service, body["token"]),
+            {
+                "user": {
+                    **me(self.service, body["token"])["user"],
+                    "email": "new@example.com",
+                    "displayName": "新人",
+                    "emailVerified": True,
+                },
+                "organization": {**me(self.service, body["token"])["organization"], "name": "新团队"},
+                "role": "owner",
+            },
+        )
         self.assertEqual(me(self.service, sign_in(self.service, "new@example.com"))["role"], "owner")
         # The code is used up; the address now exists.
         self.assertEqual(call(self.service, "POST", "/api/v1/auth/register", form)[0], 409)
@@ -424,19 +534,36 @@ class RegistrationTest(StandinTestCase):
 
 class OrganizationSwitchTest(StandinTestCase):
     def test_the_list_and_the_switch_for_members_only(self):
-        made = self.service.seed({
-            "organizations": [{"name": "甲"}, {"name": "乙"}, {"name": "丙"}],
-            "users": [{"email": "owner@example.com", "password": PASSWORD}],
-        })
+        made = self.service.seed(
+            {
+                "organizations": [{"name": "甲"}, {"name": "乙"}, {"name": "丙"}],
+                "users": [{"email": "owner@example.com", "password": PASSWORD}],
+            }
+        )
         a, b, c = [o["id"] for o in made["organizations"]]
         user = made["users"][0]["id"]
-        self.service.seed({"memberships": [{"userId": user, "organizationId": a, "role": "owner"},
-                                           {"userId": user, "organizationId": b, "role": "auditor"}]})
+        self.service.seed(
+            {
+                "memberships": [
+                    {"userId": user, "organizationId": a, "role": "owner"},
+                    {"userId": user, "organizationId": b, "role": "auditor"},
+                ]
+            }
+        )
         token = sign_in(self.service, "owner@example.com")
         status, body, _ = call(self.service, "GET", "/api/v1/auth/organizations", token=token)
-        self.assertEqual((status, body), (200, {"items": [
-            {"organization": {"id": a, "name": "甲"}, "role": "owner"},
-            {"organization": {"id": b, "name": "乙"}, "role": "auditor"}]}))
+        self.assertEqual(
+            (status, body),
+            (
+                200,
+                {
+                    "items": [
+                        {"organization": {"id": a, "name": "甲"}, "role": "owner"},
+                        {"organization": {"id": b, "name": "乙"}, "role": "auditor"},
+                    ]
+                },
+            ),
+        )
 
         for target in (c, "no-such-organisation"):
             with self.subTest(target=target):
@@ -448,8 +575,10 @@ class OrganizationSwitchTest(StandinTestCase):
         status, body, _ = call(self.service, "POST", f"/api/v1/auth/organizations/{b}/switch", token=token)
         self.assertEqual(status, 200)
         self.assertNotEqual(body["token"], token)
-        self.assertEqual((me(self.service, body["token"])["organization"]["id"], me(self.service, body["token"])["role"]),
-                         (b, "auditor"))
+        self.assertEqual(
+            (me(self.service, body["token"])["organization"]["id"], me(self.service, body["token"])["role"]),
+            (b, "auditor"),
+        )
         self.assertEqual(call(self.service, "GET", "/api/v1/auth/me", token=token)[0], 401)
         self.assertEqual(call(self.service, "GET", "/api/v1/auth/organizations")[0], 401)
 
@@ -461,30 +590,42 @@ class InvitationTest(StandinTestCase):
 
     def setUp(self):
         super().setUp()
-        made = self.service.seed({
-            "organizations": [{"name": "甲"}, {"name": "乙"}],
-            "users": [{"email": "boss@example.com", "password": PASSWORD, "displayName": "甲主"},
-                      {"email": "Known@Example.com", "password": PASSWORD},
-                      {"email": "unproven@example.com", "password": PASSWORD, "emailVerified": False},
-                      {"email": "other@example.com", "password": PASSWORD}],
-        })
+        made = self.service.seed(
+            {
+                "organizations": [{"name": "甲"}, {"name": "乙"}],
+                "users": [
+                    {"email": "boss@example.com", "password": PASSWORD, "displayName": "甲主"},
+                    {"email": "Known@Example.com", "password": PASSWORD},
+                    {"email": "unproven@example.com", "password": PASSWORD, "emailVerified": False},
+                    {"email": "other@example.com", "password": PASSWORD},
+                ],
+            }
+        )
         self.a, self.b = [o["id"] for o in made["organizations"]]
         boss, known, unproven, other = [u["id"] for u in made["users"]]
-        self.service.seed({"memberships": [
-            {"userId": boss, "organizationId": self.a, "role": "owner"},
-            {"userId": known, "organizationId": self.b, "role": "owner"},
-            {"userId": unproven, "organizationId": self.b, "role": "member"},
-            {"userId": other, "organizationId": self.b, "role": "member"},
-        ]})
+        self.service.seed(
+            {
+                "memberships": [
+                    {"userId": boss, "organizationId": self.a, "role": "owner"},
+                    {"userId": known, "organizationId": self.b, "role": "owner"},
+                    {"userId": unproven, "organizationId": self.b, "role": "member"},
+                    {"userId": other, "organizationId": self.b, "role": "member"},
+                ]
+            }
+        )
         past = "2020-01-01T00:00:00.000Z"
-        seeded = self.service.seed({"invitations": [
-            {"organizationId": self.a, "email": "New.Person@Example.com", "role": "admin"},
-            {"organizationId": self.a, "email": "known@example.com", "role": "auditor", "code": "K7MP9-XQ2RH"},
-            {"organizationId": self.a, "email": "unproven@example.com"},
-            {"organizationId": self.a, "email": "known@example.com", "expiresAt": past},
-            {"organizationId": self.a, "email": "known@example.com", "state": "revoked"},
-            {"organizationId": self.a, "email": "known@example.com", "state": "accepted", "acceptedBy": other},
-        ]})["invitations"]
+        seeded = self.service.seed(
+            {
+                "invitations": [
+                    {"organizationId": self.a, "email": "New.Person@Example.com", "role": "admin"},
+                    {"organizationId": self.a, "email": "known@example.com", "role": "auditor", "code": "K7MP9-XQ2RH"},
+                    {"organizationId": self.a, "email": "unproven@example.com"},
+                    {"organizationId": self.a, "email": "known@example.com", "expiresAt": past},
+                    {"organizationId": self.a, "email": "known@example.com", "state": "revoked"},
+                    {"organizationId": self.a, "email": "known@example.com", "state": "accepted", "acceptedBy": other},
+                ]
+            }
+        )["invitations"]
         self.inv = dict(zip(["new", "known", "unproven", "expired", "revoked", "taken"], seeded))
 
     def post(self, path, body, token=None):
@@ -496,8 +637,9 @@ class InvitationTest(StandinTestCase):
         self.assertEqual(status, 200, body)
         if confirm:
             link = self.service.outbox(body["email"])[-1]["link"]
-            self.assertEqual(self.post("/auth/email-verifications/confirm",
-                                       {"token": link.split("#token=")[1]})[0], 204)
+            self.assertEqual(
+                self.post("/auth/email-verifications/confirm", {"token": link.split("#token=")[1]})[0], 204
+            )
         return body["token"]
 
     def test_seeded_invitations_are_mailed_with_code_and_links(self):
@@ -505,32 +647,50 @@ class InvitationTest(StandinTestCase):
         self.assertEqual(len(mail), 1)
         token = self.inv["new"]["token"]
         self.assertRegex(token, r"^[A-Za-z0-9_.-]{32,160}$")
-        self.assertEqual((mail[0]["kind"], mail[0]["organization"], mail[0]["code"]),
-                         ("invitation", "甲", self.inv["new"]["code"]))
+        self.assertEqual(
+            (mail[0]["kind"], mail[0]["organization"], mail[0]["code"]), ("invitation", "甲", self.inv["new"]["code"])
+        )
         self.assertTrue(mail[0]["link"].endswith(f"/invite#token={token}"))
         self.assertEqual(mail[0]["deepLink"], f"ostrelin://invite?token={token}")
         self.assertEqual(len(self.service.outbox()), 6)
 
     def test_preview_and_code(self):
         cases = [  # invitation, registered, state
-            ("new", False, "pending"), ("known", True, "pending"), ("expired", True, "expired"),
-            ("revoked", True, "revoked"), ("taken", True, "accepted"),
+            ("new", False, "pending"),
+            ("known", True, "pending"),
+            ("expired", True, "expired"),
+            ("revoked", True, "revoked"),
+            ("taken", True, "accepted"),
         ]
         for name, registered, state in cases:
             with self.subTest(name=name):
                 status, body, _ = self.post("/auth/invitations/preview", {"token": self.inv[name]["token"]})
                 self.assertEqual(status, 200)
-                self.assertEqual({k: body[k] for k in ("id", "registered", "state", "invitedBy", "organization")},
-                                 {"id": self.inv[name]["id"], "registered": registered, "state": state,
-                                  "invitedBy": "甲主", "organization": {"id": self.a, "name": "甲"}})
-                self.assertEqual((body["email"], body["role"], body["expiresAt"]),
-                                 (self.inv[name]["email"], self.inv[name]["role"], self.inv[name]["expiresAt"]))
+                self.assertEqual(
+                    {k: body[k] for k in ("id", "registered", "state", "invitedBy", "organization")},
+                    {
+                        "id": self.inv[name]["id"],
+                        "registered": registered,
+                        "state": state,
+                        "invitedBy": "甲主",
+                        "organization": {"id": self.a, "name": "甲"},
+                    },
+                )
+                self.assertEqual(
+                    (body["email"], body["role"], body["expiresAt"]),
+                    (self.inv[name]["email"], self.inv[name]["role"], self.inv[name]["expiresAt"]),
+                )
         for token in ["nope" * 10, "", None]:
             with self.subTest(token=token):
                 self.assertEqual(self.post("/auth/invitations/preview", {"token": token})[0], 404)
 
-        codes = [(" k7mp9-xq2rh ", self.inv["known"]["token"]), ("K7MP9-XQ2RH", self.inv["known"]["token"]),
-                 (self.inv["new"]["code"], self.inv["new"]["token"]), ("K7MP9XQ2RH", None), ("", None)]
+        codes = [
+            (" k7mp9-xq2rh ", self.inv["known"]["token"]),
+            ("K7MP9-XQ2RH", self.inv["known"]["token"]),
+            (self.inv["new"]["code"], self.inv["new"]["token"]),
+            ("K7MP9XQ2RH", None),
+            ("", None),
+        ]
         for code, token in codes:
             with self.subTest(code=code):
                 status, body, _ = self.post("/auth/invitations/code", {"code": code})
@@ -543,14 +703,18 @@ class InvitationTest(StandinTestCase):
 
     def test_email_verification_status_confirm_and_received(self):
         status, sent, _ = self.post("/auth/email-verifications", {"email": "  KNOWN@example.com "})
-        self.assertEqual((status, set(sent), sent["email"]), (200, {"token", "email", "expiresAt"}, "known@example.com"))
+        self.assertEqual(
+            (status, set(sent), sent["email"]), (200, {"token", "email", "expiresAt"}, "known@example.com")
+        )
         link = self.service.outbox("known@example.com")[-1]
         self.assertEqual(link["kind"], "email-verification")
         self.assertRegex(link["link"], r"/verify-email#token=[A-Za-z0-9_-]+$")
         mailed = link["link"].split("#token=")[1]
         self.assertNotEqual(mailed, sent["token"])
 
-        self.assertEqual(self.post("/auth/email-verifications/status", {"token": sent["token"]})[1], {"verified": False})
+        self.assertEqual(
+            self.post("/auth/email-verifications/status", {"token": sent["token"]})[1], {"verified": False}
+        )
         self.assertEqual(self.post("/auth/invitations/received", {"verificationToken": sent["token"]})[0], 403)
         # Holding the requester's token proves nothing: only the mailed link confirms.
         self.assertEqual(self.post("/auth/email-verifications/confirm", {"token": sent["token"]})[0], 404)
@@ -560,73 +724,217 @@ class InvitationTest(StandinTestCase):
         self.assertEqual((status, [item["id"] for item in body["items"]]), (200, [self.inv["known"]["id"]]))
 
         self.service.advance_clock(30 * 60)
-        for path, body in [("/auth/email-verifications/status", {"token": sent["token"]}),
-                           ("/auth/email-verifications/status", {"token": "made-up"}),
-                           ("/auth/email-verifications/confirm", {"token": mailed}),
-                           ("/auth/invitations/received", {"verificationToken": sent["token"]})]:
+        for path, body in [
+            ("/auth/email-verifications/status", {"token": sent["token"]}),
+            ("/auth/email-verifications/status", {"token": "made-up"}),
+            ("/auth/email-verifications/confirm", {"token": mailed}),
+            ("/auth/invitations/received", {"verificationToken": sent["token"]}),
+        ]:
             with self.subTest(path=path, token=next(iter(body.values()))[:8]):
                 status, answer, _ = self.post(path, body)
                 self.assertEqual(status, 404)
                 self.assertRegex(answer["message"], r"[\u4e00-\u9fff]")
 
     def test_pending_invitations_of_the_signed_in_users_proven_address(self):
-        cases = [("known@example.com", [self.inv["known"]["id"]]), ("unproven@example.com", []),
-                 ("other@example.com", [])]
+        cases = [
+            ("known@example.com", [self.inv["known"]["id"]]),
+            ("unproven@example.com", []),
+            ("other@example.com", []),
+        ]
         for email, ids in cases:
             with self.subTest(email=email):
-                status, body, _ = call(self.service, "GET", "/api/v1/auth/invitations/pending",
-                                       token=sign_in(self.service, email))
+                status, body, _ = call(
+                    self.service, "GET", "/api/v1/auth/invitations/pending", token=sign_in(self.service, email)
+                )
                 self.assertEqual((status, [item["id"] for item in body["items"]]), (200, ids))
         self.assertEqual(call(self.service, "GET", "/api/v1/auth/invitations/pending")[0], 401)
 
     def entry_cases(self):
         """(name, request maker, status): each runs on fresh invitations."""
-        known = lambda **more: {"email": " KNOWN@example.com", "password": PASSWORD, **more}  # noqa: E731
-        newcomer = lambda **more: {"displayName": "新人", "email": " new.person@example.COM ",  # noqa: E731
-                                   "password": PASSWORD, **more}
+        known = lambda **more: {"email": " KNOWN@example.com", "password": PASSWORD, **more}
+        newcomer = lambda **more: {
+            "displayName": "新人",
+            "email": " new.person@example.COM ",
+            "password": PASSWORD,
+            **more,
+        }
         return [
             # join as an existing user (password checked)
             ("join by link", lambda: ("/auth/invitations/join", known(token=self.inv["known"]["token"]), None), 200),
-            ("join, wrong password", lambda: ("/auth/invitations/join",
-                                              known(token=self.inv["known"]["token"], password="wrong password"), None), 400),
-            ("join another address's link", lambda: ("/auth/invitations/join", known(token=self.inv["new"]["token"]), None), 403),
-            ("join by id, no verification", lambda: ("/auth/invitations/join", known(invitationId=self.inv["known"]["id"]), None), 403),
-            ("join by id, unconfirmed", lambda: ("/auth/invitations/join", known(
-                invitationId=self.inv["known"]["id"], verificationToken=self.verification("known@example.com", False)), None), 403),
-            ("join by id, another address verified", lambda: ("/auth/invitations/join", known(
-                invitationId=self.inv["known"]["id"], verificationToken=self.verification("other@example.com")), None), 403),
-            ("join by id, verified", lambda: ("/auth/invitations/join", known(
-                invitationId=self.inv["known"]["id"], verificationToken=self.verification("known@example.com")), None), 200),
+            (
+                "join, wrong password",
+                lambda: (
+                    "/auth/invitations/join",
+                    known(token=self.inv["known"]["token"], password="wrong password"),
+                    None,
+                ),
+                400,
+            ),
+            (
+                "join another address's link",
+                lambda: ("/auth/invitations/join", known(token=self.inv["new"]["token"]), None),
+                403,
+            ),
+            (
+                "join by id, no verification",
+                lambda: ("/auth/invitations/join", known(invitationId=self.inv["known"]["id"]), None),
+                403,
+            ),
+            (
+                "join by id, unconfirmed",
+                lambda: (
+                    "/auth/invitations/join",
+                    known(
+                        invitationId=self.inv["known"]["id"],
+                        verificationToken=self.verification("known@example.com", False),
+                    ),
+                    None,
+                ),
+                403,
+            ),
+            (
+                "join by id, another address verified",
+                lambda: (
+                    "/auth/invitations/join",
+                    known(
+                        invitationId=self.inv["known"]["id"], verificationToken=self.verification("other@example.com")
+                    ),
+                    None,
+                ),
+                403,
+            ),
+            (
+                "join by id, verified",
+                lambda: (
+                    "/auth/invitations/join",
+                    known(
+                        invitationId=self.inv["known"]["id"], verificationToken=self.verification("known@example.com")
+                    ),
+                    None,
+                ),
+                200,
+            ),
             ("join expired", lambda: ("/auth/invitations/join", known(token=self.inv["expired"]["token"]), None), 410),
             ("join revoked", lambda: ("/auth/invitations/join", known(token=self.inv["revoked"]["token"]), None), 410),
-            ("join accepted by another user", lambda: ("/auth/invitations/join", known(token=self.inv["taken"]["token"]), None), 409),
+            (
+                "join accepted by another user",
+                lambda: ("/auth/invitations/join", known(token=self.inv["taken"]["token"]), None),
+                409,
+            ),
             ("join unknown", lambda: ("/auth/invitations/join", known(token="x" * 40), None), 404),
             # accept while signed in
-            ("accept by link", lambda: ("/auth/invitations/accept", {"token": self.inv["known"]["token"]},
-                                        sign_in(self.service, "known@example.com")), 200),
-            ("accept signed in as another address", lambda: ("/auth/invitations/accept", {"token": self.inv["known"]["token"]},
-                                                             sign_in(self.service, "other@example.com")), 403),
-            ("accept by id, own address proven", lambda: ("/auth/invitations/accept", {"invitationId": self.inv["known"]["id"]},
-                                                          sign_in(self.service, "known@example.com")), 200),
-            ("accept by id, own address unproven", lambda: ("/auth/invitations/accept", {"invitationId": self.inv["unproven"]["id"]},
-                                                            sign_in(self.service, "unproven@example.com")), 403),
-            ("accept by id, unproven but verified now", lambda: ("/auth/invitations/accept", {
-                "invitationId": self.inv["unproven"]["id"], "verificationToken": self.verification("unproven@example.com")},
-                sign_in(self.service, "unproven@example.com")), 200),
-            ("accept revoked", lambda: ("/auth/invitations/accept", {"token": self.inv["revoked"]["token"]},
-                                        sign_in(self.service, "known@example.com")), 410),
-            ("accept signed out", lambda: ("/auth/invitations/accept", {"token": self.inv["known"]["token"]}, None), 401),
+            (
+                "accept by link",
+                lambda: (
+                    "/auth/invitations/accept",
+                    {"token": self.inv["known"]["token"]},
+                    sign_in(self.service, "known@example.com"),
+                ),
+                200,
+            ),
+            (
+                "accept signed in as another address",
+                lambda: (
+                    "/auth/invitations/accept",
+                    {"token": self.inv["known"]["token"]},
+                    sign_in(self.service, "other@example.com"),
+                ),
+                403,
+            ),
+            (
+                "accept by id, own address proven",
+                lambda: (
+                    "/auth/invitations/accept",
+                    {"invitationId": self.inv["known"]["id"]},
+                    sign_in(self.service, "known@example.com"),
+                ),
+                200,
+            ),
+            (
+                "accept by id, own address unproven",
+                lambda: (
+                    "/auth/invitations/accept",
+                    {"invitationId": self.inv["unproven"]["id"]},
+                    sign_in(self.service, "unproven@example.com"),
+                ),
+                403,
+            ),
+            (
+                "accept by id, unproven but verified now",
+                lambda: (
+                    "/auth/invitations/accept",
+                    {
+                        "invitationId": self.inv["unproven"]["id"],
+                        "verificationToken": self.verification("unproven@example.com"),
+                    },
+                    sign_in(self.service, "unproven@example.com"),
+                ),
+                200,
+            ),
+            (
+                "accept revoked",
+                lambda: (
+                    "/auth/invitations/accept",
+                    {"token": self.inv["revoked"]["token"]},
+                    sign_in(self.service, "known@example.com"),
+                ),
+                410,
+            ),
+            (
+                "accept signed out",
+                lambda: ("/auth/invitations/accept", {"token": self.inv["known"]["token"]}, None),
+                401,
+            ),
             # register by invitation
-            ("register by link", lambda: ("/auth/register", newcomer(invitationToken=self.inv["new"]["token"]), None), 200),
-            ("register another address's link", lambda: ("/auth/register", newcomer(
-                email="someone@example.com", invitationToken=self.inv["new"]["token"]), None), 403),
-            ("register by id, no verification", lambda: ("/auth/register", newcomer(invitationId=self.inv["new"]["id"]), None), 403),
-            ("register by id, verified", lambda: ("/auth/register", newcomer(
-                invitationId=self.inv["new"]["id"], verificationToken=self.verification("new.person@example.com")), None), 200),
-            ("register an existing address", lambda: ("/auth/register", {**known(token=None), "displayName": "x",
-                                                                         "invitationToken": self.inv["known"]["token"]}, None), 409),
-            ("register expired", lambda: ("/auth/register", newcomer(invitationToken=self.inv["expired"]["token"],
-                                                                     email="known2@example.com"), None), 410),
+            (
+                "register by link",
+                lambda: ("/auth/register", newcomer(invitationToken=self.inv["new"]["token"]), None),
+                200,
+            ),
+            (
+                "register another address's link",
+                lambda: (
+                    "/auth/register",
+                    newcomer(email="someone@example.com", invitationToken=self.inv["new"]["token"]),
+                    None,
+                ),
+                403,
+            ),
+            (
+                "register by id, no verification",
+                lambda: ("/auth/register", newcomer(invitationId=self.inv["new"]["id"]), None),
+                403,
+            ),
+            (
+                "register by id, verified",
+                lambda: (
+                    "/auth/register",
+                    newcomer(
+                        invitationId=self.inv["new"]["id"],
+                        verificationToken=self.verification("new.person@example.com"),
+                    ),
+                    None,
+                ),
+                200,
+            ),
+            (
+                "register an existing address",
+                lambda: (
+                    "/auth/register",
+                    {**known(token=None), "displayName": "x", "invitationToken": self.inv["known"]["token"]},
+                    None,
+                ),
+                409,
+            ),
+            (
+                "register expired",
+                lambda: (
+                    "/auth/register",
+                    newcomer(invitationToken=self.inv["expired"]["token"], email="known2@example.com"),
+                    None,
+                ),
+                410,
+            ),
         ]
 
     def test_who_may_enter_an_invitation(self):
@@ -652,39 +960,52 @@ class InvitationTest(StandinTestCase):
     def test_expired_and_revoked_say_so(self):
         for name, word in [("expired", "过期"), ("revoked", "撤销")]:
             with self.subTest(name=name):
-                status, body, _ = self.post("/auth/invitations/join",
-                                            {"token": self.inv[name]["token"], "email": "known@example.com",
-                                             "password": PASSWORD})
+                status, body, _ = self.post(
+                    "/auth/invitations/join",
+                    {"token": self.inv[name]["token"], "email": "known@example.com", "password": PASSWORD},
+                )
                 self.assertEqual(status, 410)
                 self.assertIn(word, body["message"])
 
     def test_an_accepted_invitation_lets_in_again_only_who_accepted_it(self):
         token = self.inv["known"]["token"]
-        first = self.post("/auth/invitations/join", {"token": token, "email": "known@example.com", "password": PASSWORD})
+        first = self.post(
+            "/auth/invitations/join", {"token": token, "email": "known@example.com", "password": PASSWORD}
+        )
         self.assertEqual(first[0], 200)
         preview = self.post("/auth/invitations/preview", {"token": token})[1]
         self.assertEqual(preview["state"], "accepted")
-        again = self.post("/auth/invitations/join", {"token": token, "email": "known@example.com", "password": PASSWORD})
+        again = self.post(
+            "/auth/invitations/join", {"token": token, "email": "known@example.com", "password": PASSWORD}
+        )
         self.assertEqual(again[0], 200)
         accepted = self.post("/auth/invitations/accept", {"token": token}, token=again[1]["token"])
         self.assertEqual((accepted[0], me(self.service, accepted[1]["token"])["organization"]["id"]), (200, self.a))
         memberships = [m for m in self.service.data()["memberships"] if m["organizationId"] == self.a]
         self.assertEqual(len(memberships), 2)  # the owner and the one who joined, once
-        self.assertEqual(self.post("/auth/invitations/join", {"token": token, "email": "other@example.com",
-                                                              "password": PASSWORD})[0], 403)
+        self.assertEqual(
+            self.post("/auth/invitations/join", {"token": token, "email": "other@example.com", "password": PASSWORD})[
+                0
+            ],
+            403,
+        )
 
 
 class DemoTest(unittest.TestCase):
     def test_demo_members_sign_in_with_the_printed_passwords(self):
         with tempfile.TemporaryDirectory() as folder:
-            process = processes.start(["node", SERVER, "--state-dir", folder, "--watch-stdin", "--demo"],
-                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            process = processes.start(
+                ["node", SERVER, "--state-dir", folder, "--watch-stdin", "--demo"],
+                stdin=subprocess.PIPE,
+                stdout=subprocess.PIPE,
+                text=True,
+            )
             self.addCleanup(process.stdout.close)
             self.addCleanup(processes.stop, process, 10)
             self.addCleanup(process.stdin.close)
             ports = json.loads(process.stdout.readline())
             credentials, invitation = {}, {}
-            while (line := process.stdout.readline().strip()):
+            while line := process.stdout.readline().strip():
                 words = line.split()
                 if len(words) == 4 and words[2] == "password":
                     credentials[words[0]] = (words[1], words[3])
@@ -700,14 +1021,20 @@ class DemoTest(unittest.TestCase):
             for role, token in tokens.items():
                 with self.subTest(role=role):
                     self.assertEqual(call(service, "GET", "/api/v1/auth/me", token=token)[1]["role"], role)
-            totals = {query: call(service, "GET", "/api/v1/accounts" + query, token=tokens["owner"])[1]["total"]
-                      for query in ("", "?ungrouped=true", "?archived=true")}
+            totals = {
+                query: call(service, "GET", "/api/v1/accounts" + query, token=tokens["owner"])[1]["total"]
+                for query in ("", "?ungrouped=true", "?archived=true")
+            }
             self.assertEqual(totals, {"": 4, "?ungrouped=true": 1, "?archived=true": 1})
             # The organisation pages have something to show: audit events, and collected posts
             # whose authors are merged by platform user id (two posts of one author).
             self.assertEqual(len(call(service, "GET", "/api/v1/audit-events", token=tokens["auditor"])[1]["items"]), 6)
-            contents = call(service, "GET", "/api/v1/collected-contents?search=&platform=&kind=&offset=0", token=tokens["member"])[1]
-            users = call(service, "GET", "/api/v1/collected-users?search=&platform=&offset=0", token=tokens["member"])[1]
+            contents = call(
+                service, "GET", "/api/v1/collected-contents?search=&platform=&kind=&offset=0", token=tokens["member"]
+            )[1]
+            users = call(service, "GET", "/api/v1/collected-users?search=&platform=&offset=0", token=tokens["member"])[
+                1
+            ]
             self.assertEqual((contents["total"], users["total"]), (3, 2))
             self.assertEqual(sorted(user["contentCount"] for user in users["items"]), [1, 2])
 
@@ -715,8 +1042,9 @@ class DemoTest(unittest.TestCase):
             status, body, _ = call(service, "POST", "/api/v1/auth/invitations/code", {"code": invitation["code"]})
             self.assertEqual(invitation["link"], f"ostrelin://invite?token={body['token']}")
             status, preview, _ = call(service, "POST", "/api/v1/auth/invitations/preview", {"token": body["token"]})
-            self.assertEqual((preview["organization"]["name"], preview["registered"], preview["state"]),
-                             ("演示团队", False, "pending"))
+            self.assertEqual(
+                (preview["organization"]["name"], preview["registered"], preview["state"]), ("演示团队", False, "pending")
+            )
             self.check_control_api(service, credentials)
             self.check_demo_web(service, tokens["owner"])
             self.check_demo_jobs(service, tokens["owner"])
@@ -735,10 +1063,16 @@ class DemoTest(unittest.TestCase):
                     request = urllib.request.Request(url, headers=headers)
                     context = ssl.create_default_context(cafile=service.ca_file)
                     with self.assertRaises(urllib.error.HTTPError) as refused:
-                        urllib.request.urlopen(request, timeout=10, context=context if url.startswith("https") else None)
+                        urllib.request.urlopen(
+                            request, timeout=10, context=context if url.startswith("https") else None
+                        )
                     self.assertEqual(refused.exception.code, 403)
-        seeded = urllib.request.Request(service.http_url("/__standin/seed"), data=b'{"users":[{"email":"x@y.z"}]}',
-                                        method="POST", headers={"content-type": "text/plain"})
+        seeded = urllib.request.Request(
+            service.http_url("/__standin/seed"),
+            data=b'{"users":[{"email":"x@y.z"}]}',
+            method="POST",
+            headers={"content-type": "text/plain"},
+        )
         with self.assertRaises(urllib.error.HTTPError) as refused:
             urllib.request.urlopen(seeded, timeout=10)
         self.assertEqual(refused.exception.code, 403)
@@ -751,13 +1085,19 @@ class DemoTest(unittest.TestCase):
     def check_demo_jobs(self, service, token):
         """An AI generation of the demo finishes by itself with a result; each channel
         has a connected publishing account with an identity that may publish."""
-        model = next(m for m in call(service, "GET", "/api/v1/ai/models", token=token)[1]["items"]
-                     if m["capability"] == "text")
+        model = next(
+            m for m in call(service, "GET", "/api/v1/ai/models", token=token)[1]["items"] if m["capability"] == "text"
+        )
         job = str(uuid.uuid4())
-        status, _, _ = call(service, "POST", "/api/v1/content-ai/generations",
-                            {"id": job, "mode": "write", "modelId": model["id"], "instruction": "春季新品",
-                             "sessionId": str(uuid.uuid4())}, token=token)
+        status, _, _ = call(
+            service,
+            "POST",
+            "/api/v1/content-ai/generations",
+            {"id": job, "mode": "write", "modelId": model["id"], "instruction": "春季新品", "sessionId": str(uuid.uuid4())},
+            token=token,
+        )
         self.assertEqual(status, 201)
+
         def generation():
             return call(service, "GET", f"/api/v1/content-ai/generations/{job}", token=token)[1]
 
@@ -766,9 +1106,13 @@ class DemoTest(unittest.TestCase):
         self.assertIn("春季新品", generation["operation"]["result"]["text"])
 
         connections = call(service, "GET", "/api/v1/platform-connections?offset=0&limit=24", token=token)[1]["items"]
-        self.assertEqual(sorted(c["providerKey"] for c in connections if c["status"] == "connected"), ["instagram", "tiktok"])
+        self.assertEqual(
+            sorted(c["providerKey"] for c in connections if c["status"] == "connected"), ["instagram", "tiktok"]
+        )
         for connection in connections:
-            assets = call(service, "GET", f"/api/v1/platform-connections/{connection['id']}/assets", token=token)[1]["items"]
+            assets = call(service, "GET", f"/api/v1/platform-connections/{connection['id']}/assets", token=token)[1][
+                "items"
+            ]
             self.assertEqual([a["accessState"] for a in assets], ["active"])
 
     def check_demo_web(self, service, token):
@@ -800,7 +1144,11 @@ class DemoTest(unittest.TestCase):
             (f"CONNECT {service_host} HTTP/1.1\r\nHost: {service_host}\r\n", True, "200"),
             (f"CONNECT {service_host} HTTP/1.1\r\nHost: {service_host}\r\n", False, "407"),
             ("CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\n", True, "403"),
-            ("GET http://exit.demo.ostrelin.test/demo-proxy/check HTTP/1.1\r\nHost: exit.demo.ostrelin.test\r\n", True, "200"),
+            (
+                "GET http://exit.demo.ostrelin.test/demo-proxy/check HTTP/1.1\r\nHost: exit.demo.ostrelin.test\r\n",
+                True,
+                "200",
+            ),
             ("GET http://example.com/ HTTP/1.1\r\nHost: example.com\r\n", True, "403"),
         ]
         for head, credentials, status in cases:

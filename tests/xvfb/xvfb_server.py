@@ -30,9 +30,12 @@ def end_with_parent():
 def start_xvfb():
     """Starts the server; returns the process and the DISPLAY value."""
     read_end, write_end = os.pipe()
-    xvfb = processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL,
-                           preexec_fn=end_with_parent)
+    xvfb = processes.start(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        pass_fds=[write_end],
+        stderr=subprocess.DEVNULL,
+        preexec_fn=end_with_parent,
+    )
     os.close(write_end)
     # The server writes its display number and a newline once it accepts
     # clients; the pipe ends without them when it fails to start.
@@ -45,6 +48,7 @@ def start_xvfb():
             number += chunk
             ended = not chunk
         return number.endswith(b"\n") or ended
+
     try:
         wait_until(named_or_ended, START_LIMIT)
     finally:
@@ -61,15 +65,25 @@ def start_window_manager(env):
     without one, a window's full-screen and similar states are never granted.
     Returns the process."""
     display = env["DISPLAY"]
-    manager = processes.start(["openbox", "--sm-disable"], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=end_with_parent)
+    manager = processes.start(
+        ["openbox", "--sm-disable"],
+        env=env,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        preexec_fn=end_with_parent,
+    )
 
     def managing_or_ended():
-        found = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"],
-                               capture_output=True, text=True, timeout=30)
+        found = subprocess.run(
+            ["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"],
+            capture_output=True,
+            text=True,
+            timeout=30,
+        )
         if "window id" in found.stdout:
             return "managing"
         return manager.poll() is not None and "ended"
+
     if wait_until(managing_or_ended, START_LIMIT) == "managing":
         return manager
     stop(manager, 0)

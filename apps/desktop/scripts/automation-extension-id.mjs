@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 
 export function automationExtensionId(env = process.env) {
   if (env.OSTRELIN_AUTOMATION_EXTENSION_ID) return env.OSTRELIN_AUTOMATION_EXTENSION_ID;
-  const manifest = JSON.parse(readFileSync(new URL('../../../tests/extension/manifest.json', import.meta.url), 'utf8'));
+  const manifest = JSON.parse(readFileSync(new URL('../../../automation-extension/manifest.json', import.meta.url), 'utf8'));
   const digest = createHash('sha256').update(Buffer.from(manifest.key, 'base64')).digest('hex').slice(0, 32);
   return [...digest].map((digit) => String.fromCharCode(97 + Number.parseInt(digit, 16))).join('');
 }

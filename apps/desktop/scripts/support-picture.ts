@@ -3,10 +3,10 @@
 // names a PNG file; the build copies it into dist/ at the one address the
 // front end asks for. Without the setting no picture ships and the support
 // dialog shows its fallback text.
-import { readFileSync } from "node:fs";
-import type { Plugin } from "vite";
+import { readFileSync } from 'node:fs';
+import type { Plugin } from 'vite';
 
-import { SUPPORT_PICTURE_ADDRESS } from "../src/support/supportPicture";
+import { SUPPORT_PICTURE_ADDRESS } from '../src/support/supportPicture';
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
@@ -27,16 +27,16 @@ export function readSupportPicture(path: string): Buffer | string {
 export function supportPicture(path: string | undefined): Plugin {
   let picture: Buffer | undefined;
   return {
-    name: "ostrelin-support-picture",
-    apply: "build",
+    name: 'ostrelin-support-picture',
+    apply: 'build',
     buildStart() {
       if (!path) return;
       const bytes = readSupportPicture(path);
-      if (typeof bytes === "string") this.error(bytes);
+      if (typeof bytes === 'string') this.error(bytes);
       picture = bytes;
     },
     generateBundle() {
-      if (picture) this.emitFile({ type: "asset", fileName: SUPPORT_PICTURE_ADDRESS.slice(1), source: picture });
+      if (picture) this.emitFile({ type: 'asset', fileName: SUPPORT_PICTURE_ADDRESS.slice(1), source: picture });
     },
   };
 }

@@ -42,13 +42,16 @@ class BlobReader {
   onerror = null;
 
   readAsDataURL(blob) {
-    blob.arrayBuffer().then((buffer) => {
-      this.result = `data:${blob.type || 'application/octet-stream'};base64,${Buffer.from(buffer).toString('base64')}`;
-      this.onload?.();
-    }, (error) => {
-      this.error = error;
-      this.onerror?.();
-    });
+    blob.arrayBuffer().then(
+      (buffer) => {
+        this.result = `data:${blob.type || 'application/octet-stream'};base64,${Buffer.from(buffer).toString('base64')}`;
+        this.onload?.();
+      },
+      (error) => {
+        this.error = error;
+        this.onerror?.();
+      },
+    );
   }
 }
 

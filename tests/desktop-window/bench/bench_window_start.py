@@ -88,13 +88,25 @@ def first_route_script_kb(dist):
 
 def one_start(program, display, until):
     with tempfile.TemporaryDirectory(prefix="ostrelin-window-bench-", ignore_cleanup_errors=True) as root:
-        env = dict(os.environ, DISPLAY=display, HOME=root, XDG_RUNTIME_DIR=os.path.join(root, "run"),
-                   XDG_DATA_HOME=os.path.join(root, "data"), XDG_CACHE_HOME=os.path.join(root, "cache"),
-                   XDG_CONFIG_HOME=os.path.join(root, "config"))
+        env = dict(
+            os.environ,
+            DISPLAY=display,
+            HOME=root,
+            XDG_RUNTIME_DIR=os.path.join(root, "run"),
+            XDG_DATA_HOME=os.path.join(root, "data"),
+            XDG_CACHE_HOME=os.path.join(root, "cache"),
+            XDG_CONFIG_HOME=os.path.join(root, "config"),
+        )
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         started = time.monotonic()
-        proc = subprocess.Popen(["timeout", "-s", "KILL", str(LIMIT + 30), program], env=env, cwd=root,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        proc = subprocess.Popen(
+            ["timeout", "-s", "KILL", str(LIMIT + 30), program],
+            env=env,
+            cwd=root,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            start_new_session=True,
+        )
         try:
             with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
                 child = f.read().split()
@@ -106,8 +118,9 @@ def one_start(program, display, until):
                 with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
                     child = f.read().split()
                 pid = int(child[0]) if child else proc.pid
-            probe = subprocess.run([PROBE, str(pid), str(LIMIT), until], env=env, capture_output=True, text=True,
-                                   timeout=LIMIT + 10)
+            probe = subprocess.run(
+                [PROBE, str(pid), str(LIMIT), until], env=env, capture_output=True, text=True, timeout=LIMIT + 10
+            )
             times = json.loads(probe.stdout)
             shown = times["shown"] - started if times["shown"] else None
             first = times["content"] - started if times["content"] else shown
@@ -125,24 +138,35 @@ def main():
     results, parts = {}, {}
     try:
         one_start(MINIMAL, display, "shown")  # warms the page cache for both
-        for name, program, until in (("minimal WebKitGTK window", MINIMAL, "shown"),
-                                     ("ostrelin-desktop", DESKTOP, "content")):
+        for name, program, until in (
+            ("minimal WebKitGTK window", MINIMAL, "shown"),
+            ("ostrelin-desktop", DESKTOP, "content"),
+        ):
             runs = [one_start(program, display, until) for _ in range(ROUNDS)]
             parts[name] = runs[-1][4]
-            results[name] = [statistics.median(r[i] for r in runs if r[i] is not None) if any(
-                r[i] is not None for r in runs) else float("nan") for i in range(4)]
+            results[name] = [
+                statistics.median(r[i] for r in runs if r[i] is not None)
+                if any(r[i] is not None for r in runs)
+                else float("nan")
+                for i in range(4)
+            ]
     finally:
         stop(xvfb)
     print(f"{'':26} {'shown s':>8} {'first page s':>13} {'PSS MB':>8} {'RSS MB':>8}   (medians of {ROUNDS})")
     for name, (shown, first, pss, rss) in results.items():
-        print(f"{name:26} {shown:8.3f} {first:13.3f} {pss:8.0f} {rss:8.0f}   PSS by process: " +
-              ", ".join(f"{part} {mb:.0f}" for part, mb in sorted(parts[name].items(), key=lambda item: -item[1])
-                        if mb >= 1))
+        print(
+            f"{name:26} {shown:8.3f} {first:13.3f} {pss:8.0f} {rss:8.0f}   PSS by process: "
+            + ", ".join(
+                f"{part} {mb:.0f}" for part, mb in sorted(parts[name].items(), key=lambda item: -item[1]) if mb >= 1
+            )
+        )
     ours, floor = results["ostrelin-desktop"], results["minimal WebKitGTK window"]
     script_kb, scripts = first_route_script_kb(DIST)
     print(f"first route's script {script_kb:.0f} KB gzip in {scripts} file(s) (goal: under 150 KB)")
-    print(f"first page {ours[1]:.3f} s (goal: under 0.5 s); memory {ours[2] / floor[2]:.2f}x the minimal window's "
-          f"PSS, {ours[3] / floor[3]:.2f}x its RSS (goal: within 1.2x)")
+    print(
+        f"first page {ours[1]:.3f} s (goal: under 0.5 s); memory {ours[2] / floor[2]:.2f}x the minimal window's "
+        f"PSS, {ours[3] / floor[3]:.2f}x its RSS (goal: within 1.2x)"
+    )
     return 0
 
 

@@ -74,10 +74,15 @@ export class FakeBridge {
 
   /** Waits until `name` was invoked `count` times; resolves with those invocations. */
   waitForCalls(name, count = 1, timeoutMs) {
-    return whenever(this.#changes, 'change', () => {
-      const calls = this.calls(name);
-      return calls.length >= count ? calls : null;
-    }, { what: `${count} invocation(s) of ${name}`, timeoutMs });
+    return whenever(
+      this.#changes,
+      'change',
+      () => {
+        const calls = this.calls(name);
+        return calls.length >= count ? calls : null;
+      },
+      { what: `${count} invocation(s) of ${name}`, timeoutMs },
+    );
   }
 
   /**
@@ -85,8 +90,10 @@ export class FakeBridge {
    * with {args, release(outcome)} where outcome is {value} or {reject}.
    */
   held(name, timeoutMs) {
-    return whenever(this.#changes, 'change', () => this.#held.find((entry) => entry.name === name && !entry.released),
-      { what: `a held invocation of ${name}`, timeoutMs }).then((entry) => {
+    return whenever(this.#changes, 'change', () => this.#held.find((entry) => entry.name === name && !entry.released), {
+      what: `a held invocation of ${name}`,
+      timeoutMs,
+    }).then((entry) => {
       entry.released = true;
       return { args: entry.args, release: (outcome) => entry.resolve(settle(outcome)) };
     });
@@ -99,8 +106,10 @@ export class FakeBridge {
 
   /** Waits until the page listens to `event` (`count` listeners). */
   waitForListener(event, count = 1, timeoutMs) {
-    return whenever(this.#changes, 'change', () => this.listeners(event).length >= count,
-      { what: `${count} listener(s) of ${event}`, timeoutMs });
+    return whenever(this.#changes, 'change', () => this.listeners(event).length >= count, {
+      what: `${count} listener(s) of ${event}`,
+      timeoutMs,
+    });
   }
 
   /** Emits `event` with `payload` to every listener of it; resolves once the page's handlers ran. */

@@ -15,7 +15,9 @@ export class ChildLines {
     this.stderr = '';
     this.child = spawn(command, args, { ...options, detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
     trackGroup(this.child.pid);
-    this.child.stderr.on('data', (chunk) => { this.stderr = (this.stderr + chunk).slice(-4000); });
+    this.child.stderr.on('data', (chunk) => {
+      this.stderr = (this.stderr + chunk).slice(-4000);
+    });
     createInterface({ input: this.child.stdout }).on('line', (line) => {
       if (!line.trim()) return;
       const waiter = this.#waiting.shift();
@@ -36,8 +38,14 @@ export class ChildLines {
     if (this.#ended) return Promise.reject(new Error(`the process ended: ${this.stderr}`));
     return new Promise((resolve, reject) => {
       const waiter = {
-        resolve: (line) => { clearTimeout(timer); resolve(JSON.parse(line)); },
-        reject: (error) => { clearTimeout(timer); reject(error); },
+        resolve: (line) => {
+          clearTimeout(timer);
+          resolve(JSON.parse(line));
+        },
+        reject: (error) => {
+          clearTimeout(timer);
+          reject(error);
+        },
       };
       const timer = setTimeout(() => {
         this.#waiting.splice(this.#waiting.indexOf(waiter), 1);

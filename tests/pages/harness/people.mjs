@@ -12,13 +12,18 @@ export const TOKEN_KEY = 'ostrelin.authToken';
  */
 export async function seedOrganisation(standin, { name = '星河团队', roles = ['owner'], groups = [], accounts = [] } = {}) {
   const organizationId = `org-${randomBytes(4).toString('hex')}`;
-  const users = Object.fromEntries(roles.map((role) => [role, {
-    id: `user-${role}-${randomBytes(4).toString('hex')}`,
-    email: `${role}.${organizationId}@example.test`,
-    password: `pages-${randomBytes(6).toString('hex')}`,
-    displayName: `${role} 测试`,
-    token: randomBytes(24).toString('hex'),
-  }]));
+  const users = Object.fromEntries(
+    roles.map((role) => [
+      role,
+      {
+        id: `user-${role}-${randomBytes(4).toString('hex')}`,
+        email: `${role}.${organizationId}@example.test`,
+        password: `pages-${randomBytes(6).toString('hex')}`,
+        displayName: `${role} 测试`,
+        token: randomBytes(24).toString('hex'),
+      },
+    ]),
+  );
   await standin.seed({
     organizations: [{ id: organizationId, name }],
     users: Object.values(users).map(({ id, email, password, displayName }) => ({ id, email, password, displayName })),

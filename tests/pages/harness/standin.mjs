@@ -21,7 +21,9 @@ function firstLine(child) {
   return new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stdout });
     let stderr = '';
-    child.stderr.on('data', (chunk) => { stderr += chunk; });
+    child.stderr.on('data', (chunk) => {
+      stderr += chunk;
+    });
     lines.once('line', (line) => {
       lines.close();
       resolve(line);
@@ -51,8 +53,20 @@ export class Standin {
   static async start({ lifetimeSeconds, httpsPort, certDir, demo = false }) {
     const folder = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-standin-'));
     const fixed = httpsPort === undefined ? [] : ['--https-port', String(httpsPort), '--cert-dir', certDir];
-    const child = spawn(process.execPath, [SERVER, '--state-dir', folder, '--watch-stdin',
-      '--lifetime-seconds', String(lifetimeSeconds), ...fixed, ...(demo ? ['--demo'] : [])], { detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
+    const child = spawn(
+      process.execPath,
+      [
+        SERVER,
+        '--state-dir',
+        folder,
+        '--watch-stdin',
+        '--lifetime-seconds',
+        String(lifetimeSeconds),
+        ...fixed,
+        ...(demo ? ['--demo'] : []),
+      ],
+      { detached: true, stdio: ['pipe', 'pipe', 'pipe'] },
+    );
     trackGroup(child.pid);
     try {
       const ports = JSON.parse(await firstLine(child));
@@ -133,8 +147,10 @@ export class Standin {
 
   /** Waits for the newest mail of `kind` to `to`; resolves with it. */
   waitForMail(to, kind, timeoutMs) {
-    return eventually(async () => (await this.outbox(to)).filter((mail) => mail.kind === kind).at(-1),
-      { what: `${kind} mail to ${to}`, timeoutMs });
+    return eventually(async () => (await this.outbox(to)).filter((mail) => mail.kind === kind).at(-1), {
+      what: `${kind} mail to ${to}`,
+      timeoutMs,
+    });
   }
 
   /** Sends a request to the service routes over the stand-in's plain port (not through a page). */
@@ -143,7 +159,9 @@ export class Standin {
     if (token) headers.authorization = `Bearer ${token}`;
     if (body !== undefined) headers['content-type'] = 'application/json';
     return fetch(`${this.plainOrigin}${servicePath}`, {
-      method, headers, body: body === undefined ? undefined : JSON.stringify(body),
+      method,
+      headers,
+      body: body === undefined ? undefined : JSON.stringify(body),
     });
   }
 

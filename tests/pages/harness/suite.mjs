@@ -99,17 +99,22 @@ export class PageSession {
 
   /** The route the front end shows now ("/accounts?x=1"). */
   route() {
-    return this.page.evaluate((desktop) => (desktop
-      ? window.location.hash.replace(/^#/, '') || '/'
-      : window.location.pathname + window.location.search), this.desktop);
+    return this.page.evaluate(
+      (desktop) => (desktop ? window.location.hash.replace(/^#/, '') || '/' : window.location.pathname + window.location.search),
+      this.desktop,
+    );
   }
 
   /** Waits until the front end shows `route`. */
   async waitForRoute(route, timeoutMs = 15000) {
-    await this.page.waitForFunction(([desktop, expected]) => {
-      const now = desktop ? window.location.hash.replace(/^#/, '') || '/' : window.location.pathname + window.location.search;
-      return now === expected;
-    }, [this.desktop, route], { timeout: timeoutMs });
+    await this.page.waitForFunction(
+      ([desktop, expected]) => {
+        const now = desktop ? window.location.hash.replace(/^#/, '') || '/' : window.location.pathname + window.location.search;
+        return now === expected;
+      },
+      [this.desktop, route],
+      { timeout: timeoutMs },
+    );
   }
 
   /** The number of entries in the page's session history. */
@@ -204,7 +209,16 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
    * (the browser's time zone, e.g. "Asia/Shanghai").
    */
   async function open(t, options = {}) {
-    const { fixture, storage = {}, desktop = true, route = '/', viewport = { width: 1280, height: 800 }, clock, answers = {}, navigate = true } = options;
+    const {
+      fixture,
+      storage = {},
+      desktop = true,
+      route = '/',
+      viewport = { width: 1280, height: 800 },
+      clock,
+      answers = {},
+      navigate = true,
+    } = options;
     let label = options.label ?? fixture ?? (desktop ? 'desktop' : 'browser');
     if (sessionLabels.has(label)) {
       if (options.label !== undefined) throw new Error(`session label "${label}" is used twice in this test file`);

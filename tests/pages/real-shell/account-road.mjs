@@ -13,7 +13,7 @@ import { HarnessRelay } from '../harness/relay.mjs';
 
 const REPO = fileURLToPath(new URL('../../../', import.meta.url));
 export const CHROMIUM = path.join(REPO, 'tests/browser-wrapper/chromium');
-const EXTENSION = path.join(REPO, 'tests/extension');
+const EXTENSION = path.join(REPO, 'automation-extension');
 const WITH_XVFB = path.join(REPO, 'tests/xvfb/with-xvfb');
 
 /** The organisation's platform catalogue in these tests. */
@@ -23,10 +23,23 @@ export const CATALOG = [
 ];
 
 export const BROWSER_COMMANDS = [
-  'get_local_runtime_state', 'restore_account_user_data', 'configure_media_session', 'prepare_browser_extensions',
-  'prepare_automation_session', 'start_account', 'wait_automation_session', 'stop_account', 'clear_media_session',
-  'commit_account_user_data', 'renew_account_lease', 'account_has_pending_user_data', 'test_local_proxy',
-  'lookup_proxy_exit', 'start_ephemeral_session', 'list_ephemeral_sessions', 'stop_ephemeral_session',
+  'get_local_runtime_state',
+  'restore_account_user_data',
+  'configure_media_session',
+  'prepare_browser_extensions',
+  'prepare_automation_session',
+  'start_account',
+  'wait_automation_session',
+  'stop_account',
+  'clear_media_session',
+  'commit_account_user_data',
+  'renew_account_lease',
+  'account_has_pending_user_data',
+  'test_local_proxy',
+  'lookup_proxy_exit',
+  'start_ephemeral_session',
+  'list_ephemeral_sessions',
+  'stop_ephemeral_session',
 ];
 
 /**
@@ -108,17 +121,24 @@ export async function runAccount(page, button, account, options = {}) {
 
 /** Waits for the output `testId` to hold a finished outcome; resolves with it. */
 export async function outcome(page, testId, timeout = 90000) {
-  await page.waitForFunction((id) => !['', 'running'].includes(document.querySelector(`[data-testid=${id}]`)?.textContent ?? ''),
-    testId, { timeout });
+  await page.waitForFunction((id) => !['', 'running'].includes(document.querySelector(`[data-testid=${id}]`)?.textContent ?? ''), testId, {
+    timeout,
+  });
   const value = JSON.parse(await page.getByTestId(testId).textContent());
-  await page.evaluate((id) => { document.querySelector(`[data-testid=${id}]`).textContent = ''; }, testId);
+  await page.evaluate((id) => {
+    document.querySelector(`[data-testid=${id}]`).textContent = '';
+  }, testId);
   return value;
 }
 
 /** Whether a browser process runs with this profile folder. */
 export function browserRunsWith(profile) {
   try {
-    return execFileSync('pgrep', ['-f', `user-data-dir=${profile}`]).toString().trim() !== '';
+    return (
+      execFileSync('pgrep', ['-f', `user-data-dir=${profile}`])
+        .toString()
+        .trim() !== ''
+    );
   } catch {
     return false;
   }
@@ -131,6 +151,7 @@ export async function serviceLines(standin) {
 
 /** The relayed command names in order, without the keeper's polls and renewals. */
 export function commandNames(bridge) {
-  return bridge.invocations.map((call) => call.name)
+  return bridge.invocations
+    .map((call) => call.name)
     .filter((name) => BROWSER_COMMANDS.includes(name) && name !== 'get_local_runtime_state' && name !== 'renew_account_lease');
 }

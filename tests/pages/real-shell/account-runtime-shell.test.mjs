@@ -12,7 +12,15 @@ import { pageSuite } from '../harness/suite.mjs';
 import { eventually } from '../harness/wait.mjs';
 import { Upstreams } from '../harness/upstreams.mjs';
 import {
-  accountRecord, browserRunsWith, commandNames, openRuntimePage, organisation, runAccount, serviceLines, shellFolders, startShell,
+  accountRecord,
+  browserRunsWith,
+  commandNames,
+  openRuntimePage,
+  organisation,
+  runAccount,
+  serviceLines,
+  shellFolders,
+  startShell,
 } from './account-road.mjs';
 
 const certDir = process.env.OSTRELIN_DEMO_CERT_DIR;
@@ -41,7 +49,10 @@ after(async () => {
 const ordered = (lines, wanted) => wanted.map((line) => lines.indexOf(line));
 
 test('a direct account: lease, restore, launch, running; the stop commits revision + 1 and releases; the next start restores it', async (t) => {
-  const { owner, accounts: [account] } = await organisation(suite.standin, { accounts: [{ platform: ' tiktok' }] });
+  const {
+    owner,
+    accounts: [account],
+  } = await organisation(suite.standin, { accounts: [{ platform: ' tiktok' }] });
   const session = await openRuntimePage(suite, t, relay, owner, 'direct-account');
   const { page, bridge } = session;
   const folders = shellFolders(relay);
@@ -51,14 +62,28 @@ test('a direct account: lease, restore, launch, running; the stop commits revisi
   const lease = JSON.parse(await page.getByTestId('leases').textContent())[account.id];
   const lines = await serviceLines(suite.standin);
   const positions = ordered(lines, [
-    `POST ${leases}`, `POST ${leases}/${lease.leaseId}/heartbeat`, 'GET /api/v1/platform-catalog',
-    'GET /api/v1/browser-extensions', `POST ${leases}/${lease.leaseId}/running`,
+    `POST ${leases}`,
+    `POST ${leases}/${lease.leaseId}/heartbeat`,
+    'GET /api/v1/platform-catalog',
+    'GET /api/v1/browser-extensions',
+    `POST ${leases}/${lease.leaseId}/running`,
   ]);
-  assert.ok(positions.every((position, index) => position >= 0 && (index === 0 || position > positions[index - 1])), lines.join('\n'));
+  assert.ok(
+    positions.every((position, index) => position >= 0 && (index === 0 || position > positions[index - 1])),
+    lines.join('\n'),
+  );
   assert.deepEqual(commandNames(bridge), [
-    'restore_account_user_data', 'configure_media_session', 'prepare_browser_extensions', 'prepare_automation_session', 'start_account',
+    'restore_account_user_data',
+    'configure_media_session',
+    'prepare_browser_extensions',
+    'prepare_automation_session',
+    'start_account',
   ]);
-  const [{ args: { request } }] = bridge.calls('start_account');
+  const [
+    {
+      args: { request },
+    },
+  ] = bridge.calls('start_account');
   const profile = path.join(folders.appData, 'accounts', account.id, 'user-data');
   assert.equal(request.userDataPath, profile);
   assert.equal(request.cachePath, path.join(folders.appData, 'accounts', account.id, 'cache'));
@@ -88,14 +113,22 @@ test('a direct account: lease, restore, launch, running; the stop commits revisi
 });
 
 test('an agent start pairs the test extension: prepared before the restore, waited for after the launch', async (t) => {
-  const { owner, accounts: [account] } = await organisation(suite.standin);
+  const {
+    owner,
+    accounts: [account],
+  } = await organisation(suite.standin);
   const session = await openRuntimePage(suite, t, relay, owner, 'agent-start');
   const { page, bridge } = session;
-  assert.deepEqual(await runAccount(page, '启动', account, { agentMode: true, headless: true }),
-    { ok: { account, options: { agentMode: true, headless: true } } });
+  assert.deepEqual(await runAccount(page, '启动', account, { agentMode: true, headless: true }), {
+    ok: { account, options: { agentMode: true, headless: true } },
+  });
   assert.deepEqual(commandNames(bridge), [
-    'prepare_automation_session', 'restore_account_user_data', 'configure_media_session', 'prepare_browser_extensions',
-    'start_account', 'wait_automation_session',
+    'prepare_automation_session',
+    'restore_account_user_data',
+    'configure_media_session',
+    'prepare_browser_extensions',
+    'start_account',
+    'wait_automation_session',
   ]);
   assert.equal(bridge.calls('start_account')[0].args.request.headless, true);
   assert.deepEqual(await runAccount(page, '停止', account), { ok: account.id });
@@ -108,7 +141,10 @@ test('a proxied account starts through tinyproxy; a wrong proxy password fails t
       { id: 'proxy-good', ...upstreams.proxy('http') },
       { id: 'proxy-wrong', ...upstreams.proxy('http', { password: 'wrong-password' }) },
     ],
-    accounts: [{ displayName: '代理好', networkProfileId: 'proxy-good' }, { displayName: '代理坏', networkProfileId: 'proxy-wrong' }],
+    accounts: [
+      { displayName: '代理好', networkProfileId: 'proxy-good' },
+      { displayName: '代理坏', networkProfileId: 'proxy-wrong' },
+    ],
   });
   const good = accounts.find((entry) => entry.networkProfileId === 'proxy-good');
   const wrong = accounts.find((entry) => entry.networkProfileId === 'proxy-wrong');
@@ -116,10 +152,20 @@ test('a proxied account starts through tinyproxy; a wrong proxy password fails t
   const { page, bridge } = session;
 
   assert.deepEqual(await runAccount(page, '启动', good), { ok: { account: good, options: {} } });
-  const [{ args: { request } }] = bridge.calls('start_account');
+  const [
+    {
+      args: { request },
+    },
+  ] = bridge.calls('start_account');
   assert.deepEqual(request.connection, {
-    mode: 'proxy', profile_id: 'proxy-good', revision: 1, proxy_type: 'http', host: '127.0.0.1', port: upstreams.http,
-    username: upstreams.user, password: upstreams.password,
+    mode: 'proxy',
+    profile_id: 'proxy-good',
+    revision: 1,
+    proxy_type: 'http',
+    host: '127.0.0.1',
+    port: upstreams.http,
+    username: upstreams.user,
+    password: upstreams.password,
   });
   await session.shot('proxied-account-running');
   assert.deepEqual(await runAccount(page, '停止', good), { ok: good.id });
@@ -138,16 +184,27 @@ test("a browser that exits at once: the shell's message, the browser entry stopp
   chmodSync(script, 0o755);
   const exiting = await startShell({ OSTRELIN_BROWSER_PATH: script });
   t.after(() => exiting.stop());
-  const { owner, accounts: [account] } = await organisation(suite.standin);
+  const {
+    owner,
+    accounts: [account],
+  } = await organisation(suite.standin);
   const session = await openRuntimePage(suite, t, exiting, owner, 'browser-exits');
   const { page, bridge } = session;
 
   const failed = await runAccount(page, '启动', account);
   assert.deepEqual(failed, { error: 'failed to launch browser: browser exited immediately with exit status: 3' });
   const names = commandNames(bridge);
-  assert.deepEqual(names.slice(names.indexOf('start_account')), ['start_account', 'clear_media_session', 'clear_media_session', 'stop_account']);
+  assert.deepEqual(names.slice(names.indexOf('start_account')), [
+    'start_account',
+    'clear_media_session',
+    'clear_media_session',
+    'stop_account',
+  ]);
   const releases = (await suite.standin.received()).filter((request) => request.method === 'DELETE');
-  assert.deepEqual(releases.map((request) => JSON.parse(request.body).reason), ['start_failed']);
+  assert.deepEqual(
+    releases.map((request) => JSON.parse(request.body).reason),
+    ['start_failed'],
+  );
   assert.equal(await page.getByTestId('leases').textContent(), '{}');
   assert.equal((await accountRecord(suite.standin, owner, account.id)).state, 'available');
   await session.shot('browser-exits-start-failed');

@@ -15,8 +15,15 @@ import { openRuntimePage, organisation, outcome, startShell } from './account-ro
 const certDir = process.env.OSTRELIN_DEMO_CERT_DIR;
 const suite = pageSuite(import.meta.url, { standin: { httpsPort: Number(process.env.OSTRELIN_DEMO_SERVICE_PORT), certDir } });
 const LOOKUP_ORIGIN = new URL(suite.settings.lookupAddresses[0]).origin;
-const EXIT = { ip: '203.0.113.30', country_code: 'JP', city: 'Tokyo', timezone: 'Asia/Tokyo', latitude: 35.68, longitude: 139.69,
-  languages: 'ja-JP,ja' };
+const EXIT = {
+  ip: '203.0.113.30',
+  country_code: 'JP',
+  city: 'Tokyo',
+  timezone: 'Asia/Tokyo',
+  latitude: 35.68,
+  longitude: 139.69,
+  languages: 'ja-JP,ja',
+};
 
 let upstreams;
 let relay;
@@ -27,7 +34,11 @@ before(async () => {
   folder = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-sessions-'));
   const trust = path.join(folder, 'trust.pem');
   writeFileSync(trust, readFileSync(upstreams.trust, 'utf8') + readFileSync(path.join(certDir, 'ca.pem'), 'utf8'));
-  relay = await startShell({ SSL_CERT_FILE: trust, OSTRELIN_TEST_CHECK_PORT: String(upstreams.checkPort), OSTRELIN_TEST_LOOKUP_ORIGIN: LOOKUP_ORIGIN });
+  relay = await startShell({
+    SSL_CERT_FILE: trust,
+    OSTRELIN_TEST_CHECK_PORT: String(upstreams.checkPort),
+    OSTRELIN_TEST_LOOKUP_ORIGIN: LOOKUP_ORIGIN,
+  });
 });
 
 after(async () => {
@@ -42,19 +53,37 @@ async function session(page, button, args) {
   return outcome(page, 'session-outcome');
 }
 
-test('an inline tinyproxy session takes its locale from the proxy\'s exit, is listed and stopped', async (t) => {
+test("an inline tinyproxy session takes its locale from the proxy's exit, is listed and stopped", async (t) => {
   const { owner } = await organisation(suite.standin, { accounts: [] });
   await suite.standin.data({ exitLookup: EXIT });
-  const page = (await openRuntimePage(suite, t, relay, owner, 'inline-proxy-session'));
+  const page = await openRuntimePage(suite, t, relay, owner, 'inline-proxy-session');
   const proxy = { type: 'http', host: ' 127.0.0.1 ', port: upstreams.http, username: upstreams.user, password: upstreams.password };
-  const started = await session(page.page, '启动会话', { proxy, matchProxyLocale: true, locale: 'zh-Hans-CN', headless: true, environmentOs: 'macos' });
+  const started = await session(page.page, '启动会话', {
+    proxy,
+    matchProxyLocale: true,
+    locale: 'zh-Hans-CN',
+    headless: true,
+    environmentOs: 'macos',
+  });
   assert.ok(started.ok, JSON.stringify(started));
   const { sessionId } = started.ok;
-  const [{ args: { request } }] = page.bridge.calls('start_ephemeral_session');
+  const [
+    {
+      args: { request },
+    },
+  ] = page.bridge.calls('start_ephemeral_session');
   assert.equal(request.connection.profile_id, `inline:${sessionId}`);
   assert.equal(request.connection.host, '127.0.0.1');
   assert.deepEqual(Object.keys(request.fingerprintConfig), [
-    'schemaVersion', 'browser', 'locale', 'timezone', 'geolocation', 'display', 'graphics', 'hardware', 'permissions',
+    'schemaVersion',
+    'browser',
+    'locale',
+    'timezone',
+    'geolocation',
+    'display',
+    'graphics',
+    'hardware',
+    'permissions',
   ]);
   assert.deepEqual(request.fingerprintConfig.locale, { primary: 'zh-Hans-CN', languages: ['zh-Hans-CN', 'zh'] });
   assert.deepEqual(request.fingerprintConfig.timezone, { id: 'Asia/Tokyo', source: 'ip_snapshot' });
@@ -62,7 +91,10 @@ test('an inline tinyproxy session takes its locale from the proxy\'s exit, is li
   assert.equal(request.fingerprintSeed, request.fingerprintDigest);
 
   const listed = await session(page.page, '列出会话');
-  assert.deepEqual(listed.ok.items.map((item) => item.sessionId), [sessionId]);
+  assert.deepEqual(
+    listed.ok.items.map((item) => item.sessionId),
+    [sessionId],
+  );
   await page.page.getByRole('textbox', { name: '会话', exact: true }).fill(sessionId);
   assert.deepEqual(await session(page.page, '停止会话'), { ok: { sessionId, stopped: true } });
   assert.deepEqual((await session(page.page, '列出会话')).ok.items, []);
@@ -72,7 +104,9 @@ test('an inline tinyproxy session takes its locale from the proxy\'s exit, is li
 test('a session whose pairing fails is stopped: the next list does not show it', async (t) => {
   const { owner } = await organisation(suite.standin, { accounts: [] });
   const page = await openRuntimePage(suite, t, relay, owner, 'pairing-fails');
-  page.bridge.answer('wait_automation_session', { reject: { code: 'AUTOMATION_PAIRING_FAILED', message: 'automation extension did not pair with this browser session' } });
+  page.bridge.answer('wait_automation_session', {
+    reject: { code: 'AUTOMATION_PAIRING_FAILED', message: 'automation extension did not pair with this browser session' },
+  });
   const failed = await session(page.page, '启动会话', { headless: true });
   assert.deepEqual(failed, { error: 'automation extension did not pair with this browser session' });
   assert.equal(page.bridge.calls('stop_ephemeral_session').length, 1);

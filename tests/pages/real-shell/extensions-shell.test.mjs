@@ -32,7 +32,9 @@ async function upload(name, enabled) {
   const manifest = { manifest_version: 3, name, version: '1.0.0' };
   form.append('file', new Blob([storedZip({ 'manifest.json': JSON.stringify(manifest) })]), `${name}.zip`);
   const response = await fetch(`${suite.standin.plainOrigin}${LIST}`, {
-    method: 'POST', headers: { authorization: `Bearer ${users.owner.token}` }, body: form,
+    method: 'POST',
+    headers: { authorization: `Bearer ${users.owner.token}` },
+    body: form,
   });
   assert.equal(response.status, 201);
   const record = await response.json();

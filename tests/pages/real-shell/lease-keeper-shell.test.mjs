@@ -8,9 +8,7 @@ import { after, before, test } from 'node:test';
 
 import { pageSuite } from '../harness/suite.mjs';
 import { eventually } from '../harness/wait.mjs';
-import {
-  accountRecord, browserRunsWith, openRuntimePage, organisation, runAccount, shellFolders, startShell,
-} from './account-road.mjs';
+import { accountRecord, browserRunsWith, openRuntimePage, organisation, runAccount, shellFolders, startShell } from './account-road.mjs';
 
 const suite = pageSuite(import.meta.url, {
   standin: { httpsPort: Number(process.env.OSTRELIN_DEMO_SERVICE_PORT), certDir: process.env.OSTRELIN_DEMO_CERT_DIR },
@@ -31,7 +29,10 @@ const storedLeases = async (page) => JSON.parse(await page.getByTestId('leases')
 const linesAfter = async (count) => (await suite.standin.received()).slice(count).map((request) => `${request.method} ${request.path}`);
 
 test('a lease the service lets lapse: the next heartbeat is refused, the browser is stopped under its lease and the record goes', async (t) => {
-  const { owner, accounts: [account] } = await organisation(suite.standin);
+  const {
+    owner,
+    accounts: [account],
+  } = await organisation(suite.standin);
   await suite.standin.data({ leaseLengthMs: 6000 });
   const session = await openRuntimePage(suite, t, relay, owner, 'lapsed-lease');
   const { page, bridge } = session;
@@ -50,20 +51,29 @@ test('a lease the service lets lapse: the next heartbeat is refused, the browser
   // The keeper then settles the stopped browser: this device still holds the
   // recovering lease, so its data is committed and the lease given back.
   await page.waitForFunction(() => document.querySelector('[data-testid=leases]')?.textContent === '{}', undefined, { timeout: 40000 });
-  await eventually(async () => (await accountRecord(suite.standin, owner, account.id)).state === 'available',
-    { what: 'the account to be free', timeoutMs: 40000 });
-  const [release] = (await suite.standin.received(`/api/v1/accounts/${account.id}/leases/${lease.leaseId}`)).filter((r) => r.method === 'DELETE');
+  await eventually(async () => (await accountRecord(suite.standin, owner, account.id)).state === 'available', {
+    what: 'the account to be free',
+    timeoutMs: 40000,
+  });
+  const [release] = (await suite.standin.received(`/api/v1/accounts/${account.id}/leases/${lease.leaseId}`)).filter(
+    (r) => r.method === 'DELETE',
+  );
   assert.equal(JSON.parse(release.body).reason, 'stopped');
 });
 
-test('a recovering account held by another device is freed by a manager\'s recover', async (t) => {
-  const { owner, accounts: [account] } = await organisation(suite.standin);
+test("a recovering account held by another device is freed by a manager's recover", async (t) => {
+  const {
+    owner,
+    accounts: [account],
+  } = await organisation(suite.standin);
   await suite.standin.data({ leaseLengthMs: 1 });
   await suite.standin.service('POST', `/api/v1/accounts/${account.id}/leases`, {
-    token: owner.token, body: { deviceId: 'another-device', requestId: 'r1' },
+    token: owner.token,
+    body: { deviceId: 'another-device', requestId: 'r1' },
   });
   await suite.standin.service('POST', `/api/v1/accounts/${account.id}/leases/resume`, {
-    token: owner.token, body: { deviceId: 'another-device' },
+    token: owner.token,
+    body: { deviceId: 'another-device' },
   });
   assert.equal((await accountRecord(suite.standin, owner, account.id)).state, 'recovering');
   const session = await openRuntimePage(suite, t, relay, owner, 'recover');
@@ -76,7 +86,10 @@ test('a recovering account held by another device is freed by a manager\'s recov
 });
 
 test('with the service gone past the lease, the shell ends the browser and the record stays; back online the recovering lease is committed and released', async (t) => {
-  const { owner, accounts: [account] } = await organisation(suite.standin);
+  const {
+    owner,
+    accounts: [account],
+  } = await organisation(suite.standin);
   await suite.standin.data({ leaseLengthMs: 25000 });
   const session = await openRuntimePage(suite, t, relay, owner, 'offline');
   const { page, bridge } = session;
@@ -85,7 +98,10 @@ test('with the service gone past the lease, the shell ends the browser and the r
   assert.deepEqual(await runAccount(page, '启动', account), { ok: { account, options: {} } });
   await suite.standin.data({ offline: true });
   t.after(() => suite.standin.data({ offline: false }));
-  await eventually(() => (browserRunsWith(profile) ? null : true), { what: 'the shell to end Chromium', timeoutMs: SHELL_LEASE_MS + 20000 });
+  await eventually(() => (browserRunsWith(profile) ? null : true), {
+    what: 'the shell to end Chromium',
+    timeoutMs: SHELL_LEASE_MS + 20000,
+  });
   const lease = (await storedLeases(page))[account.id];
   assert.ok(lease, 'the record stays while the service is away');
   assert.equal(bridge.calls('commit_account_user_data').length, 0);
@@ -98,7 +114,10 @@ test('with the service gone past the lease, the shell ends the browser and the r
   await page.waitForFunction(() => document.querySelector('[data-testid=leases]')?.textContent === '{}', undefined, { timeout: 40000 });
   const lines = await linesAfter(seen);
   const leases = `/api/v1/accounts/${account.id}/leases`;
-  assert.deepEqual(lines.filter((line) => line.includes('/leases')), [`POST ${leases}/resume`, `DELETE ${leases}/${lease.leaseId}`]);
+  assert.deepEqual(
+    lines.filter((line) => line.includes('/leases')),
+    [`POST ${leases}/resume`, `DELETE ${leases}/${lease.leaseId}`],
+  );
   assert.equal(bridge.calls('commit_account_user_data').length, 1);
   const after = await accountRecord(suite.standin, owner, account.id);
   assert.equal(after.state, 'available');

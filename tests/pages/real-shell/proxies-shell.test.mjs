@@ -20,8 +20,15 @@ const suite = pageSuite(import.meta.url, {
   standin: { httpsPort: Number(process.env.OSTRELIN_DEMO_SERVICE_PORT), certDir },
 });
 const LOOKUP_ORIGIN = new URL(suite.settings.lookupAddresses[0]).origin;
-const EXIT = { ip: '203.0.113.20', country_code: 'NL', city: 'Amsterdam', timezone: 'Europe/Amsterdam',
-  latitude: 52.37, longitude: 4.89, languages: 'nl-NL,nl' };
+const EXIT = {
+  ip: '203.0.113.20',
+  country_code: 'NL',
+  city: 'Amsterdam',
+  timezone: 'Europe/Amsterdam',
+  latitude: 52.37,
+  longitude: 4.89,
+  languages: 'nl-NL,nl',
+};
 
 let upstreams;
 let relay;
@@ -91,23 +98,39 @@ test('"检测" through the shell: each upstream with its credentials is usable, 
   await session.shot('shell-after-edit');
 });
 
-test('a lookup through the shell and tinyproxy reaches the lookup stand-in at the build\'s addresses', async (t) => {
+test("a lookup through the shell and tinyproxy reaches the lookup stand-in at the build's addresses", async (t) => {
   await suite.standin.reset();
   await suite.standin.data({ exitLookup: EXIT });
   const session = await suite.open(t, { fixture: 'exit-ip', label: 'shell-lookup' });
   const { page, bridge } = session;
   bridge.relay(relay, 'lookup_proxy_exit');
-  const connection = { mode: 'proxy', profile_id: 'p1', revision: 1, proxy_type: 'http', host: '127.0.0.1',
-    port: upstreams.http, username: upstreams.user, password: upstreams.password };
+  const connection = {
+    mode: 'proxy',
+    profile_id: 'p1',
+    revision: 1,
+    proxy_type: 'http',
+    host: '127.0.0.1',
+    port: upstreams.http,
+    username: upstreams.user,
+    password: upstreams.password,
+  };
   await page.getByRole('textbox', { name: '连接' }).fill(JSON.stringify(connection));
   await page.getByRole('button', { name: '通过代理检测' }).click();
-  await page.waitForFunction(() => !['', 'running'].includes(document.querySelector('[data-testid=outcome]')?.textContent ?? ''),
-    undefined, { timeout: 60000 });
+  await page.waitForFunction(
+    () => !['', 'running'].includes(document.querySelector('[data-testid=outcome]')?.textContent ?? ''),
+    undefined,
+    { timeout: 60000 },
+  );
   const outcome = JSON.parse(await page.getByTestId('outcome').textContent());
   assert.equal(outcome.ok?.ip, '203.0.113.20', JSON.stringify(outcome));
   assert.equal(outcome.ok.provider, new URL(suite.settings.lookupAddresses[0]).hostname);
-  assert.deepEqual(bridge.calls('lookup_proxy_exit').map((call) => call.args.provider), suite.settings.lookupAddresses.slice(0, 1));
-  const [lookup] = (await suite.standin.received()).filter((request) => request.path === new URL(suite.settings.lookupAddresses[0]).pathname);
+  assert.deepEqual(
+    bridge.calls('lookup_proxy_exit').map((call) => call.args.provider),
+    suite.settings.lookupAddresses.slice(0, 1),
+  );
+  const [lookup] = (await suite.standin.received()).filter(
+    (request) => request.path === new URL(suite.settings.lookupAddresses[0]).pathname,
+  );
   assert.equal(lookup.headers['user-agent'], 'Ostrelin-IP-Detection/1.0');
   await session.shot('shell-lookup-through-tinyproxy');
 });

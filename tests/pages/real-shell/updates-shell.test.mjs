@@ -51,11 +51,18 @@ before(async () => {
   await suite.standin.data({
     desktopUpdatePackages: { pkg: { file: archive, chunked: false, chunkDelayMs: 60 } },
     desktopReleases: {
-      'linux-x64': [{
-        id: RELEASE, version: '9.0.0', title: '签名测试版本', releaseNotes: '由测试密钥签名', state: 'published',
-        updaterSize: packageSize, url: `${suite.standin.origin}/api/v1/desktop-updates/packages/pkg`,
-        signature: readFileSync(`${archive}.minisig`).toString('base64'),
-      }],
+      'linux-x64': [
+        {
+          id: RELEASE,
+          version: '9.0.0',
+          title: '签名测试版本',
+          releaseNotes: '由测试密钥签名',
+          state: 'published',
+          updaterSize: packageSize,
+          url: `${suite.standin.origin}/api/v1/desktop-updates/packages/pkg`,
+          signature: readFileSync(`${archive}.minisig`).toString('base64'),
+        },
+      ],
     },
   });
   const installed = programFolder(path.join(folder, 'install'), HARNESS);
@@ -90,7 +97,10 @@ test('a signed release is found, downloaded with progress in the page, and insta
   await page.getByRole('button', { name: '检查更新' }).click();
   await page.getByRole('region', { name: '应用信息' }).getByText('v9.0.0 · 签名测试版本').waitFor();
   await page.getByRole('button', { name: '下载更新' }).click();
-  await page.locator('.about-progress').getByText(/ · [1-9]\d*%$/).waitFor();
+  await page
+    .locator('.about-progress')
+    .getByText(/ · [1-9]\d*%$/)
+    .waitFor();
   await session.shot('shell-update-downloading');
   await page.getByRole('status').filter({ hasText: '更新已就绪' }).waitFor({ timeout: LIMIT_MS });
   assert.ok(progress.length > 0, 'the shell reported progress');
@@ -103,5 +113,8 @@ test('a signed release is found, downloaded with progress in the page, and insta
   await page.getByRole('button', { name: '正在安装…' }).waitFor();
   const info = await relay.call('desktop_update_info', {});
   assert.equal(info.ok?.version, '9.0.0');
-  assert.deepEqual(bridge.calls('install_desktop_update').map((call) => call.args), [{ releaseId: RELEASE }]);
+  assert.deepEqual(
+    bridge.calls('install_desktop_update').map((call) => call.args),
+    [{ releaseId: RELEASE }],
+  );
 });

@@ -49,10 +49,13 @@ function matcher(query, groups) {
   const archived = query.get('archived') === 'true';
   const search = (query.get('search') ?? '').trim().toLowerCase();
   const equal = ['platform', 'environmentOs', 'connectionMode', 'state']
-    .filter((field) => query.get(field)).map((field) => [field, query.get(field)]);
+    .filter((field) => query.get(field))
+    .map((field) => [field, query.get(field)]);
   const groupId = query.get('groupId');
   const inGroup = groupId
-    ? (query.get('includeDescendants') === 'false' ? new Set([groupId]) : groupWithDescendants(groups, groupId))
+    ? query.get('includeDescendants') === 'false'
+      ? new Set([groupId])
+      : groupWithDescendants(groups, groupId)
     : null;
   const ungrouped = query.get('ungrouped') === 'true';
   return (account) =>
@@ -72,8 +75,9 @@ function managerAndAccount(ctx) {
   if (refused) return { refused };
   if (!MANAGERS.includes(principal.role)) return { refused: refuse(403, '只有所有者或管理员可以管理账号') };
   if (!ctx.params.accountId) return { principal };
-  const account = tables(ctx.data).accounts.find((entry) =>
-    entry.id === ctx.params.accountId && entry.organizationId === principal.organization.id);
+  const account = tables(ctx.data).accounts.find(
+    (entry) => entry.id === ctx.params.accountId && entry.organizationId === principal.organization.id,
+  );
   return account ? { principal, account } : { refused: refuse(404, '账号不存在') };
 }
 
@@ -86,16 +90,21 @@ function fieldRefusal(body, organizationId, data) {
     if (!name) return refuse(422, '请输入账号名称');
     if ([...name].length > NAME_LIMIT) return refuse(422, '账号名称不能超过 120 个字符');
   }
-  if ('groupId' in body && body.groupId !== null &&
-      !data.groups.some((g) => g.id === body.groupId && g.organizationId === organizationId)) {
+  if (
+    'groupId' in body &&
+    body.groupId !== null &&
+    !data.groups.some((g) => g.id === body.groupId && g.organizationId === organizationId)
+  ) {
     return refuse(422, '分组不存在');
   }
   if ('fingerprintMode' in body && !oneOf(body.fingerprintMode, ['fixed', 'per_session'])) return refuse(422, '指纹模式无效');
   if ('userDataMode' in body && !oneOf(body.userDataMode, ['persistent', 'ephemeral'])) return refuse(422, '数据策略无效');
   if ('connectionMode' in body) {
     if (!oneOf(body.connectionMode, ['direct', 'proxy'])) return refuse(422, '连接方式无效');
-    if (body.connectionMode === 'proxy' &&
-        !data.proxies.some((p) => p.id === body.networkProfileId && p.organizationId === organizationId)) {
+    if (
+      body.connectionMode === 'proxy' &&
+      !data.proxies.some((p) => p.id === body.networkProfileId && p.organizationId === organizationId)
+    ) {
       return refuse(422, '代理不存在');
     }
   }
@@ -125,7 +134,8 @@ function stateChange(action, from, to, refusal) {
 
 module.exports = [
   {
-    method: 'POST', path: '/api/v1/accounts',
+    method: 'POST',
+    path: '/api/v1/accounts',
     handle(ctx) {
       const { principal, refused } = managerAndAccount(ctx);
       if (refused) return refused;
@@ -160,7 +170,8 @@ module.exports = [
     },
   },
   {
-    method: 'PATCH', path: '/api/v1/accounts/:accountId',
+    method: 'PATCH',
+    path: '/api/v1/accounts/:accountId',
     handle(ctx) {
       const { principal, account, refused } = managerAndAccount(ctx);
       if (refused) return refused;
@@ -193,16 +204,23 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/accounts/:accountId/archive',
-    handle: stateChange('account.archive', (state) => !['in_use', 'recovering', 'archived'].includes(state), 'archived',
-      '账号使用中或待恢复，不能归档'),
+    method: 'POST',
+    path: '/api/v1/accounts/:accountId/archive',
+    handle: stateChange(
+      'account.archive',
+      (state) => !['in_use', 'recovering', 'archived'].includes(state),
+      'archived',
+      '账号使用中或待恢复，不能归档',
+    ),
   },
   {
-    method: 'POST', path: '/api/v1/accounts/:accountId/restore',
+    method: 'POST',
+    path: '/api/v1/accounts/:accountId/restore',
     handle: stateChange('account.restore', (state) => state === 'archived', 'available', '账号未归档'),
   },
   {
-    method: 'GET', path: '/api/v1/accounts',
+    method: 'GET',
+    path: '/api/v1/accounts',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -225,12 +243,14 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/accounts/:accountId',
+    method: 'GET',
+    path: '/api/v1/accounts/:accountId',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
-      const account = tables(ctx.data).accounts.find((entry) =>
-        entry.id === ctx.params.accountId && entry.organizationId === principal.organization.id);
+      const account = tables(ctx.data).accounts.find(
+        (entry) => entry.id === ctx.params.accountId && entry.organizationId === principal.organization.id,
+      );
       return account && granted(principal)(account) ? { json: visible(account, principal) } : refuse(404, '账号不存在');
     },
   },

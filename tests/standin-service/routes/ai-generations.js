@@ -21,7 +21,11 @@ function answerOf(record) {
 }
 
 const generations = ai.jobs({
-  list: 'contentAiGenerations', settle: ai.settleGeneration, answerOf, missing: '生成记录不存在', notQueued: '只能取消排队中的生成',
+  list: 'contentAiGenerations',
+  settle: ai.settleGeneration,
+  answerOf,
+  missing: '生成记录不存在',
+  notQueued: '只能取消排队中的生成',
 });
 
 // The refusal of a submission, or null.
@@ -42,14 +46,16 @@ function requestRefusal(data, body) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/ai/models',
+    method: 'GET',
+    path: '/api/v1/ai/models',
     handle(ctx) {
       const { refused } = authenticate(ctx);
       return refused ?? { json: { items: ai.models(ctx.data) } };
     },
   },
   {
-    method: 'POST', path: '/api/v1/content-ai/generations',
+    method: 'POST',
+    path: '/api/v1/content-ai/generations',
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
@@ -63,10 +69,20 @@ module.exports = [
       if (refusal) return refusal;
       const model = ai.findModel(ctx.data, body.modelId, body.mode === 'write' ? 'text' : 'image');
       const record = {
-        id: body.id, organizationId: principal.organization.id, userId: principal.user.id,
-        sessionId: body.sessionId, contentId: typeof body.contentId === 'string' ? body.contentId : '',
-        state: 'queued', mode: body.mode, input: body, draft: null, operation: null,
-        instruction: body.instruction, modelId: model.id, modelName: model.name, createdAt: new Date().toISOString(),
+        id: body.id,
+        organizationId: principal.organization.id,
+        userId: principal.user.id,
+        sessionId: body.sessionId,
+        contentId: typeof body.contentId === 'string' ? body.contentId : '',
+        state: 'queued',
+        mode: body.mode,
+        input: body,
+        draft: null,
+        operation: null,
+        instruction: body.instruction,
+        modelId: model.id,
+        modelName: model.name,
+        createdAt: new Date().toISOString(),
         imports: {},
       };
       generations.records(ctx.data).unshift(record);
@@ -74,20 +90,28 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/content-ai/generations',
+    method: 'GET',
+    path: '/api/v1/content-ai/generations',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
       const contentId = ctx.query.get('contentId') ?? '';
-      const matching = generations.records(ctx.data).filter((g) => g.organizationId === principal.organization.id
-        && g.contentId === contentId && (contentId !== '' || g.userId === principal.user.id));
+      const matching = generations
+        .records(ctx.data)
+        .filter(
+          (g) =>
+            g.organizationId === principal.organization.id &&
+            g.contentId === contentId &&
+            (contentId !== '' || g.userId === principal.user.id),
+        );
       const page = ai.listPage(ctx, matching, PAGE, ai.settleGeneration);
       return page ? { json: { items: page.map(answerOf), total: matching.length } } : refuse(400, '分页参数无效');
     },
   },
   ...generations.routes('/api/v1/content-ai/generations'),
   {
-    method: 'POST', path: '/api/v1/content-ai/generations/:jobId/images/:imageId/import',
+    method: 'POST',
+    path: '/api/v1/content-ai/generations/:jobId/images/:imageId/import',
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
@@ -109,7 +133,8 @@ module.exports = [
   },
   {
     // Result pictures; the record hands out these addresses, so no bearer token.
-    method: 'GET', path: '/storage/ai-images/:generationId/:index',
+    method: 'GET',
+    path: '/storage/ai-images/:generationId/:index',
     handle(ctx) {
       const bytes = ai.generationPictures(ctx.data).get(`${ctx.params.generationId}/${ctx.params.index}`);
       if (!bytes) return refuse(404, '文件不存在');

@@ -20,7 +20,11 @@ function answerOf(record) {
 }
 
 const operations = ai.jobs({
-  list: 'aiOperations', settle: ai.settleOperation, answerOf, missing: '任务不存在', notQueued: '只能取消排队中的任务',
+  list: 'aiOperations',
+  settle: ai.settleOperation,
+  answerOf,
+  missing: '任务不存在',
+  notQueued: '只能取消排队中的任务',
 });
 
 // The refusal of a submission, or null.
@@ -40,7 +44,8 @@ function requestRefusal(data, body, organizationId) {
 
 module.exports = [
   {
-    method: 'POST', path: '/api/v1/ai/operations',
+    method: 'POST',
+    path: '/api/v1/ai/operations',
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
@@ -48,28 +53,42 @@ module.exports = [
       if (malformed) return malformed;
       if (typeof body.idempotencyKey !== 'string' || !UUID.test(body.idempotencyKey)) return refuse(400, '幂等键无效');
       const organizationId = principal.organization.id;
-      const earlier = operations.records(ctx.data).find((o) => o.organizationId === organizationId && o.idempotencyKey === body.idempotencyKey);
+      const earlier = operations
+        .records(ctx.data)
+        .find((o) => o.organizationId === organizationId && o.idempotencyKey === body.idempotencyKey);
       if (earlier) return { json: answerOf(earlier) };
       const refusal = requestRefusal(ctx.data, body, organizationId);
       if (refusal) return refusal;
       const model = ai.findModel(ctx.data, body.modelId, 'image');
       const record = {
-        id: crypto.randomUUID(), organizationId, userId: principal.user.id, idempotencyKey: body.idempotencyKey,
-        request: body, source: String(body.metadata?.source ?? ''), images: body.images,
-        state: 'queued', modelId: model.id, modelName: model.name, createdAt: new Date().toISOString(), errorCode: null, result: null,
+        id: crypto.randomUUID(),
+        organizationId,
+        userId: principal.user.id,
+        idempotencyKey: body.idempotencyKey,
+        request: body,
+        source: String(body.metadata?.source ?? ''),
+        images: body.images,
+        state: 'queued',
+        modelId: model.id,
+        modelName: model.name,
+        createdAt: new Date().toISOString(),
+        errorCode: null,
+        result: null,
       };
       operations.records(ctx.data).unshift(record);
       return { status: 201, json: answerOf(record) };
     },
   },
   {
-    method: 'GET', path: '/api/v1/ai/operations',
+    method: 'GET',
+    path: '/api/v1/ai/operations',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
       const source = ctx.query.get('source') ?? '';
-      const matching = operations.records(ctx.data).filter((o) => o.organizationId === principal.organization.id
-        && (source === '' || o.source === source));
+      const matching = operations
+        .records(ctx.data)
+        .filter((o) => o.organizationId === principal.organization.id && (source === '' || o.source === source));
       const page = ai.listPage(ctx, matching, PAGE, ai.settleOperation);
       return page ? { json: { items: page.map(answerOf), total: matching.length } } : refuse(400, '分页参数无效');
     },

@@ -21,7 +21,9 @@ const media = require('./media-store');
 const DEFAULT_MODELS = [
   { id: '7d3f6a20-5c1e-4b8a-9e0f-1a2b3c4d5e01', name: '文案助手', capability: 'text', config: { sizes: [], qualities: [], maxImages: 1 } },
   {
-    id: '7d3f6a20-5c1e-4b8a-9e0f-1a2b3c4d5e02', name: '图片助手', capability: 'image',
+    id: '7d3f6a20-5c1e-4b8a-9e0f-1a2b3c4d5e02',
+    name: '图片助手',
+    capability: 'image',
     config: { sizes: ['1024x1024', '1024x1536', '1536x1024'], qualities: ['standard', 'high'], maxImages: 4 },
   },
 ];
@@ -71,8 +73,16 @@ function generationPictures(data) {
 // Adds one picture to the library as an AI-made image and answers the item.
 function addToLibrary(data, organizationId, name, bytes) {
   const item = {
-    id: crypto.randomUUID(), organizationId, kind: 'image', name, size: bytes.length, mimeType: 'image/png',
-    status: 'ready', sourceType: 'ai_generation', ...media.pngSize(bytes), createdAt: new Date().toISOString(),
+    id: crypto.randomUUID(),
+    organizationId,
+    kind: 'image',
+    name,
+    size: bytes.length,
+    mimeType: 'image/png',
+    status: 'ready',
+    sourceType: 'ai_generation',
+    ...media.pngSize(bytes),
+    createdAt: new Date().toISOString(),
   };
   media.storedFiles(data).set(media.canonicalId(item.id), { bytes, digest: media.sha256(bytes) });
   media.library(data).unshift(item);
@@ -138,7 +148,8 @@ function jobs({ list, settle, answerOf, missing, notQueued }) {
   };
   const routes = (path) => [
     {
-      method: 'GET', path: `${path}/:jobId`,
+      method: 'GET',
+      path: `${path}/:jobId`,
       handle(ctx) {
         const { principal, refused } = authenticate(ctx);
         if (refused) return refused;
@@ -147,7 +158,8 @@ function jobs({ list, settle, answerOf, missing, notQueued }) {
       },
     },
     {
-      method: 'POST', path: `${path}/:jobId/cancel`,
+      method: 'POST',
+      path: `${path}/:jobId/cancel`,
       handle(ctx) {
         const { principal, refused } = writer(ctx);
         if (refused) return refused;
@@ -172,5 +184,13 @@ function listPage(ctx, matching, size, settle) {
 }
 
 module.exports = {
-  jobs, listPage, models, findModel, picture, generationPictures, addToLibrary, settleGeneration, settleOperation,
+  jobs,
+  listPage,
+  models,
+  findModel,
+  picture,
+  generationPictures,
+  addToLibrary,
+  settleGeneration,
+  settleOperation,
 };

@@ -32,14 +32,16 @@ function timeParameter(query, name) {
 
 // Newest first; events of the same moment keep their recording order reversed.
 function newestFirst(list) {
-  return list.map((event, index) => ({ event, index }))
+  return list
+    .map((event, index) => ({ event, index }))
     .sort((a, b) => Date.parse(b.event.occurredAt) - Date.parse(a.event.occurredAt) || b.index - a.index)
     .map(({ event }) => event);
 }
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/audit-events',
+    method: 'GET',
+    path: '/api/v1/audit-events',
     handle(ctx) {
       const { principal, refused } = reader(ctx);
       if (refused) return refused;
@@ -55,23 +57,28 @@ module.exports = [
       const actorId = ctx.query.get('actorId');
       const targetType = ctx.query.get('targetType');
       const targetId = ctx.query.get('targetId');
-      const matching = newestFirst(events(ctx.data).filter((event) => {
-        const at = Date.parse(event.occurredAt);
-        return event.organizationId === principal.organization.id &&
-          (actions.length === 0 || actions.includes(event.action)) &&
-          (!actorId || event.actorId === actorId) &&
-          (!targetType || event.targetType === targetType) &&
-          (!targetId || event.targetId === targetId) &&
-          (from === null || at >= from) &&
-          (to === null || at < to);
-      }));
+      const matching = newestFirst(
+        events(ctx.data).filter((event) => {
+          const at = Date.parse(event.occurredAt);
+          return (
+            event.organizationId === principal.organization.id &&
+            (actions.length === 0 || actions.includes(event.action)) &&
+            (!actorId || event.actorId === actorId) &&
+            (!targetType || event.targetType === targetType) &&
+            (!targetId || event.targetId === targetId) &&
+            (from === null || at >= from) &&
+            (to === null || at < to)
+          );
+        }),
+      );
       const answer = { items: matching.slice(offset, offset + limit).map((event) => view(ctx.data, event)) };
       if (offset + limit < matching.length) answer.nextCursor = encodeCursor(offset + limit);
       return { json: answer };
     },
   },
   {
-    method: 'GET', path: '/api/v1/audit-events/filters',
+    method: 'GET',
+    path: '/api/v1/audit-events/filters',
     handle(ctx) {
       const { principal, refused } = reader(ctx);
       if (refused) return refused;

@@ -8,7 +8,8 @@ const directory = require('../directory');
 
 module.exports = [
   {
-    method: 'POST', path: '/api/v1/auth/login',
+    method: 'POST',
+    path: '/api/v1/auth/login',
     handle(ctx) {
       let body;
       try {
@@ -28,7 +29,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/auth/me',
+    method: 'GET',
+    path: '/api/v1/auth/me',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -43,7 +45,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/auth/logout',
+    method: 'POST',
+    path: '/api/v1/auth/logout',
     handle(ctx) {
       const { token, refused } = authenticate(ctx);
       if (refused) return refused;

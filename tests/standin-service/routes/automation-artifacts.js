@@ -37,15 +37,23 @@ function saveContent(ctx, run, records, record) {
   const node = (run.graph?.nodes ?? []).find((entry) => entry.id === record.nodeId);
   if (!node || node.type !== 'content.save' || record.state !== 'finished') return;
   const reference = node.config?.content;
-  const value = typeof reference === 'string' && reference.startsWith('$')
-    ? resolveReference(reference, run.inputs ?? {}, recordedOutputs(records.filter((entry) => entry !== record)))
-    : reference;
+  const value =
+    typeof reference === 'string' && reference.startsWith('$')
+      ? resolveReference(reference, run.inputs ?? {}, recordedOutputs(records.filter((entry) => entry !== record)))
+      : reference;
   if (value === undefined || value === null) {
     record.state = 'failed';
     record.errorCode = 'content_missing';
     return;
   }
-  automation(ctx.data).contents.push({ id: newId(), organizationId: run.organizationId, runId: run.id, nodeId: node.id, value, createdAt: now() });
+  automation(ctx.data).contents.push({
+    id: newId(),
+    organizationId: run.organizationId,
+    runId: run.id,
+    nodeId: node.id,
+    value,
+    createdAt: now(),
+  });
   // The post joins the organisation's collected contents; the output names it there.
   const collected = collectedStore.save(ctx.data, run.organizationId, value);
   record.output = { collection: { id: collected.id } };
@@ -71,7 +79,8 @@ function storeScreenshot(ctx, run, artifactId, dataUrl) {
 
 // Every text among the run's input values (lists included): the ids an upload may read.
 function inputTexts(inputs) {
-  return Object.values(inputs ?? {}).flatMap((value) => (Array.isArray(value) ? value : [value]))
+  return Object.values(inputs ?? {})
+    .flatMap((value) => (Array.isArray(value) ? value : [value]))
     .filter((value) => typeof value === 'string');
 }
 
@@ -85,7 +94,8 @@ function writableRun(ctx) {
 
 module.exports = [
   {
-    method: 'POST', path: '/api/v1/automation/runs/:runId/nodes',
+    method: 'POST',
+    path: '/api/v1/automation/runs/:runId/nodes',
     handle(ctx) {
       const { run, refused } = writableRun(ctx);
       if (refused) return refused;
@@ -104,8 +114,11 @@ module.exports = [
         records.push(record);
       }
       Object.assign(record, {
-        nodeId: body.nodeId, attempt: body.attempt, state: body.state,
-        output: isObject(body.output) ? body.output : {}, errorCode: body.errorCode ?? null,
+        nodeId: body.nodeId,
+        attempt: body.attempt,
+        state: body.state,
+        output: isObject(body.output) ? body.output : {},
+        errorCode: body.errorCode ?? null,
       });
       if (body.state === 'started') record.startedAt = now();
       else record.endedAt = now();
@@ -114,7 +127,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/runs/:runId/nodes',
+    method: 'GET',
+    path: '/api/v1/automation/runs/:runId/nodes',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -124,7 +138,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/automation/runs/:runId/screenshots/:commandId',
+    method: 'POST',
+    path: '/api/v1/automation/runs/:runId/screenshots/:commandId',
     handle(ctx) {
       const { run, refused } = writableRun(ctx);
       if (refused) return refused;
@@ -137,7 +152,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/automation/runs/:runId/failure-screenshot',
+    method: 'POST',
+    path: '/api/v1/automation/runs/:runId/failure-screenshot',
     handle(ctx) {
       const { run, refused } = writableRun(ctx);
       if (refused) return refused;
@@ -153,7 +169,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/runs/:runId/screenshots/:commandId',
+    method: 'GET',
+    path: '/api/v1/automation/runs/:runId/screenshots/:commandId',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -165,7 +182,8 @@ module.exports = [
   },
   {
     // Handed out by the access endpoint above, so readable without a token.
-    method: 'GET', path: '/storage/automation-screenshots/:runId/:commandId',
+    method: 'GET',
+    path: '/storage/automation-screenshots/:runId/:commandId',
     handle(ctx) {
       const shot = screenshots(ctx.data).get(ctx.params.runId)?.get(ctx.params.commandId);
       if (!shot) return refuse(404, '文件不存在');
@@ -173,7 +191,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/runs/:runId/assets/:assetId',
+    method: 'GET',
+    path: '/api/v1/automation/runs/:runId/assets/:assetId',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;

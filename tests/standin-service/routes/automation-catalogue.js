@@ -8,14 +8,16 @@ const { NODE_TYPES } = require('./automation-node-types');
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/automation/node-types',
+    method: 'GET',
+    path: '/api/v1/automation/node-types',
     handle(ctx) {
       const { refused } = authenticate(ctx);
       return refused ?? { json: { items: NODE_TYPES } };
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/schema',
+    method: 'GET',
+    path: '/api/v1/automation/schema',
     handle(ctx) {
       const { refused } = authenticate(ctx);
       if (refused) return refused;
@@ -30,7 +32,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/automation/scripts/validate',
+    method: 'POST',
+    path: '/api/v1/automation/scripts/validate',
     handle(ctx) {
       const { refused } = authenticate(ctx);
       if (refused) return refused;

@@ -26,7 +26,10 @@ function graphProblems(body) {
   if (graph.nodes.length < 1 || graph.nodes.length > 200) problems.push('节点数量需为 1 到 200 个');
   const ids = new Set();
   for (const node of graph.nodes) {
-    if (!isObject(node) || length(node.id) < 1 || length(node.id) > 80) { problems.push('节点 ID 需为 1 到 80 个字符'); continue; }
+    if (!isObject(node) || length(node.id) < 1 || length(node.id) > 80) {
+      problems.push('节点 ID 需为 1 到 80 个字符');
+      continue;
+    }
     if (ids.has(node.id)) problems.push(`节点 ${node.id} 重复`);
     ids.add(node.id);
     if (!KNOWN_TYPES.has(node.type)) problems.push(`节点 ${node.id} 的类型未知`);

@@ -35,18 +35,25 @@ function ownScript(ctx, principal, id) {
 function referencesOf(data, script) {
   const state = automation(data);
   const accounts = tables(data).accounts;
-  const tasks = state.tasks.filter((task) => task.scriptId === script.id && !task.direct).map((task) => ({
-    kind: 'task', id: task.id, name: task.scriptName ?? scriptVersion(script, 0).name, version: task.scriptVersion,
-    accountId: task.accountId, accountName: accounts.find((account) => account.id === task.accountId)?.displayName ?? '',
-    state: task.state,
-  }));
+  const tasks = state.tasks
+    .filter((task) => task.scriptId === script.id && !task.direct)
+    .map((task) => ({
+      kind: 'task',
+      id: task.id,
+      name: task.scriptName ?? scriptVersion(script, 0).name,
+      version: task.scriptVersion,
+      accountId: task.accountId,
+      accountName: accounts.find((account) => account.id === task.accountId)?.displayName ?? '',
+      state: task.state,
+    }));
   const publications = submissions(data)
-    .filter((entry) => entry.scriptId === script.id && entry.publicScriptId &&
-      state.scripts.some((candidate) => candidate.id === entry.publicScriptId))
+    .filter(
+      (entry) =>
+        entry.scriptId === script.id && entry.publicScriptId && state.scripts.some((candidate) => candidate.id === entry.publicScriptId),
+    )
     .map((entry) => ({ kind: 'publication', id: entry.publicScriptId, name: entry.name, version: entry.sourceVersion }));
   const copies = state.scripts
-    .filter((candidate) => candidate.id !== script.id &&
-      (candidate.sourceScriptId === script.id || candidate.originScriptId === script.id))
+    .filter((candidate) => candidate.id !== script.id && (candidate.sourceScriptId === script.id || candidate.originScriptId === script.id))
     .map((candidate) => {
       const latest = scriptVersion(candidate, 0);
       return { kind: 'script', id: candidate.id, name: latest.name, version: latest.version };
@@ -58,7 +65,8 @@ const newestFirst = (a, b) => (b.createdAt ?? '').localeCompare(a.createdAt ?? '
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/automation/scripts/:scriptId/references',
+    method: 'GET',
+    path: '/api/v1/automation/scripts/:scriptId/references',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -68,7 +76,8 @@ module.exports = [
     },
   },
   {
-    method: 'DELETE', path: '/api/v1/automation/scripts/:scriptId',
+    method: 'DELETE',
+    path: '/api/v1/automation/scripts/:scriptId',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
@@ -81,7 +90,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/automation/scripts/:scriptId/copy',
+    method: 'POST',
+    path: '/api/v1/automation/scripts/:scriptId/copy',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
@@ -94,8 +104,12 @@ module.exports = [
       const problems = graphProblems(body);
       if (problems.length) return refuse(422, problems[0]);
       const copy = {
-        id: newId(), organizationId: principal.organization.id, scope: 'organization', description: '',
-        sourceScriptId: source.id, sourceVersion: scriptVersion(source, version).version,
+        id: newId(),
+        organizationId: principal.organization.id,
+        scope: 'organization',
+        description: '',
+        sourceScriptId: source.id,
+        sourceVersion: scriptVersion(source, version).version,
         versions: [{ version: 1, name: body.name, platform: body.platform, graph: body.graph, updatedAt: now() }],
       };
       automation(ctx.data).scripts.push(copy);
@@ -103,7 +117,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/automation/scripts/:scriptId/public',
+    method: 'POST',
+    path: '/api/v1/automation/scripts/:scriptId/public',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
@@ -121,9 +136,18 @@ module.exports = [
         return refuse(409, '此版本已审核，不能再次提交');
       }
       const entry = {
-        organizationId: principal.organization.id, scriptId: script.id, version: latest.version,
-        sourceVersion: latest.version, name: latest.name, platform: latest.platform, description,
-        createdAt: now(), reviewState: 'pending', reviewNote: null, listed: false, publicScriptId: null,
+        organizationId: principal.organization.id,
+        scriptId: script.id,
+        version: latest.version,
+        sourceVersion: latest.version,
+        name: latest.name,
+        platform: latest.platform,
+        description,
+        createdAt: now(),
+        reviewState: 'pending',
+        reviewNote: null,
+        listed: false,
+        publicScriptId: null,
         order: submissions(ctx.data).length,
       };
       submissions(ctx.data).push(entry);
@@ -132,7 +156,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/public-submissions',
+    method: 'GET',
+    path: '/api/v1/automation/public-submissions',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -145,21 +170,27 @@ module.exports = [
         .filter((entry) => entry.organizationId === principal.organization.id)
         .filter((entry) => !source || entry.scriptId === source)
         .filter((entry) => !wanted || wanted === 'all' || entry.reviewState === wanted)
-        .filter((entry) => !search ||
-          [entry.name, entry.description, entry.reviewNote ?? ''].some((text) => text.toLowerCase().includes(search)))
+        .filter(
+          (entry) => !search || [entry.name, entry.description, entry.reviewNote ?? ''].some((text) => text.toLowerCase().includes(search)),
+        )
         .sort(newestFirst);
       const items = matching.slice(offset, offset + PAGE).map(submissionView);
       return { json: { items, hasMore: offset + PAGE < matching.length } };
     },
   },
   {
-    method: 'POST', path: '/api/v1/automation/public-submissions/:scriptId/:version/withdraw',
+    method: 'POST',
+    path: '/api/v1/automation/public-submissions/:scriptId/:version/withdraw',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
-      const entry = submissions(ctx.data).find((candidate) => candidate.organizationId === principal.organization.id &&
-        candidate.scriptId === ctx.params.scriptId && String(candidate.sourceVersion) === ctx.params.version &&
-        candidate.reviewState === 'pending');
+      const entry = submissions(ctx.data).find(
+        (candidate) =>
+          candidate.organizationId === principal.organization.id &&
+          candidate.scriptId === ctx.params.scriptId &&
+          String(candidate.sourceVersion) === ctx.params.version &&
+          candidate.reviewState === 'pending',
+      );
       if (!entry) return refuse(409, '只有待审核的申请可以撤回');
       entry.reviewState = 'withdrawn';
       return { json: submissionView(entry) };

@@ -29,8 +29,7 @@ function view(record) {
 
 // Whether the caller reaches the recording's account at all.
 function reachable(ctx, principal, accountId) {
-  const account = tables(ctx.data).accounts.find((entry) =>
-    entry.id === accountId && entry.organizationId === principal.organization.id);
+  const account = tables(ctx.data).accounts.find((entry) => entry.id === accountId && entry.organizationId === principal.organization.id);
   return account ? accessOf(account, principal) : 'none';
 }
 
@@ -48,7 +47,8 @@ function bodyRefusal(body) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/automation/recordings',
+    method: 'GET',
+    path: '/api/v1/automation/recordings',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -67,7 +67,8 @@ module.exports = [
     },
   },
   {
-    method: 'PUT', path: '/api/v1/automation/recordings',
+    method: 'PUT',
+    path: '/api/v1/automation/recordings',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
@@ -82,8 +83,15 @@ module.exports = [
       const index = list.findIndex((record) => record.id === body.id);
       if (index >= 0 && list[index].organizationId !== principal.organization.id) return refuse(409, '录制编号已被占用');
       const record = {
-        organizationId: principal.organization.id, id: body.id, accountId: body.accountId, name: body.name.trim(),
-        platform: body.platform, state: body.state, events: body.events, graph: body.graph ?? null, updatedAt: now(),
+        organizationId: principal.organization.id,
+        id: body.id,
+        accountId: body.accountId,
+        name: body.name.trim(),
+        platform: body.platform,
+        state: body.state,
+        events: body.events,
+        graph: body.graph ?? null,
+        updatedAt: now(),
       };
       if (index >= 0) list[index] = record;
       else list.push(record);
@@ -91,13 +99,13 @@ module.exports = [
     },
   },
   {
-    method: 'DELETE', path: '/api/v1/automation/recordings/:recordingId',
+    method: 'DELETE',
+    path: '/api/v1/automation/recordings/:recordingId',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
       const list = recordings(ctx.data);
-      const index = list.findIndex((record) =>
-        record.id === ctx.params.recordingId && record.organizationId === principal.organization.id);
+      const index = list.findIndex((record) => record.id === ctx.params.recordingId && record.organizationId === principal.organization.id);
       if (index < 0 || reachable(ctx, principal, list[index].accountId) === 'none') return refuse(404, '录制记录不存在');
       if (reachable(ctx, principal, list[index].accountId) !== 'operator') return refuse(403, '没有此账号的操作权限');
       list.splice(index, 1);

@@ -6,8 +6,19 @@
 const { authenticate, refuse } = require('./bearer');
 const { jsonObject } = require('./body');
 const {
-  automation, screenshots, now, newId, isObject, operator, operableAccount, visibleScript, scriptVersion, findRun, runView,
-  leaseRefusal, cursorPage,
+  automation,
+  screenshots,
+  now,
+  newId,
+  isObject,
+  operator,
+  operableAccount,
+  visibleScript,
+  scriptVersion,
+  findRun,
+  runView,
+  leaseRefusal,
+  cursorPage,
 } = require('./automation-state');
 
 const TERMINAL = new Set(['completed', 'failed', 'cancelled']);
@@ -26,11 +37,27 @@ const legalMove = (from, to) => (to === 'failed' ? !TERMINAL.has(from) : (MOVES[
 
 function newRun(ctx, principal, task, account, script, version, requestId, direct) {
   const run = {
-    id: newId(), organizationId: principal.organization.id, taskId: task.id, accountId: account.id,
-    accountName: account.displayName, scriptId: script.id, scriptName: version.name, scriptVersion: version.version,
-    displayVersion: version.version, state: 'pending', stateVersion: 1, businessOutcome: 'unknown',
-    commitOutcome: 'pending', executionTarget: task.executionTarget, graph: version.graph, inputs: task.inputs,
-    createdAt: now(), failureScreenshotId: null, requestId, direct, boundLease: null,
+    id: newId(),
+    organizationId: principal.organization.id,
+    taskId: task.id,
+    accountId: account.id,
+    accountName: account.displayName,
+    scriptId: script.id,
+    scriptName: version.name,
+    scriptVersion: version.version,
+    displayVersion: version.version,
+    state: 'pending',
+    stateVersion: 1,
+    businessOutcome: 'unknown',
+    commitOutcome: 'pending',
+    executionTarget: task.executionTarget,
+    graph: version.graph,
+    inputs: task.inputs,
+    createdAt: now(),
+    failureScreenshotId: null,
+    requestId,
+    direct,
+    boundLease: null,
   };
   automation(ctx.data).runs.unshift(run);
   return run;
@@ -75,7 +102,8 @@ function stateMove(run, body) {
 
 module.exports = [
   {
-    method: 'POST', path: '/api/v1/automation/scripts/:scriptId/runs',
+    method: 'POST',
+    path: '/api/v1/automation/scripts/:scriptId/runs',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
@@ -88,15 +116,26 @@ module.exports = [
       if (noAccount) return noAccount;
       const inputs = isObject(body.inputs) ? body.inputs : {};
       const requestKey = JSON.stringify([script.id, account.id, body.scriptVersion, inputs]);
-      const earlier = automation(ctx.data).runs.find((run) =>
-        run.direct && run.requestId === body.requestId && run.organizationId === principal.organization.id);
+      const earlier = automation(ctx.data).runs.find(
+        (run) => run.direct && run.requestId === body.requestId && run.organizationId === principal.organization.id,
+      );
       if (earlier) return earlier.requestKey === requestKey ? { json: runView(earlier) } : refuse(409, '请求 ID 已用于其他执行');
       const version = scriptVersion(script, Number(body.scriptVersion));
       if (!version) return refuse(404, '脚本版本不存在');
       const task = {
-        id: newId(), organizationId: principal.organization.id, accountId: account.id, scriptId: script.id,
-        scriptName: version.name, scriptVersion: version.version, displayVersion: version.version,
-        versionPolicy: 'fixed', inputs, scheduledAt: null, executionTarget: 'local', state: 'enabled', direct: true,
+        id: newId(),
+        organizationId: principal.organization.id,
+        accountId: account.id,
+        scriptId: script.id,
+        scriptName: version.name,
+        scriptVersion: version.version,
+        displayVersion: version.version,
+        versionPolicy: 'fixed',
+        inputs,
+        scheduledAt: null,
+        executionTarget: 'local',
+        state: 'enabled',
+        direct: true,
       };
       automation(ctx.data).tasks.push(task);
       const run = newRun(ctx, principal, task, account, script, version, body.requestId, true);
@@ -105,16 +144,20 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/scripts/:scriptId/runs',
+    method: 'GET',
+    path: '/api/v1/automation/scripts/:scriptId/runs',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
-      return cursorPage(automation(ctx.data).runs.filter((run) =>
-        run.organizationId === principal.organization.id && run.scriptId === ctx.params.scriptId), ctx.query);
+      return cursorPage(
+        automation(ctx.data).runs.filter((run) => run.organizationId === principal.organization.id && run.scriptId === ctx.params.scriptId),
+        ctx.query,
+      );
     },
   },
   {
-    method: 'POST', path: '/api/v1/automation/tasks',
+    method: 'POST',
+    path: '/api/v1/automation/tasks',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
@@ -127,29 +170,42 @@ module.exports = [
       const version = scriptVersion(script, Number(body.scriptVersion ?? 0));
       if (!version) return refuse(404, '脚本版本不存在');
       const task = {
-        id: newId(), organizationId: principal.organization.id, accountId: account.id, scriptId: script.id,
-        scriptName: version.name, scriptVersion: version.version, displayVersion: version.version,
-        versionPolicy: body.versionPolicy === 'latest' ? 'latest' : 'fixed', inputs: isObject(body.inputs) ? body.inputs : {},
-        scheduledAt: body.scheduledAt ?? null, executionTarget: body.executionTarget === 'cloud' ? 'cloud' : 'local',
-        state: 'enabled', direct: false,
+        id: newId(),
+        organizationId: principal.organization.id,
+        accountId: account.id,
+        scriptId: script.id,
+        scriptName: version.name,
+        scriptVersion: version.version,
+        displayVersion: version.version,
+        versionPolicy: body.versionPolicy === 'latest' ? 'latest' : 'fixed',
+        inputs: isObject(body.inputs) ? body.inputs : {},
+        scheduledAt: body.scheduledAt ?? null,
+        executionTarget: body.executionTarget === 'cloud' ? 'cloud' : 'local',
+        state: 'enabled',
+        direct: false,
       };
       automation(ctx.data).tasks.push(task);
       return { status: 201, json: taskView(task) };
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/tasks',
+    method: 'GET',
+    path: '/api/v1/automation/tasks',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
       const accountId = ctx.query.get('accountId');
-      const items = automation(ctx.data).tasks.filter((task) => task.organizationId === principal.organization.id &&
-        !task.direct && (!accountId || task.accountId === accountId)).map(taskView);
+      const items = automation(ctx.data)
+        .tasks.filter(
+          (task) => task.organizationId === principal.organization.id && !task.direct && (!accountId || task.accountId === accountId),
+        )
+        .map(taskView);
       return { json: { items } };
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/tasks/:taskId',
+    method: 'GET',
+    path: '/api/v1/automation/tasks/:taskId',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -158,7 +214,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/automation/tasks/:taskId/runs',
+    method: 'POST',
+    path: '/api/v1/automation/tasks/:taskId/runs',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
@@ -167,8 +224,9 @@ module.exports = [
       if (typeof body.requestId !== 'string' || !body.requestId) return refuse(400, '缺少请求 ID');
       const task = findTask(ctx, principal, ctx.params.taskId);
       if (!task) return refuse(404, '任务不存在');
-      const earlier = automation(ctx.data).runs.find((run) =>
-        !run.direct && run.requestId === body.requestId && run.organizationId === principal.organization.id);
+      const earlier = automation(ctx.data).runs.find(
+        (run) => !run.direct && run.requestId === body.requestId && run.organizationId === principal.organization.id,
+      );
       if (earlier) return earlier.taskId === task.id ? { json: runView(earlier) } : refuse(409, '请求 ID 已用于其他执行');
       const { account, refused: noAccount } = operableAccount(ctx, principal, task.accountId);
       if (noAccount) return noAccount;
@@ -179,27 +237,39 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/tasks/:taskId/runs',
+    method: 'GET',
+    path: '/api/v1/automation/tasks/:taskId/runs',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
-      return cursorPage(automation(ctx.data).runs.filter((run) =>
-        run.organizationId === principal.organization.id && run.taskId === ctx.params.taskId), ctx.query);
+      return cursorPage(
+        automation(ctx.data).runs.filter((run) => run.organizationId === principal.organization.id && run.taskId === ctx.params.taskId),
+        ctx.query,
+      );
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/runs',
+    method: 'GET',
+    path: '/api/v1/automation/runs',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
       const accountId = ctx.query.get('accountId');
       const scriptId = ctx.query.get('scriptId');
-      return cursorPage(automation(ctx.data).runs.filter((run) => run.organizationId === principal.organization.id &&
-        (!accountId || run.accountId === accountId) && (!scriptId || run.scriptId === scriptId)), ctx.query);
+      return cursorPage(
+        automation(ctx.data).runs.filter(
+          (run) =>
+            run.organizationId === principal.organization.id &&
+            (!accountId || run.accountId === accountId) &&
+            (!scriptId || run.scriptId === scriptId),
+        ),
+        ctx.query,
+      );
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/runs/:runId',
+    method: 'GET',
+    path: '/api/v1/automation/runs/:runId',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -208,7 +278,8 @@ module.exports = [
     },
   },
   {
-    method: 'PATCH', path: '/api/v1/automation/runs/:runId',
+    method: 'PATCH',
+    path: '/api/v1/automation/runs/:runId',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
@@ -220,7 +291,8 @@ module.exports = [
     },
   },
   {
-    method: 'DELETE', path: '/api/v1/automation/runs/:runId',
+    method: 'DELETE',
+    path: '/api/v1/automation/runs/:runId',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;

@@ -14,18 +14,20 @@ function invalid(body) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/automation/scripts',
+    method: 'GET',
+    path: '/api/v1/automation/scripts',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
-      const items = automation(ctx.data).scripts
-        .filter((script) => script.scope === 'public' || script.organizationId === principal.organization.id)
+      const items = automation(ctx.data)
+        .scripts.filter((script) => script.scope === 'public' || script.organizationId === principal.organization.id)
         .map((script) => scriptView(script));
       return { json: { items } };
     },
   },
   {
-    method: 'POST', path: '/api/v1/automation/scripts',
+    method: 'POST',
+    path: '/api/v1/automation/scripts',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
@@ -33,14 +35,17 @@ module.exports = [
       if (malformed) return malformed;
       const state = automation(ctx.data);
       if (typeof body.requestId === 'string') {
-        const earlier = state.scripts.find((script) =>
-          script.requestId === body.requestId && script.organizationId === principal.organization.id);
+        const earlier = state.scripts.find(
+          (script) => script.requestId === body.requestId && script.organizationId === principal.organization.id,
+        );
         if (earlier) return { json: scriptView(earlier) };
       }
       const problem = invalid(body);
       if (problem) return problem;
       const script = {
-        id: newId(), organizationId: principal.organization.id, scope: 'organization',
+        id: newId(),
+        organizationId: principal.organization.id,
+        scope: 'organization',
         description: typeof body.description === 'string' ? body.description : '',
         requestId: typeof body.requestId === 'string' ? body.requestId : undefined,
         versions: [{ version: 1, name: body.name, platform: body.platform, graph: body.graph, updatedAt: now() }],
@@ -50,7 +55,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/scripts/:scriptId',
+    method: 'GET',
+    path: '/api/v1/automation/scripts/:scriptId',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -61,7 +67,8 @@ module.exports = [
     },
   },
   {
-    method: 'PUT', path: '/api/v1/automation/scripts/:scriptId',
+    method: 'PUT',
+    path: '/api/v1/automation/scripts/:scriptId',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;
@@ -78,7 +85,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/automation/scripts/:scriptId/versions',
+    method: 'GET',
+    path: '/api/v1/automation/scripts/:scriptId/versions',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;

@@ -38,8 +38,7 @@ function operator(ctx) {
 
 // The caller's account and their access to it, or {refused}.
 function operableAccount(ctx, principal, accountId) {
-  const account = tables(ctx.data).accounts.find((entry) =>
-    entry.id === accountId && entry.organizationId === principal.organization.id);
+  const account = tables(ctx.data).accounts.find((entry) => entry.id === accountId && entry.organizationId === principal.organization.id);
   const accessRole = account ? accessOf(account, principal) : 'none';
   if (accessRole === 'none') return { refused: refuse(404, '账号不存在') };
   if (accessRole === 'viewer') return { refused: refuse(403, '没有此账号的操作权限') };
@@ -48,8 +47,11 @@ function operableAccount(ctx, principal, accountId) {
 
 // A script the caller's organisation sees (its own and public ones).
 function visibleScript(ctx, principal, id) {
-  return automation(ctx.data).scripts.find((script) => script.id === id &&
-    (script.scope === 'public' || script.organizationId === principal.organization.id)) ?? null;
+  return (
+    automation(ctx.data).scripts.find(
+      (script) => script.id === id && (script.scope === 'public' || script.organizationId === principal.organization.id),
+    ) ?? null
+  );
 }
 
 // A script version (the newest for 0 or none), or null.
@@ -62,11 +64,20 @@ function scriptVersion(script, version) {
 function scriptView(script, version = scriptVersion(script, 0)) {
   const latest = scriptVersion(script, 0);
   return {
-    id: script.id, name: version.name, platform: version.platform, description: script.description ?? '',
-    publisher: script.publisher ?? '', scope: script.scope, version: version.version,
-    sourceVersion: script.sourceVersion ?? null, updatedAt: latest.updatedAt, graph: version.graph,
-    sourceScriptId: script.sourceScriptId ?? null, originScriptId: script.originScriptId ?? null,
-    originVersion: script.originVersion ?? null, isPublicPublished: script.isPublicPublished === true,
+    id: script.id,
+    name: version.name,
+    platform: version.platform,
+    description: script.description ?? '',
+    publisher: script.publisher ?? '',
+    scope: script.scope,
+    version: version.version,
+    sourceVersion: script.sourceVersion ?? null,
+    updatedAt: latest.updatedAt,
+    graph: version.graph,
+    sourceScriptId: script.sourceScriptId ?? null,
+    originScriptId: script.originScriptId ?? null,
+    originVersion: script.originVersion ?? null,
+    isPublicPublished: script.isPublicPublished === true,
   };
 }
 
@@ -80,8 +91,8 @@ function runView(run) {
   return view;
 }
 
-const sameLease = (a, b) => isObject(a) && isObject(b) &&
-  a.leaseId === b.leaseId && a.sessionId === b.sessionId && a.fencingToken === b.fencingToken;
+const sameLease = (a, b) =>
+  isObject(a) && isObject(b) && a.leaseId === b.leaseId && a.sessionId === b.sessionId && a.fencingToken === b.fencingToken;
 
 // Binds the run to the first lease it is written with; the refusal of any other, or null.
 function leaseRefusal(run, lease) {
@@ -108,6 +119,18 @@ function cursorPage(items, query) {
 }
 
 module.exports = {
-  automation, screenshots, now, newId, isObject, operator, operableAccount, visibleScript, scriptVersion,
-  scriptView, findRun, runView, leaseRefusal, cursorPage,
+  automation,
+  screenshots,
+  now,
+  newId,
+  isObject,
+  operator,
+  operableAccount,
+  visibleScript,
+  scriptVersion,
+  scriptView,
+  findRun,
+  runView,
+  leaseRefusal,
+  cursorPage,
 };

@@ -16,8 +16,9 @@ const FINAL_RUN_STATES = new Set(['completed', 'failed', 'cancelled']);
 const taskAnswer = ({ organizationId, direct, ...answer }) => answer;
 
 function ownTask(ctx, principal, id) {
-  return automation(ctx.data).tasks.find((task) =>
-    task.id === id && !task.direct && task.organizationId === principal.organization.id) ?? null;
+  return (
+    automation(ctx.data).tasks.find((task) => task.id === id && !task.direct && task.organizationId === principal.organization.id) ?? null
+  );
 }
 
 // The occurrence's id: a UUID-shaped digest of the task id and its scheduled time.
@@ -54,7 +55,10 @@ function changes(ctx, principal, task, body) {
     const version = script && scriptVersion(script, policy === 'latest' ? 0 : Number(body.scriptVersion ?? task.scriptVersion));
     if (!version) return { refused: refuse(404, '脚本版本不存在') };
     Object.assign(next, {
-      versionPolicy: policy, scriptVersion: version.version, displayVersion: version.version, scriptName: version.name,
+      versionPolicy: policy,
+      scriptVersion: version.version,
+      displayVersion: version.version,
+      scriptName: version.name,
     });
   }
   return { next };
@@ -62,25 +66,32 @@ function changes(ctx, principal, task, body) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/automation/tasks/due',
+    method: 'GET',
+    path: '/api/v1/automation/tasks/due',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
       const { runs } = automation(ctx.data);
       const at = serviceNow(ctx.data);
-      const items = automation(ctx.data).tasks
-        .filter((task) => task.organizationId === principal.organization.id && !task.direct &&
-          task.state === 'enabled' && task.executionTarget === 'local' &&
-          typeof task.scheduledAt === 'string' && Date.parse(task.scheduledAt) <= at &&
-          !operableAccount(ctx, principal, task.accountId).refused)
+      const items = automation(ctx.data)
+        .tasks.filter(
+          (task) =>
+            task.organizationId === principal.organization.id &&
+            !task.direct &&
+            task.state === 'enabled' &&
+            task.executionTarget === 'local' &&
+            typeof task.scheduledAt === 'string' &&
+            Date.parse(task.scheduledAt) <= at &&
+            !operableAccount(ctx, principal, task.accountId).refused,
+        )
         .map((task) => ({ ...taskAnswer(task), scheduledRequestId: occurrenceId(task) }))
-        .filter((task) => !runs.some((run) => !run.direct && run.requestId === task.scheduledRequestId &&
-          FINAL_RUN_STATES.has(run.state)));
+        .filter((task) => !runs.some((run) => !run.direct && run.requestId === task.scheduledRequestId && FINAL_RUN_STATES.has(run.state)));
       return { json: { items } };
     },
   },
   {
-    method: 'PATCH', path: '/api/v1/automation/tasks/:taskId',
+    method: 'PATCH',
+    path: '/api/v1/automation/tasks/:taskId',
     handle(ctx) {
       const { principal, refused } = operator(ctx);
       if (refused) return refused;

@@ -52,8 +52,11 @@ function caller(ctx, manage) {
 }
 
 function findOwn(ctx, principal) {
-  return store(ctx.data).browserExtensions.find((record) =>
-    record.id === ctx.params.extensionId && record.organizationId === principal.organization.id) ?? null;
+  return (
+    store(ctx.data).browserExtensions.find(
+      (record) => record.id === ctx.params.extensionId && record.organizationId === principal.organization.id,
+    ) ?? null
+  );
 }
 
 // The package's files (directories left out) and its manifest's fields, or the refusal.
@@ -100,17 +103,20 @@ async function packageOf(ctx) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/browser-extensions',
+    method: 'GET',
+    path: '/api/v1/browser-extensions',
     handle(ctx) {
       const { principal, refused } = caller(ctx, false);
       if (refused) return refused;
-      const items = store(ctx.data).browserExtensions
-        .filter((record) => record.organizationId === principal.organization.id).map(visible);
+      const items = store(ctx.data)
+        .browserExtensions.filter((record) => record.organizationId === principal.organization.id)
+        .map(visible);
       return { json: { items } };
     },
   },
   {
-    method: 'POST', path: '/api/v1/browser-extensions',
+    method: 'POST',
+    path: '/api/v1/browser-extensions',
     async handle(ctx) {
       const { principal, refused } = caller(ctx, true);
       if (refused) return refused;
@@ -132,14 +138,16 @@ module.exports = [
         sha256,
         downloadUrl: `${origin}${PACKAGE_PATH}${sha256}`,
       };
-      data.browserExtensions = data.browserExtensions.filter((old) =>
-        !(old.organizationId === record.organizationId && old.extensionId === record.extensionId));
+      data.browserExtensions = data.browserExtensions.filter(
+        (old) => !(old.organizationId === record.organizationId && old.extensionId === record.extensionId),
+      );
       data.browserExtensions.push(record);
       return { status: 201, json: visible(record) };
     },
   },
   {
-    method: 'PATCH', path: '/api/v1/browser-extensions/:extensionId',
+    method: 'PATCH',
+    path: '/api/v1/browser-extensions/:extensionId',
     handle(ctx) {
       const { principal, refused } = caller(ctx, true);
       if (refused) return refused;
@@ -157,7 +165,8 @@ module.exports = [
     },
   },
   {
-    method: 'DELETE', path: '/api/v1/browser-extensions/:extensionId',
+    method: 'DELETE',
+    path: '/api/v1/browser-extensions/:extensionId',
     handle(ctx) {
       const { principal, refused } = caller(ctx, true);
       if (refused) return refused;
@@ -169,7 +178,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/browser-extensions/packages/:sha256',
+    method: 'GET',
+    path: '/api/v1/browser-extensions/packages/:sha256',
     handle(ctx) {
       const bytes = store(ctx.data).browserExtensionPackages[ctx.params.sha256];
       if (!bytes) return refuse(404, '插件包不存在');

@@ -36,7 +36,8 @@ function own(ctx, table, id) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/collected-contents',
+    method: 'GET',
+    path: '/api/v1/collected-contents',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -46,25 +47,33 @@ module.exports = [
       const platform = ctx.query.get('platform') ?? '';
       const kind = ctx.query.get('kind') ?? '';
       const authorId = ctx.query.get('authorId') ?? '';
-      const matching = store.tables(ctx.data).collectedContents.filter((c) =>
-        c.organizationId === principal.organization.id &&
-        (!platform || c.platform === platform) &&
-        (!kind || c.kind === kind) &&
-        (!authorId || c.authorId === authorId) &&
-        (!search || [c.document?.title, c.document?.body, c.author?.name, c.platformContentId, c.id]
-          .some((field) => lower(field).includes(search))));
+      const matching = store
+        .tables(ctx.data)
+        .collectedContents.filter(
+          (c) =>
+            c.organizationId === principal.organization.id &&
+            (!platform || c.platform === platform) &&
+            (!kind || c.kind === kind) &&
+            (!authorId || c.authorId === authorId) &&
+            (!search ||
+              [c.document?.title, c.document?.body, c.author?.name, c.platformContentId, c.id].some((field) =>
+                lower(field).includes(search),
+              )),
+        );
       return pageOf(newestFirst(matching), offset, withoutOrganization);
     },
   },
   {
-    method: 'GET', path: '/api/v1/collected-contents/:collectionId',
+    method: 'GET',
+    path: '/api/v1/collected-contents/:collectionId',
     handle(ctx) {
       const { found, refused } = own(ctx, 'collectedContents', ctx.params.collectionId);
       return refused ?? { json: withoutOrganization(found) };
     },
   },
   {
-    method: 'GET', path: '/api/v1/collected-users',
+    method: 'GET',
+    path: '/api/v1/collected-users',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -73,16 +82,19 @@ module.exports = [
       const search = lower(ctx.query.get('search')).trim();
       const platform = ctx.query.get('platform') ?? '';
       const data = store.tables(ctx.data);
-      const matching = data.collectedUsers.filter((u) =>
-        u.organizationId === principal.organization.id &&
-        (!platform || u.platform === platform) &&
-        (!search || [u.name, u.platformUserId].some((field) => lower(field).includes(search))));
+      const matching = data.collectedUsers.filter(
+        (u) =>
+          u.organizationId === principal.organization.id &&
+          (!platform || u.platform === platform) &&
+          (!search || [u.name, u.platformUserId].some((field) => lower(field).includes(search))),
+      );
       const count = (user) => data.collectedContents.filter((c) => c.authorId === user.id).length;
       return pageOf(newestFirst(matching), offset, ({ organizationId, profileUrl, ...user }) => ({ ...user, contentCount: count(user) }));
     },
   },
   {
-    method: 'GET', path: '/api/v1/collected-users/:collectedUserId',
+    method: 'GET',
+    path: '/api/v1/collected-users/:collectedUserId',
     handle(ctx) {
       const { found, refused } = own(ctx, 'collectedUsers', ctx.params.collectedUserId);
       if (refused) return refused;

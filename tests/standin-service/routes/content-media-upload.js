@@ -40,7 +40,8 @@ function startRefusal(body, mimeType) {
 
 module.exports = [
   {
-    method: 'POST', path: '/api/v1/content-media/uploads',
+    method: 'POST',
+    path: '/api/v1/content-media/uploads',
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
@@ -51,8 +52,9 @@ module.exports = [
       if (refusal) return refusal;
       const organizationId = principal.organization.id;
       const files = store.storedFiles(ctx.data);
-      const same = store.visibleTo(ctx.data, organizationId).find((item) =>
-        item.status === 'ready' && files.get(store.canonicalId(item.id))?.digest === body.digest);
+      const same = store
+        .visibleTo(ctx.data, organizationId)
+        .find((item) => item.status === 'ready' && files.get(store.canonicalId(item.id))?.digest === body.digest);
       if (same) return { json: { media: same } };
 
       let media = store.findMedia(ctx.data, body.id, null);
@@ -63,8 +65,13 @@ module.exports = [
         store.library(ctx.data).unshift(media);
       }
       Object.assign(media, {
-        kind: store.kindOf(mimeType), name: body.name.trim(), size: body.size, mimeType,
-        status: 'uploading', sourceType: 'manual_upload', createdAt: new Date().toISOString(),
+        kind: store.kindOf(mimeType),
+        name: body.name.trim(),
+        size: body.size,
+        mimeType,
+        status: 'uploading',
+        sourceType: 'manual_upload',
+        createdAt: new Date().toISOString(),
       });
       const uploadId = crypto.randomUUID();
       store.openUploads(ctx.data).set(uploadId, { mediaId: media.id, size: body.size, digest: body.digest, bytes: null });
@@ -83,7 +90,8 @@ module.exports = [
   },
   {
     // The transfer address of an upload: a signed storage address, no bearer token.
-    method: 'PUT', path: '/storage/media-uploads/:uploadId',
+    method: 'PUT',
+    path: '/storage/media-uploads/:uploadId',
     handle(ctx) {
       const upload = store.openUploads(ctx.data).get(ctx.params.uploadId);
       if (!upload) return refuse(403, '上传地址无效');
@@ -94,7 +102,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/content-media/:mediaId/complete',
+    method: 'POST',
+    path: '/api/v1/content-media/:mediaId/complete',
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
@@ -113,7 +122,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/content-media',
+    method: 'POST',
+    path: '/api/v1/content-media',
     async handle(ctx) {
       const refused = unauthorized(ctx);
       if (refused) return refused;

@@ -12,6 +12,7 @@ const store = require('./media-store');
 const PAGE_LIMIT = 100;
 const NAME_LIMIT = 200;
 // "/", "\", and the control characters U+0000–U+001F and U+007F–U+009F.
+// eslint-disable-next-line no-control-regex -- the control characters are what it finds
 const UNSAFE_NAME = /[/\\\u0000-\u001f\u007f-\u009f]/;
 
 function listed(item) {
@@ -20,7 +21,8 @@ function listed(item) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/content-media',
+    method: 'GET',
+    path: '/api/v1/content-media',
     handle(ctx) {
       const refused = unauthorized(ctx);
       if (refused) return refused;
@@ -34,14 +36,21 @@ module.exports = [
       }
       if (!['', 'image', 'video', 'document'].includes(kind)) return refuse(400, '素材类型无效');
       if (!['', 'manual_upload', 'ai_generation'].includes(source)) return refuse(400, '素材来源无效');
-      const matching = store.visibleTo(ctx.data, readerOrganization(ctx)).filter((item) =>
-        listed(item) && (kind === '' || item.kind === kind) && (source === '' || item.sourceType === source)
-        && String(item.name).toLowerCase().includes(search));
+      const matching = store
+        .visibleTo(ctx.data, readerOrganization(ctx))
+        .filter(
+          (item) =>
+            listed(item) &&
+            (kind === '' || item.kind === kind) &&
+            (source === '' || item.sourceType === source) &&
+            String(item.name).toLowerCase().includes(search),
+        );
       return { json: { items: matching.slice(offset, offset + limit), total: matching.length } };
     },
   },
   {
-    method: 'GET', path: '/api/v1/content-media/:mediaId',
+    method: 'GET',
+    path: '/api/v1/content-media/:mediaId',
     handle(ctx) {
       const refused = unauthorized(ctx);
       if (refused) return refused;
@@ -57,7 +66,8 @@ module.exports = [
     },
   },
   {
-    method: 'PATCH', path: '/api/v1/content-media/:mediaId',
+    method: 'PATCH',
+    path: '/api/v1/content-media/:mediaId',
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
@@ -77,7 +87,8 @@ module.exports = [
     },
   },
   {
-    method: 'DELETE', path: '/api/v1/content-media/:mediaId',
+    method: 'DELETE',
+    path: '/api/v1/content-media/:mediaId',
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
@@ -91,7 +102,8 @@ module.exports = [
   {
     // The stored file; addresses are handed out by the access endpoint, so
     // this answers without a bearer token, like a signed storage address.
-    method: 'GET', path: '/storage/media/:mediaId',
+    method: 'GET',
+    path: '/storage/media/:mediaId',
     handle(ctx) {
       const item = store.findMedia(ctx.data, ctx.params.mediaId, null);
       const bytes = item && store.bytesOf(ctx.data, item);

@@ -103,7 +103,8 @@ function reader(ctx) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/contents/filters',
+    method: 'GET',
+    path: '/api/v1/contents/filters',
     handle(ctx) {
       const { principal, refused } = reader(ctx);
       if (refused) return refused;
@@ -115,7 +116,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/contents',
+    method: 'GET',
+    path: '/api/v1/contents',
     handle(ctx) {
       const { principal, refused } = reader(ctx);
       if (refused) return refused;
@@ -130,9 +132,15 @@ module.exports = [
       const archived = q('archived') === 'true';
       const search = q('search').toLowerCase();
       const matching = contents(ctx.data)
-        .filter((c) => c.organizationId === principal.organization.id && Boolean(c.archivedAt) === archived
-          && searchMatches(c, search) && (!kind || kindMatches(ctx.data, c, kind))
-          && (!q('tag') || c.tags.includes(q('tag'))) && (!q('author') || c.creatorId === q('author')))
+        .filter(
+          (c) =>
+            c.organizationId === principal.organization.id &&
+            Boolean(c.archivedAt) === archived &&
+            searchMatches(c, search) &&
+            (!kind || kindMatches(ctx.data, c, kind)) &&
+            (!q('tag') || c.tags.includes(q('tag'))) &&
+            (!q('author') || c.creatorId === q('author')),
+        )
         .sort((a, b) => b.updatedAt.localeCompare(a.updatedAt));
       return {
         json: { items: matching.slice(offset, offset + limit).map((c) => answerOf(ctx.data, c)), total: matching.length },
@@ -140,7 +148,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/contents/:contentId',
+    method: 'GET',
+    path: '/api/v1/contents/:contentId',
     handle(ctx) {
       const { principal, refused } = reader(ctx);
       if (refused) return refused;
@@ -149,7 +158,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/contents/:contentId/statistics',
+    method: 'GET',
+    path: '/api/v1/contents/:contentId/statistics',
     handle(ctx) {
       const { principal, refused } = reader(ctx);
       if (refused) return refused;
@@ -159,7 +169,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/contents',
+    method: 'POST',
+    path: '/api/v1/contents',
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
@@ -168,8 +179,17 @@ module.exports = [
       if ((body.expectedRevision ?? 0) !== 0) return refuse(409, '新内容的修订必须为 0');
       const now = new Date().toISOString();
       const content = {
-        id: crypto.randomUUID(), organizationId: principal.organization.id,
-        name: '', title: '', body: '', link: '', tags: [], hashtags: [], mediaIds: [], coverId: '', aiSources: [],
+        id: crypto.randomUUID(),
+        organizationId: principal.organization.id,
+        name: '',
+        title: '',
+        body: '',
+        link: '',
+        tags: [],
+        hashtags: [],
+        mediaIds: [],
+        coverId: '',
+        aiSources: [],
       };
       for (const field of [...TEXT_FIELDS, ...LIST_FIELDS, 'coverId', 'aiSources']) {
         if (body[field] !== undefined) content[field] = body[field];
@@ -177,15 +197,21 @@ module.exports = [
       const refusal = contentRefusal(ctx.data, content);
       if (refusal) return refusal;
       Object.assign(content, {
-        revision: 1, archivedAt: null, creatorId: principal.user.id, creatorName: principal.user.displayName,
-        updaterName: principal.user.displayName, createdAt: now, updatedAt: now,
+        revision: 1,
+        archivedAt: null,
+        creatorId: principal.user.id,
+        creatorName: principal.user.displayName,
+        updaterName: principal.user.displayName,
+        createdAt: now,
+        updatedAt: now,
       });
       contents(ctx.data).push(content);
       return { status: 201, json: answerOf(ctx.data, content) };
     },
   },
   {
-    method: 'PATCH', path: '/api/v1/contents/:contentId',
+    method: 'PATCH',
+    path: '/api/v1/contents/:contentId',
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
@@ -208,7 +234,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/contents/:contentId/copy',
+    method: 'POST',
+    path: '/api/v1/contents/:contentId/copy',
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;
@@ -216,17 +243,24 @@ module.exports = [
       if (!content) return refuse(404, '内容不存在');
       const now = new Date().toISOString();
       const copy = {
-        ...structuredClone(content), id: crypto.randomUUID(), revision: 1, archivedAt: null,
+        ...structuredClone(content),
+        id: crypto.randomUUID(),
+        revision: 1,
+        archivedAt: null,
         name: content.name ? `${[...content.name].slice(0, LIMITS.name - 3).join('')}（副本）` : '',
-        creatorId: principal.user.id, creatorName: principal.user.displayName,
-        updaterName: principal.user.displayName, createdAt: now, updatedAt: now,
+        creatorId: principal.user.id,
+        creatorName: principal.user.displayName,
+        updaterName: principal.user.displayName,
+        createdAt: now,
+        updatedAt: now,
       };
       contents(ctx.data).push(copy);
       return { status: 201, json: answerOf(ctx.data, copy) };
     },
   },
   ...['archive', 'restore'].map((action) => ({
-    method: 'POST', path: `/api/v1/contents/:contentId/${action}`,
+    method: 'POST',
+    path: `/api/v1/contents/:contentId/${action}`,
     handle(ctx) {
       const { principal, refused } = writer(ctx);
       if (refused) return refused;

@@ -5,7 +5,8 @@ const { sitePage } = require('../demo-sites');
 
 module.exports = [
   {
-    method: 'GET', path: '/demo-sites/:key',
+    method: 'GET',
+    path: '/demo-sites/:key',
     handle(ctx) {
       const html = sitePage(ctx.params.key);
       if (html === null) return refuse(404, '没有这个演示站点');

@@ -6,7 +6,8 @@ const { checkResult, historyPage } = require('../release-catalogue');
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/desktop-updates/check',
+    method: 'GET',
+    path: '/api/v1/desktop-updates/check',
     handle(ctx) {
       const [platform, version, osVersion] = ['platform', 'version', 'osVersion'].map((name) => ctx.query.get(name));
       if (!platform || !version || osVersion === null) return refuse(400, '缺少平台或版本信息');
@@ -14,7 +15,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/desktop-releases',
+    method: 'GET',
+    path: '/api/v1/desktop-releases',
     handle(ctx) {
       const platform = ctx.query.get('platform');
       const offset = Number(ctx.query.get('offset') ?? 0);

@@ -18,11 +18,19 @@ module.exports = [
       const manifest = ctx.data.desktopUpdate;
       if (manifest) return { json: manifest };
       const release = manifestRelease(ctx.data, {
-        platform: ctx.query.get('platform'), version: ctx.query.get('version'), releaseId: ctx.query.get('releaseId'),
+        platform: ctx.query.get('platform'),
+        version: ctx.query.get('version'),
+        releaseId: ctx.query.get('releaseId'),
       });
       if (!release) return { status: 204 };
       return {
-        json: { version: release.version, notes: release.releaseNotes ?? '', pub_date: release.publishedAt, url: release.url, signature: release.signature },
+        json: {
+          version: release.version,
+          notes: release.releaseNotes ?? '',
+          pub_date: release.publishedAt,
+          url: release.url,
+          signature: release.signature,
+        },
       };
     },
   },

@@ -8,7 +8,8 @@
 const PATHS = ['/json/', '/', '/v1/ip/geo.json', '/geoip'];
 
 module.exports = PATHS.map((path) => ({
-  method: 'GET', path,
+  method: 'GET',
+  path,
   handle(ctx) {
     const exit = ctx.data.exitLookup;
     return exit ? { json: exit } : { status: 404, json: { message: 'no exit answer is set' } };

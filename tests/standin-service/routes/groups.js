@@ -18,18 +18,23 @@ function organizationGroups(data, organizationId) {
 function tree(data, organizationId) {
   const groups = organizationGroups(data, organizationId);
   const accounts = tables(data).accounts.filter((a) => a.organizationId === organizationId && a.state !== 'archived');
-  const build = (parentGroupId) => groups
-    .filter((group) => group.parentGroupId === parentGroupId)
-    .sort((a, b) => a.sortOrder - b.sortOrder)
-    .map((group) => {
-      const children = build(group.id);
-      const direct = accounts.filter((account) => account.groupId === group.id).length;
-      return {
-        id: group.id, name: group.name, parentGroupId: group.parentGroupId, sortOrder: group.sortOrder, children,
-        directAccountCount: direct,
-        totalAccountCount: direct + children.reduce((sum, child) => sum + child.totalAccountCount, 0),
-      };
-    });
+  const build = (parentGroupId) =>
+    groups
+      .filter((group) => group.parentGroupId === parentGroupId)
+      .sort((a, b) => a.sortOrder - b.sortOrder)
+      .map((group) => {
+        const children = build(group.id);
+        const direct = accounts.filter((account) => account.groupId === group.id).length;
+        return {
+          id: group.id,
+          name: group.name,
+          parentGroupId: group.parentGroupId,
+          sortOrder: group.sortOrder,
+          children,
+          directAccountCount: direct,
+          totalAccountCount: direct + children.reduce((sum, child) => sum + child.totalAccountCount, 0),
+        };
+      });
   return build(null);
 }
 
@@ -38,7 +43,9 @@ function siblings(groups, parentGroupId, except) {
 }
 
 function renumber(list) {
-  list.forEach((group, index) => { group.sortOrder = index; });
+  list.forEach((group, index) => {
+    group.sortOrder = index;
+  });
 }
 
 // {principal, group?} or {refused}: a manager of the organisation, and the named group of it.
@@ -66,7 +73,8 @@ function isDescendant(groups, ancestorId, id) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/groups/tree',
+    method: 'GET',
+    path: '/api/v1/groups/tree',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -74,7 +82,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/groups',
+    method: 'POST',
+    path: '/api/v1/groups',
     handle(ctx) {
       const { principal, refused } = managerAndGroup(ctx);
       if (refused) return refused;
@@ -86,7 +95,10 @@ module.exports = [
       const parentGroupId = body.parentGroupId ?? null;
       if (parentGroupId !== null && !groups.some((g) => g.id === parentGroupId)) return refuse(422, '上级分组不存在');
       const group = {
-        id: crypto.randomUUID(), organizationId: principal.organization.id, name: body.name.trim(), parentGroupId,
+        id: crypto.randomUUID(),
+        organizationId: principal.organization.id,
+        name: body.name.trim(),
+        parentGroupId,
         sortOrder: siblings(groups, parentGroupId).length,
       };
       tables(ctx.data).groups.push(group);
@@ -94,7 +106,8 @@ module.exports = [
     },
   },
   {
-    method: 'PATCH', path: '/api/v1/groups/:groupId',
+    method: 'PATCH',
+    path: '/api/v1/groups/:groupId',
     handle(ctx) {
       const { principal, group, refused } = managerAndGroup(ctx);
       if (refused) return refused;
@@ -124,7 +137,8 @@ module.exports = [
     },
   },
   {
-    method: 'DELETE', path: '/api/v1/groups/:groupId',
+    method: 'DELETE',
+    path: '/api/v1/groups/:groupId',
     handle(ctx) {
       const { principal, group, refused } = managerAndGroup(ctx);
       if (refused) return refused;

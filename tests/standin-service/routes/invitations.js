@@ -14,7 +14,8 @@ const GONE_VERIFICATION = '验证已失效，请重新发送验证邮件';
 // A route whose body is a JSON object: handle(ctx, body).
 function withBody(method, path, handle) {
   return {
-    method, path,
+    method,
+    path,
     handle(ctx) {
       const { body, refused } = jsonObject(ctx);
       return refused ?? handle(ctx, body);
@@ -32,7 +33,8 @@ module.exports = [
     return invitation ? { json: { token: invitation.token } } : refuse(404, '邀请码无效或已失效');
   }),
   {
-    method: 'GET', path: '/api/v1/auth/invitations/pending',
+    method: 'GET',
+    path: '/api/v1/auth/invitations/pending',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -45,7 +47,9 @@ module.exports = [
     if (!isAddress(address)) return refuse(400, '邮箱格式无效');
     const { token, confirmToken, record } = invitations.startVerification(ctx.data, address);
     ctx.mail({
-      kind: 'email-verification', to: address, expiresAt: record.expiresAt,
+      kind: 'email-verification',
+      to: address,
+      expiresAt: record.expiresAt,
       link: `${siteOrigin(ctx.data)}/verify-email#token=${encodeURIComponent(confirmToken)}`,
     });
     return { json: { token, email: address, expiresAt: record.expiresAt } };
@@ -73,7 +77,11 @@ module.exports = [
     const user = directory.findUserByEmail(ctx.data, body.email);
     if (!user || !directory.passwordMatches(user, body.password)) return refuse(400, '邮箱或密码错误');
     const denied = invitations.admission(ctx.data, {
-      invitation, byLink, address: user.email, verificationToken: body.verificationToken, userId: user.id,
+      invitation,
+      byLink,
+      address: user.email,
+      verificationToken: body.verificationToken,
+      userId: user.id,
     });
     return denied ?? invitations.enter(ctx.data, invitation, user);
   }),
@@ -84,8 +92,12 @@ module.exports = [
     if (refused) return refused;
     const { user } = principal;
     const denied = invitations.admission(ctx.data, {
-      invitation, byLink, address: user.email, verificationToken: body.verificationToken,
-      verifiedAddress: user.emailVerified ? user.email : null, userId: user.id,
+      invitation,
+      byLink,
+      address: user.email,
+      verificationToken: body.verificationToken,
+      verifiedAddress: user.emailVerified ? user.email : null,
+      userId: user.id,
     });
     return denied ?? invitations.enter(ctx.data, invitation, user);
   }),

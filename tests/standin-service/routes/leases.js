@@ -19,8 +19,9 @@ function leaseAnswer(lease) {
 function accountOf(ctx) {
   const { principal, refused } = authenticate(ctx);
   if (refused) return { refused };
-  const account = tables(ctx.data).accounts.find((entry) =>
-    entry.id === ctx.params.accountId && entry.organizationId === principal.organization.id);
+  const account = tables(ctx.data).accounts.find(
+    (entry) => entry.id === ctx.params.accountId && entry.organizationId === principal.organization.id,
+  );
   return account ? { principal, account } : { refused: refuse(404, '账号不存在') };
 }
 
@@ -98,7 +99,8 @@ function namedLease(ctx, { recoveringRefused }) {
 module.exports = [
   { method: 'POST', path: BASE, handle: acquire },
   {
-    method: 'POST', path: `${BASE}/resume`,
+    method: 'POST',
+    path: `${BASE}/resume`,
     handle(ctx) {
       const { account, refused } = accountOf(ctx);
       if (refused) return refused;
@@ -109,7 +111,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: `${BASE}/recover`,
+    method: 'POST',
+    path: `${BASE}/recover`,
     handle(ctx) {
       const { principal, account, refused } = accountOf(ctx);
       if (refused) return refused;
@@ -122,7 +125,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: `${BASE}/:leaseId/heartbeat`,
+    method: 'POST',
+    path: `${BASE}/:leaseId/heartbeat`,
     handle(ctx) {
       const { lease, refused } = namedLease(ctx, { recoveringRefused: true });
       if (refused) return refused;
@@ -131,7 +135,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: `${BASE}/:leaseId/running`,
+    method: 'POST',
+    path: `${BASE}/:leaseId/running`,
     handle(ctx) {
       const { lease, refused } = namedLease(ctx, { recoveringRefused: true });
       if (refused) return refused;
@@ -140,7 +145,8 @@ module.exports = [
     },
   },
   {
-    method: 'DELETE', path: `${BASE}/:leaseId`,
+    method: 'DELETE',
+    path: `${BASE}/:leaseId`,
     handle(ctx) {
       const { lease, account, body, refused } = namedLease(ctx, { recoveringRefused: false });
       if (refused) return refused;

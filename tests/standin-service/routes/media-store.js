@@ -14,8 +14,15 @@ const IMAGE_LIMIT = 20 * MiB;
 const FILE_LIMIT = 100 * MiB;
 
 const TYPES = {
-  jpg: 'image/jpeg', jpeg: 'image/jpeg', png: 'image/png', gif: 'image/gif', webp: 'image/webp',
-  mp4: 'video/mp4', mov: 'video/quicktime', webm: 'video/webm', pdf: 'application/pdf',
+  jpg: 'image/jpeg',
+  jpeg: 'image/jpeg',
+  png: 'image/png',
+  gif: 'image/gif',
+  webp: 'image/webp',
+  mp4: 'video/mp4',
+  mov: 'video/quicktime',
+  webm: 'video/webm',
+  pdf: 'application/pdf',
 };
 
 function hidden(data, name, make) {
@@ -31,7 +38,11 @@ const storedFiles = (data) => hidden(data, 'mediaFiles', () => new Map());
 const openUploads = (data) => hidden(data, 'mediaUploads', () => new Map());
 
 function canonicalId(text) {
-  const digits = String(text).toLowerCase().replace(/^urn:uuid:/, '').replace(/^\{(.*)\}$/, '$1').replace(/-/g, '');
+  const digits = String(text)
+    .toLowerCase()
+    .replace(/^urn:uuid:/, '')
+    .replace(/^\{(.*)\}$/, '$1')
+    .replace(/-/g, '');
   return /^[0-9a-f]{32}$/.test(digits) ? digits : null;
 }
 
@@ -47,12 +58,12 @@ function visibleTo(data, organizationId) {
 
 function findMedia(data, id, organizationId) {
   const wanted = canonicalId(id);
-  return wanted ? visibleTo(data, organizationId).find((item) => canonicalId(item.id) === wanted) ?? null : null;
+  return wanted ? (visibleTo(data, organizationId).find((item) => canonicalId(item.id) === wanted) ?? null) : null;
 }
 
 function mimeTypeOf(name) {
   const dot = name.lastIndexOf('.');
-  return dot < 0 ? null : TYPES[name.slice(dot + 1).toLowerCase()] ?? null;
+  return dot < 0 ? null : (TYPES[name.slice(dot + 1).toLowerCase()] ?? null);
 }
 
 function kindOf(mimeType) {
@@ -88,6 +99,19 @@ function originOf(ctx) {
 }
 
 module.exports = {
-  IMAGE_LIMIT, FILE_LIMIT, storedFiles, openUploads, canonicalId, library, visibleTo, findMedia,
-  mimeTypeOf, kindOf, sizeAllowed, sha256, bytesOf, pngSize, originOf,
+  IMAGE_LIMIT,
+  FILE_LIMIT,
+  storedFiles,
+  openUploads,
+  canonicalId,
+  library,
+  visibleTo,
+  findMedia,
+  mimeTypeOf,
+  kindOf,
+  sizeAllowed,
+  sha256,
+  bytesOf,
+  pngSize,
+  originOf,
 };

@@ -61,8 +61,12 @@ function memberView(data, membership) {
   membership.joinedAt ??= new Date(directory.now(data)).toISOString();
   const user = userOf(data, membership.userId);
   return {
-    userId: membership.userId, displayName: user.displayName, email: user.email,
-    role: membership.role, status: membership.status, joinedAt: membership.joinedAt,
+    userId: membership.userId,
+    displayName: user.displayName,
+    email: user.email,
+    role: membership.role,
+    status: membership.status,
+    joinedAt: membership.joinedAt,
   };
 }
 
@@ -71,14 +75,21 @@ function memberTarget(data, userId) {
 }
 
 function openInvitations(data, organizationId) {
-  return directory.tables(data).invitations.filter((invitation) =>
-    invitation.organizationId === organizationId && invitations.stateOf(data, invitation) === 'pending');
+  return directory
+    .tables(data)
+    .invitations.filter(
+      (invitation) => invitation.organizationId === organizationId && invitations.stateOf(data, invitation) === 'pending',
+    );
 }
 
 function invitationView(data, invitation) {
   const answer = {
-    id: invitation.id, email: invitation.email, role: invitation.role, expiresAt: invitation.expiresAt,
-    invitedBy: userOf(data, invitation.invitedBy)?.displayName ?? '', code: invitation.code,
+    id: invitation.id,
+    email: invitation.email,
+    role: invitation.role,
+    expiresAt: invitation.expiresAt,
+    invitedBy: userOf(data, invitation.invitedBy)?.displayName ?? '',
+    code: invitation.code,
   };
   if (invitation.deliveryStatus) answer.deliveryStatus = invitation.deliveryStatus;
   return answer;
@@ -89,8 +100,9 @@ function deliveryAfterSending(data) {
 }
 
 function ownInvitation(ctx, principal) {
-  const invitation = directory.tables(ctx.data).invitations.find((entry) =>
-    entry.id === ctx.params.invitationId && entry.organizationId === principal.organization.id);
+  const invitation = directory
+    .tables(ctx.data)
+    .invitations.find((entry) => entry.id === ctx.params.invitationId && entry.organizationId === principal.organization.id);
   return invitation && invitations.stateOf(ctx.data, invitation) === 'pending' ? invitation : null;
 }
 
@@ -127,18 +139,21 @@ function accessEntries(body, accounts) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/members',
+    method: 'GET',
+    path: '/api/v1/members',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
-      const items = directory.tables(ctx.data).memberships
-        .filter((m) => m.organizationId === principal.organization.id)
+      const items = directory
+        .tables(ctx.data)
+        .memberships.filter((m) => m.organizationId === principal.organization.id)
         .map((m) => memberView(ctx.data, m));
       return { json: { items } };
     },
   },
   {
-    method: 'PATCH', path: '/api/v1/members/:userId',
+    method: 'PATCH',
+    path: '/api/v1/members/:userId',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;
@@ -164,7 +179,8 @@ module.exports = [
     },
   },
   {
-    method: 'DELETE', path: '/api/v1/members/:userId',
+    method: 'DELETE',
+    path: '/api/v1/members/:userId',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;
@@ -178,21 +194,25 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/members/:userId/account-access',
+    method: 'GET',
+    path: '/api/v1/members/:userId/account-access',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;
       const target = directory.membership(ctx.data, ctx.params.userId, principal.organization.id);
       if (!target) return refuse(404, '成员不存在');
       const items = grantableAccounts(ctx.data, principal.organization.id).map((account) => ({
-        accountId: account.id, displayName: account.displayName, platform: account.platform,
+        accountId: account.id,
+        displayName: account.displayName,
+        platform: account.platform,
         role: levelOf(account, target.userId, target.role),
       }));
       return { json: { items } };
     },
   },
   {
-    method: 'PUT', path: '/api/v1/members/:userId/account-access',
+    method: 'PUT',
+    path: '/api/v1/members/:userId/account-access',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;
@@ -210,7 +230,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/member-invitations',
+    method: 'GET',
+    path: '/api/v1/member-invitations',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;
@@ -219,7 +240,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/member-invitations',
+    method: 'POST',
+    path: '/api/v1/member-invitations',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;
@@ -230,7 +252,10 @@ module.exports = [
       const roleRefused = roleRefusal(principal, body.role);
       if (roleRefused) return roleRefused;
       const invitation = directory.addRecord(ctx.data, 'invitations', {
-        email, role: body.role, organizationId: principal.organization.id, invitedBy: principal.user.id,
+        email,
+        role: body.role,
+        organizationId: principal.organization.id,
+        invitedBy: principal.user.id,
       });
       invitation.deliveryStatus = deliveryAfterSending(ctx.data);
       if (invitation.deliveryStatus !== 'failed') ctx.mail(invitationMessage(ctx.data, invitation, principal.organization.name));
@@ -238,14 +263,20 @@ module.exports = [
       return {
         status: 201,
         json: {
-          id: invitation.id, email, role: invitation.role, deliveryStatus: invitation.deliveryStatus,
-          code: invitation.code, link: link(ctx.data, invitation), token: invitation.token,
+          id: invitation.id,
+          email,
+          role: invitation.role,
+          deliveryStatus: invitation.deliveryStatus,
+          code: invitation.code,
+          link: link(ctx.data, invitation),
+          token: invitation.token,
         },
       };
     },
   },
   {
-    method: 'DELETE', path: '/api/v1/member-invitations/:invitationId',
+    method: 'DELETE',
+    path: '/api/v1/member-invitations/:invitationId',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;
@@ -257,7 +288,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/member-invitations/:invitationId/resend',
+    method: 'POST',
+    path: '/api/v1/member-invitations/:invitationId/resend',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;
@@ -271,7 +303,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/member-invitations/:invitationId/link',
+    method: 'GET',
+    path: '/api/v1/member-invitations/:invitationId/link',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;

@@ -29,7 +29,8 @@ function validated(base, body) {
   }
   if (!TYPES.includes(next.type)) return { refused: refuse(422, '代理类型无效') };
   if (typeof next.host !== 'string' || !next.host.trim()) return { refused: refuse(422, '代理主机不能为空') };
-  if (!Number.isInteger(next.port) || next.port < 1 || next.port > 65535) return { refused: refuse(422, '代理端口必须是 1 到 65535 的整数') };
+  if (!Number.isInteger(next.port) || next.port < 1 || next.port > 65535)
+    return { refused: refuse(422, '代理端口必须是 1 到 65535 的整数') };
   if (!AUTH_TYPES.includes(next.authType)) return { refused: refuse(422, '认证方式无效') };
   if (next.authType === 'username_password') {
     if (typeof next.username !== 'string' || !next.username.trim() || typeof next.password !== 'string' || !next.password) {
@@ -72,24 +73,27 @@ function bodyOf(ctx) {
 }
 
 function findOwn(ctx, principal) {
-  return tables(ctx.data).proxies.find((proxy) =>
-    proxy.id === ctx.params.profileId && proxy.organizationId === principal.organization.id) ?? null;
+  return (
+    tables(ctx.data).proxies.find((proxy) => proxy.id === ctx.params.profileId && proxy.organizationId === principal.organization.id) ??
+    null
+  );
 }
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/network-profiles',
+    method: 'GET',
+    path: '/api/v1/network-profiles',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
       const data = tables(ctx.data);
-      const items = data.proxies.filter((proxy) => proxy.organizationId === principal.organization.id)
-        .map((proxy) => visible(data, proxy));
+      const items = data.proxies.filter((proxy) => proxy.organizationId === principal.organization.id).map((proxy) => visible(data, proxy));
       return { json: { items } };
     },
   },
   {
-    method: 'POST', path: '/api/v1/network-profiles',
+    method: 'POST',
+    path: '/api/v1/network-profiles',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;
@@ -110,7 +114,8 @@ module.exports = [
     },
   },
   {
-    method: 'PATCH', path: '/api/v1/network-profiles/:profileId',
+    method: 'PATCH',
+    path: '/api/v1/network-profiles/:profileId',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;
@@ -125,7 +130,8 @@ module.exports = [
     },
   },
   {
-    method: 'DELETE', path: '/api/v1/network-profiles/:profileId',
+    method: 'DELETE',
+    path: '/api/v1/network-profiles/:profileId',
     handle(ctx) {
       const { principal, refused } = manager(ctx);
       if (refused) return refused;

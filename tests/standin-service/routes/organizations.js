@@ -7,7 +7,8 @@ const directory = require('../directory');
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/auth/organizations',
+    method: 'GET',
+    path: '/api/v1/auth/organizations',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -21,7 +22,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/auth/organizations/:organizationId/switch',
+    method: 'POST',
+    path: '/api/v1/auth/organizations/:organizationId/switch',
     handle(ctx) {
       const { principal, token, refused } = authenticate(ctx);
       if (refused) return refused;

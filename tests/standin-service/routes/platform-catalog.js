@@ -31,7 +31,8 @@ function fieldsOf(body) {
   const url = text(body.url);
   if (!name) return { refused: refuse(422, '请输入平台名称') };
   if ([...name].length > 80) return { refused: refuse(422, '平台名称不能超过 80 个字符') };
-  if (url === null || url.length > 2048 || (url && !isWebAddress(url))) return { refused: refuse(422, '网址必须以 http:// 或 https:// 开头') };
+  if (url === null || url.length > 2048 || (url && !isWebAddress(url)))
+    return { refused: refuse(422, '网址必须以 http:// 或 https:// 开头') };
   if (icon === null || (icon && !/^media:[^\s]+$/.test(icon) && !isWebAddress(icon))) return { refused: refuse(422, '平台图标无效') };
   return { fields: { name, icon, url } };
 }
@@ -50,7 +51,8 @@ const same = (a, b) => a.toLowerCase() === b.toLowerCase();
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/platform-catalog',
+    method: 'GET',
+    path: '/api/v1/platform-catalog',
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
@@ -58,7 +60,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/platform-catalog',
+    method: 'POST',
+    path: '/api/v1/platform-catalog',
     handle(ctx) {
       const { principal, fields, refused } = writer(ctx);
       if (refused) return refused;
@@ -70,7 +73,8 @@ module.exports = [
     },
   },
   {
-    method: 'PUT', path: '/api/v1/platform-catalog',
+    method: 'PUT',
+    path: '/api/v1/platform-catalog',
     handle(ctx) {
       const { principal, fields, refused } = writer(ctx);
       if (refused) return refused;

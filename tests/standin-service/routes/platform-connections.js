@@ -46,7 +46,10 @@ const TIKTOK_SCOPES = ['user.info.basic', 'user.info.profile', 'user.info.stats'
 const DEFAULT_PROVIDERS = [
   { key: 'tiktok', name: 'TikTok', configured: true, message: '', scopes: TIKTOK_SCOPES },
   {
-    key: 'instagram', name: 'Instagram', configured: false, message: 'Instagram 官方授权尚未配置',
+    key: 'instagram',
+    name: 'Instagram',
+    configured: false,
+    message: 'Instagram 官方授权尚未配置',
     scopes: ['instagram_business_basic', 'instagram_business_content_publish'],
   },
 ];
@@ -98,8 +101,17 @@ function accountName(data, accountId) {
 function view(data, connection) {
   const { organizationId, ...fields } = connection;
   return {
-    name: '', remark: '', status: 'pending_authorization', subjectName: '', externalSubjectId: '', scopes: [],
-    browserAccountId: null, lastSyncedAt: null, lastError: '', revision: 1, revocationPending: false,
+    name: '',
+    remark: '',
+    status: 'pending_authorization',
+    subjectName: '',
+    externalSubjectId: '',
+    scopes: [],
+    browserAccountId: null,
+    lastSyncedAt: null,
+    lastError: '',
+    revision: 1,
+    revocationPending: false,
     ...fields,
     browserAccountName: accountName(data, connection.browserAccountId),
   };
@@ -114,13 +126,21 @@ function sessionView(session) {
 // capabilities its scopes allow.
 function grantedAssets(grant) {
   if (Array.isArray(grant.assets)) return grant.assets;
-  const capabilities = CAPABILITY_SCOPES.map(([key, scope]) => (grant.scopes.includes(scope)
-    ? { key, status: 'available', reason: '' }
-    : { key, status: 'unavailable', reason: `未获得 ${scope} 权限` }));
-  return [{
-    id: crypto.randomUUID(), name: grant.subject.name, type: 'account', externalId: grant.subject.id,
-    accessState: 'active', capabilities,
-  }];
+  const capabilities = CAPABILITY_SCOPES.map(([key, scope]) =>
+    grant.scopes.includes(scope)
+      ? { key, status: 'available', reason: '' }
+      : { key, status: 'unavailable', reason: `未获得 ${scope} 权限` },
+  );
+  return [
+    {
+      id: crypto.randomUUID(),
+      name: grant.subject.name,
+      type: 'account',
+      externalId: grant.subject.id,
+      accessState: 'active',
+      capabilities,
+    },
+  ];
 }
 
 function complete(data, session) {
@@ -129,8 +149,12 @@ function complete(data, session) {
   if (!connection) return;
   const { grant } = session;
   Object.assign(connection, {
-    status: 'connected', subjectName: grant.subject.name, externalSubjectId: grant.subject.id,
-    scopes: grant.scopes, lastError: '', revocationPending: false,
+    status: 'connected',
+    subjectName: grant.subject.name,
+    externalSubjectId: grant.subject.id,
+    scopes: grant.scopes,
+    lastError: '',
+    revocationPending: false,
   });
   data.platformAssets ??= {};
   data.platformAssets[connection.id] = grantedAssets(grant);
@@ -142,8 +166,10 @@ function complete(data, session) {
 function settle(data, session) {
   const at = now(data);
   if (session.status === 'processing' && at - session.approvedAt >= (data.platformExchangeMs ?? 0)) complete(data, session);
-  if (['pending', 'processing'].includes(session.status) &&
-      at - Date.parse(session.createdAt) >= (data.platformSessionLifeMs ?? SESSION_LIFE_MS)) {
+  if (
+    ['pending', 'processing'].includes(session.status) &&
+    at - Date.parse(session.createdAt) >= (data.platformSessionLifeMs ?? SESSION_LIFE_MS)
+  ) {
     session.status = 'expired';
   }
   return session;
@@ -185,15 +211,21 @@ function fieldRefusal(data, body, organizationId) {
 
 function authorizationUrl(providerKey, provider, sessionId) {
   const query = new URLSearchParams({
-    client_key: 'ostrelin-standin', response_type: 'code', scope: provider.scopes.join(','),
-    redirect_uri: 'https://ostrelin.app/platform-authorization/callback', state: sessionId,
+    client_key: 'ostrelin-standin',
+    response_type: 'code',
+    scope: provider.scopes.join(','),
+    redirect_uri: 'https://ostrelin.app/platform-authorization/callback',
+    state: sessionId,
   });
   return `${AUTHORIZATION_PAGES[providerKey] ?? `https://${providerKey}.invalid/authorize`}?${query}`;
 }
 
 function sessionOf(ctx, principal) {
-  return sessions(ctx.data).find((s) => s.id === ctx.params.sessionId &&
-    (!s.organizationId || s.organizationId === principal.organization.id)) ?? null;
+  return (
+    sessions(ctx.data).find(
+      (s) => s.id === ctx.params.sessionId && (!s.organizationId || s.organizationId === principal.organization.id),
+    ) ?? null
+  );
 }
 
 function create(ctx) {
@@ -203,10 +235,20 @@ function create(ctx) {
   const refusal = fieldRefusal(ctx.data, body, principal.organization.id);
   if (refusal) return refusal;
   const connection = {
-    id: crypto.randomUUID(), organizationId: principal.organization.id, providerKey: body.providerKey,
-    name: body.name.trim(), remark: body.remark ?? '', status: 'pending_authorization', subjectName: '',
-    externalSubjectId: '', scopes: [], browserAccountId: body.browserAccountId ?? null, lastSyncedAt: null,
-    lastError: '', revision: 1, revocationPending: false,
+    id: crypto.randomUUID(),
+    organizationId: principal.organization.id,
+    providerKey: body.providerKey,
+    name: body.name.trim(),
+    remark: body.remark ?? '',
+    status: 'pending_authorization',
+    subjectName: '',
+    externalSubjectId: '',
+    scopes: [],
+    browserAccountId: body.browserAccountId ?? null,
+    lastSyncedAt: null,
+    lastError: '',
+    revision: 1,
+    revocationPending: false,
   };
   (ctx.data.platformConnections ??= []).push(connection);
   addEvent(ctx.data, connection.id, 'connection.created');
@@ -234,8 +276,12 @@ function startAuthorization(ctx) {
   if (!provider?.configured) return refuse(409, provider?.message || '平台尚未配置');
   if (connection.revocationPending) return refuse(409, '正在撤销平台授权，请稍后再试');
   const session = {
-    id: crypto.randomUUID(), connectionId: connection.id, organizationId: principal.organization.id,
-    status: 'pending', error: '', createdAt: stamp(ctx.data),
+    id: crypto.randomUUID(),
+    connectionId: connection.id,
+    organizationId: principal.organization.id,
+    status: 'pending',
+    error: '',
+    createdAt: stamp(ctx.data),
   };
   session.authorizationUrl = authorizationUrl(connection.providerKey, provider, session.id);
   sessions(ctx.data).push(session);
@@ -309,14 +355,16 @@ function platformDecision(ctx) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/platform-providers',
+    method: 'GET',
+    path: '/api/v1/platform-providers',
     handle(ctx) {
       const { refused } = authenticate(ctx);
       return refused ?? { json: { items: providers(ctx.data) } };
     },
   },
   {
-    method: 'GET', path: '/api/v1/platform-connections',
+    method: 'GET',
+    path: '/api/v1/platform-connections',
     handle(ctx) {
       const { principal, refused } = caller(ctx, false);
       if (refused) return refused;
@@ -329,7 +377,8 @@ module.exports = [
   },
   { method: 'POST', path: '/api/v1/platform-connections', handle: create },
   {
-    method: 'GET', path: '/api/v1/platform-connections/:connectionId',
+    method: 'GET',
+    path: '/api/v1/platform-connections/:connectionId',
     handle(ctx) {
       const { connection, refused } = caller(ctx, false);
       return refused ?? { json: view(ctx.data, connection) };
@@ -341,14 +390,16 @@ module.exports = [
   { method: 'POST', path: '/api/v1/platform-connections/:connectionId/sync', handle: sync },
   { method: 'POST', path: '/api/v1/platform-connections/:connectionId/disconnect', handle: disconnect },
   {
-    method: 'GET', path: '/api/v1/platform-connections/:connectionId/assets',
+    method: 'GET',
+    path: '/api/v1/platform-connections/:connectionId/assets',
     handle(ctx) {
       const { connection, refused } = caller(ctx, false);
       return refused ?? { json: { items: ctx.data.platformAssets?.[connection.id] ?? [] } };
     },
   },
   {
-    method: 'GET', path: '/api/v1/platform-connections/:connectionId/events',
+    method: 'GET',
+    path: '/api/v1/platform-connections/:connectionId/events',
     handle(ctx) {
       const { connection, refused } = caller(ctx, false);
       if (refused) return refused;
@@ -357,7 +408,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/platform-authorization-sessions/:sessionId',
+    method: 'GET',
+    path: '/api/v1/platform-authorization-sessions/:sessionId',
     handle(ctx) {
       const { principal, refused } = caller(ctx, false);
       if (refused) return refused;
@@ -366,7 +418,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/platform-authorization-sessions/:sessionId/cancel',
+    method: 'POST',
+    path: '/api/v1/platform-authorization-sessions/:sessionId/cancel',
     handle(ctx) {
       const { principal, refused } = caller(ctx, true);
       if (refused) return refused;
@@ -380,7 +433,8 @@ module.exports = [
   },
   { method: 'POST', path: '/__platform/authorizations/:state', handle: platformDecision },
   {
-    method: 'POST', path: '/__platform/revocations/:connectionId',
+    method: 'POST',
+    path: '/__platform/revocations/:connectionId',
     handle(ctx) {
       const connection = (ctx.data.platformConnections ?? []).find((c) => c.id === ctx.params.connectionId);
       if (!connection) return refuse(404, 'unknown connection');

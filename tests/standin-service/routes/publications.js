@@ -141,7 +141,8 @@ function recordAction(ctx) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/contents/:contentId/publications',
+    method: 'GET',
+    path: '/api/v1/contents/:contentId/publications',
     handle(ctx) {
       const { content, refused } = contentOf(ctx, false);
       if (refused) return refused;
@@ -155,7 +156,8 @@ module.exports = [
   { method: 'POST', path: '/api/v1/contents/:contentId/publications', handle: submit },
   { method: 'POST', path: '/api/v1/contents/:contentId/publications/:publicationId/:action', handle: recordAction },
   {
-    method: 'POST', path: '/api/v1/contents/:contentId/publication-preview',
+    method: 'POST',
+    path: '/api/v1/contents/:contentId/publication-preview',
     handle(ctx) {
       const { principal, refused } = contentOf(ctx, true);
       if (refused) return refused;

@@ -23,7 +23,10 @@ function codes(data) {
 // The session of a new user (proven address) who joins `organizationId` as `role`.
 function newMember(data, body, organizationId, role) {
   const user = directory.addRecord(data, 'users', {
-    email: normalAddress(body.email), password: body.password, displayName: body.displayName.trim(), emailVerified: true,
+    email: normalAddress(body.email),
+    password: body.password,
+    displayName: body.displayName.trim(),
+    emailVerified: true,
   });
   directory.addRecord(data, 'memberships', { userId: user.id, organizationId, role });
   return user;
@@ -33,10 +36,13 @@ function registerTeam(ctx, body) {
   if (typeof body.organizationName !== 'string' || !body.organizationName.trim()) return refuse(400, '请输入团队名称');
   const address = normalAddress(body.email);
   const issued = codes(ctx.data)[address];
-  const matches = issued
-    && typeof body.registrationToken === 'string' && issued.tokenDigest === directory.digest(body.registrationToken)
-    && issued.expiresAt > directory.now(ctx.data)
-    && typeof body.verificationCode === 'string' && issued.code === body.verificationCode;
+  const matches =
+    issued &&
+    typeof body.registrationToken === 'string' &&
+    issued.tokenDigest === directory.digest(body.registrationToken) &&
+    issued.expiresAt > directory.now(ctx.data) &&
+    typeof body.verificationCode === 'string' &&
+    issued.code === body.verificationCode;
   if (!matches) return refuse(400, '验证码错误或已过期');
   delete codes(ctx.data)[address];
   const organization = directory.addRecord(ctx.data, 'organizations', { name: body.organizationName.trim() });
@@ -48,7 +54,10 @@ function registerByInvitation(ctx, body) {
   const { invitation, byLink, refused } = invitations.referenced(ctx.data, body, 'invitationToken');
   if (refused) return refused;
   const denied = invitations.admission(ctx.data, {
-    invitation, byLink, address: body.email, verificationToken: body.verificationToken,
+    invitation,
+    byLink,
+    address: body.email,
+    verificationToken: body.verificationToken,
   });
   if (denied) return denied;
   const user = newMember(ctx.data, body, invitation.organizationId, invitation.role);
@@ -57,7 +66,8 @@ function registerByInvitation(ctx, body) {
 
 module.exports = [
   {
-    method: 'POST', path: '/api/v1/auth/registration-codes',
+    method: 'POST',
+    path: '/api/v1/auth/registration-codes',
     handle(ctx) {
       const { body, refused } = jsonObject(ctx);
       if (refused) return refused;
@@ -77,7 +87,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: '/api/v1/auth/register',
+    method: 'POST',
+    path: '/api/v1/auth/register',
     handle(ctx) {
       const { body, refused } = jsonObject(ctx);
       if (refused) return refused;

@@ -14,17 +14,23 @@ const escapeHtml = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.char
 function pageScript() {
   const base = window.location.pathname;
   const report = (entry) =>
-    fetch(`${base}/reports`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(entry) })
-      .catch(() => undefined);
+    fetch(`${base}/reports`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(entry) }).catch(
+      () => undefined,
+    );
 
   const clock = document.getElementById('clock');
-  const tickClock = () => { clock.textContent = new Date().toLocaleTimeString('zh-CN', { hour12: false }); };
+  const tickClock = () => {
+    clock.textContent = new Date().toLocaleTimeString('zh-CN', { hour12: false });
+  };
   tickClock();
   setInterval(tickClock, 1000);
   setInterval(() => {
-    fetch(`${base}/state`).then((answer) => answer.json()).then((state) => {
-      document.getElementById('phase').textContent = state.phase;
-    }).catch(() => undefined);
+    fetch(`${base}/state`)
+      .then((answer) => answer.json())
+      .then((state) => {
+        document.getElementById('phase').textContent = state.phase;
+      })
+      .catch(() => undefined);
   }, 2000);
 
   const seen = document.getElementById('input');
@@ -56,7 +62,12 @@ function pageScript() {
   const asked = { cmd: 'open_external_url', args: { url: 'https://media-page.invalid/opened-from-frame' } };
   try {
     Promise.resolve(handler.postMessage(asked)).then(
-      (answer) => report({ ...reached, handlerPost: answer && Object.prototype.hasOwnProperty.call(answer, 'ok') ? 'answered' : 'refused', answer: answer ?? null }),
+      (answer) =>
+        report({
+          ...reached,
+          handlerPost: answer && Object.prototype.hasOwnProperty.call(answer, 'ok') ? 'answered' : 'refused',
+          answer: answer ?? null,
+        }),
       (error) => report({ ...reached, handlerPost: 'refused', error: String(error) }),
     );
   } catch (error) {
@@ -91,23 +102,29 @@ function pathSession(ctx) {
 
 module.exports = [
   {
-    method: 'GET', path: '/remote-media/:sessionId/:epoch',
+    method: 'GET',
+    path: '/remote-media/:sessionId/:epoch',
     handle(ctx) {
       const { session, refused } = pathSession(ctx);
       if (refused) return refused;
       const account = remote.accountOf(ctx.data, session.accountId);
-      return { headers: { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' }, body: mediaPage(account, session, ctx.params.epoch) };
+      return {
+        headers: { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' },
+        body: mediaPage(account, session, ctx.params.epoch),
+      };
     },
   },
   {
-    method: 'GET', path: '/remote-media/:sessionId/:epoch/state',
+    method: 'GET',
+    path: '/remote-media/:sessionId/:epoch/state',
     handle(ctx) {
       const { session, refused } = pathSession(ctx);
       return refused ?? { json: { phase: session.phase, controlEpoch: session.controlEpoch } };
     },
   },
   {
-    method: 'POST', path: '/remote-media/:sessionId/:epoch/reports',
+    method: 'POST',
+    path: '/remote-media/:sessionId/:epoch/reports',
     handle(ctx) {
       let body;
       try {

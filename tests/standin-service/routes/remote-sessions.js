@@ -158,7 +158,8 @@ function switchable(handle) {
 
 module.exports = [
   {
-    method: 'GET', path: '/api/v1/accounts/:accountId/remote-session',
+    method: 'GET',
+    path: '/api/v1/accounts/:accountId/remote-session',
     handle(ctx) {
       remote.settle(ctx.data);
       const found = visibleAccount(ctx, ctx.params.accountId);
@@ -168,7 +169,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/api/v1/remote-sessions/:remoteSessionId',
+    method: 'GET',
+    path: '/api/v1/remote-sessions/:remoteSessionId',
     handle(ctx) {
       const found = namedSession(ctx, { operate: false });
       return found.refused ?? { json: remote.sessionJson(found.session) };
@@ -180,25 +182,29 @@ module.exports = [
   { method: 'POST', path: '/api/v1/remote-sessions/:remoteSessionId/take-control', handle: controlChange('take') },
   { method: 'POST', path: '/api/v1/remote-sessions/:remoteSessionId/stop', handle: controlChange('stop') },
   {
-    method: 'GET', path: '/api/v1/accounts/:accountId/remote-start-request',
+    method: 'GET',
+    path: '/api/v1/accounts/:accountId/remote-start-request',
     handle: switchable((ctx) => {
       remote.settle(ctx.data);
       const found = visibleAccount(ctx, ctx.params.accountId);
       if (found.refused) return found.refused;
-      const open = Object.values(remote.requestsOf(ctx.data))
-        .find((request) => request.accountId === found.account.id && request.state === 'waiting');
+      const open = Object.values(remote.requestsOf(ctx.data)).find(
+        (request) => request.accountId === found.account.id && request.state === 'waiting',
+      );
       return open ? { json: remote.requestJson(ctx.data, open) } : refuse(404, '没有等待中的启动请求');
     }),
   },
   {
-    method: 'GET', path: '/api/v1/remote-start-requests/:requestId',
+    method: 'GET',
+    path: '/api/v1/remote-start-requests/:requestId',
     handle: switchable((ctx) => {
       const found = namedRequest(ctx, { operate: false });
       return found.refused ?? { json: remote.requestJson(ctx.data, found.request) };
     }),
   },
   {
-    method: 'POST', path: '/api/v1/remote-start-requests/:requestId/cancel',
+    method: 'POST',
+    path: '/api/v1/remote-start-requests/:requestId/cancel',
     handle: switchable((ctx) => {
       const found = namedRequest(ctx, { operate: true });
       if (found.refused) return found.refused;
@@ -210,7 +216,8 @@ module.exports = [
     }),
   },
   {
-    method: 'GET', path: '/api/v1/remote-start-requests',
+    method: 'GET',
+    path: '/api/v1/remote-start-requests',
     handle: switchable((ctx) => {
       remote.settle(ctx.data);
       const { principal, refused } = authenticate(ctx);
@@ -219,7 +226,10 @@ module.exports = [
       const accountIds = Object.values(remote.requestsOf(ctx.data))
         .filter((request) => request.state === 'waiting' && request.organizationId === principal.organization.id)
         .map((request) => request.accountId)
-        .filter((id) => { const account = accounts.find((a) => a.id === id); return account && accessOf(account, principal) !== 'none'; });
+        .filter((id) => {
+          const account = accounts.find((a) => a.id === id);
+          return account && accessOf(account, principal) !== 'none';
+        });
       return { json: { accountIds: [...new Set(accountIds)] } };
     }),
   },

@@ -48,7 +48,8 @@ function storageUrl(ctx, path) {
 
 module.exports = [
   {
-    method: 'GET', path: `${BASE}/current`,
+    method: 'GET',
+    path: `${BASE}/current`,
     handle(ctx) {
       const refused = unauthorized(ctx);
       if (refused) return refused;
@@ -57,7 +58,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: `${BASE}/download-url`,
+    method: 'GET',
+    path: `${BASE}/download-url`,
     handle(ctx) {
       const refused = unauthorized(ctx);
       if (refused) return refused;
@@ -68,7 +70,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: `${BASE}/uploads`,
+    method: 'POST',
+    path: `${BASE}/uploads`,
     handle(ctx) {
       const refused = unauthorized(ctx);
       if (refused) return refused;
@@ -97,7 +100,8 @@ module.exports = [
     },
   },
   {
-    method: 'PUT', path: '/storage/uploads/:uploadId',
+    method: 'PUT',
+    path: '/storage/uploads/:uploadId',
     handle(ctx) {
       const upload = (ctx.data.uploads ?? {})[ctx.params.uploadId];
       if (!upload) return refuse(404, 'no such upload');
@@ -110,7 +114,8 @@ module.exports = [
     },
   },
   {
-    method: 'POST', path: `${BASE}/commit`,
+    method: 'POST',
+    path: `${BASE}/commit`,
     handle(ctx) {
       const refused = unauthorized(ctx);
       if (refused) return refused;
@@ -137,7 +142,8 @@ module.exports = [
     },
   },
   {
-    method: 'GET', path: '/storage/archives/:accountId/:revision',
+    method: 'GET',
+    path: '/storage/archives/:accountId/:revision',
     handle(ctx) {
       const bytes = (ctx.data.archives ?? {})[`${ctx.params.accountId}/${ctx.params.revision}`];
       if (!bytes) return refuse(404, 'no such archive');

@@ -17,14 +17,14 @@
   // An unanswered or refused batch goes out again after this long (doubling up to the cap).
   const RESEND_FIRST_MS = 1000;
   const RESEND_CAP_MS = 8000;
-  const PAGE_FILES = ["recording.js"];
+  const PAGE_FILES = ['recording.js'];
 
   // The recording under way (one per browser session), or null.
   let recording = null;
   let link = { send: () => {}, sessionId: () => null };
   let nextBatch = 1;
 
-  const isWebPage = (url) => typeof url === "string" && /^https?:\/\//i.test(url);
+  const isWebPage = (url) => typeof url === 'string' && /^https?:\/\//i.test(url);
 
   function newRecording(recordingId, tabId) {
     return {
@@ -44,7 +44,7 @@
   function sendBatch(entry) {
     const batch = entry.inFlight;
     link.send({
-      kind: "recordingBatch",
+      kind: 'recordingBatch',
       sessionId: link.sessionId(),
       recordingId: entry.recordingId,
       batchId: batch.batchId,
@@ -106,21 +106,21 @@
         func: (recordingId) => globalThis.ostrelinRecorder.start(recordingId),
         args: [entry.recordingId],
       });
-      return frame && frame.result ? "started" : "unavailable";
+      return frame && frame.result ? 'started' : 'unavailable';
     } catch (error) {
-      return /error page/i.test(String(error && error.message)) ? "error_page" : "unavailable";
+      return /error page/i.test(String(error && error.message)) ? 'error_page' : 'unavailable';
     }
   }
 
   // The tab shows the browser's error page for `url`: the recording stops
   // unfinished, its step for that page saying why.
   function abandon(entry, url) {
-    let step = entry.pending.findLast((event) => event.action === "navigate" && event.url === url);
+    let step = entry.pending.findLast((event) => event.action === 'navigate' && event.url === url);
     if (!step) {
-      step = { id: crypto.randomUUID(), action: "navigate", url };
+      step = { id: crypto.randomUUID(), action: 'navigate', url };
       entry.pending.push(step);
     }
-    step.issue = "页面无法打开";
+    step.issue = '页面无法打开';
     entry.abandoned = true;
     flush(entry);
   }
@@ -155,12 +155,12 @@
   async function arm(node) {
     const { finished, failed } = globalThis.ostrelinStep;
     const recordingId = node.config && node.config.recordingId;
-    if (typeof recordingId !== "string" || recordingId === "") return failed("invalid_config", "recording.arm needs config.recordingId");
+    if (typeof recordingId !== 'string' || recordingId === '') return failed('invalid_config', 'recording.arm needs config.recordingId');
     if (recording && !recording.done && !recording.ending && !recording.abandoned && recording.recordingId !== recordingId) {
-      return failed("recording_active", "another recording is under way in this browser");
+      return failed('recording_active', 'another recording is under way in this browser');
     }
     const tab = await activeTab();
-    if (!tab) return failed("no_active_tab", "no tab to record");
+    if (!tab) return failed('no_active_tab', 'no tab to record');
     if (recording) {
       clearTimeout(recording.gatherTimer);
       clearTimeout(recording.resendTimer);
@@ -168,15 +168,15 @@
     const entry = newRecording(recordingId, tab.id);
     recording = entry;
     if (isWebPage(tab.url)) {
-      record(entry, { id: crypto.randomUUID(), action: "navigate", url: tab.url });
+      record(entry, { id: crypto.randomUUID(), action: 'navigate', url: tab.url });
       const started = await startInTab(entry);
-      if (started === "error_page") {
+      if (started === 'error_page') {
         abandon(entry, tab.url);
-        return failed("page_unavailable", `the page could not be opened: ${tab.url}`);
+        return failed('page_unavailable', `the page could not be opened: ${tab.url}`);
       }
-      if (started !== "started") {
+      if (started !== 'started') {
         recording = null;
-        return failed("recording_unavailable", "the page of the active tab cannot be recorded");
+        return failed('recording_unavailable', 'the page of the active tab cannot be recorded');
       }
     }
     return finished({ recordingId });
@@ -187,9 +187,9 @@
     if (!entry || entry.done || !message || message.recordingId !== entry.recordingId) return;
     // Only the recording tab's top document speaks for the recording.
     if (sender.id !== chrome.runtime.id || !sender.tab || sender.tab.id !== entry.tabId || sender.frameId !== 0) return;
-    if (message.kind === "recordingEvent" && message.event && typeof message.event === "object") {
+    if (message.kind === 'recordingEvent' && message.event && typeof message.event === 'object') {
       record(entry, message.event);
-    } else if (message.kind === "recordingEnd") {
+    } else if (message.kind === 'recordingEnd') {
       end(entry);
     }
   });
@@ -197,10 +197,11 @@
   chrome.tabs.onUpdated.addListener((tabId, change, tab) => {
     const entry = recording;
     if (!entry || entry.ending || tabId !== entry.tabId) return;
-    if (typeof change.url === "string" && isWebPage(change.url)) record(entry, { id: crypto.randomUUID(), action: "navigate", url: change.url });
-    if (change.status === "complete" && isWebPage(tab.url) && !entry.abandoned) {
+    if (typeof change.url === 'string' && isWebPage(change.url))
+      record(entry, { id: crypto.randomUUID(), action: 'navigate', url: change.url });
+    if (change.status === 'complete' && isWebPage(tab.url) && !entry.abandoned) {
       startInTab(entry).then((started) => {
-        if (started === "error_page" && recording === entry && !entry.ending) abandon(entry, tab.url);
+        if (started === 'error_page' && recording === entry && !entry.ending) abandon(entry, tab.url);
       });
     }
   });
@@ -217,6 +218,6 @@
       link = { send: sendMessage, sessionId };
     },
     acknowledge,
-    nodes: { "recording.arm": arm },
+    nodes: { 'recording.arm': arm },
   };
 })();

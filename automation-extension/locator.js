@@ -5,10 +5,10 @@
 // The CSS selector of a node's config: "selector", else "target"."selector"
 // (a recorded locator). Null when the config names no element.
 globalThis.ostrelinLocatorSelector = function (config) {
-  if (!config || typeof config !== "object") return null;
-  if (typeof config.selector === "string" && config.selector.trim() !== "") return config.selector;
+  if (!config || typeof config !== 'object') return null;
+  if (typeof config.selector === 'string' && config.selector.trim() !== '') return config.selector;
   const target = config.target;
-  if (target && typeof target === "object" && typeof target.selector === "string" && target.selector.trim() !== "") {
+  if (target && typeof target === 'object' && typeof target.selector === 'string' && target.selector.trim() !== '') {
     return target.selector;
   }
   return null;

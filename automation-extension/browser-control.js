@@ -7,7 +7,7 @@
   const POLL_MS = 100;
   // When a command carries no readable deadline.
   const DEFAULT_BUDGET_MS = 30000;
-  const PAGE_FILES = ["locator.js", "browser-page.js"];
+  const PAGE_FILES = ['locator.js', 'browser-page.js'];
   const WAIT_CONDITIONS = {
     exists: (probe) => probe.count > 0,
     visible: (probe) => probe.count > 0 && probe.visible,
@@ -19,24 +19,24 @@
 
   const step = {
     finished(output) {
-      return { state: "finished", output, errorCode: null, message: null };
+      return { state: 'finished', output, errorCode: null, message: null };
     },
     failed(errorCode, message) {
-      return { state: "failed", output: {}, errorCode, message };
+      return { state: 'failed', output: {}, errorCode, message };
     },
     // The time (ms since the epoch) a node must be answered by.
     deadlineOf(config, deadlineAt) {
       const now = Date.now();
-      const at = typeof deadlineAt === "string" && deadlineAt !== "" ? Date.parse(deadlineAt) : NaN;
+      const at = typeof deadlineAt === 'string' && deadlineAt !== '' ? Date.parse(deadlineAt) : NaN;
       let end = Number.isFinite(at) ? at : now + DEFAULT_BUDGET_MS;
       const own = config && config.timeoutMs;
-      if (typeof own === "number" && Number.isFinite(own) && own >= 0) end = Math.min(end, now + own);
+      if (typeof own === 'number' && Number.isFinite(own) && own >= 0) end = Math.min(end, now + own);
       return end;
     },
     beforeDeadline(promise, deadline) {
       let timer;
       const passed = new Promise((resolve, reject) => {
-        timer = setTimeout(() => reject(new DeadlinePassed("deadline passed")), Math.max(0, deadline - Date.now()));
+        timer = setTimeout(() => reject(new DeadlinePassed('deadline passed')), Math.max(0, deadline - Date.now()));
       });
       return Promise.race([promise, passed]).finally(() => clearTimeout(timer));
     },
@@ -57,7 +57,7 @@
 
   async function activeTab() {
     const [tab] = await chrome.tabs.query({ active: true });
-    return tab || chrome.tabs.create({ url: "about:blank" });
+    return tab || chrome.tabs.create({ url: 'about:blank' });
   }
 
   // One call of the page side; throws when the page cannot be reached (yet).
@@ -67,7 +67,7 @@
       chrome.scripting.executeScript({ target: { tabId }, func: (r) => globalThis.ostrelinPageStep(r), args: [request] }),
       deadline,
     );
-    if (!frame || !frame.result) throw new Error("the page gave no answer");
+    if (!frame || !frame.result) throw new Error('the page gave no answer');
     return frame.result;
   }
 
@@ -76,7 +76,7 @@
   async function probeUntil(tabId, request, deadline, settled) {
     for (;;) {
       try {
-        const probe = await pageStep(tabId, { ...request, action: "probe" }, deadline);
+        const probe = await pageStep(tabId, { ...request, action: 'probe' }, deadline);
         if (probe.code || settled(probe)) return probe;
       } catch (error) {
         // Not reachable yet: try again while time remains.
@@ -95,21 +95,21 @@
   // Waits for the element, then acts on it exactly once.
   async function elementAction(node, deadlineAt, action, extra) {
     const locator = locatorRequest(node);
-    if (!locator) return step.failed("invalid_config", `${node.type} needs config.selector or config.target`);
+    if (!locator) return step.failed('invalid_config', `${node.type} needs config.selector or config.target`);
     const deadline = step.deadlineOf(node.config, deadlineAt);
     const tab = await activeTab();
     const probe = await probeUntil(tab.id, locator, deadline, (p) => p.count > 0);
-    if (!probe) return step.failed("element_not_found", `no element matches ${locator.selector}`);
+    if (!probe) return step.failed('element_not_found', `no element matches ${locator.selector}`);
     if (probe.code) return step.failed(probe.code, probe.message);
     let answer;
     try {
       answer = await pageStep(tab.id, { ...locator, ...extra, action }, deadline);
     } catch (error) {
-      if (step.isDeadline(error)) return step.failed("timeout", `${node.type} ran past its deadline`);
-      return step.failed("page_unavailable", messageOf(error));
+      if (step.isDeadline(error)) return step.failed('timeout', `${node.type} ran past its deadline`);
+      return step.failed('page_unavailable', messageOf(error));
     }
     if (answer.code) return step.failed(answer.code, answer.message);
-    if (answer.count === 0) return step.failed("element_not_found", `${locator.selector} left the page`);
+    if (answer.count === 0) return step.failed('element_not_found', `${locator.selector} left the page`);
     return step.finished(answer.output);
   }
 
@@ -117,7 +117,7 @@
     let listener;
     const done = new Promise((resolve) => {
       listener = (id, change) => {
-        if (id === tabId && change.status === "complete") resolve();
+        if (id === tabId && change.status === 'complete') resolve();
       };
       chrome.tabs.onUpdated.addListener(listener);
     });
@@ -130,16 +130,16 @@
         chrome.scripting.executeScript({ target: { tabId }, func: () => document.title }),
         deadline,
       );
-      return frame ? frame.result : "";
+      return frame ? frame.result : '';
     } catch (error) {
-      return "";
+      return '';
     }
   }
 
   function webAddress(text) {
     try {
       const url = new URL(text);
-      return url.protocol === "http:" || url.protocol === "https:";
+      return url.protocol === 'http:' || url.protocol === 'https:';
     } catch (error) {
       return false;
     }
@@ -154,103 +154,110 @@
       return null;
     }
     const valid = (asset) =>
-      asset && typeof asset.dataUrl === "string" && asset.dataUrl.startsWith("data:") &&
-      typeof asset.filename === "string" && asset.filename !== "";
+      asset &&
+      typeof asset.dataUrl === 'string' &&
+      asset.dataUrl.startsWith('data:') &&
+      typeof asset.filename === 'string' &&
+      asset.filename !== '';
     return Array.isArray(assets) && assets.length > 0 && assets.every(valid)
       ? assets.map((asset) => ({ dataUrl: asset.dataUrl, filename: asset.filename }))
       : null;
   }
 
   const nodes = {
-    async "browser.navigate"(node, deadlineAt) {
+    async 'browser.navigate'(node, deadlineAt) {
       const url = node.config && node.config.url;
-      if (typeof url !== "string" || !webAddress(url)) return step.failed("invalid_config", "browser.navigate needs an http or https config.url");
+      if (typeof url !== 'string' || !webAddress(url))
+        return step.failed('invalid_config', 'browser.navigate needs an http or https config.url');
       const deadline = step.deadlineOf(node.config, deadlineAt);
       const tab = await activeTab();
       const load = loaded(tab.id);
       try {
-        await step.beforeDeadline(chrome.tabs.update(tab.id, { url }).then(() => load.done), deadline);
+        await step.beforeDeadline(
+          chrome.tabs.update(tab.id, { url }).then(() => load.done),
+          deadline,
+        );
       } catch (error) {
-        if (step.isDeadline(error)) return step.failed("timeout", `${url} did not load in time`);
-        return step.failed("navigation_failed", messageOf(error));
+        if (step.isDeadline(error)) return step.failed('timeout', `${url} did not load in time`);
+        return step.failed('navigation_failed', messageOf(error));
       } finally {
         load.stop();
       }
       const current = await chrome.tabs.get(tab.id);
       return step.finished({ url: current.url, title: await pageTitle(tab.id, deadline) });
     },
-    async "browser.wait"(node, deadlineAt) {
+    async 'browser.wait'(node, deadlineAt) {
       const locator = locatorRequest(node);
-      if (!locator) return step.failed("invalid_config", "browser.wait needs config.selector or config.target");
+      if (!locator) return step.failed('invalid_config', 'browser.wait needs config.selector or config.target');
       const raw = node.config.condition;
-      const name = raw === undefined || raw === null ? "exists" : typeof raw === "string" ? raw : raw.type;
+      const name = raw === undefined || raw === null ? 'exists' : typeof raw === 'string' ? raw : raw.type;
       const settled = Object.hasOwn(WAIT_CONDITIONS, name) ? WAIT_CONDITIONS[name] : null;
-      if (!settled) return step.failed("unsupported_condition", `browser.wait cannot wait for ${JSON.stringify(name)}`);
+      if (!settled) return step.failed('unsupported_condition', `browser.wait cannot wait for ${JSON.stringify(name)}`);
       const deadline = step.deadlineOf(node.config, deadlineAt);
       const tab = await activeTab();
       const probe = await probeUntil(tab.id, locator, deadline, settled);
-      if (!probe) return step.failed("timeout", `${locator.selector} is not ${name} in time`);
+      if (!probe) return step.failed('timeout', `${locator.selector} is not ${name} in time`);
       if (probe.code) return step.failed(probe.code, probe.message);
       return step.finished({});
     },
-    "browser.click": (node, deadlineAt) => elementAction(node, deadlineAt, "click", {}),
-    "browser.fill": (node, deadlineAt) => elementAction(node, deadlineAt, "fill", { value: node.config && node.config.value }),
-    "browser.read": (node, deadlineAt) => elementAction(node, deadlineAt, "read", {}),
-    async "browser.exists"(node, deadlineAt) {
+    'browser.click': (node, deadlineAt) => elementAction(node, deadlineAt, 'click', {}),
+    'browser.fill': (node, deadlineAt) => elementAction(node, deadlineAt, 'fill', { value: node.config && node.config.value }),
+    'browser.read': (node, deadlineAt) => elementAction(node, deadlineAt, 'read', {}),
+    async 'browser.exists'(node, deadlineAt) {
       const locator = locatorRequest(node);
-      if (!locator) return step.failed("invalid_config", "browser.exists needs config.selector or config.target");
+      if (!locator) return step.failed('invalid_config', 'browser.exists needs config.selector or config.target');
       const tab = await activeTab();
       const probe = await probeUntil(tab.id, locator, step.deadlineOf(node.config, deadlineAt), () => true);
-      if (!probe) return step.failed("timeout", "the page could not be read in time");
+      if (!probe) return step.failed('timeout', 'the page could not be read in time');
       if (probe.code) return step.failed(probe.code, probe.message);
       return step.finished({ exists: probe.count > 0 });
     },
-    async "browser.screenshot"(node, deadlineAt) {
+    async 'browser.screenshot'(node, deadlineAt) {
       const tab = await activeTab();
       try {
         const dataUrl = await step.beforeDeadline(
-          chrome.tabs.captureVisibleTab(tab.windowId, { format: "png" }),
+          chrome.tabs.captureVisibleTab(tab.windowId, { format: 'png' }),
           step.deadlineOf(node.config, deadlineAt),
         );
         return step.finished({ dataUrl });
       } catch (error) {
-        if (step.isDeadline(error)) return step.failed("timeout", "the screenshot was not taken in time");
-        return step.failed("screenshot_failed", messageOf(error));
+        if (step.isDeadline(error)) return step.failed('timeout', 'the screenshot was not taken in time');
+        return step.failed('screenshot_failed', messageOf(error));
       }
     },
-    async "browser.upload"(node, deadlineAt, asset) {
+    async 'browser.upload'(node, deadlineAt, asset) {
       const config = node.config || {};
       const text = asset !== null ? asset : config.assetsJson;
-      if (typeof text !== "string") return step.failed("asset_missing", "no asset arrived for this upload");
+      if (typeof text !== 'string') return step.failed('asset_missing', 'no asset arrived for this upload');
       const assets = uploadAssets(text);
-      if (!assets) return step.failed("invalid_assets", "the upload's assets are not a list of {dataUrl, filename}");
-      return elementAction(node, deadlineAt, "upload", { assets });
+      if (!assets) return step.failed('invalid_assets', "the upload's assets are not a list of {dataUrl, filename}");
+      return elementAction(node, deadlineAt, 'upload', { assets });
     },
-    async "browser.javascript"(node, deadlineAt) {
+    async 'browser.javascript'(node, deadlineAt) {
       return globalThis.ostrelinJavascriptStep(node, step.deadlineOf(node.config, deadlineAt), await activeTab(), step);
     },
     // The active tab's address, title and visible text.
-    async "browser.snapshot"(node, deadlineAt) {
+    async 'browser.snapshot'(node, deadlineAt) {
       const tab = await activeTab();
       try {
         const [frame] = await step.beforeDeadline(
           chrome.scripting.executeScript({
             target: { tabId: tab.id },
-            func: () => ({ url: location.href, title: document.title, text: document.body ? document.body.innerText : "" }),
+            func: () => ({ url: location.href, title: document.title, text: document.body ? document.body.innerText : '' }),
           }),
           step.deadlineOf(node.config, deadlineAt),
         );
         return step.finished(frame.result);
       } catch (error) {
-        if (step.isDeadline(error)) return step.failed("timeout", "the page could not be read in time");
-        return step.failed("page_unavailable", messageOf(error));
+        if (step.isDeadline(error)) return step.failed('timeout', 'the page could not be read in time');
+        return step.failed('page_unavailable', messageOf(error));
       }
     },
     // An agent names the element by a snapshot "ref", which this extension
     // does not make: with a locator of its own the node uploads, else it is
     // echoed like the node types this extension does not act on.
-    async "browser.uploadRef"(node, deadlineAt, asset) {
-      return locatorRequest(node) ? nodes["browser.upload"](node, deadlineAt, asset) : step.echo(node, deadlineAt, asset);
+    async 'browser.uploadRef'(node, deadlineAt, asset) {
+      return locatorRequest(node) ? nodes['browser.upload'](node, deadlineAt, asset) : step.echo(node, deadlineAt, asset);
     },
   };
 
@@ -259,7 +266,7 @@
   for (const [type, run] of Object.entries(nodes)) {
     guarded[type] = (node, deadlineAt, asset) =>
       step.deadlineOf({}, deadlineAt) <= Date.now()
-        ? step.failed("timeout", `${type} arrived after its deadline`)
+        ? step.failed('timeout', `${type} arrived after its deadline`)
         : run(node, deadlineAt, asset);
   }
 

@@ -9,11 +9,26 @@
 (function () {
   if (globalThis.ostrelinRecorder) return;
 
-  const SENSITIVE_ISSUE = "敏感输入未记录，请填写参数";
+  const SENSITIVE_ISSUE = '敏感输入未记录，请填写参数';
   const NAME_LIMIT = 40;
   const CANDIDATE_LIMIT = 5;
-  const TEXT_TYPES = new Set(["", "text", "search", "email", "url", "tel", "number", "password", "date", "datetime-local", "month", "week", "time"]);
-  const CLICKABLE = "a, button, input, select, textarea, label, summary, [role=button], [role=link], [role=tab], [role=menuitem], [role=option], [role=checkbox], [onclick]";
+  const TEXT_TYPES = new Set([
+    '',
+    'text',
+    'search',
+    'email',
+    'url',
+    'tel',
+    'number',
+    'password',
+    'date',
+    'datetime-local',
+    'month',
+    'week',
+    'time',
+  ]);
+  const CLICKABLE =
+    'a, button, input, select, textarea, label, summary, [role=button], [role=link], [role=tab], [role=menuitem], [role=option], [role=checkbox], [onclick]';
 
   const state = { recordingId: null, control: null };
   // The value last recorded for each text field, so a change already sent (by Enter) is not sent twice.
@@ -21,7 +36,8 @@
 
   function send(event) {
     if (!state.recordingId) return;
-    chrome.runtime.sendMessage({ kind: "recordingEvent", recordingId: state.recordingId, event: { id: crypto.randomUUID(), ...event } })
+    chrome.runtime
+      .sendMessage({ kind: 'recordingEvent', recordingId: state.recordingId, event: { id: crypto.randomUUID(), ...event } })
       .catch(() => {});
   }
 
@@ -55,17 +71,17 @@
     for (let current = element; current && current !== document.documentElement; current = current.parentElement) {
       if (current !== element && current.id && unique(`#${CSS.escape(current.id)}`)) {
         steps.unshift(`#${CSS.escape(current.id)}`);
-        return steps.join(" > ");
+        return steps.join(' > ');
       }
       steps.unshift(step(current));
     }
-    return steps.join(" > ");
+    return steps.join(' > ');
   }
 
   function candidates(element) {
     const found = [];
     if (element.id) found.push(`#${CSS.escape(element.id)}`);
-    for (const name of ["data-testid", "name", "aria-label", "placeholder", "title"]) {
+    for (const name of ['data-testid', 'name', 'aria-label', 'placeholder', 'title']) {
       const selector = attributeSelector(element, name);
       if (selector) found.push(selector);
     }
@@ -74,17 +90,22 @@
   }
 
   function shortText(text) {
-    const clean = (text || "").replace(/\s+/g, " ").trim();
+    const clean = (text || '').replace(/\s+/g, ' ').trim();
     return clean.length > NAME_LIMIT ? `${clean.slice(0, NAME_LIMIT)}…` : clean;
   }
 
   // What a person would call the element: its label, then its own texts.
   function nameOf(element) {
-    const labelled = element.labels && element.labels.length > 0 ? element.labels[0].innerText : "";
-    const own = element.getAttribute("aria-label") || labelled || element.getAttribute("placeholder") || element.getAttribute("title") || element.getAttribute("alt");
+    const labelled = element.labels && element.labels.length > 0 ? element.labels[0].innerText : '';
+    const own =
+      element.getAttribute('aria-label') ||
+      labelled ||
+      element.getAttribute('placeholder') ||
+      element.getAttribute('title') ||
+      element.getAttribute('alt');
     if (own) return shortText(own);
     if (element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement) {
-      return shortText(element.getAttribute("name") || "");
+      return shortText(element.getAttribute('name') || '');
     }
     return shortText(element.innerText);
   }
@@ -98,17 +119,17 @@
 
   const isTextField = (element) =>
     element instanceof HTMLTextAreaElement || (element instanceof HTMLInputElement && TEXT_TYPES.has(element.type));
-  const isToggle = (element) => element instanceof HTMLInputElement && (element.type === "checkbox" || element.type === "radio");
+  const isToggle = (element) => element instanceof HTMLInputElement && (element.type === 'checkbox' || element.type === 'radio');
   const ownControl = (node) => state.control !== null && node instanceof Node && state.control.contains(node);
 
   function recordFill(field) {
-    if (field instanceof HTMLInputElement && field.type === "password") {
-      send({ action: "fill", target: target(field), issue: SENSITIVE_ISSUE });
+    if (field instanceof HTMLInputElement && field.type === 'password') {
+      send({ action: 'fill', target: target(field), issue: SENSITIVE_ISSUE });
       return;
     }
     if (recordedValues.get(field) === field.value) return;
     recordedValues.set(field, field.value);
-    send({ action: "fill", target: target(field), value: field.value });
+    send({ action: 'fill', target: target(field), value: field.value });
   }
 
   function onClick(event) {
@@ -118,53 +139,54 @@
     // Typing, choosing and toggling are recorded by what they change.
     if (isTextField(element) || isToggle(element) || element instanceof HTMLSelectElement) return;
     if (element instanceof HTMLLabelElement && element.control && (isToggle(element.control) || isTextField(element.control))) return;
-    send({ action: "click", target: target(element), button: event.button === 2 ? "right" : "left" });
+    send({ action: 'click', target: target(element), button: event.button === 2 ? 'right' : 'left' });
   }
 
   function onChange(event) {
     const element = event.target;
     if (!event.isTrusted || ownControl(element)) return;
     if (isToggle(element)) {
-      send({ action: "check", target: target(element), checked: element.checked });
+      send({ action: 'check', target: target(element), checked: element.checked });
     } else if (element instanceof HTMLSelectElement) {
       const values = Array.from(element.selectedOptions, (option) => option.value);
-      send({ action: "select", target: target(element), values });
+      send({ action: 'select', target: target(element), values });
     } else if (isTextField(element)) {
       recordFill(element);
     }
   }
 
   function onKeyDown(event) {
-    if (!event.isTrusted || event.key !== "Enter" || event.isComposing || ownControl(event.target)) return;
+    if (!event.isTrusted || event.key !== 'Enter' || event.isComposing || ownControl(event.target)) return;
     const element = event.target instanceof Element ? event.target : document.body;
     // The text typed so far comes first; the change the Enter may cause is then known.
     if (isTextField(element)) recordFill(element);
-    send({ action: "pressKey", target: target(element), key: "Enter" });
+    send({ action: 'pressKey', target: target(element), key: 'Enter' });
   }
 
   // ---- the control that ends the recording --------------------------------------
 
   function showControl() {
     if (state.control) return;
-    const host = document.createElement("ostrelin-recording-control");
-    host.style.cssText = "all:initial;";
-    const root = host.attachShadow({ mode: "open" });
-    const panel = document.createElement("div");
-    panel.setAttribute("role", "region");
-    panel.setAttribute("aria-label", "Ostrelin 录制");
-    panel.style.cssText = "position:fixed;right:16px;bottom:16px;z-index:2147483647;display:flex;gap:8px;align-items:center;padding:8px 12px;" +
-      "border-radius:8px;background:#141b2d;color:#fff;font:13px system-ui,sans-serif;box-shadow:0 8px 24px rgba(16,24,40,.24);";
-    const label = document.createElement("span");
-    label.textContent = "● 正在录制";
-    const end = document.createElement("button");
-    end.type = "button";
-    end.textContent = "结束录制";
-    end.style.cssText = "border:0;border-radius:6px;padding:4px 10px;background:#c92a2a;color:#fff;font:inherit;cursor:pointer;";
-    end.addEventListener("click", (event) => {
+    const host = document.createElement('ostrelin-recording-control');
+    host.style.cssText = 'all:initial;';
+    const root = host.attachShadow({ mode: 'open' });
+    const panel = document.createElement('div');
+    panel.setAttribute('role', 'region');
+    panel.setAttribute('aria-label', 'Ostrelin 录制');
+    panel.style.cssText =
+      'position:fixed;right:16px;bottom:16px;z-index:2147483647;display:flex;gap:8px;align-items:center;padding:8px 12px;' +
+      'border-radius:8px;background:#141b2d;color:#fff;font:13px system-ui,sans-serif;box-shadow:0 8px 24px rgba(16,24,40,.24);';
+    const label = document.createElement('span');
+    label.textContent = '● 正在录制';
+    const end = document.createElement('button');
+    end.type = 'button';
+    end.textContent = '结束录制';
+    end.style.cssText = 'border:0;border-radius:6px;padding:4px 10px;background:#c92a2a;color:#fff;font:inherit;cursor:pointer;';
+    end.addEventListener('click', (event) => {
       if (!event.isTrusted) return;
       end.disabled = true;
-      end.textContent = "正在结束…";
-      chrome.runtime.sendMessage({ kind: "recordingEnd", recordingId: state.recordingId }).catch(() => {});
+      end.textContent = '正在结束…';
+      chrome.runtime.sendMessage({ kind: 'recordingEnd', recordingId: state.recordingId }).catch(() => {});
     });
     panel.append(label, end);
     root.append(panel);
@@ -178,9 +200,9 @@
     state.control = null;
   }
 
-  document.addEventListener("click", onClick, true);
-  document.addEventListener("change", onChange, true);
-  document.addEventListener("keydown", onKeyDown, true);
+  document.addEventListener('click', onClick, true);
+  document.addEventListener('change', onChange, true);
+  document.addEventListener('keydown', onKeyDown, true);
 
   globalThis.ostrelinRecorder = {
     // Starts (or continues) recording this document for the recording id.
