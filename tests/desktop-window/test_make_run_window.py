@@ -75,6 +75,8 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
     @classmethod
     def prepare_home(cls, root):
         cls.env["BUILD_DIR"] = BUILD
+        # A demo of its own, not the one the build folder keeps for `make run`.
+        cls.env["OSTRELIN_DEMO_STATE"] = os.path.join(root, "demo-state")
         shutil.rmtree(PICTURES, ignore_errors=True)
         os.makedirs(PICTURES)
         cls.pictures = 0

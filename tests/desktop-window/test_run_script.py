@@ -77,6 +77,7 @@ class RunScriptTest(unittest.TestCase):
             XDG_CONFIG_HOME=os.path.join(home.name, "config"),
             XDG_RUNTIME_DIR=os.path.join(home.name, "run"),
             BUILD_DIR=BUILD,
+            OSTRELIN_DEMO_STATE=os.path.join(home.name, "demo-state"),
         )
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
 

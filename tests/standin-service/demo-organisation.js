@@ -42,7 +42,7 @@ const POSTS = [
 ];
 
 // `team` is the demo organisation, `owner` its owner, `accounts` its accounts.
-// Returns the sign-in lines of the two new members.
+// Returns the passwords of the two new members ({admin, auditor}).
 function seedOrganisationPages(data, { team, owner, member, accounts, invitation }) {
   const passwords = { admin: crypto.randomBytes(12).toString('base64url'), auditor: crypto.randomBytes(12).toString('base64url') };
   const {
@@ -92,7 +92,7 @@ function seedOrganisationPages(data, { team, owner, member, accounts, invitation
       publishedAt: new Date(now(data) - 48 * HOUR).toISOString(),
     });
   }
-  return [`  admin   ${ADMIN_EMAIL}   password ${passwords.admin}`, `  auditor ${AUDITOR_EMAIL}   password ${passwords.auditor}`];
+  return passwords;
 }
 
 module.exports = { seedOrganisationPages };

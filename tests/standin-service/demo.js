@@ -11,8 +11,9 @@
 //
 // `site` is {plainOrigin: "http://127.0.0.1:<port>", proxy: {port, username, password}}.
 const crypto = require('node:crypto');
-const { seed } = require('./directory');
+const { seed, hashPassword, findUserByEmail } = require('./directory');
 const { invitationMessage } = require('./outbox');
+const { stateOf: invitationState } = require('./invitations');
 const { seedOrganisationPages } = require('./demo-organisation');
 const { seedDemoAutomation } = require('./demo-automation');
 const { seedDemoPublicScripts } = require('./demo-public-scripts');
@@ -35,6 +36,12 @@ const EXIT = {
 const OWNER_EMAIL = 'owner@demo.ostrelin.test';
 const MEMBER_EMAIL = 'member@demo.ostrelin.test';
 const INVITEE_EMAIL = 'invitee@demo.ostrelin.test';
+const DEMO_USERS = {
+  owner: OWNER_EMAIL,
+  member: MEMBER_EMAIL,
+  admin: 'admin@demo.ostrelin.test',
+  auditor: 'auditor@demo.ostrelin.test',
+};
 
 function password() {
   return crypto.randomBytes(12).toString('base64url');
@@ -55,6 +62,7 @@ function seedDemo(data, mail, site) {
   });
   const {
     groups: [shops, social],
+    proxies: [demoProxy],
   } = seed(data, {
     memberships: [
       { userId: owner.id, organizationId: team.id, role: 'owner' },
@@ -93,25 +101,61 @@ function seedDemo(data, mail, site) {
     invitations: [{ organizationId: team.id, email: INVITEE_EMAIL, role: 'member', invitedBy: owner.id }],
   });
   const invitation = mail(data, invitationMessage(data, invited, team.name));
-  const organisationLines = seedOrganisationPages(data, { team, owner, member, accounts, invitation: invited });
+  const organisationPasswords = seedOrganisationPages(data, { team, owner, member, accounts, invitation: invited });
   seedDemoAutomation(data, { team, account: accounts[0] });
   seedDemoPublicScripts(data);
   // One plausible exit for the exit-IP lookups of a demo build.
   data.exitLookup = EXIT;
-  data.platformCatalog = { [team.id]: catalogueEntries(site.plainOrigin), [second.id]: catalogueEntries(site.plainOrigin) };
+  data.demo = { teamId: team.id, secondId: second.id, proxyId: demoProxy.id, invitation };
   seedDemoPublishing(data, team);
   data.aiSettleAfterMs = AI_JOB_MS;
+  placeDemo(data, site);
+  return signInLines(data, site, { ...passwords, ...organisationPasswords });
+}
+
+// What changes at every start of the demo: the platform start pages' origin
+// and the demo proxy's port and password.
+function placeDemo(data, site) {
+  const { teamId, secondId, proxyId } = data.demo;
+  data.platformCatalog = { [teamId]: catalogueEntries(site.plainOrigin), [secondId]: catalogueEntries(site.plainOrigin) };
+  const proxy = data.proxies.find((entry) => entry.id === proxyId);
+  if (proxy) Object.assign(proxy, { port: site.proxy.port, username: site.proxy.username, password: site.proxy.password });
+}
+
+// A demo kept from an earlier start (`data` as it was left): everything the
+// users made stays; the four demo users get new passwords and the start pages
+// and the proxy their new places. Returns the sign-in lines.
+function resumeDemo(data, site) {
+  const passwords = {};
+  for (const [role, email] of Object.entries(DEMO_USERS)) {
+    const user = findUserByEmail(data, email);
+    if (!user) continue;
+    passwords[role] = password();
+    user.passwordHash = hashPassword(passwords[role]);
+  }
+  placeDemo(data, site);
+  return signInLines(data, site, passwords);
+}
+
+function signInLines(data, site, passwords) {
+  const team = data.organizations.find((organization) => organization.id === data.demo.teamId);
+  const invitation = data.demo.invitation;
+  const pending = (data.invitations ?? []).some((entry) => entry.email === INVITEE_EMAIL && invitationState(data, entry) === 'pending');
   return [
     'Demo service: sign in as',
-    `  owner   ${OWNER_EMAIL}   password ${passwords.owner}`,
-    `  member  ${MEMBER_EMAIL}   password ${passwords.member}`,
-    ...organisationLines,
+    ...Object.entries(DEMO_USERS)
+      .filter(([role]) => passwords[role])
+      .map(([role, email]) => `  ${role.padEnd(7)} ${email}   password ${passwords[role]}`),
     '(passwords are new at every start)',
     `Demo proxy: http://127.0.0.1:${site.proxy.port} (the organisation's proxy record; it reaches the demo's own sites only)`,
-    `Invitation to ${team.name} for ${INVITEE_EMAIL} (no account yet): "加入团队" with`,
-    `  code    ${invitation.code}`,
-    `  link    ${invitation.deepLink}`,
+    ...(pending && invitation
+      ? [
+          `Invitation to ${team.name} for ${INVITEE_EMAIL} (no account yet): "加入团队" with`,
+          `  code    ${invitation.code}`,
+          `  link    ${invitation.deepLink}`,
+        ]
+      : []),
   ];
 }
 
-module.exports = { seedDemo, EXIT };
+module.exports = { seedDemo, resumeDemo, EXIT };

@@ -270,6 +270,7 @@ module.exports = {
   randomToken,
   digest,
   findUserByEmail,
+  hashPassword,
   passwordMatches,
   membership,
   firstMembership,

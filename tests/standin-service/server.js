@@ -7,7 +7,7 @@
 //   {"httpsPort":N,"httpPort":M,"caFile":"<folder>/ca.pem"}
 //
 //   node server.js --state-dir DIR [--watch-stdin] [--lifetime-seconds N]
-//                  [--https-port N --cert-dir DIR] [--demo]
+//                  [--https-port N --cert-dir DIR] [--demo] [--keep-state]
 //
 // Without --cert-dir it makes a test CA and a certificate in the state folder
 // and both ports are free ones; --https-port and --cert-dir (holding ca.pem,
@@ -18,6 +18,10 @@
 // and guards the control API: the ready line then carries "controlSecret",
 // made at this start, which every control request must send in the header
 // X-Standin-Control, and the log of received requests keeps no password.
+//
+// --keep-state keeps the service's data in the state folder across starts
+// (see keptState); with --demo a kept demo goes on as it was left, with new
+// passwords for its users.
 //
 // --watch-stdin ends the server when its standard input closes (so it never
 // outlives whoever started it); it always ends after the lifetime (default
@@ -31,7 +35,7 @@ const { makeCertificates } = require('./certs');
 const { sendAnswer } = require('./answers');
 const { applyCors } = require('./cors');
 const { seed } = require('./directory');
-const { seedDemo, EXIT } = require('./demo');
+const { seedDemo, resumeDemo, EXIT } = require('./demo');
 const { startDemoProxy } = require('./demo-proxy');
 const { review } = require('./automation-review');
 const { mailer, invitationMessage, messagesTo } = require('./outbox');
@@ -43,7 +47,15 @@ const RECORDED_BODY_LIMIT = 1024 * 1024;
 const CONTROL_HEADER = 'x-standin-control';
 
 function parseArguments(argv) {
-  const options = { stateDir: null, watchStdin: false, lifetimeSeconds: 900, httpsPort: 0, certDir: null, demo: false };
+  const options = {
+    stateDir: null,
+    watchStdin: false,
+    lifetimeSeconds: 900,
+    httpsPort: 0,
+    certDir: null,
+    demo: false,
+    keepState: false,
+  };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--state-dir') options.stateDir = argv[++i];
     else if (argv[i] === '--watch-stdin') options.watchStdin = true;
@@ -51,6 +63,7 @@ function parseArguments(argv) {
     else if (argv[i] === '--https-port') options.httpsPort = Number(argv[++i]);
     else if (argv[i] === '--cert-dir') options.certDir = argv[++i];
     else if (argv[i] === '--demo') options.demo = true;
+    else if (argv[i] === '--keep-state') options.keepState = true;
     else throw new Error(`unknown argument ${argv[i]}`);
   }
   if (!options.stateDir && !options.certDir) throw new Error('--state-dir or --cert-dir is required');
@@ -65,6 +78,30 @@ function certificatesFor(options) {
   if (!options.certDir) return makeCertificates(options.stateDir);
   const read = (name) => fs.readFileSync(path.join(options.certDir, name));
   return { caFile: path.resolve(options.certDir, 'ca.pem'), key: read('server.key'), cert: read('server.pem') };
+}
+
+// --keep-state: the service's data in "service-data.json" of the state
+// folder, read at the start and written again (atomically) after every
+// request that may have changed it, so that the next start goes on from it.
+// Byte buffers are written as {"type": "Buffer", "data": [...]} and read back.
+function keptState(stateDir) {
+  const file = path.join(stateDir, 'service-data.json');
+  const revive = (key, value) => (value && value.type === 'Buffer' && Array.isArray(value.data) ? Buffer.from(value.data) : value);
+  return {
+    read() {
+      try {
+        return JSON.parse(fs.readFileSync(file, 'utf8'), revive);
+      } catch (error) {
+        if (error.code === 'ENOENT') return {};
+        throw error;
+      }
+    },
+    write(data) {
+      const temporary = `${file}.tmp`;
+      fs.writeFileSync(temporary, JSON.stringify(data), { mode: 0o600 });
+      fs.renameSync(temporary, file);
+    },
+  };
 }
 
 function compileRoute(route) {
@@ -86,6 +123,8 @@ const state = {
   mail: mailer(null),
   // In demo mode: the secret of the control API (set in main).
   controlSecret: null,
+  // Called after a request that may have changed `data` (--keep-state).
+  afterChange() {},
   reset() {
     this.queued.clear();
     this.received = [];
@@ -264,6 +303,7 @@ async function handle(req, res) {
       } catch (error) {
         answer = { status: 500, json: { message: `stand-in route failed: ${error.message}` } };
       }
+      if (!['GET', 'HEAD', 'OPTIONS'].includes(req.method)) state.afterChange();
     }
   }
   answer ??= { status: 404, json: { message: `stand-in has no answer for ${req.method} ${url.pathname}` } };
@@ -297,7 +337,10 @@ async function main() {
     process.exit(PORT_TAKEN_STATUS);
   }
   const httpPort = await listen(plain);
-  const stop = () => process.exit(0);
+  const stop = () => {
+    state.afterChange();
+    process.exit(0);
+  };
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);
   if (options.lifetimeSeconds > 0) setTimeout(stop, options.lifetimeSeconds * 1000).unref();
@@ -308,11 +351,18 @@ async function main() {
   }
   let signIn = null;
   const ready = { httpsPort, httpPort, caFile: certificates.caFile };
+  const kept = options.keepState ? keptState(options.stateDir) : null;
+  if (kept) state.data = kept.read();
   if (options.demo) {
     state.controlSecret = crypto.randomBytes(24).toString('base64url');
     ready.controlSecret = state.controlSecret;
     const proxy = await startDemoProxy(httpsPort, EXIT);
-    signIn = seedDemo(state.data, state.mail, { plainOrigin: `http://127.0.0.1:${httpPort}`, proxy });
+    const site = { plainOrigin: `http://127.0.0.1:${httpPort}`, proxy };
+    signIn = state.data.demo ? resumeDemo(state.data, site) : seedDemo(state.data, state.mail, site);
+  }
+  if (kept) {
+    kept.write(state.data);
+    state.afterChange = () => kept.write(state.data);
   }
   process.stdout.write(`${JSON.stringify(ready)}\n`);
   if (signIn) {
