@@ -78,6 +78,11 @@ test('a script is created, published as v2, a public script copied, and a refere
   await page.locator('.automation-state').getByRole('button', { name: '创建脚本' }).click();
   await page.getByRole('heading', { level: 1, name: '创建脚本' }).waitFor();
   await page.getByText('拖动节点编排 · 从节点右侧拖出连线').waitFor();
+  // The new graph's two connections (open → wait → end) are drawn before any save.
+  await page.waitForFunction(() => document.querySelectorAll('.graph-canvas .react-flow__edge-path').length === 2, null, {
+    timeout: 10000,
+  });
+  await session.shot('new-script-connected');
   const before = await session.historyLength();
   await page.getByLabel('脚本名称').fill('  店铺巡检  ');
   await page.getByRole('button', { name: '适用平台' }).click();

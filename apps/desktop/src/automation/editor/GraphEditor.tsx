@@ -11,6 +11,7 @@ import {
   ReactFlow,
   ReactFlowProvider,
   useReactFlow,
+  useUpdateNodeInternals,
   type Edge,
   type Node,
   type NodeProps,
@@ -62,7 +63,13 @@ interface CanvasNodeData extends Record<string, unknown> {
   exits: string[];
 }
 
-function CanvasNode({ data, selected }: NodeProps<Node<CanvasNodeData>>) {
+function CanvasNode({ id, data, selected }: NodeProps<Node<CanvasNodeData>>) {
+  // The canvas measures a node's handles once; when its exits change (the
+  // catalogue arrived, the type changed) it must measure again, or the
+  // connections from the new handles are never drawn.
+  const updateNodeInternals = useUpdateNodeInternals();
+  const exitKey = data.exits.join(' ');
+  useEffect(() => updateNodeInternals(id), [id, exitKey, updateNodeInternals]);
   return (
     <div className={'graph-node' + (selected ? ' graph-node-selected' : '')}>
       <Handle type="target" position={Position.Left} />
@@ -87,6 +94,12 @@ function CanvasNode({ data, selected }: NodeProps<Node<CanvasNodeData>>) {
 }
 
 const NODE_TYPES = { automation: CanvasNode };
+
+/** The exits a node's card offers: its type's, then any other it is connected by. */
+function nodeExits(typeExits: readonly string[], next: AutomationGraph['nodes'][number]['next']): string[] {
+  const connected = Object.keys(next).filter((exit) => exitTarget(next, exit) !== null && !typeExits.includes(exit));
+  return [...typeExits, ...connected];
+}
 
 function Palette({ catalogue, onAdd }: { catalogue: Catalogue; onAdd: (type: string) => void }) {
   return (
@@ -311,7 +324,7 @@ function EditorBody({ graph, definitions, onChange }: GraphEditorProps) {
             typeLine: node.type,
             effect: effectLabels(def?.effect).canvas,
             entry: graph.entry === node.id,
-            exits: def?.edges ?? [],
+            exits: nodeExits(def?.edges ?? [], node.next),
           },
         };
       }),
