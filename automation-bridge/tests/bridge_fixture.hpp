@@ -17,7 +17,7 @@
 #include "automation-bridge/lib/extension_origin.hpp"
 #include "automation-bridge/tests/line_client.hpp"
 #include "common/runtime.hpp"
-#include "common/tests/test_folder.hpp"
+#include "tests/support/test_folder.hpp"
 #include "tests/support/wait_until.hpp"
 
 namespace test {

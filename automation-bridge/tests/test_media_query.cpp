@@ -8,7 +8,7 @@
 #include "automation-bridge/media/media_access.hpp"
 #include "automation-bridge/media/media_query.hpp"
 #include "common/runtime.hpp"
-#include "runtime-engine/tests/scoped_env.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace test {
 namespace {

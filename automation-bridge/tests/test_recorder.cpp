@@ -8,7 +8,7 @@
 
 #include "automation-bridge/recording/recorder.hpp"
 #include "common/files.hpp"
-#include "common/tests/test_folder.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace test {
 namespace {

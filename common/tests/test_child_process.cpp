@@ -15,7 +15,7 @@
 #include "common/child_process.hpp"
 #include "common/process.hpp"
 #include "common/runtime.hpp"
-#include "common/tests/test_folder.hpp"
+#include "tests/support/test_folder.hpp"
 #include "tests/support/wait_until.hpp"
 
 namespace {

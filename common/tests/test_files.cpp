@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "common/files.hpp"
-#include "test_folder.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "common/http_client.hpp"
 #include "common/http_roots.hpp"
 #include "common/http_status.hpp"
-#include "common/tests/test_folder.hpp"
 #include "tests/standin-service/standin.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/paths.hpp"
-#include "common/tests/test_folder.hpp"
-#include "runtime-engine/tests/scoped_env.hpp"
+#include "tests/support/scoped_env.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

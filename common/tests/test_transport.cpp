@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "common/http_client.hpp"
-#include "common/tests/test_folder.hpp"
 #include "common/transport.hpp"
 #include "tests/standin-service/standin.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <boost/asio/use_future.hpp>
 
 #include "common/runtime.hpp"
-#include "common/tests/test_folder.hpp"
 #include "desktop-mcp/lib/server.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace desktop_mcp::test_support {
 

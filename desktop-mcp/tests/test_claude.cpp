@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/tests/test_folder.hpp"
 #include "desktop-mcp/install/claude.hpp"
 #include "desktop-mcp/tests/gateway_fixture.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace desktop_mcp::install {
 namespace {

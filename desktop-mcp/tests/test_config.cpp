@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
-#include "common/tests/test_folder.hpp"
 #include "desktop-mcp/lib/config.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace desktop_mcp {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "common/tests/test_folder.hpp"
 #include "runtime-engine/tests/archive_fixture.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "common/files.hpp"
 #include "common/runtime.hpp"
-#include "common/tests/test_folder.hpp"
 #include "runtime-engine/browser/automation.hpp"
 #include "runtime-engine/browser/automation_build.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
-#include "runtime-engine/tests/scoped_env.hpp"
+#include "tests/support/scoped_env.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "common/files.hpp"
 #include "common/runtime.hpp"
-#include "common/tests/test_folder.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "common/files.hpp"
-#include "common/tests/test_folder.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <set>
 
 #include "common/files.hpp"
-#include "common/tests/test_folder.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
 #include "runtime-engine/user-data/sync_state.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "common/child_process.hpp"
-#include "common/tests/test_folder.hpp"
 #include "runtime-engine/tests/archive_fixture.hpp"
 #include "runtime-engine/user-data/archive/reader.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"
 #include "runtime-engine/user-data/restore_profile.hpp"
+#include "tests/support/test_folder.hpp"
 #include "tests/support/wait_until.hpp"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <optional>
 #include <set>
 
-#include "common/tests/test_folder.hpp"
 #include "runtime-engine/tests/archive_fixture.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"
 #include "runtime-engine/user-data/restore_journal.hpp"
 #include "runtime-engine/user-data/restore_profile.hpp"
 #include "runtime-engine/user-data/restore_recovery.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

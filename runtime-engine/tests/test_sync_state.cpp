@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "common/files.hpp"
-#include "common/tests/test_folder.hpp"
 #include "runtime-engine/user-data/sync_state.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

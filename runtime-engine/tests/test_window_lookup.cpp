@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "common/child_process.hpp"
-#include "common/tests/test_folder.hpp"
-#include "runtime-engine/tests/scoped_env.hpp"
 #include "runtime-engine/window-lookup/window_lookup.hpp"
+#include "tests/support/scoped_env.hpp"
+#include "tests/support/test_folder.hpp"
 #include "tests/support/wait_until.hpp"
 
 namespace {

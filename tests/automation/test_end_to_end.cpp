@@ -10,12 +10,12 @@
 
 #include "automation-bridge/lib/bridge.hpp"
 #include "common/runtime.hpp"
-#include "common/tests/test_folder.hpp"
 #include "runtime-engine/browser/automation.hpp"
 #include "runtime-engine/browser/launcher.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
-#include "runtime-engine/tests/scoped_env.hpp"
 #include "tests/automation/loopback_page.hpp"
+#include "tests/support/scoped_env.hpp"
+#include "tests/support/test_folder.hpp"
 #include "tests/support/wait_until.hpp"
 
 namespace {

@@ -7,14 +7,13 @@ platform side, and the page shows the connected identity and stops polling.
 Usage: test_platform_authorization.py <ostrelin-desktop> <build folder>
 """
 import json
-import os
-import stat
 import sys
 import unittest
 import urllib.request
 
 from demo_service import PageSteps, seed_member, start_demo_port_service
 from desktop_session import DesktopSessionTest, wait_until
+from link_opener import RecordingOpener
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
@@ -31,20 +30,8 @@ class PlatformAuthorizationTest(PageSteps, DesktopSessionTest):
         cls.addClassCleanup(cls.service.stop)
         seed_member(cls, MANAGER, "平台团队", role="admin", display_name="平台管理员")
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
-        opener_dir = os.path.join(root, "opener")
-        os.makedirs(opener_dir)
-        cls.opened_log = os.path.join(root, "opened.log")
-        opener = os.path.join(opener_dir, "xdg-open")
-        with open(opener, "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$#:$1" >> "{cls.opened_log}"\n')
-        os.chmod(opener, stat.S_IRWXU)
-        cls.env["PATH"] = opener_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")
-
-    def opened(self):
-        if not os.path.exists(self.opened_log):
-            return []
-        with open(self.opened_log, encoding="utf-8") as f:
-            return f.read().splitlines()
+        cls.opener = RecordingOpener(root)
+        cls.env["PATH"] = cls.opener.path()
 
     def platform_approves(self, state):
         """The user consents on the platform's page; the platform reports it to the service."""
@@ -69,7 +56,7 @@ class PlatformAuthorizationTest(PageSteps, DesktopSessionTest):
         dialog_submit = self.element_id(self.find("//dialog//button[@type='submit']"))
         self.call("POST", f"{self.session}/element/{dialog_submit}/click", {})
 
-        opened = wait_until(self.opened, 30, "the system opener")
+        opened = wait_until(self.opener.opened, 30, "the system opener")
         session = self.service.data()["platformSessions"][0]
         self.assertEqual(opened, [f"1:{session['authorizationUrl']}"])
         self.wait_for_text("等待官方授权，请完成后返回本页面。")
@@ -90,7 +77,7 @@ class PlatformAuthorizationTest(PageSteps, DesktopSessionTest):
         seen = len(totals(self.service.received("/api/v1/accounts")))
         self.service.wait_received("/api/v1/accounts", lambda requests: len(totals(requests)) >= seen + 2, limit=45)
         self.assertEqual(len(self.service.received(session_path)), polls)
-        self.assertEqual(self.opened(), opened)
+        self.assertEqual(self.opener.opened(), opened)
 
 
 if __name__ == "__main__":

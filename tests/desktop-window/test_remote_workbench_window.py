@@ -8,13 +8,12 @@ unused.
 
 Usage: test_remote_workbench_window.py <ostrelin-desktop> <build folder>
 """
-import os
-import stat
 import sys
 import unittest
 
 from demo_service import PageSteps, seed_member, start_demo_port_service
 from desktop_session import DesktopSessionTest, wait_until
+from link_opener import RecordingOpener
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
@@ -32,14 +31,8 @@ class RemoteWorkbenchWindowTest(PageSteps, DesktopSessionTest):
         seed_member(cls, OWNER, "工作台团队", display_name="工作台所有者", accounts=[{"displayName": ACCOUNT}])
         cls.service.set_data({"remoteDelays": {"acceptedMs": 100, "provisioningMs": 100}})
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
-        opener_dir = os.path.join(root, "opener")
-        os.makedirs(opener_dir)
-        cls.opened_log = os.path.join(root, "opened.log")
-        opener = os.path.join(opener_dir, "xdg-open")
-        with open(opener, "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$#:$1" >> "{cls.opened_log}"\n')
-        os.chmod(opener, stat.S_IRWXU)
-        cls.env["PATH"] = opener_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+        cls.opener = RecordingOpener(root)
+        cls.env["PATH"] = cls.opener.path()
 
     def press(self, selector, text, what):
         """Presses the first element matching `selector` whose text or label is `text`, once it is there."""
@@ -76,7 +69,7 @@ class RemoteWorkbenchWindowTest(PageSteps, DesktopSessionTest):
             {"internals": "absent", "parentGlobals": "blocked", "handlerPost": "refused"},
             report,
         )
-        self.assertFalse(os.path.exists(self.opened_log))
+        self.assertEqual(self.opener.opened(), [])
 
 
 if __name__ == "__main__":

@@ -15,13 +15,13 @@ uses it under the lock "demo_service"; a program outside the tests holding it
 import os
 import shutil
 import signal
-import stat
 import subprocess
 import sys
 import unittest
 
 from demo_service import PageSteps, seed_member, start_demo_port_service
 from desktop_session import APP_ORIGIN, DesktopSessionTest, wait_until
+from link_opener import RecordingOpener
 
 
 def runs(pid):
@@ -67,20 +67,8 @@ class SignedInWindowFixture(PageSteps, DesktopSessionTest):
             "ostrelin-automation-native-host", path=os.path.dirname(os.path.abspath(DESKTOP))
         )
         # Links go to a recording opener.
-        opener_dir = os.path.join(root, "opener")
-        os.makedirs(opener_dir)
-        cls.opened_log = os.path.join(root, "opened.log")
-        opener = os.path.join(opener_dir, "xdg-open")
-        with open(opener, "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$#:$1" >> "{cls.opened_log}"\n')
-        os.chmod(opener, stat.S_IRWXU)
-        cls.env["PATH"] = opener_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")
-
-    def opened(self):
-        if not os.path.exists(self.opened_log):
-            return []
-        with open(self.opened_log, encoding="utf-8") as f:
-            return f.read().splitlines()
+        cls.opener = RecordingOpener(root)
+        cls.env["PATH"] = cls.opener.path()
 
     def visible_windows(self):
         return subprocess.run(
@@ -246,7 +234,7 @@ class SignedInWindowTest(SignedInWindowFixture):
                 ]
             },
         )
-        self.assertEqual(wait_until(self.opened, 30, "the opener"), [f"1:{EXTERNAL}"])
+        self.assertEqual(wait_until(self.opener.opened, 30, "the opener"), [f"1:{EXTERNAL}"])
         self.assertEqual(self.call("GET", self.session + "/window/handles").__len__(), 1)
         self.assertEqual(self.visible_windows(), windows)
         self.assertTrue(self.call("GET", self.session + "/url").startswith(APP_ORIGIN + "/"))

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Outside links and platform authorization pages, with a recording opener first on PATH."""
 import os
-import stat
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "processes"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from harness_client import Harness  # noqa: E402
+from link_opener import RecordingOpener  # noqa: E402
 from waiting import wait_until  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
@@ -19,26 +20,15 @@ TIKTOK = "https://www.tiktok.com/v2/auth/authorize/"
 class LinksTest(unittest.TestCase):
     def setUp(self):
         self.bin = tempfile.TemporaryDirectory()
-        self.log = os.path.join(self.bin.name, "opened.log")
-        self.opener = os.path.join(self.bin.name, "xdg-open")
-        self.write_opener(0)
-        path = self.bin.name + ":" + os.environ.get("PATH", "/usr/bin:/bin")
-        self.h = Harness(HARNESS, env={"PATH": path})
+        self.opener = RecordingOpener(self.bin.name)
+        self.h = Harness(HARNESS, env={"PATH": self.opener.path()})
 
     def tearDown(self):
         self.h.close()
         self.bin.cleanup()
 
-    def write_opener(self, status):
-        with open(self.opener, "w") as f:
-            f.write('#!/bin/sh\nprintf "%s\\n" "$#:$1" >> "{}"\nexit {}\n'.format(self.log, status))
-        os.chmod(self.opener, stat.S_IRWXU)
-
     def opened(self):
-        if not os.path.exists(self.log):
-            return []
-        with open(self.log, encoding="utf-8") as f:
-            return f.read().splitlines()
+        return self.opener.opened()
 
     def wait_opened(self, count, timeout=10):
         wait_until(lambda: len(self.opened()) >= count, timeout)
@@ -71,7 +61,7 @@ class LinksTest(unittest.TestCase):
         self.assertEqual(self.opened(), [])
 
     def test_failing_opener_is_reported(self):
-        self.write_opener(3)
+        self.opener.exit_with(3)
         self.assertEqual(
             self.h.call("open_external_url", {"url": "https://example.com/"}), ("err", "无法打开链接，请检查系统默认浏览器后重试")
         )

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/tests/test_folder.hpp"
+#include "tests/support/test_folder.hpp"
 
 #include <filesystem>
 #include <optional>

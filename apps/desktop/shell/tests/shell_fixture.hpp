@@ -20,7 +20,7 @@
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "common/child_process.hpp"
 #include "common/runtime.hpp"
-#include "common/tests/test_folder.hpp"
+#include "tests/support/test_folder.hpp"
 #include "window-layer/headless/headless_app.hpp"
 
 namespace test {

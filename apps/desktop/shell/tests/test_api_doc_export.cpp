@@ -3,8 +3,8 @@
 
 #include "apps/desktop/shell/commands/mcp.hpp"
 #include "common/files.hpp"
-#include "common/tests/test_folder.hpp"
 #include "desktop-mcp/api/document.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace shell::commands {
 namespace {

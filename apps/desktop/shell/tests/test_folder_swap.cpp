@@ -6,7 +6,7 @@
 
 #include "apps/desktop/shell/updates/folder_swap.hpp"
 #include "common/files.hpp"
-#include "common/tests/test_folder.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace shell::updates {
 namespace {

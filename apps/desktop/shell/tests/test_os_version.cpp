@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "apps/desktop/shell/updates/os_version.hpp"
-#include "common/tests/test_folder.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "apps/desktop/shell/lib/runtime_setup.hpp"
-#include "common/tests/test_folder.hpp"
+#include "tests/support/test_folder.hpp"
 
 namespace {
 

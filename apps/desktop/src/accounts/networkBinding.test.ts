@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
 import type { ProxyView } from '../proxies';
-import type { Account } from '../api/records/accountRecord';
 import { readProxyList } from '../api/records/proxyRecord';
+import { anAccount } from '../testing/records';
 import { bindingOptions, bindingTooltip, bindingUpdate, bindingValue } from './networkBinding';
 
 const proxy = (id: string, healthStatus: ProxyView['healthStatus'], fields: Partial<ProxyView> = {}): ProxyView => ({
@@ -19,31 +19,12 @@ const proxy = (id: string, healthStatus: ProxyView['healthStatus'], fields: Part
   ...fields,
 });
 const proxies = [proxy('p1', 'healthy'), proxy('p2', 'unhealthy'), proxy('p3', 'unknown', { type: 'socks5' })];
-const account = (fields: Partial<Account> = {}): Account => ({
-  id: 'acc',
-  displayName: '甲',
-  platform: 'Web',
-  environmentOs: 'windows',
-  groupId: null,
-  state: 'available',
-  accessRole: 'operator',
-  occupiedBy: null,
-  connectionMode: 'direct',
-  networkProfileId: null,
-  fingerprintMode: 'fixed',
-  userDataMode: 'persistent',
-  fingerprintConfig: {},
-  fingerprintDigest: '',
-  currentUserDataRevision: 0,
-  updatedAt: '',
-  ...fields,
-});
 const listed = (options: ReturnType<typeof bindingOptions>) =>
   options.map((o) => `${o.label}${o.description ? ` (${o.description})` : ''}${o.disabled ? ' ✗' : ''}`);
 
 describe('bindingOptions', () => {
   it('lists direct, then every proxy with its health, the unhealthy one disabled', () => {
-    expect(listed(bindingOptions(account(), proxies, false))).toEqual([
+    expect(listed(bindingOptions(anAccount(), proxies, false))).toEqual([
       '直连 (使用运行设备的网络)',
       'p1.example:8080 (HTTP · 可用)',
       'p2.example:8080 (HTTP · 不可用) ✗',
@@ -52,7 +33,7 @@ describe('bindingOptions', () => {
   });
 
   it('adds a disabled 代理不可用 for a bound proxy that is missing, selected', () => {
-    const bound = account({ connectionMode: 'proxy', networkProfileId: 'gone' });
+    const bound = anAccount({ connectionMode: 'proxy', networkProfileId: 'gone' });
     expect(listed(bindingOptions(bound, proxies, false)).at(-1)).toBe('代理不可用 ✗');
     expect(bindingValue(bound, proxies)).toBe('missing-proxy');
   });
@@ -61,7 +42,7 @@ describe('bindingOptions', () => {
     [false, '暂无代理，请先添加代理 ✗'],
     [true, '代理列表加载失败 ✗'],
   ])('without proxies (list failed: %s) says so', (failed, line) => {
-    expect(listed(bindingOptions(account(), failed ? undefined : [], failed))).toEqual(['直连 (使用运行设备的网络)', line]);
+    expect(listed(bindingOptions(anAccount(), failed ? undefined : [], failed))).toEqual(['直连 (使用运行设备的网络)', line]);
   });
 
   it.each([
@@ -89,7 +70,7 @@ describe('bindingTooltip', () => {
       timezone: { id: 'Asia/Tokyo' },
       geolocation: { source: 'ip_snapshot', ip: '203.0.113.9', country: 'JP', city: 'Tokyo' },
     };
-    expect(bindingTooltip(account({ fingerprintConfig: config }), proxies, true)).toEqual([
+    expect(bindingTooltip(anAccount({ fingerprintConfig: config }), proxies, true)).toEqual([
       '直连：使用运行设备的网络',
       '出口 IP：203.0.113.9',
       '地区：JP · Tokyo',
@@ -102,17 +83,17 @@ describe('bindingTooltip', () => {
   it.each([
     [
       'in use, proxied with credentials',
-      account({ state: 'in_use', connectionMode: 'proxy', networkProfileId: 'p4' }),
+      anAccount({ state: 'in_use', connectionMode: 'proxy', networkProfileId: 'p4' }),
       true,
       ['SOCKS5 代理：p4.example:8080', '认证：用户名和密码', '检测状态：可用', '预期出口：JP', '账号使用中，停止后可修改连接方式'],
     ],
     [
       'recovering, missing proxy',
-      account({ state: 'recovering', connectionMode: 'proxy', networkProfileId: 'x' }),
+      anAccount({ state: 'recovering', connectionMode: 'proxy', networkProfileId: 'x' }),
       true,
       ['绑定的代理不存在或无权访问', '账号待恢复，完成恢复后可修改连接方式'],
     ],
-    ['direct without snapshot, member', account(), false, ['直连：使用运行设备的网络', '暂无 IP 信息']],
+    ['direct without snapshot, member', anAccount(), false, ['直连：使用运行设备的网络', '暂无 IP 信息']],
   ])('%s', (_, row, manager, lines) => {
     const withCredentials = proxy('p4', 'healthy', { type: 'socks5', authType: 'username_password', expectedExit: { country: 'JP' } });
     expect(bindingTooltip(row, [...proxies, withCredentials], manager)).toEqual(lines);

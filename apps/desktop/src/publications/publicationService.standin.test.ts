@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { publicationRequestKey, tokenStore } from '../foundation/storage';
-import { startStandinService, type StandinService } from '../testing/standinService';
+import { refusal, seedTeam, startStandinService, type StandinService } from '../testing/standinService';
 import { readAllConnections } from './connections';
 import { sessionRequestStore, submitOnce } from './exactlyOnce';
 import { publicationService, type PublicationRequest } from './publicationService';
@@ -15,29 +15,9 @@ const CONTENT = '6e0c1a2b-4444-4c4c-9d9d-000000000004';
 
 let service: StandinService;
 
-const refusal = (promise: Promise<unknown>) =>
-  promise.then(
-    () => 200,
-    (error: { status: number }) => error.status,
-  );
-
 beforeAll(async () => {
   service = await startStandinService();
-  await service.seed({
-    organizations: [{ id: ORG, name: '组织' }],
-    users: [
-      { id: OWNER, email: 'owner@example.com', password: 'password-1' },
-      { id: MEMBER, email: 'member@example.com', password: 'password-1' },
-    ],
-    memberships: [
-      { userId: OWNER, organizationId: ORG, role: 'owner' },
-      { userId: MEMBER, organizationId: ORG, role: 'member' },
-    ],
-    tokens: [
-      { token: 'owner', userId: OWNER, organizationId: ORG },
-      { token: 'member', userId: MEMBER, organizationId: ORG },
-    ],
-  });
+  await seedTeam(service, ORG, { owner: OWNER, member: MEMBER });
 });
 
 afterAll(async () => {

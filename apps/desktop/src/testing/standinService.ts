@@ -75,3 +75,34 @@ export async function startStandinService(): Promise<StandinService> {
     },
   };
 }
+
+export type TeamRole = 'owner' | 'admin' | 'member' | 'auditor';
+
+/**
+ * Seeds one organisation whose members are named by their role: user `id`
+ * signs in as "<role>@example.com" with "password-1" and holds the token
+ * "<role>". `more` (accounts and other records) is seeded with them.
+ */
+export function seedTeam(
+  service: StandinService,
+  organizationId: string,
+  members: Partial<Record<TeamRole, string>>,
+  more: Record<string, unknown[]> = {},
+  name = '组织',
+): Promise<unknown> {
+  const roles = Object.entries(members) as [TeamRole, string][];
+  return service.seed({
+    organizations: [{ id: organizationId, name }],
+    users: roles.map(([role, id]) => ({ id, email: `${role}@example.com`, password: 'password-1' })),
+    memberships: roles.map(([role, userId]) => ({ userId, organizationId, role })),
+    tokens: roles.map(([role, userId]) => ({ token: role, userId, organizationId })),
+    ...more,
+  });
+}
+
+/** The status a service call failed with, or 200 when it succeeded. */
+export const refusal = (promise: Promise<unknown>): Promise<number> =>
+  promise.then(
+    () => 200,
+    (error: { status: number }) => error.status,
+  );

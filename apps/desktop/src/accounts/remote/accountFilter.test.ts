@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 
 import type { Group } from '../../groups';
 import type { Account } from '../../api/records/accountRecord';
+import { anAccount } from '../../testing/records';
 import { filterAccounts } from './accountFilter';
 import type { RemoteEntry } from './remoteRecords';
 
@@ -17,8 +18,7 @@ const group = (id: string, children: Group[] = []): Group => ({
 });
 const TREE = [group('shop', [group('shop-a')]), group('ads')];
 
-const account = (id: string, fields: Partial<Account> = {}) =>
-  ({ id, displayName: id, platform: 'TikTok', groupId: null, state: 'available', occupiedBy: null, ...fields }) as Account;
+const account = (id: string, fields: Partial<Account> = {}) => anAccount({ id, displayName: id, platform: 'TikTok', ...fields });
 const ACCOUNTS = [
   account('甲店', { groupId: 'shop' }),
   account('乙店', { groupId: 'shop-a', state: 'in_use' }),

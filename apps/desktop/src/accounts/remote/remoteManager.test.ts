@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../api/client';
 import { pageTimers } from '../../foundation/timers';
 import type { Account } from '../../api/records/accountRecord';
+import { anAccount } from '../../testing/records';
 import { statusLabel, tone } from './remoteLabels';
 import { RemoteSessionManager } from './remoteManager';
 import type { RemoteEntry, RemoteSession, StartRequest } from './remoteRecords';
@@ -13,15 +14,7 @@ const DEVICE = 'device-here';
 const OTHER_DEVICE = 'device-there';
 
 const account = (id: string, fields: Partial<Account> = {}): Account =>
-  ({
-    id,
-    displayName: `账号${id}`,
-    platform: 'TikTok',
-    state: 'available',
-    accessRole: 'operator',
-    occupiedBy: null,
-    ...fields,
-  }) as Account;
+  anAccount({ id, displayName: `账号${id}`, platform: 'TikTok', ...fields });
 
 const session = (fields: Partial<RemoteSession> = {}): RemoteSession => ({
   id: 's1',

@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { tokenStore } from '../../foundation/storage';
-import { startStandinService, type StandinService } from '../../testing/standinService';
+import { refusal, seedTeam, startStandinService, type StandinService } from '../../testing/standinService';
 import type { AutomationGraph } from '../graph/graphTypes';
 import { NODE_TYPE_LABELS } from '../graph/nodeTypes';
 import { automationApi } from './automationApi';
@@ -37,25 +37,12 @@ const as = (token: string) => tokenStore.save({ token });
 
 beforeAll(async () => {
   service = await startStandinService();
-  await service.seed({
-    organizations: [{ id: ORG, name: '组织' }],
-    users: [
-      { id: OWNER, email: 'owner@example.com', password: 'password-1' },
-      { id: AUDITOR, email: 'auditor@example.com', password: 'password-1' },
-      { id: MEMBER, email: 'member@example.com', password: 'password-1' },
-    ],
-    memberships: [
-      { userId: OWNER, organizationId: ORG, role: 'owner' },
-      { userId: AUDITOR, organizationId: ORG, role: 'auditor' },
-      { userId: MEMBER, organizationId: ORG, role: 'member' },
-    ],
-    accounts: [{ id: ACCOUNT, organizationId: ORG, displayName: '账号', accessRoles: { [MEMBER]: 'viewer' } }],
-    tokens: [
-      { token: 'owner', userId: OWNER, organizationId: ORG },
-      { token: 'auditor', userId: AUDITOR, organizationId: ORG },
-      { token: 'member', userId: MEMBER, organizationId: ORG },
-    ],
-  });
+  await seedTeam(
+    service,
+    ORG,
+    { owner: OWNER, auditor: AUDITOR, member: MEMBER },
+    { accounts: [{ id: ACCOUNT, organizationId: ORG, displayName: '账号', accessRoles: { [MEMBER]: 'viewer' } }] },
+  );
   await service.control('data', {
     media: [MEDIA, OTHER_MEDIA].map((id) => ({
       id,
@@ -79,12 +66,6 @@ afterAll(async () => {
 
 const directRun = (requestId: string, inputs: Record<string, unknown> = {}) =>
   automationApi.runAutomationScript(scriptId, { accountId: ACCOUNT, scriptVersion: 1, inputs, requestId });
-
-const refusal = (promise: Promise<unknown>) =>
-  promise.then(
-    () => 200,
-    (error: { status: number }) => error.status,
-  );
 
 describe('automation service rules', () => {
   it('catalogues the 30 node types the front end knows, each property titled', async () => {

@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, expect, it } from 'vitest';
 
 import { tokenStore } from '../../foundation/storage';
-import { startStandinService, type StandinService } from '../../testing/standinService';
+import { refusal, seedTeam, startStandinService, type StandinService } from '../../testing/standinService';
 import type { AutomationGraph } from '../graph/graphTypes';
 import { automationApi } from './automationApi';
 
@@ -19,22 +19,17 @@ const graph: AutomationGraph = {
 
 let service: StandinService;
 
-const refusal = (promise: Promise<unknown>) =>
-  promise.then(
-    () => 200,
-    (error: { status: number }) => error.status,
-  );
 const review = (scriptId: string, action: string, note?: string) => service.control('automation-review', { scriptId, action, note });
 
 beforeAll(async () => {
   service = await startStandinService();
-  await service.seed({
-    organizations: [{ id: ORG, name: '远航团队' }],
-    users: [{ id: OWNER, email: 'owner@example.com', password: 'password-1' }],
-    memberships: [{ userId: OWNER, organizationId: ORG, role: 'owner' }],
-    accounts: [{ id: ACCOUNT, organizationId: ORG, displayName: '店铺主账号' }],
-    tokens: [{ token: 'owner', userId: OWNER, organizationId: ORG }],
-  });
+  await seedTeam(
+    service,
+    ORG,
+    { owner: OWNER },
+    { accounts: [{ id: ACCOUNT, organizationId: ORG, displayName: '店铺主账号' }] },
+    '远航团队',
+  );
   tokenStore.save({ token: 'owner' });
 });
 

@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { tokenStore } from '../../foundation/storage';
-import { startStandinService, type StandinService } from '../../testing/standinService';
+import { seedTeam, startStandinService, type StandinService } from '../../testing/standinService';
 import { automationApi, type AutomationRecording } from '../api';
 
 const ORG = '7d0c1a2b-1111-4c4c-9d9d-000000000001';
@@ -32,25 +32,17 @@ const status = (promise: Promise<unknown>) =>
 
 beforeAll(async () => {
   service = await startStandinService();
-  await service.seed({
-    organizations: [{ id: ORG, name: '组织' }],
-    users: [
-      { id: OWNER, email: 'owner@example.com', password: 'password-1' },
-      { id: AUDITOR, email: 'auditor@example.com', password: 'password-1' },
-    ],
-    memberships: [
-      { userId: OWNER, organizationId: ORG, role: 'owner' },
-      { userId: AUDITOR, organizationId: ORG, role: 'auditor' },
-    ],
-    accounts: [
-      { id: FIRST, organizationId: ORG, displayName: '甲' },
-      { id: SECOND, organizationId: ORG, displayName: '乙' },
-    ],
-    tokens: [
-      { token: 'owner', userId: OWNER, organizationId: ORG },
-      { token: 'auditor', userId: AUDITOR, organizationId: ORG },
-    ],
-  });
+  await seedTeam(
+    service,
+    ORG,
+    { owner: OWNER, auditor: AUDITOR },
+    {
+      accounts: [
+        { id: FIRST, organizationId: ORG, displayName: '甲' },
+        { id: SECOND, organizationId: ORG, displayName: '乙' },
+      ],
+    },
+  );
 });
 
 afterAll(async () => {

@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { tokenStore } from '../../foundation/storage';
-import { startStandinService, type StandinService } from '../../testing/standinService';
+import { seedTeam, startStandinService, type StandinService } from '../../testing/standinService';
 import { automationApi } from '../api/automationApi';
 import type { AutomationTask } from '../api/records';
 
@@ -20,13 +20,7 @@ let scriptId: string;
 
 beforeAll(async () => {
   service = await startStandinService();
-  await service.seed({
-    organizations: [{ id: ORG, name: '组织' }],
-    users: [{ id: OWNER, email: 'owner@example.com', password: 'password-1' }],
-    memberships: [{ userId: OWNER, organizationId: ORG, role: 'owner' }],
-    accounts: [{ id: ACCOUNT, organizationId: ORG, displayName: '账号' }],
-    tokens: [{ token: 'owner', userId: OWNER, organizationId: ORG }],
-  });
+  await seedTeam(service, ORG, { owner: OWNER }, { accounts: [{ id: ACCOUNT, organizationId: ORG, displayName: '账号' }] });
   tokenStore.save({ token: 'owner' });
   const graph = { schemaVersion: 1, entry: 'end', nodes: [{ id: 'end', type: 'flow.end', version: 1, config: {}, next: {} }] };
   scriptId = (await automationApi.createAutomationScript({ name: '脚本', platform: '通用', graph })).id;

@@ -2,10 +2,10 @@ import { act, useState } from 'react';
 import { createMemoryRouter, RouterProvider, useLocation } from 'react-router';
 import { describe, expect, it } from 'vitest';
 
-import { button, click, render } from '../../testing/render';
-import { UnsavedChangesGuard } from '../../workspace/UnsavedChangesGuard';
-import { useUnsavedEditor } from '../../workspace/useUnsavedEditor';
-import { DesktopLifecycleProvider } from './DesktopLifecycleProvider';
+import { button, click, render } from '../testing/render';
+import { UnsavedChangesGuard } from './UnsavedChangesGuard';
+import { useUnsavedEditor } from './useUnsavedEditor';
+import { DesktopLifecycleProvider } from '../testing/lifecycle';
 
 // An editor whose form starts as `start` against the stored "stored".
 function Editor({ start }: { start: string }) {

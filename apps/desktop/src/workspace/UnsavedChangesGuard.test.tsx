@@ -2,10 +2,10 @@ import { act, useEffect, useState } from 'react';
 import { createMemoryRouter, RouterProvider, useLocation, useNavigate } from 'react-router';
 import { describe, expect, it } from 'vitest';
 
-import { button, click, render } from '../../testing/render';
-import { useIdentityChangeRunner } from '../../workspace/identityChange';
-import { DesktopLifecycleProvider } from './DesktopLifecycleProvider';
-import { UnsavedChangesGuard, useUnsavedChanges } from '../../workspace/UnsavedChangesGuard';
+import { button, click, render } from '../testing/render';
+import { useIdentityChangeRunner } from './identityChange';
+import { DesktopLifecycleProvider } from '../testing/lifecycle';
+import { UnsavedChangesGuard, useUnsavedChanges } from './UnsavedChangesGuard';
 
 const outcome: { left: string[] } = { left: [] };
 
