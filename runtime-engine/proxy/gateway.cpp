@@ -1,6 +1,7 @@
 #include "runtime-engine/proxy/gateway.hpp"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "common/listener.hpp"
+#include "common/socket_owner.hpp"
 #include "runtime-engine/proxy/connection.hpp"
 
 namespace runtime_engine::proxy {
@@ -57,6 +59,12 @@ std::expected<Upstream, RuntimeError> validate(const browser_protocol::ProxyConn
   return upstream;
 }
 
+// Whether the process at the other end of `socket` runs as this program's user.
+bool from_own_user(tcp::socket& socket) {
+  auto owner = common::net::peer_owner(socket.native_handle());
+  return owner && *owner == ::geteuid();
+}
+
 }  // namespace
 
 // The event loop of one gateway: a thread of its own runs the accept task and
@@ -75,9 +83,8 @@ class ProxyGateway::Hub {
 
   // Starts the accept task on the loop and the loop's thread; the system's
   // text when no thread can be started.
-  Result<void> run(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream,
-                   std::chrono::milliseconds head_limit) {
-    asio::co_spawn(context_, accept_loop(std::move(acceptor), std::move(upstream), head_limit), asio::detached);
+  Result<void> run(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream, GatewayLimits limits) {
+    asio::co_spawn(context_, accept_loop(std::move(acceptor), std::move(upstream), limits), asio::detached);
     try {
       thread_ = std::thread([this] {
         // The relay splices into sockets, which raises SIGPIPE on a reset
@@ -104,15 +111,19 @@ class ProxyGateway::Hub {
   // Accepts until accepting fails for good (a passing shortage of
   // descriptors or buffers is waited out, so the browser does not lose its
   // network until a restart); then the listener closes and the connections
-  // being served go on.
+  // being served go on. A connection of another user is closed at once; the
+  // program's own count against the ceiling.
   static asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream,
-                                           std::chrono::milliseconds head_limit) {
+                                           GatewayLimits limits) {
+    OpenConnections open(limits.open_connections);
     for (;;) {
       auto accepted = co_await common::net::accept(acceptor);
       if (!accepted) break;
-      tcp::socket socket = std::move(*accepted);
-      asio::co_spawn(acceptor.get_executor(),
-                     serve(std::make_shared<Connection>(std::move(socket)), upstream, head_limit), asio::detached);
+      if (!from_own_user(*accepted)) continue;
+      auto connection = std::make_shared<Connection>(std::move(*accepted));
+      open.admit(connection);
+      asio::co_spawn(acceptor.get_executor(), serve(std::move(connection), upstream, limits.request_head),
+                     asio::detached);
     }
   }
 
@@ -139,8 +150,7 @@ ProxyGateway::~ProxyGateway() {
 }
 
 asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> ProxyGateway::start(
-    const browser_protocol::ConnectionConfig& connection, const ProxyEndpoints& endpoints,
-    std::chrono::milliseconds head_limit) {
+    const browser_protocol::ConnectionConfig& connection, const ProxyEndpoints& endpoints, GatewayLimits limits) {
   const auto* proxy = std::get_if<browser_protocol::ProxyConnection>(&connection);
   if (!proxy) co_return std::optional<ProxyGateway>{};
   auto validated = validate(*proxy);
@@ -167,7 +177,7 @@ asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> ProxyG
   auto bound = acceptor.local_endpoint(ec);
   if (ec) co_return std::unexpected(unavailable(ec.message()));
 
-  if (auto running = hub->run(std::move(acceptor), upstream, head_limit); !running) {
+  if (auto running = hub->run(std::move(acceptor), upstream, limits); !running) {
     co_return std::unexpected(unavailable(std::move(running).error()));
   }
   co_return ProxyGateway("http://" + bound.address().to_string() + ":" + std::to_string(bound.port()), std::move(hub));

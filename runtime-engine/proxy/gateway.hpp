@@ -15,6 +15,7 @@
 #include "browser-protocol/records.hpp"
 #include "runtime-engine/error/error.hpp"
 #include "runtime-engine/proxy/endpoints.hpp"
+#include "runtime-engine/proxy/open_connections.hpp"
 
 namespace runtime_engine::proxy {
 
@@ -22,15 +23,25 @@ namespace runtime_engine::proxy {
 // then it is closed. The relay after the head has no limit.
 inline constexpr std::chrono::milliseconds kRequestHeadLimit = std::chrono::seconds(60);
 
+// What one gateway allows its browser connections.
+struct GatewayLimits {
+  std::chrono::milliseconds request_head = kRequestHeadLimit;
+  // Open at once; see `open_connection_ceiling()`.
+  std::size_t open_connections = open_connection_ceiling();
+};
+
 class ProxyGateway {
  public:
   // Validates the connection, proves the upstream with the preflight (a
   // tunnel to the check host, within 8 seconds) and only then listens on
   // 127.0.0.1 at a port the system chooses. A "direct" connection gives no
   // gateway. Every failure is `ProxyUnavailable` with its message.
+  //
+  // The gateway serves only the program's own user: a connection from a
+  // process of another local user is closed unanswered, so no one else
+  // reaches the account's upstream with its credentials.
   static boost::asio::awaitable<std::expected<std::optional<ProxyGateway>, RuntimeError>> start(
-      const browser_protocol::ConnectionConfig& connection, const ProxyEndpoints& endpoints,
-      std::chrono::milliseconds head_limit = kRequestHeadLimit);
+      const browser_protocol::ConnectionConfig& connection, const ProxyEndpoints& endpoints, GatewayLimits limits = {});
 
   // "http://127.0.0.1:" and the port: the browser's proxy server.
   const std::string& url() const { return url_; }

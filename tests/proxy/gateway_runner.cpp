@@ -1,7 +1,8 @@
 // ostrelin-proxy-gateway (tests and benchmarks only): starts one local proxy
 // gateway and keeps it until standard input ends.
 //   stdin, first line: {"connection": ConnectionConfig, "check_port": N,
-//                       "head_limit_ms": N (optional, else the program's limit)}
+//                       "head_limit_ms": N, "open_connections": N (optional,
+//                       else the program's limits)}
 //   stdout: {"url": "http://127.0.0.1:…"} or {"error": "proxy is unavailable: …"}
 // The preflight's check host is 127.0.0.1 at `check_port`. A later line "drop"
 // drops the gateway (closing every connection it carries) and prints "closed";
@@ -42,9 +43,10 @@ int main() {
   endpoints.check_port = request.value("check_port", std::uint16_t{9});
 
   common::Runtime runtime;
-  const auto head_limit =
-      std::chrono::milliseconds(request.value("head_limit_ms", runtime_engine::proxy::kRequestHeadLimit.count()));
-  Started started = boost::asio::co_spawn(runtime.executor(), ProxyGateway::start(*connection, endpoints, head_limit),
+  runtime_engine::proxy::GatewayLimits limits;
+  limits.request_head = std::chrono::milliseconds(request.value("head_limit_ms", limits.request_head.count()));
+  limits.open_connections = request.value("open_connections", limits.open_connections);
+  Started started = boost::asio::co_spawn(runtime.executor(), ProxyGateway::start(*connection, endpoints, limits),
                                           boost::asio::use_future)
                         .get();
   if (!started) {

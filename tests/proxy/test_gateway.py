@@ -4,6 +4,7 @@ Basic credentials, stunnel4 in front of it, microsocks with user and password;
 curl and headless Chromium as the browser side."""
 import os
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -28,6 +29,24 @@ def curl(proxy, *args, max_time=10, timeout=20):
         timeout=timeout,
     )
     return out.returncode, out.stdout, out.stderr
+
+
+def idle_ms(sock):
+    """Milliseconds since the socket last sent or received data, as the kernel counts them."""
+    info = sock.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 104)
+    last_data_sent, _, last_data_recv = struct.unpack_from("=3I", info, 44)
+    return min(last_data_sent, last_data_recv)
+
+
+def closed_by_peer(sock):
+    """True once the other end has closed (the socket is not read from otherwise)."""
+    sock.settimeout(0)
+    try:
+        return sock.recv(1, socket.MSG_PEEK) == b""
+    except BlockingIOError:
+        return False
+    except ConnectionResetError:
+        return True
 
 
 def read_until_closed(sock, timeout=10):
@@ -151,6 +170,64 @@ class GatewayTest(unittest.TestCase):
                     sock.settimeout(10)
                     self.assertRegex(sock.recv(4096), rb"^HTTP/1\.[01] 200 ")
 
+    def test_another_users_connections_are_closed_unanswered(self):
+        if os.geteuid() != 0:
+            self.skipTest("playing another user needs root")
+        for kind in Upstreams.KINDS:
+            with self.subTest(kind=kind):
+                gw = self.started(kind)
+                self.a.requests.clear()
+                other = processes.start(
+                    [
+                        "setpriv",
+                        "--reuid=4242",
+                        "--regid=4242",
+                        "--clear-groups",
+                        "curl",
+                        "-sS",
+                        "--max-time",
+                        "10",
+                        "-x",
+                        gw.url,
+                        "--proxytunnel",
+                        self.a.url("/stranger"),
+                    ],
+                    30,
+                    stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE,
+                    text=True,
+                )
+                out, err = other.communicate(timeout=30)
+                self.assertNotEqual(other.returncode, 0, out)
+                self.assertEqual(self.a.requests, [])
+                code, out, err = curl(gw.url, "--proxytunnel", self.a.url("/own"))
+                self.assertEqual((code, out), (0, "<html><body><p id=answer>origin-a /own</p></body></html>"), err)
+
+    def test_at_the_ceiling_the_idlest_connection_makes_room(self):
+        silent = SilentServer()
+        self.addCleanup(silent.close)
+        gw = Gateway(
+            GATEWAY, self.upstreams.connection("socks5"), self.a.port, env=self.upstreams.env, open_connections=4
+        )
+        self.addCleanup(gw.close)
+        self.assertIsNotNone(gw.url, gw.error)
+
+        def tunnel():
+            sock = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
+            self.addCleanup(sock.close)
+            sock.sendall(f"CONNECT 127.0.0.1:{silent.port} HTTP/1.1\r\n\r\n".encode())
+            self.assertEqual(sock.recv(4096), b"HTTP/1.1 200 Connection Established\r\n\r\n")
+            return sock
+
+        tunnels = [tunnel() for _ in range(4)]
+        # The newest has been idle the longest once the others carried bytes after it.
+        wait_until(lambda: idle_ms(tunnels[3]) >= 100, 10, "the last tunnel to idle")
+        for sock in tunnels[:3]:
+            sock.sendall(b"x")
+        tunnels.append(tunnel())
+        wait_until(lambda: closed_by_peer(tunnels[3]), 10, "the idlest tunnel to be closed")
+        self.assertEqual([closed_by_peer(sock) for sock in tunnels], [False, False, False, True, False])
+
     def test_start_errors_name_the_cause_quickly(self):
         dead = free_port()
         plain_env = dict(os.environ)
@@ -217,7 +294,10 @@ class GatewayTest(unittest.TestCase):
             with open(limited, "w") as f:
                 f.write("#!/bin/sh\nexec prlimit --nofile=48:48 %s\n" % os.path.abspath(GATEWAY))
             os.chmod(limited, 0o700)
-            gw = Gateway(limited, self.upstreams.connection("http"), self.a.port, env=self.upstreams.env)
+            # A ceiling beyond the descriptors: no idle connection makes room.
+            gw = Gateway(
+                limited, self.upstreams.connection("http"), self.a.port, env=self.upstreams.env, open_connections=1000
+            )
             self.addCleanup(gw.close)
             self.assertIsNotNone(gw.url, gw.error)
             idle = [socket.create_connection(("127.0.0.1", gw.port), timeout=10) for _ in range(80)]
