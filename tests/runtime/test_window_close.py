@@ -25,16 +25,27 @@ def browser_pid(profile):
     return None
 
 
+def x11_answer(argv):
+    """The standard output of an X11 query, or None when it did not answer
+    within 10 s (a loaded machine): the caller's wait then asks again."""
+    try:
+        return subprocess.run(argv, capture_output=True, text=True, timeout=10).stdout
+    except subprocess.TimeoutExpired:
+        return None
+
+
 def large_window_of(pid):
     """A mapped (viewable) top-level window of at least 300 x 180 whose _NET_WM_PID is `pid`."""
-    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, timeout=10).stdout
+    tree = x11_answer(["xwininfo", "-root", "-children"])
+    if tree is None:
+        return None
     for window, width, height in re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+", tree, re.M):
         if int(width) < 300 or int(height) < 180:
             continue
-        prop = subprocess.run(
-            ["xprop", "-id", window, "_NET_WM_PID"], capture_output=True, text=True, timeout=10
-        ).stdout
-        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, timeout=10).stdout
+        prop = x11_answer(["xprop", "-id", window, "_NET_WM_PID"])
+        info = x11_answer(["xwininfo", "-id", window])
+        if prop is None or info is None:
+            return None
         if prop.strip().endswith("= %d" % pid) and "IsViewable" in info:
             return int(window, 16)
     return None
