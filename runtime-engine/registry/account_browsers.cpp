@@ -126,7 +126,9 @@ Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_pt
 
 Task<std::vector<RuntimeSnapshot>> RuntimeRegistry::snapshot() {
   auto entries = co_await account_entries_->write();
-  auto windows = capture_();
+  auto windows = windows_for(std::ranges::any_of(*entries, [](const auto& item) {
+    return item.second.snapshot.status == RuntimeStatus::running && !item.second.request->headless;
+  }));
   std::vector<RuntimeSnapshot> list;
   for (auto& [account_id, entry] : *entries) {
     if (entry.snapshot.status == RuntimeStatus::running) {

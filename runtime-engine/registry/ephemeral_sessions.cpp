@@ -144,7 +144,8 @@ Task<RuntimeResult<EphemeralSessionSnapshot>> RuntimeRegistry::start_ephemeral(
 
 Task<std::vector<EphemeralSessionSnapshot>> RuntimeRegistry::ephemeral_sessions() {
   auto entries = co_await ephemeral_entries_->write();
-  auto windows = capture_();
+  auto windows =
+      windows_for(std::ranges::any_of(*entries, [](const auto& item) { return !item.second->request->headless; }));
   std::vector<std::string> over;
   for (auto& [session_id, entry] : *entries) {
     if (co_await settle_by_window(entry->child, entry->pid, entry->request->headless, entry->window, windows)) {

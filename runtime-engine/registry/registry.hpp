@@ -249,6 +249,12 @@ class RuntimeRegistry {
 
  private:
   RuntimeRegistry(std::optional<std::filesystem::path> browser_path, BrowserBuild build);
+  // The window list for a listing, read only when it holds a visible browser
+  // whose window is to be checked: a capture is a run of round trips to the
+  // display, and the page lists the browsers every second.
+  std::optional<window_lookup::WindowSnapshot> windows_for(bool any_visible) const {
+    return any_visible ? capture_() : std::nullopt;
+  }
 
   std::shared_ptr<BrowserLauncher> launcher_;
   std::shared_ptr<AccountTable> account_entries_;
