@@ -16,6 +16,16 @@ void EventHub::unlisten(std::string_view event, std::uint32_t id) {
   std::erase_if(listeners_, [&](const EventListener& l) { return l.id == id && l.event == event; });
 }
 
+void EventHub::forget_window(std::string_view window) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [&](const EventListener& l) { return l.window == window; });
+}
+
+bool EventHub::heard(std::string_view event) {
+  std::lock_guard lock(mutex_);
+  return std::ranges::any_of(listeners_, [&](const EventListener& l) { return l.event == event; });
+}
+
 void EventHub::emit(std::string_view event, const nlohmann::json& payload) {
   deliver_matching(event, payload, nullptr);
 }

@@ -38,6 +38,10 @@ class EventHub {
   std::uint32_t listen(std::string event, EventTarget target, std::string window, std::uint64_t handler);
   // Removes the listener `id` of `event`; an unknown one is ignored.
   void unlisten(std::string_view event, std::uint32_t id);
+  // Removes every listener the page of `window` registered (the page is gone).
+  void forget_window(std::string_view window);
+  // Whether any page listens for `event`.
+  bool heard(std::string_view event);
   // Delivers `payload` to every listener of `event` (all windows).
   void emit(std::string_view event, const nlohmann::json& payload);
   // Delivers only to listeners that hear the window `label`.

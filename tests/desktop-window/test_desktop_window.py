@@ -323,6 +323,82 @@ class ClosingWindowTest(DesktopSessionTest):
         wait_until(ended, 30, "the program to end")
 
 
+def web_processes(program):
+    """Pids of the web processes among the descendants of `program`."""
+    found, pending = [], [program]
+    while pending:
+        pid = pending.pop()
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                children = [int(child) for child in f.read().split()]
+        except OSError:
+            continue
+        for child in children:
+            try:
+                with open(f"/proc/{child}/comm") as f:
+                    if f.read().startswith("WebKitWebProces"):
+                        found.append(child)
+            except OSError:
+                continue
+            pending.append(child)
+    return found
+
+
+def ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+class CrashedPageTest(DesktopSessionTest):
+    """The window's web process killed: the front end is loaded again and the
+    window still closes. A program of its own, since closing ends it. The
+    driver's session ends with the killed page, so the page is compared by
+    pictures of the screen."""
+
+    desktop = DESKTOP
+
+    def picture(self, name):
+        path = os.path.join(SHOT_DIR, name)
+        subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path], check=True, timeout=30)
+        return path
+
+    def differing_pixels(self, first, second):
+        compared = subprocess.run(
+            ["compare", "-metric", "AE", "-fuzz", "5%", first, second, "null:"],
+            capture_output=True,
+            text=True,
+            timeout=30,
+        )
+        return float(compared.stderr.split()[0])
+
+    def test_the_front_end_comes_back_after_its_web_process_is_killed_and_the_window_still_closes(self):
+        wait_until(lambda: self.script("return document.querySelector('form') !== null"), 30, "the sign-in page")
+        window = ClosingWindowTest.main_window(self)
+        program = int(
+            subprocess.run(
+                ["xdotool", "getwindowpid", str(window)], env=self.env, capture_output=True, text=True, timeout=10
+            ).stdout
+        )
+        os.makedirs(SHOT_DIR, exist_ok=True)
+        shown = self.picture("desktop-window-before-crash.png")
+        killed = wait_until(lambda: web_processes(program), 10, "the web process")
+        for pid in killed:
+            os.kill(pid, 9)
+        wait_until(lambda: set(web_processes(program)) - set(killed), 30, "a new web process")
+        # The sign-in page again, as it was (a cursor or a focus ring may differ).
+        wait_until(
+            lambda: self.differing_pixels(shown, self.picture("desktop-window-after-crash.png")) < 2000,
+            60,
+            "the sign-in page drawn again",
+        )
+
+        ask_window_to_close(self.env["DISPLAY"], window)
+        wait_until(lambda: ended(program), 60, "the program to end")
+
+
 class FailedCoreTest(unittest.TestCase):
     """A shell core that cannot start (here the automation bridge) stops the
     program with its error before any window is shown."""

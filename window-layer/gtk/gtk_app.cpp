@@ -184,6 +184,18 @@ struct GtkAppCallbacks {
     return FALSE;
   }
 
+  // The window's web process ended (killed, out of memory): the page is gone
+  // with its listeners, and the front end is loaded again.
+  static void page_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* window = static_cast<GtkApp::Window*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
+    std::cerr << "window layer: the web process of window " << window->label << " " << why
+              << "; loading the front end again\n";
+    window->app->events_.forget_window(window->label);
+    webkit_web_view_reload(view);
+  }
+
   static gboolean close_request(GtkWidget*, GdkEvent*, gpointer data) {
     auto* window = static_cast<GtkApp::Window*>(data);
     if (window->app->close_guard_ && window->app->close_guard_(window->label)) return TRUE;
@@ -331,6 +343,7 @@ std::expected<void, std::string> GtkApp::create_window(const WindowConfig& confi
   // the CPU instead. Video still plays.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(GtkAppCallbacks::decide_policy), this);
+  g_signal_connect(window->view, "web-process-terminated", G_CALLBACK(GtkAppCallbacks::page_ended), window.get());
 
   window->widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtk_window = GTK_WINDOW(window->widget);

@@ -70,6 +70,9 @@ class GtkApp final : public AppHandle, public WindowControl {
   // Called once when the main loop starts, before any window exists; an error
   // stops the program.
   void set_setup(std::function<std::expected<void, std::string>(GtkApp&)> setup) { setup_ = std::move(setup); }
+  // Whether any page of the program listens for `event` now (main thread). A
+  // page whose web process ended hears nothing until it has loaded again.
+  bool heard(std::string_view event) { return events_.heard(event); }
   // Asked before a window closes by the user; true keeps it open.
   void set_close_guard(std::function<bool(const std::string& label)> guard) { close_guard_ = std::move(guard); }
   // Decides every download a page starts; without a hook all are cancelled.

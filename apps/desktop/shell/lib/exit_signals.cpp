@@ -47,9 +47,17 @@ void ExitSignals::wait() {
 
 void ExitSignals::received(int signal) {
   if (ending_.exchange(true)) end_at_once(128 + signal, "a second signal (" + signal_name(signal) + ")");
-  std::fputs(fmt::format("received {}: stopping the running browsers, saving their profiles and giving their leases "
-                         "back (a second signal ends them at once)\n",
-                         signal_name(signal))
+  begin("received " + signal_name(signal));
+}
+
+void ExitSignals::end_in_order(const std::string& why) {
+  if (!ending_.exchange(true)) begin(why);
+}
+
+void ExitSignals::begin(const std::string& why) {
+  std::fputs(fmt::format("{}: stopping the running browsers, saving their profiles and giving their leases back (a "
+                         "signal ends them at once)\n",
+                         why)
                  .c_str(),
              stderr);
   limit_timer_.expires_after(limit_);

@@ -29,9 +29,15 @@ class ExitSignals {
   ExitSignals(const ExitSignals&) = delete;
   ExitSignals& operator=(const ExitSignals&) = delete;
 
+  // The same orderly end for another cause than a signal (`why` names it on
+  // standard error), such as a close of the window that no page hears;
+  // nothing when the end is under way.
+  void end_in_order(const std::string& why);
+
  private:
   void wait();
   void received(int signal);
+  void begin(const std::string& why);
   // Ends the browsers' process groups and the process with `code`.
   [[noreturn]] void end_at_once(int code, const std::string& why);
 

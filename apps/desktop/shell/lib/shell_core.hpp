@@ -26,6 +26,10 @@ class ShellCore {
   // Stops what the shell started before the process ends.
   void shutdown();
 
+  // Ends the program in order without the front end, as a signal does:
+  // account browsers stopped and saved, leases given back, then the exit.
+  void end_in_order(const std::string& why) { signals_->end_in_order(why); }
+
  private:
   ShellCore(common::Runtime& runtime, window_layer::AppHandle& app);
 

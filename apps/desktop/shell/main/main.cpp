@@ -119,7 +119,16 @@ int run(int argc, char** argv) {
   // No close or exit passes by itself: the front end hears of it and leaves
   // through "finish_desktop_exit"; a restart for an update passes.
   const shell::ExitState& exit_state = (*core)->states().get<shell::ExitState>();
-  window_app.set_close_guard([&window_app](const std::string&) { return shell::lifecycle::prevent_close(window_app); });
+  // A close that no page can hear (the page is loading, or loading again
+  // after its web process ended) ends the program in order by itself.
+  shell::ShellCore& shell_core = **core;
+  window_app.set_close_guard([&window_app, &shell_core](const std::string&) {
+    if (!window_app.heard(shell::lifecycle::kExitRequestedEvent)) {
+      shell_core.end_in_order("the window was closed while no page could hear it");
+      return true;
+    }
+    return shell::lifecycle::prevent_close(window_app);
+  });
   window_app.set_exit_guard([&window_app, &exit_state](std::optional<int> code) {
     return shell::lifecycle::prevent_exit(window_app, exit_state, code);
   });
