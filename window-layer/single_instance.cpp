@@ -2,13 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -21,8 +28,13 @@ namespace window_layer {
 
 namespace {
 
-// How long a later launch waits for the running instance to take its request.
-constexpr int kForwardTimeoutMs = 5000;
+// How long a later launch's connection may take to hand its request over.
+constexpr std::chrono::milliseconds kForwardLimit = std::chrono::seconds(5);
+// How long a later launch waits before it tries the lock and the socket again.
+constexpr std::chrono::milliseconds kClaimRetry = std::chrono::milliseconds(100);
+// The largest launch request, and how many connections may wait at once.
+constexpr std::size_t kRequestLimit = 1 << 20;
+constexpr std::size_t kWaitingLimit = 64;
 
 std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& socket) {
   sockaddr_un address{};
@@ -49,6 +61,15 @@ void set_timeout(int fd, int milliseconds) {
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
+// Whether something accepts connections at `address` now (also when its
+// queue is full, which a connect that would wait shows).
+bool accepts(const sockaddr_un& address) {
+  Fd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!probe) return false;
+  if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+  return errno == EAGAIN || errno == EINPROGRESS;
+}
+
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> single_instance_socket(std::string_view identifier) {
@@ -61,13 +82,15 @@ std::expected<std::filesystem::path, std::string> single_instance_socket(std::st
   return *folder / "instance.sock";
 }
 
-bool forward_to_running_instance(const std::filesystem::path& socket, const LaunchRequest& request) {
+bool forward_to_running_instance(const std::filesystem::path& socket, const LaunchRequest& request,
+                                 std::chrono::milliseconds limit) {
   auto address = socket_address(socket);
   if (!address) return false;
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return false;
+  // Also bounds the connect, which waits while the listener's queue is full.
+  set_timeout(fd.get(), static_cast<int>(std::max<std::int64_t>(limit.count(), 1)));
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) return false;
-  set_timeout(fd.get(), kForwardTimeoutMs);
   nlohmann::json message = {{"arguments", request.arguments}, {"workingDirectory", request.working_directory}};
   if (!common::files::send_all(fd.get(), message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)))
     return false;
@@ -75,16 +98,50 @@ bool forward_to_running_instance(const std::filesystem::path& socket, const Laun
   return read_all(fd.get(), 16) == "ok";
 }
 
+std::expected<std::optional<InstanceLock>, std::string> InstanceLock::try_take(const std::filesystem::path& socket) {
+  const std::filesystem::path path = socket.string() + ".lock";
+  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return std::unexpected(fmt::format("cannot open {}: {}", path.string(), std::strerror(errno)));
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::optional<InstanceLock>{};
+    if (errno != EINTR) return std::unexpected(fmt::format("cannot lock {}: {}", path.string(), std::strerror(errno)));
+  }
+  return std::optional<InstanceLock>(InstanceLock(std::move(fd)));
+}
+
+std::expected<LaunchRole, std::string> claim_instance(const std::filesystem::path& socket, const LaunchRequest& request,
+                                                      std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    auto lock = InstanceLock::try_take(socket);
+    if (!lock) return Unguarded{std::move(lock).error()};
+    if (*lock) return std::move(**lock);
+    // Another launch holds the lock: it runs, or is still starting (not
+    // listening yet), or is ending (its lock goes with its process).
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return std::unexpected(fmt::format(
+          "the running instance did not take this launch within {:g} s; no second instance starts on its data",
+          std::chrono::duration<double>(patience).count()));
+    }
+    if (forward_to_running_instance(socket, request, std::min(left, kForwardLimit))) return HandedOver{};
+    std::this_thread::sleep_for(std::min(left, kClaimRetry));
+  }
+}
+
 std::expected<std::unique_ptr<SingleInstanceListener>, std::string> SingleInstanceListener::start(
     std::filesystem::path socket, OnLaunch on_launch) {
   auto address = socket_address(socket);
   if (!address) return std::unexpected(address.error());
-  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.get() < 0) return std::unexpected(std::string("socket: ") + std::strerror(errno));
-  // A socket file nobody answers on is left from a run that ended abruptly.
+  // Only a socket file nobody accepts on is left from a run that ended
+  // abruptly; one that accepts belongs to a running instance.
+  if (accepts(*address)) return std::unexpected(fmt::format("another instance listens on {}", socket.string()));
   ::unlink(socket.c_str());
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
-      ::listen(fd.get(), 8) != 0) {
+      ::listen(fd.get(), SOMAXCONN) != 0) {
     return std::unexpected(fmt::format("cannot listen on {}: {}", socket.string(), std::strerror(errno)));
   }
   ::chmod(socket.c_str(), 0600);
@@ -111,31 +168,93 @@ SingleInstanceListener::~SingleInstanceListener() {
   ::unlink(socket_.c_str());
 }
 
-void SingleInstanceListener::serve() {
+namespace {
+
+// A later launch's connection while its request arrives.
+struct Arriving {
+  Fd fd;
+  std::string data;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+// The request a launch sent; none for one that is not a launch request.
+std::optional<LaunchRequest> launch_request(const std::string& data) {
+  // Whoever can reach the socket may send anything: nesting past the limit
+  // is refused like any malformed request.
+  const auto message = common::json::parse_limited(data);
+  if (!message || !message->is_object()) return std::nullopt;
+  LaunchRequest request;
+  if (const auto arguments = message->find("arguments"); arguments != message->end() && arguments->is_array()) {
+    for (const auto& argument : *arguments) {
+      if (argument.is_string()) request.arguments.push_back(argument.get<std::string>());
+    }
+  }
+  if (const auto folder = message->find("workingDirectory"); folder != message->end() && folder->is_string()) {
+    request.working_directory = folder->get<std::string>();
+  }
+  return request;
+}
+
+// Reads what `client` has now. True when it is done with: its request is
+// whole (the sender has closed its side), too large, or its connection failed.
+bool read_available(Arriving& client) {
+  char buffer[16384];
   for (;;) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    int ready = ::poll(fds, wake_[0] >= 0 ? 2 : 1, -1);
+    const ssize_t n = ::recv(client.fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      client.data.append(buffer, static_cast<std::size_t>(n));
+      if (client.data.size() > kRequestLimit) return true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+}
+
+}  // namespace
+
+// Every later launch is served at once, however many other connections are
+// open: each has its own time limit, and the oldest goes when too many wait.
+void SingleInstanceListener::serve() {
+  std::deque<Arriving> arriving;
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(arriving, [now](const Arriving& client) { return client.deadline <= now; });
+    int wait = -1;
+    if (!arriving.empty()) {
+      const auto next = std::ranges::min_element(arriving, {}, &Arriving::deadline)->deadline;
+      wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
+    }
+    std::vector<pollfd> fds{{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    for (const auto& client : arriving) fds.push_back({client.fd.get(), POLLIN, 0});
+    const int ready = ::poll(fds.data(), fds.size(), wait);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (fds[1].revents & POLLIN)) return;
-    if (!(fds[0].revents & POLLIN)) continue;
-    Fd client(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
-    if (client.get() < 0) continue;
-    set_timeout(client.get(), kForwardTimeoutMs);
-    // Whoever can reach the socket may send anything: nesting past the limit
-    // is refused like any malformed request.
-    const auto message = common::json::parse_limited(read_all(client.get(), 1 << 20));
-    if (!message || !message->is_object()) continue;
-    LaunchRequest request;
-    if (const auto arguments = message->find("arguments"); arguments != message->end() && arguments->is_array()) {
-      for (const auto& argument : *arguments) {
-        if (argument.is_string()) request.arguments.push_back(argument.get<std::string>());
+    // Clients first (new ones join behind them), each finished one in turn.
+    std::deque<Arriving> waiting;
+    std::vector<Arriving> finished;
+    for (std::size_t i = 0; i < arriving.size(); ++i) {
+      const bool done = fds[i + 2].revents != 0 && read_available(arriving[i]);
+      if (done) {
+        finished.push_back(std::move(arriving[i]));
+      } else {
+        waiting.push_back(std::move(arriving[i]));
       }
     }
-    if (const auto folder = message->find("workingDirectory"); folder != message->end() && folder->is_string()) {
-      request.working_directory = folder->get<std::string>();
+    arriving = std::move(waiting);
+    for (auto& client : finished) {
+      if (client.data.size() > kRequestLimit) continue;
+      auto request = launch_request(client.data);
+      if (!request) continue;
+      (void)common::files::send_all(client.fd.get(), "ok");
+      on_launch_(std::move(*request));
     }
-    (void)common::files::send_all(client.get(), "ok");
-    on_launch_(std::move(request));
+    if (fds[0].revents & POLLIN) {
+      for (Fd client; (client = Fd(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)));) {
+        if (arriving.size() >= kWaitingLimit) arriving.pop_front();
+        arriving.push_back({std::move(client), {}, std::chrono::steady_clock::now() + kForwardLimit});
+      }
+    }
   }
 }
 

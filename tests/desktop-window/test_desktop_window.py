@@ -7,6 +7,7 @@ import ctypes
 import http.server
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -20,6 +21,22 @@ from runtime_fixtures import LEAVE_REFUSAL, SLEEPER, account_request, fake_brows
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 SHOT_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
+
+
+def programs_on(runtime_dir):
+    """How many desktop programs run with `runtime_dir` as their XDG_RUNTIME_DIR."""
+    program = os.path.realpath(DESKTOP).encode()
+    mark = b"XDG_RUNTIME_DIR=" + runtime_dir.encode()
+    count = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink(f"/proc/{pid}/exe").encode() != program:
+                continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                count += mark in f.read().split(b"\0")
+        except OSError:
+            continue
+    return count
 
 
 class XClientMessage(ctypes.Structure):
@@ -233,8 +250,28 @@ class DesktopWindowTest(DesktopSessionTest):
                 "args": [],
             },
         )
-        second = subprocess.run([DESKTOP, "ostrelin://invite?token=abc"], env=self.env, timeout=30, capture_output=True)
-        self.assertEqual(second.returncode, 0, second.stderr)
+        # Ten connections that send nothing (hung launches, or a process
+        # playing with the socket) hold back no later launch.
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        silent = []
+        self.addCleanup(lambda: [client.close() for client in silent])
+        for _ in range(10):
+            client = socket.socket(socket.AF_UNIX)
+            client.settimeout(10)
+            client.connect(os.path.join(runtime, "com.ostrelin.desktop.sock"))
+            silent.append(client)
+        discovery = os.path.join(runtime, "ostrelin-automation-bridge.json")
+        with open(discovery) as f:
+            published = f.read()
+        second = processes.start(
+            [DESKTOP, "ostrelin://invite?token=abc"], 60, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+        )
+        self.addCleanup(stop, second)
+        _, err = second.communicate(timeout=40)
+        self.assertEqual(second.returncode, 0, err)
+        self.assertEqual(programs_on(runtime), 1)
+        with open(discovery) as f:
+            self.assertEqual(f.read(), published)
         links = wait_until(lambda: self.script("return window.__links || null"), 30, "the forwarded link")
         self.assertEqual(links, ["ostrelin://invite?token=abc"])
         self.assertEqual(self.invoke("plugin:deep-link|get_current"), ("ok", ["ostrelin://invite?token=abc"]))

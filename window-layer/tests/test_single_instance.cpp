@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <variant>
 
 #include "common/json_limits.hpp"
 #include "window-layer/page_origin.hpp"
@@ -149,6 +151,91 @@ TEST(SingleInstance, HostileRequestsLeaveTheListenerServing) {
     }
     launches.clear();
   }
+}
+
+// A connected client that sends nothing, as a hung or hostile process may hold.
+int silent_client(const std::filesystem::path& socket) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket.c_str());
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+// A socket that accepts connections (the system queues them) and never
+// answers: an instance that hangs.
+int unanswering_listener(const std::filesystem::path& socket) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket.c_str());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(::listen(fd, 16), 0);
+  return fd;
+}
+
+TEST(SingleInstance, SilentConnectionsHoldBackNoLaunch) {
+  test::TempFolder folder;
+  auto socket = folder.path() / "app.sock";
+  Launches launches(socket);
+  ASSERT_TRUE(launches.listening()) << launches.failure();
+  std::vector<int> silent;
+  for (int i = 0; i < 10; ++i) silent.push_back(silent_client(socket));
+  EXPECT_TRUE(forward_to_running_instance(socket, {{"ostrelin://open"}, "/"}, std::chrono::seconds(2)));
+  EXPECT_EQ(launches.wait([](const auto& seen) { return !seen.empty(); }).size(), 1u);
+  for (int fd : silent) ::close(fd);
+}
+
+TEST(SingleInstance, ASocketThatStillAcceptsIsNeverReplaced) {
+  test::TempFolder folder;
+  auto socket = folder.path() / "app.sock";
+  const int running = unanswering_listener(socket);
+  auto second = SingleInstanceListener::start(socket, [](LaunchRequest) {});
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "another instance listens on " + socket.string());
+  ::close(silent_client(socket));  // still the running one's
+  ::close(running);
+}
+
+// The first launch holds the lock; a later one hands over, waits for an
+// instance that is still starting, and ends when the running one does not
+// take its request.
+TEST(SingleInstance, LaterLaunchHandsOverOrEndsButNeverBecomesASecondInstance) {
+  test::TempFolder folder;
+  auto socket = folder.path() / "app.sock";
+  auto first = claim_instance(socket, {{}, "/"});
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(std::holds_alternative<InstanceLock>(*first));
+
+  // Still starting: the later launch waits for the listener.
+  auto later = std::async(std::launch::async, [&] { return claim_instance(socket, {{"ostrelin://open"}, "/w"}); });
+  Launches launches(socket);
+  ASSERT_TRUE(launches.listening()) << launches.failure();
+  auto handed = later.get();
+  ASSERT_TRUE(handed) << handed.error();
+  EXPECT_TRUE(std::holds_alternative<HandedOver>(*handed));
+  EXPECT_EQ(launches.wait([](const auto& seen) { return !seen.empty(); }).at(0).arguments,
+            std::vector<std::string>{"ostrelin://open"});
+
+  // A running instance that hangs: the later launch gives up, and the
+  // instance's socket stays as it was.
+  auto hung_socket = folder.path() / "hung.sock";
+  auto hung = claim_instance(hung_socket, {{}, "/"});
+  ASSERT_TRUE(hung && std::holds_alternative<InstanceLock>(*hung));
+  const int hung_listener = unanswering_listener(hung_socket);
+  auto given_up = claim_instance(hung_socket, {{"ostrelin://open"}, "/"}, std::chrono::milliseconds(300));
+  ASSERT_FALSE(given_up);
+  EXPECT_EQ(given_up.error(),
+            "the running instance did not take this launch within 0.3 s; no second instance starts on its data");
+  ::close(silent_client(hung_socket));
+  ::close(hung_listener);
+
+  // Once the first instance has ended, the next launch is the instance.
+  first->emplace<HandedOver>();
+  auto next = claim_instance(socket, {{}, "/"});
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_TRUE(std::holds_alternative<InstanceLock>(*next));
 }
 
 TEST(PageOrigin, SchemeHostAndPort) {

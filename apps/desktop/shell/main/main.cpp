@@ -4,7 +4,9 @@
 // window layer's main loop, which runs the setup before any window exists.
 #include <future>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "apps/desktop/shell/context/build_constants.hpp"
@@ -61,9 +63,23 @@ int run(int argc, char** argv) {
   std::error_code cwd_error;
   window_layer::LaunchRequest launch{arguments, std::filesystem::current_path(cwd_error).string()};
 
-  // Plug-in 1, single instance: a running instance takes this launch over.
+  // Plug-in 1, single instance: a running instance takes this launch over;
+  // one that does not take it ends this launch all the same.
   auto socket = window_layer::single_instance_socket("com.ostrelin.desktop");
-  if (socket && window_layer::forward_to_running_instance(*socket, launch)) return 0;
+  std::optional<window_layer::InstanceLock> instance;
+  if (socket) {
+    auto role = window_layer::claim_instance(*socket, launch);
+    if (!role) {
+      std::cerr << "Ostrelin is already running: " << role.error() << '\n';
+      return 1;
+    }
+    if (std::holds_alternative<window_layer::HandedOver>(*role)) return 0;
+    if (auto* lock = std::get_if<window_layer::InstanceLock>(&*role)) {
+      instance = std::move(*lock);
+    } else {
+      std::cerr << "single instance: " << std::get<window_layer::Unguarded>(*role).reason << '\n';
+    }
+  }
 
   auto context = shell::build_context_or_exit();
   const window_layer::AppConfig& config = context->config;
