@@ -3,7 +3,8 @@
 //   foundation  <-  api, ui  <-  workspace  <-  areas  <-  frame  <-  main.tsx
 // Shared code imports nothing above it; an area imports neither the frame nor
 // main.tsx, and another area only through that area's index.ts; the frame
-// reaches an area through its index.ts and pages.ts; product code never
+// reaches an area through its index.ts and pages.ts; no ring between areas
+// (eslint/areaRings.js) and no `export *` in an area's index; product code never
 // imports testing/; no import cycle. The page's clock, timers and network
 // calls go through one module each: the service's request function, the
 // transfers of outside addresses and the timers.
@@ -19,6 +20,8 @@ import importX from 'eslint-plugin-import-x';
 import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
+
+import { noRingRule } from './eslint/areaRings.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 
@@ -113,7 +116,7 @@ export default tseslint.config(
   {
     files: ['src/**/*.{ts,tsx}'],
     languageOptions: { globals: globals.browser },
-    plugins: { 'import-x': importX, 'react-hooks': reactHooks },
+    plugins: { 'import-x': importX, 'react-hooks': reactHooks, areas: { rules: { 'no-ring': noRingRule(join(HERE, 'src'), AREAS) } } },
     settings: {
       'import-x/extensions': ['.ts', '.tsx', '.js'],
       'import-x/parsers': { '@typescript-eslint/parser': ['.ts', '.tsx'] },
@@ -125,6 +128,7 @@ export default tseslint.config(
       'react-hooks/exhaustive-deps': 'error',
       'import-x/no-cycle': ['error', { ignoreExternal: true }],
       'import-x/no-duplicates': 'error',
+      'areas/no-ring': 'error',
       'import-x/no-restricted-paths': ['error', { zones: productZones, basePath: HERE }],
       ...networkAndClockRules,
     },
@@ -140,6 +144,16 @@ export default tseslint.config(
   {
     files: NETWORK_AND_CLOCK,
     rules: { 'no-restricted-globals': 'off', 'no-restricted-properties': 'off' },
+  },
+  {
+    // An area's index.ts names what it gives other areas, one export at a time.
+    files: AREAS.map((area) => `src/${area}/index.ts`),
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        { selector: 'ExportAllDeclaration', message: "An area's index.ts names each export: no `export *`." },
+      ],
+    },
   },
   {
     // The build's own scripts and configuration run in Node.

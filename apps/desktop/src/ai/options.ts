@@ -143,11 +143,3 @@ export function resultFileName(operationId: string, mime: string | undefined): s
   const extension = mime === 'image/jpeg' ? 'jpg' : mime === 'image/webp' ? 'webp' : 'png';
   return `AI-${operationId.slice(0, 8)}.${extension}`;
 }
-
-/** Only PNG, JPEG and WebP images of at most 10 MiB can be edited. */
-export const EDITABLE_IMAGE_TYPES = ['image/png', 'image/jpeg', 'image/webp'];
-export const EDITABLE_IMAGE_BYTES = 10 * 1024 * 1024;
-
-export function editableImage(media: Pick<MediaItem, 'mimeType' | 'size'>): boolean {
-  return EDITABLE_IMAGE_TYPES.includes(media.mimeType) && media.size <= EDITABLE_IMAGE_BYTES;
-}

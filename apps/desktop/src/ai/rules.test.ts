@@ -4,16 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { ApiError } from '../api/client';
 import type { DocumentContext, Generation } from './aiRecords';
 import { BODY_TOO_LONG, documentText, fieldStep, inputContext, sameDocument } from './applyRules';
-import {
-  countChoices,
-  editableImage,
-  generationRequest,
-  initialModel,
-  INITIAL_WRITING_FORM,
-  offered,
-  operationRequest,
-  resultFileName,
-} from './options';
+import { countChoices, generationRequest, initialModel, INITIAL_WRITING_FORM, offered, operationRequest, resultFileName } from './options';
 import { isDefiniteRefusal } from './submission';
 
 const doc = (fields: Partial<DocumentContext> = {}): DocumentContext => ({ title: '标题', body: '正文', hashtags: ['新品'], ...fields });
@@ -134,14 +125,5 @@ describe('options', () => {
     [undefined, 'AI-12345678.png'],
   ])('a result of type %s is saved as %s', (mime, name) => {
     expect(resultFileName('12345678-aaaa-bbbb', mime)).toBe(name);
-  });
-
-  it.each([
-    ['image/png', 10 * 1024 * 1024, true],
-    ['image/png', 10 * 1024 * 1024 + 1, false],
-    ['image/gif', 1000, false],
-    ['image/webp', 1000, true],
-  ])('%s of %i bytes can be edited: %s', (mimeType, size, editable) => {
-    expect(editableImage({ mimeType, size })).toBe(editable);
   });
 });

@@ -1,8 +1,8 @@
-// The automation area as other areas and the frame use it: the graph model and
-// catalogue vocabulary, the extension node contract, the service client, the
-// interpreter and the scheduled runs. Its pages are in pages.ts.
-export * from './graph';
-export * from './contract/nodeContract';
-export * from './api';
-export * from './interpreter';
+// The automation area as other areas and the frame use it: the service client
+// (the agent's tools), the graph's type, a script run started from outside the
+// editor and the scheduled runs. Its pages are in pages.ts.
+export { automationApi, type AutomationApi } from './api';
+export type { AutomationRun } from './api/records';
+export type { AutomationGraph } from './graph';
+export { HumanTakeoverPause, startAutomationScriptRun, type StartedRun } from './interpreter';
 export { useScheduledTaskRunner } from './schedule';

@@ -1,12 +1,11 @@
 // The detail page of one content: its overview, its publications and its statistics.
-import { useCallback, useState } from 'react';
+import { useCallback, useState, type ComponentType } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router';
 
 import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
 import { useSignedIn } from '../workspace/workspaceContext';
 import { AttachmentPreviewDialog, type MediaItem } from '../media';
-import { PublicationsTab, PublishDialog, usePublicationsChanged } from '../publications';
 import { AttachmentPreview } from './AttachmentPreview';
 import { attachmentSizeText, contentDisplayName, type ContentItem } from './contentItem';
 import { useContent } from './contentQueries';
@@ -20,7 +19,26 @@ type Tab = 'overview' | 'publications' | 'statistics';
 
 const PUBLISHED_NOTICE = '发布任务已提交，可在下方查看处理状态。';
 
-export function ContentDetailPage() {
+/** What the page hands the publications tab (the publishing area's, composed in by the frame). */
+export interface PublicationsTabProps {
+  contentId: string;
+  publisher: boolean;
+  archived: boolean;
+}
+
+/** What the page hands the publish dialog; `onSubmitted` once a publication was submitted. */
+export interface PublishDialogProps {
+  content: ContentItem;
+  onClose(): void;
+  onSubmitted(): void;
+}
+
+export interface ContentDetailPageProps {
+  publicationsTab: ComponentType<PublicationsTabProps>;
+  publishDialog: ComponentType<PublishDialogProps>;
+}
+
+export function ContentDetailPage({ publicationsTab: PublicationsTab, publishDialog: PublishDialog }: ContentDetailPageProps) {
   const { contentId = '' } = useParams();
   const query = useContent(contentId);
   const navigate = useNavigate();
@@ -30,13 +48,11 @@ export function ContentDetailPage() {
   const [publishing, setPublishing] = useState(false);
   const [published, setPublished] = useState(false);
   const notice = published ? PUBLISHED_NOTICE : ((location.state as { notice?: string } | null)?.notice ?? null);
-  const publicationsChanged = usePublicationsChanged(contentId);
   const submitted = useCallback(() => {
     setPublishing(false);
     setTab('publications');
     setPublished(true);
-    void publicationsChanged();
-  }, [publicationsChanged]);
+  }, []);
   const content = query.data;
 
   const back = (

@@ -5,7 +5,6 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useMemo, useReducer, useRef, useState } from 'react';
 import { useParams } from 'react-router';
 
-import { WritingPanel, type EditRequest } from '../ai';
 import { ApiError } from '../api/client';
 import { failureText } from '../foundation/failureText';
 import { useUnsavedEditor } from '../workspace/useUnsavedEditor';
@@ -15,6 +14,7 @@ import { ACCEPTED_MEDIA_TYPES, AttachmentPreviewDialog, useUploadTasks, type Med
 import { DangerDialog } from '../ui/DangerDialog';
 import { QueryFailure } from '../ui/QueryState';
 import { clearNewContentAiKeys, storedAiSessionId } from './aiSession';
+import type { EditRequest, WritingPanelSlot } from './writingPanel';
 import { AttachmentList } from './AttachmentList';
 import {
   appendAttachment,
@@ -40,7 +40,11 @@ import './contents.css';
 
 const NUMBER = new Intl.NumberFormat('en-US');
 
-export function ContentEditorPage() {
+export interface ContentEditorPageProps {
+  writingPanel: WritingPanelSlot;
+}
+
+export function ContentEditorPage({ writingPanel }: ContentEditorPageProps) {
   const { contentId } = useParams();
   const id = contentId ?? null;
   const query = useContent(id);
@@ -68,10 +72,10 @@ export function ContentEditorPage() {
       </section>
     );
   }
-  return <ContentEditor key={id ?? 'new'} initial={query.data ?? null} />;
+  return <ContentEditor key={id ?? 'new'} initial={query.data ?? null} writingPanel={writingPanel} />;
 }
 
-function ContentEditor({ initial }: { initial: ContentItem | null }) {
+function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: ContentItem | null; writingPanel: WritingPanelSlot }) {
   const { scope, permissions } = useSignedIn();
   const queryClient = useQueryClient();
   const contentsChanged = useContentsChanged();

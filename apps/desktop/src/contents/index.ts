@@ -31,3 +31,5 @@ export {
   type ContentFilter,
 } from './contentService';
 export { joinTags, parseHashtags, parseTags } from './tags';
+export type { EditRequest, WritingPanelProps } from './writingPanel';
+export type { PublicationsTabProps, PublishDialogProps } from './ContentDetailPage';

@@ -2,10 +2,9 @@
 // creation time and the actions.
 import { useState } from 'react';
 
-import { editableImage } from '../ai';
 import { ActionMenu } from '../ui/ActionMenu';
 import { DownloadButton } from './DownloadButton';
-import { webAddress, type MediaItem } from './mediaItem';
+import { editableImage, webAddress, type MediaItem } from './mediaItem';
 import { useCardAccess } from './mediaQueries';
 import { mediaSizeText } from './mediaSize';
 import { detailTime } from '../foundation/dateText';

@@ -1,9 +1,8 @@
 // The page "素材管理": the organisation's images, videos and PDFs, with
 // uploads, preview, download, rename and delete.
 import { useQueryClient } from '@tanstack/react-query';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ComponentType } from 'react';
 
-import { ImageStudio } from '../ai';
 import { useSignedIn } from '../workspace/workspaceContext';
 import { PlusIcon, SearchIcon } from '../ui/icons';
 import { Pager } from '../ui/Pager';
@@ -36,9 +35,22 @@ const SOURCE_OPTIONS = [
 
 const SEARCH_DELAY_MS = 250;
 
+/** What the page hands the image studio (the AI area's, composed in by the frame). */
+export interface ImageStudioProps {
+  scope: string;
+  /** The library image to edit, or null to generate new images. */
+  source: MediaItem | null;
+  writer: boolean;
+  onClose(): void;
+}
+
+export interface MediaLibraryPageProps {
+  imageStudio: ComponentType<ImageStudioProps>;
+}
+
 type Dialogs = { preview: MediaItem } | { rename: MediaItem } | { remove: MediaItem } | { studio: MediaItem | null } | null;
 
-export function MediaLibraryPage() {
+export function MediaLibraryPage({ imageStudio: ImageStudio }: MediaLibraryPageProps) {
   const { scope, permissions } = useSignedIn();
   const writer = permissions.operate;
   const queryClient = useQueryClient();

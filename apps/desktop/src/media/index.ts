@@ -1,7 +1,16 @@
 // What other areas use of the media library. Its page is in pages.ts.
 export { AttachmentPreviewDialog } from './AttachmentPreviewDialog';
 export { DownloadButton } from './DownloadButton';
-export { ACCEPTED_MEDIA_TYPES, MEDIA_SIZE_REFUSAL, refusedBySize, webAddress, type MediaAccess, type MediaItem } from './mediaItem';
+export {
+  ACCEPTED_MEDIA_TYPES,
+  editableImage,
+  MEDIA_SIZE_REFUSAL,
+  refusedBySize,
+  webAddress,
+  type MediaAccess,
+  type MediaItem,
+} from './mediaItem';
+export type { ImageStudioProps } from './MediaLibraryPage';
 export { mediaApi } from './mediaService';
 export { mediaQueryKeys } from './mediaQueries';
 export { uploadMedia } from './upload';

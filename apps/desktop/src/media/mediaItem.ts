@@ -53,3 +53,11 @@ export function webAddress(value: unknown): string | null {
     return null;
   }
 }
+
+/** Only PNG, JPEG and WebP images of at most 10 MiB can be edited in the image studio. */
+export const EDITABLE_IMAGE_TYPES = ['image/png', 'image/jpeg', 'image/webp'];
+export const EDITABLE_IMAGE_BYTES = 10 * 1024 * 1024;
+
+export function editableImage(media: Pick<MediaItem, 'mimeType' | 'size'>): boolean {
+  return EDITABLE_IMAGE_TYPES.includes(media.mimeType) && media.size <= EDITABLE_IMAGE_BYTES;
+}

@@ -1,4 +1,3 @@
-// The organisation area as other areas use it: the audit log's action labels
-// and its page reader (the account detail's audit tab). Its pages are in pages.ts.
-export { actionLabel, ACCOUNT_AUDIT_ACTIONS } from './audit/auditActions';
-export { readAuditPage } from './audit/auditRecords';
+// Other areas use nothing of the organisation area; the frame reaches its
+// pages, and the account detail's audit tab, through pages.ts.
+export {};

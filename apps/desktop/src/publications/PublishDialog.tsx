@@ -6,7 +6,7 @@ import { Dialog } from '../ui/Dialog';
 import { Select, type SelectOption } from '../ui/Select';
 import { InstagramPublisher } from './InstagramPublisher';
 import type { Publication } from './publicationService';
-import { useProviders } from './publicationQueries';
+import { useProviders, usePublicationsChanged } from './publicationQueries';
 import { TikTokPublisher } from './TikTokPublisher';
 import type { SubmissionEvents } from './usePublicationSubmission';
 import './publications.css';
@@ -44,7 +44,17 @@ export function PublishDialog({ content, onClose, onSubmitted }: PublishDialogPr
   const [channel, setChannel] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const options = channelOptions(providers.data?.items ?? []);
-  const events = useMemo<SubmissionEvents>(() => ({ onBusy: setBusy, onSubmitted }), [onSubmitted]);
+  const publicationsChanged = usePublicationsChanged(content.id);
+  const events = useMemo<SubmissionEvents>(
+    () => ({
+      onBusy: setBusy,
+      onSubmitted: (publication) => {
+        void publicationsChanged();
+        onSubmitted(publication);
+      },
+    }),
+    [onSubmitted, publicationsChanged],
+  );
 
   return (
     <Dialog

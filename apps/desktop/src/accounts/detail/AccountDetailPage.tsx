@@ -1,11 +1,11 @@
 // The account detail: overview, the automation tab and the account's audit log.
-// The automation tab belongs to the automation area: the frame hands it in.
+// The automation tab belongs to the automation area and the audit tab to the
+// organisation area: the frame hands both in.
 import { useEffect, type ReactNode } from 'react';
 import { useSearchParams } from 'react-router';
 
 import { useNavigation, useSignedIn } from '../../workspace/workspaceContext';
 import type { Account } from '../../api/records/accountRecord';
-import { AccountAuditTab } from './AccountAuditTab';
 import { AccountOverview } from './AccountOverview';
 import { offeredTabs, tabOf, type DetailTab } from './detailTabs';
 import './accountDetail.css';
@@ -18,9 +18,11 @@ export interface AccountDetailPageProps {
   loadError: string | null;
   /** The automation tab's content for the account. */
   automationTab(account: Account): ReactNode;
+  /** The audit tab's content for the account. */
+  auditTab(account: Account): ReactNode;
 }
 
-export function AccountDetailPage({ account, loadError, automationTab }: AccountDetailPageProps) {
+export function AccountDetailPage({ account, loadError, automationTab, auditTab }: AccountDetailPageProps) {
   const { permissions } = useSignedIn();
   const { returnToAccounts, openAccountEdit } = useNavigation();
   const [params, setParams] = useSearchParams();
@@ -82,7 +84,7 @@ export function AccountDetailPage({ account, loadError, automationTab }: Account
       </div>
       <div role="tabpanel" aria-label={TAB_LABELS[tab]}>
         {tab === 'overview' ? <AccountOverview account={account} /> : null}
-        {tab === 'audit' ? <AccountAuditTab accountId={account.id} /> : null}
+        {tab === 'audit' ? auditTab(account) : null}
         {tab === 'automation' ? automationTab(account) : null}
       </div>
     </section>

@@ -7,7 +7,7 @@ import { AccountDetailPage, type AccountDetailPageProps } from './AccountDetailP
 import { LoadingScreen } from '../../ui/LoadingScreen';
 import { useNavigation } from '../../workspace/workspaceContext';
 
-export function AccountDetailRoute({ automationTab }: Pick<AccountDetailPageProps, 'automationTab'>) {
+export function AccountDetailRoute({ automationTab, auditTab }: Pick<AccountDetailPageProps, 'automationTab' | 'auditTab'>) {
   const { accountId = '' } = useParams();
   const { returnToAccounts } = useNavigation();
   const account = useAccountDetail(accountId);
@@ -21,6 +21,11 @@ export function AccountDetailRoute({ automationTab }: Pick<AccountDetailPageProp
     );
   }
   return (
-    <AccountDetailPage account={account.data} loadError={account.error ? account.error.message : null} automationTab={automationTab} />
+    <AccountDetailPage
+      account={account.data}
+      loadError={account.error ? account.error.message : null}
+      automationTab={automationTab}
+      auditTab={auditTab}
+    />
   );
 }

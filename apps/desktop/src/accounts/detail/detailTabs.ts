@@ -1,6 +1,5 @@
 // Which tabs the account detail offers and which one the address opens.
 import type { Account } from '../../api/records/accountRecord';
-import { ACCOUNT_AUDIT_ACTIONS, actionLabel } from '../../organization';
 
 export type DetailTab = 'overview' | 'automation' | 'audit';
 
@@ -21,7 +20,3 @@ export function tabOf(value: string | null, offered: readonly DetailTab[]): Deta
   const wanted = value === 'runs' ? 'automation' : value;
   return offered.find((tab) => tab !== 'overview' && tab === wanted) ?? 'overview';
 }
-
-/** The account actions' labels come from the audit log's table; other actions show as written. */
-export const auditActionLabel = (action: string) => (ACCOUNT_AUDIT_ACTIONS.includes(action) ? actionLabel(action) : action);
-export const auditResultLabel = (result: string) => (result === 'success' ? '成功' : result);

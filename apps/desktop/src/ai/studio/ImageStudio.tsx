@@ -5,7 +5,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
-import { mediaQueryKeys, type MediaItem } from '../../media';
+import { mediaQueryKeys, type ImageStudioProps } from '../../media';
 import { Dialog } from '../../ui/Dialog';
 import type { ImageOperation } from '../aiRecords';
 import { aiQueryKeys, useFinished, useModels, useOperation } from '../aiQueries';
@@ -17,14 +17,6 @@ import { StudioForm } from './StudioForm';
 import { StudioHistory } from './StudioHistory';
 import { useStudioSubmission } from './useStudioSubmission';
 import '../ai.css';
-
-export interface ImageStudioProps {
-  scope: string;
-  /** The library image to edit, or null to generate new images. */
-  source: MediaItem | null;
-  writer: boolean;
-  onClose(): void;
-}
 
 export function ImageStudio({ scope, source, writer, onClose }: ImageStudioProps) {
   const queryClient = useQueryClient();

@@ -6,10 +6,10 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useEffectEvent, useState } from 'react';
 
-import type { AiImage, AiText } from '../../contents';
+import type { WritingPanelProps } from '../../contents';
 import type { MediaItem } from '../../media';
 import { CloseIcon } from '../../ui/icons';
-import type { DocumentContext, GenerationRequest } from '../aiRecords';
+import type { GenerationRequest } from '../aiRecords';
 import { aiQueryKeys, useFinished, useGeneration, useModels } from '../aiQueries';
 import { aiApi } from '../aiService';
 import { activeGeneration, aiSessionId, chosenModel } from '../aiStorage';
@@ -33,28 +33,6 @@ import { WritingFormView } from './WritingFormView';
 import '../ai.css';
 
 type View = 'create' | 'result' | 'history';
-
-/** An image the editor hands over for editing; `seq` tells one request from the next. */
-export interface EditRequest {
-  media: MediaItem;
-  seq: number;
-}
-
-export interface WritingPanelProps {
-  scope: string;
-  contentId: string | null;
-  /** The editor's title, body and hashtags now. */
-  document: DocumentContext;
-  attachedIds: readonly string[];
-  media: ReadonlyMap<string, MediaItem>;
-  /** The editor is read-only or busy (uploading, saving, importing). */
-  disabled: boolean;
-  editRequest: EditRequest | null;
-  onApplyTexts(texts: AiText[]): void;
-  onAddImage(image: AiImage): void;
-  onImporting(importing: boolean): void;
-  onClose(): void;
-}
 
 function sourceOf(id: string | undefined, media: ReadonlyMap<string, MediaItem>): MediaItem | null {
   if (!id) return null;

@@ -3,14 +3,16 @@ import { Navigate, type RouteObject } from 'react-router';
 
 import { AccountAutomationRedirect, DesktopOnly, RequirePermission } from '../../workspace/guards';
 import { AccountDetailPage, AccountListPage, EditAccountPage, NewAccountPage, RemoteWorkbenchPage } from '../../accounts/pages';
+import { ImageStudio, WritingPanel } from '../../ai/pages';
 import { AccountAutomationTab, automationRoutes, RecordingEditorPage, RecordingsPage } from '../../automation/pages';
 import { collectedRoutes, ContentDetailPage, ContentEditorPage, ContentListPage } from '../../contents/pages';
 import { BrowserExtensionsPage } from '../../extensions/pages';
 import { IntegrationsPage } from '../../integrations/pages';
 import { MediaLibraryPage } from '../../media/pages';
-import { AuditPage, MembersPage, PlatformConnectionsPage } from '../../organization/pages';
+import { AccountAuditTab, AuditPage, MembersPage, PlatformConnectionsPage } from '../../organization/pages';
 import { PlatformCatalogPage } from '../../platforms/pages';
 import { ProxiesPage } from '../../proxies/pages';
+import { PublicationsTab, PublishDialog } from '../../publications/pages';
 import { AboutView } from '../../updates';
 
 // Every page is a script of its own, read the first time it opens (each
@@ -31,7 +33,12 @@ export const framePages: RouteObject[] = [
   },
   {
     path: 'accounts/:accountId',
-    element: <AccountDetailPage automationTab={(account) => <AccountAutomationTab account={account} />} />,
+    element: (
+      <AccountDetailPage
+        automationTab={(account) => <AccountAutomationTab account={account} />}
+        auditTab={(account) => <AccountAuditTab accountId={account.id} />}
+      />
+    ),
   },
   {
     path: 'accounts/:accountId/edit',
@@ -50,11 +57,11 @@ export const framePages: RouteObject[] = [
     ),
   },
   ...collectedRoutes,
-  { path: 'media', element: <MediaLibraryPage /> },
+  { path: 'media', element: <MediaLibraryPage imageStudio={ImageStudio} /> },
   { path: 'contents', element: <ContentListPage /> },
-  { path: 'contents/new', element: <ContentEditorPage /> },
-  { path: 'contents/:contentId', element: <ContentDetailPage /> },
-  { path: 'contents/:contentId/edit', element: <ContentEditorPage /> },
+  { path: 'contents/new', element: <ContentEditorPage writingPanel={WritingPanel} /> },
+  { path: 'contents/:contentId', element: <ContentDetailPage publicationsTab={PublicationsTab} publishDialog={PublishDialog} /> },
+  { path: 'contents/:contentId/edit', element: <ContentEditorPage writingPanel={WritingPanel} /> },
   { path: 'platforms', element: <PlatformConnectionsPage /> },
   {
     path: 'remote',

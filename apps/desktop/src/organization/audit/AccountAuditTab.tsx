@@ -1,14 +1,19 @@
-// The account's audit tab: its events, 20 a page, with a cursor stack.
+// An account's audit tab (the frame hands it to the account detail): its
+// events, 20 a page, with a cursor stack.
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 
-import { readAuditPage } from '../../organization';
 import { auditEventsApi } from '../../api/service';
 import { detailTime } from '../../foundation/dateText';
 import { currentCursor, FIRST_PAGE, nextPage, previousPage } from '../../ui/pagingStack';
 import { READ_FAILED, RetryAlert } from '../../ui/QueryState';
 import { failureText } from '../../foundation/failureText';
-import { auditActionLabel, auditResultLabel } from './detailTabs';
+import { ACCOUNT_AUDIT_ACTIONS, actionLabel } from './auditActions';
+import { readAuditPage } from './auditRecords';
+
+/** The account actions' labels come from the audit log's table; other actions show as written. */
+const auditActionLabel = (action: string) => (ACCOUNT_AUDIT_ACTIONS.includes(action) ? actionLabel(action) : action);
+const auditResultLabel = (result: string) => (result === 'success' ? '成功' : result);
 
 export function AccountAuditTab({ accountId }: { accountId: string }) {
   const [stack, setStack] = useState(FIRST_PAGE);
