@@ -66,18 +66,33 @@ TEST(SingleInstance, LaterLaunchHandsOverItsArguments) {
   EXPECT_EQ(seen[0].working_directory, "/work");
 }
 
+// A socket bound to `socket`, listening when asked: with `listen`, an
+// instance that hangs (the system queues connections, nobody answers).
+int bound_socket(const std::filesystem::path& socket, bool listen) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket.c_str());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  if (listen) EXPECT_EQ(::listen(fd, 16), 0);
+  return fd;
+}
+
+// A client connected to `socket`; sending nothing, it is what a hung or
+// hostile process may hold.
+int connected_client(const std::filesystem::path& socket) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket.c_str());
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
 TEST(SingleInstance, StaleSocketFromAnEndedRunIsReplaced) {
   test::TempFolder folder;
   auto socket = folder.path() / "app.sock";
-  {
-    // A socket file whose owner is gone.
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, socket.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-  }
+  ::close(bound_socket(socket, false));  // a socket file whose owner is gone
   EXPECT_FALSE(forward_to_running_instance(socket, {{}, "/"}));
   auto listener = SingleInstanceListener::start(socket, [](LaunchRequest) {});
   ASSERT_TRUE(listener) << listener.error();
@@ -89,11 +104,7 @@ TEST(SingleInstance, StaleSocketFromAnEndedRunIsReplaced) {
 // Sends `text` to the socket as another process could, and gives back what
 // the listener answers before it closes the connection.
 std::string send_raw(const std::filesystem::path& socket, const std::string& text) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, socket.c_str());
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int fd = connected_client(socket);
   timeval limit{20, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   for (std::size_t sent = 0; sent < text.size();) {
@@ -153,35 +164,13 @@ TEST(SingleInstance, HostileRequestsLeaveTheListenerServing) {
   }
 }
 
-// A connected client that sends nothing, as a hung or hostile process may hold.
-int silent_client(const std::filesystem::path& socket) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, socket.c_str());
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  return fd;
-}
-
-// A socket that accepts connections (the system queues them) and never
-// answers: an instance that hangs.
-int unanswering_listener(const std::filesystem::path& socket) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, socket.c_str());
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(::listen(fd, 16), 0);
-  return fd;
-}
-
 TEST(SingleInstance, SilentConnectionsHoldBackNoLaunch) {
   test::TempFolder folder;
   auto socket = folder.path() / "app.sock";
   Launches launches(socket);
   ASSERT_TRUE(launches.listening()) << launches.failure();
   std::vector<int> silent;
-  for (int i = 0; i < 10; ++i) silent.push_back(silent_client(socket));
+  for (int i = 0; i < 10; ++i) silent.push_back(connected_client(socket));
   EXPECT_TRUE(forward_to_running_instance(socket, {{"ostrelin://open"}, "/"}, std::chrono::seconds(2)));
   EXPECT_EQ(launches.wait([](const auto& seen) { return !seen.empty(); }).size(), 1u);
   for (int fd : silent) ::close(fd);
@@ -190,11 +179,11 @@ TEST(SingleInstance, SilentConnectionsHoldBackNoLaunch) {
 TEST(SingleInstance, ASocketThatStillAcceptsIsNeverReplaced) {
   test::TempFolder folder;
   auto socket = folder.path() / "app.sock";
-  const int running = unanswering_listener(socket);
+  const int running = bound_socket(socket, true);
   auto second = SingleInstanceListener::start(socket, [](LaunchRequest) {});
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "another instance listens on " + socket.string());
-  ::close(silent_client(socket));  // still the running one's
+  ::close(connected_client(socket));  // still the running one's
   ::close(running);
 }
 
@@ -223,12 +212,12 @@ TEST(SingleInstance, LaterLaunchHandsOverOrEndsButNeverBecomesASecondInstance) {
   auto hung_socket = folder.path() / "hung.sock";
   auto hung = claim_instance(hung_socket, {{}, "/"});
   ASSERT_TRUE(hung && std::holds_alternative<InstanceLock>(*hung));
-  const int hung_listener = unanswering_listener(hung_socket);
+  const int hung_listener = bound_socket(hung_socket, true);
   auto given_up = claim_instance(hung_socket, {{"ostrelin://open"}, "/"}, std::chrono::milliseconds(300));
   ASSERT_FALSE(given_up);
   EXPECT_EQ(given_up.error(),
             "the running instance did not take this launch within 0.3 s; no second instance starts on its data");
-  ::close(silent_client(hung_socket));
+  ::close(connected_client(hung_socket));
   ::close(hung_listener);
 
   // Once the first instance has ended, the next launch is the instance.
