@@ -125,6 +125,20 @@ class SignInFormTest(SignedInWindowFixture):
     """The sign-in through the form, on a program of its own that has never
     been signed in."""
 
+    def test_a_resting_field_takes_the_next_key(self):
+        # The e-mail field has the focus when the form opens; left alone, it
+        # gives it up (its caret stops blinking), and the next key press,
+        # sent to whatever has the focus, lands in it.
+        self.wait_for_text("登录 Ostrelin")
+        focused = "const e = document.activeElement; return e && (e.tagName + ':' + (e.autocomplete || ''))"
+        self.assertEqual(self.script(focused), "INPUT:username")
+        wait_until(lambda: self.script(focused) == "BODY:", 60, "the field to give its focus up")
+        typed = [{"type": kind, "value": key} for key in "ab" for kind in ("keyDown", "keyUp")]
+        self.call("POST", self.session + "/actions", {"actions": [{"type": "key", "id": "keys", "actions": typed}]})
+        self.assertEqual(self.script(focused), "INPUT:username")
+        self.assertEqual(self.script("return document.activeElement.value"), "ab")
+        self.enter("邮箱", "")
+
     def test_owner_signs_in_through_the_form(self):
         logins, checks = (len(self.service.received(path)) for path in ("/api/v1/auth/login", "/api/v1/auth/me"))
         self.sign_in(f"  {OWNER.upper()} ", self.password, typed=True)

@@ -3,10 +3,12 @@
 import { useRef, type ReactNode } from 'react';
 
 import logoReverse from '../assets/ostrelin-logo-reverse.svg';
+import { useCaretRest } from './caretRest';
 import './signIn.css';
 
 export function SignInFrame({ children, banner, footer }: { children: ReactNode; banner?: ReactNode; footer?: ReactNode }) {
   const cardRef = useRef<HTMLElement>(null);
+  useCaretRest(cardRef);
   return (
     <div className="signin">
       <a
