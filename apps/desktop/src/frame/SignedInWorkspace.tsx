@@ -5,7 +5,7 @@ import { Outlet } from 'react-router';
 
 import { AppLayout } from './layout/AppLayout';
 import { UnsavedChangesGuard } from '../workspace/UnsavedChangesGuard';
-import { WorkspaceProvider } from './workspace/WorkspaceProvider';
+import { WorkspaceProvider } from './provider/WorkspaceProvider';
 
 export function SignedInWorkspace() {
   return (

@@ -4,4 +4,6 @@ import { lazyPage } from '../ui/lazyPage';
 export const AccountAuditTab = lazyPage(() => import('./audit/AccountAuditTab').then((m) => m.AccountAuditTab));
 export const AuditPage = lazyPage(() => import('./audit/AuditPage').then((m) => m.AuditPage));
 export const MembersPage = lazyPage(() => import('./members/MembersPage').then((m) => m.MembersPage));
-export const PlatformConnectionsPage = lazyPage(() => import('./platforms/PlatformConnectionsPage').then((m) => m.PlatformConnectionsPage));
+export const PlatformConnectionsPage = lazyPage(() =>
+  import('./connections/PlatformConnectionsPage').then((m) => m.PlatformConnectionsPage),
+);
