@@ -152,11 +152,12 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
     return refuse_and_close(stream, std::move(answer), kDrainTimeout, refused);
   };
   beast::flat_buffer buffer;
+  bool answered = false;  // once it has been, the connection is an agent's kept one
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(limits.body_limit);
     stream.expires_after(kIdleTimeout);
-    slots->set_state(*place, State::idle);
+    slots->set_state(*place, answered ? State::kept : State::idle);
     auto [head_read, head_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
     slots->set_state(*place, State::busy);
     (void)head_bytes;
@@ -177,8 +178,12 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
       co_await refuse(std::move(*refusal));
       co_return;
     }
+    // A declared body comes at once or not at all: a client that trickles
+    // it holds a busy place, which nothing else may take.
+    stream.expires_after(limits.body_time);
     auto [read, bytes] = co_await http::async_read(stream, buffer, parser, use_tuple);
     (void)bytes;
+    if (read == beast::error::timeout) co_return;
     if (read == http::error::body_limit) {
       co_await refuse(text_answer(413, "request body too large"));
       co_return;
@@ -196,6 +201,7 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
     auto [written, sent] = co_await http::async_write(stream, response, use_tuple);
     (void)sent;
     if (written || !keep_alive) break;
+    answered = true;
   }
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
 }

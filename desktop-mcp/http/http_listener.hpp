@@ -1,12 +1,14 @@
 // Serves HTTP/1.x on an already bound and listening acceptor: keep-alive,
 // each request's head looked at before its body is read, request bodies read
-// whole up to `body_limit` bytes (413 beyond, 400 for an unreadable request),
+// whole up to `body_limit` bytes (413 beyond, 400 for an unreadable request;
+// a body that has not arrived within `body_time` ends its connection),
 // each admitted request answered by `handle` (500 "internal error" when it
 // throws, with a line on standard error). At most `max_connections` are
 // served at once (see ConnectionSlots); a connection beyond them is answered
 // 503 "too many connections" and closed.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -26,6 +28,8 @@ struct HttpService {
 
 struct HttpLimits {
   std::size_t body_limit = 524'288;
+  // How long a declared body may take to arrive once its head has.
+  std::chrono::milliseconds body_time = std::chrono::seconds(10);
   std::size_t max_connections = 512;
 };
 

@@ -2,13 +2,29 @@
 
 namespace desktop_mcp {
 
+std::list<ConnectionSlots::Slot*>* ConnectionSlots::list_of(State state) {
+  switch (state) {
+    case State::idle: return &idle_;
+    case State::kept: return &kept_;
+    case State::refused: return &refused_;
+    case State::busy: break;
+  }
+  return nullptr;
+}
+
 std::shared_ptr<ConnectionSlots::Slot> ConnectionSlots::enter(MakeRoom make_room) {
   std::lock_guard lock(mutex_);
   if (open_ >= capacity_) {
-    auto& donors = refused_.empty() ? idle_ : refused_;
-    if (donors.empty()) return nullptr;
-    Slot* oldest = donors.front();
-    donors.pop_front();
+    std::list<Slot*>* donors = nullptr;
+    for (State state : {State::refused, State::idle, State::kept}) {
+      if (!list_of(state)->empty()) {
+        donors = list_of(state);
+        break;
+      }
+    }
+    if (!donors) return nullptr;
+    Slot* oldest = donors->front();
+    donors->pop_front();
     oldest->counted_ = false;
     oldest->state_ = State::busy;
     --open_;
@@ -19,8 +35,7 @@ std::shared_ptr<ConnectionSlots::Slot> ConnectionSlots::enter(MakeRoom make_room
 }
 
 void ConnectionSlots::unlist(Slot& slot) {
-  if (slot.state_ == State::idle) idle_.erase(slot.position_);
-  if (slot.state_ == State::refused) refused_.erase(slot.position_);
+  if (auto* list = list_of(slot.state_)) list->erase(slot.position_);
 }
 
 void ConnectionSlots::set_state(Slot& slot, State state) {
@@ -28,8 +43,7 @@ void ConnectionSlots::set_state(Slot& slot, State state) {
   if (!slot.counted_ || slot.state_ == state || slot.state_ == State::refused) return;
   unlist(slot);
   slot.state_ = state;
-  if (state == State::idle) slot.position_ = idle_.insert(idle_.end(), &slot);
-  if (state == State::refused) slot.position_ = refused_.insert(refused_.end(), &slot);
+  if (auto* list = list_of(state)) slot.position_ = list->insert(list->end(), &slot);
 }
 
 void ConnectionSlots::leave(Slot& slot) {

@@ -1,10 +1,12 @@
 // The gateway's count of open connections. Up to `capacity` are served at
 // once. When all places are taken, a new connection takes the place of one
 // that makes room: first the oldest of those whose request was refused (they
-// only drain what their client still sends), then the oldest idle one
-// (waiting for a request head, however slowly it arrives). That one is told
-// to close. Only when every place holds a request being read or answered is
-// the new connection refused.
+// only drain what their client still sends), then the oldest idle one that
+// has never been answered (waiting for its first request head, however
+// slowly it arrives), then the oldest kept one (answered, and kept alive for
+// its client's next request): a flood of new sockets goes before an agent's
+// connection. That one is told to close. Only when every place holds a
+// request being read or answered is the new connection refused.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +26,7 @@ class ConnectionSlots {
   // to the connection's own executor), never close anything itself.
   using MakeRoom = std::function<void()>;
 
-  enum class State { busy, idle, refused };
+  enum class State { busy, idle, kept, refused };
 
   explicit ConnectionSlots(std::size_t capacity) : capacity_(capacity) {}
 
@@ -32,19 +34,22 @@ class ConnectionSlots {
   // is given back when the returned handle is released.
   std::shared_ptr<Slot> enter(MakeRoom make_room);
 
-  // What the connection does now. Idle and refused ones make room for new
-  // ones; a refused one stays refused.
+  // What the connection does now. Idle, kept and refused ones make room for
+  // new ones; a refused one stays refused.
   void set_state(Slot& slot, State state);
 
  private:
   void leave(Slot& slot);
   void unlist(Slot& slot);
+  // The list of the connections in `state` that may make room; none for busy.
+  std::list<Slot*>* list_of(State state);
 
   const std::size_t capacity_;
   std::mutex mutex_;
   std::size_t open_ = 0;
   std::list<Slot*> refused_;  // oldest first
   std::list<Slot*> idle_;     // oldest first
+  std::list<Slot*> kept_;     // oldest first
 };
 
 class ConnectionSlots::Slot {
@@ -60,7 +65,7 @@ class ConnectionSlots::Slot {
   MakeRoom make_room_;
   bool counted_ = true;  // false once evicted: its place was handed on
   State state_ = State::busy;
-  std::list<Slot*>::iterator position_;  // in refused_ or idle_ unless busy
+  std::list<Slot*>::iterator position_;  // in its state's list unless busy
 };
 
 }  // namespace desktop_mcp

@@ -91,5 +91,24 @@ TEST(ConnectionSlots, RefusedOnesMakeRoomFirst) {
   EXPECT_FALSE(slots.enter(pairs[0].ours()));  // every place busy now
 }
 
+// A connection kept alive after its answer makes room only after every idle
+// one that was never answered, however much newer those are.
+TEST(ConnectionSlots, KeptOnesMakeRoomLast) {
+  using State = ConnectionSlots::State;
+  ConnectionSlots slots(2);
+  std::vector<Pair> pairs(4);
+  auto kept = slots.enter(pairs[0].ours());
+  auto idle = slots.enter(pairs[1].ours());
+  ASSERT_TRUE(kept && idle);
+  slots.set_state(*kept, State::kept);
+  slots.set_state(*idle, State::idle);
+  auto newcomer = slots.enter(pairs[2].ours());
+  ASSERT_TRUE(newcomer);
+  EXPECT_EQ(std::vector<bool>({pairs[0].shut_down(), pairs[1].shut_down()}), std::vector<bool>({false, true}));
+  slots.set_state(*newcomer, State::busy);
+  EXPECT_TRUE(slots.enter(pairs[3].ours()));
+  EXPECT_TRUE(pairs[0].shut_down());
+}
+
 }  // namespace
 }  // namespace desktop_mcp

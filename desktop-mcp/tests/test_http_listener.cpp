@@ -32,13 +32,14 @@ class Listener : public ::testing::Test {
  protected:
   // Serves "/quick" at once and "/slow" once `release_` is set; refuses on
   // the head every request without an "authorization" header.
-  void serve(std::size_t max_connections) {
+  void serve(std::size_t max_connections, std::chrono::milliseconds body_time = 10s) {
     auto acceptor =
         common::net::listen(runtime_.io().get_executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     ASSERT_TRUE(acceptor);
     port_ = acceptor->local_endpoint().port();
     HttpService service;
-    service.admit = [](const HttpRequest& head) -> std::optional<HttpResponse> {
+    service.admit = [this](const HttpRequest& head) -> std::optional<HttpResponse> {
+      ++heads_;
       if (!head.header("authorization")) return HttpResponse{401, {}, "refused on the head"};
       return std::nullopt;
     };
@@ -53,7 +54,7 @@ class Listener : public ::testing::Test {
       co_return HttpResponse{200, {}, "done " + request.target};
     };
     serve_http(std::move(*acceptor), std::move(service),
-               HttpLimits{.body_limit = 1 << 20, .max_connections = max_connections});
+               HttpLimits{.body_limit = 1 << 20, .body_time = body_time, .max_connections = max_connections});
   }
 
   tcp::socket connect() {
@@ -124,6 +125,7 @@ class Listener : public ::testing::Test {
   std::uint16_t port_ = 0;
   std::atomic<bool> release_ = false;
   std::atomic<int> slow_started_ = 0;
+  std::atomic<int> heads_ = 0;  // request heads read
 };
 
 TEST_F(Listener, RequestIsRefusedOnItsHeadWithoutWaitingForTheBody) {
@@ -200,6 +202,40 @@ TEST_F(Listener, RefusedConnectionsMakeRoomForNewOnes) {
     }
   }
   auto agent = connect();
+  send(agent, "/quick");
+  EXPECT_NE(answer(agent).find("done /quick"), std::string::npos);
+}
+
+// A client that declares a body and trickles it holds its place only for
+// the body's own short time, not for the idle limit of a connection.
+TEST_F(Listener, ATricklingBodyGivesUpItsPlace) {
+  serve(1, 200ms);
+  auto trickling = connect();
+  asio::write(trickling,
+              asio::buffer("POST /quick HTTP/1.1\r\nhost: h\r\nauthorization: x\r\ncontent-length: 1000\r\n\r\nx"));
+  // Its head read, it waits for the body in the only place.
+  ASSERT_TRUE(::test_support::wait_until([&] { return heads_ == 1; }, 20s, 5ms));
+  EXPECT_TRUE(::test_support::wait_until(
+      [&] {
+        auto agent = connect();
+        send(agent, "/quick");
+        return answer(agent).find("done /quick") != std::string::npos;
+      },
+      20s, 50ms));
+  EXPECT_EQ(answer(trickling), "");  // closed without an answer
+}
+
+// An agent's kept-alive connection is the last idle one to make room:
+// new sockets that send nothing take each other's places first.
+TEST_F(Listener, AKeptConnectionOutlastsAFloodOfNewSockets) {
+  serve(2);
+  auto agent = connect();
+  send(agent, "/quick");
+  EXPECT_NE(answer(agent).find("done /quick"), std::string::npos);
+  std::vector<tcp::socket> flood;
+  for (int i = 0; i < 4; ++i) flood.push_back(connect());
+  // Each newcomer closed the one before it: only the last stays.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(answer(flood[i]), "") << i;
   send(agent, "/quick");
   EXPECT_NE(answer(agent).find("done /quick"), std::string::npos);
 }

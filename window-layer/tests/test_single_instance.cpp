@@ -74,7 +74,9 @@ int bound_socket(const std::filesystem::path& socket, bool listen) {
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, socket.c_str());
   EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  if (listen) EXPECT_EQ(::listen(fd, 16), 0);
+  if (listen) {
+    EXPECT_EQ(::listen(fd, 16), 0);
+  }
   return fd;
 }
 
