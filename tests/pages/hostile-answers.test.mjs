@@ -2,7 +2,7 @@
 // served records whose fields are missing, null or of the wrong type. Each
 // page must stay readable: no error page, no blank window.
 import assert from 'node:assert/strict';
-import { randomBytes } from 'node:crypto';
+import { randomBytes, randomUUID } from 'node:crypto';
 import { before, test } from 'node:test';
 
 import { signedInAs } from './harness/people.mjs';
@@ -24,6 +24,79 @@ before(async () => {
   const mine = (list) => (list ?? []).filter((entry) => entry.organizationId === membership.organizationId);
   ids.account = mine(data.accounts).find((entry) => entry.state !== 'archived').id;
   ids.script = mine(data.automation?.scripts)[0]?.id;
+  // One record of each kind the pages show that the demo does not have yet:
+  // a content with its attachment, a publication of it and a run.
+  const organizationId = membership.organizationId;
+  const at = '2026-03-01T08:00:00Z';
+  ids.media = randomUUID();
+  ids.content = randomUUID();
+  const media = { id: ids.media, kind: 'image', name: '封面.png', size: 2048, mimeType: 'image/png', status: 'ready' };
+  const content = {
+    id: ids.content,
+    organizationId,
+    name: '春季上新',
+    title: '春季上新',
+    body: '正文',
+    link: '',
+    tags: ['上新'],
+    hashtags: [],
+    mediaIds: [ids.media],
+    coverId: ids.media,
+    revision: 1,
+    archivedAt: null,
+    creatorName: '演示所有者',
+    updaterName: '演示所有者',
+    createdAt: at,
+    updatedAt: at,
+  };
+  const publication = {
+    id: randomUUID(),
+    contentId: ids.content,
+    organizationId,
+    providerKey: 'tiktok',
+    targetName: '演示短视频号',
+    contentRevision: 1,
+    mediaType: 'image',
+    createdAt: at,
+    status: 'published',
+    errorMessage: null,
+    syncError: null,
+    metrics: null,
+    publicPostId: null,
+    publishId: null,
+    retrySafe: false,
+  };
+  const script = mine(data.automation?.scripts)[0];
+  const runs = script
+    ? [
+        {
+          id: randomUUID(),
+          organizationId,
+          taskId: randomUUID(),
+          accountId: ids.account,
+          accountName: '店铺主账号',
+          scriptId: script.id,
+          scriptName: script.versions.at(-1).name,
+          scriptVersion: script.versions.at(-1).version,
+          displayVersion: script.versions.at(-1).version,
+          state: 'succeeded',
+          stateVersion: 3,
+          businessOutcome: 'success',
+          commitOutcome: 'committed',
+          executionTarget: 'local',
+          graph: script.versions.at(-1).graph,
+          inputs: {},
+          createdAt: at,
+          failureScreenshotId: null,
+        },
+      ]
+    : [];
+  await suite.standin.data({
+    media: [media, ...(data.media ?? [])],
+    contents: [content, ...(data.contents ?? [])],
+    publications: [publication, ...(data.publications ?? [])],
+    automation: { ...data.automation, runs: [...runs, ...(data.automation?.runs ?? [])] },
+  });
 });
 
 // What each record becomes: its fields (all but "id") left out, null, or of another type.
@@ -95,6 +168,9 @@ const routes = () => [
   '/collected-contents',
   '/collected-contents/users',
   '/contents',
+  `/contents/${ids.content}`,
+  { route: `/contents/${ids.content}`, tab: '发布记录' },
+  `/contents/${ids.content}/edit`,
   '/media',
   '/remote',
   '/automation',
@@ -125,7 +201,9 @@ for (const [variant, change] of Object.entries(VARIANTS)) {
     const failures = [];
     page.on('pageerror', (error) => failures.push(`${error.message}\n${error.stack}`));
     await serveSpoiled(page, change);
-    for (const route of routes()) {
+    for (const entry of routes()) {
+      // An entry is an address, or an address and the tab to open there.
+      const { route, tab } = typeof entry === 'string' ? { route: entry } : entry;
       await session.goto(route);
       await page.locator('main, .route-error').first().waitFor();
       // A page's module loads the first time it opens; a move within the
@@ -134,12 +212,18 @@ for (const [variant, change] of Object.entries(VARIANTS)) {
         .locator('main .loading-screen')
         .waitFor({ state: 'detached', timeout: 15_000 })
         .catch(() => {});
+      if (tab) {
+        await page
+          .getByRole('tab', { name: tab })
+          .click({ timeout: 5_000 })
+          .catch(() => failures.push(`${route}: no tab ${tab}`));
+      }
       await page.waitForLoadState('networkidle');
       const shown = await page.evaluate(() => ({
         errorPage: document.querySelector('.route-error')?.textContent ?? null,
         main: document.querySelector('main')?.innerText.trim().length ?? 0,
       }));
-      await session.shot(`${variant}-${pageName(route)}`);
+      await session.shot(`${variant}-${pageName(route)}${tab ? '-tab' : ''}`);
       if (shown.errorPage !== null || shown.main === 0) failures.push(`${route}: ${shown.errorPage ?? 'empty main area'}`);
     }
     assert.deepEqual(failures, []);

@@ -1,5 +1,6 @@
 // The content record as the service returns it, and how a content reads.
-import type { MediaItem } from '../media';
+import { id, listOf, number, record, text, textOrNull, texts } from '../api/read';
+import { mediaItemSchema, type MediaItem } from '../media';
 
 export interface AiSource {
   generationId: string;
@@ -25,6 +26,28 @@ export interface ContentItem {
   createdAt: string;
   updatedAt: string;
 }
+
+/** A content as the service answers it, read with its defaults; a record without an id is no record. */
+export const contentSchema = record({
+  id: id(),
+  name: text(),
+  title: text(),
+  body: text(),
+  link: text(),
+  tags: texts(),
+  hashtags: texts(),
+  mediaIds: texts(),
+  coverId: text(),
+  media: listOf(mediaItemSchema),
+  // Kept as the service wrote them (the AI panel reads its own members).
+  aiSources: listOf(record({})).optional(),
+  revision: number(0),
+  archivedAt: textOrNull(),
+  creatorName: text(),
+  updaterName: text(),
+  createdAt: text(),
+  updatedAt: text(),
+});
 
 export const MAX_ATTACHMENTS = 40;
 export const BODY_LIMIT = 50_000;

@@ -2,10 +2,15 @@
 // them) and the query keys other areas mark stale.
 import { jsonBody, request } from '../api/client';
 import { pathSegment as seg } from '../api/pathSegment';
-import { listOf, record, text, texts, z } from '../api/read';
+import { listOf, number, readWith, record, text, texts, withId, z } from '../api/read';
 import { mediaApi, webAddress, type MediaItem } from '../media';
 import type { ContentDocument } from './contentDocument';
-import type { ContentItem } from './contentItem';
+import { contentSchema, type ContentItem } from './contentItem';
+
+const contentPageSchema = record({ items: listOf(contentSchema), total: number(0) }).catch({ items: [], total: 0 });
+/** A content answer read with its defaults (one without an id keeps `id`, when given). */
+const readContent = (answer: unknown, id?: string): ContentItem =>
+  readWith(contentSchema, id === undefined ? answer : withId(id, answer), '内容') as ContentItem;
 
 export const CONTENT_PAGE_SIZE = 24;
 
@@ -51,12 +56,12 @@ export function contentListPath(filter: ContentFilter): string {
   return `/contents?${query}`;
 }
 
-export function listContents(filter: ContentFilter, signal?: AbortSignal): Promise<ContentPage> {
-  return request<ContentPage>(contentListPath(filter), { signal });
+export async function listContents(filter: ContentFilter, signal?: AbortSignal): Promise<ContentPage> {
+  return readWith(contentPageSchema, await request(contentListPath(filter), { signal }), '内容列表') as ContentPage;
 }
 
-export function getContent(contentId: string, signal?: AbortSignal): Promise<ContentItem> {
-  return request<ContentItem>(`/contents/${seg(contentId)}`, { signal });
+export async function getContent(contentId: string, signal?: AbortSignal): Promise<ContentItem> {
+  return readContent(await request(`/contents/${seg(contentId)}`, { signal }), contentId);
 }
 
 const filtersAnswer = record({
@@ -75,26 +80,31 @@ export async function contentFilters(signal?: AbortSignal): Promise<ContentFilte
 }
 
 /** Creates (without `current`) or updates a content; "expectedRevision" is 0 for a new one. */
-export function saveContent(document: ContentDocument, current: ContentItem | null, aiSessionId?: string | null): Promise<ContentItem> {
+export async function saveContent(
+  document: ContentDocument,
+  current: ContentItem | null,
+  aiSessionId?: string | null,
+): Promise<ContentItem> {
   const body: Record<string, unknown> = { ...document };
   if (aiSessionId) body.aiSessionId = aiSessionId;
   body.expectedRevision = current ? current.revision : 0;
   return current
-    ? request<ContentItem>(`/contents/${seg(current.id)}`, { method: 'PATCH', body: jsonBody(body) })
-    : request<ContentItem>('/contents', { method: 'POST', body: jsonBody(body) });
+    ? readContent(await request(`/contents/${seg(current.id)}`, { method: 'PATCH', body: jsonBody(body) }), current.id)
+    : readContent(await request('/contents', { method: 'POST', body: jsonBody(body) }));
 }
 
-export function copyContent(contentId: string): Promise<ContentItem> {
-  return request<ContentItem>(`/contents/${seg(contentId)}/copy`, { method: 'POST' });
+export async function copyContent(contentId: string): Promise<ContentItem> {
+  return readContent(await request(`/contents/${seg(contentId)}/copy`, { method: 'POST' }));
 }
 
 /** Restores an archived content, archives any other. */
-export function archiveContent(content: Pick<ContentItem, 'id' | 'archivedAt' | 'revision'>): Promise<ContentItem> {
+export async function archiveContent(content: Pick<ContentItem, 'id' | 'archivedAt' | 'revision'>): Promise<ContentItem> {
   const action = content.archivedAt ? 'restore' : 'archive';
-  return request<ContentItem>(`/contents/${seg(content.id)}/${action}`, {
+  const answer = await request(`/contents/${seg(content.id)}/${action}`, {
     method: 'POST',
     body: jsonBody({ expectedRevision: content.revision }),
   });
+  return readContent(answer, content.id);
 }
 
 export function mediaAccess(media: Pick<MediaItem, 'id'>, signal?: AbortSignal) {

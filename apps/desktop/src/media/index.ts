@@ -5,6 +5,7 @@ export {
   ACCEPTED_MEDIA_TYPES,
   editableImage,
   MEDIA_SIZE_REFUSAL,
+  mediaItemSchema,
   refusedBySize,
   webAddress,
   type MediaAccess,

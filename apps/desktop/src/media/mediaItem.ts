@@ -1,6 +1,8 @@
 // The media library's record and the rules every upload shares.
 
 /** One file of the organisation's media library, as the service returns it. */
+import { id, number, numberOrNull, optionalText, record, text } from '../api/read';
+
 export interface MediaItem {
   id: string;
   kind: 'image' | 'video' | 'document' | string;
@@ -13,6 +15,20 @@ export interface MediaItem {
   height?: number | null;
   createdAt?: string;
 }
+
+/** A media record as the service answers it, read with its defaults; a record without an id is no record. */
+export const mediaItemSchema = record({
+  id: id(),
+  kind: text('document'),
+  name: text(),
+  size: number(0),
+  mimeType: text(),
+  status: optionalText(),
+  sourceType: optionalText(),
+  width: numberOrNull().optional(),
+  height: numberOrNull().optional(),
+  createdAt: optionalText(),
+});
 
 /** The addresses for showing and downloading one media file. */
 export interface MediaAccess {

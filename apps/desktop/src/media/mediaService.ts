@@ -1,7 +1,11 @@
 // The media library's service calls.
 import { jsonBody, request } from '../api/client';
 import { pathSegment as seg } from '../api/pathSegment';
-import type { MediaAccess, MediaItem } from './mediaItem';
+import { number, readWith, record, listOf } from '../api/read';
+import { mediaItemSchema, type MediaAccess, type MediaItem } from './mediaItem';
+
+const mediaPageSchema = record({ items: listOf(mediaItemSchema), total: number(0) });
+const readMediaItem = (answer: unknown): MediaItem => readWith(mediaItemSchema, answer, '素材');
 
 export const MEDIA_PAGE_SIZE = 24;
 
@@ -41,17 +45,20 @@ export function mediaListPath(filter: MediaFilter): string {
 }
 
 export const mediaApi = {
-  list: (filter: MediaFilter, signal?: AbortSignal) => request<MediaPage>(mediaListPath(filter), { signal }),
+  list: async (filter: MediaFilter, signal?: AbortSignal): Promise<MediaPage> =>
+    readWith(mediaPageSchema.catch({ items: [], total: 0 }), await request(mediaListPath(filter), { signal }), '素材列表'),
   access: (mediaId: string, signal?: AbortSignal) => request<MediaAccess>(`/content-media/${seg(mediaId)}`, { signal }),
-  rename: (mediaId: string, name: string) =>
-    request<MediaItem>(`/content-media/${seg(mediaId)}`, { method: 'PATCH', body: jsonBody({ name }) }),
+  rename: async (mediaId: string, name: string) =>
+    readMediaItem(await request(`/content-media/${seg(mediaId)}`, { method: 'PATCH', body: jsonBody({ name }) })),
   remove: (mediaId: string) => request<void>(`/content-media/${seg(mediaId)}`, { method: 'DELETE' }),
   startUpload: (body: { id: string; name: string; size: number; digest: string }, signal?: AbortSignal) =>
     request<UploadStart>('/content-media/uploads', { method: 'POST', body: jsonBody(body), signal }),
-  complete: (mediaId: string, uploadId: string, signal?: AbortSignal) =>
-    request<MediaItem>(`/content-media/${seg(mediaId)}/complete`, {
-      method: 'POST',
-      body: jsonBody({ uploadId }),
-      signal,
-    }),
+  complete: async (mediaId: string, uploadId: string, signal?: AbortSignal) =>
+    readMediaItem(
+      await request(`/content-media/${seg(mediaId)}/complete`, {
+        method: 'POST',
+        body: jsonBody({ uploadId }),
+        signal,
+      }),
+    ),
 };

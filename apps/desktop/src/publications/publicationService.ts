@@ -1,6 +1,7 @@
 // The service calls of publishing.
 import { jsonBody, request } from '../api/client';
 import { pathSegment } from '../api/pathSegment';
+import { boolean, id, listOf, number, readWith, record, text, textOrNull, z } from '../api/read';
 import type { ConnectionAsset, PlatformConnection } from './connections';
 import { CONNECTIONS_PAGE } from './connections';
 import type { CreatorInfo, TikTokMediaType } from './channelRules';
@@ -23,6 +24,25 @@ export interface Publication {
   retrySafe?: boolean;
 }
 
+/** A publication as the service answers it, read with its defaults. */
+const publicationSchema = record({
+  id: id(),
+  providerKey: text(),
+  targetName: text(),
+  contentRevision: number(0),
+  mediaType: text(),
+  createdAt: text(),
+  status: text(),
+  errorMessage: textOrNull(),
+  syncError: textOrNull(),
+  metrics: z.record(z.string(), z.unknown()).nullable().catch(null),
+  publicPostId: textOrNull(),
+  publishId: textOrNull(),
+  retrySafe: boolean(false),
+});
+const publicationPageSchema = record({ items: listOf(publicationSchema), total: number(0) }).catch({ items: [], total: 0 });
+const readPublication = (answer: unknown): Publication => readWith(publicationSchema, answer, '发布记录');
+
 export interface PublicationRequest {
   providerKey?: 'instagram';
   connectionId: string;
@@ -38,15 +58,21 @@ export type PublicationAction = 'refresh' | 'cancel' | 'retry';
 const base = (contentId: string) => `/contents/${pathSegment(contentId)}`;
 
 export const publicationService = {
-  list: (contentId: string, offset: number) =>
-    request<{ items: Publication[]; total: number }>(`${base(contentId)}/publications?limit=${PUBLICATIONS_PAGE}&offset=${offset}`),
-  submit: (contentId: string, body: PublicationRequest) =>
-    request<Publication>(`${base(contentId)}/publications`, { method: 'POST', body: jsonBody(body) }),
-  act: (contentId: string, publicationId: string, action: PublicationAction) =>
-    request<Publication>(`${base(contentId)}/publications/${pathSegment(publicationId)}/${action}`, {
-      method: 'POST',
-      body: jsonBody({ confirmed: action === 'retry' }),
-    }),
+  list: async (contentId: string, offset: number): Promise<{ items: Publication[]; total: number }> =>
+    readWith(
+      publicationPageSchema,
+      await request(`${base(contentId)}/publications?limit=${PUBLICATIONS_PAGE}&offset=${offset}`),
+      '发布记录列表',
+    ),
+  submit: async (contentId: string, body: PublicationRequest) =>
+    readPublication(await request(`${base(contentId)}/publications`, { method: 'POST', body: jsonBody(body) })),
+  act: async (contentId: string, publicationId: string, action: PublicationAction) =>
+    readPublication(
+      await request(`${base(contentId)}/publications/${pathSegment(publicationId)}/${action}`, {
+        method: 'POST',
+        body: jsonBody({ confirmed: action === 'retry' }),
+      }),
+    ),
   preview: (contentId: string, target: { connectionId: string; assetId: string; mediaType: TikTokMediaType }) =>
     request<CreatorInfo>(`${base(contentId)}/publication-preview`, { method: 'POST', body: jsonBody(target) }),
   providers: () => request<{ items: { key: string; name: string }[] }>('/platform-providers'),

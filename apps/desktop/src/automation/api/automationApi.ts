@@ -3,13 +3,13 @@
 import { jsonBody, request } from '../../api/client';
 import { pathSegment as seg } from '../../api/pathSegment';
 import { withId } from '../../api/read';
+import { readRun, readRunPage } from './runRecord';
 import { readScript, readScriptList } from './scriptRecord';
 import { timeoutSignal } from '../../foundation/timers';
 import type { AutomationGraph, NodeTypeDefinition, RunInputs } from '../graph/graphTypes';
 import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
 import type {
   AutomationRecording,
-  AutomationRun,
   AutomationScript,
   AutomationScriptReference,
   AutomationScriptVersion,
@@ -125,13 +125,15 @@ export const automationApi = {
   validateAutomationScript: (body: ScriptBody) =>
     send<{ valid: boolean } & Record<string, unknown>>('POST', '/automation/scripts/validate', body),
   runAutomationScript: async (id: string, body: { accountId: string; scriptVersion: number; inputs: RunInputs; requestId: string }) =>
-    send<AutomationRun>('POST', `${await script(id)}/runs`, body),
+    readRun(await send('POST', `${await script(id)}/runs`, body)),
   listAutomationRunsForScript: async (id: string, cursor = '', limit = 20) =>
-    get<ItemsPage<AutomationRun>>(
-      withQuery(`${await script(id)}/runs`, [
-        ['limit', limit],
-        ['cursor', cursor],
-      ]),
+    readRunPage(
+      await get(
+        withQuery(`${await script(id)}/runs`, [
+          ['limit', limit],
+          ['cursor', cursor],
+        ]),
+      ),
     ),
   createAutomationTask: (body: TaskBody) => {
     const { scheduledAt, ...rest } = body;
@@ -148,24 +150,26 @@ export const automationApi = {
   ) => send<AutomationTask>('PATCH', await task(id), body),
   setAutomationTaskState: async (id: string, state: AutomationTask['state']) => send<AutomationTask>('PATCH', await task(id), { state }),
   listDueAutomationTasks: () => get<ItemsPage<AutomationTask>>('/automation/tasks/due'),
-  listAutomationRunsForTask: async (id: string) => get<ItemsPage<AutomationRun>>(`${await task(id)}/runs`),
+  listAutomationRunsForTask: async (id: string) => readRunPage(await get(`${await task(id)}/runs`)),
   createAutomationRun: async (taskId: string, requestId: string) =>
-    send<AutomationRun>('POST', `${await task(taskId)}/runs`, { requestId }),
-  listAutomationRuns: (filter: RunFilter = {}) =>
-    get<ItemsPage<AutomationRun>>(
-      withQuery('/automation/runs', [
-        ['limit', filter.limit ?? 20],
-        ['accountId', filter.accountId],
-        ['scriptId', filter.scriptId],
-        ['cursor', filter.cursor],
-      ]),
+    readRun(await send('POST', `${await task(taskId)}/runs`, { requestId })),
+  listAutomationRuns: async (filter: RunFilter = {}) =>
+    readRunPage(
+      await get(
+        withQuery('/automation/runs', [
+          ['limit', filter.limit ?? 20],
+          ['accountId', filter.accountId],
+          ['scriptId', filter.scriptId],
+          ['cursor', filter.cursor],
+        ]),
+      ),
     ),
   listAutomationRunsForAccount: (accountId: string, cursor = '', limit = 20) =>
     automationApi.listAutomationRuns({ accountId, cursor, limit }),
-  getAutomationRun: async (id: string) => get<AutomationRun>(await run(id)),
-  updateAutomationRun: async (id: string, body: RunStateReport) => send<AutomationRun>('PATCH', await run(id), body),
+  getAutomationRun: async (id: string) => readRun(withId(id, await get(await run(id)))),
+  updateAutomationRun: async (id: string, body: RunStateReport) => readRun(withId(id, await send('PATCH', await run(id), body))),
   updateDirectRunStart: async (id: string, requestId: string, expectedVersion: number, state: 'acquiring' | 'failed') =>
-    send<AutomationRun>('PATCH', await run(id), { directRequestId: requestId, expectedVersion, state }),
+    readRun(withId(id, await send('PATCH', await run(id), { directRequestId: requestId, expectedVersion, state }))),
   deleteAutomationRun: async (id: string) => send<void>('DELETE', await run(id)),
   listAutomationNodeRuns: async (runId: string) => get<ItemsPage<NodeRunRecord>>(`${await run(runId)}/nodes`),
   recordAutomationNode: async (runId: string, body: NodeRecordBody) => send<NodeRunRecord>('POST', `${await run(runId)}/nodes`, body),
