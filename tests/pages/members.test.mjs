@@ -414,3 +414,21 @@ test('row actions: freezing, restoring and removing a member and revoking an inv
   assert.equal(stored.state, 'revoked');
   await session.shot('members-after-row-actions');
 });
+
+test('a request that gets no answer shows the page’s own text, not the browser’s network error', async (t) => {
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner), label: 'members-network-failures' });
+  const { page } = session;
+  // The members list and the resend of an invitation never reach the service.
+  await page.route(/\/api\/v1\/members$/, (route) => route.abort('connectionrefused'));
+  await page.route(/\/api\/v1\/member-invitations\/[^/]+\/resend$/, (route) => route.abort('connectionrefused'));
+  await session.goto('/members');
+  await page.getByRole('alert').getByText('操作失败，请重试').waitFor();
+  await page.locator('.members-invitations li', { hasText: 'open@example.test' }).getByRole('button', { name: '重新发送' }).click();
+  await page.getByRole('alert').getByText('发送失败，请重试').waitFor();
+  const alerts = await page.getByRole('alert').allInnerTexts();
+  assert.deepEqual(
+    alerts.filter((text) => /fetch|network/i.test(text)),
+    [],
+  );
+  await session.shot('members-network-failures');
+});

@@ -22,8 +22,9 @@ export function buildCatalogue(definitions: readonly NodeTypeDefinition[]): Cata
   for (const def of definitions) if (def.label && !labels.has(def.type)) labels.set(def.type, def.label);
   return {
     newest: [...newestByType.values()],
-    // The catalogue's own label; without one (or without a catalogue) the front end's.
-    label: (type) => labels.get(type) ?? nodeTypeLabel(type),
+    // The catalogue's own label, else the type itself; the front end's own
+    // labels only while no catalogue is loaded.
+    label: (type) => labels.get(type) ?? (definitions.length > 0 ? type : nodeTypeLabel(type)),
     newestOf: (type) => newestByType.get(type),
     exact: (type, version) => byKey.get(`${type}@${version}`),
   };

@@ -9,6 +9,7 @@ import { copyFailureText, copyToClipboard } from './clipboard';
 import { deliveryText, filterInvitations, type OpenInvitation } from './memberRecords';
 import { useInvitationsQuery, useResendInvitation, useRevokeInvitation } from './memberQueries';
 import { dayText } from '../../foundation/dateText';
+import { failureText } from '../../foundation/failureText';
 
 const RESEND_FAILED = '发送失败，请重试';
 
@@ -47,7 +48,7 @@ export function InvitationList({ search }: { search: string }) {
     setError(null);
     setResendingId(invitation.id);
     resend.mutate(invitation.id, {
-      onError: (failure) => setError(failure.message || RESEND_FAILED),
+      onError: (failure) => setError(failureText(failure, RESEND_FAILED)),
       onSettled: () => setResendingId(null),
     });
   };

@@ -2,7 +2,9 @@
 // the open invitations, and for managers inviting and changing members.
 import { useState } from 'react';
 
+import { failureText } from '../../foundation/failureText';
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
+import { READ_FAILED } from '../../ui/QueryState';
 import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
 import { PlusIcon, SearchIcon } from '../../ui/icons';
 import { InvitationList } from './InvitationList';
@@ -80,7 +82,7 @@ export function MembersPage() {
         </p>
       ) : members.isError ? (
         <p className="alert alert-error" role="alert">
-          {members.error.message}
+          {failureText(members.error, READ_FAILED)}
         </p>
       ) : shown.length === 0 ? (
         <p className="members-state">没有匹配的成员</p>
