@@ -177,24 +177,6 @@ struct Arriving {
   std::chrono::steady_clock::time_point deadline;
 };
 
-// The request a launch sent; none for one that is not a launch request.
-std::optional<LaunchRequest> launch_request(const std::string& data) {
-  // Whoever can reach the socket may send anything: nesting past the limit
-  // is refused like any malformed request.
-  const auto message = common::json::parse_limited(data);
-  if (!message || !message->is_object()) return std::nullopt;
-  LaunchRequest request;
-  if (const auto arguments = message->find("arguments"); arguments != message->end() && arguments->is_array()) {
-    for (const auto& argument : *arguments) {
-      if (argument.is_string()) request.arguments.push_back(argument.get<std::string>());
-    }
-  }
-  if (const auto folder = message->find("workingDirectory"); folder != message->end() && folder->is_string()) {
-    request.working_directory = folder->get<std::string>();
-  }
-  return request;
-}
-
 // Reads what `client` has now. True when it is done with: its request is
 // whole (the sender has closed its side), too large, or its connection failed.
 bool read_available(Arriving& client) {
@@ -212,6 +194,23 @@ bool read_available(Arriving& client) {
 }
 
 }  // namespace
+
+std::optional<LaunchRequest> read_launch_request(std::string_view data) {
+  // Whoever can reach the socket may send anything: nesting past the limit
+  // is refused like any malformed request.
+  const auto message = common::json::parse_limited(data);
+  if (!message || !message->is_object()) return std::nullopt;
+  LaunchRequest request;
+  if (const auto arguments = message->find("arguments"); arguments != message->end() && arguments->is_array()) {
+    for (const auto& argument : *arguments) {
+      if (argument.is_string()) request.arguments.push_back(argument.get<std::string>());
+    }
+  }
+  if (const auto folder = message->find("workingDirectory"); folder != message->end() && folder->is_string()) {
+    request.working_directory = folder->get<std::string>();
+  }
+  return request;
+}
 
 // Every later launch is served at once, however many other connections are
 // open: each has its own time limit, and the oldest goes when too many wait.
@@ -244,7 +243,7 @@ void SingleInstanceListener::serve() {
     arriving = std::move(waiting);
     for (auto& client : finished) {
       if (client.data.size() > kRequestLimit) continue;
-      auto request = launch_request(client.data);
+      auto request = read_launch_request(client.data);
       if (!request) continue;
       (void)common::files::send_all(client.fd.get(), "ok");
       on_launch_(std::move(*request));

@@ -24,6 +24,11 @@ struct LaunchRequest {
   std::string working_directory;
 };
 
+// The request a later launch sent over the socket: its string "arguments"
+// (other members ignored) and its "workingDirectory"; none for bytes that are
+// not a JSON object within the program's nesting limit.
+std::optional<LaunchRequest> read_launch_request(std::string_view data);
+
 // The socket of the application `identifier`: $XDG_RUNTIME_DIR/<identifier>.sock,
 // else a private (0700) folder in the temporary folder.
 std::expected<std::filesystem::path, std::string> single_instance_socket(std::string_view identifier);
