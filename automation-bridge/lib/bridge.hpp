@@ -38,6 +38,10 @@ struct Settings {
   // line. An unpaired peer cannot hold the bridge's memory or a task forever.
   std::chrono::milliseconds hello_wait{10'000};
   std::size_t hello_limit = 64 * 1024;
+  // How many bytes one line of a paired connection may hold: twice the
+  // largest message the native host passes on, so a peer that has paired
+  // cannot make the program hold any amount either.
+  std::size_t line_limit = 16 * 1024 * 1024;
   // `wait_paired` checks this often, this far apart.
   int pairing_checks = 100;
   std::chrono::milliseconds pairing_interval{200};

@@ -169,7 +169,7 @@ asio::awaitable<bool> answer_batch(Inner& inner, Connection& connection, const J
 asio::awaitable<void> read_loop(std::shared_ptr<Inner> inner, std::shared_ptr<Connection> connection,
                                 [[maybe_unused]] common::Sender<bool> finished) {
   while (!connection->stopping) {
-    auto line = co_await connection->reader.next();
+    auto line = co_await connection->reader.next(inner->settings.line_limit);
     if (connection->stopping) break;
     if (!line) {
       connection->failure = std::move(line).error();

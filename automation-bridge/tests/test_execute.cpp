@@ -1,6 +1,8 @@
+#include <stdexcept>
 #include <string>
 
 #include "automation-bridge/tests/bridge_fixture.hpp"
+#include "automation-bridge/tests/stderr_capture.hpp"
 
 namespace test {
 namespace {
@@ -34,6 +36,30 @@ TEST_F(BridgeTest, ExecuteSendsSortedCompactNodeAndReturnsTheWholeResult) {
   auto result = call.get();
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(*result, Json::parse(result_line("s1", "c1")));
+}
+
+// A paired line of several megabytes is read whole; one past the ceiling
+// ends the connection before the program holds it.
+TEST_F(BridgeTest, APairedLineHasACeiling) {
+  auto client = paired_client("s1");
+  auto call = start_execute("s1", "c1", Json::object());
+  ASSERT_TRUE(client->read_line());
+  Json big = Json::parse(result_line("s1", "c1"));
+  big["output"]["screenshot"] = std::string(12 * 1024 * 1024, 'a');
+  client->send_line(big.dump());
+  auto result = call.get();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ((*result)["output"]["screenshot"].get_ref<const std::string&>().size(), 12u * 1024 * 1024);
+
+  StderrCapture capture(folder.path() / "stderr");
+  try {
+    client->send_line('"' + std::string(16 * 1024 * 1024 - 1, 'a') + '"');  // one byte past the ceiling
+  } catch (const std::runtime_error&) {
+    // closed by the bridge while the line was still arriving
+  }
+  EXPECT_TRUE(client->closed_by_peer());
+  const std::string line = "automation bridge connection: line exceeds 16777216 bytes";
+  EXPECT_NE(capture.wait_for(line).find(line), std::string::npos);
 }
 
 TEST_F(BridgeTest, ExecuteOfAnUnpairedSessionFailsAtOnce) {
