@@ -193,6 +193,8 @@ export function ContentListPage() {
         loading="正在加载内容…"
         failure="内容加载失败，请重试"
         keepData
+        showRefreshFailure
+        refreshFailure="刷新失败，当前显示上次加载的内容。"
         empty={
           items.length === 0 ? (
             <div className="content-state content-empty">

@@ -153,6 +153,7 @@ export function MediaLibraryPage({ imageStudio: ImageStudio }: MediaLibraryPageP
         loading="正在加载素材…"
         failure="素材加载失败，请重试"
         keepData
+        showRefreshFailure
         empty={
           items.length === 0 ? (
             <div className="media-state media-empty">

@@ -22,9 +22,17 @@ describe('query state', () => {
     { case: 'a failure without an answer', state: { isError: true, error: new TypeError('Failed to fetch') }, shows: '列表加载失败重试' },
     { case: 'a failed refresh', state: { isError: true, error: failed, data: ['甲'] }, shows: '服务暂时不可用重试' },
     { case: 'a failed refresh that keeps its data', state: { isError: true, error: failed, data: ['甲'] }, keepData: true, shows: '甲' },
+    {
+      case: 'a failed refresh told above the data it kept',
+      state: { isError: true, error: failed, data: ['甲'] },
+      keepData: true,
+      told: true,
+      shows: '服务暂时不可用重试甲',
+    },
+    { case: 'a refresh that did not fail', state: { data: ['甲'] }, keepData: true, told: true, shows: '甲' },
     { case: 'nothing to show', state: { data: [] }, shows: '暂无记录' },
     { case: 'data', state: { data: ['甲', '乙'] }, shows: '甲乙' },
-  ])('$case', ({ state, keepData, shows }) => {
+  ])('$case', ({ state, keepData, told, shows }) => {
     const view = query(state);
     const { container } = render(
       <QueryState
@@ -32,6 +40,7 @@ describe('query state', () => {
         loading="正在加载…"
         failure="列表加载失败"
         keepData={keepData}
+        showRefreshFailure={told}
         empty={view.data?.length === 0 ? '暂无记录' : null}
       >
         {(items) => items.join('')}

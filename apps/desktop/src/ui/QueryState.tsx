@@ -115,6 +115,13 @@ export interface QueryStateProps<T> {
   retryWhileFetching?: boolean;
   /** A failed refresh leaves the data it had on show (the page tells of it itself); otherwise the failure replaces it. */
   keepData?: boolean;
+  /**
+   * With `keepData`: a failed refresh is told above the data it left on show,
+   * as a warning bar with the retry; its text is `refreshFailure`, else the
+   * failure's own (or `failure`).
+   */
+  showRefreshFailure?: boolean;
+  refreshFailure?: string;
   /** Shown instead of the content when given: the caller passes it only when the data has nothing to show. */
   empty?: ReactNode;
   /** The content, or the function that makes it from the data; without it nothing shows once the data is there. */
@@ -154,6 +161,20 @@ export function QueryState<T>(props: QueryStateProps<T>) {
     );
   }
   if (query.data === undefined) return null;
-  if (empty !== undefined && empty !== null && empty !== false) return <>{empty}</>;
-  return <>{typeof children === 'function' ? children(query.data) : children}</>;
+  const shown =
+    empty !== undefined && empty !== null && empty !== false ? empty : typeof children === 'function' ? children(query.data) : children;
+  if (!(props.showRefreshFailure && query.isError)) return <>{shown}</>;
+  return (
+    <>
+      <RetryAlert
+        tone="warning"
+        className={props.failureClassName}
+        text={props.refreshFailure ?? failureText(query.error, failure)}
+        onRetry={() => void query.refetch()}
+        retryLabel={props.retryLabel}
+        busy={props.retryWhileFetching ? query.isFetching : undefined}
+      />
+      {shown}
+    </>
+  );
 }

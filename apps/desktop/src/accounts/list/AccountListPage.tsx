@@ -191,6 +191,7 @@ export function AccountListPage() {
         loading="正在加载账号…"
         retryLabel="重新加载"
         keepData
+        showRefreshFailure
         empty={
           items.length === 0 ? (
             <EmptyList filtered={filtered} archived={showArchived} manage={permissions.manage} createButton={createButton} />
