@@ -1,7 +1,5 @@
 #include "automation-bridge/lib/bridge.hpp"
 
-#include <unistd.h>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -12,6 +10,7 @@
 #include "automation-bridge/lib/discovery.hpp"
 #include "automation-bridge/lib/inner.hpp"
 #include "automation-bridge/lib/messages.hpp"
+#include "automation-bridge/lib/refusal_report.hpp"
 #include "automation-bridge/lib/upload_asset.hpp"
 #include "common/files.hpp"
 #include "common/listener.hpp"
@@ -26,28 +25,27 @@ using asio::ip::tcp;
 
 namespace {
 
-// One line on standard error, written in a single call so that lines of
-// concurrent connections do not mix.
-void report_connection_error(const std::string& text) {
-  std::string line = "automation bridge connection: " + text + "\n";
-  [[maybe_unused]] auto ignored = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
-asio::awaitable<void> serve_connection(Bridge bridge, tcp::socket socket) {
+asio::awaitable<void> serve_connection(Bridge bridge, std::shared_ptr<RefusalReport> refusals, tcp::socket socket) {
   auto ended = co_await bridge.handle(std::move(socket));
-  if (!ended) report_connection_error(ended.error());
+  if (ended) co_return;
+  if (ended.error().refused) {
+    refusals->refused(ended.error().text);
+  } else {
+    report_connection_error(ended.error().text);
+  }
 }
 
 // Accepts until accepting fails for good (a passing shortage of descriptors
 // or buffers is waited out); then the listener is closed and the running
 // connections go on. The loop has one thread: each connection's tasks take
 // turns there without a strand.
-asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor) {
+asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor, std::chrono::milliseconds report_interval) {
   auto ex = co_await asio::this_coro::executor;
+  auto refusals = std::make_shared<RefusalReport>(ex, report_interval);
   for (;;) {
     auto socket = co_await common::net::accept(acceptor);
     if (!socket) break;
-    asio::co_spawn(ex, serve_connection(bridge, std::move(*socket)), asio::detached);
+    asio::co_spawn(ex, serve_connection(bridge, refusals, std::move(*socket)), asio::detached);
   }
 }
 
@@ -104,7 +102,7 @@ asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_setti
   inner->loop = ex;
   inner->runtime = &runtime;
   Bridge bridge(inner);
-  asio::co_spawn(ex, accept_loop(bridge, std::move(acceptor)), asio::detached);
+  asio::co_spawn(ex, accept_loop(bridge, std::move(acceptor), inner->settings.refusal_report_interval), asio::detached);
   co_return bridge;
 }
 

@@ -42,12 +42,22 @@ struct Settings {
   // largest message the native host passes on, so a peer that has paired
   // cannot make the program hold any amount either.
   std::size_t line_limit = 16 * 1024 * 1024;
+  // Refused connections are told one line a burst: the first at once, those
+  // within this time after it counted in one line when it has passed.
+  std::chrono::milliseconds refusal_report_interval{60'000};
   // `wait_paired` checks this often, this far apart.
   int pairing_checks = 100;
   std::chrono::milliseconds pairing_interval{200};
 };
 
 struct Inner;
+
+// How a connection ended with an error.
+struct ConnectionError {
+  explicit ConnectionError(std::string text, bool refused = false) : text(std::move(text)), refused(refused) {}
+  std::string text;
+  bool refused;  // before pairing: its handshake failed
+};
 
 class Bridge {
  public:
@@ -73,8 +83,9 @@ class Bridge {
 
   // Runs one accepted connection: the pairing handshake, then serving until
   // the connection ends. Errors: "missing hello", "invalid pairing",
-  // "unknown pairing nonce", or the text of a failed read, write or parse.
-  boost::asio::awaitable<std::expected<void, std::string>> handle(boost::asio::ip::tcp::socket socket);
+  // "unknown pairing nonce", or the text of a failed read, write or parse;
+  // `refused` tells the handshake's failures (the connection never paired).
+  boost::asio::awaitable<std::expected<void, ConnectionError>> handle(boost::asio::ip::tcp::socket socket);
 
   // Sends one automation node (upload assets first, in pieces) to the
   // extension paired with the session and returns its whole "result", or an

@@ -208,21 +208,21 @@ void release_session(Inner& inner, const Connection& connection) {
 
 }  // namespace
 
-asio::awaitable<std::expected<void, std::string>> Bridge::handle(tcp::socket socket) {
+asio::awaitable<std::expected<void, ConnectionError>> Bridge::handle(tcp::socket socket) {
   auto loop = co_await asio::this_coro::executor;
   auto connection = std::make_shared<Connection>(std::move(socket));
   const Inner& settings_owner = *inner_;
 
   auto hello = co_await read_hello(*connection, settings_owner.settings);
-  if (!hello) co_return std::unexpected(std::move(hello).error());
+  if (!hello) co_return std::unexpected(ConnectionError{std::move(hello).error(), true});
   const std::string nonce = text_member(*hello, "nonce");
   if (!member_is(*hello, "kind", "hello") || !is_extension_origin(text_member(*hello, "origin")) || nonce.empty()) {
-    co_return std::unexpected(std::string("invalid pairing"));
+    co_return std::unexpected(ConnectionError{"invalid pairing", true});
   }
   {
     std::lock_guard lock(inner_->pairings.mutex);
     auto found = inner_->pairings.map.find(nonce);
-    if (found == inner_->pairings.map.end()) co_return std::unexpected(std::string("unknown pairing nonce"));
+    if (found == inner_->pairings.map.end()) co_return std::unexpected(ConnectionError{"unknown pairing nonce", true});
     connection->session_id = std::move(found->second);
     inner_->pairings.map.erase(found);
   }
@@ -264,8 +264,8 @@ asio::awaitable<std::expected<void, std::string>> Bridge::handle(tcp::socket soc
   boost::system::error_code ignored;
   connection->socket.shutdown(tcp::socket::shutdown_both, ignored);
   connection->socket.close(ignored);
-  if (connection->failure) co_return std::unexpected(std::move(*connection->failure));
-  co_return std::expected<void, std::string>{};
+  if (connection->failure) co_return std::unexpected(ConnectionError{std::move(*connection->failure)});
+  co_return std::expected<void, ConnectionError>{};
 }
 
 }  // namespace automation_bridge

@@ -49,6 +49,7 @@ class BridgeTest : public ::testing::Test {
     s.discovery_path = folder.path() / "ostrelin-automation-bridge.json";
     s.result_wait = std::chrono::milliseconds(2000);  // short, yet ample for a loaded machine
     s.hello_wait = std::chrono::milliseconds(300);
+    s.refusal_report_interval = std::chrono::milliseconds(1);
     s.pairing_checks = 5;
     s.pairing_interval = std::chrono::milliseconds(20);
     return s;

@@ -1,5 +1,10 @@
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <sstream>
+#include <utility>
+#include <vector>
+
 #include <filesystem>
 
 #include "automation-bridge/lib/discovery.hpp"
@@ -125,13 +130,52 @@ TEST_F(BridgeTest, RefusedHandshakesCloseSilentlyAndReportWhy) {
       client.send(refusal.bytes);
     }
     EXPECT_TRUE(client.closed_by_peer());
-    const std::string line = "automation bridge connection: " + refusal.diagnostic;
-    EXPECT_NE(capture.wait_for(line).find(line), std::string::npos) << capture.wait_for(line);
+    // Told at once, or as the last of a burst.
+    EXPECT_NE(capture.wait_for(refusal.diagnostic).find(refusal.diagnostic), std::string::npos)
+        << capture.wait_for(refusal.diagnostic);
   }
   // None of the refusals used up the nonce.
   LineClient client(bridge->port());
   client.send_line(hello_line(nonce, origin));
   EXPECT_EQ(client.read_line(), "{\"kind\":\"paired\",\"mediaEnabled\":false,\"sessionId\":\"s1\"}\n");
+}
+
+// However many connections are refused, standard error gets a line a burst:
+// the first refusal, then the count of those that followed.
+TEST_F(BridgeTest, RepeatedRefusalsAreCountedNotEachTold) {
+  auto settings = this->settings();
+  settings.discovery_path = folder.path() / "flooded.json";
+  settings.refusal_report_interval = std::chrono::milliseconds(1000);
+  auto flooded = run(runtime, Bridge::start_with_settings(runtime, settings));
+  ASSERT_TRUE(flooded) << flooded.error().message();
+  StderrCapture capture(folder.path() / "stderr");
+  constexpr int kRefused = 50;
+  for (int i = 0; i < kRefused; ++i) {
+    LineClient client(flooded->port());
+    client.send("{}\n");
+    EXPECT_TRUE(client.closed_by_peer());
+  }
+  // Every refusal is accounted for, in far fewer lines than refusals.
+  const auto told = [&] {
+    std::istringstream lines(common::files::read_file(folder.path() / "stderr").value_or(""));
+    std::vector<std::string> all;
+    int refusals = 0;
+    for (std::string line; std::getline(lines, line);) {
+      all.push_back(line);
+      if (line == "automation bridge connection: invalid pairing") {
+        ++refusals;
+      } else if (int more = 0; std::sscanf(line.c_str(), "automation bridge connection: %d more", &more) == 1) {
+        refusals += more;
+      }
+    }
+    return std::pair{refusals, all};
+  };
+  EXPECT_TRUE(test_support::wait_until([&] { return told().first == kRefused; }, std::chrono::seconds(10)))
+      << told().first;
+  const auto [refusals, lines] = told();
+  EXPECT_LE(lines.size(), 5u);
+  EXPECT_EQ(lines.at(0), "automation bridge connection: invalid pairing");
+  EXPECT_NE(lines.at(1).find("more connections refused, the last: invalid pairing"), std::string::npos) << lines.at(1);
 }
 
 TEST_F(BridgeTest, ANonceCannotPairTwice) {
