@@ -190,3 +190,29 @@ test('连接 AI 工具: status, connection data shown only after a click and kep
   assert.equal(await page.getByRole('alert').count(), 0);
   await session.shot('integrations-other-revoked');
 });
+
+test('连接 AI 工具 asks the gateway about the stored connections only after it has heard who signed in', async (t) => {
+  // Signing in again (after another member) opens this page at once: the
+  // gateway still knows the earlier identity until the new heartbeat is taken.
+  const session = await suite.open(t, {
+    storage: signedInAs(users.member),
+    route: '/integrations',
+    answers: {
+      mcp_heartbeat: { hold: true },
+      mcp_next_request: { hold: true },
+      get_local_runtime_state: { value: [] },
+      mcp_status: { value: { ready: true, clients: [{ name: 'codex', active: true }] } },
+    },
+  });
+  const { page, bridge } = session;
+  const beat = await bridge.held('mcp_heartbeat');
+  await page.getByRole('heading', { name: '连接 AI 工具与 API', level: 1 }).waitFor();
+  assert.equal(bridge.calls('mcp_status').length, 0, 'no status is asked before the gateway has the identity');
+  beat.release({ value: null });
+  await bridge.waitForCalls('mcp_status', 1);
+  const names = bridge.invocations.map((call) => call.name);
+  assert.ok(names.indexOf('mcp_heartbeat') < names.indexOf('mcp_status'));
+  await page.getByText('已配置 · 可重复连接').waitFor();
+  assert.equal(await page.getByText('已配置 · 当前登录身份不匹配').count(), 0);
+  await session.shot('integrations-after-identity');
+});

@@ -1,9 +1,10 @@
 // The signed-in workspace's side of the agent gateway: the identity heartbeat
 // and the request loop, both only in the desktop window.
 import { useQueryClient } from '@tanstack/react-query';
-import { useEffect } from 'react';
+import { useEffect, useLayoutEffect } from 'react';
 
 import type { Identity as Principal } from '../workspace/identity';
+import { agentIdentity } from '../foundation/agentIdentity';
 import { invoke, isDesktop } from '../foundation/desktop';
 import { PAGE_EVENTS, tokenStore } from '../foundation/storage';
 import { pageTimers } from '../foundation/timers';
@@ -12,7 +13,11 @@ import { executeToolRequest } from './executeToolRequest';
 import { heartbeatIdentity, startHeartbeat } from './heartbeat';
 import { startRequestLoop } from './requestLoop';
 
-const sendIdentity = (identity: ReturnType<typeof heartbeatIdentity>) => invoke('mcp_heartbeat', { identity });
+const sendIdentity = (identity: ReturnType<typeof heartbeatIdentity>) => {
+  const sent = invoke('mcp_heartbeat', { identity });
+  agentIdentity.told(sent);
+  return sent;
+};
 
 /** Withdraws the signed-in identity from the gateway (sign-out, "返回登录"); never fails. */
 export function withdrawAgentIdentity(): void {
@@ -25,7 +30,9 @@ export function useAgentGateway(principal: Principal): void {
   const { id: organizationId } = principal.organization;
   const { role } = principal;
 
-  useEffect(() => {
+  // A layout effect: the gateway hears of the new identity before any page's
+  // own effects ask it about the identity (those wait for agentIdentity.heard).
+  useLayoutEffect(() => {
     if (!isDesktop()) return undefined;
     const current = { user: { id: userId }, organization: { id: organizationId }, role };
     const stop = startHeartbeat(sendIdentity, () => heartbeatIdentity(current, tokenStore.read()), pageTimers);

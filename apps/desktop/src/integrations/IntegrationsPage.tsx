@@ -7,6 +7,7 @@
 // action starts and when the page goes away, and is never stored or logged.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
+import { agentIdentity } from '../foundation/agentIdentity';
 import { errorMessage } from '../foundation/errorMessage';
 import { invoke } from '../foundation/desktop';
 import type { McpClient, McpStatus } from '../foundation/shellRecords';
@@ -43,6 +44,9 @@ export function IntegrationsPage() {
 
   const refresh = useCallback(async (reportFailure = true) => {
     try {
+      // Whether a stored connection is this user's is the gateway's answer for
+      // the identity it last heard: the current one, once it has heard it.
+      await agentIdentity.heard();
       const next = await invoke('mcp_status');
       if (mounted.current) setStatus(next);
     } catch (failure) {
