@@ -1,27 +1,26 @@
-"""The service stand-in on this build's demo port, and the page steps of the
-window tests that sign in to it.
+"""The service stand-in with this build's demo certificate, and the page steps
+of the window tests that sign in to it.
 
-The port is fixed (it is the build's service host), so CTest runs every test
-that uses it under the lock "demo_service"; a program outside the tests holding
-it (a running `make run`) stops the suite with a message naming the port.
+The stand-in listens on a free port that the program is told at run time
+(OSTRELIN_DEMO_SERVICE_PORT, which only a demo build takes), so the tests run
+beside a running `make run` and beside each other.
 """
 import os
 import secrets
 import sys
 
-from desktop_session import build_setting, demo_port_taken, wait_until
+from desktop_session import build_setting, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "standin-service"))
-from standin import PortTaken, Standin  # noqa: E402
+from standin import Standin  # noqa: E402
 
 
-def start_demo_port_service(build):
-    try:
-        return Standin(
-            https_port=int(build_setting(build, "DEMO_SERVICE_PORT")), cert_dir=build_setting(build, "DEMO_CERT_DIR")
-        )
-    except PortTaken:
-        raise RuntimeError(demo_port_taken(build)) from None
+def start_demo_service(build, env):
+    """Starts the stand-in on a free port with the build's demo certificate and
+    points the program that `env` starts at it."""
+    service = Standin(cert_dir=build_setting(build, "DEMO_CERT_DIR"))
+    env["OSTRELIN_DEMO_SERVICE_PORT"] = str(service.https_port)
+    return service
 
 
 def seed_member(test_class, email, team, *, role="owner", display_name=None, accounts=()):

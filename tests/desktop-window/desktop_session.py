@@ -44,15 +44,6 @@ def build_setting(build, name):
     return ""
 
 
-def demo_port_taken(build):
-    """What a test that needs the build's demo port says when another program holds it."""
-    return (
-        f"port {build_setting(build, 'DEMO_SERVICE_PORT')} of this build's service host (OSTRELIN_SERVICE_HOST="
-        f"{build_setting(build, 'OSTRELIN_SERVICE_HOST')}) is taken by another program, perhaps a running "
-        "`make run`; end it and run the test again"
-    )
-
-
 def remove_tree(path):
     """Removes `path`, waiting for the program's last helper processes, which
     may still write caches there for a moment after the program ended."""

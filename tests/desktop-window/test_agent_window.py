@@ -26,7 +26,7 @@ import urllib.request
 import uuid
 from datetime import datetime, timedelta, timezone
 
-from demo_service import PageSteps, start_demo_port_service
+from demo_service import PageSteps, start_demo_service
 from desktop_session import DesktopSessionTest, wait_until
 from save_dialog import accept_save_dialog
 
@@ -103,7 +103,7 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
         # Runs after the program and its driver have ended.
         cls.addClassCleanup(end_processes_with, os.path.join(root, "data"))
 
-        cls.service = start_demo_port_service(BUILD)
+        cls.service = start_demo_service(BUILD, cls.env)
         cls.addClassCleanup(cls.service.stop)
         cls.passwords = {MEMBER: secrets.token_urlsafe(12), AUDITOR: secrets.token_urlsafe(12)}
         made = cls.service.seed(

@@ -14,7 +14,7 @@ import subprocess
 import sys
 import unittest
 
-from demo_service import PageSteps, start_demo_port_service
+from demo_service import PageSteps, start_demo_service
 from desktop_session import DesktopSessionTest, wait_until
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
@@ -33,7 +33,7 @@ class InvitationLinksTest(PageSteps, DesktopSessionTest):
 
     @classmethod
     def prepare_home(cls, root):
-        cls.service = start_demo_port_service(BUILD)
+        cls.service = start_demo_service(BUILD, cls.env)
         cls.addClassCleanup(cls.service.stop)
         cls.password = secrets.token_urlsafe(12)
         made = cls.service.seed(

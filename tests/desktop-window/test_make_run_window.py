@@ -22,6 +22,7 @@ import contextlib
 import io
 import json
 import os
+import socket
 import re
 import shutil
 import ssl
@@ -77,6 +78,10 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         cls.env["BUILD_DIR"] = BUILD
         # A demo of its own, not the one the build folder keeps for `make run`.
         cls.env["OSTRELIN_DEMO_STATE"] = os.path.join(root, "demo-state")
+        # The demo on a port of its own, beside any running `make run`.
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            cls.env["OSTRELIN_DEMO_SERVICE_PORT"] = str(s.getsockname()[1])
         shutil.rmtree(PICTURES, ignore_errors=True)
         os.makedirs(PICTURES)
         cls.pictures = 0
@@ -102,7 +107,7 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         """One call of the demo service's API as the owner."""
         trusted = ssl.create_default_context(cafile=os.path.join(build_setting(BUILD, "DEMO_CERT_DIR"), "ca.pem"))
         request = urllib.request.Request(
-            f"https://{build_setting(BUILD, 'OSTRELIN_SERVICE_HOST')}/api/v1{path}",
+            f"https://127.0.0.1:{cls.env['OSTRELIN_DEMO_SERVICE_PORT']}/api/v1{path}",
             method=method,
             data=None if body is None else json.dumps(body).encode(),
             headers={"content-type": "application/json"},
@@ -321,7 +326,7 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
             "username": proxy["username"],
             "password": proxy["password"],
         }
-        provider = f"https://{build_setting(BUILD, 'OSTRELIN_SERVICE_HOST')}/json/"
+        provider = f"https://127.0.0.1:{self.env['OSTRELIN_DEMO_SERVICE_PORT']}/json/"
         looked_up = self.invoke("lookup_proxy_exit", {"connection": connection, "provider": provider})
         self.assertEqual((looked_up[0], looked_up[1].get("ip")), ("ok", "203.0.113.10"), looked_up)
 

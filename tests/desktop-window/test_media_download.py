@@ -14,7 +14,7 @@ import sys
 import unittest
 import uuid
 
-from demo_service import PageSteps, seed_member, start_demo_port_service
+from demo_service import PageSteps, seed_member, start_demo_service
 from desktop_session import DesktopSessionTest, wait_until
 from save_dialog import accept_save_dialog
 
@@ -33,7 +33,7 @@ class MediaDownloadTest(PageSteps, DesktopSessionTest):
 
     @classmethod
     def prepare_home(cls, root):
-        cls.service = start_demo_port_service(BUILD)
+        cls.service = start_demo_service(BUILD, cls.env)
         cls.addClassCleanup(cls.service.stop)
         organization, _, _ = seed_member(cls, OWNER, "素材团队", display_name="素材所有者")
         media_id = str(uuid.uuid4())

@@ -11,7 +11,7 @@ import sys
 import unittest
 import urllib.request
 
-from demo_service import PageSteps, seed_member, start_demo_port_service
+from demo_service import PageSteps, seed_member, start_demo_service
 from desktop_session import DesktopSessionTest, wait_until
 from link_opener import RecordingOpener
 
@@ -26,7 +26,7 @@ class PlatformAuthorizationTest(PageSteps, DesktopSessionTest):
 
     @classmethod
     def prepare_home(cls, root):
-        cls.service = start_demo_port_service(BUILD)
+        cls.service = start_demo_service(BUILD, cls.env)
         cls.addClassCleanup(cls.service.stop)
         seed_member(cls, MANAGER, "平台团队", role="admin", display_name="平台管理员")
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file

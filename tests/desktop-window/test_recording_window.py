@@ -16,7 +16,7 @@ import sys
 import threading
 import unittest
 
-from demo_service import PageSteps, seed_member, start_demo_port_service
+from demo_service import PageSteps, seed_member, start_demo_service
 from desktop_session import DesktopSessionTest, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -47,7 +47,7 @@ class RecordingWindowTest(PageSteps, DesktopSessionTest):
 
     @classmethod
     def prepare_home(cls, root):
-        cls.service = start_demo_port_service(BUILD)
+        cls.service = start_demo_service(BUILD, cls.env)
         cls.addClassCleanup(cls.service.stop)
         _, _, [cls.account] = seed_member(
             cls, OWNER, "录制团队", display_name="录制者", accounts=[{"displayName": "录制账号", "platform": "Web"}]

@@ -11,7 +11,7 @@ Usage: test_remote_workbench_window.py <ostrelin-desktop> <build folder>
 import sys
 import unittest
 
-from demo_service import PageSteps, seed_member, start_demo_port_service
+from demo_service import PageSteps, seed_member, start_demo_service
 from desktop_session import DesktopSessionTest, wait_until
 from link_opener import RecordingOpener
 
@@ -26,7 +26,7 @@ class RemoteWorkbenchWindowTest(PageSteps, DesktopSessionTest):
 
     @classmethod
     def prepare_home(cls, root):
-        cls.service = start_demo_port_service(BUILD)
+        cls.service = start_demo_service(BUILD, cls.env)
         cls.addClassCleanup(cls.service.stop)
         seed_member(cls, OWNER, "工作台团队", display_name="工作台所有者", accounts=[{"displayName": ACCOUNT}])
         cls.service.set_data({"remoteDelays": {"acceptedMs": 100, "provisioningMs": 100}})

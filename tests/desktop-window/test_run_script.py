@@ -18,14 +18,21 @@ import tempfile
 import unittest
 import urllib.request
 
-from desktop_session import build_setting, demo_port_taken, wait_until
+from desktop_session import build_setting, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN = os.path.join(HERE, "..", "..", "scripts", "run")
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 
 
-PORT = int(build_setting(BUILD, "DEMO_SERVICE_PORT"))
+def free_port():
+    """A port no program listens on now: the demo service of these runs, beside any running `make run`."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+PORT = free_port()
 
 
 def port_free():
@@ -66,7 +73,7 @@ def command_of(pid):
 class RunScriptTest(unittest.TestCase):
     def setUp(self):
         if not port_free():
-            self.fail(demo_port_taken(BUILD))
+            self.fail(f"port {PORT} was taken meanwhile")
         home = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         self.addCleanup(home.cleanup)
         self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -78,6 +85,7 @@ class RunScriptTest(unittest.TestCase):
             XDG_RUNTIME_DIR=os.path.join(home.name, "run"),
             BUILD_DIR=BUILD,
             OSTRELIN_DEMO_STATE=os.path.join(home.name, "demo-state"),
+            OSTRELIN_DEMO_SERVICE_PORT=str(PORT),
         )
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
 
@@ -128,7 +136,7 @@ class RunScriptTest(unittest.TestCase):
                 credentials[words[1]] = (words[2], words[4])
         self.assertEqual(set(credentials), {"owner", "member"}, lines)
 
-        # The printed owner signs in to the service on the build's port, trusted through the demo CA.
+        # The printed owner signs in to the service on its port, trusted through the demo CA.
         trusted = ssl.create_default_context(cafile=os.path.join(build_setting(BUILD, "DEMO_CERT_DIR"), "ca.pem"))
         email, password = credentials["owner"]
         request = urllib.request.Request(

@@ -11,7 +11,7 @@ import sys
 import unittest
 
 from account_browsers import heading_graph, seed_owner_with_account, serve_page, service_api, use_account_browsers
-from demo_service import PageSteps, start_demo_port_service
+from demo_service import PageSteps, start_demo_service
 from desktop_session import DesktopSessionTest, wait_until
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
@@ -28,7 +28,7 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
     @classmethod
     def prepare_home(cls, root):
         cls.page_port = serve_page(cls, PAGE)
-        cls.service = start_demo_port_service(BUILD)
+        cls.service = start_demo_service(BUILD, cls.env)
         cls.addClassCleanup(cls.service.stop)
         # Profile archives go to the stand-in's storage on its plain port.
         cls.service.set_data({"storageBase": cls.service.http_url()})

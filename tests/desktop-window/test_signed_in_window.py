@@ -19,7 +19,7 @@ import subprocess
 import sys
 import unittest
 
-from demo_service import PageSteps, seed_member, start_demo_port_service
+from demo_service import PageSteps, seed_member, start_demo_service
 from desktop_session import APP_ORIGIN, DesktopSessionTest, wait_until
 from link_opener import RecordingOpener
 
@@ -48,7 +48,7 @@ class SignedInWindowFixture(PageSteps, DesktopSessionTest):
 
     @classmethod
     def prepare_home(cls, root):
-        cls.service = start_demo_port_service(BUILD)
+        cls.service = start_demo_service(BUILD, cls.env)
         cls.addClassCleanup(cls.service.stop)
         organization, _, accounts = seed_member(
             cls,

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "apps/desktop/shell/context/build_constants.hpp"
+#include "apps/desktop/shell/context/service_host.hpp"
 
 namespace shell::context {
 
@@ -17,7 +18,9 @@ std::expected<window_layer::AppConfig, std::string> make_app_config() {
 
   window_layer::WindowConfig main;
   main.label = "main";
-  main.url = "index.html";
+  const std::string host = service_host();
+  // A demo build run at another port tells its page so (the page checks it too).
+  main.url = host == kServiceHost ? "index.html" : "index.html?service=" + host;
   main.title = "Ostrelin";
   main.width = 1440;
   main.height = 900;
@@ -27,7 +30,6 @@ std::expected<window_layer::AppConfig, std::string> make_app_config() {
   main.drag_drop_enabled = false;
   config.windows.push_back(main);
 
-  const std::string host(kServiceHost);
   config.csp = {
       {"default-src", {"'self'"}},
       {"img-src", {"'self'", "asset:", "data:", "blob:", "https:"}},

@@ -2,6 +2,8 @@
 // deep-link and self-update plug-ins; the shell's state objects and command
 // dispatcher; the application context (built on a thread of its own); then the
 // window layer's main loop, which runs the setup before any window exists.
+#include <array>
+#include <cstdint>
 #include <future>
 #include <iostream>
 #include <optional>
@@ -11,6 +13,7 @@
 
 #include "apps/desktop/shell/context/build_constants.hpp"
 #include "apps/desktop/shell/context/lookup_addresses.hpp"
+#include "apps/desktop/shell/context/service_host.hpp"
 #include "apps/desktop/shell/lib/lifecycle.hpp"
 #include "apps/desktop/shell/lib/setup.hpp"
 #include "apps/desktop/shell/lib/shell_core.hpp"
@@ -122,12 +125,24 @@ int run(int argc, char** argv) {
 
   common::Runtime runtime;
   namespace built = shell::context;
-  shell::Deployment deployment{std::string(built::kAppVersion),
-                               "https://" + std::string(built::kServiceHost) + "/api/v1",
+  // The demo service's own addresses follow it when a test runs it at another port.
+  const std::string service_host = built::service_host();
+  shell::Deployment deployment{std::string(built::kAppVersion), "https://" + service_host + "/api/v1",
                                std::string(built::kDownloadsSite), std::string(built::kUpdatePublicKey)};
-  auto core = shell::ShellCore::start(runtime, window_app,
-                                      shell::Config::program(std::move(deployment), built::kProxyCheckHost,
-                                                             built::kProxyCheckPort, built::kLookupAddresses));
+  std::array<std::string, 4> lookups;
+  std::array<std::string_view, 4> lookup_views;
+  for (std::size_t i = 0; i < lookups.size(); ++i) {
+    lookups[i] = built::follow_service(built::kLookupAddresses[i], built::kServiceHost, service_host);
+    lookup_views[i] = lookups[i];
+  }
+  const std::string check =
+      built::follow_service(std::string(built::kProxyCheckHost) + ":" + std::to_string(built::kProxyCheckPort),
+                            built::kServiceHost, service_host);
+  const auto check_colon = check.rfind(':');
+  const std::string check_host = check.substr(0, check_colon);
+  const auto check_port = static_cast<std::uint16_t>(std::stoul(check.substr(check_colon + 1)));
+  auto core = shell::ShellCore::start(
+      runtime, window_app, shell::Config::program(std::move(deployment), check_host, check_port, lookup_views));
   if (!core) {
     std::cerr << "failed to build Ostrelin desktop app: " << core.error() << '\n';
     return 1;
