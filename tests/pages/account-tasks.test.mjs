@@ -132,12 +132,19 @@ test('adding tasks: the takeover rule, the offered scripts and the scheduled tim
   assert.equal(await dialog.getByRole('radio', { name: /云端自动执行/ }).isDisabled(), true);
   await session.shot('add-takeover-forces-this-computer');
 
-  await dialog.getByLabel('计划执行时间（可选）').fill('2099-03-01T10:30');
+  // The time is typed key by key in the front end's own date format; a half-typed one is refused.
+  const time = dialog.getByLabel('计划执行时间（可选）');
+  await time.pressSequentially('2026/12/15');
+  await dialog.getByText('请按“2026/12/15 02:18”的格式填写年/月/日 时:分').waitFor();
+  assert.equal(await dialog.getByRole('button', { name: '添加到账号' }).isDisabled(), true);
+  await time.pressSequentially(' 02:18');
+  assert.equal(await time.inputValue(), '2026/12/15 02:18');
+  await session.shot('add-time-typed');
   await dialog.getByRole('button', { name: '添加到账号' }).click();
   await dialog.waitFor({ state: 'detached' });
   await page.getByRole('button', { name: /人工核对/ }).waitFor();
   const [scheduled] = await sent('POST', TASKS);
-  const localTime = await page.evaluate(() => new Date('2099-03-01T10:30').toISOString());
+  const localTime = await page.evaluate(() => new Date(2026, 11, 15, 2, 18).toISOString());
   assert.deepEqual(scheduled, {
     accountId,
     scriptId: check.id,

@@ -10,7 +10,7 @@ import { automationErrorText } from '../runs/errorText';
 import { useAutomationScripts } from '../scripts/scriptQueries';
 import { TaskDialog } from './TaskDialog';
 import { ScheduleField, TargetField } from './TaskFormFields';
-import { applicableScripts, isoFromField, type TaskAccount } from './taskRules';
+import { applicableScripts, isoFromField, scheduleFieldReadable, type TaskAccount } from './taskRules';
 import { TaskSetupFields } from './TaskSetupFields';
 import { useTaskSetup } from './useTaskSetup';
 
@@ -72,7 +72,7 @@ function OpenAddTaskDialog({ account, initialScriptId, onClose, onAdded }: AddTa
       description={`为 ${account.displayName} 选择适用于 ${account.platform} 和通用的脚本。`}
       busy={busy}
       confirmLabel="添加到账号"
-      canConfirm={!setup.uploading && Boolean(scriptId) && Boolean(graph)}
+      canConfirm={!setup.uploading && Boolean(scriptId) && Boolean(graph) && scheduleFieldReadable(setup.schedule)}
       error={error}
       onConfirm={() => void add()}
       onClose={onClose}

@@ -8,7 +8,7 @@ import { automationErrorText } from '../runs/errorText';
 import { ChoiceCards } from './ChoiceCards';
 import { TaskDialog } from './TaskDialog';
 import { ScheduleField, TargetField } from './TaskFormFields';
-import { editedScheduledAt, localFieldValue } from './taskRules';
+import { editedScheduledAt, localFieldValue, scheduleFieldReadable } from './taskRules';
 import { TaskSetupFields } from './TaskSetupFields';
 import { useTaskSetup } from './useTaskSetup';
 
@@ -68,7 +68,9 @@ function OpenEditTaskDialog({ task, onClose, onSaved }: EditTaskDialogProps & { 
       description={task.scriptName}
       busy={busy}
       confirmLabel="保存"
-      canConfirm={!setup.uploading && Boolean(setup.graph.data?.graph) && !(policy === 'fixed' && !version)}
+      canConfirm={
+        !setup.uploading && Boolean(setup.graph.data?.graph) && !(policy === 'fixed' && !version) && scheduleFieldReadable(setup.schedule)
+      }
       error={error}
       onConfirm={() => void save()}
       onClose={onClose}

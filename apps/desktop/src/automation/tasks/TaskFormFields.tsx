@@ -3,7 +3,7 @@
 import { useId } from 'react';
 
 import { ChoiceCards } from './ChoiceCards';
-import { TAKEOVER_CLOUD_NOTE, type ExecutionTarget } from './taskRules';
+import { SCHEDULE_FIELD_EXAMPLE, scheduleFieldReadable, TAKEOVER_CLOUD_NOTE, type ExecutionTarget } from './taskRules';
 
 export function ScheduleField({
   value,
@@ -17,6 +17,9 @@ export function ScheduleField({
   disabled?: boolean;
 }) {
   const id = useId();
+  const unreadable = !scheduleFieldReadable(value);
+  // A text field in the front end's own date format: the browser's date-time
+  // control would show its own language and order.
   return (
     <div className="task-field">
       <label className="field-label" htmlFor={id}>
@@ -25,12 +28,22 @@ export function ScheduleField({
       <input
         id={id}
         className="input"
-        type="datetime-local"
+        type="text"
+        inputMode="numeric"
+        autoComplete="off"
+        placeholder={`例如 ${SCHEDULE_FIELD_EXAMPLE}`}
+        aria-invalid={unreadable}
         value={value}
         disabled={disabled}
         onChange={(event) => onChange(event.target.value)}
       />
-      {hint ? <p className="task-field-hint">{hint}</p> : null}
+      {unreadable ? (
+        <p className="task-field-error" role="alert">
+          {`请按“${SCHEDULE_FIELD_EXAMPLE}”的格式填写年/月/日 时:分`}
+        </p>
+      ) : hint ? (
+        <p className="task-field-hint">{hint}</p>
+      ) : null}
     </div>
   );
 }

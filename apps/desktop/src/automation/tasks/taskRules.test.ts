@@ -10,6 +10,7 @@ import {
   localFieldValue,
   needsThisComputer,
   newestFirst,
+  scheduleFieldReadable,
 } from './taskRules';
 
 describe('account automation rules', () => {
@@ -41,18 +42,32 @@ describe('account automation rules', () => {
 
   it("shows a stored time in local minutes and sends the field's local time as ISO-8601", () => {
     const stored = new Date(2026, 11, 20, 9, 30, 45).toISOString();
-    expect(localFieldValue(stored)).toBe('2026-12-20T09:30');
-    expect(isoFromField('2026-12-20T09:30')).toBe(new Date(2026, 11, 20, 9, 30).toISOString());
+    expect(localFieldValue(stored)).toBe('2026/12/20 09:30');
+    expect(isoFromField('2026/12/20 09:30')).toBe(new Date(2026, 11, 20, 9, 30).toISOString());
     expect([localFieldValue(null), localFieldValue('not a time'), isoFromField('')]).toEqual(['', '', undefined]);
   });
 
   it.each([
-    ['an untouched field sends the stored time', '2026-12-20T01:30:45.000Z', false, '2026-12-20T09:30', '2026-12-20T01:30:45.000Z'],
+    ['an untouched field sends the stored time', '2026-12-20T01:30:45.000Z', false, '2026/12/20 09:30', '2026-12-20T01:30:45.000Z'],
     ['an untouched field without a time sends null', undefined, false, '', null],
     ['a cleared field sends null', '2026-12-20T01:30:45.000Z', true, '', null],
-    ['a changed field sends its time', null, true, '2026-12-21T08:00', new Date(2026, 11, 21, 8, 0).toISOString()],
+    ['a changed field sends its time', null, true, '2026/12/21 08:00', new Date(2026, 11, 21, 8, 0).toISOString()],
   ])('an edit: %s', (_, stored, touched, field, expected) => {
     expect(editedScheduledAt(stored, touched, field)).toBe(expected);
+  });
+
+  it.each([
+    ["the front end's date format", '2026/12/15 02:18', new Date(2026, 11, 15, 2, 18).toISOString()],
+    ['one-digit month, day and hour', '2026/1/5 2:18', new Date(2026, 0, 5, 2, 18).toISOString()],
+    ['spaces around it', '  2026/12/15   02:18 ', new Date(2026, 11, 15, 2, 18).toISOString()],
+    ["the browser control's form", '2026-12-15T02:18', undefined],
+    ['the US order', '12/15/2026, 02:18', undefined],
+    ['a day the month does not have', '2026/02/30 10:00', undefined],
+    ['hour 24', '2026/12/15 24:00', undefined],
+    ['no time', '2026/12/15', undefined],
+  ])('the time field reads %s', (_, field, iso) => {
+    expect(isoFromField(field)).toBe(iso);
+    expect(scheduleFieldReadable(field)).toBe(iso !== undefined);
   });
 
   it('lists runs newest first, undated ones last', () => {

@@ -54,21 +54,35 @@ export const taskStateText = (state: AutomationTask['state']) =>
 
 const twoDigits = (value: number) => String(value).padStart(2, '0');
 
-/** An ISO time as the local date-and-time field shows it, to the minute; "" when missing or invalid. */
+/** How the time field is written: the front end's one date format, to the minute. */
+export const SCHEDULE_FIELD_EXAMPLE = '2026/12/15 02:18';
+const FIELD_FORM = /^\s*(\d{4})\/(\d{1,2})\/(\d{1,2})\s+(\d{1,2}):(\d{2})\s*$/;
+
+/** An ISO time as the time field shows it, local and to the minute ("2026/12/15 02:18"); "" when missing or invalid. */
 export function localFieldValue(iso: string | null | undefined): string {
   if (!iso) return '';
   const time = new Date(iso);
   if (Number.isNaN(time.getTime())) return '';
-  return `${time.getFullYear()}-${twoDigits(time.getMonth() + 1)}-${twoDigits(time.getDate())}T${twoDigits(
+  return `${time.getFullYear()}/${twoDigits(time.getMonth() + 1)}/${twoDigits(time.getDate())} ${twoDigits(
     time.getHours(),
   )}:${twoDigits(time.getMinutes())}`;
 }
 
-/** The field's local time as ISO-8601, or undefined when the field is empty or unreadable. */
+/** The field's local time as ISO-8601, or undefined when the field is empty or not a real time of that form. */
 export function isoFromField(value: string): string | undefined {
-  if (!value) return undefined;
-  const time = new Date(value);
-  return Number.isNaN(time.getTime()) ? undefined : time.toISOString();
+  const parts = FIELD_FORM.exec(value);
+  if (!parts) return undefined;
+  const [year, month, day, hour, minute] = parts.slice(1).map(Number) as [number, number, number, number, number];
+  if (hour > 23 || minute > 59) return undefined;
+  const time = new Date(year, month - 1, day, hour, minute);
+  // A day the month does not have (2026/02/30) moves the date: refused.
+  if (time.getFullYear() !== year || time.getMonth() !== month - 1 || time.getDate() !== day) return undefined;
+  return time.toISOString();
+}
+
+/** Whether the field can be saved: empty (no schedule) or a real time. */
+export function scheduleFieldReadable(value: string): boolean {
+  return value.trim() === '' || isoFromField(value) !== undefined;
 }
 
 /**
