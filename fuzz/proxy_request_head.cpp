@@ -29,10 +29,11 @@ void look_at(std::string head) {
       (void)proxy::split_authority(line->target, 443);
     } else if (auto origin = proxy::absolute_target(line->target)) {
       const std::string new_line = std::string(line->method) + " " + origin->target + " " + std::string(line->version);
-      (void)proxy::closing_head(header_text, proxy::HopHeaders::origin, new_line);
+      (void)proxy::closing_head(header_text, proxy::HopHeaders::request, new_line);
     }
   }
-  std::string forwarded = proxy::closing_head(header_text, proxy::HopHeaders::proxy);
+  (void)proxy::without_hop_headers(header_text, proxy::HopHeaders::answer);
+  std::string forwarded = proxy::closing_head(header_text, proxy::HopHeaders::request);
   proxy::add_proxy_authorization(forwarded, {"user", "pass:word"});
   proxy::add_proxy_authorization(head, {"", ""});
 }

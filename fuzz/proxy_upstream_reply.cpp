@@ -40,7 +40,7 @@ asio::awaitable<void> http_answer(asio::ip::tcp::socket& socket) {
     const bool interim = status && status->target.size() == 3 && status->target[0] == '1' && status->target != "101";
     received = head->substr(end);
     if (!interim) {
-      (void)proxy::closing_head(head_text, proxy::HopHeaders::proxy);
+      (void)proxy::closing_head(head_text, proxy::HopHeaders::answer);
       co_return;
     }
   }
