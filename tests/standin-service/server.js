@@ -269,6 +269,8 @@ async function handle(req, res) {
     bodySha256: crypto.createHash('sha256').update(body).digest('hex'),
     complete,
     answer: null,
+    // When it arrived, in milliseconds since the stand-in started (benchmarks line requests up with it).
+    atMs: Math.round(performance.now()),
   };
   if (body.length <= RECORDED_BODY_LIMIT) {
     const kept = recordedBody(body);

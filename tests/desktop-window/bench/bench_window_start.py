@@ -24,52 +24,13 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "xvfb"))
+from process_figures import descendants, memory_mb  # noqa: E402
 from xvfb_server import start_xvfb, stop  # noqa: E402
 
 DESKTOP, MINIMAL, PROBE, DIST = sys.argv[1:5]
 ROUNDS = 3
 LIMIT = 60  # seconds a window may take
 SETTLE = 2.0
-
-
-def descendants(pid):
-    """`pid` and every process below it."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        children.setdefault(parent, []).append(int(entry))
-    found, queue = [], [pid]
-    while queue:
-        current = queue.pop()
-        found.append(current)
-        queue.extend(children.get(current, []))
-    return found
-
-
-def memory_mb(pid):
-    """(PSS, RSS, PSS by process name) in MB over `pid` and its descendants."""
-    pss = rss = 0
-    by_name = {}
-    for process in descendants(pid):
-        try:
-            with open(f"/proc/{process}/comm") as f:
-                name = f.read().strip()
-            with open(f"/proc/{process}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        pss += int(line.split()[1])
-                        by_name[name] = by_name.get(name, 0) + int(line.split()[1]) / 1024
-                    elif line.startswith("Rss:"):
-                        rss += int(line.split()[1])
-        except OSError:
-            pass
-    return pss / 1024, rss / 1024, by_name
 
 
 def first_route_script_kb(dist):
@@ -125,7 +86,7 @@ def one_start(program, display, until):
             shown = times["shown"] - started if times["shown"] else None
             first = times["content"] - started if times["content"] else shown
             time.sleep(SETTLE)
-            pss, rss, by_name = memory_mb(pid)
+            pss, rss, by_name = memory_mb(descendants(pid))
             return shown, first, pss, rss, by_name
         finally:
             os.killpg(proc.pid, signal.SIGKILL)
