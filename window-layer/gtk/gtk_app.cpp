@@ -97,6 +97,15 @@ bool init_gtk_without_gl() {
   return opened;
 }
 
+// JavaScriptCore marks its heap with a helper thread per core, and the page
+// collects its small heap about once a second, after its polls: on eight
+// cores that woke eight threads of the web process several times a second
+// for nothing. Two markers do the work of a heap this size. A value the user
+// set is kept; the web processes inherit the variable.
+void limit_heap_markers() {
+  if (!g_getenv("JSC_numberOfGCMarkers")) g_setenv("JSC_numberOfGCMarkers", "2", TRUE);
+}
+
 }  // namespace
 
 struct GtkAppCallbacks {
@@ -253,6 +262,7 @@ struct GtkAppCallbacks {
 
 std::expected<std::unique_ptr<GtkApp>, std::string> GtkApp::create(GtkAppOptions options) {
   if (!init_gtk_without_gl()) return std::unexpected(std::string("cannot open a display for the window"));
+  limit_heap_markers();
   std::unique_ptr<GtkApp> app(new GtkApp(std::move(options)));
   if (auto trusted = app->trust_certificate(); !trusted) return std::unexpected(trusted.error());
   return app;

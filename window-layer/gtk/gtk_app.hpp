@@ -61,7 +61,8 @@ class GtkApp final : public AppHandle, public WindowControl {
  public:
   // Initialises GTK; fails when there is no display or the trusted
   // certificate is no PEM certificate. Called before the program starts
-  // other threads: it sets an environment variable for the moment.
+  // other threads: it sets environment variables (one for the moment, one
+  // that the web processes inherit).
   static std::expected<std::unique_ptr<GtkApp>, std::string> create(GtkAppOptions options);
   ~GtkApp() override;
 
