@@ -49,13 +49,13 @@ const listed = () =>
 
 describe('select', () => {
   it.each([
-    { value: 'douyin', shown: '抖音', title: '抖音' },
-    { value: 'unknown', shown: '请选择', title: null },
-    { value: undefined, shown: '请选择', title: null },
-  ])('value $value shows $shown', ({ value, shown, title }) => {
+    { value: 'douyin', shown: '抖音' },
+    { value: 'unknown', shown: '请选择' },
+    { value: undefined, shown: '请选择' },
+  ])('value $value shows $shown and no tooltip saying the same', ({ value, shown }) => {
     render(<Controlled initial={value} />);
     expect(trigger().textContent).toBe(shown);
-    expect(trigger().getAttribute('title')).toBe(title);
+    expect(trigger().getAttribute('title')).toBe(null);
   });
 
   it('moves through enabled options with the arrows, wrapping, and chooses with Enter', () => {

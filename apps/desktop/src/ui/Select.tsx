@@ -275,7 +275,13 @@ export function Select<V extends string | number = string>({
       aria-label={ariaLabel}
       aria-labelledby={!ariaLabel && label ? `${labelId} ${valueId}` : undefined}
       aria-describedby={ariaDescribedBy}
-      title={selected?.label}
+      // The chosen label as a tooltip only when it is cut short: a tooltip
+      // saying what the control shows would cover its own menu.
+      onPointerEnter={(event) => {
+        const shown = event.currentTarget.querySelector('.select-value');
+        const cut = shown !== null && shown.scrollWidth > shown.clientWidth;
+        event.currentTarget.title = cut && selected ? selected.label : '';
+      }}
       disabled={disabled}
       onClick={() => (open ? close(false) : openMenu(null))}
       onKeyDown={onTriggerKeyDown}
