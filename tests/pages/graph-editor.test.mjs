@@ -118,3 +118,21 @@ test('nodes added from the palette land in free space, off the other nodes and t
   assert.equal(await page.locator('.react-flow__minimap-node').count(), 5);
   await session.shot('graph-editor-added-nodes-in-free-space');
 });
+
+test('a long recorded label ends with an ellipsis inside its card, clear of the next card', async (t) => {
+  const session = await suite.open(t, { fixture: 'graph-editor-recorded', desktop: false, viewport: { width: 1280, height: 860 } });
+  const { page } = session;
+  await page.locator('.react-flow__node').nth(1).waitFor();
+  const facts = await page.evaluate(() => {
+    const [first, second] = [...document.querySelectorAll('.react-flow__node')].map((node) => node.getBoundingClientRect());
+    const name = document.querySelector('.react-flow__node[data-id="a"] .graph-node-name');
+    const shown = name.getBoundingClientRect();
+    return {
+      clear: first.right <= second.left,
+      inside: shown.right <= first.right,
+      cut: name.scrollWidth > name.clientWidth && getComputedStyle(name).textOverflow === 'ellipsis',
+    };
+  });
+  assert.deepEqual(facts, { clear: true, inside: true, cut: true });
+  await session.shot('graph-editor-long-recorded-label');
+});

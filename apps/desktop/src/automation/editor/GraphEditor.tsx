@@ -74,7 +74,7 @@ function CanvasNode({ id, data, selected }: NodeProps<Node<CanvasNodeData>>) {
     <div className={'graph-node' + (selected ? ' graph-node-selected' : '')}>
       <Handle type="target" position={Position.Left} />
       <div className="graph-node-label">
-        {data.label}
+        <span className="graph-node-name">{data.label}</span>
         {data.entry && <span className="graph-node-entry">入口</span>}
       </div>
       <div className="graph-node-type">{data.typeLine}</div>
