@@ -268,8 +268,12 @@ def corpus():
 
     discovery = [b'{"port":45123}', b'{"port":0}', b'{"port":70000}', b'{"port":"1"}', b"", b'{"port":1}\n']
 
-    launches = [b'{"arguments":["ostrelin://open?x=1","--flag"],"workingDirectory":"/home/u"}',
-                b'{"arguments":[1,null,"ostrelin://"],"workingDirectory":5}', b"[]", b'{"arguments":{}}']
+    launches = [
+        b'{"arguments":["ostrelin://open?x=1","--flag"],"workingDirectory":"/home/u"}',
+        b'{"arguments":[1,null,"ostrelin://"],"workingDirectory":5}',
+        b"[]",
+        b'{"arguments":{}}',
+    ]
 
     return {
         "launch_requests": launches,
