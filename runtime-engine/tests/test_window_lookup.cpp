@@ -5,8 +5,9 @@
 
 #include <fmt/format.h>
 
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "common/child_process.hpp"
@@ -106,11 +107,12 @@ TEST(WindowLookupX, FindsAHeadfulChromiumWindowByPidAndNoticesItsEnd) {
                             running ? "running" : "ended");
   }
   ASSERT_TRUE(found) << "no browser window:" << attempts;
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  XDestroyWindow(display, *found);
-  XSync(display, False);
-  XCloseDisplay(display);
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(connection));
+  xcb_generic_error_t* destroyed = xcb_request_check(connection, xcb_destroy_window_checked(connection, *found));
+  EXPECT_EQ(destroyed, nullptr);
+  std::free(destroyed);
+  xcb_disconnect(connection);
   const bool gone = test_support::wait_until(
       [&] {
         auto snapshot = runtime_engine::window_lookup::capture();
