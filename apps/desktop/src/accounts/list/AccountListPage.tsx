@@ -48,6 +48,18 @@ function useAppliedSearch(text: string): string {
   return useDebouncedValue(text.trim(), SEARCH_DELAY_MS);
 }
 
+/** The table's columns and the class of each one's width. */
+const ACCOUNT_COLUMNS = [
+  ['账号', 'account'],
+  ['平台', 'platform'],
+  ['环境 OS', 'os'],
+  ['连接方式', 'connection'],
+  ['状态', 'state'],
+  ['占用情况', 'occupancy'],
+  ['最近更新', 'updated'],
+  ['操作', 'actions'],
+] as const;
+
 export function AccountListPage() {
   const navigation = useNavigation();
   const pageState = usePageState();
@@ -199,10 +211,16 @@ export function AccountListPage() {
         }
       >
         <div className="data-table-wrap">
-          <table className="data-table">
+          <table className="data-table account-table">
+            {/* One width per column, whatever the rows hold: the columns stay put as the rows change. */}
+            <colgroup>
+              {ACCOUNT_COLUMNS.map(([, width]) => (
+                <col key={width} className={`account-col-${width}`} />
+              ))}
+            </colgroup>
             <thead>
               <tr>
-                {['账号', '平台', '环境 OS', '连接方式', '状态', '占用情况', '最近更新', '操作'].map((column) => (
+                {ACCOUNT_COLUMNS.map(([column]) => column).map((column) => (
                   <th key={column} scope="col">
                     {column}
                   </th>
