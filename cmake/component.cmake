@@ -11,6 +11,17 @@
 # empty program with only its DEPS, as part of the build: a call into a
 # library it does not name, such as one above it, fails the build of the
 # tests (`ostrelin-tests`, cmake/test_targets.cmake), as the unit tests are.
+# Unit tests carry line tables only (-g1): a failure's backtrace still names
+# files and lines, and their objects, most of them coroutine-heavy Asio code,
+# compile about a third faster than with full debug information (-g).
+# -DOSTRELIN_TEST_FULL_DEBUG_INFO=ON keeps -g for stepping through a test.
+option(OSTRELIN_TEST_FULL_DEBUG_INFO "Full debug information (-g) in unit tests instead of line tables (-g1)" OFF)
+function(ostrelin_test_debug_info target)
+  if(NOT OSTRELIN_TEST_FULL_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+  endif()
+endfunction()
+
 function(ostrelin_component name)
   cmake_parse_arguments(C "LINK_CHECK" "" "SUBDIRS;DEPS;TEST_DEPS" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -43,6 +54,7 @@ function(ostrelin_component name)
       set_target_properties(${target}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       ostrelin_test_only(${target}_tests)
       target_link_libraries(${target}_tests PRIVATE ${target} ${C_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      ostrelin_test_debug_info(${target}_tests)
       target_compile_definitions(${target}_tests PRIVATE
         OSTRELIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         OSTRELIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
