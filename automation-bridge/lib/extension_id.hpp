@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "runtime-engine/browser/automation_build.hpp"
+#include "automation-extension/extension_id.hpp"
 
 namespace automation_bridge {
 
-inline constexpr std::string_view kExtensionId = runtime_engine::browser::kAutomationExtensionId;
+inline constexpr std::string_view kExtensionId = automation_extension::kExtensionId;
 
 }  // namespace automation_bridge

@@ -15,7 +15,7 @@
 #include <boost/beast/http.hpp>
 
 #include "common/listener.hpp"
-#include "desktop-mcp/lib/connection_slots.hpp"
+#include "desktop-mcp/http/connection_slots.hpp"
 
 namespace desktop_mcp {
 

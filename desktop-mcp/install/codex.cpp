@@ -4,7 +4,7 @@
 #include "common/paths.hpp"
 #include "common/utf8.hpp"
 #include "desktop-mcp/install/codex_entry.hpp"
-#include "desktop-mcp/lib/config.hpp"
+#include "desktop-mcp/store/config.hpp"
 
 namespace desktop_mcp::install {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files.hpp"
-#include "desktop-mcp/lib/config.hpp"
+#include "desktop-mcp/store/config.hpp"
 #include "tests/support/test_folder.hpp"
 
 namespace desktop_mcp {

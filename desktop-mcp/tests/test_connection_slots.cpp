@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop-mcp/lib/connection_slots.hpp"
+#include "desktop-mcp/http/connection_slots.hpp"
 
 namespace desktop_mcp {
 namespace {

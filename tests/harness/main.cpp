@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/desktop/shell/lib/shell_core.hpp"
+#include "apps/desktop/shell/core/shell_core.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "common/json_write.hpp"
 #include "common/process.hpp"

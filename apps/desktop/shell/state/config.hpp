@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/desktop/shell/lib/deployment.hpp"
+#include "apps/desktop/shell/context/deployment.hpp"
 #include "runtime-engine/proxy/endpoints.hpp"
 #include "runtime-engine/user-data/restore_steps.hpp"
 

@@ -16,7 +16,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "apps/desktop/shell/lib/shell_core.hpp"
+#include "apps/desktop/shell/core/shell_core.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "common/child_process.hpp"
 #include "common/runtime.hpp"

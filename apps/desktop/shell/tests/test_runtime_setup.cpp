@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "apps/desktop/shell/lib/runtime_setup.hpp"
+#include "apps/desktop/shell/core/runtime_setup.hpp"
 #include "tests/support/test_folder.hpp"
 
 namespace {

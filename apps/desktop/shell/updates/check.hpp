@@ -8,7 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "apps/desktop/shell/lib/deployment.hpp"
+#include "apps/desktop/shell/context/deployment.hpp"
 #include "apps/desktop/shell/updates/update_record.hpp"
 #include "common/runtime.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apps/desktop/shell/lib/deployment.hpp"
+#include "apps/desktop/shell/context/deployment.hpp"
 #include "window-layer/app_handle.hpp"
 
 namespace shell::updates {

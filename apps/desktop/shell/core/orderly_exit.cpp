@@ -1,4 +1,4 @@
-#include "apps/desktop/shell/lib/orderly_exit.hpp"
+#include "apps/desktop/shell/core/orderly_exit.hpp"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "apps/desktop/shell/lib/runtime_setup.hpp"
+#include "apps/desktop/shell/core/runtime_setup.hpp"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "desktop-mcp/lib/config.hpp"
+#include "desktop-mcp/store/config.hpp"
 
 #include <algorithm>
 #include <functional>

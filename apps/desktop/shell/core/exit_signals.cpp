@@ -1,4 +1,4 @@
-#include "apps/desktop/shell/lib/exit_signals.hpp"
+#include "apps/desktop/shell/core/exit_signals.hpp"
 
 #include <signal.h>
 #include <string.h>
@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 
-#include "apps/desktop/shell/lib/orderly_exit.hpp"
+#include "apps/desktop/shell/core/orderly_exit.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
 
 namespace shell {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "apps/desktop/shell/core/exit_signals.hpp"
 #include "apps/desktop/shell/lib/dispatcher.hpp"
-#include "apps/desktop/shell/lib/exit_signals.hpp"
 #include "apps/desktop/shell/state/config.hpp"
 
 namespace shell {

@@ -1,4 +1,4 @@
-#include "apps/desktop/shell/lib/shell_core.hpp"
+#include "apps/desktop/shell/core/shell_core.hpp"
 
 #include <future>
 #include <iostream>
@@ -7,7 +7,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "apps/desktop/shell/commands/command_table.hpp"
-#include "apps/desktop/shell/lib/runtime_setup.hpp"
+#include "apps/desktop/shell/core/runtime_setup.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "apps/desktop/shell/state/download_state.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"

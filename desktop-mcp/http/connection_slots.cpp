@@ -1,4 +1,4 @@
-#include "desktop-mcp/lib/connection_slots.hpp"
+#include "desktop-mcp/http/connection_slots.hpp"
 
 namespace desktop_mcp {
 

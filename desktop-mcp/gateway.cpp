@@ -1,4 +1,5 @@
-// Start-up: the connection store, the loopback listener and the routes.
+// The gateway's composition root: Server::start puts together the connection
+// store, the loopback listener, the MCP endpoint and the REST routes.
 #include <fmt/format.h>
 
 #include <boost/asio/ip/tcp.hpp>
