@@ -2,6 +2,7 @@
 // opened before it: the header rules several pages share come with the
 // shared stylesheet, not with one page's own.
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 import { before, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
@@ -10,9 +11,37 @@ import { pageSuite } from './harness/suite.mjs';
 const suite = pageSuite(import.meta.url);
 let people;
 
+const ids = {};
+
 before(async () => {
   await suite.started;
-  people = await seedOrganisation(suite.standin, { roles: ['owner'] });
+  people = await seedOrganisation(suite.standin, { roles: ['owner'], accounts: [{ displayName: '店铺主账号', platform: 'Shopify' }] });
+  const data = await suite.standin.request('GET', 'data');
+  ids.account = data.accounts.find((account) => account.organizationId === people.organization.id).id;
+  ids.content = randomUUID();
+  const at = '2026-03-01T08:00:00Z';
+  await suite.standin.data({
+    contents: [
+      {
+        id: ids.content,
+        organizationId: people.organization.id,
+        name: '春季上新',
+        title: '',
+        body: '正文',
+        link: '',
+        tags: [],
+        hashtags: [],
+        mediaIds: [],
+        coverId: '',
+        revision: 1,
+        archivedAt: null,
+        creatorName: '',
+        updaterName: '',
+        createdAt: at,
+        updatedAt: at,
+      },
+    ],
+  });
 });
 
 const PAGES = ['/accounts', '/automation', '/media', '/contents', '/browser-extensions', '/platform-catalog', '/about', '/integrations'];
@@ -54,3 +83,36 @@ for (const route of PAGES) {
     await session.shot(`${step}-after-proxies`);
   });
 }
+
+test('every page with a way back has the same back link, above its title', async (t) => {
+  const session = await suite.open(t, { route: '/accounts', storage: signedInAs(people.users.owner) });
+  const { page } = session;
+  const pages = [
+    [`/accounts/${ids.account}`, '返回账号列表'],
+    [`/accounts/${ids.account}/edit`, '返回账号列表'],
+    [`/contents/${ids.content}`, '返回内容列表'],
+  ];
+  const looks = [];
+  for (const [route, label] of pages) {
+    await visit(session, route);
+    const back = page.getByRole('button', { name: label, exact: true });
+    await back.waitFor();
+    await page.getByRole('heading', { level: 1 }).waitFor();
+    looks.push(
+      await back.evaluate((element) => {
+        const style = getComputedStyle(element);
+        const title = document.querySelector('main h1').getBoundingClientRect();
+        return {
+          look: [style.fontSize, style.color, style.borderTopStyle, style.backgroundColor, style.paddingLeft].join(' '),
+          above: element.getBoundingClientRect().bottom <= title.top,
+        };
+      }),
+    );
+    await session.shot(`back-link${route.replace(/[0-9a-f-]{36}/g, 'id').replaceAll('/', '-')}`);
+  }
+  assert.deepEqual(
+    looks.map((entry) => entry.above),
+    pages.map(() => true),
+  );
+  assert.equal(new Set(looks.map((entry) => entry.look)).size, 1, JSON.stringify(looks));
+});

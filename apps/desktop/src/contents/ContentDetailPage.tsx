@@ -1,5 +1,6 @@
 // The detail page of one content: its overview, its publications and its statistics.
 import { useCallback, useState, type ComponentType } from 'react';
+import { BackLink } from '../ui/BackLink';
 import { useLocation, useNavigate, useParams } from 'react-router';
 
 import { failureText } from '../foundation/failureText';
@@ -55,18 +56,14 @@ export function ContentDetailPage({ publicationsTab: PublicationsTab, publishDia
   }, []);
   const content = query.data;
 
-  const back = (
-    <button type="button" className="btn" onClick={() => navigate(viewAddress('contents'))}>
-      返回内容列表
-    </button>
-  );
+  const back = <BackLink label="返回内容列表" onClick={() => navigate(viewAddress('contents'))} />;
 
   if (!content) {
     return (
       <section className="content-page" aria-labelledby="page-title">
+        {back}
         <header className="page-header">
           <h1 id="page-title">内容详情</h1>
-          {back}
         </header>
         {query.isError ? (
           <QueryFailure
@@ -86,9 +83,9 @@ export function ContentDetailPage({ publicationsTab: PublicationsTab, publishDia
   const archived = Boolean(content.archivedAt);
   return (
     <section className="content-page" aria-labelledby="page-title">
+      {back}
       <header className="page-header content-detail-header">
         <div>
-          {back}
           <h1 id="page-title">{contentDisplayName(content)}</h1>
           <p className="page-description">
             {archived ? '已归档' : '内容详情'} · {content.creatorName} 创建 · 修订 {content.revision}

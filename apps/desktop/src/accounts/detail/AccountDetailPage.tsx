@@ -2,6 +2,7 @@
 // The automation tab belongs to the automation area and the audit tab to the
 // organisation area: the frame hands both in.
 import { useEffect, type ReactNode } from 'react';
+import { BackLink } from '../../ui/BackLink';
 import { useSearchParams } from 'react-router';
 
 import { useNavigation, useSignedIn } from '../../workspace/workspaceContext';
@@ -46,9 +47,7 @@ export function AccountDetailPage({ account, loadError, automationTab, auditTab 
 
   return (
     <section className="account-detail" aria-labelledby="page-title">
-      <button type="button" className="btn btn-ghost btn-sm detail-back" onClick={returnToAccounts}>
-        返回账号列表
-      </button>
+      <BackLink label="返回账号列表" onClick={returnToAccounts} />
       <header className="page-header">
         <div>
           <p className="page-eyebrow">账号详情</p>

@@ -1,6 +1,7 @@
 // The account editor: creating an account ("/accounts/new") or editing one
 // ("/accounts/{id}/edit"); both return to the account list.
 import { useMemo, useState } from 'react';
+import { BackLink } from '../../ui/BackLink';
 
 import { useNavigation, usePageState } from '../../workspace/workspaceContext';
 import { flattenGroups, useGroupTree } from '../../groups';
@@ -108,9 +109,7 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
 
   return (
     <section className="account-editor" aria-labelledby="page-title">
-      <button type="button" className="btn btn-ghost btn-sm detail-back" onClick={navigation.returnToAccounts}>
-        返回账号列表
-      </button>
+      <BackLink label="返回账号列表" onClick={navigation.returnToAccounts} />
       <header className="page-header">
         <div>
           <p className="page-eyebrow">账号管理</p>

@@ -1,6 +1,7 @@
 // "编辑录制": repair a recording's graph, save it as a draft, and generate an
 // organisation script from it once it is ready.
 import { useQuery } from '@tanstack/react-query';
+import { BackLink } from '../../ui/BackLink';
 import { useMemo, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 
@@ -44,11 +45,9 @@ export function RecordingEditorPage() {
         : null;
   return (
     <section className="automation-page recording-editor" aria-labelledby="recording-editor-title">
+      <BackLink label="返回录制列表" onClick={() => navigate(RECORDINGS_ADDRESS)} />
       <header className="page-header">
         <h1 id="recording-editor-title">录制记录编辑</h1>
-        <button type="button" className="btn" onClick={() => navigate(RECORDINGS_ADDRESS)}>
-          返回录制列表
-        </button>
       </header>
       {failure ? (
         <p className="alert alert-error" role="alert">
@@ -155,6 +154,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
 
   return (
     <section className="automation-page recording-editor" aria-labelledby="recording-editor-title">
+      <BackLink label="返回录制记录" disabled={busy !== null} onClick={() => editor.leave(RECORDINGS_ADDRESS)} />
       <header className="page-header automation-header">
         <div>
           <p className="page-eyebrow">自动化 / 录制记录</p>
@@ -162,9 +162,6 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
           <p className="page-description">在流程图中调整节点与连接，完成后生成脚本。</p>
         </div>
         <div className="automation-header-actions">
-          <button type="button" className="btn" disabled={busy !== null} onClick={() => editor.leave(RECORDINGS_ADDRESS)}>
-            返回录制记录
-          </button>
           <button type="button" className="btn" disabled={busy !== null} onClick={() => void save()}>
             {busy === 'saving' ? '正在保存…' : '保存草稿'}
           </button>

@@ -1,6 +1,7 @@
 // A public script: what it does, its parameters and steps, running it, its
 // run history, copying it, and adding it to an account.
 import { useState } from 'react';
+import { BackLink } from '../../ui/BackLink';
 import { useNavigate } from 'react-router';
 
 import { viewAddress } from '../../workspace/addresses';
@@ -33,9 +34,7 @@ export function PublicScriptView({ script }: { script: AutomationScript }) {
 
   return (
     <section className="automation-page public-script" aria-labelledby="public-script-title">
-      <button type="button" className="btn btn-ghost btn-sm automation-back" onClick={() => navigate(viewAddress('automation'))}>
-        ← 返回公开脚本
-      </button>
+      <BackLink label="返回公开脚本" onClick={() => navigate(viewAddress('automation'))} />
       <header className="page-header automation-header">
         <div>
           <h1 id="public-script-title">{script.name}</h1>

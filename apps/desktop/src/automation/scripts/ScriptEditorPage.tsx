@@ -1,6 +1,7 @@
 // The script editor page: name, platform, task parameters and the graph;
 // creates, copies or publishes a new version, and guards unsaved changes.
 import { useRef, useState } from 'react';
+import { BackLink } from '../../ui/BackLink';
 
 import { viewAddress } from '../../workspace/addresses';
 import { useUnsavedEditor } from '../../workspace/useUnsavedEditor';
@@ -95,13 +96,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
 
   return (
     <section className="automation-page script-editor" aria-labelledby="script-editor-title" ref={pageRef}>
-      <button
-        type="button"
-        className="btn btn-ghost btn-sm automation-back"
-        onClick={() => editor.leave(viewAddress('automation', { section: 'scripts' }))}
-      >
-        ← 返回脚本列表
-      </button>
+      <BackLink label="返回脚本列表" onClick={() => editor.leave(viewAddress('automation', { section: 'scripts' }))} />
       <header className="page-header automation-header">
         <div>
           <h1 id="script-editor-title">{isNew ? '创建脚本' : saved.name}</h1>

@@ -3,6 +3,7 @@
 // changes. The settings are a state of the detail, so a waiting authorization
 // goes on being watched while they are open.
 import { useQueryClient } from '@tanstack/react-query';
+import { BackLink } from '../../ui/BackLink';
 import { useEffect, useState } from 'react';
 
 import { DangerDialog } from '../../ui/DangerDialog';
@@ -91,9 +92,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
   if (!connection) {
     return (
       <section className="pc-page">
-        <button type="button" className="btn btn-sm" onClick={onBack}>
-          返回列表
-        </button>
+        <BackLink label="返回平台连接" onClick={onBack} />
         {connectionQuery.isError ? (
           <RetryAlert
             className="pc-failure"
@@ -119,6 +118,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
 
   return (
     <section className="pc-page" aria-labelledby="page-title">
+      <BackLink label="返回平台连接" onClick={onBack} />
       <header className="org-page-header">
         <div>
           <h1 id="page-title">{connection.name}</h1>
@@ -145,9 +145,6 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
               {authorizeLabel(connection.status)}
             </button>
           ) : null}
-          <button type="button" className="btn" onClick={onBack}>
-            返回平台连接
-          </button>
         </div>
       </header>
 
