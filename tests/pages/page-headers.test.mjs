@@ -116,3 +116,24 @@ test('every page with a way back has the same back link, above its title', async
   );
   assert.equal(new Set(looks.map((entry) => entry.look)).size, 1, JSON.stringify(looks));
 });
+
+test('the cloud workbench keeps the page margin of every other page', async (t) => {
+  const session = await suite.open(t, { route: '/accounts', storage: signedInAs(people.users.owner) });
+  const { page } = session;
+  const titleCorner = async () => {
+    await page.locator('main h1').first().waitFor();
+    return page
+      .locator('main h1')
+      .first()
+      .evaluate((title) => {
+        const { left, top } = title.getBoundingClientRect();
+        return [Math.round(left), Math.round(top)];
+      });
+  };
+  const accounts = await titleCorner();
+  await visit(session, '/remote');
+  await page.getByRole('toolbar', { name: '工作台工具栏' }).waitFor();
+  const [left] = await titleCorner();
+  assert.equal(left, accounts[0]);
+  await session.shot('remote-workbench-margin');
+});
