@@ -54,7 +54,7 @@ std::expected<std::uint16_t, std::string> read_bridge_port(const std::filesystem
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(*text);
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {  // malformed, or a number beyond every number type
     return std::unexpected(std::string(error.what()));
   }
   const std::string missing = "missing bridge port";

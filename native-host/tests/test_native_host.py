@@ -205,6 +205,12 @@ class NativeHostTest(unittest.TestCase):
             ("port negative", '{"port":-1}', [ORIGIN], "missing bridge port"),
             ("port with fraction", '{"port":8080.0}', [ORIGIN], "missing bridge port"),
             ("port with exponent", '{"port":8.08e3}', [ORIGIN], "missing bridge port"),
+            (
+                "port too large for any number",
+                '{"port":40E0505}',
+                [ORIGIN],
+                "[json.exception.out_of_range.406] number overflow parsing '40E0505'",
+            ),
             ("port as text", '{"port":"8080"}', [ORIGIN], "missing bridge port"),
             ("not an object", "[8080]", [ORIGIN], "missing bridge port"),
             ("no origin", '{"port":1}', [], "invalid extension origin"),
