@@ -312,6 +312,7 @@ GtkApp::~GtkApp() {
   for (auto& [label, window] : windows_) {
     if (window->widget) gtk_widget_destroy(window->widget);
   }
+  if (preloaded_) gtk_widget_destroy(preloaded_->widget);
   if (context_) g_object_unref(context_);
 }
 
@@ -323,8 +324,7 @@ void GtkApp::register_asset_scheme() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-std::expected<void, std::string> GtkApp::create_window(const WindowConfig& config) {
-  if (windows_.contains(config.label)) return std::unexpected(fmt::format("window {} already exists", config.label));
+std::unique_ptr<GtkApp::Window> GtkApp::build_window(const WindowConfig& config) {
   auto window = std::make_unique<Window>();
   window->app = this;
   window->label = config.label;
@@ -370,8 +370,24 @@ std::expected<void, std::string> GtkApp::create_window(const WindowConfig& confi
 
   std::string url = fmt::format("{}/{}", kAppOrigin, config.url);
   webkit_web_view_load_uri(window->view, url.c_str());
+  return window;
+}
+
+void GtkApp::preload_window(const WindowConfig& config) {
+  if (preloaded_) gtk_widget_destroy(preloaded_->widget);
+  preloaded_ = build_window(config);
+}
+
+std::expected<void, std::string> GtkApp::create_window(const WindowConfig& config) {
+  if (windows_.contains(config.label)) return std::unexpected(fmt::format("window {} already exists", config.label));
+  std::unique_ptr<Window> window;
+  if (preloaded_ && preloaded_->label == config.label) {
+    window = std::move(preloaded_);
+  } else {
+    window = build_window(config);
+  }
   gtk_widget_show_all(window->widget);
-  gtk_window_present(gtk_window);
+  gtk_window_present(GTK_WINDOW(window->widget));
   windows_.emplace(config.label, std::move(window));
   return {};
 }

@@ -82,7 +82,13 @@ class GtkApp final : public AppHandle, public WindowControl {
   // carries one; true keeps the program running.
   void set_exit_guard(std::function<bool(std::optional<int> code)> guard) { exit_guard_ = std::move(guard); }
 
-  // Builds and shows a window from its configuration.
+  // Builds a window's web view and starts loading its page without showing
+  // anything: WebKit's web process starts and loads the page while the
+  // program sets itself up. `create_window` with the same label shows it; a
+  // program that stops before then never shows a window.
+  void preload_window(const WindowConfig& window);
+  // Builds and shows a window from its configuration (the preloaded one when
+  // its label matches).
   std::expected<void, std::string> create_window(const WindowConfig& window);
 
   // Runs the main loop; returns the exit code.
@@ -114,6 +120,7 @@ class GtkApp final : public AppHandle, public WindowControl {
  private:
   explicit GtkApp(GtkAppOptions options);
   void register_asset_scheme();
+  std::unique_ptr<Window> build_window(const WindowConfig& config);
   std::expected<void, std::string> trust_certificate();
   void handle_page_message(Window& window, const std::string& message, PageReply reply);
   void deliver_event(const EventListener& listener, const nlohmann::json& message);
@@ -127,6 +134,7 @@ class GtkApp final : public AppHandle, public WindowControl {
   DeepLinks deep_links_;
   GtkSaveDialog save_dialog_;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+  std::unique_ptr<Window> preloaded_;  // built and loading, not yet shown
   std::function<void(PageInvocation, PageReply)> invoke_;
   std::function<std::expected<void, std::string>(GtkApp&)> setup_;
   std::function<bool(const std::string&)> close_guard_;

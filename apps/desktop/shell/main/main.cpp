@@ -109,6 +109,9 @@ int run(int argc, char** argv) {
     return 1;
   }
   GtkApp& window_app = **app;
+  // The page of the window "main" starts loading, not shown, while the core
+  // starts; the setup shows it.
+  if (!config.windows.empty()) window_app.preload_window(config.windows.front());
 
   std::unique_ptr<window_layer::SingleInstanceListener> listener;
   if (socket) {
