@@ -5,7 +5,8 @@ same run.
   - shown: the program's window is viewable and drawn
   - first page: the window holds the page's first picture (more than one
     colour; the minimal window's empty page is one colour, so its row shows
-    the time it was shown)
+    the time it was shown; a second minimal row shows a line of text, whose
+    first picture waits for WebKit's web process as the program's does)
   - memory: proportional set size (PSS) and resident size (RSS) of the program
     with every process it started (the WebKit web and network processes),
     two seconds after the first page
@@ -47,7 +48,7 @@ def first_route_script_kb(dist):
     return total / 1024, len(paths)
 
 
-def one_start(program, display, until):
+def one_start(argv, display, until):
     with tempfile.TemporaryDirectory(prefix="ostrelin-window-bench-", ignore_cleanup_errors=True) as root:
         env = dict(
             os.environ,
@@ -61,7 +62,7 @@ def one_start(program, display, until):
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         started = time.monotonic()
         proc = subprocess.Popen(
-            ["timeout", "-s", "KILL", str(LIMIT + 30), program],
+            ["timeout", "-s", "KILL", str(LIMIT + 30), *argv],
             env=env,
             cwd=root,
             stdout=subprocess.DEVNULL,
@@ -98,12 +99,13 @@ def main():
     xvfb, display = start_xvfb()
     results, parts = {}, {}
     try:
-        one_start(MINIMAL, display, "shown")  # warms the page cache for both
-        for name, program, until in (
-            ("minimal WebKitGTK window", MINIMAL, "shown"),
-            ("ostrelin-desktop", DESKTOP, "content"),
+        one_start([MINIMAL], display, "shown")  # warms the page cache for both
+        for name, argv, until in (
+            ("minimal WebKitGTK window", [MINIMAL], "shown"),
+            ("minimal window, a text", [MINIMAL, "--text"], "content"),
+            ("ostrelin-desktop", [DESKTOP], "content"),
         ):
-            runs = [one_start(program, display, until) for _ in range(ROUNDS)]
+            runs = [one_start(argv, display, until) for _ in range(ROUNDS)]
             parts[name] = runs[-1][4]
             results[name] = [
                 statistics.median(r[i] for r in runs if r[i] is not None)
@@ -122,11 +124,13 @@ def main():
             )
         )
     ours, floor = results["ostrelin-desktop"], results["minimal WebKitGTK window"]
+    text_page = results["minimal window, a text"]
     script_kb, scripts = first_route_script_kb(DIST)
     print(f"first route's script {script_kb:.0f} KB gzip in {scripts} file(s) (goal: under 150 KB)")
     print(
-        f"first page {ours[1]:.3f} s (goal: under 0.5 s); memory {ours[2] / floor[2]:.2f}x the minimal window's "
-        f"PSS, {ours[3] / floor[3]:.2f}x its RSS (goal: within 1.2x)"
+        f"first page {ours[1]:.3f} s: {ours[1] / floor[1]:.2f}x the minimal window's shown window, "
+        f"{ours[1] / text_page[1]:.2f}x its first page of text (goal: within 1.2x); memory "
+        f"{ours[2] / floor[2]:.2f}x the minimal window's PSS, {ours[3] / floor[3]:.2f}x its RSS (goal: within 1.2x)"
     )
     return 0
 

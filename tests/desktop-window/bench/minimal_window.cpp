@@ -1,7 +1,9 @@
 // webkit-minimal-window (benchmarks only): the smallest WebKitGTK program, a
 // window of the desktop program's size with one web view showing an empty
-// page. The window-start benchmark measures it beside ostrelin-desktop: what
-// any WebKitGTK window costs, and so what the program adds.
+// page, or with "--text" a page with one line of text (a first picture of two
+// colours, so that its first page includes the web process's start). The
+// window benchmarks measure it beside ostrelin-desktop: what any WebKitGTK
+// window costs, and so what the program adds.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -13,7 +15,11 @@ int main(int argc, char** argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><head></head><body></body></html>", nullptr);
+  const bool text = argc > 1 && g_strcmp0(argv[1], "--text") == 0;
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
+                            text ? "<!doctype html><html><head></head><body><p>minimal</p></body></html>"
+                                 : "<!doctype html><html><head></head><body></body></html>",
+                            nullptr);
   gtk_widget_show_all(window);
   gtk_main();
   return 0;
