@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json_read.hpp"
+#include "common/json/json_read.hpp"
 
 namespace browser_protocol::detail {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "common/json_read.hpp"
+#include "common/json/json_read.hpp"
 
 namespace browser_protocol {
 

@@ -2,7 +2,7 @@
 #
 # One static library `ostrelin_<name>` built from the *.cpp files of the
 # calling folder (and of the listed sub-folders), with the repository root as
-# its include root, so headers are included as "common/json.hpp". A folder
+# its include root, so headers are included as "common/json/json_read.hpp". A folder
 # without sources of its own (one that only gathers libraries of its
 # sub-folders) gives an interface library of its DEPS. Unit tests in
 # `tests/*.cpp` become one GoogleTest executable registered with CTest.

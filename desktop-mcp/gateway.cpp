@@ -4,10 +4,10 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
-#include "common/files.hpp"
-#include "common/listener.hpp"
-#include "common/runtime.hpp"
-#include "common/url.hpp"
+#include "common/async/listener.hpp"
+#include "common/async/runtime.hpp"
+#include "common/io/files.hpp"
+#include "common/url/url.hpp"
 #include "common/utf8.hpp"
 #include "desktop-mcp/api/handler.hpp"
 #include "desktop-mcp/http/http_listener.hpp"

@@ -13,7 +13,7 @@
 #include "automation-bridge/lib/line_reader.hpp"
 #include "automation-bridge/lib/messages.hpp"
 #include "automation-bridge/media/media_query.hpp"
-#include "common/json_fast.hpp"
+#include "common/json/json_fast.hpp"
 #include "fuzz/peer_bytes.hpp"
 
 namespace {

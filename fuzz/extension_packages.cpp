@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/json_read.hpp"
+#include "common/json/json_read.hpp"
 #include "runtime-engine/extensions/package_record.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

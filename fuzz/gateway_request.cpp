@@ -21,7 +21,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
 #include "desktop-mcp/lib/server.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "native-host/relay.hpp"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/json_fast.hpp"
-#include "common/json_limits.hpp"
-#include "common/json_write.hpp"
-#include "common/strict_json.hpp"
+#include "common/json/json_fast.hpp"
+#include "common/json/json_limits.hpp"
+#include "common/json/json_write.hpp"
+#include "common/json/strict_json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

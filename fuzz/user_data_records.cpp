@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/json_read.hpp"
+#include "common/json/json_read.hpp"
 #include "runtime-engine/user-data/manifest/archive_metadata.hpp"
 #include "runtime-engine/user-data/records.hpp"
 

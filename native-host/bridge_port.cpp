@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "automation-bridge/lib/discovery.hpp"
-#include "common/files.hpp"
-#include "common/paths.hpp"
+#include "common/io/files.hpp"
+#include "common/io/paths.hpp"
 
 namespace native_host {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace native_host {
 

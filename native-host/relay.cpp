@@ -14,8 +14,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "common/json_fast.hpp"
-#include "common/socket_owner.hpp"
+#include "common/io/socket_owner.hpp"
+#include "common/json/json_fast.hpp"
 #include "common/utf8.hpp"
 #include "native-host/frames.hpp"
 

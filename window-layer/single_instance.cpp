@@ -20,9 +20,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "common/files.hpp"
-#include "common/json_limits.hpp"
-#include "common/paths.hpp"
+#include "common/io/files.hpp"
+#include "common/io/paths.hpp"
+#include "common/json/json_limits.hpp"
 
 namespace window_layer {
 

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace window_layer {
 

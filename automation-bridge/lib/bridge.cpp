@@ -12,10 +12,10 @@
 #include "automation-bridge/lib/messages.hpp"
 #include "automation-bridge/lib/refusal_report.hpp"
 #include "automation-bridge/lib/upload_asset.hpp"
-#include "common/files.hpp"
-#include "common/listener.hpp"
-#include "common/paths.hpp"
-#include "common/runtime.hpp"
+#include "common/async/listener.hpp"
+#include "common/async/runtime.hpp"
+#include "common/io/files.hpp"
+#include "common/io/paths.hpp"
 #include "common/uuid.hpp"
 
 namespace automation_bridge {

@@ -24,9 +24,9 @@
 #include "automation-bridge/lib/line_reader.hpp"
 #include "automation-bridge/lib/messages.hpp"
 #include "automation-bridge/media/media_reply.hpp"
-#include "common/gate.hpp"
-#include "common/json_fast.hpp"
-#include "common/runtime.hpp"
+#include "common/async/gate.hpp"
+#include "common/async/runtime.hpp"
+#include "common/json/json_fast.hpp"
 #include "common/uuid.hpp"
 
 namespace automation_bridge {

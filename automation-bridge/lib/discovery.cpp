@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace automation_bridge {
 

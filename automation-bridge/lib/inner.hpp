@@ -16,8 +16,8 @@
 #include "automation-bridge/lib/bridge.hpp"
 #include "automation-bridge/media/media_access.hpp"
 #include "automation-bridge/recording/recorder.hpp"
-#include "common/channel.hpp"
-#include "common/gate.hpp"
+#include "common/async/channel.hpp"
+#include "common/async/gate.hpp"
 
 namespace common {
 class Runtime;

@@ -1,6 +1,6 @@
 #include "automation-bridge/lib/messages.hpp"
 
-#include "common/json_fast.hpp"
+#include "common/json/json_fast.hpp"
 
 namespace automation_bridge {
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "automation-bridge/media/media_query.hpp"
-#include "common/json_fast.hpp"
-#include "common/transport.hpp"
+#include "common/http/transport.hpp"
+#include "common/json/json_fast.hpp"
 
 namespace automation_bridge {
 

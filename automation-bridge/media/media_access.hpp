@@ -13,8 +13,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include "common/http_client.hpp"
-#include "common/url.hpp"
+#include "common/http/http_client.hpp"
+#include "common/url/url.hpp"
 
 namespace common {
 class Runtime;

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/url.hpp"
+#include "common/url/url.hpp"
 
 namespace automation_bridge {
 

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "common/files.hpp"
-#include "common/json_fast.hpp"
+#include "common/io/files.hpp"
+#include "common/json/json_fast.hpp"
 
 namespace automation_bridge {
 

@@ -16,7 +16,7 @@
 #include "automation-bridge/lib/bridge.hpp"
 #include "automation-bridge/lib/extension_origin.hpp"
 #include "automation-bridge/tests/line_client.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
 #include "tests/support/test_folder.hpp"
 #include "tests/support/wait_until.hpp"
 

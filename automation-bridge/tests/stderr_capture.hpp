@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "tests/support/wait_until.hpp"
 
 namespace test {

@@ -7,7 +7,7 @@
 
 #include "automation-bridge/media/media_access.hpp"
 #include "automation-bridge/media/media_query.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
 #include "tests/support/scoped_env.hpp"
 
 namespace test {

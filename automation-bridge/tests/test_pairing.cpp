@@ -10,7 +10,7 @@
 #include "automation-bridge/lib/discovery.hpp"
 #include "automation-bridge/tests/bridge_fixture.hpp"
 #include "automation-bridge/tests/stderr_capture.hpp"
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "automation-bridge/recording/recorder.hpp"
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "tests/support/test_folder.hpp"
 
 namespace test {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "automation-bridge/tests/bridge_fixture.hpp"
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace test {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "common/child_process.hpp"
-#include "common/process.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
+#include "common/process/child_process.hpp"
+#include "common/process/process.hpp"
 #include "tests/support/test_folder.hpp"
 #include "tests/support/wait_until.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "tests/support/test_folder.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "common/gate.hpp"
-#include "common/runtime.hpp"
+#include "common/async/gate.hpp"
+#include "common/async/runtime.hpp"
 
 namespace {
 

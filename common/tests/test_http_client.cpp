@@ -11,11 +11,11 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "common/files.hpp"
-#include "common/http_address.hpp"
-#include "common/http_client.hpp"
-#include "common/http_roots.hpp"
-#include "common/http_status.hpp"
+#include "common/http/http_address.hpp"
+#include "common/http/http_client.hpp"
+#include "common/http/http_roots.hpp"
+#include "common/http/http_status.hpp"
+#include "common/io/files.hpp"
 #include "tests/standin-service/standin.hpp"
 #include "tests/support/test_folder.hpp"
 

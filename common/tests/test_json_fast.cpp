@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/json_fast.hpp"
-#include "common/json_write.hpp"
+#include "common/json/json_fast.hpp"
+#include "common/json/json_write.hpp"
 
 namespace {
 

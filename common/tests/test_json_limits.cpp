@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "common/json_fast.hpp"
-#include "common/json_limits.hpp"
-#include "common/strict_json.hpp"
+#include "common/json/json_fast.hpp"
+#include "common/json/json_limits.hpp"
+#include "common/json/strict_json.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/json_read.hpp"
+#include "common/json/json_read.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "common/paths.hpp"
+#include "common/io/paths.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/test_folder.hpp"
 

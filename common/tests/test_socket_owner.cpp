@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "common/files.hpp"
-#include "common/socket_owner.hpp"
+#include "common/io/files.hpp"
+#include "common/io/socket_owner.hpp"
 #include "tests/support/wait_until.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/http_client.hpp"
-#include "common/transport.hpp"
+#include "common/http/http_client.hpp"
+#include "common/http/transport.hpp"
 #include "tests/standin-service/standin.hpp"
 #include "tests/support/test_folder.hpp"
 

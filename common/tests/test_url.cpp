@@ -2,7 +2,7 @@
 // the failure reasons and their texts, the accessors, the hand-made encodings.
 #include <gtest/gtest.h>
 
-#include "common/url.hpp"
+#include "common/url/url.hpp"
 
 namespace {
 

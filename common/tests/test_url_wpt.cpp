@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "common/url.hpp"
+#include "common/url/url.hpp"
 
 namespace {
 

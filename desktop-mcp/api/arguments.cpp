@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/json_limits.hpp"
-#include "common/url.hpp"
+#include "common/json/json_limits.hpp"
+#include "common/url/url.hpp"
 #include "common/utf8.hpp"
 
 namespace desktop_mcp::api {

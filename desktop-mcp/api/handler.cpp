@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "common/json_write.hpp"
+#include "common/json/json_write.hpp"
 #include "desktop-mcp/api/arguments.hpp"
 #include "desktop-mcp/api/document.hpp"
 #include "desktop-mcp/api/route.hpp"

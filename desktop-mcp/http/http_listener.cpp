@@ -14,7 +14,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "common/listener.hpp"
+#include "common/async/listener.hpp"
 #include "desktop-mcp/http/connection_slots.hpp"
 
 namespace desktop_mcp {

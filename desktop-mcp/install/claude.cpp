@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/child_process.hpp"
-#include "common/paths.hpp"
+#include "common/io/paths.hpp"
+#include "common/process/child_process.hpp"
 
 namespace desktop_mcp::install {
 

@@ -1,7 +1,7 @@
 #include "desktop-mcp/install/codex.hpp"
 
-#include "common/files.hpp"
-#include "common/paths.hpp"
+#include "common/io/files.hpp"
+#include "common/io/paths.hpp"
 #include "common/utf8.hpp"
 #include "desktop-mcp/install/codex_entry.hpp"
 #include "desktop-mcp/store/config.hpp"

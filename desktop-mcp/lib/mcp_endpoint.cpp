@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "common/json_limits.hpp"
-#include "common/json_write.hpp"
+#include "common/json/json_limits.hpp"
+#include "common/json/json_write.hpp"
 #include "desktop-mcp/protocol/catalogue.hpp"
 #include "desktop-mcp/protocol/tool_result.hpp"
 #include "desktop-mcp/protocol/validate.hpp"

@@ -8,7 +8,7 @@
 
 #include <boost/asio/experimental/concurrent_channel.hpp>
 
-#include "common/gate.hpp"
+#include "common/async/gate.hpp"
 #include "desktop-mcp/lib/server.hpp"
 #include "desktop-mcp/lib/waiting.hpp"
 

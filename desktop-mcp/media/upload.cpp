@@ -12,10 +12,10 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "common/http_address.hpp"
-#include "common/json_limits.hpp"
-#include "common/runtime.hpp"
-#include "common/url.hpp"
+#include "common/async/runtime.hpp"
+#include "common/http/http_address.hpp"
+#include "common/json/json_limits.hpp"
+#include "common/url/url.hpp"
 #include "common/utf8.hpp"
 #include "common/uuid.hpp"
 #include "desktop-mcp/media/media_type.hpp"

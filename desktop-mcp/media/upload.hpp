@@ -12,7 +12,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include "common/http_client.hpp"
+#include "common/http/http_client.hpp"
 
 namespace common {
 class Runtime;

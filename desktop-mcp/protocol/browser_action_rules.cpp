@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "common/url.hpp"
+#include "common/url/url.hpp"
 #include "desktop-mcp/protocol/validate.hpp"
 
 namespace desktop_mcp::protocol {

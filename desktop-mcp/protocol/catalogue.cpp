@@ -1,6 +1,6 @@
 #include "desktop-mcp/protocol/catalogue.hpp"
 
-#include "common/json_write.hpp"
+#include "common/json/json_write.hpp"
 #include "desktop-mcp/protocol/catalogue_groups.hpp"
 
 namespace desktop_mcp::protocol {

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "common/json_write.hpp"
+#include "common/json/json_write.hpp"
 
 namespace desktop_mcp::protocol {
 

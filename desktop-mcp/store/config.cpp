@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "common/files.hpp"
-#include "common/json_write.hpp"
-#include "common/strict_json.hpp"
+#include "common/io/files.hpp"
+#include "common/json/json_write.hpp"
+#include "common/json/strict_json.hpp"
 
 namespace desktop_mcp {
 

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/json_read.hpp"
+#include "common/json/json_read.hpp"
 
 namespace desktop_mcp {
 

@@ -1,7 +1,7 @@
 // The catalogue as agents receive it: order and byte-exact serialisations.
 #include <gtest/gtest.h>
 
-#include "common/json_write.hpp"
+#include "common/json/json_write.hpp"
 #include "desktop-mcp/protocol/catalogue.hpp"
 
 namespace desktop_mcp::protocol {

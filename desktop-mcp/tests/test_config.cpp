@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "desktop-mcp/store/config.hpp"
 #include "tests/support/test_folder.hpp"
 

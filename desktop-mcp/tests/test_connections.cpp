@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "desktop-mcp/tests/gateway_fixture.hpp"
 
 namespace desktop_mcp {

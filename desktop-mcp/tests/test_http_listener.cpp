@@ -16,8 +16,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
-#include "common/listener.hpp"
-#include "common/runtime.hpp"
+#include "common/async/listener.hpp"
+#include "common/async/runtime.hpp"
 #include "desktop-mcp/http/http_listener.hpp"
 #include "tests/support/wait_until.hpp"
 

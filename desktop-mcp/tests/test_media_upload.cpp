@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "common/digest.hpp"
-#include "common/files.hpp"
-#include "common/http_roots.hpp"
+#include "common/http/http_roots.hpp"
+#include "common/io/files.hpp"
 #include "desktop-mcp/media/media_type.hpp"
 #include "desktop-mcp/media/upload.hpp"
 #include "desktop-mcp/tests/gateway_fixture.hpp"

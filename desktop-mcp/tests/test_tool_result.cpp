@@ -1,7 +1,7 @@
 // Tool results as agents receive them.
 #include <gtest/gtest.h>
 
-#include "common/json_write.hpp"
+#include "common/json/json_write.hpp"
 #include "desktop-mcp/protocol/tool_result.hpp"
 
 namespace desktop_mcp::protocol {

@@ -29,7 +29,7 @@
 
 #include "automation-bridge/lib/bridge.hpp"
 #include "automation-bridge/lib/extension_origin.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
 #include "native-host/frames.hpp"
 
 extern char** environ;

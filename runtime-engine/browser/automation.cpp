@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "common/digest.hpp"
-#include "common/files.hpp"
-#include "common/json_write.hpp"
+#include "common/io/files.hpp"
+#include "common/json/json_write.hpp"
 #include "common/utf8.hpp"
 #include "runtime-engine/browser/automation_build.hpp"
 

@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "common/files.hpp"
-#include "common/json_write.hpp"
-#include "common/url.hpp"
+#include "common/io/files.hpp"
+#include "common/json/json_write.hpp"
+#include "common/url/url.hpp"
 #include "runtime-engine/browser/automation.hpp"
 #include "runtime-engine/browser/fingerprint.hpp"
 

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "browser-protocol/records.hpp"
-#include "common/child_process.hpp"
+#include "common/process/child_process.hpp"
 #include "runtime-engine/error/error.hpp"
 
 namespace runtime_engine {

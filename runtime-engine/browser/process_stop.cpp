@@ -10,7 +10,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/browser/process_stop.hpp"
 
 namespace runtime_engine {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/digest.hpp"
-#include "common/files.hpp"
-#include "common/json_read.hpp"
+#include "common/io/files.hpp"
+#include "common/json/json_read.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
 
 namespace runtime_engine::cookies {

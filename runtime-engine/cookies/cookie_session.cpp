@@ -17,9 +17,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
-#include "common/files.hpp"
-#include "common/json_read.hpp"
-#include "common/json_write.hpp"
+#include "common/io/files.hpp"
+#include "common/json/json_read.hpp"
+#include "common/json/json_write.hpp"
 #include "runtime-engine/browser/process_stop.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
 

@@ -14,10 +14,10 @@
 
 #include <fmt/format.h>
 
-#include "common/files.hpp"
-#include "common/json_write.hpp"
-#include "common/path_parts.hpp"
-#include "common/remove_tree.hpp"
+#include "common/io/files.hpp"
+#include "common/io/path_parts.hpp"
+#include "common/io/remove_tree.hpp"
+#include "common/json/json_write.hpp"
 
 namespace runtime_engine::ephemeral {
 

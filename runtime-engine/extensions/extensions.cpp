@@ -10,10 +10,10 @@
 #include <fmt/format.h>
 
 #include "common/digest.hpp"
-#include "common/files.hpp"
-#include "common/http_status.hpp"
-#include "common/transport.hpp"
-#include "common/url.hpp"
+#include "common/http/http_status.hpp"
+#include "common/http/transport.hpp"
+#include "common/io/files.hpp"
+#include "common/url/url.hpp"
 #include "common/utf8.hpp"
 #include "runtime-engine/user-data/archive/tar_stream.hpp"
 

@@ -12,9 +12,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "common/http_client.hpp"
-#include "common/json_read.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
+#include "common/http/http_client.hpp"
+#include "common/json/json_read.hpp"
 #include "runtime-engine/extensions/package_record.hpp"
 
 namespace runtime_engine::extensions {

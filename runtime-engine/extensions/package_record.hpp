@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/json_read.hpp"
+#include "common/json/json_read.hpp"
 
 namespace runtime_engine::extensions {
 

@@ -14,8 +14,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include "common/listener.hpp"
-#include "common/socket_owner.hpp"
+#include "common/async/listener.hpp"
+#include "common/io/socket_owner.hpp"
 #include "runtime-engine/proxy/connection.hpp"
 
 namespace runtime_engine::proxy {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/base64.hpp"
-#include "common/url.hpp"
+#include "common/url/url.hpp"
 
 namespace runtime_engine::proxy {
 

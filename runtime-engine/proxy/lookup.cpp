@@ -6,10 +6,10 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
-#include "common/http_roots.hpp"
-#include "common/json_limits.hpp"
-#include "common/transport.hpp"
-#include "common/url.hpp"
+#include "common/http/http_roots.hpp"
+#include "common/http/transport.hpp"
+#include "common/json/json_limits.hpp"
+#include "common/url/url.hpp"
 #include "runtime-engine/proxy/gateway.hpp"
 
 namespace runtime_engine::proxy {

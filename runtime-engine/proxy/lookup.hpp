@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "browser-protocol/records.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
 #include "runtime-engine/error/error.hpp"
 #include "runtime-engine/proxy/endpoints.hpp"
 

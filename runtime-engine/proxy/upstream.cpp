@@ -15,7 +15,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
 
-#include "common/listener.hpp"
+#include "common/async/listener.hpp"
 
 namespace runtime_engine::proxy {
 

@@ -8,7 +8,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
 #include "runtime-engine/registry/gateway_link.hpp"
 #include "runtime-engine/registry/launch_steps.hpp"

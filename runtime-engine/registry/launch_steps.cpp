@@ -1,6 +1,6 @@
 #include "runtime-engine/registry/launch_steps.hpp"
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
 #include "runtime-engine/registry/gateway_link.hpp"
 

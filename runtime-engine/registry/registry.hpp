@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "browser-protocol/records.hpp"
-#include "common/child_process.hpp"
-#include "common/json_write.hpp"
-#include "common/rw_lock.hpp"
+#include "common/async/rw_lock.hpp"
+#include "common/json/json_write.hpp"
+#include "common/process/child_process.hpp"
 #include "runtime-engine/browser/launcher.hpp"
 #include "runtime-engine/browser/process_stop.hpp"
 #include "runtime-engine/error/error.hpp"

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/browser/automation.hpp"
 #include "runtime-engine/browser/automation_build.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <future>
 
-#include "common/files.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/browser/automation.hpp"
 #include "runtime-engine/browser/launcher.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"

@@ -5,8 +5,8 @@
 
 #include <future>
 
-#include "common/files.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/browser/automation.hpp"
 #include "runtime-engine/browser/automation_build.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"

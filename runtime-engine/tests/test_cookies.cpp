@@ -7,8 +7,8 @@
 
 #include <future>
 
-#include "common/files.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
 #include "tests/support/test_folder.hpp"

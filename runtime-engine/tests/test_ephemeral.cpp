@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
 #include "tests/support/test_folder.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/json_write.hpp"
+#include "common/json/json_write.hpp"
 #include "runtime-engine/browser/fingerprint.hpp"
 #include "runtime-engine/browser/launcher.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"

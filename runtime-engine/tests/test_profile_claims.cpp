@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
 #include "runtime-engine/registry/registry.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
 

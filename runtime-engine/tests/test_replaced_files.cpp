@@ -9,7 +9,7 @@
 #include <functional>
 #include <set>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
 #include "runtime-engine/user-data/sync_state.hpp"
 #include "tests/support/test_folder.hpp"

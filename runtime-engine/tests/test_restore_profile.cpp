@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "common/child_process.hpp"
+#include "common/process/child_process.hpp"
 #include "runtime-engine/tests/archive_fixture.hpp"
 #include "runtime-engine/user-data/archive/reader.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"

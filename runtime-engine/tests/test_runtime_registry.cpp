@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/json_write.hpp"
+#include "common/json/json_write.hpp"
 #include "runtime-engine/registry/registry.hpp"
 
 namespace {

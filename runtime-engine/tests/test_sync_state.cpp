@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/user-data/sync_state.hpp"
 #include "tests/support/test_folder.hpp"
 

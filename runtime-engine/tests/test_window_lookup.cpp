@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "common/child_process.hpp"
+#include "common/process/child_process.hpp"
 #include "runtime-engine/window-lookup/window_lookup.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/test_folder.hpp"

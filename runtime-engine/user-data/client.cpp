@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "common/http_status.hpp"
-#include "common/json_limits.hpp"
-#include "common/transport.hpp"
-#include "common/url.hpp"
+#include "common/http/http_status.hpp"
+#include "common/http/transport.hpp"
+#include "common/json/json_limits.hpp"
+#include "common/url/url.hpp"
 #include "runtime-engine/user-data/records.hpp"
 
 namespace runtime_engine::user_data {

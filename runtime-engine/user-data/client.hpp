@@ -15,8 +15,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "browser-protocol/records.hpp"
-#include "common/http_client.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
+#include "common/http/http_client.hpp"
 #include "runtime-engine/user-data/records.hpp"
 #include "runtime-engine/user-data/restore_steps.hpp"
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/expected.hpp"
-#include "common/json_read.hpp"
-#include "common/strict_json.hpp"
+#include "common/json/json_read.hpp"
+#include "common/json/strict_json.hpp"
 
 namespace runtime_engine::user_data {
 

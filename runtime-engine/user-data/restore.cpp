@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "common/expected.hpp"
-#include "common/files.hpp"
-#include "common/path_parts.hpp"
+#include "common/io/files.hpp"
+#include "common/io/path_parts.hpp"
 #include "runtime-engine/user-data/archive/digest.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"
 #include "runtime-engine/user-data/client.hpp"

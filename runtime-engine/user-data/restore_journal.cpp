@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace runtime_engine::user_data {
 

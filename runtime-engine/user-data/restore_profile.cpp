@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/user-data/archive/reader.hpp"
 #include "runtime-engine/user-data/restore_journal.hpp"
 #include "runtime-engine/user-data/restore_recovery.hpp"

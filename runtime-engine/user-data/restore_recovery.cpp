@@ -1,6 +1,6 @@
 #include "runtime-engine/user-data/restore_recovery.hpp"
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "runtime-engine/user-data/restore_tree.hpp"
 #include "runtime-engine/user-data/sync_state.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "common/utf8.hpp"
 #include "runtime-engine/user-data/archive/paths.hpp"
 #include "runtime-engine/user-data/archive/writer.hpp"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <limits>
 
-#include "common/files.hpp"
-#include "common/path_parts.hpp"
+#include "common/io/files.hpp"
+#include "common/io/path_parts.hpp"
 #include "common/utf8.hpp"
 
 namespace runtime_engine::user_data {

@@ -9,7 +9,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "automation-bridge/lib/bridge.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
 #include "runtime-engine/browser/automation.hpp"
 #include "runtime-engine/browser/launcher.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"

@@ -29,9 +29,9 @@
 
 #include "apps/desktop/shell/core/shell_core.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
-#include "common/json_write.hpp"
-#include "common/process.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
+#include "common/json/json_write.hpp"
+#include "common/process/process.hpp"
 #include "tests/harness/runtime_timings.hpp"
 #include "tests/harness/test_config.hpp"
 #include "window-layer/headless/headless_app.hpp"

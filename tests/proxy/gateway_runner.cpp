@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "browser-protocol/records.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
 #include "runtime-engine/proxy/gateway.hpp"
 
 namespace {

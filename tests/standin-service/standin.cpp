@@ -10,8 +10,8 @@
 
 #include <stdexcept>
 
-#include "common/http_client.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
+#include "common/http/http_client.hpp"
 #include "tests/support/wait_until.hpp"
 
 extern char** environ;

@@ -10,7 +10,7 @@
 #include <openssl/rand.h>
 #include <webkit2/webkit2.h>
 
-#include "common/paths.hpp"
+#include "common/io/paths.hpp"
 #include "window-layer/asset_scheme.hpp"
 #include "window-layer/gtk/bridge_script.hpp"
 #include "window-layer/page_origin.hpp"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "common/paths.hpp"
+#include "common/io/paths.hpp"
 
 namespace window_layer {
 

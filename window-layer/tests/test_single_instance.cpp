@@ -13,7 +13,7 @@
 #include <mutex>
 #include <variant>
 
-#include "common/json_limits.hpp"
+#include "common/json/json_limits.hpp"
 #include "window-layer/page_origin.hpp"
 #include "window-layer/single_instance.hpp"
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "common/utf8.hpp"
 #include "runtime-engine/user-data/archive/gunzip_ahead.hpp"
 #include "runtime-engine/user-data/archive/paths.hpp"

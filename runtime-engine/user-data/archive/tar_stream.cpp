@@ -8,7 +8,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace runtime_engine::tar_stream {
 

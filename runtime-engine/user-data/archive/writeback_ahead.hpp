@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace runtime_engine::tar_stream {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "common/utf8.hpp"
 #include "runtime-engine/user-data/archive/gzip.hpp"
 #include "runtime-engine/user-data/archive/paths.hpp"

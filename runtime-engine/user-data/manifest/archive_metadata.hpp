@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/json_read.hpp"
+#include "common/json/json_read.hpp"
 
 namespace userdata_manifest {
 

@@ -3,7 +3,7 @@
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "common/base64.hpp"
 #include "common/digest.hpp"
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "common/uuid.hpp"
 
 namespace shell::commands {

@@ -1,7 +1,7 @@
 #include "apps/desktop/shell/commands/recordings.hpp"
 
 #include "apps/desktop/shell/lib/arguments.hpp"
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "common/uuid.hpp"
 
 namespace shell::commands {

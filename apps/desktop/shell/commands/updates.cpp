@@ -16,7 +16,7 @@
 #include "apps/desktop/shell/updates/package_install.hpp"
 #include "apps/desktop/shell/updates/platform.hpp"
 #include "common/digest.hpp"
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace shell::commands {
 

@@ -2,7 +2,7 @@
 
 #include "apps/desktop/shell/context/app_config.hpp"
 #include "apps/desktop/shell/context/embedded_assets.hpp"
-#include "common/demo_certificate.hpp"
+#include "common/http/demo_certificate.hpp"
 
 namespace shell::context {
 

@@ -49,8 +49,8 @@ endif()
 # Tests that need the demo port register only in a loopback build.
 set_property(GLOBAL PROPERTY OSTRELIN_DEMO_SERVICE ${service_loopback})
 
-configure_file(${PROJECT_SOURCE_DIR}/common/demo_certificate.hpp.in
-               ${CMAKE_BINARY_DIR}/generated/common/demo_certificate.hpp @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/common/http/demo_certificate.hpp.in
+               ${CMAKE_BINARY_DIR}/generated/common/http/demo_certificate.hpp @ONLY)
 file(WRITE ${CMAKE_BINARY_DIR}/service.env
   "OSTRELIN_SERVICE_HOST=${OSTRELIN_SERVICE_HOST}\nDEMO_SERVICE_PORT=${demo_port}\nDEMO_CERT_DIR=${demo_dir}\n")
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "apps/desktop/shell/context/build_constants.hpp"
-#include "common/demo_certificate.hpp"
+#include "common/http/demo_certificate.hpp"
 
 namespace shell::context {
 

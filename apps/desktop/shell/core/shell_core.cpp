@@ -15,8 +15,8 @@
 #include "apps/desktop/shell/state/sync_access.hpp"
 #include "apps/desktop/shell/state/update_state.hpp"
 #include "automation-bridge/lib/bridge.hpp"
-#include "common/descriptors.hpp"
-#include "common/files.hpp"
+#include "common/io/files.hpp"
+#include "common/process/descriptors.hpp"
 
 namespace shell {
 

@@ -16,7 +16,7 @@
 
 #include "apps/desktop/shell/lib/dispatcher.hpp"
 #include "common/expected.hpp"
-#include "common/json_read.hpp"
+#include "common/json/json_read.hpp"
 
 namespace shell {
 

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/desktop/shell/lib/command_error.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
 #include "window-layer/app_handle.hpp"
 #include "window-layer/state_registry.hpp"
 

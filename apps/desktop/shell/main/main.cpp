@@ -20,8 +20,8 @@
 #include "apps/desktop/shell/main/context_thread.hpp"
 #include "apps/desktop/shell/state/download_state.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
-#include "common/process.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
+#include "common/process/process.hpp"
 #include "window-layer/gtk/gtk_app.hpp"
 #include "window-layer/single_instance.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/process.hpp"
+#include "common/process/process.hpp"
 
 namespace shell::platform {
 

@@ -8,8 +8,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "common/runtime.hpp"
-#include "common/url.hpp"
+#include "common/async/runtime.hpp"
+#include "common/url/url.hpp"
 
 namespace shell::platform {
 

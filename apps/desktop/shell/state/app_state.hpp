@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "common/gate.hpp"
+#include "common/async/gate.hpp"
 #include "runtime-engine/registry/registry.hpp"
 
 namespace shell {

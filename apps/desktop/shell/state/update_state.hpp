@@ -8,7 +8,7 @@
 #include <string>
 
 #include "apps/desktop/shell/updates/update_record.hpp"
-#include "common/gate.hpp"
+#include "common/async/gate.hpp"
 
 namespace shell {
 

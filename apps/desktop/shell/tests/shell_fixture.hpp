@@ -18,8 +18,8 @@
 
 #include "apps/desktop/shell/core/shell_core.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
-#include "common/child_process.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
+#include "common/process/child_process.hpp"
 #include "tests/support/test_folder.hpp"
 #include "window-layer/headless/headless_app.hpp"
 

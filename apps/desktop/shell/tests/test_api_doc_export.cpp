@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/desktop/shell/commands/mcp.hpp"
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "desktop-mcp/api/document.hpp"
 #include "tests/support/test_folder.hpp"
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "apps/desktop/shell/updates/folder_swap.hpp"
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "tests/support/test_folder.hpp"
 
 namespace shell::updates {

@@ -10,7 +10,7 @@
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "apps/desktop/shell/tests/shell_fixture.hpp"
 #include "common/base64.hpp"
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 #include "tests/standin-service/standin.hpp"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "apps/desktop/shell/updates/manifest.hpp"
 #include "apps/desktop/shell/updates/os_version.hpp"
 #include "apps/desktop/shell/updates/platform.hpp"
-#include "common/http_client.hpp"
-#include "common/transport.hpp"
-#include "common/url.hpp"
+#include "common/http/http_client.hpp"
+#include "common/http/transport.hpp"
+#include "common/url/url.hpp"
 #include "common/uuid.hpp"
 
 namespace shell::updates {

@@ -10,7 +10,7 @@
 
 #include "apps/desktop/shell/context/deployment.hpp"
 #include "apps/desktop/shell/updates/update_record.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
 
 namespace shell::updates {
 

@@ -2,7 +2,7 @@
 
 #include "apps/desktop/shell/updates/os_version.hpp"
 #include "apps/desktop/shell/updates/platform.hpp"
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace shell::updates {
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace shell::updates {
 

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/desktop/shell/updates/platform.hpp"
-#include "common/json_limits.hpp"
+#include "common/json/json_limits.hpp"
 #include "common/semver.hpp"
-#include "common/url.hpp"
+#include "common/url/url.hpp"
 
 namespace shell::updates {
 

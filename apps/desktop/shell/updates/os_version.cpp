@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "common/files.hpp"
+#include "common/io/files.hpp"
 
 namespace shell::updates {
 

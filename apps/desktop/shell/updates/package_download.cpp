@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "apps/desktop/shell/updates/minisign.hpp"
-#include "common/http_client.hpp"
-#include "common/http_status.hpp"
-#include "common/transport.hpp"
-#include "common/url.hpp"
+#include "common/http/http_client.hpp"
+#include "common/http/http_status.hpp"
+#include "common/http/transport.hpp"
+#include "common/url/url.hpp"
 
 namespace shell::updates {
 

@@ -10,7 +10,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "apps/desktop/shell/updates/update_record.hpp"
-#include "common/runtime.hpp"
+#include "common/async/runtime.hpp"
 
 namespace shell::updates {
 

@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "apps/desktop/shell/updates/folder_swap.hpp"
-#include "common/files.hpp"
-#include "common/remove_tree.hpp"
+#include "common/io/files.hpp"
+#include "common/io/remove_tree.hpp"
 #include "common/uuid.hpp"
 
 namespace shell::updates {

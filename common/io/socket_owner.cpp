@@ -1,0 +1,199 @@
+#include "common/io/socket_owner.hpp"
+
+#include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "common/io/files.hpp"
+
+namespace common::net {
+
+namespace {
+
+constexpr std::string_view kNotFound = "no socket of this machine holds the other end";
+
+std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// One end of a connection: its address as four 32-bit words in network order
+// (an IPv4 address as its IPv4-mapped IPv6 form) and its port.
+struct End {
+  std::array<std::uint32_t, 4> words{};
+  std::uint16_t port = 0;
+  bool v4 = false;  // an IPv4 address, held by a socket of the IPv4 family
+};
+
+std::optional<End> end_of(const sockaddr_storage& address) {
+  End end;
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    end.words = {0, 0, htonl(0xFFFF), v4.sin_addr.s_addr};
+    end.port = ntohs(v4.sin_port);
+    end.v4 = true;
+    return end;
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    std::memcpy(end.words.data(), &v6.sin6_addr, sizeof end.words);
+    end.port = ntohs(v6.sin6_port);
+    return end;
+  }
+  return std::nullopt;
+}
+
+bool is_v4_mapped(const End& end) { return end.words[0] == 0 && end.words[1] == 0 && end.words[2] == htonl(0xFFFF); }
+
+// This socket's end and the other one.
+struct Ends {
+  End here;
+  End there;
+};
+
+std::expected<Ends, std::string> ends_of(int fd) {
+  sockaddr_storage here{}, there{};
+  socklen_t size = sizeof here;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&here), &size) != 0) return std::unexpected(system_text(errno));
+  size = sizeof there;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&there), &size) != 0) return std::unexpected(system_text(errno));
+  auto here_end = end_of(here);
+  auto there_end = end_of(there);
+  if (!here_end || !there_end) return std::unexpected(std::string("not an internet socket"));
+  return Ends{*here_end, *there_end};
+}
+
+using Owner = std::expected<uid_t, std::string>;
+
+// Whether a socket in `state` is one its process has closed for good: the
+// kernel then keeps only a remnant, which it lists as owned by user 0.
+bool gone(unsigned state, unsigned long inode) {
+  return state == TCP_TIME_WAIT || state == TCP_CLOSE || (state == TCP_FIN_WAIT2 && inode == 0);
+}
+
+void put_address(const End& end, __be32 (&words)[4], __be16& port) {
+  if (end.v4) {
+    words[0] = end.words[3];
+  } else {
+    std::memcpy(words, end.words.data(), sizeof words);
+  }
+  port = htons(end.port);
+}
+
+// The kernel's socket diagnostics, asked for the one socket whose own end is
+// `there` and whose other end is `here`. None when they cannot answer, or
+// find no such socket: the tables may still know it.
+std::optional<Owner> from_diagnostics(const Ends& ends) {
+  files::Descriptor channel(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!channel) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } question{};
+  question.header.nlmsg_len = sizeof question;
+  question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  question.header.nlmsg_flags = NLM_F_REQUEST;  // one socket, no listing
+  question.request.sdiag_family = ends.there.v4 ? AF_INET : AF_INET6;
+  question.request.sdiag_protocol = IPPROTO_TCP;
+  question.request.idiag_states = ~0U;
+  put_address(ends.there, question.request.id.idiag_src, question.request.id.idiag_sport);
+  put_address(ends.here, question.request.id.idiag_dst, question.request.id.idiag_dport);
+  question.request.id.idiag_cookie[0] = question.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(channel.get(), &question, sizeof question, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+    return std::nullopt;
+  }
+  alignas(nlmsghdr) char answer[4096];
+  ssize_t received;
+  do {
+    received = ::recv(channel.get(), answer, sizeof answer, 0);
+  } while (received < 0 && errno == EINTR);
+  const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
+  if (received < 0 || !NLMSG_OK(header, static_cast<std::size_t>(received)) ||
+      header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+    return std::nullopt;
+  }
+  const auto* found = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+  // Without a connection between the two ends the kernel names a listener
+  // at `there`, which is not the other end.
+  if (found->idiag_state == TCP_LISTEN || gone(found->idiag_state, found->idiag_inode)) return std::nullopt;
+  return Owner(found->idiag_uid);
+}
+
+// An end as a line of /proc/net/tcp (`six` false) or tcp6 writes it: each
+// 32-bit word of the address in hexadecimal as this machine holds it, a
+// colon, the port. None for an IPv6 end in the IPv4 table.
+std::optional<std::string> table_text(const End& end, bool six) {
+  if (!six) {
+    if (!is_v4_mapped(end)) return std::nullopt;
+    return fmt::format("{:08X}:{:04X}", end.words[3], end.port);
+  }
+  return fmt::format("{:08X}{:08X}{:08X}{:08X}:{:04X}", end.words[0], end.words[1], end.words[2], end.words[3],
+                     end.port);
+}
+
+// The owner in one table of the socket whose local end is `there` and whose
+// remote end is `here`, not listening; none when the table has no such line.
+std::optional<Owner> from_table(const char* table, const Ends& ends, bool six) {
+  auto local = table_text(ends.there, six);
+  auto remote = table_text(ends.here, six);
+  if (!local || !remote) return std::nullopt;
+  auto text = files::read_file(table);
+  if (!text) return Owner(std::unexpected(fmt::format("cannot read {}: {}", table, files::error_text(text.error()))));
+  std::istringstream lines(*text);
+  std::string line;
+  std::getline(lines, line);  // the column names
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string slot, own, other, state, queues, timer, retransmits, uid, timeouts;
+    unsigned long inode = 0;
+    if (!(fields >> slot >> own >> other >> state >> queues >> timer >> retransmits >> uid >> timeouts >> inode)) {
+      continue;
+    }
+    unsigned state_number = 0;
+    std::from_chars(state.data(), state.data() + state.size(), state_number, 16);
+    if (own != *local || other != *remote || state_number == TCP_LISTEN || gone(state_number, inode)) continue;
+    uid_t owner = 0;
+    auto [end, error] = std::from_chars(uid.data(), uid.data() + uid.size(), owner);
+    if (error != std::errc{} || end != uid.data() + uid.size()) return Owner(std::unexpected("unreadable " + uid));
+    return Owner(owner);
+  }
+  return std::nullopt;
+}
+
+Owner from_tables(const Ends& ends) {
+  for (const auto& [table, six] : {std::pair{"/proc/net/tcp", false}, std::pair{"/proc/net/tcp6", true}}) {
+    if (auto owner = from_table(table, ends, six)) return *owner;
+  }
+  return std::unexpected(std::string(kNotFound));
+}
+
+}  // namespace
+
+std::expected<uid_t, std::string> peer_owner(int fd) {
+  auto ends = ends_of(fd);
+  if (!ends) return std::unexpected(std::move(ends).error());
+  if (auto owner = from_diagnostics(*ends)) return *owner;
+  return from_tables(*ends);
+}
+
+std::expected<uid_t, std::string> peer_owner_from_tables(int fd) {
+  auto ends = ends_of(fd);
+  if (!ends) return std::unexpected(std::move(ends).error());
+  return from_tables(*ends);
+}
+
+}  // namespace common::net
