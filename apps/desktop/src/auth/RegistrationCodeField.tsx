@@ -6,6 +6,7 @@ import { authApi } from '../api/service';
 import { failureText } from '../foundation/failureText';
 import { belongsTo, codeAddress, coolDownSeconds, isCodeAddress, sendButtonLabel, typeCode, type CodeRecord } from './registrationCode';
 import { useTimers } from '../foundation/timers';
+import { ErrorText } from '../ui/ErrorText';
 
 interface CodeAnswer {
   email: string;
@@ -83,11 +84,7 @@ export function RegistrationCodeField(props: { email: string; record: CodeRecord
         </button>
       </span>
       {owned && record.token ? <p className="field-note">验证码已发送至 {record.email}，10 分钟内有效。</p> : null}
-      {error !== null ? (
-        <p className="alert alert-error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      {error !== null ? <ErrorText>{error}</ErrorText> : null}
     </div>
   );
 }

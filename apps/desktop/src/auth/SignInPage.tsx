@@ -13,6 +13,7 @@ import { EMPTY_CODE_RECORD, registerBlocker, registerBody, signInBlocker, type C
 import { signIn } from './session';
 import { SignInFrame } from './SignInFrame';
 import { UpdateBanner } from '../updates';
+import { ErrorText } from '../ui/ErrorText';
 
 const FAILURE_FALLBACK = '操作失败，请稍后重试';
 
@@ -127,11 +128,7 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
           onChange={edited(setPassword)}
           disabled={busy}
         />
-        {error !== null ? (
-          <p className="alert alert-error" role="alert">
-            {error}
-          </p>
-        ) : null}
+        {error !== null ? <ErrorText>{error}</ErrorText> : null}
         <button
           type="submit"
           className="btn btn-primary signin-submit"

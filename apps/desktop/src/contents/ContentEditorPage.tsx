@@ -37,6 +37,7 @@ import { parseHashtags } from './tags';
 import { UploadQueue } from './UploadQueue';
 import { detailTime } from '../foundation/dateText';
 import './contents.css';
+import { ErrorText } from '../ui/ErrorText';
 
 const NUMBER = new Intl.NumberFormat('en-US');
 
@@ -310,11 +311,7 @@ function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: Conte
                 </>
               ) : null}
             </header>
-            {pickError ? (
-              <p className="alert alert-error" role="alert">
-                {pickError}
-              </p>
-            ) : null}
+            {pickError ? <ErrorText>{pickError}</ErrorText> : null}
             <UploadQueue tasks={uploads.tasks} onRetry={uploads.retry} onRemove={uploads.remove} />
             {form.mediaIds.length === 0 && uploads.tasks.length === 0 ? (
               <div className="content-attachments-empty">

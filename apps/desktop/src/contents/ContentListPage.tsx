@@ -18,6 +18,7 @@ import { useContentFilters, useContentList, useContentsChanged } from './content
 import { archiveContent, CONTENT_PAGE_SIZE, copyContent, INITIAL_CONTENT_FILTER, type ContentFilter } from './contentService';
 import { listTime } from '../foundation/dateText';
 import './contents.css';
+import { ErrorText } from '../ui/ErrorText';
 
 const KIND_OPTIONS = [
   { value: '', label: '全部类型' },
@@ -178,11 +179,7 @@ export function ContentListPage() {
           {notice}
         </p>
       ) : null}
-      {failure ? (
-        <p className="alert alert-error" role="alert">
-          {failure}
-        </p>
-      ) : null}
+      {failure ? <ErrorText>{failure}</ErrorText> : null}
       {copyFailure ? (
         <RetryAlert className="content-inline-error" text={copyFailure.message} onRetry={() => void copy(copyFailure.content)} />
       ) : null}

@@ -15,6 +15,7 @@ import { dropVerification, markInvitationHandled, offerInvitation } from './stor
 import { parseInvitationToken } from './token';
 import { useInvitationFlow, type FlowState } from './useInvitationFlow';
 import './invitations.css';
+import { ErrorText } from '../ui/ErrorText';
 
 export interface InvitationFlowProps {
   token: string;
@@ -315,11 +316,7 @@ export function InvitationFlow(props: InvitationFlowProps) {
           {flow.notice}
         </p>
       ) : null}
-      {flow.error !== null ? (
-        <p className="alert alert-error" role="alert">
-          {flow.error}
-        </p>
-      ) : null}
+      {flow.error !== null ? <ErrorText>{flow.error}</ErrorText> : null}
       <Body flow={flow} props={props} />
       <div className="invitation-footer">
         {flow.selected ? null : (

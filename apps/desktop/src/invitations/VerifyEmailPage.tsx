@@ -6,6 +6,7 @@ import { PUBLIC_REQUEST } from './publicRequest';
 import { fragmentToken, PublicBrand } from './PublicInvitePage';
 import { usePublicPageHead } from './publicHead';
 import './publicPages.css';
+import { ErrorText } from '../ui/ErrorText';
 
 export function VerifyEmailPage() {
   const [token] = useState(fragmentToken);
@@ -40,11 +41,7 @@ export function VerifyEmailPage() {
             <h1>确认你的邮箱</h1>
             <p>如果你正在 Ostrelin 中验证邮箱，请点击下方按钮。验证链接 30 分钟内有效。</p>
             {!token ? <p className="alert alert-error">验证链接不完整，请重新发送验证邮件。</p> : null}
-            {error !== null ? (
-              <p className="alert alert-error" role="alert">
-                {error}
-              </p>
-            ) : null}
+            {error !== null ? <ErrorText>{error}</ErrorText> : null}
             <button type="button" className="btn btn-primary" disabled={!token || state === 'sending'} onClick={() => void confirm()}>
               {state === 'sending' ? '正在验证…' : '确认验证邮箱'}
             </button>

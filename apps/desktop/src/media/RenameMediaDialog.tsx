@@ -6,6 +6,7 @@ import { Dialog } from '../ui/Dialog';
 import type { MediaItem } from './mediaItem';
 import { mediaApi } from './mediaService';
 import { MEDIA_NAME_LIMIT, renameAllowed, renameRefusal, stemRange } from './renameRule';
+import { ErrorText } from '../ui/ErrorText';
 
 export function RenameMediaDialog({ media, onClose, onRenamed }: { media: MediaItem; onClose(): void; onRenamed(): void }) {
   const [name, setName] = useState(media.name);
@@ -78,11 +79,7 @@ export function RenameMediaDialog({ media, onClose, onRenamed }: { media: MediaI
             }}
           />
         </label>
-        {error ? (
-          <p className="alert alert-error" role="alert">
-            {error}
-          </p>
-        ) : null}
+        {error ? <ErrorText>{error}</ErrorText> : null}
       </form>
     </Dialog>
   );

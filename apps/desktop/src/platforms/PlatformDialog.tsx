@@ -7,6 +7,7 @@ import { Dialog } from '../ui/Dialog';
 import { acceptableIcon, ICON_REFUSED, isSavableUrl, NAME_LIMIT, URL_LIMIT, type Platform } from '../api/records/platformCatalog';
 import { useSavePlatform } from './catalogQueries';
 import { PlatformIcon } from './PlatformIcon';
+import { ErrorText } from '../ui/ErrorText';
 
 export interface PlatformDialogProps {
   /** Null to add a platform. */
@@ -158,11 +159,7 @@ export function PlatformDialog({ platform, initialName = '', onClose, onSaved }:
             </span>
           ) : null}
         </div>
-        {error ? (
-          <p className="alert alert-error" role="alert">
-            {error}
-          </p>
-        ) : null}
+        {error ? <ErrorText>{error}</ErrorText> : null}
       </form>
     </Dialog>
   );

@@ -6,6 +6,7 @@ import { Select, type SelectOption } from '../ui/Select';
 import { canSave, countryInput, EMPTY_PROXY_FORM, formOf, portInput, proxyBody, type ProxyForm } from './proxyForm';
 import type { ProxyAuthType, ProxyRecord, ProxyType } from '../api/records/proxyRecord';
 import { useSaveProxy } from './proxyQueries';
+import { ErrorText } from '../ui/ErrorText';
 
 const TYPE_OPTIONS: SelectOption<ProxyType>[] = [
   { value: 'http', label: 'HTTP', description: '常规 HTTP 代理' },
@@ -123,11 +124,7 @@ export function ProxyEditorDialog({ proxy, onClose }: ProxyEditorDialogProps) {
             </label>
           </div>
         ) : null}
-        {save.error ? (
-          <p className="alert alert-error" role="alert">
-            {save.error.message}
-          </p>
-        ) : null}
+        {save.error ? <ErrorText>{save.error.message}</ErrorText> : null}
         <footer className="dialog-actions">
           <button type="button" className="btn" disabled={save.isPending} onClick={onClose}>
             取消

@@ -29,6 +29,7 @@ import { useTikTokPreview } from './publicationQueries';
 import { SubmitRow } from './SubmitRow';
 import { UnconfirmedNotice } from './UnconfirmedNotice';
 import { usePublicationSubmission, type PublicationSubmission, type SubmissionEvents } from './usePublicationSubmission';
+import { ErrorText } from '../ui/ErrorText';
 
 const MUSIC_TERMS = 'https://www.tiktok.com/legal/page/global/music-usage-confirmation/en';
 const BRAND_POLICY = 'https://www.tiktok.com/legal/page/global/bc-policy/en';
@@ -91,9 +92,7 @@ function TikTokSettings(props: TargetProps & { submission: PublicationSubmission
   if (preview.isError) {
     return (
       <div className="publish-failure">
-        <p className="alert alert-error" role="alert">
-          {failureText(preview.error, 'TikTok 账号设置读取失败')}
-        </p>
+        <ErrorText>{failureText(preview.error, 'TikTok 账号设置读取失败')}</ErrorText>
         <button type="button" className="btn btn-sm" disabled={preview.isFetching} onClick={() => void preview.refetch()}>
           重新读取
         </button>

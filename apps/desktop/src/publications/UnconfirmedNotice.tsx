@@ -1,6 +1,7 @@
 // A request the service has not answered definitively: it is only ever resent
 // unchanged, never rebuilt.
 import type { PublicationSubmission } from './usePublicationSubmission';
+import { ErrorText } from '../ui/ErrorText';
 
 export function UnconfirmedNotice({ text, submission }: { text: string; submission: PublicationSubmission }) {
   return (
@@ -8,11 +9,7 @@ export function UnconfirmedNotice({ text, submission }: { text: string; submissi
       <p className="alert alert-warning" role="status">
         {text}
       </p>
-      {submission.error ? (
-        <p className="alert alert-error" role="alert">
-          {submission.error}
-        </p>
-      ) : null}
+      {submission.error ? <ErrorText>{submission.error}</ErrorText> : null}
       <button type="button" className="btn btn-primary" disabled={submission.running} onClick={() => void submission.resend()}>
         {submission.resending ? '确认中…' : '查询提交结果 / 重试原请求'}
       </button>

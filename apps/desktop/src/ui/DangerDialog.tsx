@@ -4,6 +4,7 @@ import { useState, type ReactNode } from 'react';
 import { Dialog } from './Dialog';
 import { DangerIcon } from './icons';
 import './DangerDialog.css';
+import { ErrorText } from './ErrorText';
 
 export interface DangerDialogProps {
   open: boolean;
@@ -78,11 +79,7 @@ export function DangerDialog({
         </>
       }
     >
-      {error ? (
-        <p className="alert alert-error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      {error ? <ErrorText>{error}</ErrorText> : null}
     </Dialog>
   );
 }

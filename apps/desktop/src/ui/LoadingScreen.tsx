@@ -1,5 +1,6 @@
 // The screen shown while the workspace or a page's main record is read.
 import './LoadingScreen.css';
+import { ErrorText } from './ErrorText';
 
 export interface LoadingScreenProps {
   /** The failure of the read; without it the screen says it is loading. */
@@ -27,9 +28,7 @@ export function LoadingScreen({ error, onRetry, onBack, backLabel = '返回账�
   }
   return (
     <div className="loading-screen">
-      <p className="alert alert-error" role="alert">
-        {error}
-      </p>
+      <ErrorText>{error}</ErrorText>
       <div className="loading-actions">
         {onRetry ? (
           <button type="button" className="btn btn-primary" onClick={onRetry}>

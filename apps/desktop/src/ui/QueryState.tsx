@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 
 import { failureText } from '../foundation/failureText';
 import './QueryState.css';
+import { ErrorText } from './ErrorText';
 
 /** What these states read of a query (a TanStack query result has it all). */
 export interface QueryView<T> {
@@ -57,9 +58,7 @@ export function QueryFailure({
   return (
     <div className={className}>
       {heading}
-      <p className="alert alert-error" role="alert">
-        {text}
-      </p>
+      <ErrorText>{text}</ErrorText>
       {actions ? (
         <div className="query-actions">
           {retry}

@@ -10,6 +10,7 @@ import type { Account } from '../../api/records/accountRecord';
 import { AccountOverview } from './AccountOverview';
 import { offeredTabs, tabOf, type DetailTab } from './detailTabs';
 import './accountDetail.css';
+import { ErrorText } from '../../ui/ErrorText';
 
 const TAB_LABELS: Record<DetailTab, string> = { overview: '账号概览', automation: '自动化配置', audit: '操作日志' };
 
@@ -62,11 +63,7 @@ export function AccountDetailPage({ account, loadError, automationTab, auditTab 
           </button>
         ) : null}
       </header>
-      {loadError ? (
-        <p className="alert alert-error" role="alert">
-          {loadError}
-        </p>
-      ) : null}
+      {loadError ? <ErrorText>{loadError}</ErrorText> : null}
       <div className="detail-tabs" role="tablist" aria-label="账号详情">
         {tabs.map((each) => (
           <button

@@ -7,6 +7,7 @@ import { useProxiesQuery } from '../../proxies';
 import { OS_LABELS, STATE_LABELS, type Account } from '../../api/records/accountRecord';
 import { proxyAddress } from '../networkBinding';
 import { detailTime } from '../../foundation/dateText';
+import { ErrorText } from '../../ui/ErrorText';
 
 interface AccountTask {
   id: string;
@@ -72,9 +73,7 @@ export function AccountOverview({ account }: { account: Account }) {
         {tasks.isPending ? (
           <p role="status">正在读取自动化配置…</p>
         ) : tasks.isError ? (
-          <p className="alert alert-error" role="alert">
-            {tasks.error.message}
-          </p>
+          <ErrorText>{tasks.error.message}</ErrorText>
         ) : items.length === 0 ? (
           <p className="detail-empty">尚未配置自动化</p>
         ) : (

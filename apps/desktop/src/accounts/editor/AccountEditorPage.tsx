@@ -26,6 +26,7 @@ import {
 } from './fingerprint';
 import { lookupStatusText, useEditorExitIp } from './useEditorExitIp';
 import './accountEditor.css';
+import { ErrorText } from '../../ui/ErrorText';
 
 const IDEOGRAPHIC_SPACE = '\u3000';
 
@@ -302,11 +303,7 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
           ) : null}
         </section>
 
-        {error ? (
-          <p className="alert alert-error" role="alert">
-            {error}
-          </p>
-        ) : null}
+        {error ? <ErrorText>{error}</ErrorText> : null}
         <div className="editor-buttons">
           <button type="button" className="btn" onClick={navigation.returnToAccounts}>
             取消

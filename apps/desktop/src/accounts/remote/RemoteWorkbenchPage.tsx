@@ -20,6 +20,7 @@ import { LAYOUTS, stagePage } from './stageLayout';
 import { useNow } from '../../ui/useNow';
 import { INITIAL_VIEW, workbenchReducer } from './workbenchView';
 import './remoteWorkbench.css';
+import { ErrorText } from '../../ui/ErrorText';
 
 /** Shown entries a batch stop applies to: a start request, or an active session controlled here; not busy. */
 function stoppable(entry: RemoteEntry | undefined, device: string): boolean {
@@ -130,11 +131,7 @@ export function RemoteWorkbenchPage() {
           {state.syncError}
         </p>
       ) : null}
-      {fullscreen.error ? (
-        <p className="alert alert-error" role="alert">
-          {fullscreen.error}
-        </p>
-      ) : null}
+      {fullscreen.error ? <ErrorText>{fullscreen.error}</ErrorText> : null}
 
       <div className={view.listOpen ? 'remote-body' : 'remote-body is-list-closed'}>
         {view.listOpen ? (

@@ -9,6 +9,7 @@ import { resultFileName } from '../options';
 import { RetryAlert } from '../../ui/QueryState';
 import { aiFailureText } from '../submission';
 import { WebImage } from '../WebImage';
+import { ErrorText } from '../../ui/ErrorText';
 
 export interface CurrentTaskProps {
   operation: ImageOperation | undefined;
@@ -55,11 +56,7 @@ export function CurrentTask({ operation, loadError, writer, onReload }: CurrentT
             </button>
           ) : null}
         </div>
-        {cancelError ? (
-          <p className="alert alert-error" role="alert">
-            {cancelError}
-          </p>
-        ) : null}
+        {cancelError ? <ErrorText>{cancelError}</ErrorText> : null}
         {loadError ? <RetryAlert text={aiFailureText(loadError)} onRetry={onReload} retryLabel="重试查询" /> : null}
         {operation.state === 'uncertain' ? <p className="ai-muted">任务结果待确认，请稍后查询；不要重复提交。</p> : null}
         {operation.state === 'failed' ? (

@@ -17,6 +17,7 @@ import {
 } from '../options';
 import { aiFailureText } from '../submission';
 import { RetryAlert } from '../../ui/QueryState';
+import { ErrorText } from '../../ui/ErrorText';
 
 export interface StudioFormProps {
   models: AiModel[] | undefined;
@@ -115,11 +116,7 @@ export function StudioForm({ models, modelsError, onRetryModels, sourceId, pendi
           onChange={(images) => update({ images })}
         />
       </div>
-      {error ? (
-        <p className="alert alert-error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      {error ? <ErrorText>{error}</ErrorText> : null}
       {pending ? (
         <p className="alert alert-warning" role="status">
           上次提交尚未确认。重试将复用原请求，不会重复生成。

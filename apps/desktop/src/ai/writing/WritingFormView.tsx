@@ -7,6 +7,7 @@ import { SourceImage } from '../SourceImage';
 import { Select } from '../../ui/Select';
 import { Switch } from '../../ui/Switch';
 import { LANGUAGE_LIMIT, LENGTH_LIMIT, REQUEST_LIMIT, TONE_LIMIT, type WritingForm } from '../options';
+import { ErrorText } from '../../ui/ErrorText';
 
 export interface WritingFormViewProps {
   scope: string;
@@ -179,11 +180,7 @@ export function WritingFormView(props: WritingFormViewProps) {
         </details>
       )}
 
-      {props.error ? (
-        <p className="alert alert-error" role="alert">
-          {props.error}
-        </p>
-      ) : null}
+      {props.error ? <ErrorText>{props.error}</ErrorText> : null}
       {unconfirmed ? (
         <div className="alert alert-warning ai-unconfirmed" role="status">
           <span>上次提交尚未确认，重试不会重复生成。</span>

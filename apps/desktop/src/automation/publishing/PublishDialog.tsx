@@ -5,6 +5,7 @@ import { Dialog } from '../../ui/Dialog';
 import { automationApi } from '../api/automationApi';
 import type { AutomationScript } from '../api/records';
 import { automationErrorText } from '../runs/errorText';
+import { ErrorText } from '../../ui/ErrorText';
 
 export const DESCRIPTION_LIMIT = 8000;
 
@@ -73,11 +74,7 @@ export function PublishDialog({ script, initialDescription = '', onClose, onSubm
         <input type="checkbox" checked={confirmed} onChange={(event) => setConfirmed(event.target.checked)} />
         我确认有权发布，内容不含敏感信息，且审核通过后不可撤回或删除。
       </label>
-      {error ? (
-        <p className="alert alert-error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      {error ? <ErrorText>{error}</ErrorText> : null}
     </Dialog>
   );
 }

@@ -15,6 +15,7 @@ import { CursorPager } from '../history/ScriptRunHistoryDialog';
 import { automationErrorText } from '../runs/errorText';
 import { fullDateTime } from '../runs/formats';
 import { reviewLabel } from './reviewRules';
+import { ErrorText } from '../../ui/ErrorText';
 
 export const SUBMISSION_PAGE_SIZE = 10;
 
@@ -94,11 +95,7 @@ export function SubmissionsView() {
         </label>
         <Select ariaLabel="审核状态" compact value={state} options={STATE_OPTIONS} onChange={setState} />
       </div>
-      {actionError ? (
-        <p className="alert alert-error" role="alert">
-          {actionError}
-        </p>
-      ) : null}
+      {actionError ? <ErrorText>{actionError}</ErrorText> : null}
       <QueryState
         query={list}
         className="automation-state"

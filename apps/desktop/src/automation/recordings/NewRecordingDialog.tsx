@@ -12,6 +12,7 @@ import { Select, type SelectOption } from '../../ui/Select';
 import { QueryFailure } from '../../ui/QueryState';
 import { listOperableAccounts } from './operableAccounts';
 import { openRecordingBrowser, type OpenedRecording } from './startRecording';
+import { ErrorText } from '../../ui/ErrorText';
 
 const ENVIRONMENTS_KEY = ['automation', 'recordings', 'environments'] as const;
 
@@ -125,11 +126,7 @@ export function NewRecordingDialog({ onClose, onOpened }: NewRecordingDialogProp
           searchable
         />
       )}
-      {error ? (
-        <p className="alert alert-error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      {error ? <ErrorText>{error}</ErrorText> : null}
     </Dialog>
   );
 }

@@ -19,6 +19,7 @@ import type { RecordingEvent, RecordingRow } from './recordingRecords';
 import { useRecordingsCache, useRecordingsQuery } from './recordingQueries';
 import '../management/automation.css';
 import './recordings.css';
+import { ErrorText } from '../../ui/ErrorText';
 
 const NODE_TYPES_KEY = ['automation', 'node-types'] as const;
 const RECORDINGS_ADDRESS = viewAddress('automation', { section: 'recordings' });
@@ -50,9 +51,7 @@ export function RecordingEditorPage() {
         <h1 id="recording-editor-title">录制记录编辑</h1>
       </header>
       {failure ? (
-        <p className="alert alert-error" role="alert">
-          {failure}
-        </p>
+        <ErrorText>{failure}</ErrorText>
       ) : (
         <p className="automation-state" role="status">
           正在加载录制记录…
@@ -176,11 +175,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
           {notice}
         </p>
       ) : null}
-      {error ? (
-        <p className="alert alert-error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      {error ? <ErrorText>{error}</ErrorText> : null}
 
       <div className="recording-editor-fields">
         <label className="field">

@@ -26,6 +26,7 @@ import { RunDetailsDialog } from '../runs/RunDetailsDialog';
 import { UNIVERSAL } from '../scripts/scriptRules';
 import { useScriptAccounts } from './runAccounts';
 import { runRequestFor, type RunRequest } from './runRequest';
+import { ErrorText } from '../../ui/ErrorText';
 
 export const PAUSED_TEXT = '请先在此账号浏览器中核对操作结果，再点击“已核对，继续执行”。';
 
@@ -167,11 +168,7 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
     >
       <div className="run-script-body">
         <p className="run-script-intro">{`选择浏览器账号，在当前电脑执行 v${displayVersion}。本次运行不会添加账号自动化配置，可在脚本详情的运行历史中查看记录。`}</p>
-        {loaded.isError && !paused ? (
-          <p className="alert alert-error" role="alert">
-            {automationErrorText(loaded.error, '读取脚本失败，请重试')}
-          </p>
-        ) : null}
+        {loaded.isError && !paused ? <ErrorText>{automationErrorText(loaded.error, '读取脚本失败，请重试')}</ErrorText> : null}
         <div className="field">
           <Select
             label="浏览器账号"
@@ -184,9 +181,7 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
             onChange={(value) => setAccountId(value)}
           />
           {accounts.isError ? (
-            <p className="alert alert-error" role="alert">
-              {automationErrorText(accounts.error, '读取账号失败，请重试')}
-            </p>
+            <ErrorText>{automationErrorText(accounts.error, '读取账号失败，请重试')}</ErrorText>
           ) : accounts.data && options.length === 0 ? (
             <p className="run-script-hint">暂无匹配的可操作账号，可调整搜索条件。</p>
           ) : null}
@@ -205,11 +200,7 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
             {progress}
           </p>
         ) : null}
-        {error ? (
-          <p className="alert alert-error" role="alert">
-            {error}
-          </p>
-        ) : null}
+        {error ? <ErrorText>{error}</ErrorText> : null}
       </div>
       <RunDetailsDialog runId={detailsOpen ? runId : null} onClose={() => setDetailsOpen(false)} />
     </Dialog>

@@ -23,6 +23,7 @@ import {
 import { sortedNodeRecords } from './nodeRecords';
 import { ScreenshotViewer } from './ScreenshotViewer';
 import './runs.css';
+import { ErrorText } from '../../ui/ErrorText';
 
 export const runDetailsQueryKey = (runId: string) => ['automation', 'run-details', runId] as const;
 
@@ -102,9 +103,7 @@ function OpenRunDetails({ runId, onClose, onDeleted }: RunDetailsDialogProps & {
           正在读取执行详情…
         </p>
       ) : details.isError ? (
-        <p className="alert alert-error" role="alert">
-          {automationErrorText(details.error, '读取执行详情失败，请重试')}
-        </p>
+        <ErrorText>{automationErrorText(details.error, '读取执行详情失败，请重试')}</ErrorText>
       ) : (
         <RunDetailsBody run={details.data.run} records={details.data.records} />
       )}

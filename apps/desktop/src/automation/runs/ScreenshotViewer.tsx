@@ -5,6 +5,7 @@ import { useState } from 'react';
 import { failureText } from '../../foundation/failureText';
 import { webAddress } from '../../media';
 import { automationApi } from '../api/automationApi';
+import { ErrorText } from '../../ui/ErrorText';
 
 export const EXPIRED_SCREENSHOT_TEXT = '截图链接可能已过期，请刷新截图链接';
 
@@ -59,11 +60,7 @@ export function ScreenshotViewer({ runId, screenshotId }: ScreenshotViewerProps)
           </a>
         ) : null}
       </div>
-      {error ? (
-        <p className="alert alert-error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      {error ? <ErrorText>{error}</ErrorText> : null}
       {expired ? <p className="alert alert-warning">{EXPIRED_SCREENSHOT_TEXT}</p> : null}
       {access?.preview && !previewFailed ? (
         <img

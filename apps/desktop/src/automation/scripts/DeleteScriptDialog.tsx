@@ -12,6 +12,7 @@ import { automationApi } from '../api/automationApi';
 import type { AutomationScript, AutomationScriptReference } from '../api/records';
 import { automationErrorText } from '../runs/errorText';
 import { forgetScript, useScriptCache } from './scriptQueries';
+import { ErrorText } from '../../ui/ErrorText';
 
 type Phase =
   | { kind: 'checking' }
@@ -92,9 +93,7 @@ export function DeleteScriptDialog({ script, onClose, onDeleted }: DeleteScriptD
           </>
         }
       >
-        <p className="alert alert-error" role="alert">
-          {phase.error}
-        </p>
+        <ErrorText>{phase.error}</ErrorText>
       </Dialog>
     );
   }
@@ -133,11 +132,7 @@ export function DeleteScriptDialog({ script, onClose, onDeleted }: DeleteScriptD
         </>
       }
     >
-      {phase.error ? (
-        <p className="alert alert-error" role="alert">
-          {phase.error}
-        </p>
-      ) : null}
+      {phase.error ? <ErrorText>{phase.error}</ErrorText> : null}
     </Dialog>
   );
 }

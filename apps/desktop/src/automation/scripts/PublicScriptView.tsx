@@ -15,6 +15,7 @@ import { RunScriptDialog } from '../run/RunScriptDialog';
 import { automationErrorText } from '../runs/errorText';
 import type { CopySource } from './copySource';
 import { executionPlacesText, inputTypeText } from './scriptRules';
+import { ErrorText } from '../../ui/ErrorText';
 
 const SEARCH_DELAY_MS = 250;
 
@@ -178,9 +179,7 @@ function UseScriptCard({ script }: { script: AutomationScript }) {
         </label>
         <Select label="目标账号" placeholder="选择适用账号" value={accountId} options={options} onChange={(value) => setAccountId(value)} />
         {accounts.isError ? (
-          <p className="alert alert-error" role="alert">
-            {automationErrorText(accounts.error, '读取账号失败，请重试')}
-          </p>
+          <ErrorText>{automationErrorText(accounts.error, '读取账号失败，请重试')}</ErrorText>
         ) : accounts.data && options.length === 0 ? (
           <p className="automation-muted">暂无匹配的可操作账号。</p>
         ) : null}

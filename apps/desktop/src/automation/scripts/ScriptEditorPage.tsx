@@ -21,6 +21,7 @@ import { ParameterDefinitionsDialog } from './ParameterDefinitionsDialog';
 import { automationQueryKeys, rememberSavedScript, useNodeCatalogue, useScriptCache } from './scriptQueries';
 import { formOfScript, formText, newScriptForm, offersTemplate, saveScriptForm, TEMPLATE_PLATFORM, type ScriptForm } from './scriptForm';
 import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
+import { ErrorText } from '../../ui/ErrorText';
 
 export const SAVED_STATUS_STATE = 'savedStatus';
 
@@ -135,11 +136,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
           {status}
         </p>
       ) : null}
-      {error ? (
-        <p className="alert alert-error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      {error ? <ErrorText>{error}</ErrorText> : null}
       <div className="script-editor-fields">
         <label className="field">
           <span className="field-label">脚本名称</span>
@@ -175,11 +172,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
           </button>
         ) : null}
       </div>
-      {catalogue.isError ? (
-        <p className="alert alert-error" role="alert">
-          {automationErrorText(catalogue.error, '读取节点库失败，请重试')}
-        </p>
-      ) : null}
+      {catalogue.isError ? <ErrorText>{automationErrorText(catalogue.error, '读取节点库失败，请重试')}</ErrorText> : null}
       <div className="script-editor-canvas">
         <LazyGraphEditor graph={form.graph} definitions={definitions} onChange={(graph) => change({ graph })} />
       </div>

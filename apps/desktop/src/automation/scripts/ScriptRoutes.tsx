@@ -13,6 +13,7 @@ import { automationQueryKeys } from './scriptQueries';
 import { isPublicScript } from './scriptRules';
 import { QueryFailure } from '../../ui/QueryState';
 import '../management/automation.css';
+import { ErrorText } from '../../ui/ErrorText';
 
 export function NewScriptRoute() {
   const location = useLocation();
@@ -55,9 +56,7 @@ export function SavedScriptRoute() {
   if (!script.data.graph) {
     return (
       <div className="automation-state">
-        <p className="alert alert-error" role="alert">
-          脚本没有节点图
-        </p>
+        <ErrorText>脚本没有节点图</ErrorText>
         {back}
       </div>
     );

@@ -19,6 +19,7 @@ import type { TaskAccount } from './taskRules';
 import { usePausedHandover } from './usePausedHandover';
 import { useTaskActions, type PausedTaskRun } from './useTaskActions';
 import './tasks.css';
+import { ErrorText } from '../../ui/ErrorText';
 
 export function AccountAutomationTab({ account }: { account: TaskAccount }) {
   const client = useQueryClient();
@@ -106,11 +107,7 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
                   {actions.progress}
                 </p>
               ) : null}
-              {actions.error ? (
-                <p className="alert alert-error" role="alert">
-                  {actions.error}
-                </p>
-              ) : null}
+              {actions.error ? <ErrorText>{actions.error}</ErrorText> : null}
               <TaskHistory taskId={selected.id} onOpenRun={(run) => setDetailsRunId(run.id)} />
             </>
           ) : (

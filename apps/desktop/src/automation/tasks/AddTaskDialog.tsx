@@ -13,6 +13,7 @@ import { ScheduleField, TargetField } from './TaskFormFields';
 import { applicableScripts, isoFromField, scheduleFieldReadable, type TaskAccount } from './taskRules';
 import { TaskSetupFields } from './TaskSetupFields';
 import { useTaskSetup } from './useTaskSetup';
+import { ErrorText } from '../../ui/ErrorText';
 
 export interface AddTaskDialogProps {
   open: boolean;
@@ -78,9 +79,7 @@ function OpenAddTaskDialog({ account, initialScriptId, onClose, onAdded }: AddTa
       onClose={onClose}
     >
       {scripts.isError ? (
-        <p className="alert alert-error" role="alert">
-          {automationErrorText(scripts.error, '脚本列表读取失败')}
-        </p>
+        <ErrorText>{automationErrorText(scripts.error, '脚本列表读取失败')}</ErrorText>
       ) : scripts.data && offered.length === 0 ? (
         <p className="task-field-hint">{`暂无适用脚本。先到自动化管理创建 ${account.platform} 平台的流程。`}</p>
       ) : (

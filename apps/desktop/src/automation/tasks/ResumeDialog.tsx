@@ -1,6 +1,7 @@
 // "继续执行": the person confirms the account's browser is as it should be,
 // then the paused run goes on.
 import { Dialog } from '../../ui/Dialog';
+import { ErrorText } from '../../ui/ErrorText';
 
 export interface ResumeDialogProps {
   open: boolean;
@@ -29,11 +30,7 @@ export function ResumeDialog({ open, busy, error, onCancel, onConfirm }: ResumeD
         </>
       }
     >
-      {error ? (
-        <p className="alert alert-error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      {error ? <ErrorText>{error}</ErrorText> : null}
     </Dialog>
   );
 }

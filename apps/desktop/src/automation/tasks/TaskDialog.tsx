@@ -3,6 +3,7 @@
 import type { ReactNode } from 'react';
 
 import { Dialog } from '../../ui/Dialog';
+import { ErrorText } from '../../ui/ErrorText';
 
 export interface TaskDialogProps {
   title: string;
@@ -38,11 +39,7 @@ export function TaskDialog({ title, description, busy, confirmLabel, canConfirm,
     >
       <div className="task-form">
         {children}
-        {error ? (
-          <p className="alert alert-error" role="alert">
-            {error}
-          </p>
-        ) : null}
+        {error ? <ErrorText>{error}</ErrorText> : null}
       </div>
     </Dialog>
   );

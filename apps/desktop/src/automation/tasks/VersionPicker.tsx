@@ -6,6 +6,7 @@ import { automationErrorText } from '../runs/errorText';
 import { ChoiceCards, type Choice } from './ChoiceCards';
 import { useVersionsQuery } from './taskQueries';
 import { heldVersion, type VersionPolicy } from './taskRules';
+import { ErrorText } from '../../ui/ErrorText';
 
 export interface VersionChoice {
   policy: VersionPolicy;
@@ -53,11 +54,7 @@ export function VersionPicker({ scriptId, policy, version, onChange, disabled = 
           disabled={disabled || !listed}
         />
       ) : null}
-      {versions.isError ? (
-        <p className="alert alert-error" role="alert">
-          {automationErrorText(versions.error, '脚本版本读取失败')}
-        </p>
-      ) : null}
+      {versions.isError ? <ErrorText>{automationErrorText(versions.error, '脚本版本读取失败')}</ErrorText> : null}
     </div>
   );
 }

@@ -5,6 +5,7 @@ import { isDesktopFlag } from '../../foundation/desktop';
 import { Dialog } from '../../ui/Dialog';
 import { ACCOUNT_NEEDS_DESKTOP } from './authorizationOpener';
 import { BrowserAccountSelect } from './BrowserAccountSelect';
+import { ErrorText } from '../../ui/ErrorText';
 
 export interface AuthorizationDialogProps {
   providerName: string;
@@ -57,11 +58,7 @@ export function AuthorizationDialog({ providerName, preselected, pending, error,
             {ACCOUNT_NEEDS_DESKTOP}
           </p>
         ) : null}
-        {error ? (
-          <p className="alert alert-error" role="alert">
-            {error}
-          </p>
-        ) : null}
+        {error ? <ErrorText>{error}</ErrorText> : null}
         <div className="dialog-actions">
           <button type="button" className="btn" disabled={pending} onClick={onClose}>
             取消

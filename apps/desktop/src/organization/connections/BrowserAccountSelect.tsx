@@ -7,6 +7,7 @@ import { Select } from '../../ui/Select';
 import { useDebouncedValue } from '../../ui/useDebouncedValue';
 import { useBrowserAccountOptions } from './platformQueries';
 import { ACCOUNT_CHOICE_LIMIT, ACCOUNT_SEARCH_DELAY_MS, accountOptions } from './platformRecords';
+import { ErrorText } from '../../ui/ErrorText';
 
 export interface BrowserAccountSelectProps {
   label: string;
@@ -40,11 +41,7 @@ export function BrowserAccountSelect(props: BrowserAccountSelectProps) {
         onSearchChange={setTyped}
         disabled={props.disabled}
       />
-      {found.isError ? (
-        <p className="alert alert-error" role="alert">
-          {found.error.message}
-        </p>
-      ) : null}
+      {found.isError ? <ErrorText>{found.error.message}</ErrorText> : null}
       {props.noteLimit && (found.data?.total ?? 0) > ACCOUNT_CHOICE_LIMIT ? (
         <p className="pc-field-note">仅展示前 100 项，请搜索具体账号。</p>
       ) : null}

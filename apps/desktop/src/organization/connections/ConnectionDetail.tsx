@@ -35,6 +35,7 @@ import type { OpenedConnection } from './useNewConnection';
 import { PlatformTabs } from './PlatformTabs';
 import { useReauthorization } from './useReauthorization';
 import { failureMessage, failureText } from '../../foundation/failureText';
+import { ErrorText } from '../../ui/ErrorText';
 
 type Confirming = 'disconnect' | 'delete' | null;
 type Tab = 'assets' | 'events';
@@ -158,16 +159,8 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
 
       <ConnectionSummary connection={connection} />
 
-      {error ? (
-        <p className="alert alert-error" role="alert">
-          {current ? error : retryHint(error)}
-        </p>
-      ) : null}
-      {connection.lastError ? (
-        <p className="alert alert-error" role="alert">
-          {connection.lastError}
-        </p>
-      ) : null}
+      {error ? <ErrorText>{current ? error : retryHint(error)}</ErrorText> : null}
+      {connection.lastError ? <ErrorText>{connection.lastError}</ErrorText> : null}
 
       {current ? (
         <WaitingNotice
@@ -203,11 +196,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
           </button>
         ) : null}
       </div>
-      {actions.sync.isError ? (
-        <p className="alert alert-error" role="alert">
-          {actions.sync.error.message}
-        </p>
-      ) : null}
+      {actions.sync.isError ? <ErrorText>{actions.sync.error.message}</ErrorText> : null}
       {tab === 'assets' ? <AssetList assets={assets} connected={connected} /> : <EventList events={events} />}
 
       {manager ? (

@@ -5,6 +5,7 @@ import { Dialog } from '../../ui/Dialog';
 import { Select } from '../../ui/Select';
 import { ACCESS_LEVELS, accessBody, type MemberRecord } from './memberRecords';
 import { useAccessQuery, useSaveAccess } from './memberQueries';
+import { ErrorText } from '../../ui/ErrorText';
 
 export function AccountAccessDialog({ member, onClose }: { member: MemberRecord; onClose: () => void }) {
   const query = useAccessQuery(member.userId);
@@ -25,12 +26,7 @@ export function AccountAccessDialog({ member, onClose }: { member: MemberRecord;
         正在加载账号…
       </p>
     );
-  else if (query.isError)
-    body = (
-      <p className="alert alert-error" role="alert">
-        {query.error.message}
-      </p>
-    );
+  else if (query.isError) body = <ErrorText>{query.error.message}</ErrorText>;
   else if (entries.length === 0) body = <p className="member-dialog-state">团队还没有账号</p>;
   else {
     body = (
@@ -82,11 +78,7 @@ export function AccountAccessDialog({ member, onClose }: { member: MemberRecord;
       }
     >
       {body}
-      {save.isError ? (
-        <p className="alert alert-error" role="alert">
-          {save.error.message}
-        </p>
-      ) : null}
+      {save.isError ? <ErrorText>{save.error.message}</ErrorText> : null}
     </Dialog>
   );
 }

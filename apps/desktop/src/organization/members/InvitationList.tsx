@@ -10,6 +10,7 @@ import { deliveryText, filterInvitations, type OpenInvitation } from './memberRe
 import { useInvitationsQuery, useResendInvitation, useRevokeInvitation } from './memberQueries';
 import { dayText } from '../../foundation/dateText';
 import { failureText } from '../../foundation/failureText';
+import { ErrorText } from '../../ui/ErrorText';
 
 const RESEND_FAILED = '发送失败，请重试';
 
@@ -114,11 +115,7 @@ export function InvitationList({ search }: { search: string }) {
         <p>邀请在接受前可以撤销，默认 7 天有效</p>
       </header>
       {body}
-      {error ? (
-        <p className="alert alert-error" role="alert">
-          {error}
-        </p>
-      ) : null}
+      {error ? <ErrorText>{error}</ErrorText> : null}
       <DangerDialog
         open={revoking !== null}
         title="撤销邀请"

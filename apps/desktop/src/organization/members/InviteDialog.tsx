@@ -8,6 +8,7 @@ import { assignableRoles, roleLabel, type Role } from '../../workspace/roles';
 import { copyFailureText, copyToClipboard } from './clipboard';
 import { createdDescription, invitationValue, type CreatedInvitation } from './memberRecords';
 import { useInvite } from './memberQueries';
+import { ErrorText } from '../../ui/ErrorText';
 
 export function InviteDialog({ actorRole, onClose }: { actorRole: string; onClose: () => void }) {
   const roles = assignableRoles(actorRole);
@@ -55,11 +56,7 @@ export function InviteDialog({ actorRole, onClose }: { actorRole: string; onClos
           onChange={setRole}
           disabled={invite.isPending}
         />
-        {invite.isError ? (
-          <p className="alert alert-error" role="alert">
-            {invite.error.message}
-          </p>
-        ) : null}
+        {invite.isError ? <ErrorText>{invite.error.message}</ErrorText> : null}
         <div className="dialog-actions">
           <button type="button" className="btn" disabled={invite.isPending} onClick={onClose}>
             取消
@@ -104,11 +101,7 @@ function CreatedView({ created, onClose }: { created: CreatedInvitation; onClose
             {copyState.done ? '已复制' : shown.copyLabel}
           </button>
         </div>
-        {copyState.error ? (
-          <p className="alert alert-error" role="alert">
-            {copyState.error}
-          </p>
-        ) : null}
+        {copyState.error ? <ErrorText>{copyState.error}</ErrorText> : null}
         <p className="member-created-meta">
           {created.email} · {roleLabel(created.role)}
         </p>

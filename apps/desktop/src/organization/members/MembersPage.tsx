@@ -14,6 +14,7 @@ import { MemberTable } from './MemberTable';
 import { useInvitationsQuery, useMembersQuery } from './memberQueries';
 import '../organization.css';
 import './members.css';
+import { ErrorText } from '../../ui/ErrorText';
 
 export function MembersPage() {
   const { principal, permissions } = useSignedIn();
@@ -81,9 +82,7 @@ export function MembersPage() {
           正在加载成员…
         </p>
       ) : members.isError ? (
-        <p className="alert alert-error" role="alert">
-          {failureText(members.error, READ_FAILED)}
-        </p>
+        <ErrorText>{failureText(members.error, READ_FAILED)}</ErrorText>
       ) : shown.length === 0 ? (
         <p className="members-state">没有匹配的成员</p>
       ) : (
