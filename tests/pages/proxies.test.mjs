@@ -150,10 +150,12 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   bridge.answer('test_local_proxy', { reject: SHELL_FAILURE });
   await tested.getByRole('button', { name: '检测' }).click();
   await tested.getByText('不可用', { exact: true }).waitFor();
-  // The failure names its proxy, then gives the fixed text: two parts, as it reads and copies.
+  // The failure names its proxy, then gives the fixed text.
   const failure = page.getByRole('alert');
-  assert.equal(await failure.locator('.alert-subject').innerText(), '127.0.0.1:3128');
-  assert.equal(await failure.textContent(), '127.0.0.1:3128：本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息');
+  assert.deepEqual(await failure.locator('> *').allInnerTexts(), [
+    '127.0.0.1:3128',
+    '本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息',
+  ]);
   assert.deepEqual(await summary(page), ['代理总数2', '本机可用0', '已绑定账号2']);
   await session.shot('proxies-test-failed');
   assert.deepEqual(await secretPlaces(page, PASSWORD), []);

@@ -1,5 +1,5 @@
 // A message about one thing (an account, a proxy): its name first, then the
-// message as it came, parted by "：".
+// message as it came.
 import './SubjectAlert.css';
 
 export interface SubjectAlertProps {
@@ -15,13 +15,7 @@ export function SubjectAlert({ subject, message, tone = 'error', className }: Su
   const classes = ['alert', tone === 'error' ? 'alert-error' : '', className ?? ''].filter(Boolean).join(' ');
   return (
     <p className={classes} role={tone === 'error' ? 'alert' : 'status'}>
-      {subject ? (
-        <>
-          <strong className="alert-subject">{subject}</strong>
-          {/* Text, not spacing: the name and the message read and copy as two parts. */}
-          <span className="alert-subject-separator">：</span>
-        </>
-      ) : null}
+      {subject ? <strong className="alert-subject">{subject}</strong> : null}
       <span>{message}</span>
     </p>
   );
