@@ -6,6 +6,7 @@ import { randomBytes, randomUUID } from 'node:crypto';
 import { before, test } from 'node:test';
 
 import { signedInAs } from './harness/people.mjs';
+import { contentRecord } from './harness/records.mjs';
 import { pageSuite } from './harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url, { standin: { demo: true } });
@@ -31,24 +32,15 @@ before(async () => {
   ids.media = randomUUID();
   ids.content = randomUUID();
   const media = { id: ids.media, kind: 'image', name: '封面.png', size: 2048, mimeType: 'image/png', status: 'ready' };
-  const content = {
+  const content = contentRecord(organizationId, {
     id: ids.content,
-    organizationId,
-    name: '春季上新',
     title: '春季上新',
-    body: '正文',
-    link: '',
     tags: ['上新'],
-    hashtags: [],
     mediaIds: [ids.media],
     coverId: ids.media,
-    revision: 1,
-    archivedAt: null,
     creatorName: '演示所有者',
     updaterName: '演示所有者',
-    createdAt: at,
-    updatedAt: at,
-  };
+  });
   const publication = {
     id: randomUUID(),
     contentId: ids.content,

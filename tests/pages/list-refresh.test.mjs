@@ -5,6 +5,7 @@ import { randomUUID } from 'node:crypto';
 import { before, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
+import { contentRecord } from './harness/records.mjs';
 import { pageSuite } from './harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
@@ -16,26 +17,7 @@ before(async () => {
   const at = '2026-03-01T08:00:00Z';
   const organizationId = people.organization.id;
   await suite.standin.data({
-    contents: [
-      {
-        id: randomUUID(),
-        organizationId,
-        name: '春季上新',
-        title: '',
-        body: '正文',
-        link: '',
-        tags: [],
-        hashtags: [],
-        mediaIds: [],
-        coverId: '',
-        revision: 1,
-        archivedAt: null,
-        creatorName: '',
-        updaterName: '',
-        createdAt: at,
-        updatedAt: at,
-      },
-    ],
+    contents: [contentRecord(organizationId)],
     media: [
       {
         id: randomUUID(),

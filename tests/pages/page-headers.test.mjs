@@ -2,10 +2,10 @@
 // opened before it: the header rules several pages share come with the
 // shared stylesheet, not with one page's own.
 import assert from 'node:assert/strict';
-import { randomUUID } from 'node:crypto';
 import { before, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
+import { contentRecord } from './harness/records.mjs';
 import { pageSuite } from './harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
@@ -18,30 +18,9 @@ before(async () => {
   people = await seedOrganisation(suite.standin, { roles: ['owner'], accounts: [{ displayName: '店铺主账号', platform: 'Shopify' }] });
   const data = await suite.standin.request('GET', 'data');
   ids.account = data.accounts.find((account) => account.organizationId === people.organization.id).id;
-  ids.content = randomUUID();
-  const at = '2026-03-01T08:00:00Z';
-  await suite.standin.data({
-    contents: [
-      {
-        id: ids.content,
-        organizationId: people.organization.id,
-        name: '春季上新',
-        title: '',
-        body: '正文',
-        link: '',
-        tags: [],
-        hashtags: [],
-        mediaIds: [],
-        coverId: '',
-        revision: 1,
-        archivedAt: null,
-        creatorName: '',
-        updaterName: '',
-        createdAt: at,
-        updatedAt: at,
-      },
-    ],
-  });
+  const content = contentRecord(people.organization.id);
+  ids.content = content.id;
+  await suite.standin.data({ contents: [content] });
 });
 
 const PAGES = ['/accounts', '/automation', '/media', '/contents', '/browser-extensions', '/platform-catalog', '/about', '/integrations'];

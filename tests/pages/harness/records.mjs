@@ -1,0 +1,28 @@
+// Service records the page tests seed into the stand-in, complete, with what
+// a test names laid over them.
+import { randomUUID } from 'node:crypto';
+
+const AT = '2026-03-01T08:00:00Z';
+
+/** A content of the library (data.contents of the stand-in). */
+export function contentRecord(organizationId, fields = {}) {
+  return {
+    id: randomUUID(),
+    organizationId,
+    name: '春季上新',
+    title: '',
+    body: '正文',
+    link: '',
+    tags: [],
+    hashtags: [],
+    mediaIds: [],
+    coverId: '',
+    revision: 1,
+    archivedAt: null,
+    creatorName: '',
+    updaterName: '',
+    createdAt: AT,
+    updatedAt: AT,
+    ...fields,
+  };
+}
