@@ -350,14 +350,7 @@ class ClosingWindowTest(DesktopSessionTest):
         )
         ask_window_to_close(self.env["DISPLAY"], window)
 
-        def ended():
-            try:
-                with open(f"/proc/{pid}/stat") as f:
-                    return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-            except FileNotFoundError:
-                return True
-
-        wait_until(ended, 30, "the program to end")
+        wait_until(lambda: ended(pid), 30, "the program to end")
 
 
 def web_processes(program):
