@@ -297,19 +297,22 @@ def pages(window, pid, floor):
         wait_until(lambda: window.script("return document.readyState") == "complete", 30, page)
         time.sleep(1.5)
     time.sleep(SETTLE)
-    pss = settled_pss(pid)
+    pss, parts = settled_pss(pid)
     print(
-        f"{'PSS after every page once':34} {pss:7.0f} MB | floor {floor[2]:.0f} MB: {pss / floor[2]:.2f}x", flush=True
+        f"{'PSS after every page once':34} {pss:7.0f} MB | floor {floor[2]:.0f} MB: {pss / floor[2]:.2f}x   [{parts}]",
+        flush=True,
     )
 
 
 def settled_pss(pid):
-    """The median of three readings five seconds apart: the page's heap grows and shrinks with its collections."""
+    """The median of three readings five seconds apart (the page's heap grows and shrinks with its
+    collections), and the last reading's PSS by process as text."""
     readings = []
     for _ in range(3):
-        readings.append(memory_mb(own(pid))[0])
+        pss, _, by_name = memory_mb(own(pid))
+        readings.append(pss)
         time.sleep(5)
-    return median(readings)
+    return median(readings), ", ".join(f"{name} {mb:.0f}" for name, mb in sorted(by_name.items()))
 
 
 def browsers(window, pid, floor):
@@ -368,15 +371,15 @@ def cycles(window, pid):
     window.start(0)
     window.stop(0)
     time.sleep(SETTLE)
-    before = settled_pss(pid)
+    before, parts_before = settled_pss(pid)
     for _ in range(CYCLES):
         window.start(0)
         window.stop(0)
     time.sleep(SETTLE)
-    after = settled_pss(pid)
+    after, parts_after = settled_pss(pid)
     print(
         f"{f'PSS over {CYCLES} start/stop cycles':34} {before:7.0f} -> {after:.0f} MB "
-        f"({(after - before) / max(CYCLES, 1):+.2f} MB a cycle)",
+        f"({(after - before) / max(CYCLES, 1):+.2f} MB a cycle)   [{parts_before} -> {parts_after}]",
         flush=True,
     )
 
