@@ -2,6 +2,8 @@
 // deep-link and self-update plug-ins; the shell's state objects and command
 // dispatcher; the application context (built on a thread of its own); then the
 // window layer's main loop, which runs the setup before any window exists.
+#include <malloc.h>
+
 #include <array>
 #include <cstdint>
 #include <future>
@@ -61,7 +63,19 @@ void dispatch_page_call(shell::Dispatcher& dispatcher, window_layer::gtk::PageIn
   }
 }
 
+// Profile archives, downloads and answers of a few megabytes pass through the
+// program's heap at every start and stop of a browser. glibc raises its mmap
+// threshold to the largest block freed and keeps freed memory in an arena per
+// thread: together they kept about 3 MB of every start/stop cycle. A fixed
+// threshold gives large blocks back as they are freed, and two arenas keep
+// the runtime's many threads from each holding memory of its own.
+void keep_the_heap_small() {
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_ARENA_MAX, 2);
+}
+
 int run(int argc, char** argv) {
+  keep_the_heap_small();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::error_code cwd_error;
   window_layer::LaunchRequest launch{arguments, std::filesystem::current_path(cwd_error).string()};
