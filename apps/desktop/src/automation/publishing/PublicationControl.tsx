@@ -7,7 +7,7 @@ import { useNavigate } from 'react-router';
 import { viewAddress } from '../../workspace/addresses';
 import { automationApi } from '../api/automationApi';
 import type { AutomationScript } from '../api/records';
-import { announceScriptsChanged } from '../scripts/scriptQueries';
+import { announceScriptsChanged } from '../api/scriptQueries';
 import { PublishDialog } from './PublishDialog';
 import { publicationState } from './reviewRules';
 

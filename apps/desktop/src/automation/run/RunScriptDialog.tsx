@@ -23,7 +23,7 @@ import { TaskParameterForm } from '../parameters/TaskParameterForm';
 import { automationErrorText } from '../runs/errorText';
 import { runStateLabel, stepErrorLabel } from '../runs/labels';
 import { RunDetailsDialog } from '../runs/RunDetailsDialog';
-import { UNIVERSAL } from '../scripts/scriptRules';
+import { UNIVERSAL } from '../api/scriptRules';
 import { useScriptAccounts } from './runAccounts';
 import { runRequestFor, type RunRequest } from './runRequest';
 import { ErrorText } from '../../ui/ErrorText';

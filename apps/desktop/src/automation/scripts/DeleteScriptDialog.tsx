@@ -11,7 +11,7 @@ import { DangerIcon } from '../../ui/icons';
 import { automationApi } from '../api/automationApi';
 import type { AutomationScript, AutomationScriptReference } from '../api/records';
 import { automationErrorText } from '../runs/errorText';
-import { forgetScript, useScriptCache } from './scriptQueries';
+import { forgetScript, useScriptCache } from '../api/scriptQueries';
 import { ErrorText } from '../../ui/ErrorText';
 
 type Phase =

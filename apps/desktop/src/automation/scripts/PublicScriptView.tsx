@@ -14,7 +14,7 @@ import { useScriptAccounts } from '../run/runAccounts';
 import { RunScriptDialog } from '../run/RunScriptDialog';
 import { automationErrorText } from '../runs/errorText';
 import type { CopySource } from './copySource';
-import { executionPlacesText, inputTypeText } from './scriptRules';
+import { executionPlacesText, inputTypeText } from '../api/scriptRules';
 import { ErrorText } from '../../ui/ErrorText';
 
 const SEARCH_DELAY_MS = 250;

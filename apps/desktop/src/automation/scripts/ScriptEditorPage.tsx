@@ -18,7 +18,7 @@ import { RunScriptDialog } from '../run/RunScriptDialog';
 import { automationErrorText } from '../runs/errorText';
 import type { CopySource } from './copySource';
 import { ParameterDefinitionsDialog } from './ParameterDefinitionsDialog';
-import { automationQueryKeys, rememberSavedScript, useNodeCatalogue, useScriptCache } from './scriptQueries';
+import { automationQueryKeys, rememberSavedScript, useNodeCatalogue, useScriptCache } from '../api/scriptQueries';
 import { formOfScript, formText, newScriptForm, offersTemplate, saveScriptForm, TEMPLATE_PLATFORM, type ScriptForm } from './scriptForm';
 import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
 import { ErrorText } from '../../ui/ErrorText';

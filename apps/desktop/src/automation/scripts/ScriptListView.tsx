@@ -11,8 +11,8 @@ import type { AutomationScript } from '../api/records';
 import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
 import { RunScriptDialog } from '../run/RunScriptDialog';
 import { DeleteScriptDialog } from './DeleteScriptDialog';
-import { useAutomationScripts } from './scriptQueries';
-import { canDeleteScript, isOrganizationScript, isPublicScript, scriptMatches, scriptSubtitles } from './scriptRules';
+import { useAutomationScripts } from '../api/scriptQueries';
+import { canDeleteScript, isOrganizationScript, isPublicScript, scriptMatches, scriptSubtitles } from '../api/scriptRules';
 import { listTime } from '../../foundation/dateText';
 
 export type ScriptScope = 'organization' | 'public';

@@ -7,7 +7,7 @@ import { automationApi } from '../api/automationApi';
 import type { AutomationTask } from '../api/records';
 import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
 import { automationErrorText } from '../runs/errorText';
-import { useAutomationScripts } from '../scripts/scriptQueries';
+import { useAutomationScripts } from '../api/scriptQueries';
 import { TaskDialog } from './TaskDialog';
 import { ScheduleField, TargetField } from './TaskFormFields';
 import { applicableScripts, isoFromField, scheduleFieldReadable, type TaskAccount } from './taskRules';

@@ -4,7 +4,7 @@
 import type { AutomationRun, AutomationScript, AutomationScriptVersion, AutomationTask } from '../api/records';
 import type { AutomationGraph } from '../graph/graphTypes';
 import { fullDateTime } from '../runs/formats';
-import { UNIVERSAL } from '../scripts/scriptRules';
+import { UNIVERSAL } from '../api/scriptRules';
 
 /** The account fields the automation tab reads. */
 export interface TaskAccount {

@@ -3,8 +3,8 @@ import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-quer
 import { useEffect } from 'react';
 
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
-import { automationApi } from '../api/automationApi';
-import type { AutomationScript } from '../api/records';
+import { automationApi } from './automationApi';
+import type { AutomationScript } from './records';
 
 export const automationQueryKeys = {
   scripts: ['automation', 'scripts'] as const,

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import type { AutomationScript } from '../api/records';
+import type { AutomationScript } from './records';
 import { accountsForScript, canDeleteScript, executionPlacesText, scriptMatches, scriptSubtitles } from './scriptRules';
 
 const script = (fields: Partial<AutomationScript>): AutomationScript => ({

@@ -1,5 +1,5 @@
 // The rules of the script lists and the public script view.
-import type { AutomationScript } from '../api/records';
+import type { AutomationScript } from './records';
 import type { AutomationGraph, GraphInputType } from '../graph/graphTypes';
 
 export const UNIVERSAL = '通用';
