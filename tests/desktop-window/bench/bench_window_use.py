@@ -16,7 +16,8 @@ Chromium with the automation extension.
     the profile first, beside the same Chromium with the same switches started
     directly; where the time goes (the service's requests, the browsers
     started, in order)
-  - "停止" to the row stopped and the profile committed, beside Chromium's own
+  - "停止" to the row stopped, the profile committed and the lease given back,
+    beside Chromium's own
     exit after SIGTERM plus `tar -czf` of the profile
 Usage: bench_window_use.py OSTRELIN_DESKTOP WEBKIT_MINIMAL_WINDOW WINDOW_PROBE BUILD_FOLDER"""
 
@@ -116,12 +117,23 @@ class Window(PageSteps, DesktopSessionTest):
             account,
         )
 
-    def press_row_action(self, account):
-        self.script(
-            "const row = [...document.querySelectorAll('tr')].find(r => [...r.querySelectorAll('button')]"
-            ".some(b => b.textContent.trim() === arguments[0])); row.querySelector('td:last-child button').click()",
-            account,
-        )
+    def press_row_action(self, account, shown):
+        """Presses the row's action, which reads `shown`; answers the monotonic time of the press that
+        took. The list is drawn again after every start and stop, and a press on a row that was just
+        replaced does nothing: then it is pressed again."""
+        for _ in range(10):
+            pressed = time.monotonic()
+            self.script(
+                "const row = [...document.querySelectorAll('tr')].find(r => [...r.querySelectorAll('button')]"
+                ".some(b => b.textContent.trim() === arguments[0])); row.querySelector('td:last-child button').click()",
+                account,
+            )
+            try:
+                wait_until(lambda: self.row_action(account) != shown, 3, "the row to take the press")
+                return pressed
+            except AssertionError:
+                continue
+        raise AssertionError(f"{account}: the row's action stays {shown}")
 
     def browser_pid(self, account_id):
         """The account browser's main process (not a helper, not the cookie session's)."""
@@ -137,9 +149,11 @@ class Window(PageSteps, DesktopSessionTest):
                     return pid, [part.decode() for part in line if part]
         return None
 
+    def service_account(self, account_id):
+        return next(a for a in self.service.data()["accounts"] if a["id"] == account_id)
+
     def revision(self, account_id):
-        account = next(a for a in self.service.data()["accounts"] if a["id"] == account_id)
-        return account.get("currentUserDataRevision") or 0
+        return self.service_account(account_id).get("currentUserDataRevision") or 0
 
     def open_accounts(self):
         self.script("location.hash = '#/accounts'")
@@ -152,20 +166,42 @@ class Window(PageSteps, DesktopSessionTest):
         wait_until(lambda: self.row_action(account) == "本地启动", 120, f'"本地启动" on {account}')
         since = len(self.service.received())
         self.mark()
-        started, booted = time.monotonic(), time.clock_gettime(time.CLOCK_BOOTTIME)
-        self.press_row_action(account)
+        marked = time.monotonic()
+        booted = time.clock_gettime(time.CLOCK_BOOTTIME) - time.monotonic()
+        leases = f"/api/v1/accounts/{account_id}/leases"
+        for _ in range(5):
+            # A press that finds a lease record of the last stop still stored resumes that lease, which
+            # the service no longer knows, and starts nothing: then the row is pressed again.
+            asked = len(self.service.received())
+            started = self.press_row_action(account, "本地启动")
+            acquired = lambda: any(r["path"] == leases for r in self.service.received()[asked:])  # noqa: E731
+            again = lambda: self.row_action(account) == "本地启动" and not acquired()  # noqa: E731
+            if wait_until(lambda: (acquired() and "acquired") or (again() and "again"), 30, "a lease") == "acquired":
+                break
+        booted += started
         browsers = {}
 
         def found():
             browsers.update(chromium_starts(self.program_pid(), account_id, booted))
             return self.browser_pid(account_id)
 
-        browser = wait_until(found, 120, f"the browser of {account}")
+        try:
+            browser = wait_until(found, 120, f"the browser of {account}")
+        except AssertionError:
+            shown = self.script(
+                "return [...document.querySelectorAll('[role=alert], [role=status], [role=dialog], tr')]"
+                ".map(e => e.innerText).join(' | ')"
+            )
+            print(shown, file=sys.stderr)
+            for request in self.service.received()[since:]:
+                answer = request.get("answer") or {}
+                print(request["method"], request["path"], answer.get("status"), file=sys.stderr)
+            raise
         mapped = window_mapped(browser[0], self.env)
         wait_until(lambda: self.row_action(account) == "停止", 120, f'"停止" on {account}')
         if steps is not None:
             requests = self.service.received()[since:]
-            clicked = requests[0]["atMs"]  # the mark, sent just before the click
+            clicked = requests[0]["atMs"] + (started - marked) * 1000  # the mark was sent just before
             for request in requests[1:]:
                 path = request["path"].replace("/api/v1", "").replace(account_id, "{id}")
                 steps.append((request["atMs"] - clicked, f"{request['method']} {path}"))
@@ -183,13 +219,15 @@ class Window(PageSteps, DesktopSessionTest):
             pass
 
     def stop(self, index):
-        """Stops an account from its row; seconds until the row offers a start again with the profile committed."""
+        """Stops an account from its row; seconds until the row offers a start again with the profile committed
+        and the lease given back (a start pressed before that finds the lease being released)."""
         account, account_id = ACCOUNTS[index], self.accounts[index]
         before = self.revision(account_id)
-        started = time.monotonic()
-        self.press_row_action(account)
+        started = self.press_row_action(account, "停止")
         wait_until(
-            lambda: self.row_action(account) == "本地启动" and self.revision(account_id) > before,
+            lambda: self.row_action(account) == "本地启动"
+            and self.revision(account_id) > before
+            and self.service_account(account_id)["state"] == "available",
             180,
             f"{account} stopped and committed",
         )
@@ -358,7 +396,7 @@ def starts_and_stops(window):
         f"{median(restored) / direct:.2f}x"
     )
     print(
-        f"{'停止 to stopped and committed':34} {median(stops):7.2f} s | floor {own_exit + packing:.2f} s "
+        f"{'停止 to stopped, committed, released':34} {median(stops):7.2f} s | floor {own_exit + packing:.2f} s "
         f"(Chromium's exit {own_exit:.2f} + tar -czf {packing:.2f}): {median(stops) / (own_exit + packing):.2f}x"
     )
     print("  where the time of the last start after a restore went (ms after the click):")
