@@ -28,7 +28,7 @@ function lookupAddresses(): string[] {
 const OWN_PROCESS_TESTS = [
   'src/agent/fetchMediaAsset.test.ts',
   'src/api/transfer.test.ts',
-  'src/automation/api/runAsset.test.ts',
+  'src/automation-engine/api/runAsset.test.ts',
   'src/media/upload.test.ts',
   'src/organization/audit/auditQuery.test.ts',
 ];

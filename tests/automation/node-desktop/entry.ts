@@ -7,7 +7,7 @@ export {
   pausedRunTable,
   HumanTakeoverPause,
   NodeExecutionFailed,
-} from "../../../apps/desktop/src/automation/interpreter";
-export { automationApi } from "../../../apps/desktop/src/automation/api/automationApi";
+} from "../../../apps/desktop/src/automation-engine";
+export { automationApi } from "../../../apps/desktop/src/automation-engine";
 export { startLeaseKeeper, leaseStore } from "../../../apps/desktop/src/accounts/leases";
 export { tokenStore } from "../../../apps/desktop/src/foundation/storage";

@@ -6,7 +6,7 @@ import { leaseStore } from '../accounts';
 import { runtimeContext, START_MUTATION_KEY, startAccount, STOP_MUTATION_KEY, stopAccount, type StartInput } from '../accounts';
 import type { Identity as Principal } from '../workspace/identity';
 import { accountsApi, authApi } from '../api/service';
-import { automationApi, startAutomationScriptRun } from '../automation';
+import { automationApi, startAutomationScriptRun } from '../automation-engine';
 import { contentQueryKeys } from '../contents';
 import { API_BASE_URL } from '../foundation/config';
 import { invoke } from '../foundation/desktop';

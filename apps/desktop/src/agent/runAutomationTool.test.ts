@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { HumanTakeoverPause, type AutomationRun, type StartedRun } from '../automation';
+import { HumanTakeoverPause, type AutomationRun, type StartedRun } from '../automation-engine';
 import { PAGE_EVENTS } from '../foundation/storage';
 import { runAutomationTool, type AutomationCalls } from './runAutomationTool';
 

@@ -1,6 +1,6 @@
 // The automation tools over the automation service client: scripts saved only
 // after validation, and script runs started here and left running.
-import { HumanTakeoverPause, type AutomationApi, type AutomationGraph, type StartedRun } from '../automation';
+import { HumanTakeoverPause, type AutomationApi, type AutomationGraph, type StartedRun } from '../automation-engine';
 import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from '../foundation/storage';
 import { errorMessage } from '../foundation/errorMessage';
 import { AGENT_MESSAGES } from './messages';

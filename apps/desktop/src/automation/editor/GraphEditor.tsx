@@ -19,8 +19,8 @@ import {
 import '@xyflow/react/dist/style.css';
 import './graphEditor.css';
 import { useEffect, useMemo, useState, type DragEvent } from 'react';
-import type { AutomationGraph, NodeTypeDefinition, ExitName } from '../graph';
-import { EXIT_CANVAS_LABELS, EXIT_FORM_LABELS, effectLabels, exitTarget } from '../graph';
+import type { AutomationGraph, NodeTypeDefinition, ExitName } from '../../automation-engine';
+import { EXIT_CANVAS_LABELS, EXIT_FORM_LABELS, effectLabels, exitTarget } from '../../automation-engine';
 import { useFullscreen } from '../../ui/useFullscreen';
 import { buildCatalogue, type Catalogue } from './catalogue';
 import { completenessMessages, summariseCompleteness } from './completeness';

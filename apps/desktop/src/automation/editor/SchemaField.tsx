@@ -1,6 +1,6 @@
 // One field of the node form, drawn from its property schema.
 import { useEffect, useState } from 'react';
-import type { PropertySchema } from '../graph';
+import type { PropertySchema } from '../../automation-engine';
 import { Select } from '../../ui/Select';
 import { defaultValue, enumValueLabel, integerFieldValue, isOptionalMember, maxItems, parseJsonObject } from './schemaValues';
 

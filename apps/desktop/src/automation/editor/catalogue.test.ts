@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { NodeTypeDefinition } from '../graph';
+import type { NodeTypeDefinition } from '../../automation-engine';
 import { buildCatalogue } from './catalogue';
 
 const definition = (type: string, label?: string): NodeTypeDefinition => ({

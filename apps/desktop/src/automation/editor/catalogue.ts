@@ -1,6 +1,6 @@
 // What the editor derives from the node catalogue: labels, the newest
 // definition of each type and the definition of an existing node.
-import { nodeTypeLabel, type NodeTypeDefinition } from '../graph';
+import { nodeTypeLabel, type NodeTypeDefinition } from '../../automation-engine';
 
 export interface Catalogue {
   /** Newest definition of every type, in catalogue order. */

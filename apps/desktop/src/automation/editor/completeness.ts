@@ -1,6 +1,6 @@
 // The advisory list of what a graph still lacks; saving is never blocked by it.
-import type { AutomationGraph } from '../graph';
-import { exitTarget } from '../graph';
+import type { AutomationGraph } from '../../automation-engine';
+import { exitTarget } from '../../automation-engine';
 import type { Catalogue } from './catalogue';
 
 const SHOWN_MESSAGES = 4;

@@ -1,7 +1,7 @@
 // Where a new node goes on the canvas: at the wanted point when nothing is
 // there, else at the nearest point of a grid around it where the node touches
 // no other node and no connection.
-import type { CanvasPosition } from '../graph';
+import type { CanvasPosition } from '../../automation-engine';
 
 export interface Rect {
   x: number;

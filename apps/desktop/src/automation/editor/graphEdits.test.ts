@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import type { AutomationGraph, NodeTypeDefinition } from '../graph';
+import type { AutomationGraph, NodeTypeDefinition } from '../../automation-engine';
 import { buildCatalogue } from './catalogue';
 import { completenessMessages, summariseCompleteness } from './completeness';
 import { addNode, changeNodeType, deleteNode, parseRawGraph, renameNode, setConfigValue } from './graphEdits';

@@ -1,8 +1,7 @@
 // The editor's edits of a graph. Each returns a whole new graph; the input is
 // never changed.
-import type { AutomationGraph, AutomationNode, CanvasPosition, GraphInput } from '../graph';
-import { INPUT_KEY_PATTERN } from '../graph';
-import { graphShapeProblem } from '../graph/graphShape';
+import type { AutomationGraph, AutomationNode, CanvasPosition, GraphInput } from '../../automation-engine';
+import { INPUT_KEY_PATTERN, graphShapeProblem } from '../../automation-engine';
 import type { Catalogue } from './catalogue';
 
 export const SENSITIVE_INPUT_ISSUE = '敏感输入未记录，请填写参数';

@@ -1,5 +1,5 @@
 // How a graph node is shown on the canvas and in choosers.
-import type { AutomationNode } from '../graph';
+import type { AutomationNode } from '../../automation-engine';
 import type { Catalogue } from './catalogue';
 
 const GENERIC_RECORDING_LABELS = new Set(['navigate', 'click', 'fill', 'select']);

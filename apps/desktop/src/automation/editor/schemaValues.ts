@@ -1,6 +1,6 @@
 // Defaults and value labels of the node form's fields.
-import type { PropertySchema } from '../graph';
-import { GRAPH_LIMITS } from '../graph';
+import type { PropertySchema } from '../../automation-engine';
+import { GRAPH_LIMITS } from '../../automation-engine';
 
 export function defaultValue(schema: PropertySchema): unknown {
   if (schema.default !== undefined) return structuredClone(schema.default);

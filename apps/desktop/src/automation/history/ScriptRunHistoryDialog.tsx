@@ -6,7 +6,7 @@ import { useState } from 'react';
 import { currentCursor, FIRST_PAGE, nextPage, previousPage, type CursorStack } from '../../ui/pagingStack';
 import { Dialog } from '../../ui/Dialog';
 import { QueryState } from '../../ui/QueryState';
-import { automationApi } from '../api/automationApi';
+import { automationApi } from '../../automation-engine';
 import { fullDateTime } from '../runs/formats';
 import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from '../runs/labels';
 import { RunDetailsDialog } from '../runs/RunDetailsDialog';

@@ -7,8 +7,8 @@ import { viewAddress, type ViewParams } from '../../workspace/addresses';
 import { usePageState } from '../../workspace/workspaceContext';
 import { PlusIcon } from '../../ui/icons';
 import { PausedRunNotice } from '../run/PausedRunNotice';
-import { isOrganizationScript, isPublicScript } from '../api/scriptRules';
-import { useAutomationScripts } from '../api/scriptQueries';
+import { isOrganizationScript, isPublicScript } from '../library/scriptRules';
+import { useAutomationScripts } from '../library/scriptQueries';
 import './automation.css';
 
 export type AutomationSection = 'public' | 'scripts' | 'publications' | 'recordings';

@@ -5,7 +5,7 @@ import { useEffect, useId, useRef, useState, type ChangeEvent, type ReactNode } 
 
 import { uploadMedia } from '../../media';
 import { Select } from '../../ui/Select';
-import type { GraphInput, RunInputs } from '../graph/graphTypes';
+import type { GraphInput, RunInputs } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
 import { ASSET_ACCEPT, assetFileProblem, booleanChoice, booleanFromChoice, numberValue } from './parameterValues';
 import './parameters.css';

@@ -5,9 +5,9 @@ import { useState, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router';
 
 import { viewAddress } from '../../workspace/addresses';
-import { automationApi } from '../api/automationApi';
-import type { AutomationScript } from '../api/records';
-import { announceScriptsChanged } from '../api/scriptQueries';
+import { automationApi } from '../../automation-engine';
+import type { AutomationScript } from '../../automation-engine';
+import { announceScriptsChanged } from '../library/scriptQueries';
 import { PublishDialog } from './PublishDialog';
 import { publicationState } from './reviewRules';
 

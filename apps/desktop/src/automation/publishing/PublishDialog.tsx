@@ -2,8 +2,8 @@
 import { useState } from 'react';
 
 import { Dialog } from '../../ui/Dialog';
-import { automationApi } from '../api/automationApi';
-import type { AutomationScript } from '../api/records';
+import { automationApi } from '../../automation-engine';
+import type { AutomationScript } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
 import { ErrorText } from '../../ui/ErrorText';
 

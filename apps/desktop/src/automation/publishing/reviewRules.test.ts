@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { expect, it } from 'vitest';
 
-import type { PublicSubmission } from '../api/records';
+import type { PublicSubmission } from '../../automation-engine';
 import { publicationState } from './reviewRules';
 
 const submission = (reviewState: PublicSubmission['reviewState'], fields: Partial<PublicSubmission> = {}): PublicSubmission => ({

@@ -1,6 +1,6 @@
 // What the publication control shows for a saved organisation script and
 // whether it may be submitted for public review.
-import type { PublicSubmission } from '../api/records';
+import type { PublicSubmission } from '../../automation-engine';
 
 /** The review label of a submission. */
 export function reviewLabel(submission: Pick<PublicSubmission, 'reviewState' | 'listed'>): string {

@@ -6,7 +6,7 @@ import { isDesktop } from '../../foundation/desktop';
 import { automationErrorText } from '../runs';
 import { useSignedIn } from '../../workspace/workspaceContext';
 import { DangerDialog } from '../../ui/DangerDialog';
-import { automationApi } from '../api';
+import { automationApi } from '../../automation-engine';
 import { deleteLocalRecording, type RecordingOwner } from './localRecordings';
 import type { RecordingRow } from './recordingRecords';
 import { useRecordingsCache } from './recordingQueries';

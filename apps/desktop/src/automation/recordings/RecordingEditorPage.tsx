@@ -10,9 +10,14 @@ import { automationErrorText } from '../runs';
 import { useUnsavedEditor } from '../../workspace/useUnsavedEditor';
 import { viewAddress } from '../../workspace/addresses';
 import { DangerDialog } from '../../ui/DangerDialog';
-import { automationApi, type AutomationRecording } from '../api';
+import {
+  automationApi,
+  type AutomationRecording,
+  GRAPH_LIMITS,
+  type AutomationGraph,
+  type NodeTypeDefinition,
+} from '../../automation-engine';
 import { LazyGraphEditor } from '../editor';
-import { GRAPH_LIMITS, type AutomationGraph, type NodeTypeDefinition } from '../graph';
 import { generateRecordingGraph } from './generateGraph';
 import { readinessProblem, recordingIssue } from './readiness';
 import type { RecordingEvent, RecordingRow } from './recordingRecords';

@@ -1,6 +1,6 @@
 // Turns recorded actions into a graph: one node per action in recorded order,
 // chained by "success" and closed by a flow.end, laid out four to a row.
-import type { AutomationGraph, AutomationNode, CanvasPosition } from '../graph';
+import type { AutomationGraph, AutomationNode, CanvasPosition } from '../../automation-engine';
 import type { RecordingEvent } from './recordingRecords';
 
 export const SUPPORTED_ACTIONS: ReadonlySet<string> = new Set(['navigate', 'click', 'fill', 'select', 'pressKey', 'check']);

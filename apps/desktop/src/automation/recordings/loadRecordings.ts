@@ -2,7 +2,7 @@
 // the finished recordings of this machine that the service does not have
 // yet, each uploaded with its generated graph. A recording whose upload
 // fails stays on the page as local-only.
-import type { AutomationApi, AutomationRecording } from '../api';
+import type { AutomationApi, AutomationRecording } from '../../automation-engine';
 import type { RuntimeSnapshot } from '../../foundation/shellRecords';
 import { generateRecordingGraph } from './generateGraph';
 import type { RecordingOwner } from './localRecordings';

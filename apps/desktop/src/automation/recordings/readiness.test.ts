@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import type { AutomationGraph, AutomationNode } from '../graph';
+import type { AutomationGraph, AutomationNode } from '../../automation-engine';
 import { generateRecordingGraph } from './generateGraph';
 import { READINESS_MESSAGES as M, readinessProblem } from './readiness';
 

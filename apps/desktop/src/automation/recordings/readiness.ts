@@ -1,6 +1,6 @@
 // Whether a recording's graph may become a script: the first rule that fails
 // names what to repair; null when every rule holds.
-import { exitTarget, GRAPH_LIMITS, INPUT_KEY_PATTERN, type AutomationGraph, type AutomationNode } from '../graph';
+import { exitTarget, GRAPH_LIMITS, INPUT_KEY_PATTERN, type AutomationGraph, type AutomationNode } from '../../automation-engine';
 
 export const READINESS_MESSAGES = {
   blankName: '请填写录制名称',

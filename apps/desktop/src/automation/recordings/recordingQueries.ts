@@ -6,7 +6,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { listRuntimes } from '../../accounts';
 import { isDesktop } from '../../foundation/desktop';
 import { useSignedIn } from '../../workspace/workspaceContext';
-import { automationApi } from '../api';
+import { automationApi } from '../../automation-engine';
 import { loadRecordings } from './loadRecordings';
 import { listLocalRecordings } from './localRecordings';
 import { listOperableAccounts } from './operableAccounts';

@@ -1,5 +1,5 @@
 // A recording as the shell keeps it on this machine and as the page shows it.
-import type { AutomationRecording } from '../api';
+import type { AutomationRecording } from '../../automation-engine';
 
 /** The element an action was recorded on. */
 export interface RecordedTarget {

@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { tokenStore } from '../../foundation/storage';
 import { seedTeam, startStandinService, type StandinService } from '../../testing/standinService';
-import { automationApi, type AutomationRecording } from '../api';
+import { automationApi, type AutomationRecording } from '../../automation-engine';
 
 const ORG = '7d0c1a2b-1111-4c4c-9d9d-000000000001';
 const OWNER = '7d0c1a2b-2222-4c4c-9d9d-000000000002';

@@ -2,9 +2,8 @@
 // the run dialog that resumes it.
 import { useState } from 'react';
 
-import { automationApi } from '../api/automationApi';
-import type { AutomationScript } from '../api/records';
-import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
+import { automationApi, scriptDisplayVersion } from '../../automation-engine';
+import type { AutomationScript } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
 import { RunScriptDialog, type PausedScriptRun } from './RunScriptDialog';
 

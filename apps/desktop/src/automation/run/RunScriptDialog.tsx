@@ -8,22 +8,21 @@ import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
 import { usePageState } from '../../workspace/workspaceContext';
 import { Dialog } from '../../ui/Dialog';
 import { Select } from '../../ui/Select';
-import { automationApi } from '../api/automationApi';
-import type { AutomationRun, AutomationScript } from '../api/records';
-import type { AutomationGraph, RunInputs } from '../graph/graphTypes';
-import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
 import {
+  automationApi,
+  scriptDisplayVersion,
   HumanTakeoverPause,
   NodeExecutionFailed,
   pausedRunTable,
   resumeAutomationRunLocally,
   startAutomationScriptRun,
-} from '../interpreter';
+} from '../../automation-engine';
+import type { AutomationRun, AutomationScript, AutomationGraph, RunInputs } from '../../automation-engine';
 import { TaskParameterForm } from '../parameters/TaskParameterForm';
 import { automationErrorText } from '../runs/errorText';
 import { runStateLabel, stepErrorLabel } from '../runs/labels';
 import { RunDetailsDialog } from '../runs/RunDetailsDialog';
-import { UNIVERSAL } from '../api/scriptRules';
+import { UNIVERSAL } from '../library/scriptRules';
 import { useScriptAccounts } from './runAccounts';
 import { runRequestFor, type RunRequest } from './runRequest';
 import { ErrorText } from '../../ui/ErrorText';

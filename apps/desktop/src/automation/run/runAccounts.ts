@@ -5,7 +5,7 @@ import { useQuery } from '@tanstack/react-query';
 
 import type { Account, AccountPage } from '../../api/records/accountRecord';
 import { accountsApi } from '../../api/service';
-import { accountsForScript, UNIVERSAL } from '../api/scriptRules';
+import { accountsForScript, UNIVERSAL } from '../library/scriptRules';
 
 export const ACCOUNT_LIMIT = 100;
 

@@ -5,9 +5,8 @@ import { useState } from 'react';
 
 import { Dialog } from '../../ui/Dialog';
 import { DangerDialog } from '../../ui/DangerDialog';
-import { automationApi } from '../api/automationApi';
-import type { AutomationRun, NodeRunRecord } from '../api/records';
-import { nodeTypeLabel } from '../graph/nodeTypes';
+import { automationApi, nodeTypeLabel } from '../../automation-engine';
+import type { AutomationRun, NodeRunRecord } from '../../automation-engine';
 import { automationErrorText } from './errorText';
 import { fullDateTime, stepDuration } from './formats';
 import {

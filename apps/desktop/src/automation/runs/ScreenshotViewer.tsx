@@ -4,7 +4,7 @@ import { useState } from 'react';
 
 import { failureText } from '../../foundation/failureText';
 import { webAddress } from '../../media';
-import { automationApi } from '../api/automationApi';
+import { automationApi } from '../../automation-engine';
 import { ErrorText } from '../../ui/ErrorText';
 
 export const EXPIRED_SCREENSHOT_TEXT = '截图链接可能已过期，请刷新截图链接';

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { expect, it } from 'vitest';
 
-import type { NodeRunRecord } from '../api/records';
+import type { NodeRunRecord } from '../../automation-engine';
 import { sortedNodeRecords } from './nodeRecords';
 
 const record = (id: string, startedAt: string | undefined, attempt: number): NodeRunRecord => ({

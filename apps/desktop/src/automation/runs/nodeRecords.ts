@@ -1,5 +1,5 @@
 // The order a run's step records are shown in.
-import type { NodeRunRecord } from '../api/records';
+import type { NodeRunRecord } from '../../automation-engine';
 
 const startTime = (record: NodeRunRecord): number => {
   const time = new Date(record.startedAt ?? '').getTime();

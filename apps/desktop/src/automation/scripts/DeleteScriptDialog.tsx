@@ -8,10 +8,10 @@ import { ApiError } from '../../api/client';
 import { viewAddress } from '../../workspace/addresses';
 import { Dialog } from '../../ui/Dialog';
 import { DangerIcon } from '../../ui/icons';
-import { automationApi } from '../api/automationApi';
-import type { AutomationScript, AutomationScriptReference } from '../api/records';
+import { automationApi } from '../../automation-engine';
+import type { AutomationScript, AutomationScriptReference } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
-import { forgetScript, useScriptCache } from '../api/scriptQueries';
+import { forgetScript, useScriptCache } from '../library/scriptQueries';
 import { ErrorText } from '../../ui/ErrorText';
 
 type Phase =

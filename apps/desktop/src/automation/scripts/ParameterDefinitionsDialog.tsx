@@ -1,7 +1,7 @@
 // "任务参数定义": the script's task parameters, edited in the graph's "inputs".
 import { Dialog } from '../../ui/Dialog';
 import { Select } from '../../ui/Select';
-import type { GraphInput, GraphInputType } from '../graph/graphTypes';
+import type { GraphInput, GraphInputType } from '../../automation-engine';
 import { newParameter, parameterKeyProblem } from './parameterKeys';
 
 const TYPE_OPTIONS: { value: GraphInputType; label: string }[] = [

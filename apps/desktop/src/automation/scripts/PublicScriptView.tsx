@@ -7,14 +7,14 @@ import { useNavigate } from 'react-router';
 import { viewAddress } from '../../workspace/addresses';
 import { Select } from '../../ui/Select';
 import { useDebouncedValue } from '../../ui/useDebouncedValue';
-import type { AutomationScript } from '../api/records';
-import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
+import type { AutomationScript } from '../../automation-engine';
+import { scriptDisplayVersion } from '../../automation-engine';
 import { ScriptRunHistoryDialog } from '../history/ScriptRunHistoryDialog';
 import { useScriptAccounts } from '../run/runAccounts';
 import { RunScriptDialog } from '../run/RunScriptDialog';
 import { automationErrorText } from '../runs/errorText';
 import type { CopySource } from './copySource';
-import { executionPlacesText, inputTypeText } from '../api/scriptRules';
+import { executionPlacesText, inputTypeText } from '../library/scriptRules';
 import { ErrorText } from '../../ui/ErrorText';
 
 const SEARCH_DELAY_MS = 250;

@@ -7,9 +7,14 @@ import { viewAddress } from '../../workspace/addresses';
 import { useUnsavedEditor } from '../../workspace/useUnsavedEditor';
 import { PlatformPicker } from '../../platforms';
 import { DangerDialog } from '../../ui/DangerDialog';
-import { automationApi } from '../api/automationApi';
-import type { AutomationScript } from '../api/records';
-import { collectionTemplateGraph, COLLECTION_TEMPLATE_BUTTON, COLLECTION_TEMPLATE_NAME } from '../graph/builtinGraphs';
+import {
+  automationApi,
+  collectionTemplateGraph,
+  COLLECTION_TEMPLATE_BUTTON,
+  COLLECTION_TEMPLATE_NAME,
+  scriptDisplayVersion,
+} from '../../automation-engine';
+import type { AutomationScript } from '../../automation-engine';
 import { LazyGraphEditor } from '../editor/LazyGraphEditor';
 import { INVALID_JSON_OBJECT } from '../editor/SchemaField';
 import { ScriptRunHistoryDialog } from '../history/ScriptRunHistoryDialog';
@@ -18,9 +23,8 @@ import { RunScriptDialog } from '../run/RunScriptDialog';
 import { automationErrorText } from '../runs/errorText';
 import type { CopySource } from './copySource';
 import { ParameterDefinitionsDialog } from './ParameterDefinitionsDialog';
-import { automationQueryKeys, rememberSavedScript, useNodeCatalogue, useScriptCache } from '../api/scriptQueries';
+import { automationQueryKeys, rememberSavedScript, useNodeCatalogue, useScriptCache } from '../library/scriptQueries';
 import { formOfScript, formText, newScriptForm, offersTemplate, saveScriptForm, TEMPLATE_PLATFORM, type ScriptForm } from './scriptForm';
-import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
 import { ErrorText } from '../../ui/ErrorText';
 
 export const SAVED_STATUS_STATE = 'savedStatus';

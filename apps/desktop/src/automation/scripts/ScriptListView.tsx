@@ -7,12 +7,12 @@ import { viewAddress } from '../../workspace/addresses';
 import { PlatformFilter } from '../../platforms';
 import { SearchIcon } from '../../ui/icons';
 import { QueryState } from '../../ui/QueryState';
-import type { AutomationScript } from '../api/records';
-import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
+import type { AutomationScript } from '../../automation-engine';
+import { scriptDisplayVersion } from '../../automation-engine';
 import { RunScriptDialog } from '../run/RunScriptDialog';
 import { DeleteScriptDialog } from './DeleteScriptDialog';
-import { useAutomationScripts } from '../api/scriptQueries';
-import { canDeleteScript, isOrganizationScript, isPublicScript, scriptMatches, scriptSubtitles } from '../api/scriptRules';
+import { useAutomationScripts } from '../library/scriptQueries';
+import { canDeleteScript, isOrganizationScript, isPublicScript, scriptMatches, scriptSubtitles } from '../library/scriptRules';
 import { listTime } from '../../foundation/dateText';
 
 export type ScriptScope = 'organization' | 'public';

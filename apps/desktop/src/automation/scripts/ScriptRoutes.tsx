@@ -4,13 +4,13 @@ import { useQuery } from '@tanstack/react-query';
 import { useLocation, useNavigate, useParams } from 'react-router';
 
 import { viewAddress } from '../../workspace/addresses';
-import { automationApi } from '../api/automationApi';
+import { automationApi } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
 import { copySourceOf } from './copySource';
 import { PublicScriptView } from './PublicScriptView';
 import { SAVED_STATUS_STATE, ScriptEditorPage } from './ScriptEditorPage';
-import { automationQueryKeys } from '../api/scriptQueries';
-import { isPublicScript } from '../api/scriptRules';
+import { automationQueryKeys } from '../library/scriptQueries';
+import { isPublicScript } from '../library/scriptRules';
 import { QueryFailure } from '../../ui/QueryState';
 import '../management/automation.css';
 import { ErrorText } from '../../ui/ErrorText';

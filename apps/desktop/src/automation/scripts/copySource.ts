@@ -1,5 +1,5 @@
 // What "修改并另存" hands to the new-script editor through the history state.
-import type { AutomationScript } from '../api/records';
+import type { AutomationScript } from '../../automation-engine';
 
 export interface CopySource {
   script: AutomationScript;

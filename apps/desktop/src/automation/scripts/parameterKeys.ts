@@ -1,7 +1,7 @@
 // The task parameters' keys as the "任务参数定义" dialog checks them: each a
 // valid name, no two alike; a new parameter gets a key not yet used.
-import { INPUT_KEY_PATTERN } from '../graph';
-import type { GraphInput } from '../graph/graphTypes';
+import { INPUT_KEY_PATTERN } from '../../automation-engine';
+import type { GraphInput } from '../../automation-engine';
 
 export const INVALID_KEY = '参数名称需以文字或下划线开头，只能包含文字、数字、下划线和连字符';
 export const DUPLICATE_KEY = '参数名已被其他参数使用';

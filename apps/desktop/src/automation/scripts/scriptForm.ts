@@ -1,8 +1,11 @@
 // The editor page's form and how it is saved.
-import type { AutomationApi } from '../api/automationApi';
-import type { AutomationScript } from '../api/records';
-import { COLLECTION_TEMPLATE_PLATFORM, newScriptGraph } from '../graph/builtinGraphs';
-import type { AutomationGraph } from '../graph/graphTypes';
+import {
+  COLLECTION_TEMPLATE_PLATFORM,
+  newScriptGraph,
+  type AutomationApi,
+  type AutomationGraph,
+  type AutomationScript,
+} from '../../automation-engine';
 
 export interface ScriptForm {
   name: string;

@@ -5,7 +5,7 @@ import { useCallback, useState } from 'react';
 import { useSearchParams } from 'react-router';
 
 import { isDesktop } from '../../foundation/desktop';
-import type { AutomationTask } from '../api/records';
+import type { AutomationTask } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
 import { RunDetailsDialog } from '../runs/RunDetailsDialog';
 import { AddTaskDialog } from './AddTaskDialog';

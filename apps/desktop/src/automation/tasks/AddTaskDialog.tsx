@@ -3,11 +3,10 @@
 import { useState } from 'react';
 
 import { Select } from '../../ui/Select';
-import { automationApi } from '../api/automationApi';
-import type { AutomationTask } from '../api/records';
-import { scriptDisplayVersion } from '../graph/scriptDisplayVersion';
+import { automationApi, scriptDisplayVersion } from '../../automation-engine';
+import type { AutomationTask } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
-import { useAutomationScripts } from '../api/scriptQueries';
+import { useAutomationScripts } from '../library/scriptQueries';
 import { TaskDialog } from './TaskDialog';
 import { ScheduleField, TargetField } from './TaskFormFields';
 import { applicableScripts, isoFromField, scheduleFieldReadable, type TaskAccount } from './taskRules';

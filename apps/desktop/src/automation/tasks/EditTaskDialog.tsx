@@ -2,8 +2,8 @@
 // and state.
 import { useState } from 'react';
 
-import { automationApi } from '../api/automationApi';
-import type { AutomationTask } from '../api/records';
+import { automationApi } from '../../automation-engine';
+import type { AutomationTask } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
 import { ChoiceCards } from './ChoiceCards';
 import { TaskDialog } from './TaskDialog';

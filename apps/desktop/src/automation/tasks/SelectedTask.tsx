@@ -1,5 +1,5 @@
 // The chosen task: what it runs and when, and its controls.
-import type { AutomationTask } from '../api/records';
+import type { AutomationTask } from '../../automation-engine';
 import { taskPolicyText, taskScheduleText, taskStateText } from './taskRules';
 
 export type TaskAction = 'run' | 'resume' | 'edit' | 'toggle' | 'remove';

@@ -1,5 +1,5 @@
 // "执行历史": the selected task's runs, newest first, each opening its details.
-import type { AutomationRun } from '../api/records';
+import type { AutomationRun } from '../../automation-engine';
 import { fullDateTime } from '../runs/formats';
 import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from '../runs/labels';
 import { useTaskRunsQuery } from './taskQueries';

@@ -1,5 +1,5 @@
 // "已配置脚本": the account's tasks; choosing one shows it with its runs.
-import type { AutomationTask } from '../api/records';
+import type { AutomationTask } from '../../automation-engine';
 import { ClockIcon } from '../../ui/icons';
 import { QueryFailure } from '../../ui/QueryState';
 import { taskStateText, taskVersionText } from './taskRules';

@@ -2,8 +2,8 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 
-import { automationApi } from '../api/automationApi';
-import type { AutomationTask } from '../api/records';
+import { automationApi } from '../../automation-engine';
+import type { AutomationTask } from '../../automation-engine';
 import { newestFirst, type VersionPolicy } from './taskRules';
 
 export const taskQueryKeys = {

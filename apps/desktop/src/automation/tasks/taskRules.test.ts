@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import type { AutomationRun } from '../api/records';
+import type { AutomationRun } from '../../automation-engine';
 import {
   applicableScripts,
   editedScheduledAt,

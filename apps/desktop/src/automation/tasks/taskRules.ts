@@ -1,10 +1,9 @@
 // The account automation tab's rules: which scripts suit an account, what a
 // task's version and schedule read, which version a fixed policy holds, and
 // how the scheduled time goes between the time field and the service.
-import type { AutomationRun, AutomationScript, AutomationScriptVersion, AutomationTask } from '../api/records';
-import type { AutomationGraph } from '../graph/graphTypes';
+import type { AutomationGraph, AutomationRun, AutomationScript, AutomationScriptVersion, AutomationTask } from '../../automation-engine';
 import { fullDateTime } from '../runs/formats';
-import { UNIVERSAL } from '../api/scriptRules';
+import { UNIVERSAL } from '../library/scriptRules';
 
 /** The account fields the automation tab reads. */
 export interface TaskAccount {

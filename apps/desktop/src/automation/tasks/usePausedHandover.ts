@@ -4,7 +4,7 @@
 import { useEffect } from 'react';
 
 import { usePageState } from '../../workspace/workspaceContext';
-import { automationApi } from '../api/automationApi';
+import { automationApi } from '../../automation-engine';
 import type { PausedTaskRun } from './useTaskActions';
 
 export function usePausedHandover(accountId: string, onPaused: (paused: PausedTaskRun) => void): void {

@@ -7,9 +7,14 @@ import { useState } from 'react';
 
 import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from '../../foundation/storage';
 import { usePageState } from '../../workspace/workspaceContext';
-import { automationApi } from '../api/automationApi';
-import type { AutomationTask } from '../api/records';
-import { HumanTakeoverPause, pausedRunTable, resumeAutomationRunLocally, runAutomationTaskLocally } from '../interpreter';
+import {
+  automationApi,
+  HumanTakeoverPause,
+  pausedRunTable,
+  resumeAutomationRunLocally,
+  runAutomationTaskLocally,
+} from '../../automation-engine';
+import type { AutomationTask } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
 import type { TaskAction } from './SelectedTask';
 import { taskQueryKeys, useTaskListUpdate } from './taskQueries';

@@ -4,7 +4,7 @@
 // is known.
 import { useEffect, useState } from 'react';
 
-import type { RunInputs } from '../graph/graphTypes';
+import type { RunInputs } from '../../automation-engine';
 import { useTaskGraphQuery } from './taskQueries';
 import { needsThisComputer, type ExecutionTarget } from './taskRules';
 import type { VersionChoice } from './VersionPicker';

@@ -8,7 +8,7 @@ import { useNavigate, useSearchParams } from 'react-router';
 
 import { RemoteWorkbenchProvider, useLeaseKeeper } from '../../accounts';
 import { useAgentGateway } from '../../agent';
-import { useScheduledTaskRunner } from '../../automation';
+import { useScheduledTaskRunner } from '../../automation-engine';
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from '../../workspace/identity';
 import { useSessionControl } from '../../workspace/sessionControl';
 import { abandonSession, signOut as serviceSignOut } from '../../auth';

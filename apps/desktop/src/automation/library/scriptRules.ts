@@ -1,6 +1,5 @@
 // The rules of the script lists and the public script view.
-import type { AutomationScript } from './records';
-import type { AutomationGraph, GraphInputType } from '../graph/graphTypes';
+import type { AutomationGraph, AutomationScript, GraphInputType } from '../../automation-engine';
 
 export const UNIVERSAL = '通用';
 

@@ -3,8 +3,7 @@ import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-quer
 import { useEffect } from 'react';
 
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
-import { automationApi } from './automationApi';
-import type { AutomationScript } from './records';
+import { automationApi, type AutomationScript } from '../../automation-engine';
 
 export const automationQueryKeys = {
   scripts: ['automation', 'scripts'] as const,

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import type { AutomationScript } from './records';
+import type { AutomationScript } from '../../automation-engine';
 import { accountsForScript, canDeleteScript, executionPlacesText, scriptMatches, scriptSubtitles } from './scriptRules';
 
 const script = (fields: Partial<AutomationScript>): AutomationScript => ({
