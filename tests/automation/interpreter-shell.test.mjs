@@ -2,8 +2,8 @@
 // by the front end's Vite) with the desktop bridge forwarding every command to
 // ostrelin-harness under Xvfb, Debian's Chromium with the test extension and
 // the real native host, the lease keeper loop running beside, and the
-// stand-in over HTTPS on the build's demo port. Scripts run on a loopback
-// form page.
+// stand-in over HTTPS with the build's demo certificate on a free port, which
+// the bundle takes as its service host. Scripts run on a loopback form page.
 import assert from 'node:assert/strict';
 import { createHash, randomUUID } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -61,7 +61,6 @@ let invocations;
 before(async () => {
   standin = await Standin.start({
     lifetimeSeconds: Number(process.env.OSTRELIN_PAGES_LIFETIME ?? 400),
-    httpsPort: Number(process.env.OSTRELIN_DEMO_SERVICE_PORT),
     certDir: process.env.OSTRELIN_DEMO_CERT_DIR,
   });
   server = http.createServer((request, response) => {
@@ -92,7 +91,8 @@ before(async () => {
   });
 
   bundleDir = mkdtempSync(path.join(tmpdir(), 'ostrelin-interpreter-'));
-  const bundle = await bundleInterpreter(bundleDir, process.env.OSTRELIN_SERVICE_HOST);
+  const serviceName = new URL(`https://${process.env.OSTRELIN_SERVICE_HOST}`).hostname;
+  const bundle = await bundleInterpreter(bundleDir, `${serviceName}:${standin.httpsPort}`);
   relay = await startShell();
   invocations = installDesktop(relay, shellFolders(relay));
   front = await import(pathToFileURL(bundle).href);

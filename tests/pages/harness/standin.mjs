@@ -46,13 +46,12 @@ export class Standin {
   }
 
   /**
-   * Starts a stand-in that lives at most `lifetimeSeconds`; with `httpsPort`
-   * and `certDir`, on that port with that certificate; with `demo`, holding
-   * the demo organisation.
+   * Starts a stand-in that lives at most `lifetimeSeconds`; with `certDir`,
+   * with that folder's certificate (the build's demo certificate) instead of
+   * a test CA of its own; with `demo`, holding the demo organisation.
    */
-  static async start({ lifetimeSeconds, httpsPort, certDir, demo = false }) {
+  static async start({ lifetimeSeconds, certDir, demo = false }) {
     const folder = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-standin-'));
-    const fixed = httpsPort === undefined ? [] : ['--https-port', String(httpsPort), '--cert-dir', certDir];
     const child = spawn(
       process.execPath,
       [
@@ -62,7 +61,7 @@ export class Standin {
         '--watch-stdin',
         '--lifetime-seconds',
         String(lifetimeSeconds),
-        ...fixed,
+        ...(certDir === undefined ? [] : ['--cert-dir', certDir]),
         ...(demo ? ['--demo'] : []),
       ],
       { detached: true, stdio: ['pipe', 'pipe', 'pipe'] },

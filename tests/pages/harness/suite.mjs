@@ -34,6 +34,20 @@ function settings() {
 }
 
 /**
+ * The service host and lookup addresses of a demo build whose program runs its
+ * service at `port` of the built host's name, as the program tells its page:
+ * "?service=" in the page's address, and every lookup address on the built
+ * host moved to that port.
+ */
+function demoServiceAt({ serviceHost, lookupAddresses }, port) {
+  const runHost = `${new URL(`https://${serviceHost}`).hostname}:${port}`;
+  const built = `https://${serviceHost}`;
+  const follow = (address) =>
+    address === built || address.startsWith(`${built}/`) ? `https://${runHost}${address.slice(built.length)}` : address;
+  return { serviceHost: runHost, lookupAddresses: lookupAddresses.map(follow), search: `?service=${runHost}` };
+}
+
+/**
  * The browser's switches that lead the service's host and the exit-IP lookup
  * addresses' hosts to the stand-in's HTTPS port: the browser's own resolver
  * connects there, so requests keep their address (and the stand-in sees the
@@ -55,11 +69,12 @@ function plantStorage(values) {
 }
 
 export class PageSession {
-  constructor({ page, bridge, desktop, origin, shots, label }) {
+  constructor({ page, bridge, desktop, origin, search, shots, label }) {
     this.page = page;
     this.bridge = bridge;
     this.desktop = desktop;
     this.origin = origin;
+    this.search = search;
     this.shots = shots;
     this.label = label;
     this.pictures = 0;
@@ -89,7 +104,7 @@ export class PageSession {
 
   /** The front end's address for `route` ("/accounts?x=1"): hash routing in the desktop, paths on the web. */
   url(route) {
-    return this.desktop ? `${this.origin}/#${route}` : `${this.origin}${route}`;
+    return this.desktop ? `${this.origin}/${this.search}#${route}` : `${this.origin}${route}`;
   }
 
   /** Opens `route` in the page. */
@@ -141,12 +156,15 @@ export class PageSession {
 
 /**
  * Declares the file's shared pieces (started before its first test, ended
- * after its last) and returns {open, standin, settings}. `standin` options:
- * httpsPort and certDir bind the stand-in to a given port and certificate
- * (the build's demo service; such a test holds the lock "demo_service");
- * demo starts it holding the demo organisation.
+ * after its last) and returns {open, standin, settings, serviceHost,
+ * lookupAddresses}. `standin` options: demo starts it holding the demo
+ * organisation. `demoService` runs it as a demo build's service run at
+ * another port (tests beside `make run`): with the build's demo certificate
+ * (OSTRELIN_DEMO_CERT_DIR) on a free port, which the file's desktop pages are
+ * told in their address as the program tells its page; the real shell trusts
+ * it, and reaches it at `serviceHost` and `lookupAddresses`.
  */
-export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
+export function pageSuite(testFileUrl, { standin: standinOptions = {}, demoService = false } = {}) {
   const config = settings();
   const fileName = path.basename(fileURLToPath(testFileUrl)).replace(/\.test\.mjs$/, '');
   const shots = new Shots(path.join(config.out, fileName));
@@ -170,7 +188,9 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
 
   async function start() {
     parts.server = await serveFrontEnd(config.dist);
-    parts.standin = await Standin.start({ lifetimeSeconds: config.lifetimeSeconds, ...standinOptions });
+    const certificate = demoService ? { certDir: setting('OSTRELIN_DEMO_CERT_DIR') } : {};
+    parts.standin = await Standin.start({ lifetimeSeconds: config.lifetimeSeconds, ...standinOptions, ...certificate });
+    parts.addresses = demoService ? demoServiceAt(config, parts.standin.httpsPort) : { ...config, search: '' };
     parts.browserServer = await chromium.launchServer({
       executablePath: BROWSER,
       headless: true,
@@ -179,7 +199,7 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
       // front end, instead of a second one started for it (most of a second of
       // CPU a page); the front end's pages are one site and nothing here
       // checks how sites are kept apart.
-      args: ['--disable-site-isolation-trials', ...standinAddressing(config, parts.standin.httpsPort)],
+      args: ['--disable-site-isolation-trials', ...standinAddressing(parts.addresses, parts.standin.httpsPort)],
     });
     trackGroup(parts.browserServer.process().pid);
     parts.browser = await chromium.connect(parts.browserServer.wsEndpoint(), { timeout: 60000 });
@@ -228,6 +248,7 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
     }
     sessionLabels.add(label);
     if (!desktop && Object.keys(answers).length > 0) throw new Error('a plain browser has no bridge to answer commands');
+    if (!desktop && demoService) throw new Error("only the desktop's page is told where a demo service runs");
 
     const context = await parts.browser.newContext({ viewport, ignoreHTTPSErrors: true, locale: 'zh-CN', timezoneId: options.timezoneId });
     if (Object.keys(storage).length > 0) await context.addInitScript(plantStorage, storage);
@@ -238,11 +259,12 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
       for (const [name, outcomes] of Object.entries(answers)) bridge.answer(name, ...[outcomes].flat());
     }
     if (clock) await page.clock.install(clock === true ? {} : clock);
-    const session = new PageSession({ page, bridge, desktop, origin: parts.server.origin, shots, label });
+    const { search } = parts.addresses;
+    const session = new PageSession({ page, bridge, desktop, origin: parts.server.origin, search, shots, label });
     t.after(() => session.close());
     if (fixture !== undefined) {
       parts.fixtureServer ??= await serveFrontEnd(config.fixtures);
-      await page.goto(`${parts.fixtureServer.origin}/#${fixture}`);
+      await page.goto(`${parts.fixtureServer.origin}/${search}#${fixture}`);
     } else if (navigate) {
       await session.goto(route);
     }
@@ -256,6 +278,14 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {} } = {}) {
     settings: config,
     get standin() {
       return parts.standin;
+    },
+    /** The service host the file's pages talk to (the build's, unless `demoService`). */
+    get serviceHost() {
+      return parts.addresses.serviceHost;
+    },
+    /** The four exit-IP lookup addresses the file's pages ask (the build's, unless `demoService`). */
+    get lookupAddresses() {
+      return parts.addresses.lookupAddresses;
     },
   };
 }

@@ -1,7 +1,7 @@
 // Account browsers started and stopped through the real shell: the fixture
 // page's start and stop mutations with every browser command handed to
 // ostrelin-harness (under Xvfb, Debian's Chromium, the test extension), the
-// stand-in on the build's service port as the service both sides talk to.
+// stand-in with the build's demo certificate as the service both sides talk to.
 import assert from 'node:assert/strict';
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -23,20 +23,18 @@ import {
   startShell,
 } from './account-road.mjs';
 
-const certDir = process.env.OSTRELIN_DEMO_CERT_DIR;
-const suite = pageSuite(import.meta.url, {
-  standin: { httpsPort: Number(process.env.OSTRELIN_DEMO_SERVICE_PORT), certDir },
-});
+const suite = pageSuite(import.meta.url, { demoService: true });
 
 let upstreams;
 let relay;
 let folder;
 
 before(async () => {
+  await suite.started;
   upstreams = await Upstreams.start();
   folder = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-accounts-'));
   const trust = path.join(folder, 'trust.pem');
-  writeFileSync(trust, readFileSync(upstreams.trust, 'utf8') + readFileSync(path.join(certDir, 'ca.pem'), 'utf8'));
+  writeFileSync(trust, readFileSync(upstreams.trust, 'utf8') + readFileSync(suite.standin.caFile, 'utf8'));
   relay = await startShell({ SSL_CERT_FILE: trust, OSTRELIN_TEST_CHECK_PORT: String(upstreams.checkPort) });
 });
 

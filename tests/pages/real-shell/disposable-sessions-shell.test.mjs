@@ -1,6 +1,6 @@
 // Disposable sessions with the real shell: an inline tinyproxy session whose
 // locale, time zone and position come from the exit check through the proxy
-// (the lookup stand-in at the build's addresses), listed and stopped; a
+// (the lookup stand-in at the pages' lookup addresses), listed and stopped; a
 // session whose pairing fails is gone from the next list.
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -12,9 +12,7 @@ import { pageSuite } from '../harness/suite.mjs';
 import { Upstreams } from '../harness/upstreams.mjs';
 import { openRuntimePage, organisation, outcome, startShell } from './account-road.mjs';
 
-const certDir = process.env.OSTRELIN_DEMO_CERT_DIR;
-const suite = pageSuite(import.meta.url, { standin: { httpsPort: Number(process.env.OSTRELIN_DEMO_SERVICE_PORT), certDir } });
-const LOOKUP_ORIGIN = new URL(suite.settings.lookupAddresses[0]).origin;
+const suite = pageSuite(import.meta.url, { demoService: true });
 const EXIT = {
   ip: '203.0.113.30',
   country_code: 'JP',
@@ -30,14 +28,15 @@ let relay;
 let folder;
 
 before(async () => {
+  await suite.started;
   upstreams = await Upstreams.start();
   folder = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-sessions-'));
   const trust = path.join(folder, 'trust.pem');
-  writeFileSync(trust, readFileSync(upstreams.trust, 'utf8') + readFileSync(path.join(certDir, 'ca.pem'), 'utf8'));
+  writeFileSync(trust, readFileSync(upstreams.trust, 'utf8') + readFileSync(suite.standin.caFile, 'utf8'));
   relay = await startShell({
     SSL_CERT_FILE: trust,
     OSTRELIN_TEST_CHECK_PORT: String(upstreams.checkPort),
-    OSTRELIN_TEST_LOOKUP_ORIGIN: LOOKUP_ORIGIN,
+    OSTRELIN_TEST_LOOKUP_ORIGIN: new URL(suite.lookupAddresses[0]).origin,
   });
 });
 

@@ -10,9 +10,7 @@ import { pageSuite } from '../harness/suite.mjs';
 import { eventually } from '../harness/wait.mjs';
 import { accountRecord, browserRunsWith, openRuntimePage, organisation, runAccount, shellFolders, startShell } from './account-road.mjs';
 
-const suite = pageSuite(import.meta.url, {
-  standin: { httpsPort: Number(process.env.OSTRELIN_DEMO_SERVICE_PORT), certDir: process.env.OSTRELIN_DEMO_CERT_DIR },
-});
+const suite = pageSuite(import.meta.url, { demoService: true });
 const SHELL_LEASE_MS = 20000;
 
 let relay;

@@ -1,9 +1,8 @@
 // The proxies page and the exit-IP check through the real shell: the fake
 // bridge hands "test_local_proxy" and "lookup_proxy_exit" to ostrelin-harness,
 // which goes through real tinyproxy (Basic credentials), stunnel4 in front of
-// it and microsocks. The stand-in runs on the build's demo port with its
-// certificate, so the shell's lookups through a proxy reach it at the build's
-// lookup addresses (CTest holds the lock "demo_service").
+// it and microsocks. The stand-in runs with the build's demo certificate, so
+// the shell's lookups through a proxy reach it at the page's lookup addresses.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -15,11 +14,7 @@ import { HarnessRelay } from '../harness/relay.mjs';
 import { pageSuite } from '../harness/suite.mjs';
 import { Upstreams } from '../harness/upstreams.mjs';
 
-const certDir = process.env.OSTRELIN_DEMO_CERT_DIR;
-const suite = pageSuite(import.meta.url, {
-  standin: { httpsPort: Number(process.env.OSTRELIN_DEMO_SERVICE_PORT), certDir },
-});
-const LOOKUP_ORIGIN = new URL(suite.settings.lookupAddresses[0]).origin;
+const suite = pageSuite(import.meta.url, { demoService: true });
 const EXIT = {
   ip: '203.0.113.20',
   country_code: 'NL',
@@ -35,13 +30,18 @@ let relay;
 let folder;
 
 before(async () => {
+  await suite.started;
   upstreams = await Upstreams.start();
   // The shell trusts the system roots, the upstreams' test CA (stunnel) and the demo service's CA.
   folder = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-trust-'));
   const trust = path.join(folder, 'trust.pem');
-  writeFileSync(trust, readFileSync(upstreams.trust, 'utf8') + readFileSync(path.join(certDir, 'ca.pem'), 'utf8'));
+  writeFileSync(trust, readFileSync(upstreams.trust, 'utf8') + readFileSync(suite.standin.caFile, 'utf8'));
   relay = await HarnessRelay.start({
-    env: { SSL_CERT_FILE: trust, OSTRELIN_TEST_CHECK_PORT: String(upstreams.checkPort), OSTRELIN_TEST_LOOKUP_ORIGIN: LOOKUP_ORIGIN },
+    env: {
+      SSL_CERT_FILE: trust,
+      OSTRELIN_TEST_CHECK_PORT: String(upstreams.checkPort),
+      OSTRELIN_TEST_LOOKUP_ORIGIN: new URL(suite.lookupAddresses[0]).origin,
+    },
   });
 });
 
@@ -98,7 +98,7 @@ test('"检测" through the shell: each upstream with its credentials is usable, 
   await session.shot('shell-after-edit');
 });
 
-test("a lookup through the shell and tinyproxy reaches the lookup stand-in at the build's addresses", async (t) => {
+test("a lookup through the shell and tinyproxy reaches the lookup stand-in at the page's addresses", async (t) => {
   await suite.standin.reset();
   await suite.standin.data({ exitLookup: EXIT });
   const session = await suite.open(t, { fixture: 'exit-ip', label: 'shell-lookup' });
@@ -123,14 +123,12 @@ test("a lookup through the shell and tinyproxy reaches the lookup stand-in at th
   );
   const outcome = JSON.parse(await page.getByTestId('outcome').textContent());
   assert.equal(outcome.ok?.ip, '203.0.113.20', JSON.stringify(outcome));
-  assert.equal(outcome.ok.provider, new URL(suite.settings.lookupAddresses[0]).hostname);
+  assert.equal(outcome.ok.provider, new URL(suite.lookupAddresses[0]).hostname);
   assert.deepEqual(
     bridge.calls('lookup_proxy_exit').map((call) => call.args.provider),
-    suite.settings.lookupAddresses.slice(0, 1),
+    suite.lookupAddresses.slice(0, 1),
   );
-  const [lookup] = (await suite.standin.received()).filter(
-    (request) => request.path === new URL(suite.settings.lookupAddresses[0]).pathname,
-  );
+  const [lookup] = (await suite.standin.received()).filter((request) => request.path === new URL(suite.lookupAddresses[0]).pathname);
   assert.equal(lookup.headers['user-agent'], 'Ostrelin-IP-Detection/1.0');
   await session.shot('shell-lookup-through-tinyproxy');
 });
