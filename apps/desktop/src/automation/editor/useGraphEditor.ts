@@ -1,0 +1,175 @@
+// The graph editor's state and its flows. The graph itself is the host's: every
+// edit hands a whole new graph to onChange. Kept here is view state only: the
+// selected node and the id being typed for it, where nodes are being dragged
+// and how large the canvas measured them, full screen, and the raw JSON panel.
+import { useReactFlow, type Connection, type Edge, type NodeChange, type NodeMouseHandler, type OnNodeDrag } from '@xyflow/react';
+import { useEffect, useMemo, useState, type DragEvent } from 'react';
+
+import type { AutomationGraph, CanvasPosition, NodeTypeDefinition } from '../../automation-engine';
+import { useFullscreen } from '../../ui/useFullscreen';
+import { canvasEdges, canvasNodes, type CanvasNode } from './canvasModel';
+import { buildCatalogue } from './catalogue';
+import { completenessMessages, summariseCompleteness } from './completeness';
+import { freeSpot, NODE_SIZE } from './freeSpot';
+import {
+  addNode,
+  addPoint,
+  changeNodeType,
+  deleteNode,
+  moveNode,
+  removeEdges,
+  renameNode,
+  setConfigValue,
+  setEntry,
+  setExit,
+} from './graphEdits';
+import { nodeChoiceLabel } from './nodeDisplay';
+import { useRawGraphJson } from './useRawGraphJson';
+
+/** The drag data type of a palette entry; its value is the node type. */
+export const NODE_DRAG_TYPE = 'application/ostrelin-node';
+
+export interface GraphEditorProps {
+  graph: AutomationGraph;
+  definitions: readonly NodeTypeDefinition[];
+  onChange: (graph: AutomationGraph) => void;
+}
+
+type Size = { width: number; height: number };
+
+export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProps) {
+  const catalogue = useMemo(() => buildCatalogue(definitions), [definitions]);
+  const [selected, setSelected] = useState<string | null>(null);
+  const fullscreen = useFullscreen();
+  const flow = useReactFlow();
+  const raw = useRawGraphJson(graph, onChange);
+
+  const nodes = useMemo(() => canvasNodes(graph, catalogue, selected), [graph, catalogue, selected]);
+  const [dragged, setDragged] = useState<Record<string, CanvasPosition>>({});
+  // The sizes the canvas measured; kept so that the overview map can draw the nodes.
+  const [measured, setMeasured] = useState<Record<string, Size>>({});
+  const shownNodes = useMemo<CanvasNode[]>(
+    () =>
+      nodes.map((node) => ({
+        ...node,
+        position: dragged[node.id] ?? node.position,
+        measured: measured[node.id],
+      })),
+    [nodes, dragged, measured],
+  );
+  const edges = useMemo<Edge[]>(() => canvasEdges(graph), [graph]);
+
+  // A new node goes where it was dropped (or the next add point) unless that
+  // covers another node or a connection; then to the nearest free spot.
+  const add = (type: string, at?: CanvasPosition) => {
+    const boxes = new Map(shownNodes.map((node) => [node.id, { ...node.position, ...(measured[node.id] ?? NODE_SIZE) }] as const));
+    const spot = freeSpot(at ?? addPoint(graph.nodes.length), boxes, edges);
+    const added = addNode(graph, catalogue, type, spot);
+    onChange(added.graph);
+    setSelected(added.id);
+  };
+
+  /** The canvas accepts a palette entry dragged over it. */
+  const dragOver = (event: DragEvent) => {
+    if (event.dataTransfer.types.includes(NODE_DRAG_TYPE)) {
+      event.preventDefault();
+      event.dataTransfer.dropEffect = 'move';
+    }
+  };
+  const drop = (event: DragEvent) => {
+    const type = event.dataTransfer.getData(NODE_DRAG_TYPE);
+    if (!type) return;
+    event.preventDefault();
+    add(type, flow.screenToFlowPosition({ x: event.clientX, y: event.clientY }));
+  };
+
+  // The canvas's events: a drag moves a node on screen until it ends, then its
+  // place is written into the graph; a drawn connection sets that exit; deleted
+  // connections remove their exits.
+  const canvas = {
+    onNodeClick: ((_, node) => setSelected(node.id)) satisfies NodeMouseHandler<CanvasNode>,
+    onPaneClick: () => setSelected(null),
+    onNodesChange: (changes: NodeChange<CanvasNode>[]) => {
+      for (const change of changes) {
+        if (change.type === 'position' && change.position) {
+          const position = change.position;
+          setDragged((old) => ({ ...old, [change.id]: position }));
+        } else if (change.type === 'dimensions' && change.dimensions) {
+          const size = change.dimensions;
+          setMeasured((old) => ({ ...old, [change.id]: size }));
+        }
+      }
+    },
+    onNodeDragStop: ((_, node) => {
+      setDragged((old) => {
+        const rest = { ...old };
+        delete rest[node.id];
+        return rest;
+      });
+      onChange(moveNode(graph, node.id, node.position));
+    }) satisfies OnNodeDrag<CanvasNode>,
+    onConnect: (connection: Connection) => {
+      if (connection.sourceHandle) onChange(setExit(graph, connection.source, connection.sourceHandle, connection.target));
+    },
+    onEdgesDelete: (deleted: Edge[]) => onChange(removeEdges(graph, deleted)),
+  };
+
+  // The inspector: the selected node, its definition, and the edits made there.
+  const node = graph.nodes.find((candidate) => candidate.id === selected);
+  const definition = node ? (catalogue.exact(node.type, node.version) ?? catalogue.newestOf(node.type)) : undefined;
+  const nodeChoices = graph.nodes.map((candidate) => ({ value: candidate.id, label: nodeChoiceLabel(candidate, catalogue) }));
+  const [typedId, setTypedId] = useState(node?.id ?? '');
+  useEffect(() => setTypedId(node?.id ?? ''), [node?.id]);
+  const editNode = (edit: (id: string) => AutomationGraph) => {
+    if (node) onChange(edit(node.id));
+  };
+
+  const inspector = {
+    node,
+    definition,
+    nodeChoices,
+    typedId,
+    typeId: setTypedId,
+    /** On leaving the id field: the typed id replaces the old one everywhere, or the field shows the old one again. */
+    commitId: () => {
+      if (!node) return;
+      const renamed = renameNode(graph, node.id, typedId);
+      if (renamed === null || renamed === graph) {
+        setTypedId(node.id);
+        return;
+      }
+      const newId = renamed.nodes[graph.nodes.indexOf(node)].id;
+      onChange(renamed);
+      setSelected(newId);
+    },
+    changeType: (type: string) => editNode((id) => changeNodeType(graph, catalogue, id, type)),
+    setConfig: (key: string, value: unknown) => editNode((id) => setConfigValue(graph, id, key, value)),
+    setExit: (exit: string, target: string | null) => editNode((id) => setExit(graph, id, exit, target)),
+    makeEntry: () => editNode((id) => setEntry(graph, id)),
+    remove: () => {
+      if (!node) return;
+      onChange(deleteNode(graph, node.id));
+      setSelected(null);
+    },
+  };
+
+  return {
+    graph,
+    catalogue,
+    select: setSelected,
+    selected,
+    fullscreen,
+    nodes: shownNodes,
+    edges,
+    add,
+    dragOver,
+    drop,
+    canvas,
+    completeness: summariseCompleteness(completenessMessages(graph, catalogue)),
+    inspector,
+    raw,
+  };
+}
+
+export type GraphEditorState = ReturnType<typeof useGraphEditor>;
+export type InspectorState = GraphEditorState['inspector'];
