@@ -195,7 +195,7 @@ def corpus():
         b"POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:@PORT@\r\nContent-Length: 99999999\r\n\r\n",
         b"POST /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
     ]
-    gateway = (
+    agent_gateway = (
         [bytes([0]) + seed for seed in raw]
         + [bytes([1]) + seed for seed in rpc]
         + [bytes([2]) + seed for seed in rest_routes]
@@ -291,7 +291,7 @@ def corpus():
         "proxy_upstream_reply": upstream,
         "native_messages": native,
         "extension_lines": extension,
-        "gateway_request": gateway,
+        "agent_gateway_request": agent_gateway,
         "profile_archive": archive,
     }
 

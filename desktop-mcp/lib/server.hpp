@@ -61,7 +61,7 @@ class Server {
   // Reads the store at `path` (missing: port 0, no links), binds 127.0.0.1 at
   // its port, rewrites the store with the bound port and starts serving. On
   // failure the store is left as it was. Defined by the gateway's composition
-  // root (desktop-mcp/gateway.cpp), above the listener and the REST routes.
+  // root (desktop-mcp/agent_gateway.cpp), above the listener and the REST routes.
   static asio::awaitable<std::expected<Server, std::string>> start(common::Runtime& runtime, std::filesystem::path path,
                                                                    Timings timings = {});
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop-mcp/install/claude.hpp"
-#include "desktop-mcp/tests/gateway_fixture.hpp"
+#include "desktop-mcp/tests/agent_gateway_fixture.hpp"
 #include "tests/support/test_folder.hpp"
 
 namespace desktop_mcp::install {

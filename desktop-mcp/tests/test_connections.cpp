@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/io/files.hpp"
-#include "desktop-mcp/tests/gateway_fixture.hpp"
+#include "desktop-mcp/tests/agent_gateway_fixture.hpp"
 
 namespace desktop_mcp {
 namespace {

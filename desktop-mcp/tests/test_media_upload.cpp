@@ -14,7 +14,7 @@
 #include "common/io/files.hpp"
 #include "desktop-mcp/media/media_type.hpp"
 #include "desktop-mcp/media/upload.hpp"
-#include "desktop-mcp/tests/gateway_fixture.hpp"
+#include "desktop-mcp/tests/agent_gateway_fixture.hpp"
 #include "tests/standin-service/standin.hpp"
 
 namespace desktop_mcp::media {

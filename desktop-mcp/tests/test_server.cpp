@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/io/files.hpp"
-#include "desktop-mcp/tests/gateway_fixture.hpp"
+#include "desktop-mcp/tests/agent_gateway_fixture.hpp"
 #include "tests/support/wait_until.hpp"
 
 namespace desktop_mcp {
@@ -27,7 +27,7 @@ constexpr const char* kUnknown =
 constexpr const char* kRevoked =
     R"({"errorCode":"desktop_unavailable","message":"连接已撤销或桌面端已退出登录","state":"failed"})";
 
-class Gateway : public ::testing::Test {
+class AgentGateway : public ::testing::Test {
  protected:
   std::filesystem::path store() const { return folder_.path() / "data" / "mcp-connections.json"; }
 
@@ -68,7 +68,7 @@ Timings fast(std::chrono::milliseconds reply_wait = 10s) {
   return timings;
 }
 
-TEST_F(Gateway, FirstStartWritesTheBoundPortOwnerOnly) {
+TEST_F(AgentGateway, FirstStartWritesTheBoundPortOwnerOnly) {
   auto server = start(runtime_, store());  // the data folder does not exist yet
   ASSERT_TRUE(server.has_value()) << server.error();
   EXPECT_NE(server->port(), 0);
@@ -79,7 +79,7 @@ TEST_F(Gateway, FirstStartWritesTheBoundPortOwnerOnly) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(Gateway, RestartRewritesTheStoreInItsOwnLayout) {
+TEST_F(AgentGateway, RestartRewritesTheStoreInItsOwnLayout) {
   write_store(
       "{\"port\":0,\"note\":\"x\",\"links\":{\"api\":{\"token\":\"t\",\"identity\":{\"userId\":\"u\","
       "\"organizationId\":\"o\",\"name\":\"n\"}}}}\n");
@@ -95,7 +95,7 @@ TEST_F(Gateway, RestartRewritesTheStoreInItsOwnLayout) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(Gateway, BusyPortOrBadStoreLeavesTheFileUntouched) {
+TEST_F(AgentGateway, BusyPortOrBadStoreLeavesTheFileUntouched) {
   auto first = start(runtime_, store());
   ASSERT_TRUE(first.has_value());
   const std::string busy = "{\"port\": " + std::to_string(first->port()) +
@@ -107,7 +107,7 @@ TEST_F(Gateway, BusyPortOrBadStoreLeavesTheFileUntouched) {
   }
 }
 
-TEST_F(Gateway, HeartbeatFreshnessAndAuthorization) {
+TEST_F(AgentGateway, HeartbeatFreshnessAndAuthorization) {
   Timings timings = fast();
   timings.heartbeat_lifetime = 1s;
   Server server = start_linked(timings);
@@ -131,7 +131,7 @@ TEST_F(Gateway, HeartbeatFreshnessAndAuthorization) {
             R"({"clients":[{"active":false,"name":"api"},{"active":false,"name":"other"}],"ready":false})");
 }
 
-TEST_F(Gateway, AnsweredCall) {
+TEST_F(AgentGateway, AnsweredCall) {
   Server server = start_linked(fast());
   server.heartbeat(kAlice);
   auto epoch_ms = [] {
@@ -163,7 +163,7 @@ TEST_F(Gateway, AnsweredCall) {
   EXPECT_FALSE(next(server).has_value());
 }
 
-TEST_F(Gateway, PollsThatFoundNothingDoNotBlockLaterRequests) {
+TEST_F(AgentGateway, PollsThatFoundNothingDoNotBlockLaterRequests) {
   Server server = start_linked(fast());
   server.heartbeat(kAlice);
   EXPECT_FALSE(next(server).has_value());
@@ -176,7 +176,7 @@ TEST_F(Gateway, PollsThatFoundNothingDoNotBlockLaterRequests) {
 }
 
 // Order and outcome only: no bound on how long anything took.
-TEST_F(Gateway, SecondCallWaitsForTheLockAndGoesOnWhenItIsFreed) {
+TEST_F(AgentGateway, SecondCallWaitsForTheLockAndGoesOnWhenItIsFreed) {
   Timings patient = fast();
   patient.call_lock_wait = 60s;
   Server server = start_linked(patient);
@@ -193,7 +193,7 @@ TEST_F(Gateway, SecondCallWaitsForTheLockAndGoesOnWhenItIsFreed) {
   EXPECT_EQ(text(second.get()), R"({"output":2,"state":"finished"})");
 }
 
-TEST_F(Gateway, SecondCallGivesUpAfterTheLockWait) {
+TEST_F(AgentGateway, SecondCallGivesUpAfterTheLockWait) {
   Server server = start_linked(fast());
   server.heartbeat(kAlice);
   auto first = call_async(server);
@@ -211,7 +211,7 @@ TEST_F(Gateway, SecondCallGivesUpAfterTheLockWait) {
   EXPECT_EQ(text(third.get()), R"({"state":"finished"})");
 }
 
-TEST_F(Gateway, UnpolledCallsFillTheQueue) {
+TEST_F(AgentGateway, UnpolledCallsFillTheQueue) {
   Server server = start_linked(fast(50ms));
   server.heartbeat(kAlice);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(text(call_async(server).get()), kUnknown) << i;
@@ -220,7 +220,7 @@ TEST_F(Gateway, UnpolledCallsFillTheQueue) {
   EXPECT_FALSE(next(server).has_value());  // the 16 stale requests are discarded
 }
 
-TEST_F(Gateway, IdentityChangeEndsTheWaitingCall) {
+TEST_F(AgentGateway, IdentityChangeEndsTheWaitingCall) {
   Server server = start_linked(fast(60s));
   server.heartbeat(kAlice);
   auto call = call_async(server);
@@ -234,7 +234,7 @@ TEST_F(Gateway, IdentityChangeEndsTheWaitingCall) {
   EXPECT_FALSE(server.request_active(request->request_id));
 }
 
-TEST_F(Gateway, UnauthorizedCallIsRefused) {
+TEST_F(AgentGateway, UnauthorizedCallIsRefused) {
   Server server = start_linked(fast());
   server.heartbeat(kAlice);
   EXPECT_EQ(text(call_async(server, "").get()), kRevoked);

@@ -10,7 +10,7 @@
 #include "common/http/transport.hpp"
 #include "common/json/json_limits.hpp"
 #include "common/url/url.hpp"
-#include "runtime-engine/proxy/gateway.hpp"
+#include "runtime-engine/proxy/proxy_gateway.hpp"
 
 namespace runtime_engine::proxy {
 

@@ -10,8 +10,8 @@
 
 #include "common/io/files.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
-#include "runtime-engine/registry/gateway_link.hpp"
 #include "runtime-engine/registry/launch_steps.hpp"
+#include "runtime-engine/registry/proxy_gateway_link.hpp"
 #include "runtime-engine/registry/registry.hpp"
 
 namespace runtime_engine {

@@ -2,7 +2,7 @@
 
 #include "common/io/files.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
-#include "runtime-engine/registry/gateway_link.hpp"
+#include "runtime-engine/registry/proxy_gateway_link.hpp"
 
 namespace runtime_engine {
 

@@ -25,7 +25,7 @@
 #include "runtime-engine/browser/launcher.hpp"
 #include "runtime-engine/browser/process_stop.hpp"
 #include "runtime-engine/error/error.hpp"
-#include "runtime-engine/proxy/gateway.hpp"
+#include "runtime-engine/proxy/proxy_gateway.hpp"
 #include "runtime-engine/window-lookup/window_lookup.hpp"
 
 namespace runtime_engine {

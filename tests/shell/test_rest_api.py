@@ -9,13 +9,13 @@ import sys
 import tempfile
 import unittest
 
-from linked_gateway import (
-    LinkedGatewayTest,
+from linked_agent_gateway import (
+    LinkedAgentGatewayTest,
     IDENTITY,
     TOKEN,
     FrontEnd as EchoFrontEnd,
     Harness,
-    gateway_port,
+    agent_gateway_port,
     linked_home,
 )
 
@@ -89,7 +89,7 @@ ACCOUNT = "/api/v1/accounts/" + ID
 SESSION = "/api/v1/sessions/" + ID
 
 
-class RestApiTest(LinkedGatewayTest):
+class RestApiTest(LinkedAgentGatewayTest):
     harness_binary = HARNESS
     front_end = FrontEnd
 
@@ -409,7 +409,7 @@ class ApiDocumentExportTest(unittest.TestCase):
             with open(target, "rb") as saved:
                 written = saved.read()
             self.assertEqual(h.call("mcp_heartbeat", {"identity": IDENTITY}), ("ok", None))
-            served = curl(gateway_port(home.name), "GET", "/api/v1/docs")
+            served = curl(agent_gateway_port(home.name), "GET", "/api/v1/docs")
             self.assertEqual(served.status, 200)
             self.assertEqual(written, served.body)
             self.assertEqual(len(written), DOC_SIZE)

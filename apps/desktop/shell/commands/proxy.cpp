@@ -3,8 +3,8 @@
 #include "apps/desktop/shell/lib/arguments.hpp"
 #include "apps/desktop/shell/state/config.hpp"
 #include "browser-protocol/records.hpp"
-#include "runtime-engine/proxy/gateway.hpp"
 #include "runtime-engine/proxy/lookup.hpp"
+#include "runtime-engine/proxy/proxy_gateway.hpp"
 
 namespace shell::commands {
 

@@ -58,14 +58,14 @@ std::expected<std::unique_ptr<ShellCore>, std::string> ShellCore::start(common::
   // A folder that cannot be made so is met again, with its own error, by
   // whatever needs it.
   (void)common::files::create_private_folder(*data_dir);
-  auto start_gateway = [&runtime,
-                        path = *data_dir /
-                               "mcp-connections.json"]() -> boost::asio::awaitable<std::optional<desktop_mcp::Server>> {
+  auto start_agent_gateway =
+      [&runtime,
+       path = *data_dir / "mcp-connections.json"]() -> boost::asio::awaitable<std::optional<desktop_mcp::Server>> {
     auto started = co_await desktop_mcp::Server::start(runtime, path);
     if (!started) co_return std::nullopt;
     co_return std::move(*started);
   };
-  auto started = boost::asio::co_spawn(runtime.io(), start_gateway, boost::asio::use_future).get();
+  auto started = boost::asio::co_spawn(runtime.io(), start_agent_gateway, boost::asio::use_future).get();
   auto mcp = std::make_shared<McpState>();
   if (started) {
     mcp->gateway = std::move(*started);

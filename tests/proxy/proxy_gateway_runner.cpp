@@ -17,7 +17,7 @@
 
 #include "browser-protocol/records.hpp"
 #include "common/async/runtime.hpp"
-#include "runtime-engine/proxy/gateway.hpp"
+#include "runtime-engine/proxy/proxy_gateway.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The gateway's composition root: Server::start puts together the connection
+// The agent gateway's composition root: Server::start puts together the connection
 // store, the loopback listener, the MCP endpoint and the REST routes.
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "runtime-engine/proxy/gateway.hpp"
+#include "runtime-engine/proxy/proxy_gateway.hpp"
 
 #include <signal.h>
 #include <unistd.h>

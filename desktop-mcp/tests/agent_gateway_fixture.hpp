@@ -1,4 +1,4 @@
-// A started gateway in a fresh folder, on its own runtime, with a helper to
+// A started agent gateway in a fresh folder, on its own runtime, with a helper to
 // run a coroutine to completion from the test thread.
 #pragma once
 

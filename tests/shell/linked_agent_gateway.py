@@ -24,7 +24,7 @@ def linked_home():
     return home
 
 
-def gateway_port(home):
+def agent_gateway_port(home):
     with open(os.path.join(home, "data", "com.ostrelin.desktop", "mcp-connections.json")) as store:
         return json.load(store)["port"]
 
@@ -50,7 +50,7 @@ class FrontEnd(threading.Thread):
                 self.h.call("mcp_complete", {"requestId": request["requestId"], "result": self.answer(request)})
 
 
-class LinkedGatewayTest(unittest.TestCase):
+class LinkedAgentGatewayTest(unittest.TestCase):
     """A harness (the program `harness_binary`) on a linked home for the whole
     class, its gateway's port, and a running `front_end` (a FrontEnd class)
     that keeps IDENTITY signed in."""
@@ -63,7 +63,7 @@ class LinkedGatewayTest(unittest.TestCase):
         cls.home = linked_home()
         cls.h = Harness(cls.harness_binary, home=cls.home.name)
         assert cls.h.call("mcp_heartbeat", {"identity": IDENTITY}) == ("ok", None)
-        cls.port = gateway_port(cls.home.name)
+        cls.port = agent_gateway_port(cls.home.name)
         cls.front = cls.front_end(cls.h)
         cls.front.start()
 

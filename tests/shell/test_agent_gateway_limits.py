@@ -10,7 +10,7 @@ import sys
 import time
 import unittest
 
-from linked_gateway import LinkedGatewayTest, TOKEN, FrontEnd
+from linked_agent_gateway import LinkedAgentGatewayTest, TOKEN, FrontEnd
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 LIMIT = 4096  # deepest nesting of arrays and objects accepted
@@ -56,7 +56,7 @@ class Validator(FrontEnd):
         return {"state": "finished", "output": {"valid": True}}
 
 
-class GatewayLimitsTest(LinkedGatewayTest):
+class AgentGatewayLimitsTest(LinkedAgentGatewayTest):
     harness_binary = HARNESS
     front_end = Validator
 

@@ -1,4 +1,4 @@
-#include "runtime-engine/registry/gateway_link.hpp"
+#include "runtime-engine/registry/proxy_gateway_link.hpp"
 
 namespace runtime_engine {
 

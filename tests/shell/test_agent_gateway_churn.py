@@ -15,7 +15,7 @@ import threading
 import time
 import unittest
 
-from linked_gateway import LinkedGatewayTest, TOKEN
+from linked_agent_gateway import LinkedAgentGatewayTest, TOKEN
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 # Long enough for each client to go through every combination of head,
@@ -36,7 +36,7 @@ def reset(client):
     client.close()
 
 
-class GatewayChurnTest(LinkedGatewayTest):
+class AgentGatewayChurnTest(LinkedAgentGatewayTest):
     harness_binary = HARNESS
 
     def tools_list(self):

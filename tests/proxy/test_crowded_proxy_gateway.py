@@ -16,7 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "shell"))
 sys.path.insert(0, os.path.join(HERE, "..", "runtime"))
-from linked_gateway import IDENTITY, TOKEN, gateway_port, linked_home  # noqa: E402
+from linked_agent_gateway import IDENTITY, TOKEN, agent_gateway_port, linked_home  # noqa: E402
 from runtime_fixtures import Harness, account_request, fake_browser  # noqa: E402
 from upstreams import Origin, SilentServer, Upstreams  # noqa: E402
 
@@ -31,7 +31,7 @@ NOTING_BROWSER = (
 )
 
 
-class CrowdedGatewayTest(unittest.TestCase):
+class CrowdedProxyGatewayTest(unittest.TestCase):
     def setUp(self):
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
         if hard != resource.RLIM_INFINITY and hard < 4 * TUNNELS:
@@ -65,7 +65,7 @@ class CrowdedGatewayTest(unittest.TestCase):
         return self.h.call("start_account", {"request": request})
 
     def agent_call(self):
-        connection = http.client.HTTPConnection("127.0.0.1", gateway_port(self.home), timeout=20)
+        connection = http.client.HTTPConnection("127.0.0.1", agent_gateway_port(self.home), timeout=20)
         try:
             connection.request(
                 "POST",
