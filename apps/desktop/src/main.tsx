@@ -6,6 +6,7 @@ import { createRoot } from 'react-dom/client';
 
 import { StartScreen } from './frame/StartScreen';
 import './ui/theme.css';
+import './ui/page.css';
 import './frame/root.css';
 
 // The program replaces the spinner once loaded. Not through a Suspense

@@ -7,7 +7,8 @@ import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
 import { useSignedIn } from '../workspace/workspaceContext';
 import { DangerDialog } from '../ui/DangerDialog';
-import { PlusIcon, SearchIcon } from '../ui/icons';
+import { PlusIcon } from '../ui/icons';
+import { SearchField } from '../ui/SearchField';
 import { Pager } from '../ui/Pager';
 import { Select } from '../ui/Select';
 import { useDebouncedValue } from '../ui/useDebouncedValue';
@@ -132,18 +133,8 @@ export function ContentListPage() {
         ))}
       </div>
 
-      <div className="content-toolbar">
-        <label className="content-search">
-          <SearchIcon />
-          <input
-            className="input"
-            type="search"
-            value={searchText}
-            placeholder="搜索名称、标题或正文"
-            aria-label="搜索名称、标题或正文"
-            onChange={(event) => setSearchText(event.target.value)}
-          />
-        </label>
+      <div className="page-toolbar">
+        <SearchField value={searchText} placeholder="搜索名称、标题或正文" onChange={setSearchText} />
         <Select ariaLabel="内容类型" compact value={filter.kind} options={KIND_OPTIONS} onChange={(kind) => change({ kind })} />
         <Select
           ariaLabel="内部标签"

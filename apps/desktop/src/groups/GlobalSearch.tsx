@@ -2,7 +2,7 @@
 // and members of the organisation; a chosen result goes to `onChoose`.
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 
-import { CloseIcon, SearchIcon } from '../ui/icons';
+import { SearchField } from '../ui/SearchField';
 import type { Group } from './groupTree';
 import { resultLines, type SearchResult } from './searchSections';
 import { useGlobalSearch } from './useGlobalSearch';
@@ -81,42 +81,26 @@ export function GlobalSearch({ groups, onChoose }: GlobalSearchProps) {
   let index = -1;
   return (
     <div className="global-search" ref={root}>
-      <div className="global-search-box">
-        <SearchIcon />
-        <input
-          ref={input}
-          className="global-search-input"
-          type="search"
-          value={text}
-          placeholder="搜索账号、分组、代理或成员"
-          aria-label="搜索账号、分组、代理或成员"
-          aria-expanded={open}
-          aria-controls={panelId}
-          role="combobox"
-          aria-activedescendant={highlight >= 0 ? `${panelId}-${highlight}` : undefined}
-          onChange={(event) => {
-            setText(event.target.value);
-            setOpen(true);
-          }}
-          onFocus={() => setOpen(true)}
-          onKeyDown={onKeyDown}
-        />
-        {text ? (
-          <button
-            type="button"
-            className="global-search-clear"
-            aria-label="清除搜索"
-            onClick={() => {
-              setText('');
-              input.current?.focus();
-            }}
-          >
-            <CloseIcon width={14} height={14} />
-          </button>
-        ) : (
-          <kbd className="global-search-hint">{searchShortcutHint()}</kbd>
-        )}
-      </div>
+      <SearchField
+        ref={input}
+        value={text}
+        placeholder="搜索账号、分组、代理或成员"
+        aria-expanded={open}
+        aria-controls={panelId}
+        role="combobox"
+        aria-activedescendant={highlight >= 0 ? `${panelId}-${highlight}` : undefined}
+        onChange={(typed) => {
+          setText(typed);
+          setOpen(true);
+        }}
+        onFocus={() => setOpen(true)}
+        onKeyDown={onKeyDown}
+        onClear={() => {
+          setText('');
+          input.current?.focus();
+        }}
+        end={<kbd className="global-search-hint">{searchShortcutHint()}</kbd>}
+      />
       {open ? (
         <div className="global-search-panel" id={panelId} role="listbox" aria-label="搜索结果">
           {!outcome.query ? (

@@ -4,7 +4,8 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState, type ComponentType } from 'react';
 
 import { useSignedIn } from '../workspace/workspaceContext';
-import { PlusIcon, SearchIcon } from '../ui/icons';
+import { PlusIcon } from '../ui/icons';
+import { SearchField } from '../ui/SearchField';
 import { Pager } from '../ui/Pager';
 import { Select } from '../ui/Select';
 import { useDebouncedValue } from '../ui/useDebouncedValue';
@@ -115,19 +116,8 @@ export function MediaLibraryPage({ imageStudio: ImageStudio }: MediaLibraryPageP
 
       <UploadPanel tasks={uploads.tasks} busy={uploads.busy} onRetry={uploads.retry} onClear={uploads.clearFinished} />
 
-      <div className="media-toolbar">
-        <label className="media-search">
-          <SearchIcon />
-          <input
-            className="input"
-            type="search"
-            value={searchText}
-            maxLength={200}
-            placeholder="搜索素材名称"
-            aria-label="搜索素材名称"
-            onChange={(event) => setSearchText(event.target.value)}
-          />
-        </label>
+      <div className="page-toolbar">
+        <SearchField value={searchText} maxLength={200} placeholder="搜索素材名称" onChange={setSearchText} />
         <Select
           ariaLabel="素材类型"
           compact

@@ -5,7 +5,8 @@ import { useMemo, useState, type ReactNode } from 'react';
 import { usePageState, useSignedIn } from '../workspace/workspaceContext';
 import { ActionMenu } from '../ui/ActionMenu';
 import { DangerDialog } from '../ui/DangerDialog';
-import { PlusIcon, SearchIcon } from '../ui/icons';
+import { PlusIcon } from '../ui/icons';
+import { SearchField } from '../ui/SearchField';
 import { SubjectAlert } from '../ui/SubjectAlert';
 import { QueryState } from '../ui/QueryState';
 import { checkProxyFromDevice } from './connectivityCheck';
@@ -112,18 +113,8 @@ export function ProxiesPage() {
         </div>
       </dl>
 
-      <div className="proxies-toolbar">
-        <label className="proxies-search">
-          <SearchIcon />
-          <input
-            className="input"
-            type="search"
-            value={proxySearch}
-            placeholder="搜索代理地址、端口或协议"
-            aria-label="搜索代理地址、端口或协议"
-            onChange={(event) => setProxySearch(event.target.value)}
-          />
-        </label>
+      <div className="page-toolbar">
+        <SearchField value={proxySearch} placeholder="搜索代理地址、端口或协议" onChange={setProxySearch} />
       </div>
 
       {failure && failed ? <SubjectAlert subject={address(failed)} message={failure.message} /> : null}

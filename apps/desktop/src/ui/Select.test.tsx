@@ -40,7 +40,7 @@ function Controlled(props: {
 
 const trigger = () => document.querySelector<HTMLButtonElement>('.select-trigger') as HTMLButtonElement;
 const menu = () => document.querySelector<HTMLElement>('.select-menu');
-const search = () => document.querySelector<HTMLInputElement>('.select-search-input') as HTMLInputElement;
+const search = () => document.querySelector<HTMLInputElement>('.select-search input') as HTMLInputElement;
 const focusedText = () => document.activeElement?.querySelector('.select-option-label')?.textContent;
 const listed = () =>
   Array.from(document.querySelectorAll('.select-group, .select-option-label, .select-empty')).map((node) =>

@@ -2,7 +2,8 @@
 import { Fragment, useCallback, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
-import { CheckIcon, ChevronDownIcon, PlusIcon, SearchIcon } from './icons';
+import { CheckIcon, ChevronDownIcon, PlusIcon } from './icons';
+import { SearchField } from './SearchField';
 import { floatingLayer, placementStyle, useFloatingPlacement } from './floating';
 import { filterOptions, nextEnabled, selectMenuSize } from './selectModel';
 import './Select.css';
@@ -200,16 +201,12 @@ export function Select<V extends string | number = string>({
           <div ref={menuRef} className={placement.upward ? 'select-menu select-menu-up' : 'select-menu'} style={placementStyle(placement)}>
             {searchable ? (
               <div className="select-search">
-                <SearchIcon />
-                <input
+                <SearchField
                   ref={searchRef}
-                  className="select-search-input"
-                  type="search"
                   value={search}
                   placeholder={searchPlaceholder}
-                  aria-label={searchPlaceholder}
                   aria-controls={listId}
-                  onChange={(event) => changeSearch(event.target.value)}
+                  onChange={changeSearch}
                   onKeyDown={onSearchKeyDown}
                 />
               </div>

@@ -9,7 +9,8 @@ import { useRemote } from '../remote/RemoteWorkbenchProvider';
 import { PlatformFilter } from '../../platforms';
 import { useProxiesQuery } from '../../proxies';
 import { DangerDialog } from '../../ui/DangerDialog';
-import { PlusIcon, SearchIcon } from '../../ui/icons';
+import { PlusIcon } from '../../ui/icons';
+import { SearchField } from '../../ui/SearchField';
 import { Select } from '../../ui/Select';
 import { SubjectAlert } from '../../ui/SubjectAlert';
 import type { Account } from '../../api/records/accountRecord';
@@ -159,18 +160,8 @@ export function AccountListPage() {
         {createButton}
       </header>
 
-      <div className="account-toolbar">
-        <label className="account-search">
-          <SearchIcon />
-          <input
-            className="input"
-            type="search"
-            value={accountSearch}
-            placeholder="搜索账号名称、平台或 ID"
-            aria-label="搜索账号名称、平台或 ID"
-            onChange={(event) => pageState.setAccountSearch(event.target.value)}
-          />
-        </label>
+      <div className="page-toolbar account-toolbar">
+        <SearchField value={accountSearch} placeholder="搜索账号名称、平台或 ID" onChange={pageState.setAccountSearch} />
         <PlatformFilter value={choices.platform} onChange={(value) => setChoice('platform', value)} />
         <Select
           compact

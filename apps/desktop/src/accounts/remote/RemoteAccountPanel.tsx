@@ -2,7 +2,7 @@
 // filters, and one row per account with its state and cloud actions.
 import { flattenGroups, UNGROUPED, type Group } from '../../groups';
 import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
-import { SearchIcon } from '../../ui/icons';
+import { SearchField } from '../../ui/SearchField';
 import { Select, type SelectOption } from '../../ui/Select';
 import type { Account } from '../../api/records/accountRecord';
 import type { FilteredAccounts } from './accountFilter';
@@ -101,17 +101,7 @@ export function RemoteAccountPanel({ view, dispatch, total, filtered, loaded, gr
           显示全部
         </button>
       </div>
-      <label className="remote-search">
-        <SearchIcon />
-        <input
-          className="input"
-          type="search"
-          value={view.search}
-          placeholder="搜索账号或平台"
-          aria-label="搜索账号或平台"
-          onChange={(event) => dispatch({ type: 'search', text: event.target.value })}
-        />
-      </label>
+      <SearchField value={view.search} placeholder="搜索账号或平台" onChange={(text) => dispatch({ type: 'search', text })} />
       <Select
         compact
         searchable

@@ -3,7 +3,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Link, useParams, useSearchParams } from 'react-router';
 
 import { useSignedIn } from '../../workspace/workspaceContext';
-import { CloseIcon, SearchIcon } from '../../ui/icons';
+import { SearchField } from '../../ui/SearchField';
 import { collectedApi, collectedKeys } from './collectedApi';
 import { collectedPaths, contentListState, userListQuery, withFilter, withOffset } from './collectedAddress';
 import { authorNameOf, bodyOf, hashtagsOf, kindLabel, metricLabel, metricValue, timeText, titleOf, userNameOf } from './collectedRecords';
@@ -141,23 +141,14 @@ export function UserListView() {
 
   return (
     <CollectedFrame title={LIST_TITLE} text={LIST_TEXT} tab="users" onRefresh={() => void query.refetch()}>
-      <div className="collected-toolbar">
-        <label className="collected-search">
-          <SearchIcon />
-          <input
-            className="input"
-            type="search"
-            value={state.search}
-            aria-label="搜索采集用户"
-            placeholder="搜索用户名称或用户 ID"
-            onChange={(event) => setFilter('search', event.target.value)}
-          />
-          {state.search ? (
-            <button type="button" className="icon-btn collected-search-clear" aria-label="清除搜索" onClick={() => setFilter('search', '')}>
-              <CloseIcon />
-            </button>
-          ) : null}
-        </label>
+      <div className="page-toolbar">
+        <SearchField
+          value={state.search}
+          label="搜索采集用户"
+          placeholder="搜索用户名称或用户 ID"
+          onChange={(text) => setFilter('search', text)}
+          onClear={() => setFilter('search', '')}
+        />
         <PlatformFilter label="用户所属平台" value={state.platform} onChange={(value) => setFilter('platform', value)} />
         {filtered ? (
           <button type="button" className="btn btn-ghost" onClick={clearAll}>

@@ -6,7 +6,7 @@ import { Link, useSearchParams } from 'react-router';
 
 import { useSignedIn } from '../../workspace/workspaceContext';
 import { Select } from '../../ui/Select';
-import { CloseIcon, SearchIcon } from '../../ui/icons';
+import { SearchField } from '../../ui/SearchField';
 import { collectedApi, collectedKeys } from './collectedApi';
 import { collectedPaths, contentListQuery, contentListState, detailQuery, hasFilters, withFilter, withOffset } from './collectedAddress';
 import { authorNameOf, bodyOf, coverOf, KIND_OPTIONS, kindLabel, timeText, titleOf, type CollectedContent } from './collectedRecords';
@@ -36,23 +36,14 @@ export function ContentList({ authorId }: { authorId?: string }) {
 
   return (
     <div className="collected-list">
-      <div className="collected-toolbar">
-        <label className="collected-search">
-          <SearchIcon />
-          <input
-            className="input"
-            type="search"
-            value={state.search}
-            aria-label="搜索采集内容"
-            placeholder={onUserPage ? '搜索标题、正文或内容 ID' : '搜索标题、正文、作者或内容 ID'}
-            onChange={(event) => setFilter('search', event.target.value)}
-          />
-          {state.search ? (
-            <button type="button" className="icon-btn collected-search-clear" aria-label="清除搜索" onClick={() => setFilter('search', '')}>
-              <CloseIcon />
-            </button>
-          ) : null}
-        </label>
+      <div className="page-toolbar">
+        <SearchField
+          value={state.search}
+          label="搜索采集内容"
+          placeholder={onUserPage ? '搜索标题、正文或内容 ID' : '搜索标题、正文、作者或内容 ID'}
+          onChange={(text) => setFilter('search', text)}
+          onClear={() => setFilter('search', '')}
+        />
         {onUserPage ? null : <PlatformFilter label="采集平台" value={state.platform} onChange={(value) => setFilter('platform', value)} />}
         <Select ariaLabel="采集内容类型" compact value={state.kind} options={KIND_OPTIONS} onChange={(value) => setFilter('kind', value)} />
         {filtered ? (

@@ -3,7 +3,8 @@
 // choosing an action selects that action.
 import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 
-import { ChevronDownIcon, SearchIcon } from '../../ui/icons';
+import { ChevronDownIcon } from '../../ui/icons';
+import { SearchField } from '../../ui/SearchField';
 import { filterButtonText, matchGroups, sidePanelTop, type GroupMatch } from './auditActions';
 
 export interface ActionFilterMenuProps {
@@ -113,21 +114,16 @@ export function ActionFilterMenu({ value, onChange }: ActionFilterMenuProps) {
       </button>
       {open ? (
         <div className="audit-filter-panel" ref={panelRef} role="dialog" aria-label="操作类型">
-          <label className="audit-filter-search">
-            <SearchIcon />
-            <input
-              ref={searchRef}
-              className="input"
-              type="search"
-              value={search}
-              placeholder="搜索分组或操作"
-              aria-label="搜索分组或操作"
-              onChange={(event) => {
-                setSearch(event.target.value);
-                setActive(null);
-              }}
-            />
-          </label>
+          <SearchField
+            ref={searchRef}
+            className="audit-filter-search"
+            value={search}
+            placeholder="搜索分组或操作"
+            onChange={(text) => {
+              setSearch(text);
+              setActive(null);
+            }}
+          />
           <div className="audit-filter-groups">
             {search.trim() === '' ? (
               <button type="button" data-entry className="audit-filter-entry" aria-pressed={value === ''} onClick={() => choose('')}>

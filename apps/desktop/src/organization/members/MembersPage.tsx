@@ -6,7 +6,8 @@ import { failureText } from '../../foundation/failureText';
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
 import { READ_FAILED } from '../../ui/QueryState';
 import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
-import { PlusIcon, SearchIcon } from '../../ui/icons';
+import { PlusIcon } from '../../ui/icons';
+import { SearchField } from '../../ui/SearchField';
 import { InvitationList } from './InvitationList';
 import { InviteDialog } from './InviteDialog';
 import { filterMembers } from './memberRecords';
@@ -48,18 +49,8 @@ export function MembersPage() {
         </div>
       </header>
 
-      <div className="org-toolbar">
-        <label className="org-search">
-          <SearchIcon />
-          <input
-            className="input"
-            type="search"
-            value={memberSearch}
-            placeholder="搜索成员姓名、邮箱或角色"
-            aria-label="搜索当前成员列表"
-            onChange={(event) => setMemberSearch(event.target.value)}
-          />
-        </label>
+      <div className="page-toolbar">
+        <SearchField value={memberSearch} placeholder="搜索成员姓名、邮箱或角色" label="搜索当前成员列表" onChange={setMemberSearch} />
       </div>
 
       <dl className="org-summary">
