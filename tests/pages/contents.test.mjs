@@ -284,7 +284,8 @@ test('statistics: six tiles, rates with two decimals, missing values as "—", r
   const session = await open(t, `/contents/${measured.id}`, { clock: true });
   const { page } = session;
   await page.getByRole('tab', { name: '数据统计' }).click();
-  await page.getByText('营销表现').waitFor();
+  // The heading stands while the statistics load; the tiles come with them.
+  await page.locator('.statistics-tile dd').first().waitFor();
   const tiles = await page.locator('.statistics-tile dd').allInnerTexts();
   assert.deepEqual(tiles, ['1,234,567', '890', '5.23%', '600', '—', '40']);
   await page.getByText('已采集 2 / 3 条已发布内容', { exact: false }).waitFor();
