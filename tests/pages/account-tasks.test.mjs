@@ -170,6 +170,41 @@ test('adding tasks: the takeover rule, the offered scripts and the scheduled tim
   await session.shot('two-tasks-added');
 });
 
+test('reads that fail say why and are read again with "重试": the task list, the script list, the graph and the versions', async (t) => {
+  const { owner, accountId, post } = await organisation();
+  const failure = { status: 503, json: { message: '服务暂时不可用' } };
+  // Shows the failure, then reads again.
+  const failed = async (scope, settle, label) => {
+    await scope.getByText('服务暂时不可用').waitFor();
+    await settle();
+    await session.shot(label);
+    await scope.getByRole('button', { name: '重试' }).click();
+  };
+  const failNext = (path) => suite.standin.failNext('GET', path, failure);
+
+  let read = await failNext(TASKS);
+  const session = await suite.open(t, { route: `/accounts/${accountId}?tab=automation`, storage: signedInAs(owner), label: 'reads' });
+  const { page } = session;
+  await failed(page, read, 'task-list-failed');
+  await page.getByText('还没有自动化脚本').waitFor();
+
+  read = await failNext('/api/v1/automation/scripts');
+  await page.getByRole('button', { name: '添加自动化' }).click();
+  const dialog = page.getByRole('dialog', { name: '添加自动化' });
+  await failed(dialog, read, 'script-list-failed');
+  await dialog.getByRole('button', { name: /选择脚本/ }).click();
+
+  read = await failNext(`/api/v1/automation/scripts/${post.id}`);
+  await page.getByRole('option', { name: /发布笔记/ }).click();
+  await failed(dialog, read, 'graph-failed');
+  await dialog.getByText('任务参数 （1 项）').waitFor();
+
+  read = await failNext(`/api/v1/automation/scripts/${post.id}/versions`);
+  await dialog.getByRole('radio', { name: /固定版本/ }).check();
+  await failed(dialog, read, 'versions-failed');
+  await dialog.getByRole('button', { name: /脚本版本.*v\d/ }).waitFor();
+});
+
 test('a paused task cannot run, a cloud task only creates its run, and edits keep or clear the stored time', async (t) => {
   const { owner, accountId, post, task, call } = await organisation();
   const cloud = await task({ executionTarget: 'cloud' });

@@ -91,7 +91,7 @@ const runRequests = async (scriptId, count) =>
     { what: `${count} run request(s)` },
   );
 
-test('a failed run retried keeps its request id, a changed input renews it, and a pause is resumed', async (t) => {
+test('a failed script read is read again; a failed run retried keeps its request id, a changed input renews it, and a pause is resumed', async (t) => {
   const script = await createScript();
   const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner) });
   const { page, bridge } = session;
@@ -104,11 +104,19 @@ test('a failed run retried keeps its request id, a changed input renews it, and 
     window.addEventListener('ostrelin:automation-status', (event) => window.__statuses.push(event.detail));
   });
 
+  // The script's read fails at first: the dialog says why and reads it again with "重试".
+  const settle = await suite.standin.failNext('GET', `/api/v1/automation/scripts/${script.id}`, {
+    status: 503,
+    json: { message: '脚本暂时不可用' },
+  });
   await page
     .getByRole('row', { name: /巡检流程/ })
     .getByRole('button', { name: '运行' })
     .click();
   const dialog = page.getByRole('dialog', { name: '运行脚本：巡检流程' });
+  await dialog.getByText('脚本暂时不可用').waitFor();
+  await settle();
+  await dialog.getByRole('button', { name: '重试' }).click();
   await dialog.getByText('选择浏览器账号，在当前电脑执行 v1。', { exact: false }).waitFor();
   await dialog.getByRole('button', { name: '浏览器账号' }).click();
   await page.getByRole('option', { name: /店铺主账号/ }).click();
@@ -151,7 +159,7 @@ test('a failed run retried keeps its request id, a changed input renews it, and 
 
 const at = (ms) => new Date(Date.UTC(2026, 2, 1, 8, 0, 0) + ms).toISOString();
 
-test('run history pages over cursors; details order steps, count attempts, show durations and delete finished runs', async (t) => {
+test('run history pages over cursors; details are read again after a failure, order steps, count attempts, show durations and delete finished runs', async (t) => {
   const script = await createScript();
   const runs = Array.from({ length: 12 }, (_, index) => ({
     id: randomUUID(),
@@ -220,9 +228,18 @@ test('run history pages over cursors; details order steps, count attempts, show 
     limits.join(' '),
   );
 
-  // The running one cannot be deleted.
+  // A read of the details that fails says why and is read again with "重试";
+  // the running run cannot be deleted.
+  const settle = await suite.standin.failNext('GET', `/api/v1/automation/runs/${runs[1].id}`, {
+    status: 503,
+    json: { message: '执行详情暂时不可用' },
+  });
   await history.locator('tbody tr').nth(1).getByRole('button', { name: '查看详情' }).click();
   let details = page.getByRole('dialog', { name: '执行详情' });
+  await details.getByText('执行详情暂时不可用').waitFor();
+  await settle();
+  await session.shot('run-details-failed');
+  await details.getByRole('button', { name: '重试' }).click();
   await details.getByText('执行中').first().waitFor();
   assert.equal(await details.getByRole('button', { name: '删除运行记录' }).count(), 0);
   await details.getByRole('button', { name: '关闭' }).last().click();

@@ -280,7 +280,7 @@ test('a new recording starts the chosen account in agent mode and arms its recor
   await session.shot('recording-note-gone-after-browser-closed');
 });
 
-test('the editor saves a repaired draft and generates a script from it', async (t) => {
+test('the editor reads a failed catalogue again, saves a repaired draft and generates a script from it', async (t) => {
   const [first] = accounts;
   const events = [
     { id: 'n1', action: 'navigate', url: 'https://shop.example/login' },
@@ -301,8 +301,17 @@ test('the editor saves a repaired draft and generates a script from it', async (
   });
   const { page } = session;
   await session.goto('/automation/recordings');
+  // The node catalogue fails at first: the page says why and reads it again with "重试".
+  const settle = await suite.standin.failNext('GET', '/api/v1/automation/node-types', {
+    status: 503,
+    json: { message: '节点目录暂时不可用' },
+  });
   await rowOf(page, record.name).getByRole('button', { name: '编辑记录' }).click();
   await session.waitForRoute(`/automation/recordings/${record.id}`);
+  await page.getByText('节点目录暂时不可用').waitFor();
+  await settle();
+  await session.shot('editor-catalogue-failed');
+  await page.getByRole('button', { name: '重试' }).click();
   await page.getByRole('heading', { name: '编辑录制' }).waitFor();
   // The record has no graph of its own: it is generated from its events.
   await page.getByText('还有 1 个节点需要处理').waitFor();

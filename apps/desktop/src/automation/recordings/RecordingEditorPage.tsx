@@ -25,6 +25,7 @@ import { useRecordingsCache, useRecordingsQuery } from './recordingQueries';
 import '../management/automation.css';
 import './recordings.css';
 import { ErrorText } from '../../ui/ErrorText';
+import { QueryState } from '../../ui/QueryState';
 
 const NODE_TYPES_KEY = ['automation', 'node-types'] as const;
 const RECORDINGS_ADDRESS = viewAddress('automation', { section: 'recordings' });
@@ -42,26 +43,21 @@ export function RecordingEditorPage() {
 
   if (record && catalogue.isSuccess) return <RecordingEditor key={record.id} record={record} definitions={catalogue.data} />;
 
-  const failure = recordings.isError
-    ? automationErrorText(recordings.error, '录制记录未能加载')
-    : recordings.isSuccess && !record
-      ? '录制记录不存在或无权访问'
-      : catalogue.isError
-        ? automationErrorText(catalogue.error, '节点目录未能加载')
-        : null;
   return (
     <section className="automation-page recording-editor" aria-labelledby="recording-editor-title">
       <BackLink label="返回录制列表" onClick={() => navigate(RECORDINGS_ADDRESS)} />
       <header className="page-header">
         <h1 id="recording-editor-title">录制记录编辑</h1>
       </header>
-      {failure ? (
-        <ErrorText>{failure}</ErrorText>
-      ) : (
-        <p className="automation-state" role="status">
-          正在加载录制记录…
-        </p>
-      )}
+      <QueryState query={recordings} className="automation-state" loading="正在加载录制记录…" failure="录制记录未能加载">
+        {() =>
+          record === null ? (
+            <ErrorText>录制记录不存在或无权访问</ErrorText>
+          ) : (
+            <QueryState query={catalogue} className="automation-state" loading="正在加载录制记录…" failure="节点目录未能加载" />
+          )
+        }
+      </QueryState>
     </section>
   );
 }

@@ -26,6 +26,7 @@ import { UNIVERSAL } from '../library/scriptRules';
 import { useScriptAccounts } from './runAccounts';
 import { runRequestFor, type RunRequest } from './runRequest';
 import { ErrorText } from '../../ui/ErrorText';
+import { RetryAlert } from '../../ui/QueryState';
 
 export const PAUSED_TEXT = '请先在此账号浏览器中核对操作结果，再点击“已核对，继续执行”。';
 
@@ -167,7 +168,13 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
     >
       <div className="run-script-body">
         <p className="run-script-intro">{`选择浏览器账号，在当前电脑执行 v${displayVersion}。本次运行不会添加账号自动化配置，可在脚本详情的运行历史中查看记录。`}</p>
-        {loaded.isError && !paused ? <ErrorText>{automationErrorText(loaded.error, '读取脚本失败，请重试')}</ErrorText> : null}
+        {loaded.isError && !paused ? (
+          <RetryAlert
+            text={automationErrorText(loaded.error, '读取脚本失败，请重试')}
+            onRetry={() => void loaded.refetch()}
+            busy={loaded.isFetching}
+          />
+        ) : null}
         <div className="field">
           <Select
             label="浏览器账号"
@@ -180,7 +187,11 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
             onChange={(value) => setAccountId(value)}
           />
           {accounts.isError ? (
-            <ErrorText>{automationErrorText(accounts.error, '读取账号失败，请重试')}</ErrorText>
+            <RetryAlert
+              text={automationErrorText(accounts.error, '读取账号失败，请重试')}
+              onRetry={() => void accounts.refetch()}
+              busy={accounts.isFetching}
+            />
           ) : accounts.data && options.length === 0 ? (
             <p className="run-script-hint">暂无匹配的可操作账号，可调整搜索条件。</p>
           ) : null}

@@ -5,8 +5,7 @@ import { useState } from 'react';
 
 import { Dialog } from '../../ui/Dialog';
 import { DangerDialog } from '../../ui/DangerDialog';
-import { automationApi, nodeTypeLabel } from '../../automation-engine';
-import type { AutomationRun, NodeRunRecord } from '../../automation-engine';
+import { automationApi, nodeTypeLabel, type AutomationRun, type NodeRunRecord } from '../../automation-engine';
 import { automationErrorText } from './errorText';
 import { fullDateTime, stepDuration } from './formats';
 import {
@@ -22,7 +21,7 @@ import {
 import { sortedNodeRecords } from './nodeRecords';
 import { ScreenshotViewer } from './ScreenshotViewer';
 import './runs.css';
-import { ErrorText } from '../../ui/ErrorText';
+import { QueryState } from '../../ui/QueryState';
 
 export const runDetailsQueryKey = (runId: string) => ['automation', 'run-details', runId] as const;
 
@@ -88,24 +87,27 @@ function OpenRunDetails({ runId, onClose, onDeleted }: RunDetailsDialogProps & {
               删除运行记录
             </button>
           ) : null}
-          <button type="button" className="btn" disabled={details.isFetching} onClick={() => void details.refetch()}>
-            {details.isError ? '重试' : '刷新详情'}
-          </button>
+          {details.isError ? null : (
+            <button type="button" className="btn" disabled={details.isFetching} onClick={() => void details.refetch()}>
+              刷新详情
+            </button>
+          )}
           <button type="button" className="btn btn-primary" onClick={onClose}>
             关闭
           </button>
         </>
       }
     >
-      {details.isPending ? (
-        <p className="run-state-line" role="status">
-          正在读取执行详情…
-        </p>
-      ) : details.isError ? (
-        <ErrorText>{automationErrorText(details.error, '读取执行详情失败，请重试')}</ErrorText>
-      ) : (
-        <RunDetailsBody run={details.data.run} records={details.data.records} />
-      )}
+      <QueryState
+        query={details}
+        className="run-state-line"
+        loading="正在读取执行详情…"
+        failure="读取执行详情失败，请重试"
+        inline
+        retryWhileFetching
+      >
+        {(data) => <RunDetailsBody run={data.run} records={data.records} />}
+      </QueryState>
       <DangerDialog
         open={confirming}
         title="删除运行记录"

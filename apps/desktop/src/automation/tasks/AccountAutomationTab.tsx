@@ -6,7 +6,6 @@ import { useSearchParams } from 'react-router';
 
 import { isDesktop } from '../../foundation/desktop';
 import type { AutomationTask } from '../../automation-engine';
-import { automationErrorText } from '../runs/errorText';
 import { RunDetailsDialog } from '../runs/RunDetailsDialog';
 import { AddTaskDialog } from './AddTaskDialog';
 import { EditTaskDialog } from './EditTaskDialog';
@@ -25,7 +24,7 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
   const client = useQueryClient();
   const [params, setParams] = useSearchParams();
   const query = useAccountTasksQuery(account.id);
-  const tasks = query.data?.filter((task) => task.state !== 'archived');
+  const tasks = query.data;
   const updateList = useTaskListUpdate(account.id);
   const actions = useTaskActions(account.id);
   const [chosenId, setChosenId] = useState<string | null>(null);
@@ -84,14 +83,7 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
         </button>
       </div>
       <div className="task-layout">
-        <TaskList
-          tasks={tasks}
-          loading={query.isPending}
-          error={query.isError ? automationErrorText(query.error, '自动化配置读取失败') : null}
-          onRetry={() => void client.invalidateQueries({ queryKey: taskQueryKeys.accountTasks(account.id) })}
-          selectedId={selected?.id ?? null}
-          onSelect={setChosenId}
-        />
+        <TaskList tasks={query} selectedId={selected?.id ?? null} onSelect={setChosenId} />
         <section className="task-main" aria-label="所选自动化">
           {selected ? (
             <>

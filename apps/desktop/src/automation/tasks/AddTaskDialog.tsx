@@ -3,8 +3,7 @@
 import { useState } from 'react';
 
 import { Select } from '../../ui/Select';
-import { automationApi, scriptDisplayVersion } from '../../automation-engine';
-import type { AutomationTask } from '../../automation-engine';
+import { automationApi, scriptDisplayVersion, type AutomationTask } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
 import { useAutomationScripts } from '../library/scriptQueries';
 import { TaskDialog } from './TaskDialog';
@@ -12,7 +11,7 @@ import { ScheduleField, TargetField } from './TaskFormFields';
 import { applicableScripts, isoFromField, scheduleFieldReadable, type TaskAccount } from './taskRules';
 import { TaskSetupFields } from './TaskSetupFields';
 import { useTaskSetup } from './useTaskSetup';
-import { ErrorText } from '../../ui/ErrorText';
+import { RetryAlert } from '../../ui/QueryState';
 
 export interface AddTaskDialogProps {
   open: boolean;
@@ -78,7 +77,11 @@ function OpenAddTaskDialog({ account, initialScriptId, onClose, onAdded }: AddTa
       onClose={onClose}
     >
       {scripts.isError ? (
-        <ErrorText>{automationErrorText(scripts.error, '脚本列表读取失败')}</ErrorText>
+        <RetryAlert
+          text={automationErrorText(scripts.error, '脚本列表读取失败')}
+          onRetry={() => void scripts.refetch()}
+          busy={scripts.isFetching}
+        />
       ) : scripts.data && offered.length === 0 ? (
         <p className="task-field-hint">{`暂无适用脚本。先到自动化管理创建 ${account.platform} 平台的流程。`}</p>
       ) : (

@@ -1,12 +1,25 @@
-// The chosen version's graph while it loads or when it cannot be read.
-import { automationErrorText } from '../runs/errorText';
+// The chosen version's graph while it loads or when it cannot be read. No
+// graph is read for a fixed version not yet chosen: nothing shows then.
+import { QueryState } from '../../ui/QueryState';
 import type { useTaskSetup } from './useTaskSetup';
-import { ErrorText } from '../../ui/ErrorText';
 
 export function GraphState({ setup }: { setup: ReturnType<typeof useTaskSetup> }) {
-  if (setup.graph.isError) {
-    return <ErrorText>{automationErrorText(setup.graph.error, '脚本读取失败')}</ErrorText>;
-  }
-  if (setup.graph.isFetching && !setup.graph.data) return <p className="task-field-hint">正在读取脚本…</p>;
-  return null;
+  const { graph } = setup;
+  return (
+    <QueryState
+      query={{
+        isPending: graph.isLoading,
+        isError: graph.isError,
+        isFetching: graph.isFetching,
+        error: graph.error,
+        data: graph.data,
+        refetch: graph.refetch,
+      }}
+      className="task-field-hint"
+      loading="正在读取脚本…"
+      failure="脚本读取失败"
+      inline
+      retryWhileFetching
+    />
+  );
 }

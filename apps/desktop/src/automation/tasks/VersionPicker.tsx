@@ -6,7 +6,7 @@ import { automationErrorText } from '../runs/errorText';
 import { ChoiceCards, type Choice } from './ChoiceCards';
 import { useVersionsQuery } from './taskQueries';
 import { heldVersion, type VersionPolicy } from './taskRules';
-import { ErrorText } from '../../ui/ErrorText';
+import { RetryAlert } from '../../ui/QueryState';
 
 export interface VersionChoice {
   policy: VersionPolicy;
@@ -54,7 +54,13 @@ export function VersionPicker({ scriptId, policy, version, onChange, disabled = 
           disabled={disabled || !listed}
         />
       ) : null}
-      {versions.isError ? <ErrorText>{automationErrorText(versions.error, '脚本版本读取失败')}</ErrorText> : null}
+      {versions.isError ? (
+        <RetryAlert
+          text={automationErrorText(versions.error, '脚本版本读取失败')}
+          onRetry={() => void versions.refetch()}
+          busy={versions.isFetching}
+        />
+      ) : null}
     </div>
   );
 }

@@ -2,8 +2,7 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 
-import { automationApi } from '../../automation-engine';
-import type { AutomationTask } from '../../automation-engine';
+import { automationApi, type AutomationTask } from '../../automation-engine';
 import { newestFirst, type VersionPolicy } from './taskRules';
 
 export const taskQueryKeys = {
@@ -13,10 +12,14 @@ export const taskQueryKeys = {
   graph: (scriptId: string, version: number) => ['automation', 'task-graph', scriptId, version] as const,
 };
 
+const notArchived = (tasks: AutomationTask[]) => tasks.filter((task) => task.state !== 'archived');
+
+/** The account's tasks that are not archived. */
 export function useAccountTasksQuery(accountId: string) {
   return useQuery({
     queryKey: taskQueryKeys.accountTasks(accountId),
     queryFn: async () => (await automationApi.listAccountAutomationTasks(accountId))?.items ?? [],
+    select: notArchived,
   });
 }
 
