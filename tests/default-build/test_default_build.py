@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What `make run` builds: the default build of a build folder makes the
-program and the native host and no target of the tests (unit tests, the
-harness, link checks, benchmarks, the stand-in's library, page fixtures);
-`ostrelin-tests` makes those.
+program, the native host and the module of the window's web processes, and no
+target of the tests (unit tests, the harness, link checks, benchmarks, the
+stand-in's library, page fixtures); `ostrelin-tests` makes those.
 
 Usage: test_default_build.py <build folder>  (a Ninja build folder)"""
 import subprocess
@@ -51,7 +51,11 @@ class DefaultBuildTest(unittest.TestCase):
         default = linked("all")
         self.assertEqual(
             {path for path in default if path.startswith("bin/")},
-            {"bin/ostrelin-desktop", "bin/ostrelin-automation-native-host"},
+            {
+                "bin/ostrelin-desktop",
+                "bin/ostrelin-automation-native-host",
+                "bin/page-extensions/ostrelin-page-extension.so",
+            },
         )
         self.assertEqual(sorted(path for path in default if is_test_target(path)), [])
         self.assertFalse([command for command in ninja("commands", "all") if "pages/fixtures" in command])

@@ -142,6 +142,17 @@ class DesktopWindowTest(DesktopSessionTest):
             timeout=30,
         )
 
+    def test_the_web_process_runs_with_the_programs_page_module(self):
+        # The module beside the program sets the web process's allocator rounds.
+        def mapped():
+            for pid in web_processes(self.driver.pid):
+                with open(f"/proc/{pid}/maps") as f:
+                    if "/page-extensions/ostrelin-page-extension.so" in f.read():
+                        return pid
+            return None
+
+        wait_until(mapped, 30, "the page module in the web process")
+
     def test_page_invokes_commands_and_window_layer_calls(self):
         self.assertEqual(self.invoke("health"), ("ok", {"status": "ok", "service": "ostrelin-desktop"}))
         self.assertEqual(self.invoke("no_such_command"), ("err", "command no_such_command not found"))

@@ -1,6 +1,7 @@
 #include "window-layer/gtk/gtk_app.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 
 #include "common/io/paths.hpp"
 #include "window-layer/asset_scheme.hpp"
+#include "window-layer/gtk/allocator_rounds.hpp"
 #include "window-layer/gtk/bridge_script.hpp"
 #include "window-layer/page_origin.hpp"
 
@@ -104,6 +106,17 @@ bool init_gtk_without_gl() {
 // set is kept; the web processes inherit the variable.
 void limit_heap_markers() {
   if (!g_getenv("JSC_numberOfGCMarkers")) g_setenv("JSC_numberOfGCMarkers", "2", TRUE);
+}
+
+// The module of the window's web processes (page-extension/), beside the
+// program; a program without it runs with WebKit's own defaults there.
+void load_page_extensions(WebKitWebContext* context) {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return;
+  const auto folder = program.parent_path() / "page-extensions";
+  if (std::filesystem::is_directory(folder, error))
+    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
 }
 
 }  // namespace
@@ -263,6 +276,7 @@ struct GtkAppCallbacks {
 std::expected<std::unique_ptr<GtkApp>, std::string> GtkApp::create(GtkAppOptions options) {
   if (!init_gtk_without_gl()) return std::unexpected(std::string("cannot open a display for the window"));
   limit_heap_markers();
+  lengthen_scavenger_rounds();
   std::unique_ptr<GtkApp> app(new GtkApp(std::move(options)));
   if (auto trusted = app->trust_certificate(); !trusted) return std::unexpected(trusted.error());
   return app;
@@ -300,6 +314,7 @@ GtkApp::GtkApp(GtkAppOptions options)
                                       "base-cache-directory", cache ? (*cache / "webview").c_str() : nullptr, nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  load_page_extensions(context_);
   register_asset_scheme();
   g_signal_connect(context_, "download-started", G_CALLBACK(GtkAppCallbacks::download_started), this);
   if (options_.automation) {
