@@ -13,16 +13,21 @@ Chromium with the automation extension.
     the minimal window's
   - PSS over start/stop cycles of one account (CYCLES, default 20)
   - "本地启动" to the browser's window mapped, with and without a restore of
-    the profile first, beside the same Chromium with the same switches started
-    directly; where the time goes (the service's requests, the browsers
-    started, in order)
+    the profile first, beside the same Chromium (the browser path the program
+    is given) with the same switches started directly; where the time goes
+    (the service's requests, the browsers started, in order)
   - "停止" to the row stopped, the profile committed and the lease given back,
-    beside Chromium's own
-    exit after SIGTERM plus `tar -czf` of the profile
+    beside Chromium's own exit after SIGTERM plus `tar -czf` of the profile;
+    where the time goes
+The build may be another checkout's (an earlier one, for a before/after in one
+run): its browser wrapper and extension are taken from the sources it was
+built from, and a program that does not take its service port at run time
+finds the stand-in at the build's fixed demo port.
 Usage: bench_window_use.py OSTRELIN_DESKTOP WEBKIT_MINIMAL_WINDOW WINDOW_PROBE BUILD_FOLDER"""
 
 import json
 import os
+import re
 import shutil
 import signal
 import ssl
@@ -38,10 +43,32 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from demo_service import PageSteps, seed_member, start_demo_service  # noqa: E402
-from desktop_session import DesktopSessionTest, wait_until  # noqa: E402
+from desktop_session import DesktopSessionTest, build_setting, wait_until  # noqa: E402
+from standin import Standin  # noqa: E402
 from process_figures import CLOCK_TICKS, descendants, memory_mb, name_of, top, wakeups  # noqa: E402
 
 DESKTOP, MINIMAL, PROBE, BUILD = (os.path.abspath(path) for path in sys.argv[1:5])
+
+
+def built_from(build):
+    """The source folder `build` was configured from (this checkout when unknown)."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                    return line.rstrip("\n").partition("=")[2]
+    except OSError:
+        pass
+    return REPO
+
+
+SOURCES = built_from(BUILD)
+# The automation extension's folder in that checkout (it moved once).
+EXTENSION = next(
+    path
+    for path in (os.path.join(SOURCES, "automation-extension"), os.path.join(SOURCES, "tests", "extension"), "")
+    if not path or os.path.isdir(path)
+)
 CYCLES = int(os.environ.get("CYCLES", "20"))
 # The sections to run (all by default): idle, pages, browsers, start, cycles.
 SECTIONS = set(os.environ.get("SECTIONS", "idle,pages,browsers,start,cycles").split(","))
@@ -59,6 +86,17 @@ PAGES = (
     "collected-contents", "collected-contents/users", "platform-catalog", "browser-extensions", "about",
     "integrations",
 )  # fmt: skip
+
+
+def start_service(env):
+    """The stand-in: on a free port the program is told, or, for a program
+    without the run-time port (an earlier build), at the build's demo port."""
+    with open(DESKTOP, "rb") as f:
+        takes_port = b"OSTRELIN_DEMO_SERVICE_PORT" in f.read()
+    if takes_port:
+        return start_demo_service(BUILD, env)
+    port = int(build_setting(BUILD, "DEMO_SERVICE_PORT"))
+    return Standin(https_port=port, cert_dir=build_setting(BUILD, "DEMO_CERT_DIR"))
 
 
 def own(pid):
@@ -88,15 +126,15 @@ class Window(PageSteps, DesktopSessionTest):
 
     @classmethod
     def prepare_home(cls, root):
-        cls.service = start_demo_service(BUILD, cls.env)
+        cls.service = start_service(cls.env)
         cls.addClassCleanup(cls.service.stop)
         organization, _, cls.accounts = seed_member(
             cls, OWNER, "基准团队", accounts=[{"displayName": name, "platform": "TikTok"} for name in ACCOUNTS]
         )
         cls.service.set_data({"storageBase": cls.service.http_url(), "platformCatalog": {organization: CATALOG}})
         cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
-        cls.env["OSTRELIN_BROWSER_PATH"] = os.path.join(REPO, "tests", "browser-wrapper", "chromium")
-        cls.env["OSTRELIN_AUTOMATION_EXTENSION_PATH"] = os.path.join(REPO, "automation-extension")
+        cls.env["OSTRELIN_BROWSER_PATH"] = os.path.join(SOURCES, "tests", "browser-wrapper", "chromium")
+        cls.env["OSTRELIN_AUTOMATION_EXTENSION_PATH"] = EXTENSION
         cls.env["OSTRELIN_AUTOMATION_NATIVE_HOST_PATH"] = os.path.join(
             os.path.dirname(DESKTOP), "ostrelin-automation-native-host"
         )
@@ -218,20 +256,44 @@ class Window(PageSteps, DesktopSessionTest):
         except urllib.error.HTTPError:
             pass
 
-    def stop(self, index):
+    def stop(self, index, steps=None):
         """Stops an account from its row; seconds until the row offers a start again with the profile committed
-        and the lease given back (a start pressed before that finds the lease being released)."""
+        and the lease given back (a start pressed before that finds the lease being released). With a list as
+        `steps`, adds to it where the time went: ms after the click, what happened."""
         account, account_id = ACCOUNTS[index], self.accounts[index]
         before = self.revision(account_id)
+        since = len(self.service.received())
+        self.mark()
+        marked = time.monotonic()
+        booted = time.clock_gettime(time.CLOCK_BOOTTIME) - time.monotonic()
+        browser = self.browser_pid(account_id)
         started = self.press_row_action(account, "停止")
-        wait_until(
-            lambda: self.row_action(account) == "本地启动"
-            and self.revision(account_id) > before
-            and self.service_account(account_id)["state"] == "available",
-            180,
-            f"{account} stopped and committed",
-        )
-        return time.monotonic() - started
+        booted += started
+        browsers, ended = {}, []
+
+        def done():
+            browsers.update(chromium_starts(self.program_pid(), account_id, booted))
+            if browser and not ended and not os.path.exists(f"/proc/{browser[0]}/cmdline"):
+                ended.append((time.monotonic() - started) * 1000)
+            return (
+                self.row_action(account) == "本地启动"
+                and self.revision(account_id) > before
+                and self.service_account(account_id)["state"] == "available"
+            )
+
+        wait_until(done, 180, f"{account} stopped and committed")
+        seconds = time.monotonic() - started
+        if steps is not None:
+            requests = self.service.received()[since:]
+            clicked = requests[0]["atMs"] + (started - marked) * 1000
+            for request in requests[1:]:
+                path = re.sub(r"/leases/[0-9a-f-]+", "/leases/{lease}", request["path"].replace("/api/v1", ""))
+                steps.append((request["atMs"] - clicked, f"{request['method']} {path.replace(account_id, '{id}')}"))
+            steps.extend((ms, what) for what, ms in browsers.items())
+            steps.extend((ms, "the account's Chromium has ended (seen)") for ms in ended)
+            steps.append((seconds * 1000, "the row offers 本地启动, committed and released"))
+            steps.sort()
+        return seconds
 
 
 def chromium_starts(program, account_id, booted):
@@ -245,6 +307,8 @@ def chromium_starts(program, account_id, booted):
                 began = int(f.read().rsplit(")", 1)[1].split()[19]) / CLOCK_TICKS
         except (OSError, IndexError, ValueError):
             continue
+        if name_of(pid).startswith("chrome_crashpad"):
+            continue  # the crash handler each Chromium starts
         if f"accounts/{account_id}/user-data".encode() in line and b"--type=" not in line:
             kind = "a headless Chromium (cookies)" if b"--headless" in line else "the account's Chromium"
             starts[f"{kind} started, pid {pid}"] = (began - booted) * 1000
@@ -263,10 +327,16 @@ def window_mapped(pid, env):
 def direct_chromium(argv, env, profile):
     """The floor of a start and of a stop: the same browser with the same
     switches, started directly (its window mapped) and ended with SIGTERM;
-    plus `tar -czf` of the profile as the floor of packing it."""
+    plus `tar -czf` of the profile as the floor of packing it. The browser is
+    the path the program is given (a wrapper passes its own switches again,
+    which changes nothing), so both pay the same way into Chromium."""
     started = time.monotonic()
     browser = subprocess.Popen(
-        argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True
+        [env["OSTRELIN_BROWSER_PATH"], *argv[1:]],
+        env=env,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        start_new_session=True,
     )
     try:
         mapped = window_mapped(browser.pid, env) - started
@@ -366,14 +436,18 @@ def browsers(window, pid, floor):
 
 def starts_and_stops(window):
     window.open_accounts()
-    starts, stops, argv, steps = [], [], None, []
+    starts, stops, argv, steps, stop_steps = [], [], None, [], []
     for _ in range(ROUNDS):
         steps.clear()
+        stop_steps.clear()
         seconds, _, argv = window.start(0, steps)
         starts.append(seconds)
-        stops.append(window.stop(0))
+        stops.append(window.stop(0, stop_steps))
     print("  where the time of the last start went (ms after the click):")
     for ms, what in steps:
+        print(f"    {ms:6.0f}  {what}")
+    print("  where the time of the last stop went (ms after the click):")
+    for ms, what in stop_steps:
         print(f"    {ms:6.0f}  {what}")
     restored = []
     profile = os.path.join(window.root, "data", "com.ostrelin.desktop", "accounts", window.accounts[0])
