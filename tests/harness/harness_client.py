@@ -79,8 +79,14 @@ class Harness:
             line["bytes"] = raw_bytes
         else:
             line["args"] = {} if args is None else args
-        self.proc.stdin.write(json.dumps(line) + "\n")
-        self.proc.stdin.flush()
+        try:
+            self.proc.stdin.write(json.dumps(line) + "\n")
+            self.proc.stdin.flush()
+        except BrokenPipeError:
+            # The harness has already ended (a start-up that fails ends it
+            # before the first command): the outcome read next says so, with
+            # its last lines of standard error.
+            pass
 
     def next_outcome(self, timeout=None):
         """The next ok/err line; events met on the way are kept in self.events."""

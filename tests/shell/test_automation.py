@@ -123,6 +123,8 @@ class StartUpTest(unittest.TestCase):
     def test_a_bridge_that_cannot_start_stops_the_program(self):
         h = Harness(HARNESS, env={"TMPDIR": "/nonexistent-ostrelin-folder"})
         try:
+            # The program ends on its own; a command sent after that is told so.
+            h.proc.wait(timeout=30)
             with self.assertRaises(RuntimeError):
                 h.call("health", {})
         finally:
