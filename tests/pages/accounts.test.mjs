@@ -44,7 +44,7 @@ test('paging: 31 accounts show two pages, a filter on page 3 starts again at pag
   const entry = (name) => ({ name, icon: '', url: '', recommended: false, aliases: [] });
   await suite.standin.data({ platformCatalog: { [organization.id]: [entry('Shop'), entry('Ads')] } });
   const { page, session } = await openList(t);
-  const paging = page.locator('.account-paging span');
+  const paging = page.locator('.page-paging span');
   assert.equal(await paging.textContent(), '第 1 / 3 页');
   await page.getByRole('button', { name: '下一页' }).click();
   await page.getByText('第 2 / 3 页').waitFor();
@@ -64,7 +64,7 @@ test('paging: 31 accounts show two pages, a filter on page 3 starts again at pag
   await page.getByRole('button', { name: '筛选平台' }).click();
   await page.getByRole('option', { name: 'Ads' }).click();
   await page.getByText('共 30 个账号').waitFor();
-  assert.equal(await page.locator('.account-paging').count(), 0);
+  assert.equal(await page.locator('.page-paging').count(), 0);
   assert.equal(
     (await accountRequests()).some((request) => request.query.includes('includeDescendants')),
     false,

@@ -128,7 +128,7 @@ test('role matrix: selectors, menus, marks and role options for each signed-in r
     const session = await openMembers(t, who);
     const { page } = session;
     for (const [i, name] of names.entries()) assert.deepEqual(await rowFacts(page, name), rows[i], `${who} sees ${name}`);
-    const summary = await page.locator('.org-summary dd').allInnerTexts();
+    const summary = await page.locator('.page-summary dd').allInnerTexts();
     assert.equal(summary[0], '6', `${who}: members`);
     if (offered) {
       assert.equal(summary[2], '1', `${who}: open invitations`);
@@ -401,7 +401,7 @@ test('row actions: freezing, restoring and removing a member and revoking an inv
   await confirm.getByRole('button', { name: '确认移除' }).click();
   await row(page, 'auditor 测试').waitFor({ state: 'detached' });
   assert.equal(await memberRecord(users.auditor.id), undefined);
-  await page.locator('.org-summary dd').first().getByText('5', { exact: true }).waitFor();
+  await page.locator('.page-summary dd').first().getByText('5', { exact: true }).waitFor();
 
   // Revoking the open invitation.
   const invitation = page.locator('.members-invitations li', { hasText: 'open@example.test' });

@@ -59,7 +59,7 @@ const row = (page, text) => page.locator('tbody tr', { hasText: text });
 const cells = (locator) => locator.locator('td').allInnerTexts();
 const summary = (page) =>
   page
-    .locator('.proxies-summary > div')
+    .locator('.page-summary > div')
     .allInnerTexts()
     .then((texts) => texts.map((text) => text.replace(/\s+/g, '')));
 

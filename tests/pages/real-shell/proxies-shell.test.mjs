@@ -74,7 +74,7 @@ test('"检测" through the shell: each upstream with its credentials is usable, 
     await proxyRow.getByRole('button', { name: '检测' }).click();
     await proxyRow.getByText('可用', { exact: true }).waitFor({ timeout: 30000 });
   }
-  await page.locator('.proxies-summary > div', { hasText: '本机可用' }).getByText('3', { exact: true }).waitFor();
+  await page.locator('.page-summary > div', { hasText: '本机可用' }).getByText('3', { exact: true }).waitFor();
   await session.shot('shell-three-usable');
 
   const wrong = row(page, `localhost:${upstreams.http}`);

@@ -67,12 +67,12 @@ export function ContentDetailPage({ publicationsTab: PublicationsTab, publishDia
         </header>
         {query.isError ? (
           <QueryFailure
-            className="content-state"
+            className="page-state"
             text={failureText(query.error, '内容加载失败，请重试')}
             onRetry={() => void query.refetch()}
           />
         ) : (
-          <p className="content-state" role="status">
+          <p className="page-state" role="status">
             正在加载内容…
           </p>
         )}
@@ -124,7 +124,7 @@ export function ContentDetailPage({ publicationsTab: PublicationsTab, publishDia
         />
       ) : null}
 
-      <div className="content-tabs" role="tablist" aria-label="内容详情">
+      <div className="page-tabs" role="tablist" aria-label="内容详情">
         {(
           [
             ['overview', '内容概览'],
@@ -137,7 +137,7 @@ export function ContentDetailPage({ publicationsTab: PublicationsTab, publishDia
             type="button"
             role="tab"
             aria-selected={tab === key}
-            className={`content-tab${tab === key ? ' content-tab-active' : ''}`}
+            className={tab === key ? 'page-tab is-current' : 'page-tab'}
             onClick={() => setTab(key)}
           >
             {label}
@@ -174,7 +174,7 @@ function Overview({ content, onStatistics }: { content: ContentItem; onStatistic
 
         <h2 className="content-attachments-title">附件 {attachments.length}</h2>
         {attachments.length === 0 ? (
-          <p className="content-state">暂无附件</p>
+          <p className="page-state">暂无附件</p>
         ) : (
           <ul className="attachment-list">
             {attachments.map((media) => (

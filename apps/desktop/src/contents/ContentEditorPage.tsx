@@ -61,12 +61,12 @@ export function ContentEditorPage({ writingPanel }: ContentEditorPageProps) {
         </header>
         {query.isError && !query.data ? (
           <QueryFailure
-            className="content-state"
+            className="page-state"
             text={failureText(query.error, '内容加载失败，请重试')}
             onRetry={() => void query.refetch()}
           />
         ) : (
-          <p className="content-state" role="status">
+          <p className="page-state" role="status">
             正在加载内容…
           </p>
         )}

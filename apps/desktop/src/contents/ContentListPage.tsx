@@ -115,7 +115,7 @@ export function ContentListPage() {
         ) : null}
       </header>
 
-      <div className="content-tabs" role="tablist" aria-label="内容范围">
+      <div className="page-tabs" role="tablist" aria-label="内容范围">
         {[
           { archived: false, label: '全部内容' },
           { archived: true, label: '已归档' },
@@ -125,7 +125,7 @@ export function ContentListPage() {
             type="button"
             role="tab"
             aria-selected={filter.archived === tab.archived}
-            className={`content-tab${filter.archived === tab.archived ? ' content-tab-active' : ''}`}
+            className={filter.archived === tab.archived ? 'page-tab is-current' : 'page-tab'}
             onClick={() => change({ archived: tab.archived })}
           >
             {tab.label}
@@ -177,7 +177,7 @@ export function ContentListPage() {
 
       <QueryState
         query={list}
-        className="content-state"
+        className="page-state"
         loading="正在加载内容…"
         failure="内容加载失败，请重试"
         keepData
@@ -185,8 +185,8 @@ export function ContentListPage() {
         refreshFailure="刷新失败，当前显示上次加载的内容。"
         empty={
           items.length === 0 ? (
-            <div className="content-state content-empty">
-              <p className="content-empty-title">
+            <div className="page-state">
+              <p className="page-empty-title">
                 {filtered ? '没有符合条件的内容' : filter.archived ? '还没有归档内容' : '从第一条内容开始'}
               </p>
               <p>{filter.archived ? '归档内容会保留附件，并可随时恢复。' : '写下想法，添加图片或视频，保存后随时继续编辑。'}</p>
@@ -195,8 +195,8 @@ export function ContentListPage() {
         }
       >
         <>
-          <p className="content-total">共 {total} 条内容</p>
-          <ul className="content-grid">
+          <p className="page-total">共 {total} 条内容</p>
+          <ul className="card-grid">
             {items.map((content) => (
               <ContentCard
                 key={content.id}
@@ -254,7 +254,7 @@ function ContentCard({ content, writer, onOpen, onEdit, onCopy, onArchive }: Con
   const tags = content.tags.slice(0, 3);
   const rest = content.tags.length - tags.length;
   return (
-    <li className="content-card">
+    <li className="grid-card content-card">
       {count > 0 ? (
         <button type="button" className="content-card-open" onClick={onOpen} aria-label={`打开 ${contentDisplayName(content)}`}>
           <AttachmentPreview media={cover} className="content-card-preview" />

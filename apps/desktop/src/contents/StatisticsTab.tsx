@@ -44,15 +44,11 @@ export function StatisticsTab({ contentId }: { contentId: string }) {
       </header>
 
       {query.isPending ? (
-        <p className="content-state" role="status">
+        <p className="page-state" role="status">
           正在加载数据…
         </p>
       ) : query.isError && !statistics ? (
-        <QueryFailure
-          className="content-state"
-          text={failureText(query.error, '数据加载失败，请重试')}
-          onRetry={() => void query.refetch()}
-        />
+        <QueryFailure className="page-state" text={failureText(query.error, '数据加载失败，请重试')} onRetry={() => void query.refetch()} />
       ) : statistics && summary ? (
         <>
           <p className="content-statistics-coverage">
@@ -71,8 +67,8 @@ export function StatisticsTab({ contentId }: { contentId: string }) {
               ))}
             </dl>
           ) : (
-            <div className="content-state content-empty">
-              <p className="content-empty-title">暂无营销数据</p>
+            <div className="page-state">
+              <p className="page-empty-title">暂无营销数据</p>
               <p>
                 {summary.publishedPosts > 0
                   ? '内容已发布，等待平台返回可采集的播放和互动数据。非公开内容或平台未提供的指标不会计为零。'

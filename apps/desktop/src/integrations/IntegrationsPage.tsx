@@ -24,6 +24,7 @@ import {
   type ClientRow,
 } from './clientRows';
 import './integrations.css';
+import { ErrorText } from '../ui/ErrorText';
 
 export const STATUS_POLL_MS = 5_000;
 
@@ -127,18 +128,14 @@ export function IntegrationsPage() {
       {status !== null && !status.ready ? (
         <p className="alert integrations-not-ready">当前登录状态不可操作账号，请确认已登录且具有账号操作权限。</p>
       ) : null}
-      {error !== null ? (
-        <p className="alert alert-error integrations-outcome" role="alert">
-          {error}
-        </p>
-      ) : null}
+      {error !== null ? <ErrorText className="integrations-outcome">{error}</ErrorText> : null}
       {notice !== null ? (
         <p className="integrations-outcome integrations-success" role="status">
           {notice}
         </p>
       ) : null}
 
-      <ul className="integrations-list" aria-label="AI 工具">
+      <ul className="list-box integrations-list" aria-label="AI 工具">
         {CLIENT_ROWS.map((row) => {
           const configuration = configurationOf(status, row.client);
           const lineId = `integration-${row.client}-line`;

@@ -54,7 +54,7 @@ export function MediaCard({ media, scope, writer, onPreview, onRename, onDelete,
   const size = [mediaSizeText(media.size)];
   if (media.width && media.height) size.push(`${media.width} × ${media.height}`);
   return (
-    <li className="media-card">
+    <li className="grid-card media-card">
       <Thumbnail media={media} scope={scope} onPreview={onPreview} />
       <div className="media-card-body">
         <span className={`media-source media-source-${media.sourceType === 'ai_generation' ? 'ai' : 'manual'}`}>

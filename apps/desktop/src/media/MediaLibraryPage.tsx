@@ -139,23 +139,23 @@ export function MediaLibraryPage({ imageStudio: ImageStudio }: MediaLibraryPageP
 
       <QueryState
         query={list}
-        className="media-state"
+        className="page-state"
         loading="正在加载素材…"
         failure="素材加载失败，请重试"
         keepData
         showRefreshFailure
         empty={
           items.length === 0 ? (
-            <div className="media-state media-empty">
-              <p className="media-empty-title">{filtered ? '没有找到匹配的素材' : '素材库还是空的'}</p>
+            <div className="page-state media-empty">
+              <p className="page-empty-title">{filtered ? '没有找到匹配的素材' : '素材库还是空的'}</p>
               <p>{filtered ? '试试其他名称或筛选条件' : '上传图片、视频或 PDF，也可以使用 AI 生成图片。'}</p>
             </div>
           ) : null
         }
       >
         <>
-          <p className="media-total">共 {total} 个素材</p>
-          <ul className="media-grid">
+          <p className="page-total">共 {total} 个素材</p>
+          <ul className="card-grid media-grid">
             {items.map((media) => (
               <MediaCard
                 key={media.id}

@@ -18,6 +18,7 @@ import '../ui/DataTable.css';
 import './proxies.css';
 
 const HEALTH_LABELS: Record<HealthStatus, string> = { healthy: '可用', unhealthy: '不可用', unknown: '未检测' };
+const HEALTH_TONES: Record<HealthStatus, string> = { healthy: 'status-pill-success', unhealthy: 'status-pill-danger', unknown: '' };
 
 function address(proxy: ProxyView): string {
   return `${proxy.host}:${proxy.port}`;
@@ -98,7 +99,7 @@ export function ProxiesPage() {
         {addButton}
       </header>
 
-      <dl className="proxies-summary">
+      <dl className="page-summary">
         <div>
           <dt>代理总数</dt>
           <dd>{all.length}</dd>
@@ -121,7 +122,7 @@ export function ProxiesPage() {
 
       <QueryState
         query={query}
-        className="proxies-state"
+        className="page-empty"
         loading="正在加载代理…"
         empty={shown.length === 0 ? <EmptyProxies searching={proxySearch.trim() !== ''} manager={manager} addButton={addButton} /> : null}
       >
@@ -150,7 +151,7 @@ export function ProxiesPage() {
                   <td>{proxy.authType === 'username_password' && proxy.username ? proxy.username : '无'}</td>
                   <td>{proxy.expectedExit?.country || '未设置'}</td>
                   <td>
-                    <span className={`proxies-health proxies-health-${proxy.healthStatus}`}>{HEALTH_LABELS[proxy.healthStatus]}</span>
+                    <span className={`status-pill ${HEALTH_TONES[proxy.healthStatus]}`}>{HEALTH_LABELS[proxy.healthStatus]}</span>
                   </td>
                   <td>{proxy.accountCount} 个</td>
                   <td>{listTime(proxy.updatedAt)}</td>
@@ -200,15 +201,15 @@ export function ProxiesPage() {
 function EmptyProxies({ searching, manager, addButton }: { searching: boolean; manager: boolean; addButton: ReactNode }) {
   if (searching) {
     return (
-      <div className="proxies-empty">
-        <p className="proxies-empty-title">没有匹配的代理</p>
+      <div className="page-empty proxies-empty">
+        <p className="page-empty-title">没有匹配的代理</p>
         <p>尝试调整搜索地址、端口或协议。</p>
       </div>
     );
   }
   return (
-    <div className="proxies-empty">
-      <p className="proxies-empty-title">还没有代理</p>
+    <div className="page-empty proxies-empty">
+      <p className="page-empty-title">还没有代理</p>
       <p>{manager ? '添加代理后，可以在创建或编辑账号时选择它。' : '管理员添加的代理会显示在这里。'}</p>
       {addButton}
     </div>

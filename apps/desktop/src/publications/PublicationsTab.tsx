@@ -11,6 +11,7 @@ import { mediaTypeLabel, pageCount, postAddress, providerName, recordActions, se
 import { listTime } from '../foundation/dateText';
 import '../ui/DataTable.css';
 import './publications.css';
+import { ErrorText } from '../ui/ErrorText';
 
 const ACTION_FALLBACK: Record<PublicationAction, string> = {
   refresh: '同步状态失败，请重试',
@@ -53,14 +54,14 @@ export function PublicationsTab({ contentId, publisher, archived }: Publications
   const body = (
     <QueryState
       query={list}
-      className="content-state"
+      className="page-state"
       loading="正在加载记录…"
       failure="发布记录加载失败，请重试"
       keepData
       empty={
         list.data?.items.length === 0 ? (
-          <div className="content-state content-empty">
-            <p className="content-empty-title">暂无发布记录</p>
+          <div className="page-state">
+            <p className="page-empty-title">暂无发布记录</p>
             <p>{publisher && !archived ? '创建和保存内容不会自动发布，点击右上角“发布”开始。' : '此内容尚未产生发布记录。'}</p>
           </div>
         ) : null
@@ -104,11 +105,7 @@ export function PublicationsTab({ contentId, publisher, archived }: Publications
           <p className="page-description">查看每次发布的账号、内容版本和执行结果</p>
         </div>
       </header>
-      {actionError ? (
-        <p className="alert alert-error publications-error" role="alert">
-          {actionError}
-        </p>
-      ) : null}
+      {actionError ? <ErrorText className="publications-error">{actionError}</ErrorText> : null}
       {list.isError && list.data ? (
         <RetryAlert
           tone="warning"

@@ -2,9 +2,10 @@
 // announces. Every such text is this component, so it looks and reads the same.
 import type { ReactNode } from 'react';
 
-export function ErrorText({ children }: { children: ReactNode }) {
+/** `className`: the page's own class for where the text stands (its margins). */
+export function ErrorText({ children, className }: { children: ReactNode; className?: string }) {
   return (
-    <p className="alert alert-error" role="alert">
+    <p className={className ? `alert alert-error ${className}` : 'alert alert-error'} role="alert">
       {children}
     </p>
   );

@@ -15,6 +15,7 @@ import { minimumSystemText, notesText, phaseText } from './viewTexts';
 import { detailTime } from '../foundation/dateText';
 import '../ui/Card.css';
 import './updates.css';
+import { ErrorText } from '../ui/ErrorText';
 
 export function AboutView({ onBack }: { onBack?: () => void }) {
   const { state, controller } = useUpdates();
@@ -75,11 +76,7 @@ export function AboutView({ onBack }: { onBack?: () => void }) {
           </div>
         ) : null}
 
-        {error ? (
-          <p className="alert alert-error about-error" role="alert">
-            {error}
-          </p>
-        ) : null}
+        {error ? <ErrorText className="about-error">{error}</ErrorText> : null}
 
         {release ? (
           <div className="about-release">

@@ -64,14 +64,14 @@ export function AccountDetailPage({ account, loadError, automationTab, auditTab 
         ) : null}
       </header>
       {loadError ? <ErrorText>{loadError}</ErrorText> : null}
-      <div className="detail-tabs" role="tablist" aria-label="账号详情">
+      <div className="page-tabs" role="tablist" aria-label="账号详情">
         {tabs.map((each) => (
           <button
             key={each}
             type="button"
             role="tab"
             aria-selected={each === tab}
-            className={each === tab ? 'detail-tab is-current' : 'detail-tab'}
+            className={each === tab ? 'page-tab is-current' : 'page-tab'}
             onClick={() => choose(each)}
           >
             {TAB_LABELS[each]}

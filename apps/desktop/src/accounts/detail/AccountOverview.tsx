@@ -81,7 +81,7 @@ export function AccountOverview({ account }: { account: Account }) {
             {items.map((task) => (
               <li key={task.id}>
                 <span className="detail-task-name">{task.scriptName}</span>
-                <span className="account-state">{TASK_STATES[task.state] ?? task.state}</span>
+                <span className="status-pill">{TASK_STATES[task.state] ?? task.state}</span>
                 <span className="account-subline">
                   v{task.scriptVersion} · {task.scheduledAt ? `计划 ${detailTime(task.scheduledAt)}` : '手动执行'}
                 </span>

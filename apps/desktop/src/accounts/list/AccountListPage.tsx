@@ -190,7 +190,7 @@ export function AccountListPage() {
 
       <QueryState
         query={list}
-        className="account-list-state"
+        className="page-empty"
         loading="正在加载账号…"
         retryLabel="重新加载"
         keepData
@@ -249,7 +249,7 @@ export function AccountListPage() {
       </QueryState>
 
       {paged ? (
-        <nav className="account-paging" aria-label="分页">
+        <nav className="page-paging" aria-label="分页">
           <button
             type="button"
             className="btn btn-sm"
@@ -317,8 +317,8 @@ function EmptyList({
       ? ['没有已归档账号', '归档的账号会安全地保留在这里。', null]
       : ['这里还没有账号', manage ? '创建第一个独立浏览器账号环境。' : '管理员创建账号后会显示在这里。', createButton];
   return (
-    <div className="account-empty">
-      <p className="account-empty-title">{title}</p>
+    <div className="page-empty account-empty">
+      <p className="page-empty-title">{title}</p>
       <p>{text}</p>
       {button}
     </div>

@@ -12,6 +12,14 @@ import { rowAction } from '../rowAction';
 import { BindingTooltip, NetworkBindingCell, useTooltipAnchor } from './NetworkBindingCell';
 import { listTime } from '../../foundation/dateText';
 
+/** The look of each state's pill; archived and unknown states stay plain. */
+const STATE_TONES: Record<string, string> = {
+  available: 'status-pill-success',
+  in_use: 'status-pill-primary',
+  recovering: 'status-pill-warning',
+  proxy_error: 'status-pill-danger',
+};
+
 export interface RowCallbacks {
   openDetail(account: Account): void;
   openEdit(account: Account): void;
@@ -120,7 +128,7 @@ export function AccountRow(props: AccountRowProps) {
         )}
       </td>
       <td>
-        <span className={`account-state account-state-${account.state}`}>{STATE_LABELS[account.state] ?? account.state}</span>
+        <span className={`status-pill ${STATE_TONES[account.state] ?? ''}`}>{STATE_LABELS[account.state] ?? account.state}</span>
       </td>
       <td>
         <div className="account-occupancy" title={occupancy.title}>

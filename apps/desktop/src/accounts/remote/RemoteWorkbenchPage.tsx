@@ -126,11 +126,7 @@ export function RemoteWorkbenchPage() {
           />
         </div>
       </header>
-      {state.syncError ? (
-        <p className="alert alert-error remote-sync-error" role="alert">
-          {state.syncError}
-        </p>
-      ) : null}
+      {state.syncError ? <ErrorText className="remote-sync-error">{state.syncError}</ErrorText> : null}
       {fullscreen.error ? <ErrorText>{fullscreen.error}</ErrorText> : null}
 
       <div className={view.listOpen ? 'remote-body' : 'remote-body is-list-closed'}>

@@ -33,11 +33,11 @@ export function CollectedFrame({ title, text, onRefresh, tab, back, children }: 
         </button>
       </header>
       {tab ? (
-        <nav className="collected-tabs" aria-label="采集分类">
-          <Link to={collectedPaths.users} aria-current={tab === 'users' ? 'page' : undefined}>
+        <nav className="page-tabs" aria-label="采集分类">
+          <Link className="page-tab" to={collectedPaths.users} aria-current={tab === 'users' ? 'page' : undefined}>
             用户
           </Link>
-          <Link to={collectedPaths.contents} aria-current={tab === 'contents' ? 'page' : undefined}>
+          <Link className="page-tab" to={collectedPaths.contents} aria-current={tab === 'contents' ? 'page' : undefined}>
             内容
           </Link>
         </nav>

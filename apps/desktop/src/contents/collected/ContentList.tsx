@@ -76,7 +76,7 @@ export function ContentList({ authorId }: { authorId?: string }) {
                 <span>共 {page.total} 条采集内容</span>
                 <span>按最近更新排序</span>
               </p>
-              <ul className="collected-cards">
+              <ul className="card-grid collected-cards">
                 {page.items.map((content) => (
                   <ContentCard key={content.id} content={content} detailSearch={detailQuery(params, authorId)} />
                 ))}

@@ -54,7 +54,7 @@ export function AccountAuditTab({ accountId }: { accountId: string }) {
         </ul>
       )}
       {events.data && (stack.length > 1 || events.data.nextCursor) ? (
-        <nav className="account-paging" aria-label="日志分页">
+        <nav className="page-paging" aria-label="日志分页">
           <button type="button" className="btn btn-sm" disabled={stack.length <= 1} onClick={() => setStack(previousPage(stack))}>
             上一页
           </button>

@@ -41,7 +41,7 @@ export function AuditPage() {
       <header className="org-page-header">
         <div>
           <h1 id="page-title">操作记录</h1>
-          <p className="org-description">查看组织内重要变更与账号会话记录</p>
+          <p className="page-description">查看组织内重要变更与账号会话记录</p>
         </div>
         <button type="button" className="btn" disabled={log.loading} onClick={log.reload}>
           刷新
@@ -112,7 +112,7 @@ export function AuditPage() {
       ) : null}
 
       {paging ? (
-        <nav className="audit-paging" aria-label="分页">
+        <nav className="page-paging" aria-label="分页">
           <button type="button" className="btn btn-sm" disabled={log.loading || log.page === 0} onClick={log.previousPage}>
             上一页
           </button>

@@ -22,7 +22,7 @@ export function AssetList({ assets, connected }: { assets: UseQueryResult<{ item
       }
     >
       {(data) => (
-        <ul className="pc-assets">
+        <ul className="card-grid pc-assets">
           {data.items.map((asset) => (
             <li key={asset.id} className="pc-card">
               <span className="pc-card-title">{asset.name}</span>

@@ -1,6 +1,12 @@
 // One connection of the list; a click opens its detail.
 import { statusLabel, syncTimeText, type PlatformConnection } from './platformRecords';
 
+/** The look of a connection's status; the other statuses stay plain. */
+const STATUS_TONES: Record<string, string> = {
+  connected: 'status-pill-success',
+  needs_reauthorization: 'status-pill-warning',
+};
+
 export function ConnectionCard({
   connection,
   providerName,
@@ -15,7 +21,7 @@ export function ConnectionCard({
       <button type="button" className="pc-card-button" onClick={onOpen}>
         <span className="pc-card-head">
           <span className="pc-card-title">{connection.name}</span>
-          <span className={`pc-status pc-status-${connection.status}`}>{statusLabel(connection.status)}</span>
+          <span className={`status-pill ${STATUS_TONES[connection.status] ?? ''}`}>{statusLabel(connection.status)}</span>
         </span>
         <span className="pc-card-line">
           {providerName} · {connection.subjectName || '尚未授权身份'}

@@ -123,7 +123,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
       <header className="org-page-header">
         <div>
           <h1 id="page-title">{connection.name}</h1>
-          <p className="org-description">
+          <p className="page-description">
             {connection.subjectName || '尚未完成授权'} · {statusLabel(connection.status)}
           </p>
         </div>

@@ -32,9 +32,9 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
     <section className="pc-page" aria-labelledby="page-title">
       <header className="org-page-header">
         <div>
-          <p className="org-eyebrow">团队运营</p>
+          <p className="page-eyebrow">团队运营</p>
           <h1 id="page-title">平台连接</h1>
-          <p className="org-description">连接平台身份与资产，独立管理授权及访问权限。</p>
+          <p className="page-description">连接平台身份与资产，独立管理授权及访问权限。</p>
         </div>
         {manager ? (
           <div className="org-header-actions">
@@ -75,7 +75,7 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
         >
           {(data) => (
             <>
-              <ul className="pc-grid">
+              <ul className="card-grid">
                 {data.items.map((connection) => (
                   <ConnectionCard
                     key={connection.id}
@@ -109,7 +109,7 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
         </QueryState>
       ) : (
         <QueryState query={providers} className="org-state" loading="正在加载…" inline failureClassName="pc-failure">
-          <ul className="pc-grid">
+          <ul className="card-grid">
             {providerList.map((provider) => (
               <ProviderCard
                 key={provider.key}

@@ -38,7 +38,7 @@ export function ConnectionSettings({ connection, onDone }: { connection: Platfor
       <header className="org-page-header">
         <div>
           <h1 id="page-title">连接设置</h1>
-          <p className="org-description">{connection.name}</p>
+          <p className="page-description">{connection.name}</p>
         </div>
         <div className="org-header-actions">
           <button type="button" className="btn" disabled={save.isPending} onClick={onDone}>

@@ -9,7 +9,7 @@ export function EventList({ events }: { events: UseQueryResult<{ items: Connecti
     <QueryState query={events} className="org-state" loading="正在加载…" inline failureClassName="pc-failure">
       {(data) => (
         <>
-          <ul className="pc-events">
+          <ul className="list-box pc-events">
             {data.items.map((event) => (
               <li key={event.id}>
                 <span>{eventLabel(event.action)}</span>

@@ -18,7 +18,7 @@ export function PlatformTabs<T extends string>({
           type="button"
           role="tab"
           aria-selected={current === value}
-          className={current === value ? 'pc-tab is-current' : 'pc-tab'}
+          className={current === value ? 'page-tab is-current' : 'page-tab'}
           onClick={() => onSelect(value)}
         >
           {text}

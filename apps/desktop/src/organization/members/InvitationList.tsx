@@ -62,7 +62,7 @@ export function InvitationList({ search }: { search: string }) {
       retryLabel="重新加载"
       empty={shown.length === 0 ? <p className="members-state">{all.length > 0 ? '没有匹配的邀请' : '暂无待接受邀请'}</p> : null}
     >
-      <ul className="members-invitations">
+      <ul className="list-box members-invitations">
         {shown.map((invitation) => {
           const resending = resendingId === invitation.id;
           const copied = (what: 'code' | 'link') => copying?.id === invitation.id && copying.what === what;

@@ -32,9 +32,9 @@ export function MembersPage() {
     <section className="org-page" aria-labelledby="page-title">
       <header className="org-page-header">
         <div>
-          <p className="org-eyebrow">团队协作</p>
+          <p className="page-eyebrow">团队协作</p>
           <h1 id="page-title">成员管理</h1>
-          <p className="org-description">管理团队成员、组织角色和访问状态</p>
+          <p className="page-description">管理团队成员、组织角色和访问状态</p>
         </div>
         <div className="org-header-actions">
           <button type="button" className="btn" onClick={() => raisePageEvent(PAGE_EVENTS.invitation, '')}>
@@ -53,7 +53,7 @@ export function MembersPage() {
         <SearchField value={memberSearch} placeholder="搜索成员姓名、邮箱或角色" label="搜索当前成员列表" onChange={setMemberSearch} />
       </div>
 
-      <dl className="org-summary">
+      <dl className="page-summary">
         <div>
           <dt>团队成员</dt>
           <dd>{all.length}</dd>
