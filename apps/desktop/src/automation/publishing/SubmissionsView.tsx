@@ -5,7 +5,7 @@ import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
 
 import { viewAddress } from '../../workspace/addresses';
-import { SearchIcon } from '../../ui/icons';
+import { SearchField } from '../../ui/SearchField';
 import { Select } from '../../ui/Select';
 import { useDebouncedValue } from '../../ui/useDebouncedValue';
 import { QueryState } from '../../ui/QueryState';
@@ -81,18 +81,8 @@ export function SubmissionsView() {
         </div>
         {list.data ? <span className="automation-count">{`本页 ${items.length} 条记录`}</span> : null}
       </header>
-      <div className="automation-toolbar">
-        <label className="automation-search">
-          <SearchIcon />
-          <input
-            className="input"
-            type="search"
-            value={searchText}
-            placeholder="搜索脚本或审核意见"
-            aria-label="搜索脚本或审核意见"
-            onChange={(event) => setSearchText(event.target.value)}
-          />
-        </label>
+      <div className="page-toolbar">
+        <SearchField value={searchText} placeholder="搜索脚本或审核意见" onChange={setSearchText} />
         <Select ariaLabel="审核状态" compact value={state} options={STATE_OPTIONS} onChange={setState} />
       </div>
       {actionError ? <ErrorText>{actionError}</ErrorText> : null}

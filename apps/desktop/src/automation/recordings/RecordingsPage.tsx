@@ -7,7 +7,8 @@ import { isDesktop } from '../../foundation/desktop';
 import { listRuntimes } from '../../accounts';
 import { viewAddress } from '../../workspace/addresses';
 import { PlatformFilter } from '../../platforms';
-import { PlusIcon, SearchIcon } from '../../ui/icons';
+import { PlusIcon } from '../../ui/icons';
+import { SearchField } from '../../ui/SearchField';
 import { SubjectAlert } from '../../ui/SubjectAlert';
 import { QueryState } from '../../ui/QueryState';
 import { CursorPager } from '../history/ScriptRunHistoryDialog';
@@ -86,18 +87,8 @@ export function RecordingsPage() {
           </div>
           {query.isSuccess ? <span className="automation-count">{`${all.length} 条录制`}</span> : null}
         </header>
-        <div className="automation-toolbar">
-          <label className="automation-search">
-            <SearchIcon />
-            <input
-              className="input"
-              type="search"
-              value={search}
-              placeholder="搜索录制名称或平台"
-              aria-label="搜索录制名称或平台"
-              onChange={(event) => setSearch(event.target.value)}
-            />
-          </label>
+        <div className="page-toolbar">
+          <SearchField value={search} placeholder="搜索录制名称或平台" onChange={setSearch} />
           <PlatformFilter ariaLabel="适用平台" value={platform} onChange={setPlatform} />
           <button type="button" className="btn" disabled={query.isFetching} onClick={() => void query.refetch()}>
             刷新

@@ -5,17 +5,17 @@ import { BackLink } from '../../ui/BackLink';
 import { useNavigate } from 'react-router';
 
 import { viewAddress } from '../../workspace/addresses';
+import { SearchField } from '../../ui/SearchField';
 import { Select } from '../../ui/Select';
 import { useDebouncedValue } from '../../ui/useDebouncedValue';
-import type { AutomationScript } from '../../automation-engine';
-import { scriptDisplayVersion } from '../../automation-engine';
+import { scriptDisplayVersion, type AutomationScript } from '../../automation-engine';
 import { ScriptRunHistoryDialog } from '../history/ScriptRunHistoryDialog';
 import { useScriptAccounts } from '../run/runAccounts';
 import { RunScriptDialog } from '../run/RunScriptDialog';
 import { automationErrorText } from '../runs/errorText';
 import type { CopySource } from './copySource';
 import { executionPlacesText, inputTypeText } from '../library/scriptRules';
-import { ErrorText } from '../../ui/ErrorText';
+import { RetryAlert } from '../../ui/QueryState';
 
 const SEARCH_DELAY_MS = 250;
 
@@ -167,19 +167,17 @@ function UseScriptCard({ script }: { script: AutomationScript }) {
         <p>选择一个适用账号，配置参数并安排执行。</p>
       </header>
       <div className="automation-card-body">
-        <label className="field">
+        <div className="field">
           <span className="field-label">搜索账号</span>
-          <input
-            className="input"
-            type="search"
-            value={searchText}
-            placeholder="输入账号名称"
-            onChange={(event) => setSearchText(event.target.value)}
-          />
-        </label>
+          <SearchField value={searchText} placeholder="输入账号名称" label="搜索账号" onChange={setSearchText} />
+        </div>
         <Select label="目标账号" placeholder="选择适用账号" value={accountId} options={options} onChange={(value) => setAccountId(value)} />
         {accounts.isError ? (
-          <ErrorText>{automationErrorText(accounts.error, '读取账号失败，请重试')}</ErrorText>
+          <RetryAlert
+            text={automationErrorText(accounts.error, '读取账号失败，请重试')}
+            onRetry={() => void accounts.refetch()}
+            busy={accounts.isFetching}
+          />
         ) : accounts.data && options.length === 0 ? (
           <p className="automation-muted">暂无匹配的可操作账号。</p>
         ) : null}

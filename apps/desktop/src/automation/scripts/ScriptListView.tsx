@@ -5,7 +5,7 @@ import { useNavigate } from 'react-router';
 
 import { viewAddress } from '../../workspace/addresses';
 import { PlatformFilter } from '../../platforms';
-import { SearchIcon } from '../../ui/icons';
+import { SearchField } from '../../ui/SearchField';
 import { QueryState } from '../../ui/QueryState';
 import type { AutomationScript } from '../../automation-engine';
 import { scriptDisplayVersion } from '../../automation-engine';
@@ -46,18 +46,8 @@ export function ScriptListView({ scope }: { scope: ScriptScope }) {
         </div>
         {scripts.data ? <span className="automation-count">{`${inScope.length} 个脚本`}</span> : null}
       </header>
-      <div className="automation-toolbar">
-        <label className="automation-search">
-          <SearchIcon />
-          <input
-            className="input"
-            type="search"
-            value={search}
-            placeholder="搜索脚本名称、平台或用途"
-            aria-label="搜索脚本名称、平台或用途"
-            onChange={(event) => setSearch(event.target.value)}
-          />
-        </label>
+      <div className="page-toolbar">
+        <SearchField value={search} placeholder="搜索脚本名称、平台或用途" onChange={setSearch} />
         <PlatformFilter ariaLabel="适用平台" value={platform} onChange={setPlatform} />
         <button type="button" className="btn" disabled={scripts.isFetching} onClick={() => void scripts.refetch()}>
           刷新
