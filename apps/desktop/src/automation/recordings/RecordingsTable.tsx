@@ -39,7 +39,7 @@ export function RecordingsTable({ rows, opening, onEdit, onDelete }: RecordingsT
               <td>{row.platform}</td>
               <td>{Array.isArray(row.events) ? row.events.length : 0}</td>
               <td>
-                <span className={`recordings-state-tag${row.localOnly ? ' recordings-state-local' : ''}`}>{recordingStateLabel(row)}</span>
+                <span className={row.localOnly ? 'status-pill status-pill-warning' : 'status-pill'}>{recordingStateLabel(row)}</span>
               </td>
               <td>
                 <div className="automation-row-actions">
