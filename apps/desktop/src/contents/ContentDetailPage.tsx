@@ -158,7 +158,7 @@ function Overview({ content, onStatistics }: { content: ContentItem; onStatistic
   const attachments = content.mediaIds.map((id) => byId.get(id)).filter((media): media is MediaItem => media !== undefined);
   return (
     <div className="content-detail-grid">
-      <article className="content-overview">
+      <article className="page-panel">
         <header className="content-section-header">
           <h2>内容正文</h2>
           {(content.aiSources?.length ?? 0) > 0 ? <span className="content-ai-mark">包含 AI 辅助创作</span> : null}
@@ -198,7 +198,7 @@ function Overview({ content, onStatistics }: { content: ContentItem; onStatistic
           </ul>
         )}
       </article>
-      <aside className="content-info">
+      <aside className="page-panel content-info">
         <h2>内容信息</h2>
         <dl>
           <dt>内部名称</dt>

@@ -111,7 +111,7 @@ function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: Conte
       ) : null}
 
       <div className={`content-editor-grid${editor.aiOpen ? ' content-editor-grid-ai' : ''}`}>
-        <div className="content-editor-main">
+        <div className="page-panel">
           <label className="field">
             <span className="field-label">标题</span>
             <input
@@ -226,7 +226,7 @@ function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: Conte
             onClose={editor.closeAi}
           />
         ) : (
-          <aside className="content-editor-side">
+          <aside className="page-panel">
             {writer ? (
               <button type="button" className="btn content-ai-open" onClick={editor.openAi}>
                 AI 创作

@@ -5,6 +5,7 @@ import type { ContentStatistics, Metrics } from './contentService';
 import { countText, rateText } from './formatting';
 import { detailTime } from '../foundation/dateText';
 import { QueryFailure } from '../ui/QueryState';
+import '../ui/DataTable.css';
 
 const TILES: Array<{ key: keyof Metrics; label: string; hint?: string; rate?: boolean }> = [
   { key: 'views', label: '累计播放' },
@@ -97,8 +98,8 @@ export function StatisticsTab({ contentId }: { contentId: string }) {
           {statistics.accounts.length > 0 ? (
             <section aria-labelledby="accounts-title">
               <h3 id="accounts-title">账号表现</h3>
-              <div className="statistics-table-wrap">
-                <table className="statistics-table">
+              <div className="data-table-wrap">
+                <table className="data-table data-table-wrapping">
                   <thead>
                     <tr>
                       <th scope="col">账号 / 渠道</th>

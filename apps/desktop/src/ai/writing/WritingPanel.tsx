@@ -137,7 +137,7 @@ export function WritingPanel(props: WritingPanelProps) {
   ];
 
   return (
-    <section className="ai-panel" aria-labelledby="ai-panel-title">
+    <section className="page-panel ai-panel" aria-labelledby="ai-panel-title">
       <header className="ai-panel-header">
         <h2 id="ai-panel-title">AI 创作</h2>
         <button type="button" className="icon-btn" aria-label="关闭 AI 创作" disabled={submitting} onClick={props.onClose}>

@@ -95,7 +95,7 @@ function ContentCard({ content, detailSearch }: { content: CollectedContent; det
   const media = content.sourceMedia?.length ?? 0;
   const author = authorNameOf(content);
   return (
-    <li className="collected-card">
+    <li className="grid-card collected-card">
       <div className="collected-cover">
         {cover.kind === 'picture' ? (
           <ExternalPicture url={cover.url} alt={titleOf(content)} fallback={<PictureUnavailable />} />

@@ -11,6 +11,7 @@ import { hasFilters } from './auditQuery';
 import { AUDIT_FILTERS_KEY, auditApi, type AuditActor, type AuditEvent } from './auditRecords';
 import { targetCell } from './targetCell';
 import { useAuditLog } from './useAuditLog';
+import '../../ui/DataTable.css';
 import '../organization.css';
 import './audit.css';
 
@@ -128,8 +129,8 @@ export function AuditPage() {
 
 function EventTable({ events, manage }: { events: readonly AuditEvent[]; manage: boolean }) {
   return (
-    <div className="org-table-wrap">
-      <table className="org-table audit-table">
+    <div className="data-table-wrap">
+      <table className="data-table data-table-wrapping audit-table">
         <thead>
           <tr>
             <th scope="col">时间</th>

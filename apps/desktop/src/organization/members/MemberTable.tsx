@@ -10,6 +10,7 @@ import { AccountAccessDialog } from './AccountAccessDialog';
 import { type MemberRecord } from './memberRecords';
 import { useChangeMember, useRemoveMember } from './memberQueries';
 import { dayText } from '../../foundation/dateText';
+import '../../ui/DataTable.css';
 
 function ShieldMark() {
   return (
@@ -32,8 +33,8 @@ export function MemberTable({ actor, members }: MemberTableProps) {
   const roles = assignableRoles(actor.role);
 
   return (
-    <div className="org-table-wrap">
-      <table className="org-table members-table">
+    <div className="data-table-wrap">
+      <table className="data-table members-table">
         <thead>
           <tr>
             <th scope="col">成员</th>
