@@ -84,14 +84,14 @@ export function ContentDetailPage({ publicationsTab: PublicationsTab, publishDia
   return (
     <section className="content-page" aria-labelledby="page-title">
       {back}
-      <header className="page-header content-detail-header">
+      <header className="page-header page-header-top">
         <div>
           <h1 id="page-title">{contentDisplayName(content)}</h1>
           <p className="page-description">
             {archived ? '已归档' : '内容详情'} · {content.creatorName} 创建 · 修订 {content.revision}
           </p>
         </div>
-        <div className="content-header-actions">
+        <div className="page-header-actions">
           {permissions.operate && !archived ? (
             <button
               type="button"

@@ -63,7 +63,7 @@ function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: Conte
 
   return (
     <section className="content-page content-editor" aria-labelledby="page-title">
-      <header className="page-header content-editor-header">
+      <header className="page-header page-header-top">
         <div>
           <nav className="content-breadcrumb" aria-label="位置">
             <button type="button" className="btn-link" onClick={() => editor.guard.leave(viewAddress('contents'))}>
@@ -77,7 +77,7 @@ function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: Conte
               : '先保存想法和附件，随时回来继续编辑。'}
           </p>
         </div>
-        <div className="content-header-actions">
+        <div className="page-header-actions">
           <button type="button" className="btn" onClick={() => editor.guard.leave(editor.backAddress)}>
             {loaded ? '返回详情' : '返回列表'}
           </button>

@@ -101,7 +101,7 @@ export function ContentListPage() {
 
   return (
     <section className="content-page" aria-labelledby="page-title">
-      <header className="page-header content-list-header">
+      <header className="page-header page-header-top">
         <div>
           <p className="page-eyebrow">团队内容</p>
           <h1 id="page-title">内容管理</h1>

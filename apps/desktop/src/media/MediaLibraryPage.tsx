@@ -81,7 +81,7 @@ export function MediaLibraryPage({ imageStudio: ImageStudio }: MediaLibraryPageP
 
   return (
     <section className="media-page" aria-labelledby="page-title">
-      <header className="page-header">
+      <header className="page-header page-header-top">
         <div>
           <h1 id="page-title">素材管理</h1>
           <p className="page-description">集中管理团队素材，随时上传与创作</p>

@@ -23,7 +23,7 @@ export function CollectedFrame({ title, text, onRefresh, tab, back, children }: 
           ← {back.label}
         </Link>
       ) : null}
-      <header className="collected-header">
+      <header className="page-header page-header-top">
         <div>
           <h1 id="page-title">{title}</h1>
           <p className="collected-text">{text}</p>

@@ -12,7 +12,6 @@ import { AUDIT_FILTERS_KEY, auditApi, type AuditActor, type AuditEvent } from '.
 import { targetCell } from './targetCell';
 import { useAuditLog } from './useAuditLog';
 import '../../ui/DataTable.css';
-import '../organization.css';
 import './audit.css';
 
 const SHORT = new Intl.DateTimeFormat('zh-CN', { dateStyle: 'short', timeStyle: 'short' });
@@ -39,7 +38,7 @@ export function AuditPage() {
 
   return (
     <section className="audit-page" aria-labelledby="page-title">
-      <header className="org-page-header">
+      <header className="page-header page-header-top">
         <div>
           <h1 id="page-title">操作记录</h1>
           <p className="page-description">查看组织内重要变更与账号会话记录</p>
@@ -102,11 +101,11 @@ export function AuditPage() {
       {log.events.length > 0 ? (
         <EventTable events={log.events} manage={permissions.manage} />
       ) : log.loading ? (
-        <p className="org-state" role="status">
+        <p className="page-state" role="status">
           正在读取操作记录…
         </p>
       ) : !log.error ? (
-        <div className="org-state">
+        <div className="page-state">
           <p className="audit-empty-title">暂无操作记录</p>
           <p>后续的重要操作会显示在这里。</p>
         </div>
@@ -171,7 +170,7 @@ function TargetView({ event, manage }: { event: AuditEvent; manage: boolean }) {
   const cell = targetCell(event, manage);
   return (
     <div className="audit-target">
-      <span className="org-badge">{cell.type}</span>
+      <span className="audit-badge">{cell.type}</span>
       {cell.kind === 'link' ? (
         <button
           type="button"

@@ -8,13 +8,13 @@ export function AssetList({ assets, connected }: { assets: UseQueryResult<{ item
   return (
     <QueryState
       query={assets}
-      className="org-state"
+      className="page-state"
       loading="正在加载…"
       inline
       failureClassName="pc-failure"
       empty={
         assets.data?.items.length === 0 ? (
-          <div className="org-state">
+          <div className="page-state">
             <p className="pc-empty-title">暂无账号信息</p>
             <p>{connected ? '请同步资产；同步失败不会清空已有资产。' : '完成授权后，会在这里展示有权访问的平台账号。'}</p>
           </div>

@@ -101,7 +101,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
             onRetry={() => void connectionQuery.refetch()}
           />
         ) : (
-          <p className="org-state" role="status">
+          <p className="page-state" role="status">
             正在加载…
           </p>
         )}
@@ -120,14 +120,14 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
   return (
     <section className="pc-page" aria-labelledby="page-title">
       <BackLink label="返回平台连接" onClick={onBack} />
-      <header className="org-page-header">
+      <header className="page-header page-header-top">
         <div>
           <h1 id="page-title">{connection.name}</h1>
           <p className="page-description">
             {connection.subjectName || '尚未完成授权'} · {statusLabel(connection.status)}
           </p>
         </div>
-        <div className="org-header-actions">
+        <div className="page-header-actions">
           {manager && connection.externalSubjectId ? (
             <button type="button" className="btn" onClick={() => setEditing(true)}>
               连接设置

@@ -30,14 +30,14 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
 
   return (
     <section className="pc-page" aria-labelledby="page-title">
-      <header className="org-page-header">
+      <header className="page-header page-header-top">
         <div>
           <p className="page-eyebrow">团队运营</p>
           <h1 id="page-title">平台连接</h1>
           <p className="page-description">连接平台身份与资产，独立管理授权及访问权限。</p>
         </div>
         {manager ? (
-          <div className="org-header-actions">
+          <div className="page-header-actions">
             <button type="button" className="btn btn-primary" disabled={providerList.length === 0} onClick={() => setTab('providers')}>
               连接平台
             </button>
@@ -60,13 +60,13 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
       {tab === 'connections' ? (
         <QueryState
           query={page}
-          className="org-state"
+          className="page-state"
           loading="正在加载…"
           inline
           failureClassName="pc-failure"
           empty={
             page.data?.items.length === 0 && page.data.total === 0 ? (
-              <div className="org-state">
+              <div className="page-state">
                 <p className="pc-empty-title">还没有平台连接</p>
                 <p>无需创建浏览器账号，即可连接社交平台。</p>
               </div>
@@ -108,7 +108,7 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
           )}
         </QueryState>
       ) : (
-        <QueryState query={providers} className="org-state" loading="正在加载…" inline failureClassName="pc-failure">
+        <QueryState query={providers} className="page-state" loading="正在加载…" inline failureClassName="pc-failure">
           <ul className="card-grid">
             {providerList.map((provider) => (
               <ProviderCard

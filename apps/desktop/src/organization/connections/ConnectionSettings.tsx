@@ -35,12 +35,12 @@ export function ConnectionSettings({ connection, onDone }: { connection: Platfor
 
   return (
     <section className="pc-page" aria-labelledby="page-title">
-      <header className="org-page-header">
+      <header className="page-header page-header-top">
         <div>
           <h1 id="page-title">连接设置</h1>
           <p className="page-description">{connection.name}</p>
         </div>
-        <div className="org-header-actions">
+        <div className="page-header-actions">
           <button type="button" className="btn" disabled={save.isPending} onClick={onDone}>
             返回
           </button>

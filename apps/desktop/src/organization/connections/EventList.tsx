@@ -6,7 +6,7 @@ import { eventLabel, eventTimeText, type ConnectionEvent } from './platformRecor
 
 export function EventList({ events }: { events: UseQueryResult<{ items: ConnectionEvent[] }> }) {
   return (
-    <QueryState query={events} className="org-state" loading="正在加载…" inline failureClassName="pc-failure">
+    <QueryState query={events} className="page-state" loading="正在加载…" inline failureClassName="pc-failure">
       {(data) => (
         <>
           <ul className="list-box pc-events">

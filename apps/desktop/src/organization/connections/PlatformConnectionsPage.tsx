@@ -8,7 +8,6 @@ import { ConnectionDetail } from './ConnectionDetail';
 import { ConnectionList } from './ConnectionList';
 import { reloadConnectionList } from './platformQueries';
 import type { OpenedConnection } from './useNewConnection';
-import '../organization.css';
 import './platformConnections.css';
 
 type View = { kind: 'list' } | { kind: 'detail'; opened: OpenedConnection };

@@ -13,7 +13,6 @@ import { InviteDialog } from './InviteDialog';
 import { filterMembers } from './memberRecords';
 import { MemberTable } from './MemberTable';
 import { useInvitationsQuery, useMembersQuery } from './memberQueries';
-import '../organization.css';
 import './members.css';
 import { ErrorText } from '../../ui/ErrorText';
 
@@ -30,13 +29,13 @@ export function MembersPage() {
 
   return (
     <section className="org-page" aria-labelledby="page-title">
-      <header className="org-page-header">
+      <header className="page-header page-header-top">
         <div>
           <p className="page-eyebrow">团队协作</p>
           <h1 id="page-title">成员管理</h1>
           <p className="page-description">管理团队成员、组织角色和访问状态</p>
         </div>
-        <div className="org-header-actions">
+        <div className="page-header-actions">
           <button type="button" className="btn" onClick={() => raisePageEvent(PAGE_EVENTS.invitation, '')}>
             加入团队
           </button>
