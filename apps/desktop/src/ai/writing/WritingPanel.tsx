@@ -144,9 +144,9 @@ export function WritingPanel(props: WritingPanelProps) {
           <CloseIcon />
         </button>
       </header>
-      <nav className="ai-tabs" role="tablist" aria-label="AI 创作">
+      <nav className="page-tabs ai-tabs" role="tablist" aria-label="AI 创作">
         {tabs.map((tab) => (
-          <button key={tab.view} type="button" role="tab" aria-selected={current === tab.view} className="ai-tab" onClick={tab.onSelect}>
+          <button key={tab.view} type="button" role="tab" aria-selected={current === tab.view} className="page-tab" onClick={tab.onSelect}>
             {tab.label}
           </button>
         ))}
