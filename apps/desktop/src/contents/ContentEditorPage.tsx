@@ -1,20 +1,18 @@
 // The content editor (the view; its state and flows are useContentEditor):
 // texts, tags, attachments with their uploads, saving with the revision the
 // form was loaded at, and the guard against leaving unsaved work.
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { useParams } from 'react-router';
 
 import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
-import { ACCEPTED_MEDIA_TYPES, AttachmentPreviewDialog } from '../media';
+import { AttachmentPreviewDialog } from '../media';
 import { DangerDialog } from '../ui/DangerDialog';
-import { ErrorText } from '../ui/ErrorText';
 import { QueryFailure } from '../ui/QueryState';
 import type { WritingPanelSlot } from './writingPanel';
-import { AttachmentList } from './AttachmentList';
-import { BODY_LIMIT, MAX_ATTACHMENTS, type ContentItem } from './contentItem';
+import { BODY_LIMIT, type ContentItem } from './contentItem';
 import { useContent } from './contentQueries';
-import { UploadQueue } from './UploadQueue';
+import { EditorAttachments } from './EditorAttachments';
 import { useContentEditor } from './useContentEditor';
 import { detailTime } from '../foundation/dateText';
 import './contents.css';
@@ -59,7 +57,6 @@ export function ContentEditorPage({ writingPanel }: ContentEditorPageProps) {
 function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: ContentItem | null; writingPanel: WritingPanelSlot }) {
   const editor = useContentEditor(initial);
   const { loaded, form, flow, saving, writer, uploads, mediaById } = editor;
-  const picker = useRef<HTMLInputElement>(null);
 
   return (
     <section className="content-page content-editor" aria-labelledby="page-title">
@@ -162,53 +159,7 @@ function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: Conte
             />
           </label>
 
-          <section className="content-attachments" aria-labelledby="attachments-title">
-            <header className="content-attachments-header">
-              <h2 id="attachments-title">
-                附件 {form.mediaIds.length} / {MAX_ATTACHMENTS}
-              </h2>
-              {writer ? (
-                <>
-                  <button type="button" className="btn btn-sm" onClick={() => picker.current?.click()}>
-                    添加附件
-                  </button>
-                  <input
-                    ref={picker}
-                    type="file"
-                    multiple
-                    hidden
-                    accept={ACCEPTED_MEDIA_TYPES.join(',')}
-                    aria-label="选择附件"
-                    onChange={(event) => {
-                      const files = Array.from(event.target.files ?? []);
-                      event.target.value = '';
-                      editor.pick(files);
-                    }}
-                  />
-                </>
-              ) : null}
-            </header>
-            {editor.pickError ? <ErrorText>{editor.pickError}</ErrorText> : null}
-            <UploadQueue tasks={uploads.tasks} onRetry={uploads.retry} onRemove={uploads.remove} />
-            {form.mediaIds.length === 0 && uploads.tasks.length === 0 ? (
-              <div className="content-attachments-empty">
-                <p>添加图片、视频或 PDF</p>
-                <p className="field-hint">图片最多 20 MB，视频和文档最多 100 MB / 个</p>
-              </div>
-            ) : (
-              <AttachmentList
-                mediaIds={form.mediaIds}
-                mediaById={mediaById}
-                coverId={form.coverId}
-                writer={writer}
-                onPreview={editor.setPreviewing}
-                onMove={editor.moveAttachment}
-                onCover={editor.setCover}
-                onRemove={editor.removeAttachment}
-                onAiEdit={editor.editWithAi}
-              />
-            )}
-          </section>
+          <EditorAttachments editor={editor} />
         </div>
 
         {editor.aiOpen ? (

@@ -35,6 +35,9 @@ import { SAVE_FLOW_START, saveFlow } from './saveFlow';
 import { parseHashtags } from './tags';
 import type { EditRequest } from './writingPanel';
 
+/** What the editor's view reads and calls. */
+export type ContentEditorState = ReturnType<typeof useContentEditor>;
+
 export function useContentEditor(initial: ContentItem | null) {
   const { scope, permissions } = useSignedIn();
   const queryClient = useQueryClient();
