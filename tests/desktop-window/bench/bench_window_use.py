@@ -46,6 +46,7 @@ from demo_service import PageSteps, seed_member, start_demo_service  # noqa: E40
 from desktop_session import DesktopSessionTest, build_setting, wait_until  # noqa: E402
 from standin import Standin  # noqa: E402
 from process_figures import CLOCK_TICKS, descendants, memory_mb, name_of, top, wakeups  # noqa: E402
+from xvfb_server import start_xvfb, stop  # noqa: E402
 
 DESKTOP, MINIMAL, PROBE, BUILD = (os.path.abspath(path) for path in sys.argv[1:5])
 
@@ -357,8 +358,20 @@ def direct_chromium(argv, env, profile):
     return mapped, ended, packed
 
 
-def minimal_window_floor(env):
-    """Idle wake-ups and CPU of the minimal window, and its PSS."""
+def minimal_window_floor():
+    """Idle wake-ups and CPU of the minimal window, and its PSS. It runs on a
+    display of its own before the program starts: PSS splits the pages of the
+    libraries that both load between them, so a floor read beside the running
+    program would look smaller than the same window alone, while the program's
+    figures are read with no minimal window beside it."""
+    xvfb, display = start_xvfb()
+    try:
+        return minimal_window_figures(dict(os.environ, DISPLAY=display))
+    finally:
+        stop(xvfb)
+
+
+def minimal_window_figures(env):
     window = subprocess.Popen(
         [MINIMAL], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True
     )
@@ -374,9 +387,7 @@ def minimal_window_floor(env):
         window.wait()
 
 
-def run(window):
-    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores (figures suffer under load)", flush=True)
-    floor = minimal_window_floor(window.env)
+def run(window, floor):
     pid = window.program_pid()
 
     window.wait_for_text("登录 Ostrelin")
@@ -497,10 +508,12 @@ def cycles(window, pid):
 
 
 def main():
+    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores (figures suffer under load)", flush=True)
+    floor = minimal_window_floor()
     window = Window("measure")
     try:
         Window.setUpClass()
-        run(window)
+        run(window, floor)
     finally:
         Window.doClassCleanups()
     return 0
