@@ -152,6 +152,23 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
                 titles.append(name)
         return titles
 
+    def reload_browser_page(self, part):
+        """Presses F5 in the Chromium window whose title shows `part`."""
+        found = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", part],
+            env=self.env,
+            capture_output=True,
+            text=True,
+            timeout=10,
+        ).stdout.split()
+        self.assertTrue(found, f"no Chromium window titled with {part}")
+        subprocess.run(
+            ["xdotool", "windowactivate", "--sync", found[0], "key", "--clearmodifiers", "F5"],
+            env=self.env,
+            check=True,
+            timeout=10,
+        )
+
     def wait_for_page(self, *parts):
         """The title of the Chromium window whose page shows all of `parts`."""
 
@@ -360,9 +377,18 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         self.wait_for_text(EXTENSION)
         self.picture("extension-uploaded")
 
-        with self.running_account(self.shop) as command:
+        # An account of its own: the page is loaded twice, which the shared
+        # shop's count of visits must not see.
+        account = self.new_account("演示插件店")
+        with self.running_account(account) as command:
             self.assertIn("--load-extension=", command)
             self.assertIn("browser-extensions", command)
+            # Chromium loads the unpacked extensions of its command line while
+            # its first page may already be loading, and a page that came
+            # first has no content script: the page is loaded again, as a user
+            # would, and then shows the extension's mark.
+            self.wait_for_page("演示商城后台")
+            self.reload_browser_page("演示商城后台")
             self.wait_for_page("演示商城后台", "插件 Hello")
             self.picture("started-with-extension")
 
