@@ -406,6 +406,12 @@ class CrashedPageTest(DesktopSessionTest):
         subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path], check=True, timeout=30)
         return path
 
+    def picture_with_content(self, name):
+        """A picture of the screen when it shows more than a few hundred colours."""
+        path = self.picture(name)
+        colours = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True, timeout=30)
+        return path if int(colours.stdout) > 1000 else None
+
     def differing_pixels(self, first, second):
         compared = subprocess.run(
             ["compare", "-metric", "AE", "-fuzz", "5%", first, second, "null:"],
@@ -424,7 +430,12 @@ class CrashedPageTest(DesktopSessionTest):
             ).stdout
         )
         os.makedirs(SHOT_DIR, exist_ok=True)
-        shown = self.picture("desktop-window-before-crash.png")
+        # The form can stand in the page a moment before the screen shows it:
+        # the picture to compare with is one of the drawn page, not of the
+        # loading screen (a background and a spinner, under a hundred colours).
+        shown = wait_until(
+            lambda: self.picture_with_content("desktop-window-before-crash.png"), 30, "the sign-in page drawn"
+        )
         killed = wait_until(lambda: web_processes(program), 10, "the web process")
         for pid in killed:
             os.kill(pid, 9)
