@@ -365,3 +365,20 @@ test('against the stand-in: waiting and processing, the end of polling, scopes, 
   assert.equal(await page.getByRole('button', { name: /待授权连接/ }).count(), 0);
   await admin.shot('list-after-delete');
 });
+
+test('a connection gone before its detail is read: the read failure with "返回列表", which leads back to the list', async (t) => {
+  const { organization, users } = await organisation();
+  const gone = storedConnection(organization.id, { name: '已删除连接' });
+  await suite.standin.data({ platformConnections: [gone] });
+  const session = await openPlatforms(t, users.owner, { label: 'gone' });
+  const { page } = session;
+  const card = page.getByRole('button', { name: /已删除连接/ });
+  await card.waitFor();
+  await suite.standin.data({ platformConnections: [] });
+  await card.click();
+  await page.locator('.pc-failure').getByRole('button', { name: '重试' }).waitFor();
+  assert.equal(await page.getByRole('button', { name: '返回平台连接' }).count(), 0);
+  await session.shot('detail-without-connection');
+  await page.getByRole('button', { name: '返回列表' }).click();
+  await page.getByText('还没有平台连接').waitFor();
+});

@@ -1,6 +1,6 @@
-// A dropdown whose shown choice fits says nothing more on hover: a native
-// tooltip repeating "全部平台" or "全部连接" would sit over its own menu. A
-// choice cut short shows in full.
+// A dropdown's closed trigger carries the chosen label as its tooltip; while
+// its menu is open it carries none, so no native tooltip sits over the
+// options it opened.
 import assert from 'node:assert/strict';
 import { before, test } from 'node:test';
 
@@ -15,24 +15,21 @@ before(async () => {
   people = await seedOrganisation(suite.standin);
 });
 
-test('the account filters carry no tooltip of what they show; a cut choice shows in full', async (t) => {
+test('the account filters: the chosen label as tooltip while closed, none while the menu is open', async (t) => {
   const session = await suite.open(t, { route: '/accounts', storage: signedInAs(people.users.owner) });
   const { page } = session;
   const filters = page.locator('.select-trigger');
   await filters.first().waitFor();
   for (const shown of ['全部平台', '全部连接', '全部系统', '全部状态']) {
     const trigger = filters.filter({ hasText: shown });
-    await trigger.hover();
-    assert.equal(await trigger.getAttribute('title'), '', shown);
+    assert.equal(await trigger.getAttribute('title'), shown, `${shown} closed`);
+    await trigger.click();
+    await page.getByRole('listbox').waitFor();
+    assert.equal(await trigger.getAttribute('title'), null, `${shown} open`);
+    if (shown === '全部连接') await session.shot('connection-filter-open');
+    await page.keyboard.press('Escape');
+    await page.getByRole('listbox').waitFor({ state: 'detached' });
+    assert.equal(await trigger.getAttribute('title'), shown, `${shown} closed again`);
   }
-  // The same trigger made narrow: its choice no longer fits.
-  const trigger = filters.filter({ hasText: '全部连接' });
-  await trigger.evaluate((element) => {
-    element.style.minWidth = '0';
-    element.style.width = '40px';
-  });
-  await page.mouse.move(0, 0);
-  await trigger.hover();
-  assert.equal(await trigger.getAttribute('title'), '全部连接');
-  await session.shot('account-filters-hovered');
+  await session.shot('account-filters-closed');
 });

@@ -49,13 +49,18 @@ const listed = () =>
 
 describe('select', () => {
   it.each([
-    { value: 'douyin', shown: '抖音' },
-    { value: 'unknown', shown: '请选择' },
-    { value: undefined, shown: '请选择' },
-  ])('value $value shows $shown and no tooltip saying the same', ({ value, shown }) => {
+    { value: 'douyin', shown: '抖音', tooltip: '抖音' },
+    { value: 'unknown', shown: '请选择', tooltip: null },
+    { value: undefined, shown: '请选择', tooltip: null },
+  ])('value $value shows $shown, its tooltip $tooltip while closed and none while open', ({ value, shown, tooltip }) => {
     render(<Controlled initial={value} />);
     expect(trigger().textContent).toBe(shown);
+    expect(trigger().getAttribute('title')).toBe(tooltip);
+    click(trigger());
+    expect(menu()).not.toBeNull();
     expect(trigger().getAttribute('title')).toBe(null);
+    click(trigger());
+    expect(trigger().getAttribute('title')).toBe(tooltip);
   });
 
   it('moves through enabled options with the arrows, wrapping, and chooses with Enter', () => {

@@ -46,7 +46,7 @@ type FocusTarget = 'search' | 'first' | 'last' | 'trigger' | null;
 
 /**
  * A button showing the selected option's icon and label (or the placeholder,
- * "请选择" by default; its tooltip is the selected label) that toggles a menu
+ * "请选择" by default; while closed, its tooltip is the selected label) that toggles a menu
  * of the options. The menu is placed in the nearest enclosing dialog, else
  * the page body, at a fixed position beside the trigger (floating.ts) that
  * follows resizes and scrolls. Searchable menus filter on label, value, group
@@ -272,13 +272,9 @@ export function Select<V extends string | number = string>({
       aria-label={ariaLabel}
       aria-labelledby={!ariaLabel && label ? `${labelId} ${valueId}` : undefined}
       aria-describedby={ariaDescribedBy}
-      // The chosen label as a tooltip only when it is cut short: a tooltip
-      // saying what the control shows would cover its own menu.
-      onPointerEnter={(event) => {
-        const shown = event.currentTarget.querySelector('.select-value');
-        const cut = shown !== null && shown.scrollWidth > shown.clientWidth;
-        event.currentTarget.title = cut && selected ? selected.label : '';
-      }}
+      // The chosen label as the closed trigger's tooltip; none while the
+      // menu is open, where it would cover the options.
+      title={!open && selected ? selected.label : undefined}
       disabled={disabled}
       onClick={() => (open ? close(false) : openMenu(null))}
       onKeyDown={onTriggerKeyDown}

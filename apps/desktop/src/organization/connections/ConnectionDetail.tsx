@@ -93,7 +93,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
   if (!connection) {
     return (
       <section className="pc-page">
-        <BackLink label="返回平台连接" onClick={onBack} />
+        <BackLink label="返回列表" onClick={onBack} />
         {connectionQuery.isError ? (
           <RetryAlert
             className="pc-failure"
