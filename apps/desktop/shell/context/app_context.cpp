@@ -1,6 +1,6 @@
 #include "apps/desktop/shell/context/app_context.hpp"
 
-#include "apps/desktop/shell/context/app_config.hpp"
+#include "apps/desktop/shell/context/built_in_config.hpp"
 #include "apps/desktop/shell/context/embedded_assets.hpp"
 #include "common/http/demo_certificate.hpp"
 

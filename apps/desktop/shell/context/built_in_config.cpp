@@ -1,4 +1,4 @@
-#include "apps/desktop/shell/context/app_config.hpp"
+#include "apps/desktop/shell/context/built_in_config.hpp"
 
 #include <fmt/format.h>
 
