@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/io/connect.hpp"
 #include "common/io/socket_owner.hpp"
 #include "common/json/json_fast.hpp"
 #include "common/utf8.hpp"
@@ -81,11 +82,10 @@ std::expected<int, std::string> connect_bridge(std::uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  while (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    if (errno == EINTR) continue;
-    int error = errno;
+  if (auto connected = common::net::connect_once(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      !connected) {
     ::close(fd);
-    return std::unexpected(system_text(error));
+    return std::unexpected(connected.error().message());
   }
   // After the desktop program has ended, any local user may listen on its
   // old port: nothing is sent to a listener of another user.
