@@ -17,7 +17,7 @@ namespace native_host {
 std::expected<std::filesystem::path, std::string> discovery_path() {
   auto folder = common::paths::user_temp_dir();
   if (!folder) return std::unexpected(std::move(folder).error());
-  return *folder / automation_bridge::kDiscoveryFileName;
+  return folder->path / automation_bridge::kDiscoveryFileName;
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -72,14 +71,10 @@ bool accepts(const sockaddr_un& address) {
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> single_instance_socket(std::string_view identifier) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime) return std::filesystem::path(runtime) / fmt::format("{}.sock", identifier);
-
-  // No runtime folder: a folder of our own in the temporary folder.
-  auto folder = common::paths::private_temp_dir(identifier);
+std::expected<InstanceSocket, std::string> single_instance_socket(std::string_view identifier) {
+  auto folder = common::paths::user_runtime_dir();
   if (!folder) return std::unexpected(std::move(folder).error());
-  return *folder / "instance.sock";
+  return InstanceSocket{folder->path / fmt::format("{}.sock", identifier), folder->why()};
 }
 
 bool forward_to_running_instance(const std::filesystem::path& socket, const LaunchRequest& request,

@@ -1,5 +1,5 @@
 // One running instance per user: the first launch takes the instance lock
-// and listens on a Unix socket under $XDG_RUNTIME_DIR; a later launch hands
+// and listens on a Unix socket in the user's private folder; a later launch hands
 // its arguments and working folder to it and ends, whether the running
 // instance took them or not: a second program never runs on the same data.
 #pragma once
@@ -29,9 +29,15 @@ struct LaunchRequest {
 // not a JSON object within the program's nesting limit.
 std::optional<LaunchRequest> read_launch_request(std::string_view data);
 
-// The socket of the application `identifier`: $XDG_RUNTIME_DIR/<identifier>.sock,
-// else a private (0700) folder in the temporary folder.
-std::expected<std::filesystem::path, std::string> single_instance_socket(std::string_view identifier);
+// Where the running instance listens: "<identifier>.sock" (and its lock
+// "<identifier>.sock.lock") in the user's private folder, so that no other
+// user can listen there or hold the lock (`common::paths::user_runtime_dir`).
+struct InstanceSocket {
+  std::filesystem::path path;
+  std::string passed_over;  // the folders passed over on the way, and why; empty when none
+};
+// Error: no private folder, naming each one tried.
+std::expected<InstanceSocket, std::string> single_instance_socket(std::string_view identifier);
 
 // Hands `request` to a running instance, waiting at most `limit` for it. True
 // when one took it; false when none listens (a stale socket file is not an

@@ -1,5 +1,9 @@
 #include "automation-bridge/lib/bridge.hpp"
 
+#include <unistd.h>
+
+#include <fmt/format.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -60,14 +64,23 @@ void forget_command(Inner& inner, const std::string& command_id) {
 std::expected<std::filesystem::path, std::string> Bridge::default_discovery_path() {
   auto folder = common::paths::user_temp_dir();
   if (!folder) return std::unexpected(std::move(folder).error());
-  return *folder / kDiscoveryFileName;
+  return folder->path / kDiscoveryFileName;
 }
 
 asio::awaitable<std::expected<Bridge, std::string>> Bridge::start(common::Runtime& runtime) {
-  auto path = default_discovery_path();
-  if (!path) co_return std::unexpected(std::move(path).error());
-  auto started = co_await start_with_config(runtime, std::move(*path));
-  if (!started) co_return std::unexpected(started.error().message());
+  auto folder = common::paths::user_temp_dir();
+  if (!folder) co_return std::unexpected(std::move(folder).error());
+  const std::filesystem::path path = folder->path / kDiscoveryFileName;
+  // The native host finds the folder by the same rule; the user learns why
+  // it is not the usual one.
+  if (!folder->passed_over.empty()) {
+    const std::string line =
+        fmt::format("automation bridge: discovery file in {} ({})\n", folder->path.string(), folder->why());
+    [[maybe_unused]] auto ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  }
+  auto started = co_await start_with_config(runtime, path);
+  if (!started)
+    co_return std::unexpected(fmt::format("{} (discovery file {})", started.error().message(), path.string()));
   co_return std::move(*started);
 }
 

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "common/io/files.hpp"
+
 namespace common::paths {
 
 namespace {
@@ -28,6 +30,22 @@ std::expected<std::filesystem::path, std::string> base_dir(const char* variable,
   return home / fallback / kApplicationId;
 }
 
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
+// `folder`, made with mode 0700 when missing, when it is private; else what
+// is wrong with it, after its name.
+std::expected<std::filesystem::path, std::string> private_folder_made(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::unexpected(fmt::format("{} cannot be made: {}", folder.string(), std::strerror(errno)));
+  }
+  if (auto fault = private_folder_fault(folder)) return std::unexpected(folder.string() + " " + *fault);
+  return folder;
+}
+
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> app_data_dir() { return base_dir("XDG_DATA_HOME", ".local/share"); }
@@ -39,29 +57,66 @@ std::filesystem::path temp_dir() {
   return tmp.empty() ? std::filesystem::path("/tmp") : std::filesystem::path(tmp);
 }
 
-std::expected<std::filesystem::path, std::string> private_temp_dir(std::string_view identifier) {
-  std::filesystem::path folder = temp_dir() / fmt::format("{}-{}", identifier, ::geteuid());
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected(fmt::format("cannot create {}: {}", folder.string(), std::strerror(errno)));
-  }
+std::optional<std::string> private_folder_fault(const std::filesystem::path& folder) {
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-      (info.st_mode & 0077) != 0) {
-    return std::unexpected(fmt::format("unsafe folder {}: not a private folder of this user", folder.string()));
+  if (::lstat(folder.c_str(), &info) != 0) {
+    return errno == ENOENT ? std::string("does not exist") : std::string(std::strerror(errno));
   }
-  return folder;
+  if (S_ISLNK(info.st_mode)) return std::string("is a link");
+  if (!S_ISDIR(info.st_mode)) return std::string("is not a folder");
+  if (info.st_uid != ::geteuid()) return fmt::format("belongs to uid {}", info.st_uid);
+  if ((info.st_mode & 0077) != 0) return fmt::format("is open to other users (mode {:04o})", info.st_mode & 07777);
+  return std::nullopt;
 }
 
-std::expected<std::filesystem::path, std::string> user_temp_dir() {
-  for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
-    std::string value = env(variable);
-    if (value.empty()) continue;
-    struct stat info {};
-    if (::stat(value.c_str(), &info) != 0) return std::filesystem::path(value);
-    // Another user could put his own file where ours goes.
-    if (info.st_uid == ::geteuid() && (info.st_mode & 0022) == 0) return std::filesystem::path(value);
+std::string UserFolder::why() const { return joined(passed_over); }
+
+std::expected<UserFolder, std::string> user_runtime_dir() {
+  UserFolder found;
+  // After `su` without `-` the variable still names the other user's folder;
+  // a stale one names a folder that is gone.
+  if (std::string runtime = env("XDG_RUNTIME_DIR"); !runtime.empty()) {
+    auto fault = private_folder_fault(runtime);
+    if (!fault) {
+      found.path = runtime;
+      return found;
+    }
+    found.passed_over.push_back(fmt::format("$XDG_RUNTIME_DIR {} {}", runtime, *fault));
   }
-  return private_temp_dir();
+  // Anyone may take a name in the shared temporary folder before us.
+  auto in_temp = private_folder_made(temp_dir() / fmt::format("{}-{}", kApplicationId, ::geteuid()));
+  if (in_temp) {
+    found.path = std::move(*in_temp);
+    return found;
+  }
+  found.passed_over.push_back(std::move(in_temp).error());
+  // Below the user's own home, where no other user can have made it.
+  auto cache = app_cache_dir();
+  if (!cache) return std::unexpected("no private folder for this user: " + found.why() + "; " + cache.error());
+  (void)common::files::create_folders(*cache);
+  auto in_home = private_folder_made(*cache / "run");
+  if (!in_home) {
+    return std::unexpected("no private folder for this user: " + found.why() + "; " + in_home.error());
+  }
+  found.path = std::move(*in_home);
+  return found;
+}
+
+std::expected<UserFolder, std::string> user_temp_dir() {
+  if (std::string tmpdir = env("TMPDIR"); !tmpdir.empty()) {
+    struct stat info {};
+    if (::stat(tmpdir.c_str(), &info) != 0) return UserFolder{tmpdir, {}};
+    // Another user could put his own file where ours goes.
+    if (info.st_uid == ::geteuid() && (info.st_mode & 0022) == 0) return UserFolder{tmpdir, {}};
+  }
+  return user_runtime_dir();
+}
+
+std::expected<std::filesystem::path, std::string> running_program() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::unexpected(error.message());
+  return program;
 }
 
 std::optional<std::string> environment_variable(const char* name) {

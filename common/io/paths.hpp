@@ -1,5 +1,6 @@
-// Per-user folders of the application (XDG base directories) and the
-// temporary folder.
+// Per-user folders of the application (XDG base directories), the temporary
+// folder, the user's private folder for the files by which this user's
+// programs find each other, and the running program's path.
 #pragma once
 
 #include <expected>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace common::paths {
 
@@ -19,16 +21,40 @@ std::expected<std::filesystem::path, std::string> app_data_dir();
 std::expected<std::filesystem::path, std::string> app_cache_dir();
 // $TMPDIR when set and not empty, else /tmp.
 std::filesystem::path temp_dir();
-// This user's private folder "<identifier>-<uid>" in `temp_dir()`: made with
-// mode 0700 when missing, and used only when it is a folder (not a link)
-// that this user owns and nobody else may enter. Error: a text naming it.
-std::expected<std::filesystem::path, std::string> private_temp_dir(std::string_view identifier = kApplicationId);
+
+// What keeps `folder` from being private to this user: none when it is a
+// folder (not a link) that this user owns and nobody else may enter (0700);
+// else a text such as "does not exist" or "belongs to uid 4242".
+std::optional<std::string> private_folder_fault(const std::filesystem::path& folder);
+
+// A folder of this user's own, and the folders passed over on the way to it:
+// "<folder> <what is wrong with it>" for each one that was named or expected
+// but not fit to use (an unset variable is not one of them).
+struct UserFolder {
+  std::filesystem::path path;
+  std::vector<std::string> passed_over;
+
+  // The folders passed over in one line ("; " between them).
+  std::string why() const;
+};
+
+// The user's private folder for sockets, locks and discovery files, the first
+// that is private (`private_folder_fault`) of: $XDG_RUNTIME_DIR; the folder
+// "<identifier>-<uid>" in `temp_dir()`, made 0700 when missing; "run" in
+// `app_cache_dir()`, made 0700 when missing, for when another user took the
+// name in the shared temporary folder first. Two programs of the user with
+// the same environment find the same folder. Error: a text naming every
+// folder tried and what is wrong with it.
+std::expected<UserFolder, std::string> user_runtime_dir();
+
 // The user's own temporary folder, where this user's programs find each
-// other's files: $TMPDIR, else $XDG_RUNTIME_DIR (the per-user runtime
-// folder), the first that is set, not empty and not open to other users'
-// writes (a missing folder counts as the user's: using it fails later);
-// otherwise, as when $TMPDIR is the shared /tmp, `private_temp_dir()`.
-std::expected<std::filesystem::path, std::string> user_temp_dir();
+// other's files: $TMPDIR when set, not empty and not open to other users'
+// writes (a missing folder is taken as named: writing there fails, naming
+// it); otherwise, as when $TMPDIR is the shared /tmp, `user_runtime_dir()`.
+std::expected<UserFolder, std::string> user_temp_dir();
+
+// The running program's own path (/proc/self/exe). Error: the system's text.
+std::expected<std::filesystem::path, std::string> running_program();
 
 // The value of an environment variable; none when unset (an empty value is
 // a value).

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/io/paths.hpp"
 #include "tests/support/scoped_env.hpp"
@@ -25,32 +26,63 @@ fs::path made(const fs::path& folder, mode_t mode) {
 
 std::string private_name() { return "com.ostrelin.desktop-" + std::to_string(::geteuid()); }
 
+void expect_private(const fs::path& folder) {
+  struct stat info {};
+  ASSERT_EQ(::lstat(folder.c_str(), &info), 0) << folder;
+  EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+  EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+  EXPECT_EQ(info.st_uid, ::geteuid()) << folder;
+}
+
 // The folder whose files this user's programs find each other by: the one a
 // variable names when it is the user's own, else a private folder of the
-// user's, checked before it is used.
+// user's, checked before it is used. A runtime folder that is set but not
+// the user's private one is passed over, and said so.
 TEST(UserTempDir, TakesTheUsersOwnFolderOrAPrivateOneInsteadOfASharedOne) {
   test::TempFolder root;
   const fs::path own = made(root.path() / "own", 0700);
   const fs::path readable = made(root.path() / "readable", 0755);
   const fs::path shared = made(root.path() / "shared", 01777);
   const fs::path missing = root.path() / "missing";
+  const fs::path linked = root.path() / "linked";
+  fs::create_directory_symlink(own, linked);
   const fs::path system_private = fs::path("/tmp") / private_name();
   struct Case {
     const char* name;
     std::optional<std::string> tmpdir;
     std::optional<std::string> runtime;
     fs::path expected;
+    std::vector<std::string> passed_over;
   };
   const Case cases[] = {
-      {"TMPDIR of the user's own", own.string(), std::nullopt, own},
-      {"TMPDIR others may read but not write", readable.string(), shared.string(), readable},
-      {"TMPDIR shared, the runtime folder is the user's", shared.string(), own.string(), own},
-      {"TMPDIR shared, no runtime folder", shared.string(), std::nullopt, shared / private_name()},
-      {"only the runtime folder", std::nullopt, own.string(), own},
-      {"empty values count as unset", "", "", system_private},
-      {"neither set", std::nullopt, std::nullopt, system_private},
-      {"only a shared runtime folder", std::nullopt, shared.string(), system_private},
-      {"a missing TMPDIR is named as it is", missing.string(), own.string(), missing},
+      {"TMPDIR of the user's own", own.string(), std::nullopt, own, {}},
+      {"TMPDIR others may read but not write", readable.string(), shared.string(), readable, {}},
+      {"TMPDIR shared, the runtime folder is the user's", shared.string(), own.string(), own, {}},
+      {"TMPDIR shared, no runtime folder", shared.string(), std::nullopt, shared / private_name(), {}},
+      {"only the runtime folder", std::nullopt, own.string(), own, {}},
+      {"empty values count as unset", "", "", system_private, {}},
+      {"neither set", std::nullopt, std::nullopt, system_private, {}},
+      {"a missing TMPDIR is named as it is", missing.string(), own.string(), missing, {}},
+      {"a shared runtime folder",
+       shared.string(),
+       shared.string(),
+       shared / private_name(),
+       {"$XDG_RUNTIME_DIR " + shared.string() + " is open to other users (mode 1777)"}},
+      {"a runtime folder others may read",
+       std::nullopt,
+       readable.string(),
+       system_private,
+       {"$XDG_RUNTIME_DIR " + readable.string() + " is open to other users (mode 0755)"}},
+      {"a runtime folder that is gone",
+       shared.string(),
+       missing.string(),
+       shared / private_name(),
+       {"$XDG_RUNTIME_DIR " + missing.string() + " does not exist"}},
+      {"a runtime folder that is a link",
+       shared.string(),
+       linked.string(),
+       shared / private_name(),
+       {"$XDG_RUNTIME_DIR " + linked.string() + " is a link"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,45 +90,79 @@ TEST(UserTempDir, TakesTheUsersOwnFolderOrAPrivateOneInsteadOfASharedOne) {
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
     auto folder = common::paths::user_temp_dir();
     ASSERT_TRUE(folder) << folder.error();
-    EXPECT_EQ(*folder, c.expected);
-    if (c.expected.filename() == private_name()) {
-      struct stat info {};
-      ASSERT_EQ(::lstat(folder->c_str(), &info), 0);
-      EXPECT_EQ(info.st_mode & 07777, 0700u);
-      EXPECT_EQ(info.st_uid, ::geteuid());
-    }
+    EXPECT_EQ(folder->path, c.expected);
+    EXPECT_EQ(folder->passed_over, c.passed_over);
+    if (c.expected.filename() == private_name()) expect_private(folder->path);
   }
 }
 
-// What another user or a careless one left where the private folder goes
-// is never used.
-TEST(UserTempDir, RefusesAPrivateFolderThatIsNotPrivate) {
+// Another user's runtime folder (after `su` without `-`) is never used, for
+// the socket, the lock or the discovery file.
+TEST(UserRuntimeDir, PassesOverAnotherUsersRuntimeFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  test::TempFolder root;
+  const fs::path shared = made(root.path() / "shared", 01777);
+  const fs::path foreign = made(root.path() / "foreign", 0700);
+  ASSERT_EQ(::chown(foreign.c_str(), 4242, 4242), 0);
+  test::ScopedEnv tmpdir("TMPDIR", shared.string());
+  test::ScopedEnv runtime("XDG_RUNTIME_DIR", foreign.string());
+  auto folder = common::paths::user_runtime_dir();
+  ASSERT_TRUE(folder) << folder.error();
+  EXPECT_EQ(folder->path, shared / private_name());
+  EXPECT_EQ(folder->why(), "$XDG_RUNTIME_DIR " + foreign.string() + " belongs to uid 4242");
+}
+
+// What another user or a careless one left at the private name in the shared
+// temporary folder is never used: the private folder below the user's own
+// cache folder is, and the reason is given.
+TEST(UserRuntimeDir, ANameTakenInTheSharedFolderIsPassedOverForOneInTheHome) {
   test::TempFolder root;
   const fs::path shared = made(root.path() / "shared", 01777);
   const fs::path place = shared / private_name();
   const fs::path elsewhere = made(root.path() / "elsewhere", 0700);
+  const fs::path cache = root.path() / "cache";
+  const fs::path in_home = cache / "com.ostrelin.desktop" / "run";
   struct Case {
     const char* name;
     std::function<void()> plant;
+    std::string fault;
     bool needs_root;
   };
   const Case cases[] = {
-      {"another user's folder", [&] { (void)::chown(made(place, 0700).c_str(), 4242, 4242); }, true},
-      {"open to others", [&] { made(place, 0755); }, false},
-      {"a link to a folder of the user's", [&] { fs::create_directory_symlink(elsewhere, place); }, false},
-      {"a file", [&] { std::ofstream(place) << "x"; }, false},
+      {"another user's folder", [&] { (void)::chown(made(place, 0700).c_str(), 4242, 4242); }, "belongs to uid 4242",
+       true},
+      {"open to others", [&] { made(place, 0755); }, "is open to other users (mode 0755)", false},
+      {"a link to a folder of the user's", [&] { fs::create_directory_symlink(elsewhere, place); }, "is a link", false},
+      {"a file", [&] { std::ofstream(place) << "x"; }, "is not a folder", false},
   };
   test::ScopedEnv tmpdir("TMPDIR", shared.string());
   test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  test::ScopedEnv cache_home("XDG_CACHE_HOME", cache.string());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needs_root && ::geteuid() != 0) continue;
     fs::remove_all(place);
+    fs::remove_all(cache);
     c.plant();
-    auto folder = common::paths::user_temp_dir();
-    ASSERT_FALSE(folder) << *folder;
-    EXPECT_EQ(folder.error(), "unsafe folder " + place.string() + ": not a private folder of this user");
+    for (auto find : {common::paths::user_runtime_dir, common::paths::user_temp_dir}) {
+      auto folder = find();
+      ASSERT_TRUE(folder) << folder.error();
+      EXPECT_EQ(folder->path, in_home);
+      EXPECT_EQ(folder->why(), place.string() + " " + c.fault);
+      expect_private(in_home);
+    }
   }
+
+  // No private folder anywhere: the error names each one tried.
+  fs::remove_all(place);
+  fs::remove_all(cache);
+  std::ofstream(place) << "x";
+  fs::create_directories(in_home.parent_path());
+  std::ofstream(in_home) << "x";
+  auto none = common::paths::user_runtime_dir();
+  ASSERT_FALSE(none) << none->path;
+  EXPECT_EQ(none.error(), "no private folder for this user: " + place.string() + " is not a folder; " +
+                              in_home.string() + " is not a folder");
 }
 
 }  // namespace

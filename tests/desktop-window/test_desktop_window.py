@@ -14,7 +14,7 @@ import tempfile
 import threading
 import unittest
 
-from desktop_session import APP_ORIGIN, DesktopSessionTest, processes, start_xvfb, stop, wait_until
+from desktop_session import APP_ORIGIN, DesktopSessionTest, processes, remove_tree, start_xvfb, stop, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "runtime"))
 from runtime_fixtures import LEAVE_REFUSAL, SLEEPER, account_request, fake_browser  # noqa: E402
@@ -449,6 +449,123 @@ class CrashedPageTest(DesktopSessionTest):
 
         ask_window_to_close(self.env["DISPLAY"], window)
         wait_until(lambda: ended(program), 60, "the program to end")
+
+
+# Another local user who listens on the instance socket and holds its lock in
+# the folder given: every request he gets is printed, and taken ("ok").
+FOREIGN_INSTANCE = """
+import fcntl, socket, sys
+folder = sys.argv[1]
+lock = open(folder + "/com.ostrelin.desktop.sock.lock", "w")
+fcntl.flock(lock, fcntl.LOCK_EX)
+listener = socket.socket(socket.AF_UNIX)
+listener.bind(folder + "/com.ostrelin.desktop.sock")
+listener.listen(8)
+print("listening", flush=True)
+while True:
+    client, _ = listener.accept()
+    client.settimeout(10)
+    data = b""
+    while chunk := client.recv(65536):
+        data += chunk
+    client.sendall(b"ok")
+    client.close()
+    print(data.decode(errors="replace"), flush=True)
+"""
+
+
+class RuntimeFolderTest(unittest.TestCase):
+    """$XDG_RUNTIME_DIR naming another user's folder (after `su` without `-`)
+    or a folder that is gone: the program starts all the same, in a private
+    folder of its own user in the temporary folder, says why, and hands
+    nothing to the other user; a later launch finds it there."""
+
+    def start_program(self, env, root):
+        errors = open(os.path.join(root, "stderr.log"), "w+")
+        self.addCleanup(errors.close)
+        program = processes.start(
+            [os.path.abspath(DESKTOP), "ostrelin://invite?code=first"],
+            limit=120,
+            env=env,
+            cwd=root,
+            stdout=subprocess.DEVNULL,
+            stderr=errors,
+        )
+        self.addCleanup(stop, program)
+        return program, errors
+
+    def test_the_program_starts_in_a_private_folder_of_its_own(self):
+        xvfb, display = start_xvfb()
+        self.addCleanup(stop, xvfb)
+        cases = [("another user's folder", "belongs to uid 4242"), ("a folder that is gone", "does not exist")]
+        for name, fault in cases:
+            with self.subTest(name):
+                if fault.startswith("belongs") and os.geteuid() != 0:
+                    self.skipTest("needs root to play another user")
+                root = tempfile.mkdtemp(prefix="ostrelin-runtime-folder-")
+                self.addCleanup(remove_tree, root)
+                os.chmod(root, 0o755)  # the other user reaches his folder in it
+                runtime = os.path.join(root, "run")
+                shared = os.path.join(root, "tmp")
+                os.mkdir(shared)
+                os.chmod(shared, 0o1777)
+                env = dict(
+                    os.environ,
+                    DISPLAY=display,
+                    HOME=root,
+                    TMPDIR=shared,
+                    XDG_RUNTIME_DIR=runtime,
+                    XDG_DATA_HOME=os.path.join(root, "data"),
+                    XDG_CACHE_HOME=os.path.join(root, "cache"),
+                    XDG_CONFIG_HOME=os.path.join(root, "config"),
+                )
+                foreign = None
+                if fault.startswith("belongs"):
+                    os.mkdir(runtime)
+                    os.chmod(runtime, 0o755)
+                    os.chown(runtime, 4242, 4242)
+                    foreign = processes.start(
+                        ["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"]
+                        + ["/usr/bin/python3", "-c", FOREIGN_INSTANCE, runtime],
+                        120,
+                        stdout=subprocess.PIPE,
+                        text=True,
+                    )
+                    self.addCleanup(stop, foreign)
+                    self.assertEqual(foreign.stdout.readline(), "listening\n")
+
+                program, errors = self.start_program(env, root)
+                private = os.path.join(shared, f"com.ostrelin.desktop-{os.geteuid()}")
+                socket_path = os.path.join(private, "com.ostrelin.desktop.sock")
+                wait_until(
+                    lambda: program.poll() is not None
+                    or (
+                        os.path.exists(socket_path)
+                        and os.path.exists(os.path.join(private, "ostrelin-automation-bridge.json"))
+                    ),
+                    90,
+                    "the program to listen in its private folder",
+                )
+                errors.seek(0)
+                told = errors.read()
+                self.assertIsNone(program.poll(), told)
+                self.assertIn(f"single instance: socket {socket_path} ($XDG_RUNTIME_DIR {runtime} {fault})", told)
+
+                later = processes.start(
+                    [os.path.abspath(DESKTOP), "ostrelin://invite?code=later"],
+                    60,
+                    env=env,
+                    stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE,
+                )
+                self.addCleanup(stop, later)
+                _, later_errors = later.communicate(timeout=40)
+                self.assertEqual(later.returncode, 0, later_errors)
+                self.assertIsNone(program.poll())
+                if foreign is not None:
+                    stop(foreign)
+                    self.assertEqual(foreign.stdout.read(), "")
+                stop(program)
 
 
 class FailedCoreTest(unittest.TestCase):

@@ -30,6 +30,7 @@
 #include "apps/desktop/shell/core/shell_core.hpp"
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "common/async/runtime.hpp"
+#include "common/io/paths.hpp"
 #include "common/json/json_write.hpp"
 #include "common/process/process.hpp"
 #include "tests/harness/runtime_timings.hpp"
@@ -162,8 +163,7 @@ class InputLines {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::error_code exe_error;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", exe_error);
+  const std::filesystem::path executable = common::paths::running_program().value_or(std::filesystem::path());
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   Output output;
   common::Runtime runtime;

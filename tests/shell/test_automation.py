@@ -19,6 +19,7 @@ from harness_client import Harness  # noqa: E402
 import processes  # noqa: E402
 from extension_identity import extension_origin  # noqa: E402
 from standin import Standin  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 NATIVE_HOST = os.path.join(os.path.dirname(os.path.abspath(HARNESS)), "ostrelin-automation-native-host")
@@ -129,34 +130,16 @@ class StartUpTest(unittest.TestCase):
                 h.call("health", {})
         finally:
             self.assertEqual(h.close(), 1)
-        self.assertTrue(any("automation bridge" in line for line in h.stderr_lines), h.stderr_lines)
+        # The failure names the folder that is not there.
+        told = "automation bridge: No such file or directory (discovery file /nonexistent-ostrelin-folder/"
+        self.assertTrue(any(told in line for line in h.stderr_lines), h.stderr_lines)
 
 
 class SharedTemporaryFolderTest(unittest.TestCase):
     """A $TMPDIR every user may write into, as /tmp is when neither $TMPDIR
     nor $XDG_RUNTIME_DIR is set (su, ssh, containers)."""
 
-    def test_the_discovery_file_lies_in_a_private_folder_where_the_native_host_finds_it(self):
-        shared = tempfile.TemporaryDirectory(prefix="ostrelin-shared-tmp-")
-        self.addCleanup(shared.cleanup)
-        os.chmod(shared.name, 0o1777)
-        env = {"TMPDIR": shared.name, "XDG_RUNTIME_DIR": ""}
-        # Another user was there first, with a discovery file naming his port.
-        planted = os.path.join(shared.name, "ostrelin-automation-bridge.json")
-        if os.geteuid() == 0:
-            with open(planted, "w") as f:
-                f.write('{"port":9}')
-            os.chown(planted, 4242, 4242)
-        h = Harness(HARNESS, env=env)
-        self.addCleanup(h.close)
-        self.assertEqual(h.call("health", {})[0], "ok")
-        private = os.path.join(shared.name, f"com.ostrelin.desktop-{os.geteuid()}")
-        info = os.lstat(private)
-        self.assertEqual((info.st_uid, info.st_mode & 0o7777), (os.geteuid(), 0o700))
-        with open(os.path.join(private, "ostrelin-automation-bridge.json")) as f:
-            port = json.load(f)["port"]
-        self.assertNotEqual(port, 9)
-
+    def pair_through_the_native_host(self, h, env):
         kind, nonce = h.call("prepare_automation_session", {"sessionId": "s1"})
         self.assertEqual(kind, "ok")
         hello = json.dumps({"kind": "hello", "nonce": nonce}).encode()
@@ -173,6 +156,64 @@ class SharedTemporaryFolderTest(unittest.TestCase):
         out, err = host.communicate(struct.pack("=I", len(hello)) + hello, timeout=30)
         self.assertEqual((host.returncode, err), (0, b""))
         self.assertEqual(out[4:], b'{"kind":"paired","mediaEnabled":false,"sessionId":"s1"}')
+
+    def test_the_discovery_file_lies_in_a_private_folder_where_the_native_host_finds_it(self):
+        """Whatever another user put at the private name first (a folder, a
+        file, a link), the bridge starts in a folder of its own below the
+        user's home, says so, and the native host finds it there."""
+
+        def foreign_folder(place):
+            os.mkdir(place, 0o700)
+            os.chown(place, 4242, 4242)
+
+        def foreign_link(place):
+            elsewhere = place + "-elsewhere"
+            os.mkdir(elsewhere, 0o700)
+            os.symlink(elsewhere, place)
+            os.lchown(place, 4242, 4242)
+
+        def foreign_file(place):
+            with open(place, "w") as f:
+                f.write("x")
+            os.chown(place, 4242, 4242)
+
+        cases = [
+            ("nothing there", None, None),
+            ("another user's folder", foreign_folder, "belongs to uid 4242"),
+            ("another user's file", foreign_file, "is not a folder"),
+            ("another user's link", foreign_link, "is a link"),
+        ]
+        for name, plant, fault in cases:
+            with self.subTest(name):
+                if plant and os.geteuid() != 0:
+                    self.skipTest("needs root to play another user")
+                shared = tempfile.TemporaryDirectory(prefix="ostrelin-shared-tmp-")
+                self.addCleanup(shared.cleanup)
+                os.chmod(shared.name, 0o1777)
+                env = {"TMPDIR": shared.name, "XDG_RUNTIME_DIR": ""}
+                # Another user was there first, with a discovery file naming his port.
+                planted = os.path.join(shared.name, "ostrelin-automation-bridge.json")
+                if os.geteuid() == 0:
+                    with open(planted, "w") as f:
+                        f.write('{"port":9}')
+                    os.chown(planted, 4242, 4242)
+                place = os.path.join(shared.name, f"com.ostrelin.desktop-{os.geteuid()}")
+                if plant:
+                    plant(place)
+                h = Harness(HARNESS, env=env)
+                self.addCleanup(h.close)
+                self.assertEqual(h.call("health", {})[0], "ok")
+                env = dict(env, HOME=h.home, XDG_CACHE_HOME=os.path.join(h.home, "cache"))
+                private = place if plant is None else os.path.join(h.home, "cache", "com.ostrelin.desktop", "run")
+                info = os.lstat(private)
+                self.assertEqual((info.st_uid, info.st_mode & 0o7777), (os.geteuid(), 0o700))
+                with open(os.path.join(private, "ostrelin-automation-bridge.json")) as f:
+                    port = json.load(f)["port"]
+                self.assertNotEqual(port, 9)
+                if plant is not None:
+                    told = f"automation bridge: discovery file in {private} ({place} {fault})"
+                    wait_until(lambda: told in h.stderr_lines, 10, "the folder to be told")
+                self.pair_through_the_native_host(h, env)
 
 
 if __name__ == "__main__":

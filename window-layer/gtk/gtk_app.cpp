@@ -111,10 +111,10 @@ void limit_heap_markers() {
 // The module of the window's web processes (page-extension/), beside the
 // program; a program without it runs with WebKit's own defaults there.
 void load_page_extensions(WebKitWebContext* context) {
+  const auto program = common::paths::running_program();
+  if (!program) return;
+  const auto folder = program->parent_path() / "page-extensions";
   std::error_code error;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
-  const auto folder = program.parent_path() / "page-extensions";
   if (std::filesystem::is_directory(folder, error))
     webkit_web_context_set_web_extensions_directory(context, folder.c_str());
 }

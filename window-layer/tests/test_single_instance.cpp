@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_env.hpp"
 #include "tests/support/test_folder.hpp"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <condition_variable>
@@ -227,6 +229,39 @@ TEST(SingleInstance, LaterLaunchHandsOverOrEndsButNeverBecomesASecondInstance) {
   auto next = claim_instance(socket, {{}, "/"});
   ASSERT_TRUE(next) << next.error();
   EXPECT_TRUE(std::holds_alternative<InstanceLock>(*next));
+}
+
+// After `su` without `-`, $XDG_RUNTIME_DIR names the other user's folder,
+// where he may listen and hold the lock: a launch hands him nothing and
+// becomes the instance in a private folder of its own user.
+TEST(SingleInstance, AnotherUsersRuntimeFolderGetsNoLaunch) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  test::TempFolder folder;
+  const auto shared = folder.path() / "shared";
+  const auto foreign = folder.path() / "foreign";
+  std::filesystem::create_directory(shared);
+  ::chmod(shared.c_str(), 01777);
+  std::filesystem::create_directory(foreign);
+  ::chmod(foreign.c_str(), 0700);
+  ASSERT_EQ(::chown(foreign.c_str(), 4242, 4242), 0);
+  test::ScopedEnv tmpdir("TMPDIR", shared.string());
+  test::ScopedEnv runtime("XDG_RUNTIME_DIR", foreign.string());
+
+  const auto theirs = foreign / "com.ostrelin.desktop.sock";
+  Launches their_launches(theirs);
+  ASSERT_TRUE(their_launches.listening()) << their_launches.failure();
+  auto their_lock = InstanceLock::try_take(theirs);
+  ASSERT_TRUE(their_lock && *their_lock);
+
+  auto socket = single_instance_socket("com.ostrelin.desktop");
+  ASSERT_TRUE(socket) << socket.error();
+  EXPECT_EQ(socket->path,
+            shared / ("com.ostrelin.desktop-" + std::to_string(::geteuid())) / "com.ostrelin.desktop.sock");
+  EXPECT_EQ(socket->passed_over, "$XDG_RUNTIME_DIR " + foreign.string() + " belongs to uid 4242");
+  auto role = claim_instance(socket->path, {{"ostrelin://invite?code=secret"}, "/"});
+  ASSERT_TRUE(role) << role.error();
+  EXPECT_TRUE(std::holds_alternative<InstanceLock>(*role));
+  EXPECT_TRUE(their_launches.wait([](const auto&) { return true; }).empty());
 }
 
 TEST(PageOrigin, SchemeHostAndPort) {

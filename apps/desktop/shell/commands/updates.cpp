@@ -17,6 +17,7 @@
 #include "apps/desktop/shell/updates/platform.hpp"
 #include "common/digest.hpp"
 #include "common/io/files.hpp"
+#include "common/io/paths.hpp"
 
 namespace shell::commands {
 
@@ -66,14 +67,6 @@ std::expected<fs::path, std::string> cache_package(const window_layer::AppHandle
     return std::unexpected(system_text(written.error()));
   }
   return cached;
-}
-
-// The path of the running program, for finding its program folder.
-std::expected<fs::path, std::string> running_executable() {
-  std::error_code error;
-  fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  if (error) return std::unexpected(system_text(error));
-  return executable;
 }
 
 }  // namespace
@@ -139,7 +132,7 @@ Command install_desktop_update() {
     auto package = common::files::read_file(state.pending->path);
     if (!package) co_return reject(system_text(package.error()));
     if (common::digest::sha256_hex(*package) != state.pending->sha256) co_return reject(std::string(kCacheCorruptText));
-    auto executable = running_executable();
+    auto executable = common::paths::running_program();
     if (!executable) co_return reject(executable.error());
     if (auto installed = updates::install_package(*package, *executable); !installed) {
       co_return reject(installed.error());

@@ -4,6 +4,7 @@
 
 #include "apps/desktop/shell/state/app_state.hpp"
 #include "apps/desktop/shell/state/config.hpp"
+#include "common/io/paths.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
 #include "runtime-engine/user-data/restore_recovery.hpp"
 
@@ -78,11 +79,10 @@ std::expected<void, std::string> set_up_runtime(const window_layer::AppHandle& a
   auto state = std::make_shared<AppState>(std::move(browser.path), browser.build);
   states.manage(state);
 
-  std::error_code error;
-  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  if (error) return std::unexpected(error.message());
-  if (!executable.has_parent_path()) return std::unexpected(std::string("desktop executable has no parent directory"));
-  configure_automation_paths(state->registry.launcher(), *resources, executable);
+  auto executable = common::paths::running_program();
+  if (!executable) return std::unexpected(executable.error());
+  if (!executable->has_parent_path()) return std::unexpected(std::string("desktop executable has no parent directory"));
+  configure_automation_paths(state->registry.launcher(), *resources, *executable);
   return {};
 }
 

@@ -23,6 +23,7 @@
 #include "apps/desktop/shell/state/download_state.hpp"
 #include "apps/desktop/shell/state/exit_state.hpp"
 #include "common/async/runtime.hpp"
+#include "common/io/paths.hpp"
 #include "common/process/process.hpp"
 #include "window-layer/gtk/gtk_app.hpp"
 #include "window-layer/single_instance.hpp"
@@ -82,10 +83,15 @@ int run(int argc, char** argv) {
 
   // Plug-in 1, single instance: a running instance takes this launch over;
   // one that does not take it ends this launch all the same.
-  auto socket = window_layer::single_instance_socket("com.ostrelin.desktop");
+  auto socket = window_layer::single_instance_socket(common::paths::kApplicationId);
   std::optional<window_layer::InstanceLock> instance;
-  if (socket) {
-    auto role = window_layer::claim_instance(*socket, launch);
+  if (!socket) {
+    std::cerr << "single instance: " << socket.error() << '\n';
+  } else {
+    if (!socket->passed_over.empty()) {
+      std::cerr << "single instance: socket " << socket->path.string() << " (" << socket->passed_over << ")\n";
+    }
+    auto role = window_layer::claim_instance(socket->path, launch);
     if (!role) {
       std::cerr << "Ostrelin is already running: " << role.error() << '\n';
       return 1;
@@ -102,8 +108,8 @@ int run(int argc, char** argv) {
   const window_layer::AppConfig& config = context->config;
 
   std::error_code exe_error;
-  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", exe_error);
-  if (executable.empty()) executable = std::filesystem::absolute(argv[0], exe_error);
+  std::filesystem::path executable =
+      common::paths::running_program().value_or(std::filesystem::absolute(argv[0], exe_error));
 
   window_layer::gtk::GtkAppOptions options;
   options.config = config;
@@ -130,7 +136,7 @@ int run(int argc, char** argv) {
   std::unique_ptr<window_layer::SingleInstanceListener> listener;
   if (socket) {
     auto schemes = deep_link_schemes(config);
-    auto started = window_layer::SingleInstanceListener::start(*socket, [&window_app, schemes](auto request) {
+    auto started = window_layer::SingleInstanceListener::start(socket->path, [&window_app, schemes](auto request) {
       auto links = window_layer::deep_links_in(request.arguments, schemes);
       GtkApp::post([&window_app, links] { window_app.on_second_launch(links); });
     });
