@@ -20,7 +20,8 @@ from standin import Standin  # noqa: E402
 HARNESS = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness")
 # The same harness reporting a later version, built beside it.
 HARNESS_NEXT = os.path.join(os.path.dirname(HARNESS), "ostrelin-harness-next")
-VERSION = "0.1.24"
+# The version the build gives the harness (CTest passes it on).
+VERSION = os.environ["OSTRELIN_APP_VERSION"]
 RESTART = 2147483647
 RELEASE = "3f2b8c1e-5a4d-4e6f-9b7a-0c1d2e3f4a5b"
 OTHER_RELEASE = "9e8d7c6b-5a49-4837-a625-14f3e2d1c0b9"

@@ -15,6 +15,8 @@ import { pageSuite } from '../harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
 const HARNESS = process.env.OSTRELIN_HARNESS;
+// The version the build gives the harness.
+const VERSION = process.env.OSTRELIN_APP_VERSION;
 const RELEASE = '3f2b8c1e-5a4d-4e6f-9b7a-0c1d2e3f4a5b';
 const MARKER = '.ostrelin-program-folder';
 const LIMIT_MS = 60_000;
@@ -92,7 +94,7 @@ test('a signed release is found, downloaded with progress in the page, and insta
   };
   await session.goto('/');
   await page.getByRole('button', { name: '关于与更新' }).click();
-  await page.getByText('版本 0.1.24').waitFor();
+  await page.getByText(`版本 ${VERSION}`).waitFor();
 
   await page.getByRole('button', { name: '检查更新' }).click();
   await page.getByRole('region', { name: '应用信息' }).getByText('v9.0.0 · 签名测试版本').waitFor();
