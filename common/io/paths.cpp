@@ -46,6 +46,20 @@ std::expected<std::filesystem::path, std::string> private_folder_made(const std:
   return folder;
 }
 
+// What keeps the folder `shared` from holding a private folder of this user:
+// none when it is the system's or the user's own and, when others may write
+// into it, only the owner of an entry may rename or remove it (sticky). A
+// folder that cannot be read is left to the making of the private folder.
+std::optional<std::string> shared_folder_fault(const std::filesystem::path& shared) {
+  struct stat info {};
+  if (::stat(shared.c_str(), &info) != 0) return std::nullopt;
+  if (info.st_uid != 0 && info.st_uid != ::geteuid()) return fmt::format("belongs to uid {}", info.st_uid);
+  if ((info.st_mode & 0022) != 0 && (info.st_mode & S_ISVTX) == 0) {
+    return fmt::format("lets other users rename what it holds (mode {:04o})", info.st_mode & 07777);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> app_data_dir() { return base_dir("XDG_DATA_HOME", ".local/share"); }
@@ -83,13 +97,19 @@ std::expected<UserFolder, std::string> user_runtime_dir() {
     }
     found.passed_over.push_back(fmt::format("$XDG_RUNTIME_DIR {} {}", runtime, *fault));
   }
-  // Anyone may take a name in the shared temporary folder before us.
-  auto in_temp = private_folder_made(temp_dir() / fmt::format("{}-{}", kApplicationId, ::geteuid()));
-  if (in_temp) {
-    found.path = std::move(*in_temp);
-    return found;
+  // Anyone may take a name in the shared temporary folder before us, and
+  // whoever owns a folder may rename what others made in it.
+  const std::filesystem::path temp = temp_dir();
+  if (auto fault = shared_folder_fault(temp)) {
+    found.passed_over.push_back(temp.string() + " " + *fault);
+  } else {
+    auto in_temp = private_folder_made(temp / fmt::format("{}-{}", kApplicationId, ::geteuid()));
+    if (in_temp) {
+      found.path = std::move(*in_temp);
+      return found;
+    }
+    found.passed_over.push_back(std::move(in_temp).error());
   }
-  found.passed_over.push_back(std::move(in_temp).error());
   // Below the user's own home, where no other user can have made it.
   auto cache = app_cache_dir();
   if (!cache) return std::unexpected("no private folder for this user: " + found.why() + "; " + cache.error());

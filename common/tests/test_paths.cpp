@@ -153,6 +153,32 @@ TEST(UserRuntimeDir, ANameTakenInTheSharedFolderIsPassedOverForOneInTheHome) {
     }
   }
 
+  // A temporary folder another user owns, or where anyone may rename what
+  // the user made: no private folder of the user's is made there.
+  fs::remove_all(place);
+  fs::remove_all(cache);
+  const fs::path open = made(root.path() / "open", 0777);
+  const fs::path foreign = made(root.path() / "foreign", 01777);
+  struct Temp {
+    fs::path folder;
+    std::string fault;
+    bool needs_root;
+  };
+  const Temp temps[] = {
+      {open, "lets other users rename what it holds (mode 0777)", false},
+      {foreign, "belongs to uid 4242", true},
+  };
+  for (const auto& t : temps) {
+    SCOPED_TRACE(t.folder.string());
+    if (t.needs_root && (::geteuid() != 0 || ::chown(t.folder.c_str(), 4242, 4242) != 0)) continue;
+    test::ScopedEnv temp("TMPDIR", t.folder.string());
+    auto folder = common::paths::user_temp_dir();
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(folder->path, in_home);
+    EXPECT_EQ(folder->why(), t.folder.string() + " " + t.fault);
+    EXPECT_FALSE(fs::exists(t.folder / private_name()));
+  }
+
   // No private folder anywhere: the error names each one tried.
   fs::remove_all(place);
   fs::remove_all(cache);
