@@ -1,10 +1,13 @@
 // The harness's own roads: what the fake bridge puts on the page (and that a
 // plain browser gets none of it), the index fallback of the static server,
-// and requests for the service origin and the lookup addresses reaching this
-// file's stand-in.
+// requests for the service origin and the lookup addresses reaching this
+// file's stand-in, and a test file whose start-up fails ending at once.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
+import { trackGroup } from './harness/processes.mjs';
 import { pageSuite } from './harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
@@ -74,4 +77,19 @@ test('requests for the exit-IP lookup addresses reach the test stand-in with the
     suite.settings.lookupAddresses.map((address) => new URL(address).pathname),
   );
   await session.shot('browser-lookup-address-answer');
+});
+
+test('a test file whose start-up fails ends at once, not at its time limit, with the helper it started', async () => {
+  const runner = fileURLToPath(new URL('./run.mjs', import.meta.url));
+  const fixture = fileURLToPath(new URL('./harness/start-failure.fixture.mjs', import.meta.url));
+  // Without this runner's mark of a test child, the inner run reports as a run of its own.
+  const { NODE_TEST_CONTEXT: _child, ...env } = process.env;
+  const run = spawn(process.execPath, [runner, '--time-limit', '60', fixture], { detached: true, env, stdio: ['ignore', 'pipe', 'pipe'] });
+  trackGroup(run.pid);
+  let output = '';
+  for (const stream of [run.stdout, run.stderr]) stream.on('data', (chunk) => (output += chunk));
+  const code = await new Promise((resolve) => run.once('exit', resolve));
+  assert.notEqual(code, 0);
+  assert.match(output, /no answer within 200 ms/);
+  assert.doesNotMatch(output, /exceeded its 60 s time limit/);
 });

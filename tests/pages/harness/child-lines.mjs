@@ -55,6 +55,20 @@ export class ChildLines {
     });
   }
 
+  /**
+   * The process's first line, its report that it is ready. A process that ends
+   * or says nothing within `timeoutMs` is ended here: a helper left running
+   * would keep the test file alive until its runner's time limit.
+   */
+  async ready(timeoutMs) {
+    try {
+      return await this.next(timeoutMs);
+    } catch (error) {
+      await this.stop(0);
+      throw error;
+    }
+  }
+
   write(line) {
     this.child.stdin.write(`${line}\n`);
   }

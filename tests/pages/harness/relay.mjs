@@ -52,7 +52,15 @@ export class HarnessRelay {
       },
     });
     const relay = new HarnessRelay(child, home);
-    const health = await relay.call('health', {});
+    // A shell that fails to start, or says nothing, is ended here: left
+    // running it would keep the test file alive until its time limit.
+    let health;
+    try {
+      health = await relay.call('health', {});
+    } catch (error) {
+      await relay.stop();
+      throw error;
+    }
     if (!('ok' in health)) {
       await relay.stop();
       throw new Error(`the harness did not start: ${JSON.stringify(health)}`);

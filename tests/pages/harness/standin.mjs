@@ -17,6 +17,9 @@ const DRAIN = 'x-pages-drain';
 // How often failNext queues its answer: more than the browser ever resends.
 const FAILURE_COPIES = 8;
 
+// How long the stand-in may take to say where it listens.
+const START_LIMIT_MS = 60000;
+
 function firstLine(child) {
   return new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stdout });
@@ -24,11 +27,16 @@ function firstLine(child) {
     child.stderr.on('data', (chunk) => {
       stderr += chunk;
     });
+    const timer = setTimeout(() => reject(new Error(`the stand-in did not listen within ${START_LIMIT_MS} ms: ${stderr}`)), START_LIMIT_MS);
     lines.once('line', (line) => {
+      clearTimeout(timer);
       lines.close();
       resolve(line);
     });
-    child.once('exit', (code) => reject(new Error(`the stand-in ended (${code}) before listening: ${stderr}`)));
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`the stand-in ended (${code}) before listening: ${stderr}`));
+    });
   });
 }
 

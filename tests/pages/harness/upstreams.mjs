@@ -20,7 +20,7 @@ export class Upstreams {
   /** Resolves once all three proxies listen. */
   static async start() {
     const process = new ChildLines('python3', [SERVER]);
-    return new Upstreams(process, await process.next(120000));
+    return new Upstreams(process, await process.ready(120000));
   }
 
   /** A proxy record's fields for `kind` ("http", "https" or "socks5") with the test credentials. */
