@@ -6,6 +6,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const LOOKUP_PATHS = ['/json/', '/', '/v1/ip/geo.json', '/geoip'];
@@ -193,7 +194,7 @@ test('editor: a failed exit-IP lookup is shown and keeps 创建账号 disabled; 
   await page.getByPlaceholder('例如：品牌旗舰店').fill('东京店');
   await page.getByRole('button', { name: '平台' }).click();
   await page.getByRole('option', { name: /Shop/ }).click();
-  assert.equal(await page.getByRole('button', { name: '创建账号' }).isDisabled(), true);
+  await settlesTo(() => page.getByRole('button', { name: '创建账号' }).isDisabled(), true);
   assert.equal(await page.getByRole('button', { name: '重新检测' }).isDisabled(), false);
   await session.shot('editor-lookup-failed');
 

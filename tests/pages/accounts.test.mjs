@@ -6,6 +6,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const ROLES = ['owner', 'member'];
@@ -292,7 +293,7 @@ test('archive asks first and refuses while in use; the list and the empty texts 
   });
   const { page, session } = await openList(t);
   await row(page, '使用中').getByRole('button', { name: '使用中 的更多操作' }).click();
-  assert.equal(await page.getByRole('menuitem', { name: '归档账号' }).isDisabled(), true);
+  await settlesTo(() => page.getByRole('menuitem', { name: '归档账号' }).isDisabled(), true);
   await page.keyboard.press('Escape');
   await row(page, '可归档').getByRole('button', { name: '可归档 的更多操作' }).click();
   await page.getByRole('menuitem', { name: '归档账号' }).click();

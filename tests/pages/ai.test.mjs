@@ -11,7 +11,7 @@ import { beforeEach, test } from 'node:test';
 import { pngBytes } from './harness/media-files.mjs';
 import { seedOrganisation, signedInAs, TOKEN_KEY } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
-import { eventually } from './harness/wait.mjs';
+import { eventually, settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 let organization;
@@ -213,7 +213,7 @@ test('the mend and the keys: a 408 keeps the request and its id, a 400 ends it; 
 
   settle = await suite.standin.failNext('POST', GENERATIONS, { status: 400, json: { message: '要求无效' } });
   await panel.getByRole('tab', { name: '调整要求' }).click();
-  assert.equal(await panel.getByLabel('创作要求').inputValue(), '第一条');
+  await settlesTo(() => panel.getByLabel('创作要求').inputValue(), '第一条');
   await panel.getByRole('button', { name: '生成文案' }).click();
   await panel.getByText('要求无效', { exact: true }).waitFor();
   await settle();

@@ -6,6 +6,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const EVENTS = '/api/v1/audit-events';
@@ -96,7 +97,7 @@ test('each filter sends its query; paging carries the cursor; an inverted range 
   await page.keyboard.press('ArrowDown');
   const panel = page.getByRole('dialog', { name: '操作类型' });
   await panel.getByRole('searchbox', { name: '搜索分组或操作' }).fill('账号');
-  assert.equal(await panel.getByText('全部操作').count(), 0);
+  await settlesTo(() => panel.getByText('全部操作').count(), 0);
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowRight');
   await page.getByRole('group', { name: '团队与授权' }).getByRole('button', { name: '调整账号授权' }).waitFor();

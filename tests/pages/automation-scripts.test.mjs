@@ -8,6 +8,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 let users;
@@ -203,10 +204,10 @@ test('the publication control follows a submission through review; the submissio
   assert.equal(await submit.isDisabled(), true);
   await dialog.getByLabel('用途与使用说明 *').fill('   ');
   await dialog.getByRole('checkbox').check();
-  assert.equal(await submit.isDisabled(), true, 'blank text');
+  await settlesTo(() => submit.isDisabled(), true, 'blank text');
   await dialog.getByLabel('用途与使用说明 *').fill('  每天检查上新商品  ');
   await dialog.getByRole('checkbox').uncheck();
-  assert.equal(await submit.isDisabled(), true, 'not confirmed');
+  await settlesTo(() => submit.isDisabled(), true, 'not confirmed');
   await dialog.getByRole('checkbox').check();
   await session.shot('publish-dialog-ready');
   await submit.click();

@@ -9,6 +9,7 @@ import { beforeEach, test } from 'node:test';
 import { pngFile } from './harness/media-files.mjs';
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 let organization;
@@ -175,7 +176,7 @@ test('a save after another member saved shows the conflict; cancelling keeps the
   await dialog.getByText('将放弃当前未保存修改，加载其他成员保存的最新版本。').waitFor();
   await session.shot('conflict-dialog');
   await dialog.getByRole('button', { name: '取消' }).click();
-  assert.equal(await title.inputValue(), '我的标题');
+  await settlesTo(() => title.inputValue(), '我的标题');
 
   await page.getByRole('button', { name: '重新加载最新版本' }).click();
   await dialog.getByRole('button', { name: '放弃修改并加载' }).click();

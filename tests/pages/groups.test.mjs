@@ -7,6 +7,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 let organization;
@@ -179,7 +180,7 @@ test('global search: any case finds "Shop", an archived-only match is marked, a 
   assert.equal(await page.locator('.global-search-hint').textContent(), 'Ctrl K');
   await session.shot('global-search-key-hint');
   await page.keyboard.press('Control+k');
-  assert.equal(await box.evaluate((input) => input === document.activeElement), true);
+  await settlesTo(() => box.evaluate((input) => input === document.activeElement), true);
   await page.getByText('输入关键词搜索当前组织。支持 ⌘/Ctrl + K 快速打开。').waitFor();
 
   await box.fill('shop');

@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { TOKEN_KEY, seedOrganisation } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
-import { eventually } from './harness/wait.mjs';
+import { eventually, settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const PENDING_KEY = 'ostrelin.pendingInvitation';
@@ -103,7 +103,7 @@ test('by code: the code as typed, then the preview and the form; registering joi
   const submit = page.getByRole('button', { name: '注册并加入团队' });
   await page.getByRole('textbox', { name: '姓名' }).fill('新成员');
   await page.getByLabel('设置密码').fill('short');
-  assert.equal(await submit.isDisabled(), true);
+  await settlesTo(() => submit.isDisabled(), true);
   await page.getByLabel('设置密码').fill(PASSWORD);
   await session.shot('register-by-invitation-form');
   await submit.click();

@@ -11,6 +11,7 @@ import { beforeEach, test } from 'node:test';
 import { pngFile } from './harness/media-files.mjs';
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 let organization;
@@ -189,7 +190,7 @@ test('rename refuses unsafe names locally; deleting the only item of page 3 show
   assert.equal(await field.evaluate((input) => input.value.slice(input.selectionStart, input.selectionEnd)), '文档 48');
   assert.equal(await save.isDisabled(), true, 'unchanged name');
   await field.fill('   ');
-  assert.equal(await save.isDisabled(), true, 'blank name');
+  await settlesTo(() => save.isDisabled(), true, 'blank name');
   for (const name of ['a/b.png', '..', 'a\\b', 'a\u0007b']) {
     await field.fill(name);
     await save.click();

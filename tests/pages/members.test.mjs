@@ -6,6 +6,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const ROLES = ['owner', 'admin', 'member', 'auditor'];
@@ -134,12 +135,12 @@ test('role matrix: selectors, menus, marks and role options for each signed-in r
       assert.equal(summary[2], '1', `${who}: open invitations`);
       await page.getByText('open@example.test').waitFor();
       await row(page, 'member 测试').getByRole('button', { name: 'member 测试 的组织角色' }).click();
-      assert.deepEqual(await page.getByRole('option').allInnerTexts(), offered, `${who}: row options`);
+      await settlesTo(() => page.getByRole('option').allInnerTexts(), offered, `${who}: row options`);
       await page.keyboard.press('Escape');
       await page.getByRole('button', { name: '邀请成员' }).click();
       const dialog = page.getByRole('dialog', { name: '邀请成员' });
       await dialog.getByRole('button', { name: /组织角色/ }).click();
-      assert.deepEqual(await page.getByRole('option').allInnerTexts(), offered, `${who}: invite options`);
+      await settlesTo(() => page.getByRole('option').allInnerTexts(), offered, `${who}: invite options`);
       await page.keyboard.press('Escape');
       await dialog.getByRole('button', { name: '取消' }).click();
     } else {

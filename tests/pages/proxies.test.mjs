@@ -7,6 +7,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const PASSWORD = 'pw-Zq8-proxy-secret';
@@ -116,7 +117,7 @@ test('a manager sees the list with its summary, searches it, and cannot delete a
   await search.fill('');
 
   await row(page, 'socks.example:1080').getByRole('button', { name: '更多操作' }).click();
-  assert.equal(await page.getByRole('menuitem', { name: '删除代理' }).isDisabled(), true);
+  await settlesTo(() => page.getByRole('menuitem', { name: '删除代理' }).isDisabled(), true);
   assert.equal(await page.getByRole('menuitem', { name: '编辑代理' }).isDisabled(), false);
   await session.shot('proxies-bound-proxy-menu');
 });
@@ -228,7 +229,7 @@ test('the editor: the save rule, the port filter, the body sent, a service refus
     await port.fill(fields.port);
     await user.fill(fields.user);
     await password.fill(fields.password);
-    assert.equal(await save.isEnabled(), enabled, what);
+    await settlesTo(() => save.isEnabled(), enabled, what);
   }
   await session.shot('proxies-editor-filled');
 

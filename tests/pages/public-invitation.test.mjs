@@ -7,6 +7,7 @@ import { test } from 'node:test';
 
 import { TOKEN_KEY, seedOrganisation } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const PREVIEW = '/api/v1/auth/invitations/preview';
@@ -81,7 +82,7 @@ test('the invitation page: plain preview, its head while shown and restored when
   );
   await session.shot('invite-page-before-opening');
   await session.clock.runFor(349);
-  assert.equal(await page.getByText('正在尝试打开 Ostrelin…').count(), 1);
+  await settlesTo(() => page.getByText('正在尝试打开 Ostrelin…').count(), 1);
   await session.clock.runFor(1);
   await followed;
   await page.getByText('如果浏览器询问是否打开 Ostrelin，请选择允许。如果没有打开，请安装最新版客户端，再回到此页重试。').waitFor();

@@ -8,6 +8,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const MUSIC_TERMS = 'https://www.tiktok.com/legal/page/global/music-usage-confirmation/en';
@@ -253,7 +254,7 @@ test('TikTok form: "SELF_ONLY" and partnering exclude each other, an invalid for
   await dialog.getByText('发布后标识：付费合作').waitFor();
   const privacy = dialog.getByRole('button', { name: /^可见范围/ });
   await privacy.click();
-  assert.equal(await page.getByRole('option', { name: '仅自己' }).getAttribute('aria-disabled'), 'true');
+  await settlesTo(() => page.getByRole('option', { name: '仅自己' }).getAttribute('aria-disabled'), 'true');
   await privacy.click();
   await dialog.getByLabel(/^推广自己的品牌/).check();
   await dialog.getByText('发布后标识：付费合作').waitFor();

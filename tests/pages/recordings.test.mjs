@@ -12,6 +12,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const RECORDINGS = '/api/v1/automation/recordings';
@@ -119,7 +120,9 @@ test('loading checks the paging, uploads finished local recordings once, keeps f
     accounts.map((account) => account.id).sort(),
   );
 
-  const puts = (await suite.standin.received(RECORDINGS)).filter((request) => request.method === 'PUT');
+  // The local records' uploads may still be under way once the list shows.
+  const putsOf = (requests) => requests.filter((request) => request.path === RECORDINGS && request.method === 'PUT');
+  const puts = await suite.standin.waitForReceived((requests) => putsOf(requests).length >= 2 && putsOf(requests), 'the two uploads');
   assert.deepEqual(
     puts.map((request) => JSON.parse(request.body).name),
     [failing.name, uploaded.name],
@@ -137,8 +140,8 @@ test('loading checks the paging, uploads finished local recordings once, keeps f
   const offsets = (await suite.standin.received(RECORDINGS)).filter((request) => request.method === 'GET').map((request) => request.query);
   assert.deepEqual(offsets, ['offset=0', 'offset=0', 'offset=20']);
 
-  assert.equal(await stateOf(page, uploaded.name), '录制完成');
-  assert.equal(await stateOf(page, failing.name), '等待同步');
+  await settlesTo(() => stateOf(page, uploaded.name), '录制完成');
+  await settlesTo(() => stateOf(page, failing.name), '等待同步');
   assert.match(await rowOf(page, failing.name).innerText(), /本地录制/);
   assert.equal(await rowOf(page, stillRecording.name).count(), 0);
   assert.equal(await rowOf(page, emptyInterrupted.name).count(), 0);
@@ -235,7 +238,7 @@ test('a new recording starts the chosen account in agent mode and arms its recor
   await option('店铺一号').click();
   await dialog.getByRole('button', { name: '打开录制浏览器' }).click();
   await page.getByText('录制浏览器已打开。请在浏览器中开始并结束录制，然后刷新记录。').waitFor();
-  assert.equal(await dialog.count(), 0);
+  await settlesTo(() => dialog.count(), 0, 'the dialog closed');
   const [launch] = bridge.calls('start_account');
   assert.equal(launch.args.request.accountId, first.id);
   assert.match(launch.args.request.automationBootstrapUrl, /bootstrap\.html#nonce-1$/);

@@ -7,6 +7,7 @@ import { test } from 'node:test';
 
 import { TOKEN_KEY, seedOrganisation } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const PASSWORD = 'pages-owner-1';
@@ -43,7 +44,7 @@ test('a team registers with the mailed code; the request carries the proven addr
   await fields.team.fill('北辰工作室');
   await fields.email.fill('  First@Example.COM ');
   await fields.password.fill(PASSWORD);
-  assert.equal(await fields.send.textContent(), '发送验证码');
+  await settlesTo(() => fields.send.textContent(), '发送验证码');
   await fields.send.click();
 
   const first = await mailedCode('first@example.com');
@@ -65,13 +66,13 @@ test('a team registers with the mailed code; the request carries the proven addr
 
   // Another address: the code no longer counts, and typing there drops the old code's token.
   await fields.email.fill('second@example.com');
-  assert.equal(await fields.code.inputValue(), '');
+  await settlesTo(() => fields.code.inputValue(), '');
   assert.equal(await fields.submit.isDisabled(), true);
   assert.equal(await page.getByText(/验证码已发送至/).count(), 0);
   await fields.code.fill('123456');
-  assert.equal(await fields.code.inputValue(), '', 'a code typed for no address stays hidden');
+  await settlesTo(() => fields.code.inputValue(), '', 'a code typed for no address stays hidden');
   await fields.email.fill('  First@Example.COM ');
-  assert.equal(await fields.code.inputValue(), '');
+  await settlesTo(() => fields.code.inputValue(), '');
   assert.equal(await fields.submit.isDisabled(), true, 'the first code is gone');
   await session.shot('address-changed-code-dropped');
 
@@ -127,7 +128,7 @@ test('refusals of the service are shown: a taken address, a wrong code', async (
   await page.getByRole('alert').filter({ hasText: '该邮箱已注册，请直接登录' }).waitFor();
   await session.shot('code-refused-taken-address');
   await email.fill('new@example.com');
-  assert.equal(await page.getByRole('alert').count(), 0, 'changing the address clears the error');
+  await settlesTo(() => page.getByRole('alert').count(), 0, 'changing the address clears the error');
 
   await page.getByRole('button', { name: '发送验证码' }).click();
   const code = (await suite.standin.waitForMail('new@example.com', 'registration-code')).code;

@@ -8,7 +8,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
-import { eventually } from './harness/wait.mjs';
+import { eventually, settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const FAST = { acceptedMs: 100, provisioningMs: 150, stoppingMs: 200, committingMs: 200, requestExpiryMs: 600000 };
@@ -264,7 +264,7 @@ test('roles: an auditor asks nothing and lands on the accounts; a member never t
   );
   await member.page.getByText('选择要查看的账号').waitFor();
   await member.page.getByRole('button', { name: '只看号 的云端操作' }).click();
-  assert.deepEqual(await member.page.getByRole('menuitem').allTextContents(), ['查看画面']);
+  await settlesTo(() => member.page.getByRole('menuitem').allTextContents(), ['查看画面']);
   await member.page.keyboard.press('Escape');
   assert.equal(
     (await byToken(users.member.token)).some((request) => request.path.includes(`/accounts/${viewed}/remote`)),

@@ -6,6 +6,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 let organization;
@@ -80,7 +81,7 @@ for (const item of CASES) {
 
     // Keys: Arrow Up wraps to the last entry, Escape closes and gives the focus back to the button.
     await page.keyboard.press('ArrowUp');
-    assert.equal(await page.evaluate(() => document.activeElement?.textContent), item.entries.at(-1));
+    await settlesTo(() => page.evaluate(() => document.activeElement?.textContent), item.entries.at(-1));
     await page.keyboard.press('Escape');
     await page.getByRole('menu').waitFor({ state: 'detached' });
     assert.equal(await button.evaluate((element) => element === document.activeElement), true);

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 
@@ -85,13 +86,13 @@ test('searchable select: unknown value, matches by description or group, arrows,
   assert.deepEqual(moves, ['TikTok', '抖音', 'X', 'TikTok', 'X', '抖音', 'TikTok']);
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Enter');
-  assert.equal(await trigger.textContent(), 'X');
+  await settlesTo(() => trigger.textContent(), 'X');
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), '平台');
 
   await trigger.click();
   await search.fill('  新平台 ');
   await session.shot('select-action-with-search');
   await page.getByRole('button', { name: '新建平台' }).click();
-  assert.equal(await page.getByTestId('action-search').textContent(), '[新平台]');
+  await settlesTo(() => page.getByTestId('action-search').textContent(), '[新平台]');
   assert.equal(await page.locator('.select-menu').count(), 0);
 });

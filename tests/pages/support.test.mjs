@@ -7,6 +7,7 @@ import { before, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const PICTURE = /\/assets\/customer-support-qr-[^/]*\.png$/;
@@ -67,7 +68,7 @@ test('with a picture the dialog shows it; a click beside the content keeps it, t
 
   const box = await dialog.boundingBox();
   await page.mouse.click(box.x + box.width - 6, box.y + box.height - 6);
-  assert.equal(await dialog.count(), 1, 'a click inside the dialog beside its content keeps it open');
+  await settlesTo(() => dialog.count(), 1, 'a click inside the dialog beside its content keeps it open');
 
   await page.mouse.click(8, box.y + box.height / 2);
   await dialog.waitFor({ state: 'detached' });

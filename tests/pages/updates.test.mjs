@@ -7,6 +7,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { eventually } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const PLATFORM = 'linux-x64';
@@ -61,6 +62,7 @@ async function openPage(t, { storage = {}, signedIn = false, paused = false, ans
     storage: { ...(signedIn ? signedInAs(users.owner) : {}), ...storage },
     answers: { desktop_update_info: { value: INFO }, ...answers },
   });
+  await session.page.addInitScript(countCheckAnswers);
   if (paused) await session.pauseClock(1000);
   await session.goto(signedIn ? '/about' : '/');
   await session.page.getByRole('heading', { name: signedIn ? '关于 Ostrelin' : '登录 Ostrelin' }).waitFor();
@@ -68,23 +70,45 @@ async function openPage(t, { storage = {}, signedIn = false, paused = false, ans
 }
 
 /**
+ * Runs in the page before its scripts: counts the update checks whose answer
+ * the page has read (window.__checkAnswersRead), so that a test knows when
+ * the check that read it is about to end.
+ */
+function countCheckAnswers() {
+  window.__checkAnswersRead = 0;
+  const json = Response.prototype.json;
+  Response.prototype.json = function readAnswer() {
+    const read = json.call(this);
+    if (this.url.includes('/desktop-updates/check')) {
+      read.then(
+        () => (window.__checkAnswersRead += 1),
+        () => (window.__checkAnswersRead += 1),
+      );
+    }
+    return read;
+  };
+}
+
+/**
  * Moves the clock with `move` (which must fire the periodic check) and waits
- * until the page has taken the check's answer: a check timer that fires while
- * an earlier check is still busy is skipped, as the controller's rule says.
+ * until the check has ended: a check timer that fires while an earlier check
+ * is still busy is skipped, as the controller's rule says. The check ends in
+ * the promise reactions that follow the reading of its answer, all run before
+ * the page's next task.
  */
 async function periodicCheck(session, move) {
-  const answered = session.page.waitForResponse((response) => response.url().includes('/desktop-updates/check'));
+  const read = () => session.page.evaluate(() => window.__checkAnswersRead);
+  const before = await read();
   await move();
-  await (await answered).finished();
-  await session.page.evaluate(async () => {
-    for (let turn = 0; turn < 5; turn += 1) {
-      await new Promise((resolve) => {
+  await eventually(async () => (await read()) > before, { what: 'the update check answer read by the page' });
+  await session.page.evaluate(
+    () =>
+      new Promise((resolve) => {
         const channel = new MessageChannel();
         channel.port1.onmessage = resolve;
         channel.port2.postMessage(0);
-      });
-    }
-  });
+      }),
+  );
 }
 
 const nextPeriodicCheck = (session) => periodicCheck(session, () => session.clock.runFor(370 * MINUTE));

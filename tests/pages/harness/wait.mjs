@@ -1,7 +1,9 @@
 // Waiting on conditions, never on fixed sleeps: a condition is checked again
 // whenever something it depends on may have changed (an emitter's event) or,
 // for outside state such as the stand-in's log, at a short interval.
+import assert from 'node:assert/strict';
 import { setTimeout as delay } from 'node:timers/promises';
+import { isDeepStrictEqual } from 'node:util';
 
 export const DEFAULT_TIMEOUT_MS = 15000;
 
@@ -38,4 +40,25 @@ export function whenever(emitter, event, check, { what, timeoutMs = DEFAULT_TIME
     emitter.on(event, test);
     test();
   });
+}
+
+/**
+ * Waits until `read()` gives `expected` (deep, strict equality): the check of
+ * a state that an action brings about, which the page may reach a moment
+ * after the action returns. Fails as the assertion does, with the last value.
+ */
+export async function settlesTo(read, expected, what = 'the expected value', { timeoutMs = DEFAULT_TIMEOUT_MS } = {}) {
+  let last;
+  try {
+    await eventually(
+      async () => {
+        last = await read();
+        return isDeepStrictEqual(last, expected);
+      },
+      { what, timeoutMs },
+    );
+  } catch (error) {
+    if (!String(error?.message).startsWith('timed out')) throw error;
+    assert.deepStrictEqual(last, expected, what);
+  }
 }
