@@ -78,9 +78,15 @@ std::expected<Ends, std::string> ends_of(int fd) {
 using Owner = std::expected<uid_t, std::string>;
 
 // Whether a socket in `state` is one its process has closed for good: the
-// kernel then keeps only a remnant, which it lists as owned by user 0.
+// kernel then keeps only a remnant, held by no file (inode 0), which it lists
+// as owned by user 0. A remnant still sending its last bytes and its end
+// (FIN_WAIT1, CLOSING, LAST_ACK) is one too. A connection that waits to be
+// accepted has no file either, but is in none of these states.
 bool gone(unsigned state, unsigned long inode) {
-  return state == TCP_TIME_WAIT || state == TCP_CLOSE || (state == TCP_FIN_WAIT2 && inode == 0);
+  if (state == TCP_TIME_WAIT || state == TCP_CLOSE) return true;
+  const bool closing =
+      state == TCP_FIN_WAIT1 || state == TCP_FIN_WAIT2 || state == TCP_CLOSING || state == TCP_LAST_ACK;
+  return closing && inode == 0;
 }
 
 void put_address(const End& end, __be32 (&words)[4], __be16& port) {
@@ -92,12 +98,21 @@ void put_address(const End& end, __be32 (&words)[4], __be16& port) {
   port = htons(end.port);
 }
 
-// The kernel's socket diagnostics, asked for the one socket whose own end is
-// `there` and whose other end is `here`. None when they cannot answer, or
-// find no such socket: the tables may still know it.
-std::optional<Owner> from_diagnostics(const Ends& ends) {
+// What the kernel's socket diagnostics say of one socket.
+enum class Found { socket, none, unanswered };
+struct Answer {
+  Found found = Found::unanswered;
+  unsigned state = 0;
+  unsigned long inode = 0;
+  uid_t owner = 0;
+};
+
+// One question to the kernel's socket diagnostics: the socket whose own end
+// is `own` and whose other end is `other`. `none` when the kernel knows no
+// such socket; `unanswered` when the diagnostics cannot be asked.
+Answer ask_diagnostics(const End& own, const End& other) {
   files::Descriptor channel(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-  if (!channel) return std::nullopt;
+  if (!channel) return {};
   struct {
     nlmsghdr header;
     inet_diag_req_v2 request;
@@ -105,16 +120,16 @@ std::optional<Owner> from_diagnostics(const Ends& ends) {
   question.header.nlmsg_len = sizeof question;
   question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
   question.header.nlmsg_flags = NLM_F_REQUEST;  // one socket, no listing
-  question.request.sdiag_family = ends.there.v4 ? AF_INET : AF_INET6;
+  question.request.sdiag_family = own.v4 ? AF_INET : AF_INET6;
   question.request.sdiag_protocol = IPPROTO_TCP;
   question.request.idiag_states = ~0U;
-  put_address(ends.there, question.request.id.idiag_src, question.request.id.idiag_sport);
-  put_address(ends.here, question.request.id.idiag_dst, question.request.id.idiag_dport);
+  put_address(own, question.request.id.idiag_src, question.request.id.idiag_sport);
+  put_address(other, question.request.id.idiag_dst, question.request.id.idiag_dport);
   question.request.id.idiag_cookie[0] = question.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (::sendto(channel.get(), &question, sizeof question, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
-    return std::nullopt;
+    return {};
   }
   alignas(nlmsghdr) char answer[4096];
   ssize_t received;
@@ -122,15 +137,35 @@ std::optional<Owner> from_diagnostics(const Ends& ends) {
     received = ::recv(channel.get(), answer, sizeof answer, 0);
   } while (received < 0 && errno == EINTR);
   const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
-  if (received < 0 || !NLMSG_OK(header, static_cast<std::size_t>(received)) ||
-      header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
-    return std::nullopt;
+  if (received < 0 || !NLMSG_OK(header, static_cast<std::size_t>(received))) return {};
+  if (header->nlmsg_type == NLMSG_ERROR && header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
+    const auto* error = reinterpret_cast<const nlmsgerr*>(NLMSG_DATA(header));
+    return Answer{error->error == -ENOENT ? Found::none : Found::unanswered};
   }
+  if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return {};
   const auto* found = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+  return Answer{Found::socket, found->idiag_state, found->idiag_inode, found->idiag_uid};
+}
+
+// The owner of the socket at the other end, as the kernel's socket
+// diagnostics know it; none when they cannot be asked, and only then are the
+// tables worth reading. A peer that has closed is known at once, from one
+// question: what is left of its socket is nobody's.
+std::optional<Owner> from_diagnostics(const Ends& ends) {
+  const Answer peer = ask_diagnostics(ends.there, ends.here);
+  switch (peer.found) {
+    case Found::unanswered: return std::nullopt;
+    case Found::none:
+      // The kernel answers the same when it lacks the TCP diagnostics
+      // altogether; it knows this end if it has them.
+      if (ask_diagnostics(ends.here, ends.there).found != Found::socket) return std::nullopt;
+      return Owner(std::unexpected(std::string(kNotFound)));
+    case Found::socket: break;
+  }
   // Without a connection between the two ends the kernel names a listener
   // at `there`, which is not the other end.
-  if (found->idiag_state == TCP_LISTEN || gone(found->idiag_state, found->idiag_inode)) return std::nullopt;
-  return Owner(found->idiag_uid);
+  if (peer.state == TCP_LISTEN || gone(peer.state, peer.inode)) return Owner(std::unexpected(std::string(kNotFound)));
+  return Owner(peer.owner);
 }
 
 // An end as a line of /proc/net/tcp (`six` false) or tcp6 writes it: each

@@ -14,10 +14,11 @@ namespace common::net {
 // The user owning the socket at the other end of the connected TCP socket
 // `fd`, when that end is on this machine: for a client, the user whose
 // listener took the connection (also while it still waits to be accepted);
-// for a server, the user whose process connected. Asks the kernel's socket
-// diagnostics for that one socket, and reads /proc/net/tcp and tcp6 where
-// those diagnostics are unavailable. Error: a text naming what failed, among
-// them "no socket of this machine holds the other end".
+// for a server, the user whose process connected; a socket its process has
+// closed is nobody's. Asks the kernel's socket diagnostics for that one
+// socket, and reads /proc/net/tcp and tcp6 only where those diagnostics
+// cannot be asked. Error: a text naming what failed, among them "no socket
+// of this machine holds the other end".
 std::expected<uid_t, std::string> peer_owner(int fd);
 
 // The same, read from /proc/net/tcp and tcp6 only.

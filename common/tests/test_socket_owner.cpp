@@ -136,6 +136,27 @@ TEST(PeerOwner, ServerSeesTheUserWhoseProcessConnected) {
   EXPECT_FALSE(peer_owner_from_tables(from_own.get()));
 }
 
+TEST(PeerOwner, ClientThatClosedWithBytesStillUnsentIsNobodys) {
+  // The server never reads and its window is full: the client's last bytes
+  // and its end wait in what the kernel keeps of the closed socket, which it
+  // lists as user 0's.
+  Descriptor server = listener();
+  Descriptor client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  const sockaddr_in address = loopback(port_of(server.get()));
+  ASSERT_TRUE(::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+              errno == EINPROGRESS);
+  Descriptor from_client(::accept4(server.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_TRUE(from_client);
+  const std::string chunk(1 << 16, 'x');
+  // Until the kernel takes no more: the server's buffer and the client's are full.
+  ASSERT_TRUE(
+      test_support::wait_until([&] { return ::send(client.get(), chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0; }));
+  ASSERT_EQ(errno, EAGAIN);
+  (void)client.close();
+  auto owner = peer_owner(from_client.get());
+  EXPECT_FALSE(owner) << "owned by " << *owner;
+}
+
 TEST(PeerOwner, UnconnectedSocketIsRefused) {
   Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   EXPECT_FALSE(peer_owner(fd.get()));

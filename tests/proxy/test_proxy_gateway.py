@@ -15,10 +15,27 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
 from waiting import wait_until  # noqa: E402
-from upstreams import Gateway, Origin, SilentServer, Upstreams, free_port  # noqa: E402
+from upstreams import EchoServer, Gateway, Origin, SilentServer, Upstreams, free_port  # noqa: E402
 
 GATEWAY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-gateway"
 CHROMIUM = "/usr/bin/chromium"
+ESTABLISHED = b"HTTP/1.1 200 Connection Established\r\n\r\n"
+
+# Connects to the port given first, sends one byte and closes, again and again
+# for the seconds given second; says "flooding" once under way.
+CONNECT_AND_CLOSE = """
+import socket, sys, time
+port, deadline, made = int(sys.argv[1]), time.monotonic() + float(sys.argv[2]), 0
+while time.monotonic() < deadline:
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=2) as sock:
+            sock.sendall(b"x")
+    except OSError:
+        pass
+    made += 1
+    if made == 50:
+        print("flooding", flush=True)
+"""
 
 
 def curl(proxy, *args, max_time=10, timeout=20):
@@ -47,6 +64,25 @@ def closed_by_peer(sock):
         return False
     except ConnectionResetError:
         return True
+
+
+def read_exactly(sock, size, timeout):
+    """`size` bytes from `sock`, each read within `timeout` seconds (fewer when it closes)."""
+    sock.settimeout(timeout)
+    data = b""
+    while len(data) < size:
+        chunk = sock.recv(size - len(data))
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def exchange(port, request):
+    """Sends `request` to the gateway at `port` on a new connection and reads until it closes."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as sock:
+        sock.sendall(request)
+        return read_until_closed(sock)
 
 
 def read_until_closed(sock, timeout=10):
@@ -152,12 +188,12 @@ class GatewayTest(unittest.TestCase):
             with self.subTest(kind=kind):
                 gw = self.started(kind)
                 self.a.requests.clear()
-                with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
-                    sock.sendall(
-                        f"GET {self.a.url('/hop')} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n{hop}"
-                        "Accept: */*\r\n\r\n".encode()
-                    )
-                    self.assertIn(b"origin-a /hop", read_until_closed(sock))
+                answer = exchange(
+                    gw.port,
+                    f"GET {self.a.url('/hop')} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n{hop}"
+                    "Accept: */*\r\n\r\n".encode(),
+                )
+                self.assertIn(b"origin-a /hop", answer)
                 headers = self.a.requests[0][2]
                 self.assertEqual({name.lower() for name in headers} & hop_names, set(), headers)
                 self.assertEqual((headers.get("Connection"), headers.get("Accept")), ("close", "*/*"))
@@ -202,6 +238,50 @@ class GatewayTest(unittest.TestCase):
                 self.assertEqual(self.a.requests, [])
                 code, out, err = curl(gw.url, "--proxytunnel", self.a.url("/own"))
                 self.assertEqual((code, out), (0, "<html><body><p id=answer>origin-a /own</p></body></html>"), err)
+
+    def test_a_connect_and_close_flood_of_another_user_leaves_tunnels_answering(self):
+        # Another user's clients that close right after connecting: each must
+        # be dropped at once, while the account's tunnels keep moving.
+        if os.geteuid() != 0:
+            self.skipTest("playing another user needs root")
+        echo = EchoServer()
+        self.addCleanup(echo.close)
+        gw = self.started("socks5")
+
+        def tunnel(limit):
+            sock = socket.create_connection(("127.0.0.1", gw.port), timeout=limit)
+            self.addCleanup(sock.close)
+            sock.sendall(f"CONNECT 127.0.0.1:{echo.port} HTTP/1.1\r\n\r\n".encode())
+            self.assertEqual(read_exactly(sock, len(ESTABLISHED), limit), ESTABLISHED)
+            return sock
+
+        def round_trip(sock, payload, limit):
+            sock.sendall(payload)
+            self.assertEqual(read_exactly(sock, len(payload), limit), payload)
+
+        established = tunnel(10)
+        round_trip(established, b"before the flood", 10)
+        floods = []
+        for _ in range(4):
+            flood = processes.start(
+                ["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"]
+                + [sys.executable, "-c", CONNECT_AND_CLOSE, str(gw.port), "120"],
+                150,
+                stdout=subprocess.PIPE,
+                text=True,
+            )
+            self.addCleanup(processes.stop, flood, 0)
+            floods.append(flood)
+        for flood in floods:
+            self.assertEqual(flood.stdout.readline(), "flooding\n")
+
+        # The limits are far above a loopback round trip on a loaded machine,
+        # and far below what the flood used to cost each one.
+        for i in range(10):
+            round_trip(established, f"during the flood {i}".encode(), 5)
+        for i in range(20):
+            round_trip(tunnel(10), f"new tunnel {i}".encode(), 10)
+        self.assertEqual([flood.poll() for flood in floods], [None] * 4)  # still flooding throughout
 
     def test_at_the_ceiling_the_idlest_connection_makes_room(self):
         silent = SilentServer()

@@ -123,7 +123,7 @@ class SilentServer:
     def __init__(self):
         self.sock = socket.socket()
         self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(16)
+        self.sock.listen(64)
         self.port = self.sock.getsockname()[1]
         self.held = []
         threading.Thread(target=self._accept, daemon=True).start()
@@ -131,12 +131,30 @@ class SilentServer:
     def _accept(self):
         with contextlib.suppress(OSError):
             while True:
-                self.held.append(self.sock.accept()[0])
+                conn = self.sock.accept()[0]
+                self.held.append(conn)
+                self.serve(conn)
+
+    def serve(self, conn):
+        """What is done with each connection: nothing."""
 
     def close(self):
         self.sock.close()
         for conn in self.held:
             conn.close()
+
+
+class EchoServer(SilentServer):
+    """Sends back whatever each connection sends it, until that connection closes."""
+
+    def serve(self, conn):
+        threading.Thread(target=self._echo, args=(conn,), daemon=True).start()
+
+    @staticmethod
+    def _echo(conn):
+        with contextlib.suppress(OSError):
+            while data := conn.recv(65536):
+                conn.sendall(data)
 
 
 def make_test_ca(folder):
