@@ -155,13 +155,18 @@ std::string without_hop_headers(std::string_view head, HopHeaders hop, std::opti
   std::vector<std::string_view> dropped{"Connection", "Keep-Alive", "Proxy-Connection"};
   if (hop == HopHeaders::request) {
     dropped.insert(dropped.end(), {"TE", "Trailer", "Upgrade", "Proxy-Authorization", "Proxy-Authenticate"});
-    // The fields that Connection names are the connection's own too.
+    // The fields that Connection names are the connection's own too, except
+    // the message's framing and its Host: the body and the site are read
+    // from them, so a Connection naming them never removes them.
+    constexpr std::string_view kMessageOwn[] = {"Content-Length", "Transfer-Encoding", "Host"};
     for (const auto& line : lines) {
       if (!equals_ignoring_case(line.name, "Connection")) continue;
       for (std::string_view rest = line.value; !rest.empty();) {
         const auto comma = rest.find(',');
         const std::string_view name = trim(rest.substr(0, comma));
-        if (!name.empty()) dropped.push_back(name);
+        const bool message_own =
+            std::ranges::any_of(kMessageOwn, [&](std::string_view own) { return equals_ignoring_case(name, own); });
+        if (!name.empty() && !message_own) dropped.push_back(name);
         rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
       }
     }

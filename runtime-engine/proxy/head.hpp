@@ -82,8 +82,9 @@ enum class HopHeaders {
   // upstream: every line that speaks only of the browser's own connection to
   // the gateway (RFC 9110, section 7.6.1): Connection and every field it
   // names, Proxy-Connection, Keep-Alive, TE, Trailer, Upgrade,
-  // Proxy-Authorization and Proxy-Authenticate. Transfer-Encoding stays: the
-  // body travels on in the framing it names.
+  // Proxy-Authorization and Proxy-Authenticate. Content-Length,
+  // Transfer-Encoding and Host stay, even when Connection names them: the
+  // body travels on in the framing they give, to the site Host names.
   request,
   // An answer on its way to the browser: Connection, Keep-Alive and
   // Proxy-Connection.

@@ -107,6 +107,15 @@ TEST(ProxyHead, RequestsLoseEveryLineOfTheBrowsersOwnConnection) {
       {"a request whose body is chunked keeps its framing",
        "POST http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTE: trailers\r\n\r\n", HopHeaders::request,
        std::nullopt, "POST http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"},
+      {"a Connection naming the framing or Host removes neither",
+       "POST http://h/ HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\nConnection: content-length, HOST, X-Hop\r\n"
+       "X-Hop: 1\r\n\r\n",
+       HopHeaders::request, "POST / HTTP/1.1",
+       "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\nConnection: close\r\n\r\n"},
+      {"a Connection naming Transfer-Encoding keeps it",
+       "POST http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: Transfer-Encoding\r\n\r\n",
+       HopHeaders::request, std::nullopt,
+       "POST http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"},
       {"an answer towards the browser keeps what is not about its connection",
        "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\nConnection: keep-alive\r\n"
        "Proxy-Connection: keep-alive\r\nKeep-Alive: 5\r\nContent-Length: 0\r\n\r\n",

@@ -206,6 +206,19 @@ class GatewayTest(unittest.TestCase):
                     sock.settimeout(10)
                     self.assertRegex(sock.recv(4096), rb"^HTTP/1\.[01] 200 ")
 
+    def test_a_connection_naming_the_framing_keeps_the_body_and_host(self):
+        for kind in Upstreams.KINDS:
+            with self.subTest(kind=kind):
+                gw = self.started(kind)
+                self.b.requests.clear()
+                answer = exchange(
+                    gw.port,
+                    f"POST {self.b.url('/framed')} HTTP/1.1\r\nHost: 127.0.0.2:{self.b.port}\r\n"
+                    "Content-Length: 5\r\nConnection: Content-Length, Host\r\n\r\nhello".encode(),
+                )
+                self.assertTrue(answer.endswith(b"\r\n\r\norigin-b got 5 bytes"), answer)
+                self.assertEqual([r[0] for r in self.b.requests], [f"127.0.0.2:{self.b.port}"])
+
     def test_another_users_connections_are_closed_unanswered(self):
         if os.geteuid() != 0:
             self.skipTest("playing another user needs root")
