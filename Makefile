@@ -31,7 +31,8 @@ bench: build-tests
 	@bash scripts/bench
 
 # The parsers of outside bytes under libFuzzer (a clang build of its own in
-# build-fuzz/; FUZZ_SECONDS per target). Not part of `make test`.
+# build-fuzz/; FUZZ_SECONDS per target). `make test` builds the same targets
+# as plain programs and runs each over its seeds once (fuzz.*).
 fuzz: setup
 	@bash scripts/fuzz
 

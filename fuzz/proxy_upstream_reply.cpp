@@ -20,7 +20,10 @@ namespace asio = boost::asio;
 namespace proxy = runtime_engine::proxy;
 
 asio::awaitable<void> socks(asio::ip::tcp::socket& socket, bool credentials, const char* host) {
-  proxy::Upstream upstream{.host = "127.0.0.1", .port = 1080, .kind = proxy::UpstreamKind::socks5};
+  proxy::Upstream upstream;
+  upstream.host = "127.0.0.1";
+  upstream.port = 1080;
+  upstream.kind = proxy::UpstreamKind::socks5;
   if (credentials) upstream.credentials = proxy::Credentials{"user", "password"};
   (void)co_await proxy::socks_connect(socket, upstream, host, 443);
 }
@@ -34,10 +37,8 @@ asio::awaitable<void> http_answer(asio::ip::tcp::socket& socket) {
     if (!head) co_return;
     const std::size_t end = *proxy::header_end(*head);
     const std::string_view head_text = std::string_view(*head).substr(0, end);
-    const auto status = proxy::request_line(head_text);
-    // The CONNECT check: any status line with " 200 " grants the tunnel.
-    (void)(status && status->line.find(" 200 ") != std::string_view::npos);
-    const bool interim = status && status->target.size() == 3 && status->target[0] == '1' && status->target != "101";
+    (void)proxy::grants_tunnel(head_text);
+    const bool interim = proxy::is_interim(head_text);
     received = head->substr(end);
     if (!interim) {
       (void)proxy::closing_head(head_text, proxy::HopHeaders::answer);

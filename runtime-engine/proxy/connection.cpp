@@ -83,8 +83,7 @@ asio::awaitable<void> relay_answer(Connection& connection) {
     if (!head) throw std::runtime_error(head.error());
     std::size_t end = *header_end(*head);
     std::string_view head_text = std::string_view(*head).substr(0, end);
-    auto status = request_line(head_text);
-    bool interim = status && status->target.size() == 3 && status->target[0] == '1' && status->target != "101";
+    const bool interim = is_interim(head_text);
     std::string out = interim ? std::string(head_text) : closing_head(head_text, HopHeaders::answer);
     received = head->substr(end);
     if (!interim) out += received;

@@ -101,6 +101,16 @@ std::optional<RequestLine> request_line(std::string_view head) {
 
 bool is_connect(std::string_view method) { return equals_ignoring_case(method, "CONNECT"); }
 
+bool grants_tunnel(std::string_view reply_head) {
+  const auto status = request_line(reply_head);
+  return status && status->line.find(" 200 ") != std::string_view::npos;
+}
+
+bool is_interim(std::string_view reply_head) {
+  const auto status = request_line(reply_head);
+  return status && status->target.size() == 3 && status->target[0] == '1' && status->target != "101";
+}
+
 Result<Destination> split_authority(std::string_view authority, std::uint16_t default_port) {
   auto url = common::url::parse("http://" + std::string(authority));
   if (!url) return std::unexpected(Failure("CONNECT target is invalid"));

@@ -47,6 +47,16 @@ std::optional<RequestLine> request_line(std::string_view head);
 // True for the method CONNECT in any ASCII case.
 bool is_connect(std::string_view method);
 
+// Whether an upstream's reply head grants the tunnel asked for: its status
+// line holds " 200 ", whatever its version and reason phrase. 407 (and the
+// 401 some proxies send for refused credentials) and every other status
+// refuse it.
+bool grants_tunnel(std::string_view reply_head);
+
+// Whether a reply head is an interim answer (1xx, but not 101, which
+// switches protocols) that the final answer's head follows.
+bool is_interim(std::string_view reply_head);
+
 // A destination host (IPv6 without brackets) and port.
 struct Destination {
   std::string host;

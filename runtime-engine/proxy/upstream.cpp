@@ -239,12 +239,7 @@ asio::awaitable<Result<void>> preflight(const Upstream& upstream, const std::str
   if (write_ec) co_return std::unexpected(io_failure(write_ec));
   auto reply = co_await read_headers(*stream);
   if (!reply) co_return std::unexpected(std::move(reply).error());
-  // Any status line with " 200 " grants the tunnel; 407 (and the 401 some
-  // proxies send for refused credentials) and every other status refuse it.
-  auto line = request_line(*reply);
-  if (!line || line->line.find(" 200 ") == std::string_view::npos) {
-    co_return std::unexpected(fail("proxy authentication or CONNECT check failed"));
-  }
+  if (!grants_tunnel(*reply)) co_return std::unexpected(fail("proxy authentication or CONNECT check failed"));
   co_return Result<void>{};
 }
 

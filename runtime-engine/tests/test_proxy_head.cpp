@@ -133,6 +133,29 @@ TEST(ProxyHead, RequestsLoseEveryLineOfTheBrowsersOwnConnection) {
       "CONNECT h:443 HTTP/1.1\r\nHost: h:443\r\n\r\n");
 }
 
+TEST(ProxyHead, ReplyStatusLines) {
+  struct Case {
+    std::string_view head;
+    bool grants_tunnel;
+    bool interim;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 200 Connection established\r\n\r\n", true, false},
+      {"HTTP/1.0 200 \r\n\r\n", true, false},
+      {"HTTP/1.1 200\r\n\r\n", false, false},  // no space after the code
+      {"HTTP/1.1 407 Proxy Authentication Required\r\n\r\n", false, false},
+      {"HTTP/1.1 100 Continue\r\n\r\n", false, true},
+      {"HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n", false, true},
+      {"HTTP/1.1 101 Switching Protocols\r\n\r\n", false, false},
+      {"HTTP/1.1 1000 Odd\r\n\r\n", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(grants_tunnel(c.head), c.grants_tunnel) << c.head;
+    EXPECT_EQ(is_interim(c.head), c.interim) << c.head;
+  }
+}
+
 TEST(ProxyHead, BodyFraming) {
   struct Case {
     std::string head;
