@@ -31,8 +31,11 @@ std::expected<std::optional<std::string>, std::string> read_config(const fs::pat
 
 // The file a link at `path` ends in (through every link of a chain), so that
 // a configuration kept in a dotfiles folder is edited there and the link
-// stays; `path` itself when it is no link. A chain that does not end is left
-// to the write, which then fails.
+// stays; `path` itself when it is no link. A relative target counts from the
+// folder the link really lies in: its folder may be reached through a link
+// itself (~/.codex pointing into a dotfiles folder), and a ".." of the target
+// then climbs out of that folder, not out of ~/.codex. A chain that does not
+// end is left to the write, which then fails.
 fs::path link_target(fs::path path) {
   constexpr int kMaxLinks = 40;
   for (int i = 0; i < kMaxLinks; ++i) {
@@ -40,7 +43,13 @@ fs::path link_target(fs::path path) {
     if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
     const fs::path target = fs::read_symlink(path, error);
     if (error) return path;
-    path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
+    if (target.is_absolute()) {
+      path = target;
+      continue;
+    }
+    const fs::path folder = fs::canonical(path.has_parent_path() ? path.parent_path() : fs::path("."), error);
+    if (error) return path;
+    path = folder / target;
   }
   return path;
 }

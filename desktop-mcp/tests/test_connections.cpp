@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -170,29 +171,56 @@ TEST_F(Connections, CodexEntryIsWrittenOwnerOnlyAndRemoved) {
 }
 
 // A configuration kept elsewhere (a dotfiles folder) and linked into place is
-// edited where it lives: the link stays a link, the file it names gets the
-// entry, owner-only.
+// edited where it lives: the links stay links, the file the chain ends in gets
+// the entry, owner-only. A relative link counts from the folder it really lies
+// in, also when that folder is reached through a link of its own.
 TEST_F(Connections, CodexFileBehindALinkIsEditedWhereItLives) {
   server_->heartbeat(kAlice);
-  const fs::path dotfiles = folder_.path() / "dotfiles" / "codex.toml";
-  fs::create_directories(dotfiles.parent_path());
-  std::ofstream(dotfiles) << "model = \"o3\"\n";
-  fs::create_directories(codex_file().parent_path());
-  fs::create_symlink("../dotfiles/codex.toml", folder_.path() / "home" / "dotfiles-link");
-  fs::create_symlink("../dotfiles-link", codex_file());
+  const fs::path home = folder_.path() / "home";
+  const fs::path dotfiles = folder_.path() / "dotfiles";
+  struct Layout {
+    const char* name;
+    fs::path real_file;
+    std::function<void()> link;
+  };
+  const std::vector<Layout> layouts = {
+      {"a chain of relative links", dotfiles / "codex.toml",
+       [&] {
+         fs::create_directories(codex_file().parent_path());
+         fs::create_symlink("../dotfiles/codex.toml", home / "dotfiles-link");
+         fs::create_symlink("../dotfiles-link", codex_file());
+       }},
+      {"a relative link in a linked folder", dotfiles / "shared" / "config.toml",
+       [&] {
+         fs::create_directories(dotfiles / "codex-dir");
+         fs::create_symlink(dotfiles / "codex-dir", codex_file().parent_path());
+         fs::create_symlink("../shared/config.toml", dotfiles / "codex-dir" / "config.toml");
+       }},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    fs::remove_all(home);
+    fs::remove_all(dotfiles);
+    fs::create_directories(home);
+    fs::create_directories(layout.real_file.parent_path());
+    std::ofstream(layout.real_file) << "model = \"o3\"\n";
+    layout.link();
 
-  ASSERT_TRUE(connect("codex").has_value());
-  EXPECT_TRUE(fs::is_symlink(codex_file()));
-  const std::string text = *common::files::read_file(dotfiles);
-  EXPECT_TRUE(text.starts_with("model = \"o3\"\n")) << text;
-  EXPECT_NE(text.find("[mcp_servers.ostrelin]"), std::string::npos) << text;
-  struct stat info {};
-  ASSERT_EQ(::stat(dotfiles.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_TRUE(connect("codex").has_value());
+    EXPECT_TRUE(fs::is_symlink(codex_file()));
+    const std::string text = *common::files::read_file(layout.real_file);
+    EXPECT_TRUE(text.starts_with("model = \"o3\"\n")) << text;
+    EXPECT_NE(text.find("[mcp_servers.ostrelin]"), std::string::npos) << text;
+    EXPECT_EQ(*common::files::read_file(codex_file()), text);
+    EXPECT_FALSE(fs::exists(home / "shared"));
+    struct stat info {};
+    ASSERT_EQ(::stat(layout.real_file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-  ASSERT_TRUE(revoke("codex").has_value());
-  EXPECT_TRUE(fs::is_symlink(codex_file()));
-  EXPECT_EQ(common::files::read_file(dotfiles)->find("[mcp_servers.ostrelin]"), std::string::npos);
+    ASSERT_TRUE(revoke("codex").has_value());
+    EXPECT_TRUE(fs::is_symlink(codex_file()));
+    EXPECT_EQ(common::files::read_file(layout.real_file)->find("[mcp_servers.ostrelin]"), std::string::npos);
+  }
 }
 
 TEST_F(Connections, CodexFileOfTheWrongShape) {
