@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "automation-bridge/lib/line_limits.hpp"
+
 namespace native_host {
 
-inline constexpr std::uint32_t kMaxInboundFrame = 8 * 1024 * 1024;  // from the browser
-inline constexpr std::size_t kMaxOutboundFrame = 1'000'000;         // to the browser
+inline constexpr std::uint32_t kMaxInboundFrame = automation_bridge::kMaxExtensionMessage;  // from the browser
+inline constexpr std::size_t kMaxOutboundFrame = 1'000'000;                                 // to the browser
 
 // Reads exactly `size` bytes. Returns how many were read before the end of
 // input (less than `size` only at the end), or the system's error text.

@@ -20,6 +20,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <nlohmann/json.hpp>
 
+#include "automation-bridge/lib/line_limits.hpp"
+
 namespace common {
 class Runtime;
 }
@@ -38,12 +40,12 @@ struct Settings {
   // line. An unpaired peer cannot hold the bridge's memory or a task forever.
   std::chrono::milliseconds hello_wait{10'000};
   std::size_t hello_limit = 64 * 1024;
-  // How many bytes one line of a paired connection may hold: twice the
-  // largest message the native host passes on, so a peer that has paired
-  // cannot make the program hold any amount either.
-  std::size_t line_limit = 16 * 1024 * 1024;
-  // Refused connections are told one line a burst: the first at once, those
-  // within this time after it counted in one line when it has passed.
+  // How many bytes one line of a paired connection may hold: the longest line
+  // the native host writes, so a peer that has paired cannot make the program
+  // hold any amount either.
+  std::size_t line_limit = kMaxPairedLine;
+  // Each reason for refusing a connection is told at once; its repeats within
+  // this time are summed in one line when it has passed.
   std::chrono::milliseconds refusal_report_interval{60'000};
   // `wait_paired` checks this often, this far apart.
   int pairing_checks = 100;

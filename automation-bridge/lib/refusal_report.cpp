@@ -12,31 +12,45 @@ void report_connection_error(const std::string& text) {
 }
 
 RefusalReport::RefusalReport(boost::asio::any_io_executor loop, std::chrono::milliseconds interval)
-    : burst_(std::make_shared<Burst>(std::move(loop))), interval_(interval) {}
+    : counts_(std::make_shared<Counts>(std::move(loop))), interval_(interval) {}
 
 void RefusalReport::refused(const std::string& reason) {
-  if (burst_->open) {
-    ++burst_->counted;
-    burst_->last = reason;
-    return;
+  if (auto known = counts_->repeats.find(reason); known != counts_->repeats.end()) {
+    ++known->second;
+  } else if (counts_->repeats.size() < kMaxReasons) {
+    report_connection_error(reason);
+    counts_->repeats.emplace(reason, 0);
+  } else {
+    ++counts_->others;
+    counts_->last_other = reason;
   }
-  report_connection_error(reason);
-  burst_->open = true;
-  close_after(burst_, interval_);
+  if (!counts_->timing) {
+    counts_->timing = true;
+    sum_after(counts_, interval_);
+  }
 }
 
-// The timer holds the burst, so it may outlive the report.
-void RefusalReport::close_after(std::shared_ptr<Burst> burst, std::chrono::milliseconds interval) {
-  burst->timer.expires_after(interval);
-  burst->timer.async_wait([burst, interval](const boost::system::error_code& error) {
+// The timer holds the counts, so they may outlive the report.
+void RefusalReport::sum_after(std::shared_ptr<Counts> counts, std::chrono::milliseconds interval) {
+  counts->timer.expires_after(interval);
+  counts->timer.async_wait([counts, interval](const boost::system::error_code& error) {
     if (error) return;
-    if (burst->counted == 0) {
-      burst->open = false;
-      return;
+    for (auto it = counts->repeats.begin(); it != counts->repeats.end();) {
+      if (it->second == 0) {
+        it = counts->repeats.erase(it);
+        continue;
+      }
+      report_connection_error(fmt::format("{} more connections refused: {}", it->second, it->first));
+      it->second = 0;
+      ++it;
     }
-    report_connection_error(fmt::format("{} more connections refused, the last: {}", burst->counted, burst->last));
-    burst->counted = 0;
-    close_after(burst, interval);
+    if (counts->others > 0) {
+      report_connection_error(fmt::format("{} more connections refused for other reasons, the last: {}", counts->others,
+                                          counts->last_other));
+      counts->others = 0;
+    }
+    counts->timing = !counts->repeats.empty();
+    if (counts->timing) sum_after(counts, interval);
   });
 }
 

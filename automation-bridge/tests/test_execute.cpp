@@ -3,6 +3,7 @@
 
 #include "automation-bridge/tests/bridge_fixture.hpp"
 #include "automation-bridge/tests/stderr_capture.hpp"
+#include "common/json/json_fast.hpp"
 
 namespace test {
 namespace {
@@ -38,28 +39,47 @@ TEST_F(BridgeTest, ExecuteSendsSortedCompactNodeAndReturnsTheWholeResult) {
   EXPECT_EQ(*result, Json::parse(result_line("s1", "c1")));
 }
 
-// A paired line of several megabytes is read whole; one past the ceiling
-// ends the connection before the program holds it.
-TEST_F(BridgeTest, APairedLineHasACeiling) {
+// The longest line the native host can write is read whole: a message of
+// the largest size it takes, written again compactly, where every number
+// grows the most it can. One byte past the ceiling ends the connection before
+// the program holds it.
+TEST_F(BridgeTest, APairedLineHasACeilingAboveAnyMessageTheNativeHostPassesOn) {
+  // Tens of megabytes of numbers take a while to arrive and be read on a busy
+  // machine: the product's wait for the result.
+  auto settings = this->settings();
+  settings.discovery_path = folder.path() / "patient.json";
+  settings.result_wait = automation_bridge::Settings{}.result_wait;
+  auto patient = run(runtime, Bridge::start_with_settings(runtime, settings));
+  ASSERT_TRUE(patient) << patient.error().message();
+  bridge = std::make_unique<Bridge>(*patient);
   auto client = paired_client("s1");
   auto call = start_execute("s1", "c1", Json::object());
   ASSERT_TRUE(client->read_line());
-  Json big = Json::parse(result_line("s1", "c1"));
-  big["output"]["screenshot"] = std::string(12 * 1024 * 1024, 'a');
-  client->send_line(big.dump());
+  const std::string head = R"({"commandId":"c1","kind":"result","output":[)", tail = R"(1E14],"sessionId":"s1"})";
+  const std::size_t numbers = (automation_bridge::kMaxExtensionMessage - head.size() - tail.size()) / 5 + 1;
+  std::string message = head;
+  for (std::size_t i = 1; i < numbers; ++i) message += "1E14,";
+  message += tail;
+  ASSERT_LE(message.size(), automation_bridge::kMaxExtensionMessage);
+  // As the native host passes it on.
+  const std::string line = common::json::write_compact_fast(*common::json::parse_fast(message));
+  EXPECT_GT(line.size(), 3 * automation_bridge::kMaxExtensionMessage);
+  client->send_line(line);
   auto result = call.get();
   ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ((*result)["output"]["screenshot"].get_ref<const std::string&>().size(), 12u * 1024 * 1024);
+  EXPECT_EQ((*result)["output"].size(), numbers);
+  EXPECT_EQ((*result)["output"][0], 1e14);
 
   StderrCapture capture(folder.path() / "stderr");
   try {
-    client->send_line('"' + std::string(16 * 1024 * 1024 - 1, 'a') + '"');  // one byte past the ceiling
+    client->send_line('"' + std::string(automation_bridge::kMaxPairedLine - 1, 'a') + '"');  // one byte past
   } catch (const std::runtime_error&) {
     // closed by the bridge while the line was still arriving
   }
   EXPECT_TRUE(client->closed_by_peer());
-  const std::string line = "automation bridge connection: line exceeds 16777216 bytes";
-  EXPECT_NE(capture.wait_for(line).find(line), std::string::npos);
+  const std::string told =
+      "automation bridge connection: line exceeds " + std::to_string(automation_bridge::kMaxPairedLine) + " bytes";
+  EXPECT_NE(capture.wait_for(told).find(told), std::string::npos);
 }
 
 TEST_F(BridgeTest, ExecuteOfAnUnpairedSessionFailsAtOnce) {

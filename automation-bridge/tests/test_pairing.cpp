@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -8,6 +11,7 @@
 #include <filesystem>
 
 #include "automation-bridge/lib/discovery.hpp"
+#include "automation-bridge/lib/refusal_report.hpp"
 #include "automation-bridge/tests/bridge_fixture.hpp"
 #include "automation-bridge/tests/stderr_capture.hpp"
 #include "common/io/files.hpp"
@@ -140,42 +144,108 @@ TEST_F(BridgeTest, RefusedHandshakesCloseSilentlyAndReportWhy) {
   EXPECT_EQ(client.read_line(), "{\"kind\":\"paired\",\"mediaEnabled\":false,\"sessionId\":\"s1\"}\n");
 }
 
-// However many connections are refused, standard error gets a line a burst:
-// the first refusal, then the count of those that followed.
-TEST_F(BridgeTest, RepeatedRefusalsAreCountedNotEachTold) {
-  auto settings = this->settings();
-  settings.discovery_path = folder.path() / "flooded.json";
-  settings.refusal_report_interval = std::chrono::milliseconds(1000);
-  auto flooded = run(runtime, Bridge::start_with_settings(runtime, settings));
-  ASSERT_TRUE(flooded) << flooded.error().message();
-  StderrCapture capture(folder.path() / "stderr");
-  constexpr int kRefused = 50;
-  for (int i = 0; i < kRefused; ++i) {
-    LineClient client(flooded->port());
-    client.send("{}\n");
-    EXPECT_TRUE(client.closed_by_peer());
+// Connects, sends `bytes` and waits for the bridge to close the connection.
+void refused_with(std::uint16_t port, const std::string& bytes) {
+  LineClient client(port);
+  client.send(bytes);
+  EXPECT_TRUE(client.closed_by_peer());
+}
+
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::istringstream text(common::files::read_file(file).value_or(""));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+// A second bridge, whose refusals are summed every `interval`, and standard
+// error captured.
+class RefusalsTest : public BridgeTest {
+ protected:
+  void summing_every(std::chrono::milliseconds interval) {
+    auto settings = this->settings();
+    settings.discovery_path = folder.path() / "flooded.json";
+    settings.refusal_report_interval = interval;
+    auto started = run(runtime, Bridge::start_with_settings(runtime, settings));
+    ASSERT_TRUE(started) << started.error().message();
+    flooded.emplace(*started);
+    capture.emplace(folder.path() / "stderr");
   }
-  // Every refusal is accounted for, in far fewer lines than refusals.
-  const auto told = [&] {
-    std::istringstream lines(common::files::read_file(folder.path() / "stderr").value_or(""));
-    std::vector<std::string> all;
-    int refusals = 0;
-    for (std::string line; std::getline(lines, line);) {
-      all.push_back(line);
-      if (line == "automation bridge connection: invalid pairing") {
-        ++refusals;
-      } else if (int more = 0; std::sscanf(line.c_str(), "automation bridge connection: %d more", &more) == 1) {
-        refusals += more;
+  std::vector<std::string> told() const { return lines_of(folder.path() / "stderr"); }
+
+  const std::string unknown_nonce = hello_line("00000000-0000-4000-8000-000000000000", extension_origin()) + "\n";
+  std::optional<Bridge> flooded;
+  std::optional<StderrCapture> capture;
+};
+
+// Different refusals in a row are each told at once, however long the
+// interval over which repeats are summed.
+TEST_F(RefusalsTest, EachDifferentRefusalIsToldAtOnce) {
+  summing_every(std::chrono::minutes(10));
+  for (const std::string& bytes : {std::string("{}\n"), unknown_nonce, std::string("\n")}) {
+    refused_with(flooded->port(), bytes);
+  }
+  for (const char* reason : {"invalid pairing", "unknown pairing nonce", "incomplete JSON at byte 0"}) {
+    const std::string line = std::string("automation bridge connection: ") + reason + "\n";
+    EXPECT_NE(capture->wait_for(line).find(line), std::string::npos) << capture->wait_for(line);
+  }
+}
+
+// However many connections are refused, standard error gets a line for each
+// reason as it first comes and then, each interval, the sum of its repeats.
+// Past a handful of reasons at a time (a peer can vary a parse error's byte
+// offset) the rest are summed together.
+TEST_F(RefusalsTest, RepeatedRefusalsAreSummedByReason) {
+  summing_every(std::chrono::milliseconds(1000));
+  constexpr int kRounds = 25;
+  for (int i = 0; i < kRounds; ++i) {
+    refused_with(flooded->port(), "{}\n");
+    refused_with(flooded->port(), unknown_nonce);
+  }
+  constexpr int kOffsets = automation_bridge::RefusalReport::kMaxReasons + 4;
+  for (int offset = 0; offset < kOffsets; ++offset) refused_with(flooded->port(), std::string(offset, ' ') + "x\n");
+
+  // Refusals accounted for, by reason; "other" for the sums of other reasons.
+  const std::string prefix = "automation bridge connection: ";
+  const auto counts = [&] {
+    std::map<std::string, int> counts;
+    for (const std::string& line : told()) {
+      const std::string text = line.substr(prefix.size());
+      int more = 0, used = 0;
+      if (std::sscanf(text.c_str(), "%d more connections refused: %n", &more, &used) == 1 && used > 0) {
+        counts[text.substr(used)] += more;
+      } else if (std::sscanf(text.c_str(), "%d more connections refused for other reasons%n", &more, &used) == 1 &&
+                 used > 0) {
+        counts["other"] += more;
+      } else {
+        counts[text] += 1;
       }
     }
-    return std::pair{refusals, all};
+    return counts;
   };
-  EXPECT_TRUE(test_support::wait_until([&] { return told().first == kRefused; }, std::chrono::seconds(10)))
-      << told().first;
-  const auto [refusals, lines] = told();
-  EXPECT_LE(lines.size(), 5u);
-  EXPECT_EQ(lines.at(0), "automation bridge connection: invalid pairing");
-  EXPECT_NE(lines.at(1).find("more connections refused, the last: invalid pairing"), std::string::npos) << lines.at(1);
+  const auto offsets_told = [&](std::map<std::string, int> by_reason) {
+    by_reason.erase("invalid pairing");
+    by_reason.erase("unknown pairing nonce");
+    int total = 0;
+    for (const auto& [reason, count] : by_reason) total += count;
+    return total;
+  };
+  EXPECT_TRUE(test_support::wait_until(
+      [&] {
+        auto by_reason = counts();
+        return by_reason["invalid pairing"] == kRounds && by_reason["unknown pairing nonce"] == kRounds &&
+               offsets_told(by_reason) == kOffsets;
+      },
+      std::chrono::seconds(10)));
+  const auto lines = told();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], prefix + "invalid pairing");
+  EXPECT_EQ(lines[1], prefix + "unknown pairing nonce");
+  // The repeats were summed, not each told.
+  const auto of_repeated = std::ranges::count_if(lines, [&](const std::string& line) {
+    return line.ends_with("invalid pairing") || line.ends_with("unknown pairing nonce");
+  });
+  EXPECT_LT(of_repeated, kRounds);
 }
 
 TEST_F(BridgeTest, ANonceCannotPairTwice) {
