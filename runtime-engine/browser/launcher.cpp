@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -14,6 +12,7 @@
 #include "common/url/url.hpp"
 #include "runtime-engine/browser/automation.hpp"
 #include "runtime-engine/browser/fingerprint.hpp"
+#include "runtime-engine/browser/process_table.hpp"
 
 namespace runtime_engine {
 
@@ -21,21 +20,10 @@ namespace {
 
 using browser_protocol::ProxyConnection;
 
-// Field 22 of /proc/PID/stat (the start time in clock ticks since boot), or
-// empty when no such process exists.
+// The start time of the process `pid`, or empty when no such process exists.
 std::string process_start_time(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return {};
-  // "pid (command) state ...": the command may hold anything.
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return {};
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  for (int index = 3; index <= 22 && fields >> field; ++index) {
-    if (index == 22) return field;
-  }
-  return {};
+  auto stat = process_stat(pid);
+  return stat ? stat->started : std::string();
 }
 using browser_protocol::StartAccountRequest;
 using nlohmann::json;

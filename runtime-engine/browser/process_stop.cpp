@@ -1,10 +1,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -12,6 +8,7 @@
 
 #include "common/io/files.hpp"
 #include "runtime-engine/browser/process_stop.hpp"
+#include "runtime-engine/browser/process_table.hpp"
 
 namespace runtime_engine {
 
@@ -21,23 +18,11 @@ RuntimeError stop_error(const std::error_code& error) {
   return RuntimeError::stop_failed(common::files::error_text(error));
 }
 
-// Whether a process of the group runs: one in /proc whose group it is and
-// whose state is not "Z".
+// Whether a process of the group runs (zombies count as ended).
 bool group_runs(pid_t group) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    if (!std::getline(stat, text)) continue;
-    // "pid (command) state ppid pgrp ...": the command may hold anything.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 1));
-    std::string state;
-    long parent = 0, process_group = 0;
-    if (fields >> state >> parent >> process_group && process_group == group && state != "Z") return true;
+  for (long pid : process_ids()) {
+    auto stat = process_stat(pid);
+    if (stat && stat->group == group && stat->state != 'Z') return true;
   }
   return false;
 }

@@ -9,6 +9,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "common/io/files.hpp"
+#include "runtime-engine/browser/leftover_browser.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
 #include "runtime-engine/registry/launch_steps.hpp"
@@ -61,6 +62,24 @@ Task<void> lease_watcher(std::shared_ptr<AccountTable> table, std::string accoun
 
 }  // namespace
 
+Task<void> RuntimeRegistry::end_leftover_browser_of(const StartAccountRequest& request) {
+  auto leftover = leftover_browser(request.user_data_path);
+  if (!leftover) co_return;
+  const LeftoverEnd end =
+      co_await end_leftover_browser(*leftover, timings_.orderly_stop, timings_.stop_grace, timings_.helpers_end);
+  std::cerr << fmt::format("browser {} left running on the profile of account {} by an earlier run: {}\n", *leftover,
+                           request.account_id, leftover_end_text(end));
+  // What it wrote as it ended is newer than the profile's cookie snapshot,
+  // which a start would otherwise put back over it: its cookie databases count
+  // as current, as after a commit whose export failed. The profile stays
+  // marked as holding data to upload.
+  if (end != LeftoverEnd::survived && request.user_data_mode == UserDataMode::persistent) {
+    if (auto kept = cookies::keep_local_store(request.user_data_path); !kept) {
+      std::cerr << fmt::format("cookie state of {} not kept: {}\n", request.account_id, kept.error().display());
+    }
+  }
+}
+
 Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_ptr<const StartAccountRequest>& request) {
   const StartAccountRequest& req = *request;
   if (!valid_lease(req.lease))
@@ -86,6 +105,7 @@ Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_pt
     guard.emplace(req.account_id, starting_);
   }
 
+  co_await end_leftover_browser_of(req);
   if (auto prepared = ephemeral::prepare(req); !prepared)
     co_return std::unexpected(RuntimeError::launch_failed(prepared.error()));
   if (req.user_data_mode == UserDataMode::persistent) {

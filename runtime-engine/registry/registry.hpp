@@ -255,6 +255,9 @@ class RuntimeRegistry {
   std::optional<window_lookup::WindowSnapshot> windows_for(bool any_visible) const {
     return any_visible ? capture_() : std::nullopt;
   }
+  // Ends a browser that an earlier run of the program left on the request's
+  // profile, saying so on standard error (account_browsers.cpp).
+  Task<void> end_leftover_browser_of(const browser_protocol::StartAccountRequest& request);
 
   std::shared_ptr<BrowserLauncher> launcher_;
   std::shared_ptr<AccountTable> account_entries_;

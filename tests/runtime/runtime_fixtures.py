@@ -108,6 +108,15 @@ def runs(pid):
         return False
 
 
+def profile_lock_holder(profile):
+    """The pid that Chromium's lock in `profile` names ("host-pid"), or None
+    while there is no lock."""
+    try:
+        return int(os.readlink(os.path.join(profile, "SingletonLock")).rsplit("-", 1)[1])
+    except (FileNotFoundError, ValueError, IndexError):
+        return None
+
+
 def processes_using(fragment):
     """Pids of live processes whose command line contains `fragment`."""
     found = []

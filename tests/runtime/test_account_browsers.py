@@ -20,6 +20,7 @@ from runtime_fixtures import (
     fake_browser,
     lease,
     processes_using,
+    profile_lock_holder,
     runs,
     wait_until,
     all_gone,
@@ -204,6 +205,41 @@ class AccountBrowserTest(unittest.TestCase):
             # The profile stays as the stop left it.
             self.assertEqual(h.call("get_local_runtime_state")[1][0]["status"], "stopped")
             self.assertEqual(sorted(os.listdir(request["userDataPath"])), written)
+
+    def test_a_browser_left_by_a_killed_program_is_ended_in_order_at_the_next_start(self):
+        # The program dies with its account browser running; the browser leads
+        # a group of its own, lives on and keeps its profile locked. The next
+        # program's start of the account ends it in order and goes on.
+        request = account_request(self.base)
+        profile = request["userDataPath"]
+        os.makedirs(profile)
+        # A cookie snapshot older than anything the browser writes (and one
+        # that cannot be imported, so no import ever writes the cookie state).
+        with open(os.path.join(profile, "ostrelin-cookies.json"), "w") as f:
+            f.write('{"cookies":{},"version":1}')
+        cookie_state = os.path.join(os.path.dirname(profile), ".user-data-cookie-state")
+        with self.harness(CHROMIUM) as killed:
+            self.assertEqual(killed.call("start_account", {"request": request})[0], "ok")
+            left = wait_until(lambda: profile_lock_holder(profile), 30, "the profile's lock")
+            killed.proc.kill()
+            killed.proc.wait(30)
+            self.assertTrue(runs(left))
+            self.assertFalse(os.path.exists(cookie_state))
+
+            with self.harness(CHROMIUM) as h:
+                status, snapshot = h.call("start_account", {"request": request})
+                self.assertEqual(status, "ok", (snapshot, h.stderr_lines))
+                self.assertFalse(runs(left))
+                line = f"browser {left} left running on the profile of account acct-1 by an earlier run: ended in order"
+                self.assertTrue(wait_until(lambda: line in h.stderr_lines, 10), h.stderr_lines)
+                # The cookie databases it wrote as it quit count as current:
+                # the older snapshot is not put back over them.
+                with open(cookie_state) as f:
+                    self.assertTrue(f.read().startswith("sha256:"))
+                new = wait_until(lambda: profile_lock_holder(profile), 30, "the new browser's lock")
+                self.assertNotEqual(new, left)
+                self.assertEqual(h.call("stop_account", {"accountId": "acct-1"})[1]["status"], "stopped")
+                self.assertTrue(all_gone("--user-data-dir=" + profile))
 
     def test_lapsed_lease_kills_the_browser_and_renewal_keeps_it(self):
         sleeper, marker = fake_browser(self.base, SLEEPER)
