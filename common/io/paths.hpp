@@ -40,12 +40,12 @@ struct UserFolder {
 
 // The user's private folder for sockets, locks and discovery files, the first
 // that is private (`private_folder_fault`) of: $XDG_RUNTIME_DIR; the folder
-// "<identifier>-<uid>" in `temp_dir()`, made 0700 when missing, when that
-// folder is the system's or the user's and sticky if others may write into
-// it; "run" in `app_cache_dir()`, made 0700 when missing, for when another
-// user took the name in the temporary folder first or owns that folder. Two programs of the user with
-// the same environment find the same folder. Error: a text naming every
-// folder tried and what is wrong with it.
+// "<application id>-<uid>" in `temp_dir()`, made 0700 when missing, when
+// that folder is the system's or the user's (and sticky, if others may write
+// into it); "run" in `app_cache_dir()`, made 0700 when missing, for when
+// another user took the name in the temporary folder first or owns that
+// folder. Two programs of the user with the same environment find the same
+// folder. Error: a text naming every folder tried and what is wrong with it.
 std::expected<UserFolder, std::string> user_runtime_dir();
 
 // The user's own temporary folder, where this user's programs find each
