@@ -104,7 +104,13 @@ function scriptLocalRoad(bridge) {
 
 test('adding tasks: the takeover rule, the offered scripts and the scheduled time', async (t) => {
   const { owner, accountId, check } = await organisation();
-  const session = await suite.open(t, { route: `/accounts/${accountId}?tab=automation`, storage: signedInAs(owner), label: 'add' });
+  // The page's clock starts at 10:30 local time on the day of the scheduled times typed below.
+  const session = await suite.open(t, {
+    route: `/accounts/${accountId}?tab=automation`,
+    storage: signedInAs(owner),
+    label: 'add',
+    clock: { time: new Date(2026, 11, 15, 10, 30) },
+  });
   const { page } = session;
   await page.getByText('还没有自动化脚本').waitFor();
   await session.shot('tasks-empty');
@@ -132,19 +138,26 @@ test('adding tasks: the takeover rule, the offered scripts and the scheduled tim
   assert.equal(await dialog.getByRole('radio', { name: /云端自动执行/ }).isDisabled(), true);
   await session.shot('add-takeover-forces-this-computer');
 
-  // The time is typed key by key in the front end's own date format; a half-typed one is refused.
+  // The time is typed key by key in the front end's own date format, shown with the next whole hour;
+  // a half-typed one is refused, and one already past is said to run at once.
   const time = dialog.getByLabel('计划执行时间（可选）');
+  assert.equal(await time.getAttribute('placeholder'), '例如 2026/12/15 11:00');
   await time.pressSequentially('2026/12/15');
-  await dialog.getByText('请按“2026/12/15 02:18”的格式填写年/月/日 时:分').waitFor();
+  await dialog.getByText('请按“2026/12/15 11:00”的格式填写年/月/日 时:分').waitFor();
   assert.equal(await dialog.getByRole('button', { name: '添加到账号' }).isDisabled(), true);
   await time.pressSequentially(' 02:18');
-  assert.equal(await time.inputValue(), '2026/12/15 02:18');
+  const passed = dialog.getByText('该时间已过，保存后任务会立即执行。');
+  await passed.waitFor();
+  await session.shot('add-time-passed');
+  await time.fill('2026/12/16 02:18');
+  await passed.waitFor({ state: 'detached' });
+  assert.equal(await time.inputValue(), '2026/12/16 02:18');
   await session.shot('add-time-typed');
   await dialog.getByRole('button', { name: '添加到账号' }).click();
   await dialog.waitFor({ state: 'detached' });
   await page.getByRole('button', { name: /人工核对/ }).waitFor();
   const [scheduled] = await sent('POST', TASKS);
-  const localTime = await page.evaluate(() => new Date(2026, 11, 15, 2, 18).toISOString());
+  const localTime = await page.evaluate(() => new Date(2026, 11, 16, 2, 18).toISOString());
   assert.deepEqual(scheduled, {
     accountId,
     scriptId: check.id,

@@ -76,7 +76,13 @@ function OpenEditTaskDialog({ task, onClose, onSaved }: EditTaskDialogProps & { 
       onClose={onClose}
     >
       <TaskSetupFields scriptId={task.scriptId} setup={setup} disabled={busy} />
-      <ScheduleField value={setup.schedule} onChange={setup.setSchedule} hint="留空则仅手动执行。" disabled={busy} />
+      <ScheduleField
+        value={setup.schedule}
+        stored={setup.scheduleTouched ? undefined : setup.schedule}
+        onChange={setup.setSchedule}
+        hint="留空则仅手动执行。"
+        disabled={busy}
+      />
       <TargetField
         value={setup.target}
         onChange={setup.setTarget}

@@ -2,21 +2,30 @@
 // task runs.
 import { useId } from 'react';
 
+import { useNow } from '../../ui/useNow';
 import { ChoiceCards } from './ChoiceCards';
-import { SCHEDULE_FIELD_EXAMPLE, scheduleFieldReadable, TAKEOVER_CLOUD_NOTE, type ExecutionTarget } from './taskRules';
+import { scheduleFieldExample, scheduleFieldReadable, scheduleHasPassed, TAKEOVER_CLOUD_NOTE, type ExecutionTarget } from './taskRules';
+
+/** How often the field looks at the time again (its example, a time that has passed). */
+const CLOCK_PERIOD_MS = 15_000;
 
 export function ScheduleField({
   value,
+  stored,
   onChange,
   hint,
   disabled,
 }: {
   value: string;
+  /** The task's own time while the field is untouched: a time saved before says nothing of a run to come. */
+  stored?: string;
   onChange(value: string): void;
   hint?: string;
   disabled?: boolean;
 }) {
   const id = useId();
+  const now = useNow(CLOCK_PERIOD_MS);
+  const example = scheduleFieldExample(now);
   const unreadable = !scheduleFieldReadable(value);
   // A text field in the front end's own date format: the browser's date-time
   // control would show its own language and order.
@@ -31,7 +40,7 @@ export function ScheduleField({
         type="text"
         inputMode="numeric"
         autoComplete="off"
-        placeholder={`例如 ${SCHEDULE_FIELD_EXAMPLE}`}
+        placeholder={`例如 ${example}`}
         aria-invalid={unreadable}
         value={value}
         disabled={disabled}
@@ -39,7 +48,11 @@ export function ScheduleField({
       />
       {unreadable ? (
         <p className="task-field-error" role="alert">
-          {`请按“${SCHEDULE_FIELD_EXAMPLE}”的格式填写年/月/日 时:分`}
+          {`请按“${example}”的格式填写年/月/日 时:分`}
+        </p>
+      ) : value !== stored && scheduleHasPassed(value, now) ? (
+        <p className="task-field-warning" role="status">
+          该时间已过，保存后任务会立即执行。
         </p>
       ) : hint ? (
         <p className="task-field-hint">{hint}</p>

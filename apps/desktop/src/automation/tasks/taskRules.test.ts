@@ -10,7 +10,9 @@ import {
   localFieldValue,
   needsThisComputer,
   newestFirst,
+  scheduleFieldExample,
   scheduleFieldReadable,
+  scheduleHasPassed,
 } from './taskRules';
 
 describe('account automation rules', () => {
@@ -74,5 +76,24 @@ describe('account automation rules', () => {
     const run = (id: string, createdAt?: string) => ({ id, createdAt }) as AutomationRun;
     const sorted = newestFirst([run('old', '2026-12-01T00:00:00Z'), run('none'), run('new', '2026-12-02T00:00:00Z')]);
     expect(sorted.map((entry) => entry.id)).toEqual(['new', 'old', 'none']);
+  });
+
+  it.each([
+    ['within an hour', new Date(2026, 11, 15, 11, 57), '2026/12/15 12:00'],
+    ['on the hour', new Date(2026, 11, 15, 12, 0), '2026/12/15 13:00'],
+    ['late in the day', new Date(2026, 11, 31, 23, 30), '2027/01/01 00:00'],
+  ])("the field's example is the next whole hour: %s", (_, now, example) => {
+    expect(scheduleFieldExample(now.getTime())).toBe(example);
+    expect(isoFromField(example)! > now.toISOString()).toBe(true);
+  });
+
+  it.each([
+    ['an earlier time', '2026/12/15 02:18', true],
+    ['this very minute', '2026/12/15 11:57', true],
+    ['a later time', '2026/12/15 11:58', false],
+    ['no time', '', false],
+    ['a half-typed time', '2026/12/15', false],
+  ])('a scheduled time that has passed: %s', (_, field, passed) => {
+    expect(scheduleHasPassed(field, new Date(2026, 11, 15, 11, 57, 30).getTime())).toBe(passed);
   });
 });

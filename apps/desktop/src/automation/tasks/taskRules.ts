@@ -53,8 +53,23 @@ export const taskStateText = (state: AutomationTask['state']) =>
 
 const twoDigits = (value: number) => String(value).padStart(2, '0');
 
-/** How the time field is written: the front end's one date format, to the minute. */
-export const SCHEDULE_FIELD_EXAMPLE = '2026/12/15 02:18';
+/**
+ * How the time field is written, shown with the next whole local hour after
+ * `now`: a time typed as shown is still to come, never a moment already past.
+ */
+export function scheduleFieldExample(now: number): string {
+  const next = new Date(now);
+  next.setMinutes(0, 0, 0);
+  next.setHours(next.getHours() + 1);
+  return localFieldValue(next.toISOString());
+}
+
+/** Whether the field holds a readable time that is not after `now`: saved, such a task runs at once. */
+export function scheduleHasPassed(value: string, now: number): boolean {
+  const iso = isoFromField(value);
+  return iso !== undefined && Date.parse(iso) <= now;
+}
+
 const FIELD_FORM = /^\s*(\d{4})\/(\d{1,2})\/(\d{1,2})\s+(\d{1,2}):(\d{2})\s*$/;
 
 /** An ISO time as the time field shows it, local and to the minute ("2026/12/15 02:18"); "" when missing or invalid. */
