@@ -41,6 +41,20 @@ function settleExpiry(data, account) {
   return lease;
 }
 
+// Settles every lease past its time, as the service does without waiting for
+// a request about that account: a browser killed with its program leaves its
+// account "recovering" (its device commits and releases it at the next start,
+// a manager may recover it), never "in_use" for good. Returns how many turned.
+function settleExpiredLeases(data) {
+  let settled = 0;
+  for (const account of data.accounts ?? []) {
+    const before = account.state;
+    settleExpiry(data, account);
+    if (account.state !== before) settled += 1;
+  }
+  return settled;
+}
+
 // The lease that holds the account now (expiry settled), or null.
 function currentLease(data, account) {
   return settleExpiry(data, account);
@@ -74,4 +88,4 @@ function leaseJson(lease) {
   return JSON.stringify({ ...record, fencingToken: '__fencing_token__' }).replace(marker, lease.fencingToken);
 }
 
-module.exports = { leaseLength, leasesOf, currentLease, names, endLease, leaseJson, now };
+module.exports = { leaseLength, leasesOf, currentLease, settleExpiredLeases, names, endLease, leaseJson, now };

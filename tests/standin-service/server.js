@@ -40,6 +40,7 @@ const { startDemoProxy } = require('./demo-proxy');
 const { review } = require('./automation-review');
 const { mailer, invitationMessage, messagesTo } = require('./outbox');
 const routes = require('./routes');
+const { settleExpiredLeases } = require('./leases');
 
 const PORT_TAKEN_STATUS = 98;
 
@@ -283,6 +284,7 @@ async function handle(req, res) {
   if (state.data.offline === true && url.pathname.startsWith('/api/')) {
     return sendAnswer(req, res, { drop: true }, record);
   }
+  if (settleExpiredLeases(state.data) > 0) state.afterChange();
   let answer = nextQueued(req.method, url.pathname);
   if (!answer) {
     const found = findRoute(req.method, url.pathname);

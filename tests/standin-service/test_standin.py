@@ -295,6 +295,38 @@ class DirectoryTest(StandinTestCase):
                 self.assertEqual(status, 400)
                 self.assertIn("message", body)
 
+    def test_a_lease_past_its_time_ends_without_a_request_about_its_account(self):
+        # A program killed with its browser running never heartbeats nor releases
+        # again: its account must not read "in_use" for good.
+        _, ids = self.seed_accounts()
+        owner = sign_in(self.service, "owner@example.com")
+        lease_path = f"/api/v1/accounts/{ids['a0']}/leases"
+        status, lease, _ = call(self.service, "POST", lease_path, {"deviceId": "d1", "requestId": "r1"}, owner)
+        self.assertEqual(status, 200, lease)
+        self.assertEqual(self.names("?state=in_use", owner)[0], ["a0", "a3"])
+
+        self.service.advance_clock(121)
+        self.assertEqual(self.names("?state=in_use", owner)[0], ["a3"])
+        self.assertEqual(self.names("?state=recovering", owner)[0], ["a0"])
+        # Its device, back, commits and releases it; the account is free again.
+        self.assertEqual(
+            call(
+                self.service,
+                "DELETE",
+                f"{lease_path}/{lease['leaseId']}",
+                {
+                    **{k: lease[k] for k in ("leaseId", "sessionId", "deviceId")},
+                    "fencingToken": lease["fencingToken"],
+                    "reason": "stopped",
+                },
+                owner,
+            )[0],
+            204,
+        )
+        self.assertEqual(
+            call(self.service, "GET", f"/api/v1/accounts/{ids['a0']}", token=owner)[1]["state"], "available"
+        )
+
     def test_each_organisation_sees_only_its_own_accounts(self):
         _, ids = self.seed_accounts()
         owner, member, auditor = (sign_in(self.service, f"{n}@example.com") for n in ("owner", "member", "auditor"))
