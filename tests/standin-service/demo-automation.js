@@ -15,7 +15,7 @@ const GRAPH = {
   layout: { open: { x: 80, y: 100 }, title: { x: 370, y: 100 }, end: { x: 660, y: 100 } },
 };
 
-function seedDemoAutomation(data, { team, account }) {
+function seedDemoAutomation(data, { team, account, homepage }) {
   const state = automation(data);
   const script = {
     id: newId(),
@@ -34,7 +34,7 @@ function seedDemoAutomation(data, { team, account }) {
     scriptVersion: 1,
     displayVersion: 1,
     versionPolicy: 'latest',
-    inputs: { homepage: 'https://example.com/' },
+    inputs: { homepage },
     scheduledAt: null,
     executionTarget: 'local',
     state: 'enabled',

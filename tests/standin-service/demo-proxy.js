@@ -32,8 +32,9 @@ function refuse(socketOrResponse, status, text) {
 const SERVICE_NAMES = ['127.0.0.1', 'localhost', '[::1]'];
 
 // Starts the proxy: CONNECT to the service's loopback names and `httpsPort`
-// goes to that port. Resolves {port, username, password}.
-function startDemoProxy(httpsPort, exitLookup) {
+// goes to that port. `listen(server)` binds it and resolves its port.
+// Resolves {port, username, password}.
+async function startDemoProxy(httpsPort, exitLookup, listen) {
   const password = crypto.randomBytes(12).toString('base64url');
   const server = http.createServer((req, res) => {
     if (!credentialsMatch(req.headers['proxy-authorization'], password)) return refuse(res.socket, 407, '需要代理认证');
@@ -72,10 +73,7 @@ function startDemoProxy(httpsPort, exitLookup) {
     socket.on('close', () => upstream.destroy());
     return undefined;
   });
-  return new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => resolve({ port: server.address().port, username: USER, password }));
-  });
+  return { port: await listen(server), username: USER, password };
 }
 
 module.exports = { startDemoProxy };

@@ -51,15 +51,20 @@ function sitePage(key) {
   return site ? page(site) : null;
 }
 
-// The catalogue entries of the demo's platforms; `plainOrigin` is "http://127.0.0.1:<port>".
+// The address of a site's start page; `plainOrigin` is "http://127.0.0.1:<port>".
+function startPageOf(plainOrigin, key) {
+  return `${plainOrigin}/demo-sites/${key}`;
+}
+
+// The catalogue entries of the demo's platforms.
 function catalogueEntries(plainOrigin) {
   return SITES.map((site) => ({
     name: site.platform,
     icon: '',
-    url: `${plainOrigin}/demo-sites/${site.key}`,
+    url: startPageOf(plainOrigin, site.key),
     recommended: true,
     aliases: [],
   }));
 }
 
-module.exports = { DEMO_DOMAIN, sitePage, catalogueEntries };
+module.exports = { DEMO_DOMAIN, sitePage, catalogueEntries, startPageOf };

@@ -18,7 +18,7 @@ const { seedOrganisationPages } = require('./demo-organisation');
 const { seedDemoAutomation } = require('./demo-automation');
 const { seedDemoPublicScripts } = require('./demo-public-scripts');
 const { seedDemoPublishing } = require('./demo-publishing');
-const { catalogueEntries } = require('./demo-sites');
+const { catalogueEntries, startPageOf } = require('./demo-sites');
 
 // How long a demo AI job takes.
 const AI_JOB_MS = 3000;
@@ -102,8 +102,10 @@ function seedDemo(data, mail, site) {
   });
   const invitation = mail(data, invitationMessage(data, invited, team.name));
   const organisationPasswords = seedOrganisationPages(data, { team, owner, member, accounts, invitation: invited });
-  seedDemoAutomation(data, { team, account: accounts[0] });
-  seedDemoPublicScripts(data);
+  // The scripts open the demo's own shop page, which answers offline.
+  const shopPage = startPageOf(site.plainOrigin, 'shopify');
+  seedDemoAutomation(data, { team, account: accounts[0], homepage: shopPage });
+  seedDemoPublicScripts(data, shopPage);
   // One plausible exit for the exit-IP lookups of a demo build.
   data.exitLookup = EXIT;
   data.demo = { teamId: team.id, secondId: second.id, proxyId: demoProxy.id, invitation };
@@ -113,10 +115,12 @@ function seedDemo(data, mail, site) {
   return signInLines(data, site, { ...passwords, ...organisationPasswords });
 }
 
-// What changes at every start of the demo: the platform start pages' origin
-// and the demo proxy's port and password.
+// Where the demo is at this start: the platform start pages' origin and the
+// demo proxy's port (kept, so the next start comes back to them when it can)
+// and password.
 function placeDemo(data, site) {
   const { teamId, secondId, proxyId } = data.demo;
+  data.demo.places = { sitePort: Number(new URL(site.plainOrigin).port), proxyPort: site.proxy.port };
   data.platformCatalog = { [teamId]: catalogueEntries(site.plainOrigin), [secondId]: catalogueEntries(site.plainOrigin) };
   const proxy = data.proxies.find((entry) => entry.id === proxyId);
   if (proxy) Object.assign(proxy, { port: site.proxy.port, username: site.proxy.username, password: site.proxy.password });

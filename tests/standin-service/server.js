@@ -321,6 +321,17 @@ function listen(server, port = 0) {
   });
 }
 
+// Listens on `preferred` when it is free, else on a free port.
+async function listenPreferring(server, preferred) {
+  if (!preferred) return listen(server);
+  try {
+    return await listen(server, preferred);
+  } catch (error) {
+    if (error.code !== 'EADDRINUSE' && error.code !== 'EACCES') throw error;
+    return listen(server);
+  }
+}
+
 async function main() {
   const options = parseArguments(process.argv.slice(2));
   const certificates = certificatesFor(options);
@@ -340,7 +351,12 @@ async function main() {
     process.stderr.write(`stand-in: port ${options.httpsPort} on 127.0.0.1 is taken\n`);
     process.exit(PORT_TAKEN_STATUS);
   }
-  const httpPort = await listen(plain);
+  const kept = options.keepState ? keptState(options.stateDir) : null;
+  if (kept) state.data = kept.read();
+  // A kept demo comes back at the places of its last start (its start pages'
+  // origin, and so their local storage, and its proxy), unless one is taken.
+  const places = options.demo ? (state.data.demo?.places ?? {}) : {};
+  const httpPort = await listenPreferring(plain, places.sitePort);
   const stop = () => {
     state.afterChange();
     process.exit(0);
@@ -355,12 +371,10 @@ async function main() {
   }
   let signIn = null;
   const ready = { httpsPort, httpPort, caFile: certificates.caFile };
-  const kept = options.keepState ? keptState(options.stateDir) : null;
-  if (kept) state.data = kept.read();
   if (options.demo) {
     state.controlSecret = crypto.randomBytes(24).toString('base64url');
     ready.controlSecret = state.controlSecret;
-    const proxy = await startDemoProxy(httpsPort, EXIT);
+    const proxy = await startDemoProxy(httpsPort, EXIT, (server) => listenPreferring(server, places.proxyPort));
     const site = { plainOrigin: `http://127.0.0.1:${httpPort}`, proxy };
     signIn = state.data.demo ? resumeDemo(state.data, site) : seedDemo(state.data, state.mail, site);
   }

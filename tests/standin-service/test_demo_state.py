@@ -4,6 +4,7 @@ passwords each start, and a fresh state folder starts the demo afresh."""
 import json
 import os
 import re
+import socket
 import ssl
 import subprocess
 import sys
@@ -58,6 +59,13 @@ class DemoService:
         status, answer = self.call("POST", "/auth/login", {"email": OWNER, "password": password or self.password})
         return answer["token"] if status == 200 else status
 
+    def places(self, token):
+        """(the shop's start page, the demo proxy record's port)."""
+        catalogue = self.call("GET", "/platform-catalog", token=token)[1]["items"]
+        proxies = self.call("GET", "/network-profiles", token=token)[1]["items"]
+        shop = next(entry["url"] for entry in catalogue if entry["name"] == "Shopify")
+        return shop, next(p["port"] for p in proxies if p.get("host") == "127.0.0.1")
+
     def account_names(self, token):
         return [a["displayName"] for a in self.call("GET", "/accounts?limit=100", token=token)[1]["items"]]
 
@@ -101,6 +109,49 @@ class DemoStateTest(unittest.TestCase):
                 self.assertNotIn("新建的账号", names)
                 self.assertIn("店铺主账号", names)
                 third.stop()
+
+    def test_the_start_pages_and_the_proxy_come_back_at_their_places(self):
+        # A start page's local storage belongs to its origin: moved to a new
+        # port, the page would look as if the profile had lost it.
+        with tempfile.TemporaryDirectory(prefix="ostrelin-demo-places-") as state:
+            first = self.start(state)
+            places = first.places(first.sign_in())
+            first.stop()
+
+            second = self.start(state)
+            self.assertEqual(second.places(second.sign_in()), places)
+            second.stop()
+
+            # A place taken meanwhile: the demo moves, and its records with it.
+            port = int(places[0].split(":")[2].split("/")[0])
+            with socket.socket() as taken:
+                taken.bind(("127.0.0.1", port))
+                taken.listen()
+                third = self.start(state)
+                token = third.sign_in()
+                moved = third.places(token)
+                self.assertNotEqual(moved[0], places[0])
+                self.assertEqual(moved[1], places[1])
+                third.stop()
+
+    def test_the_demo_scripts_open_a_demo_page(self):
+        # The machine may be offline: the demo's scripts open its own shop page.
+        with tempfile.TemporaryDirectory(prefix="ostrelin-demo-scripts-") as state:
+            service = self.start(state)
+            shop, _ = service.places(service.sign_in())
+            service.stop()
+            with open(os.path.join(state, "service-data.json"), encoding="utf-8") as kept:
+                data = json.load(kept)
+            opened = [task["inputs"]["homepage"] for task in data["automation"]["tasks"]]
+            opened += [
+                node["config"]["url"]
+                for script in data["automation"]["scripts"]
+                if script["scope"] == "public"
+                for node in script["versions"][0]["graph"]["nodes"]
+                if node["type"] == "browser.navigate"
+            ]
+            self.assertTrue(opened)
+            self.assertEqual(set(opened), {shop})
 
 
 if __name__ == "__main__":
