@@ -62,7 +62,7 @@ std::optional<std::vector<std::uint32_t>> cardinals(const xcb_get_property_reply
 
 xcb_atom_t atom(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie, bool& failed) {
   auto answer = reply<xcb_intern_atom_reply_t>(connection, xcb_intern_atom_reply, cookie, failed);
-  return answer ? answer->atom : XCB_ATOM_NONE;
+  return answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 xcb_intern_atom_cookie_t ask_atom(xcb_connection_t* connection, const char* name) {

@@ -7,6 +7,7 @@ import ctypes
 import http.server
 import json
 import os
+import signal
 import socket
 import subprocess
 import sys
@@ -566,6 +567,74 @@ class RuntimeFolderTest(unittest.TestCase):
                     stop(foreign)
                     self.assertEqual(foreign.stdout.read(), "")
                 stop(program)
+
+
+def fresh_home(root):
+    """The environment of a user with nothing of the program yet, under `root`."""
+    env = dict(
+        os.environ,
+        HOME=root,
+        XDG_RUNTIME_DIR=os.path.join(root, "run"),
+        XDG_DATA_HOME=os.path.join(root, "data"),
+        XDG_CACHE_HOME=os.path.join(root, "cache"),
+        XDG_CONFIG_HOME=os.path.join(root, "config"),
+    )
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    return env
+
+
+def group_members(group):
+    """The pids of the processes in process group `group`."""
+    members = []
+    for name in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{name}/stat", "rb") as f:
+                if int(f.read().rsplit(b")", 1)[1].split()[2]) == group:  # state, ppid, group
+                    members.append(int(name))
+        except OSError:
+            continue
+    return members
+
+
+def ignores(pid, sent):
+    """Whether process `pid` ignores signal `sent`."""
+    with open(f"/proc/{pid}/status") as f:
+        mask = next(int(line.split()[1], 16) for line in f if line.startswith("SigIgn:"))
+    return bool(mask & (1 << (sent - 1)))
+
+
+class TerminalInterruptTest(unittest.TestCase):
+    """Ctrl+C in the terminal the program was started from: the whole process
+    group gets SIGINT, the window's web process included. The program ends in
+    order (status 0); its page does not die first, nor is it called crashed."""
+
+    def test_ctrl_c_ends_the_program_in_order_and_leaves_its_page_alone(self):
+        root = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
+        self.addCleanup(root.cleanup)
+        env = fresh_home(root.name)
+        xvfb, env["DISPLAY"] = start_xvfb()
+        self.addCleanup(stop, xvfb)
+        errors = open(os.path.join(root.name, "stderr"), "w+")
+        self.addCleanup(errors.close)
+        # A session and process group of its own, as a terminal's foreground job.
+        program = processes.start(
+            [DESKTOP], limit=120, env=env, cwd=root.name, stdout=subprocess.DEVNULL, stderr=errors
+        )
+        self.addCleanup(stop, program)
+        pages = wait_until(lambda: web_processes(program.pid), 60, "the web process")
+        wait_until(lambda: all(ignores(page, signal.SIGINT) for page in pages), 30, "the page module to be loaded")
+
+        # What the terminal does, but for the time limit's `timeout`, which
+        # would hand the program the signal a second time.
+        for member in group_members(program.pid):
+            if member != program.pid:
+                os.kill(member, signal.SIGINT)
+        status = program.wait(timeout=60)
+        errors.seek(0)
+        said = errors.read()
+        self.assertEqual(status, 0, said)
+        self.assertNotIn("crashed", said)
+        self.assertIn("SIGINT", said)
 
 
 class FailedCoreTest(unittest.TestCase):
