@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -192,6 +193,20 @@ std::expected<std::vector<files::Descriptor>, std::error_code> passing_copies(co
   return copies;
 }
 
+// The parent's environment entries ("NAME=value") with `settings` in place
+// of those of the same names.
+std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& settings) {
+  std::map<std::string, std::string, std::less<>> values;
+  for (const auto& [name, value] : settings) values.insert_or_assign(name, value);
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text(*entry);
+    if (!values.contains(text.substr(0, text.find('=')))) entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : values) entries.push_back(name + "=" + value);
+  return entries;
+}
+
 }  // namespace
 
 std::expected<ChildProcess, std::error_code> ProcessCommand::spawn() const {
@@ -238,8 +253,17 @@ std::expected<ChildProcess, std::error_code> ProcessCommand::spawn() const {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  std::vector<std::string> entries;
+  std::vector<char*> envp;
+  if (!environment_.empty()) {
+    entries = child_environment(environment_);
+    for (auto& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
+
   pid_t pid = 0;
-  int result = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  int result = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(),
+                              environment_.empty() ? environ : envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
   if (input_fd >= 0) ::close(input_fd);

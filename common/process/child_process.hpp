@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -117,8 +118,17 @@ class ProcessCommand {
     return *this;
   }
 
+  // The child's environment is the parent's with `name` set to `value`
+  // (the last setting of a name counts); the parent's own is unchanged.
+  ProcessCommand& env(std::string name, std::string value) {
+    environment_.emplace_back(std::move(name), std::move(value));
+    return *this;
+  }
+
   const std::filesystem::path& program() const { return program_; }
   const std::vector<std::string>& args() const { return args_; }
+  // The variables set by `env`, in the order set.
+  const std::vector<std::pair<std::string, std::string>>& environment() const { return environment_; }
   bool kills_on_drop() const { return kill_on_drop_; }
 
   // Starts the program (a name without "/" is looked up in PATH).
@@ -129,6 +139,7 @@ class ProcessCommand {
   std::vector<std::string> args_;
   std::optional<std::string> input_;
   std::vector<int> passed_;
+  std::vector<std::pair<std::string, std::string>> environment_;
   bool kill_on_drop_ = true;
   bool own_process_group_ = false;
 };

@@ -1,8 +1,11 @@
 #include "runtime-engine/browser/launcher.hpp"
 
+#include <locale.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -81,6 +84,14 @@ std::optional<RuntimeError> missing_browser(const std::filesystem::path& path) {
 // then) it runs without, the switch first after the program's path.
 bool needs_sandbox_off() { return ::geteuid() == 0; }
 
+// Whether the C library has the locale `name` (in its archive or LOCPATH).
+bool locale_available(const std::string& name) {
+  locale_t locale = ::newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+  if (!locale) return false;
+  ::freelocale(locale);
+  return true;
+}
+
 std::expected<void, RuntimeError> write_document(const std::filesystem::path& path, const std::string& text) {
   // A link planted at one of the profile's own files is replaced, never
   // written through.
@@ -154,6 +165,37 @@ std::expected<std::vector<std::string>, RuntimeError> checked_extension_paths(co
 bool is_google_chrome(std::string_view browser_path) {
   return browser_path.find("Google Chrome.app") != std::string_view::npos ||
          browser_path.find("Google/Chrome/Application") != std::string_view::npos;
+}
+
+std::optional<std::string> posix_language(std::string_view tag) {
+  auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string language, region;
+  std::size_t begin = 0;
+  for (bool first = true; begin <= tag.size(); first = false) {
+    std::size_t end = tag.find_first_of("-_", begin);
+    if (end == std::string_view::npos) end = tag.size();
+    const std::string_view subtag = tag.substr(begin, end - begin);
+    if (subtag.empty() || subtag.size() > 8 ||
+        !std::ranges::all_of(subtag, [&](char c) { return is_alpha(c) || is_digit(c); })) {
+      return std::nullopt;
+    }
+    if (first) {
+      if (subtag.size() < 2 || subtag.size() > 3 || !std::ranges::all_of(subtag, is_alpha)) return std::nullopt;
+      for (char c : subtag) language.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    } else if (region.empty() && subtag.size() == 2 && std::ranges::all_of(subtag, is_alpha)) {
+      for (char c : subtag) region.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    begin = end + 1;
+  }
+  return region.empty() ? language : language + "_" + region;
+}
+
+void set_interface_language(ProcessCommand& command, std::string_view tag) {
+  auto language = posix_language(tag);
+  if (!language) return;
+  command.env("LANGUAGE", *language);
+  if (const std::string locale = *language + ".UTF-8"; locale_available(locale)) command.env("LANG", locale);
 }
 
 json browser_fingerprint(const StartAccountRequest& request) {
@@ -230,7 +272,10 @@ std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const Start
   const json& config = request.fingerprint_config;
   if (config.contains(json::json_pointer("/locale/primary"))) {
     const json& primary = config.at(json::json_pointer("/locale/primary"));
-    if (primary.is_string()) cmd.arg("--lang=" + primary.get<std::string>());
+    if (primary.is_string()) {
+      cmd.arg("--lang=" + primary.get<std::string>());
+      browser::set_interface_language(cmd, primary.get_ref<const std::string&>());
+    }
   }
   if (std::holds_alternative<ProxyConnection>(request.connection)) {
     if (!proxy_server) return std::unexpected(RuntimeError::launch_failed("local proxy gateway is unavailable"));

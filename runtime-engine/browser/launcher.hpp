@@ -115,6 +115,17 @@ nlohmann::json merge_preferences(nlohmann::json existing, std::string_view downl
 // a regular "manifest.json".
 std::expected<std::vector<std::string>, RuntimeError> checked_extension_paths(const std::vector<std::string>& paths);
 
+// The interface language `tag` ("zh-CN", "zh-Hans-CN") in the form the C
+// library and Chromium on Linux read from LANGUAGE: its language and, when it
+// names one, its region ("zh_CN"). None for a text that is no language tag.
+std::optional<std::string> posix_language(std::string_view tag);
+
+// Chromium on Linux takes its own interface language from the environment,
+// not from "--lang=": sets the browser's LANGUAGE to `tag`, and its LANG to
+// the matching UTF-8 locale where the system has one. Nothing for a text that
+// is no language tag.
+void set_interface_language(ProcessCommand& command, std::string_view tag);
+
 // Whether a browser path names Google Chrome (which loads no unpacked
 // extension by launch flag).
 bool is_google_chrome(std::string_view browser_path);

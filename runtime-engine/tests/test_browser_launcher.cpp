@@ -371,6 +371,60 @@ TEST(BrowserCommand, LinksAtTheProfilesFilesAreReplacedNotFollowed) {
   }
 }
 
+// Chromium on Linux takes its interface language from LANGUAGE and LANG, not
+// from "--lang=": the account's language reaches the browser's environment,
+// and only the browser's. LANG follows where the system has the matching UTF-8
+// locale (one is made here for German alone).
+TEST(BrowserLaunch, InterfaceLanguageReachesTheBrowsersEnvironmentAlone) {
+  CleanAutomationEnv clean;
+  test::TempFolder temp;
+  const fs::path locales = temp.path() / "locales";
+  fs::create_directories(locales);
+  {
+    auto made = common::process::ProcessCommand("localedef")
+                    .arg("-i")
+                    .arg("de_DE")
+                    .arg("-f")
+                    .arg("UTF-8")
+                    .arg((locales / "de_DE.UTF-8").string())
+                    .spawn();
+    ASSERT_TRUE(made) << made.error().message();
+    common::Runtime runtime(1, 1);
+    std::promise<bool> done;
+    runtime.spawn([&]() -> asio::awaitable<void> {
+      auto status = co_await made->wait_for(std::chrono::seconds(120));
+      done.set_value(status && *status && (**status).code() == 0);
+    });
+    ASSERT_TRUE(done.get_future().get()) << "localedef could not make de_DE.UTF-8";
+  }
+  test::ScopedEnv locale_path("LOCPATH", locales.string());
+  test::ScopedEnv language("LANGUAGE", std::nullopt);
+  test::ScopedEnv lang("LANG", "C.UTF-8");
+
+  struct Case {
+    json primary;
+    std::string environment;  // as the browser saw it
+  };
+  const Case cases[] = {
+      {"de-DE", "LANGUAGE=de_DE\nLANG=de_DE.UTF-8\n"}, {"zh-Hans-CN", "LANGUAGE=zh_CN\nLANG=C.UTF-8\n"},
+      {"zh_cn", "LANGUAGE=zh_CN\nLANG=C.UTF-8\n"},     {"en", "LANGUAGE=en\nLANG=C.UTF-8\n"},
+      {"zh-CN;x", "LANGUAGE=(unset)\nLANG=C.UTF-8\n"}, {"", "LANGUAGE=(unset)\nLANG=C.UTF-8\n"},
+      {5, "LANGUAGE=(unset)\nLANG=C.UTF-8\n"},
+  };
+  const auto launcher = configured_launcher(kFakeBrowser);
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.primary.dump());
+    auto request = test::account_request(temp.path());
+    request.fingerprint_config = {{"locale", {{"primary", c.primary}}}};
+    const fs::path record = temp.path() / ("argv-" + std::to_string(index++));
+    recorded_arguments(record, [&] { return launcher->launch(request, std::nullopt); });
+    EXPECT_EQ(read(record.string() + ".env"), c.environment);
+  }
+  EXPECT_EQ(::getenv("LANGUAGE"), nullptr);
+  EXPECT_STREQ(::getenv("LANG"), "C.UTF-8");
+}
+
 // A browser path that names no program fails before anything is written, with
 // a message naming the file and the setting that chooses another.
 TEST(BrowserLaunch, MissingProgramNamesTheFileAndTheSetting) {
