@@ -270,7 +270,10 @@ class GatewayTest(unittest.TestCase):
 
         def round_trip(sock, payload, limit):
             sock.sendall(payload)
-            self.assertEqual(read_exactly(sock, len(payload), limit), payload)
+            try:
+                self.assertEqual(read_exactly(sock, len(payload), limit), payload)
+            except TimeoutError:
+                self.fail(f"{payload!r} came back not within {limit} s")
 
         established = tunnel(10)
         round_trip(established, b"before the flood", 10)
