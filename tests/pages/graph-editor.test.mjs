@@ -113,7 +113,7 @@ test('nodes added from the palette land in free space, off the other nodes and t
       .waitFor();
   }
   // The canvas fits the view when it loads; the added nodes are compared where they are drawn.
-  await page.getByRole('button', { name: 'fit view' }).click();
+  await page.getByRole('button', { name: '适应画布' }).click();
   assert.deepEqual(await overlapsOnCanvas(page), []);
   assert.equal(await page.locator('.react-flow__minimap-node').count(), 5);
   await session.shot('graph-editor-added-nodes-in-free-space');
@@ -135,4 +135,24 @@ test('a long recorded label ends with an ellipsis inside its card, clear of the 
   });
   assert.deepEqual(facts, { clear: true, inside: true, cut: true });
   await session.shot('graph-editor-long-recorded-label');
+});
+
+test("the canvas's own controls and overview map are labelled in Chinese", async (t) => {
+  const session = await suite.open(t, { fixture: 'graph-editor-uncatalogued', desktop: false, viewport: { width: 1280, height: 860 } });
+  const { page } = session;
+  const controls = page.locator('.react-flow__controls');
+  await controls.locator('button').first().waitFor();
+  const buttons = await controls
+    .locator('button')
+    .evaluateAll((found) => found.map((button) => [button.getAttribute('title'), button.getAttribute('aria-label')]));
+  assert.deepEqual(buttons, [
+    ['放大', '放大'],
+    ['缩小', '缩小'],
+    ['适应画布', '适应画布'],
+    ['锁定或解锁画布', '锁定或解锁画布'],
+  ]);
+  assert.equal(await controls.getAttribute('aria-label'), '画布控制');
+  assert.equal(await page.locator('.react-flow__minimap-svg title').textContent(), '流程图缩略图');
+  await page.locator('.react-flow__controls-fitview').hover();
+  await session.shot('graph-editor-canvas-controls');
 });

@@ -12,6 +12,10 @@ describe('errorMessage', () => {
     ['an object without message', { code: 'X' }, '操作失败，请重试'],
     ['nothing', undefined, '操作失败，请重试'],
     ['a number', 7, '操作失败，请重试'],
+    ["Chromium's network failure", new TypeError('Failed to fetch'), '操作失败，请重试'],
+    ["WebKit's network failure", new TypeError('Load failed'), '操作失败，请重试'],
+    ['a time limit', new DOMException('signal timed out', 'TimeoutError'), '操作失败，请重试'],
+    ['a body that is not JSON', new SyntaxError('Unexpected token < in JSON'), '操作失败，请重试'],
   ])('%s', (_, failure, text) => {
     expect(errorMessage(failure)).toBe(text);
   });

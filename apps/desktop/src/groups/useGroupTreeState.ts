@@ -6,6 +6,7 @@ import { useState, type DragEvent, type KeyboardEvent } from 'react';
 import { dropMove, dropPosition, isValidTarget, keyboardMove, rootDropMove, type DropPosition, type GroupMove } from './dropZone';
 import type { Group, TreeSelection } from './groupTree';
 import { useCreateGroup, useDeleteGroup, useGroupTree, useMoveGroup, useRenameGroup } from './groupQueries';
+import { errorMessage } from '../foundation/errorMessage';
 
 /** The one inline edit: a new group under a parent (null: the top) or a rename. */
 export type Editing = { kind: 'create'; parentGroupId: string | null } | { kind: 'rename'; groupId: string } | null;
@@ -14,8 +15,6 @@ export interface DropState {
   targetId: string;
   position: DropPosition;
 }
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export interface GroupTreeInput {
   selection: TreeSelection | undefined;
@@ -60,7 +59,7 @@ export function useGroupTreeState({ selection, onSelect, manage }: GroupTreeInpu
       setEditing(null);
       if (parentGroupId) expand(parentGroupId);
     } catch (error) {
-      setEditError(errorText(error));
+      setEditError(errorMessage(error));
       throw error;
     }
   };
@@ -71,7 +70,7 @@ export function useGroupTreeState({ selection, onSelect, manage }: GroupTreeInpu
       await rename.mutateAsync({ id: groupId, name });
       setEditing(null);
     } catch (error) {
-      setEditError(errorText(error));
+      setEditError(errorMessage(error));
       throw error;
     }
   };
@@ -80,7 +79,7 @@ export function useGroupTreeState({ selection, onSelect, manage }: GroupTreeInpu
     if (!target) return;
     setTreeError(null);
     if (target.parentGroupId) expand(target.parentGroupId);
-    move.mutate({ id: groupId, move: target }, { onError: (error) => setTreeError(errorText(error)) });
+    move.mutate({ id: groupId, move: target }, { onError: (error) => setTreeError(errorMessage(error)) });
   };
 
   const confirmDelete = async () => {
@@ -93,7 +92,7 @@ export function useGroupTreeState({ selection, onSelect, manage }: GroupTreeInpu
       if (selection === group.id) onSelect(group.parentGroupId);
     } catch (error) {
       setDeleting(null);
-      setTreeError(errorText(error));
+      setTreeError(errorMessage(error));
     }
   };
 

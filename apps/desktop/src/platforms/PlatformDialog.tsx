@@ -8,6 +8,7 @@ import { acceptableIcon, ICON_REFUSED, isSavableUrl, NAME_LIMIT, URL_LIMIT, type
 import { useSavePlatform } from './catalogQueries';
 import { PlatformIcon } from './PlatformIcon';
 import { ErrorText } from '../ui/ErrorText';
+import { errorMessage } from '../foundation/errorMessage';
 
 export interface PlatformDialogProps {
   /** Null to add a platform. */
@@ -51,7 +52,7 @@ export function PlatformDialog({ platform, initialName = '', onClose, onSaved }:
       if (media.kind !== 'image') setError('请选择图片文件');
       else setIcon(`media:${media.id}`);
     } catch (failure) {
-      if (!controller.signal.aborted) setError(failure instanceof Error ? failure.message : String(failure));
+      if (!controller.signal.aborted) setError(errorMessage(failure));
     } finally {
       if (upload.current === controller) upload.current = null;
       setProgress(null);
@@ -65,7 +66,7 @@ export function PlatformDialog({ platform, initialName = '', onClose, onSaved }:
       const saved = await save.mutateAsync({ name, icon, url });
       onSaved(saved.name);
     } catch (failure) {
-      setError(failure instanceof Error ? failure.message : String(failure));
+      setError(errorMessage(failure));
     }
   };
 

@@ -9,6 +9,8 @@ import { filterFromChoice, filterShownValue, pickerOptions } from '../api/record
 import { usePlatformCatalog } from './catalogQueries';
 import { PlatformDialog } from './PlatformDialog';
 import { PlatformIcon } from './PlatformIcon';
+import { errorMessage } from '../foundation/errorMessage';
+import './platforms.css';
 
 export interface PlatformPickerProps {
   value: string;
@@ -46,7 +48,7 @@ export function PlatformPicker({
   );
   const form = mode === 'form';
   return (
-    <div className="platform-picker">
+    <div className={form ? 'platform-picker' : 'platform-picker platform-picker-filter'}>
       <Select
         label={form ? (label ?? '平台') : label}
         ariaLabel={form ? ariaLabel : (ariaLabel ?? '筛选平台')}
@@ -62,7 +64,7 @@ export function PlatformPicker({
       />
       {catalog.isError ? (
         <p className="field-error" role="alert">
-          {catalog.error.message}{' '}
+          {errorMessage(catalog.error)}{' '}
           <button type="button" className="btn btn-sm btn-ghost" onClick={() => void catalog.refetch()}>
             重试
           </button>

@@ -8,6 +8,7 @@ import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon } from '../ui/icons';
 import { SearchField } from '../ui/SearchField';
 import { SubjectAlert } from '../ui/SubjectAlert';
+import { SummaryFigures } from '../ui/SummaryFigures';
 import { QueryState } from '../ui/QueryState';
 import { checkProxyFromDevice } from './connectivityCheck';
 import { ProxyEditorDialog } from './ProxyEditorDialog';
@@ -16,6 +17,7 @@ import { useDeleteProxy, useProxiesQuery } from './proxyQueries';
 import { listTime } from '../foundation/dateText';
 import '../ui/DataTable.css';
 import './proxies.css';
+import { errorMessage } from '../foundation/errorMessage';
 
 const HEALTH_LABELS: Record<HealthStatus, string> = { healthy: '可用', unhealthy: '不可用', unknown: '未检测' };
 const HEALTH_TONES: Record<HealthStatus, string> = { healthy: 'status-pill-success', unhealthy: 'status-pill-danger', unknown: '' };
@@ -43,6 +45,8 @@ export function ProxiesPage() {
   const shown = useMemo(() => filterProxies(all, proxySearch), [all, proxySearch]);
   const healthy = all.filter((proxy) => proxy.healthStatus === 'healthy').length;
   const bound = all.reduce((sum, proxy) => sum + proxy.accountCount, 0);
+  // The figures are unknown until the list has been read.
+  const known = query.proxies !== undefined;
 
   const runTest = async (proxy: ProxyView) => {
     if (testing.has(proxy.id)) return;
@@ -51,7 +55,7 @@ export function ProxiesPage() {
     try {
       await checkProxyFromDevice(proxy);
     } catch (error) {
-      setFailure({ proxyId: proxy.id, message: error instanceof Error ? error.message : String(error) });
+      setFailure({ proxyId: proxy.id, message: errorMessage(error) });
     } finally {
       setTesting((current) => {
         const next = new Set(current);
@@ -67,7 +71,7 @@ export function ProxiesPage() {
     try {
       await remove.mutateAsync(deleting.id);
     } catch (error) {
-      setFailure({ proxyId: deleting.id, message: error instanceof Error ? error.message : String(error) });
+      setFailure({ proxyId: deleting.id, message: errorMessage(error) });
     } finally {
       setDeleting(null);
     }
@@ -99,20 +103,13 @@ export function ProxiesPage() {
         {addButton}
       </header>
 
-      <dl className="page-summary">
-        <div>
-          <dt>代理总数</dt>
-          <dd>{all.length}</dd>
-        </div>
-        <div>
-          <dt>本机可用</dt>
-          <dd>{healthy}</dd>
-        </div>
-        <div>
-          <dt>已绑定账号</dt>
-          <dd>{bound}</dd>
-        </div>
-      </dl>
+      <SummaryFigures
+        figures={[
+          { label: '代理总数', count: known ? all.length : undefined },
+          { label: '本机可用', count: known ? healthy : undefined },
+          { label: '已绑定账号', count: known ? bound : undefined },
+        ]}
+      />
 
       <div className="page-toolbar">
         <SearchField value={proxySearch} placeholder="搜索代理地址、端口或协议" onChange={setProxySearch} />

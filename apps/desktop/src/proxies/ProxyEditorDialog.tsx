@@ -7,6 +7,7 @@ import { canSave, countryInput, EMPTY_PROXY_FORM, formOf, portInput, proxyBody, 
 import type { ProxyAuthType, ProxyRecord, ProxyType } from '../api/records/proxyRecord';
 import { useSaveProxy } from './proxyQueries';
 import { ErrorText } from '../ui/ErrorText';
+import { errorMessage } from '../foundation/errorMessage';
 
 const TYPE_OPTIONS: SelectOption<ProxyType>[] = [
   { value: 'http', label: 'HTTP', description: '常规 HTTP 代理' },
@@ -124,7 +125,7 @@ export function ProxyEditorDialog({ proxy, onClose }: ProxyEditorDialogProps) {
             </label>
           </div>
         ) : null}
-        {save.error ? <ErrorText>{save.error.message}</ErrorText> : null}
+        {save.error ? <ErrorText>{errorMessage(save.error)}</ErrorText> : null}
         <footer className="dialog-actions">
           <button type="button" className="btn" disabled={save.isPending} onClick={onClose}>
             取消

@@ -6,6 +6,7 @@ import { useAccountDetail } from '../accountQueries';
 import { AccountDetailPage, type AccountDetailPageProps } from './AccountDetailPage';
 import { LoadingScreen } from '../../ui/LoadingScreen';
 import { useNavigation } from '../../workspace/workspaceContext';
+import { errorMessage } from '../../foundation/errorMessage';
 
 export function AccountDetailRoute({ automationTab, auditTab }: Pick<AccountDetailPageProps, 'automationTab' | 'auditTab'>) {
   const { accountId = '' } = useParams();
@@ -14,7 +15,7 @@ export function AccountDetailRoute({ automationTab, auditTab }: Pick<AccountDeta
   if (!account.data) {
     return (
       <LoadingScreen
-        error={account.error ? account.error.message : null}
+        error={account.error ? errorMessage(account.error) : null}
         onRetry={() => void account.refetch()}
         onBack={returnToAccounts}
       />
@@ -23,7 +24,7 @@ export function AccountDetailRoute({ automationTab, auditTab }: Pick<AccountDeta
   return (
     <AccountDetailPage
       account={account.data}
-      loadError={account.error ? account.error.message : null}
+      loadError={account.error ? errorMessage(account.error) : null}
       automationTab={automationTab}
       auditTab={auditTab}
     />

@@ -8,6 +8,7 @@ import { OS_LABELS, STATE_LABELS, type Account } from '../../api/records/account
 import { proxyAddress } from '../networkBinding';
 import { detailTime } from '../../foundation/dateText';
 import { ErrorText } from '../../ui/ErrorText';
+import { errorMessage } from '../../foundation/errorMessage';
 
 interface AccountTask {
   id: string;
@@ -73,7 +74,7 @@ export function AccountOverview({ account }: { account: Account }) {
         {tasks.isPending ? (
           <p role="status">正在读取自动化配置…</p>
         ) : tasks.isError ? (
-          <ErrorText>{tasks.error.message}</ErrorText>
+          <ErrorText>{errorMessage(tasks.error)}</ErrorText>
         ) : items.length === 0 ? (
           <p className="detail-empty">尚未配置自动化</p>
         ) : (

@@ -11,6 +11,7 @@ import { userAgent, withFingerprintMode } from './fingerprint';
 import { useAccountEditor } from './useAccountEditor';
 import { lookupStatusText } from './useEditorExitIp';
 import './accountEditor.css';
+import { errorMessage } from '../../foundation/errorMessage';
 
 function summaryPosition(config: FingerprintConfig, account: Account | null): string {
   const geo = config.geolocation;
@@ -218,7 +219,7 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
           {state.connectionMode === 'proxy' ? (
             proxies.isError && !proxies.proxies ? (
               <RetryAlert
-                text={`代理列表加载失败：${proxies.error.message}`}
+                text={`代理列表加载失败：${errorMessage(proxies.error)}`}
                 busy={proxies.isFetching}
                 onRetry={() => void proxies.refetch()}
               />

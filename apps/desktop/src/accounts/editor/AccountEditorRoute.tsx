@@ -6,6 +6,7 @@ import { useAccountDetail } from '../accountQueries';
 import { AccountEditorPage } from './AccountEditorPage';
 import { LoadingScreen } from '../../ui/LoadingScreen';
 import { useNavigation } from '../../workspace/workspaceContext';
+import { errorMessage } from '../../foundation/errorMessage';
 
 export function NewAccountRoute() {
   return <AccountEditorPage account={null} />;
@@ -18,7 +19,7 @@ export function EditAccountRoute() {
   if (!account.data) {
     return (
       <LoadingScreen
-        error={account.error ? account.error.message : null}
+        error={account.error ? errorMessage(account.error) : null}
         onRetry={() => void account.refetch()}
         onBack={returnToAccounts}
       />

@@ -21,6 +21,7 @@ import {
   type EditorState,
 } from './fingerprint';
 import { useEditorExitIp } from './useEditorExitIp';
+import { errorMessage } from '../../foundation/errorMessage';
 
 const IDEOGRAPHIC_SPACE = '\u3000';
 
@@ -73,7 +74,7 @@ export function useAccountEditor(account: Account | null) {
       else if (lookup.result) await create.mutateAsync(creationBody(state, lookup.result));
       navigation.returnToAccounts();
     } catch (failure) {
-      setError(failure instanceof Error ? failure.message : String(failure));
+      setError(errorMessage(failure));
     }
   };
 

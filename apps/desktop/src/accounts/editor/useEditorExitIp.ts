@@ -5,6 +5,7 @@ import { useQuery } from '@tanstack/react-query';
 
 import { checkDirectExitIp, checkExitIpThrough, proxyConnection, type ExitIpResult, type ProxyView } from '../../proxies';
 import type { ConnectionMode } from '../../api/records/accountRecord';
+import { errorMessage } from '../../foundation/errorMessage';
 
 export type LookupStatus = 'idle' | 'running' | 'failed' | 'done';
 
@@ -31,7 +32,7 @@ export function useEditorExitIp(editorId: string, enabled: boolean, mode: Connec
   return {
     status,
     result: runs ? (lookup.data ?? null) : null,
-    error: lookup.isError ? lookup.error.message : null,
+    error: lookup.isError ? errorMessage(lookup.error) : null,
     rerun: () => void lookup.refetch(),
   };
 }

@@ -10,6 +10,7 @@ import { Select } from '../../ui/Select';
 import { SubjectAlert } from '../../ui/SubjectAlert';
 import { AccountRow } from './AccountRow';
 import { useAccountListPage } from './useAccountListPage';
+import { figureText } from '../../ui/SummaryFigures';
 import '../../ui/DataTable.css';
 import './accountList.css';
 
@@ -92,7 +93,7 @@ export function AccountListPage() {
         <button type="button" className="btn btn-sm" aria-pressed={page.showArchived} onClick={page.toggleArchived}>
           {page.showArchived ? '返回账号' : '已归档'}
         </button>
-        <span className="account-total">共 {page.total} 个账号</span>
+        <span className="account-total">共 {figureText(page.list.data?.total)} 个账号</span>
       </div>
 
       {page.shownError ? <SubjectAlert subject={page.shownError.subject} message={page.shownError.message} /> : null}

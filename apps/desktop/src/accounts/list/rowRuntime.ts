@@ -6,7 +6,7 @@ import { useCallback, useState, useSyncExternalStore } from 'react';
 import { leaseStore, useRecoverLeaseMutation } from '../leases';
 import { usePendingAccounts, useStartAccountMutation, useStopAccountMutation } from '../runtime';
 import type { Account } from '../../api/records/accountRecord';
-import { failureMessage } from '../../foundation/failureText';
+import { errorMessage } from '../../foundation/errorMessage';
 
 export interface RowFailure {
   accountId: string;
@@ -53,7 +53,7 @@ export function useRowRuntime(): RowRuntime {
       setStartFailures((current) => without(current, account.id));
       startAsync({ account }).catch((error: unknown) =>
         setStartFailures((current) => [
-          { accountId: account.id, name: account.displayName, message: failureMessage(error) },
+          { accountId: account.id, name: account.displayName, message: errorMessage(error) },
           ...without(current, account.id),
         ]),
       );
@@ -65,7 +65,7 @@ export function useRowRuntime(): RowRuntime {
       setStartFailures((current) => without(current, accountId));
       setStopFailures((current) => without(current, accountId));
       stopAsync(accountId).catch((error: unknown) =>
-        setStopFailures((current) => [{ accountId, message: failureMessage(error) }, ...without(current, accountId)]),
+        setStopFailures((current) => [{ accountId, message: errorMessage(error) }, ...without(current, accountId)]),
       );
     },
     [stopAsync],

@@ -5,7 +5,6 @@
 import { useState } from 'react';
 
 import type { Account } from '../../api/records/accountRecord';
-import { failureMessage } from '../../foundation/failureText';
 import { findGroup, useGroupTree } from '../../groups';
 import { useProxiesQuery } from '../../proxies';
 import { currentCursor, FIRST_PAGE, nextPage, pagingText, previousPage, type CursorStack } from '../../ui/pagingStack';
@@ -15,6 +14,7 @@ import { useAccountList, useArchiveAccount, useRestoreAccount, useUpdateAccount 
 import { filtersKey, listParameters, NO_FILTERS } from '../listParameters';
 import { useRemote } from '../remote/RemoteWorkbenchProvider';
 import { useRowRuntime } from './rowRuntime';
+import { errorMessage } from '../../foundation/errorMessage';
 
 const SEARCH_DELAY_MS = 250;
 
@@ -84,7 +84,7 @@ export function useAccountListPage() {
       await action();
       return true;
     } catch (error) {
-      setActionError({ subject: account.displayName, message: failureMessage(error) });
+      setActionError({ subject: account.displayName, message: errorMessage(error) });
       return false;
     }
   };

@@ -11,6 +11,7 @@ import { CanvasNodeCard } from './CanvasNodeCard';
 import { NodeInspector } from './NodeInspector';
 import { RawGraphJson } from './RawGraphJson';
 import { NODE_DRAG_TYPE, useGraphEditor, type GraphEditorProps } from './useGraphEditor';
+import { CANVAS_LABELS } from './canvasLabels';
 
 export type { GraphEditorProps } from './useGraphEditor';
 
@@ -77,6 +78,7 @@ function EditorView(props: GraphEditorProps) {
             edgesReconnectable={false}
             fitView
             fitViewOptions={FIT_VIEW}
+            ariaLabelConfig={CANVAS_LABELS}
             {...editor.canvas}
           >
             <Background variant={BackgroundVariant.Dots} gap={20} size={1} color="#dce5ef" />

@@ -8,6 +8,7 @@ import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
 import { useIdentityChangeRunner } from '../../workspace/identityChange';
 import { ROLE_LABELS, type Role } from '../../workspace/permissions';
 import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
+import { errorMessage } from '../../foundation/errorMessage';
 
 interface Membership {
   organization: { id: string; name: string };
@@ -27,7 +28,7 @@ function OrganizationList({ onDone }: { onDone: () => void }) {
   if (organizations.isError) {
     return (
       <div className="switcher-note">
-        <p role="alert">{organizations.error.message}</p>
+        <p role="alert">{errorMessage(organizations.error)}</p>
         <button type="button" className="btn btn-sm" onClick={() => void organizations.refetch()}>
           重试
         </button>

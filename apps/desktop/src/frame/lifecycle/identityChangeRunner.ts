@@ -3,7 +3,7 @@
 // leave check (desktop only) and the unsaved-changes check before its action;
 // a refusal or failure is reported once for the "暂时无法离开" dialog.
 import type { LocalTaskGuard } from '../../accounts';
-import { toError } from '../../foundation/desktop';
+import { errorMessage } from '../../foundation/errorMessage';
 import type { IdentityChangeRunner, LeaveCheck } from '../../workspace/identityChange';
 
 export interface RunnerDeps {
@@ -31,7 +31,7 @@ export function createIdentityChangeRunner(deps: RunnerDeps): IdentityChangeRunn
         if (leaveCheck && !(await leaveCheck())) return;
         await action();
       } catch (error) {
-        deps.report(toError(error).message);
+        deps.report(errorMessage(error));
       } finally {
         endSwitching?.();
         running = false;

@@ -40,7 +40,7 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   const session = useSessionControl();
 
   if (!identity.data) {
-    const error = identity.error ? identity.error.message || '请求失败' : null;
+    const error = identity.error ? failureText(identity.error, '请求失败') : null;
     return (
       <LoadingScreen
         error={error}

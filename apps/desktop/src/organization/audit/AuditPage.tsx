@@ -13,6 +13,7 @@ import { targetCell } from './targetCell';
 import { useAuditLog } from './useAuditLog';
 import '../../ui/DataTable.css';
 import './audit.css';
+import { failureText } from '../../foundation/failureText';
 
 const SHORT = new Intl.DateTimeFormat('zh-CN', { dateStyle: 'short', timeStyle: 'short' });
 const FULL = new Intl.DateTimeFormat('zh-CN', { dateStyle: 'full', timeStyle: 'long' });
@@ -89,7 +90,7 @@ export function AuditPage() {
         <RetryAlert
           tone="warning"
           className="audit-filters-error"
-          text={`筛选项加载失败：${actors.error.message || '无法读取筛选项'}`}
+          text={`筛选项加载失败：${failureText(actors.error, '无法读取筛选项')}`}
           onRetry={() => void actors.refetch()}
         />
       ) : null}

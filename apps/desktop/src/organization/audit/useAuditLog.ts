@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { auditApi, type AuditEvent } from './auditRecords';
 import { auditQuery, NO_FILTERS, type AuditFilters } from './auditQuery';
+import { failureText } from '../../foundation/failureText';
 
 const LOAD_FAILED = '无法读取操作记录';
 
@@ -57,7 +58,7 @@ export function useAuditLog(): AuditLog {
       },
       (failure: unknown) => {
         if (counter.current !== mine) return;
-        setError(failure instanceof Error && failure.message ? failure.message : LOAD_FAILED);
+        setError(failureText(failure, LOAD_FAILED));
         setLoading(false);
       },
     );

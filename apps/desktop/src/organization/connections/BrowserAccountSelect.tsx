@@ -8,6 +8,7 @@ import { useDebouncedValue } from '../../ui/useDebouncedValue';
 import { useBrowserAccountOptions } from './platformQueries';
 import { ACCOUNT_CHOICE_LIMIT, ACCOUNT_SEARCH_DELAY_MS, accountOptions } from './platformRecords';
 import { ErrorText } from '../../ui/ErrorText';
+import { errorMessage } from '../../foundation/errorMessage';
 
 export interface BrowserAccountSelectProps {
   label: string;
@@ -41,7 +42,7 @@ export function BrowserAccountSelect(props: BrowserAccountSelectProps) {
         onSearchChange={setTyped}
         disabled={props.disabled}
       />
-      {found.isError ? <ErrorText>{found.error.message}</ErrorText> : null}
+      {found.isError ? <ErrorText>{errorMessage(found.error)}</ErrorText> : null}
       {props.noteLimit && (found.data?.total ?? 0) > ACCOUNT_CHOICE_LIMIT ? (
         <p className="pc-field-note">仅展示前 100 项，请搜索具体账号。</p>
       ) : null}

@@ -34,8 +34,9 @@ import { useDetailActions } from './useDetailActions';
 import type { OpenedConnection } from './useNewConnection';
 import { PlatformTabs } from './PlatformTabs';
 import { useReauthorization } from './useReauthorization';
-import { failureMessage, failureText } from '../../foundation/failureText';
+import { failureText } from '../../foundation/failureText';
 import { ErrorText } from '../../ui/ErrorText';
+import { errorMessage } from '../../foundation/errorMessage';
 
 type Confirming = 'disconnect' | 'delete' | null;
 type Tab = 'assets' | 'events';
@@ -76,7 +77,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
 
   const openAddress = (url: string, accountId: string | null) => {
     setError(null);
-    open(url, accountId).catch((failure: unknown) => setError(failureMessage(failure)));
+    open(url, accountId).catch((failure: unknown) => setError(errorMessage(failure)));
   };
 
   const reauthorization = useReauthorization(
@@ -196,7 +197,7 @@ export function ConnectionDetail({ opened, manager, onBack }: ConnectionDetailPr
           </button>
         ) : null}
       </div>
-      {actions.sync.isError ? <ErrorText>{actions.sync.error.message}</ErrorText> : null}
+      {actions.sync.isError ? <ErrorText>{errorMessage(actions.sync.error)}</ErrorText> : null}
       {tab === 'assets' ? <AssetList assets={assets} connected={connected} /> : <EventList events={events} />}
 
       {manager ? (

@@ -7,6 +7,7 @@ import { platformService } from './platformService';
 import { storeSavedConnection, useProviders } from './platformQueries';
 import { NAME_LIMIT, REMARK_LIMIT, providerOf, type PlatformConnection } from './platformRecords';
 import { ErrorText } from '../../ui/ErrorText';
+import { errorMessage } from '../../foundation/errorMessage';
 
 export function ConnectionSettings({ connection, onDone }: { connection: PlatformConnection; onDone(): void }) {
   const client = useQueryClient();
@@ -88,7 +89,7 @@ export function ConnectionSettings({ connection, onDone }: { connection: Platfor
         {provider && !provider.configured ? (
           <p className="alert alert-warning">{`${provider.message ?? ''}。配置完成后可重新授权。`}</p>
         ) : null}
-        {save.isError ? <ErrorText>{save.error.message}</ErrorText> : null}
+        {save.isError ? <ErrorText>{errorMessage(save.error)}</ErrorText> : null}
         <div className="dialog-actions">
           <button type="button" className="btn" disabled={save.isPending} onClick={onDone}>
             取消

@@ -7,7 +7,7 @@ import { platformService } from './platformService';
 import { reloadConnectionList } from './platformQueries';
 import type { AuthorizationSession, PlatformProvider } from './platformRecords';
 import { useAuthorizationOpener } from './useAuthorizationOpener';
-import { failureMessage } from '../../foundation/failureText';
+import { errorMessage } from '../../foundation/errorMessage';
 
 export interface OpenedConnection {
   id: string;
@@ -33,7 +33,7 @@ export function useNewConnection(onCreated: (opened: OpenedConnection) => void) 
         session = await platformService.startAuthorization(connection.id);
         if (session.authorizationUrl) await open(session.authorizationUrl, accountId);
       } catch (failure) {
-        error = failureMessage(failure);
+        error = errorMessage(failure);
       }
       await reloadConnectionList(client);
       return { id: connection.id, session, error, accountId };

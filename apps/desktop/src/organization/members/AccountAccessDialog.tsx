@@ -6,6 +6,7 @@ import { Select } from '../../ui/Select';
 import { ACCESS_LEVELS, accessBody, type MemberRecord } from './memberRecords';
 import { useAccessQuery, useSaveAccess } from './memberQueries';
 import { ErrorText } from '../../ui/ErrorText';
+import { errorMessage } from '../../foundation/errorMessage';
 
 export function AccountAccessDialog({ member, onClose }: { member: MemberRecord; onClose: () => void }) {
   const query = useAccessQuery(member.userId);
@@ -26,7 +27,7 @@ export function AccountAccessDialog({ member, onClose }: { member: MemberRecord;
         正在加载账号…
       </p>
     );
-  else if (query.isError) body = <ErrorText>{query.error.message}</ErrorText>;
+  else if (query.isError) body = <ErrorText>{errorMessage(query.error)}</ErrorText>;
   else if (entries.length === 0) body = <p className="member-dialog-state">团队还没有账号</p>;
   else {
     body = (
@@ -78,7 +79,7 @@ export function AccountAccessDialog({ member, onClose }: { member: MemberRecord;
       }
     >
       {body}
-      {save.isError ? <ErrorText>{save.error.message}</ErrorText> : null}
+      {save.isError ? <ErrorText>{errorMessage(save.error)}</ErrorText> : null}
     </Dialog>
   );
 }

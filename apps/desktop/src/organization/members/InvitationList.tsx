@@ -11,6 +11,7 @@ import { useInvitationsQuery, useResendInvitation, useRevokeInvitation } from '.
 import { dayText } from '../../foundation/dateText';
 import { failureText } from '../../foundation/failureText';
 import { ErrorText } from '../../ui/ErrorText';
+import { figureText } from '../../ui/SummaryFigures';
 
 const RESEND_FAILED = '发送失败，请重试';
 
@@ -110,7 +111,7 @@ export function InvitationList({ search }: { search: string }) {
     <section className="members-section" aria-labelledby="members-invitations-title">
       <header className="members-section-header">
         <h2 id="members-invitations-title">
-          待接受邀请 <span className="members-count">{all.length}</span>
+          待接受邀请 <span className="members-count">{figureText(query.data?.items.length)}</span>
         </h2>
         <p>邀请在接受前可以撤销，默认 7 天有效</p>
       </header>

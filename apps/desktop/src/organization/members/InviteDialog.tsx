@@ -9,6 +9,7 @@ import { copyFailureText, copyToClipboard } from './clipboard';
 import { createdDescription, invitationValue, type CreatedInvitation } from './memberRecords';
 import { useInvite } from './memberQueries';
 import { ErrorText } from '../../ui/ErrorText';
+import { errorMessage } from '../../foundation/errorMessage';
 
 export function InviteDialog({ actorRole, onClose }: { actorRole: string; onClose: () => void }) {
   const roles = assignableRoles(actorRole);
@@ -56,7 +57,7 @@ export function InviteDialog({ actorRole, onClose }: { actorRole: string; onClos
           onChange={setRole}
           disabled={invite.isPending}
         />
-        {invite.isError ? <ErrorText>{invite.error.message}</ErrorText> : null}
+        {invite.isError ? <ErrorText>{errorMessage(invite.error)}</ErrorText> : null}
         <div className="dialog-actions">
           <button type="button" className="btn" disabled={invite.isPending} onClick={onClose}>
             取消

@@ -8,6 +8,7 @@ import { READ_FAILED } from '../../ui/QueryState';
 import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
 import { PlusIcon } from '../../ui/icons';
 import { SearchField } from '../../ui/SearchField';
+import { SummaryFigures } from '../../ui/SummaryFigures';
 import { InvitationList } from './InvitationList';
 import { InviteDialog } from './InviteDialog';
 import { filterMembers } from './memberRecords';
@@ -52,20 +53,13 @@ export function MembersPage() {
         <SearchField value={memberSearch} placeholder="搜索成员姓名、邮箱或角色" label="搜索当前成员列表" onChange={setMemberSearch} />
       </div>
 
-      <dl className="page-summary">
-        <div>
-          <dt>团队成员</dt>
-          <dd>{all.length}</dd>
-        </div>
-        <div>
-          <dt>正常使用</dt>
-          <dd>{all.filter((member) => member.status === 'active').length}</dd>
-        </div>
-        <div>
-          <dt>待接受邀请</dt>
-          <dd>{manager ? (invitations.data?.items.length ?? 0) : 0}</dd>
-        </div>
-      </dl>
+      <SummaryFigures
+        figures={[
+          { label: '团队成员', count: members.data?.items.length },
+          { label: '正常使用', count: members.data?.items.filter((member) => member.status === 'active').length },
+          { label: '待接受邀请', count: manager ? invitations.data?.items.length : 0 },
+        ]}
+      />
 
       {members.isPending ? (
         <p className="members-state" role="status">

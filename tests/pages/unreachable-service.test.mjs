@@ -1,0 +1,74 @@
+// The pages while some of the service's lists cannot be reached at all (the
+// connection is refused, as when the service is down): every failure reads
+// as the page's own Chinese text, never the browser's ("Failed to fetch",
+// WebKit's "Load failed"), and a figure whose list was not read shows "—",
+// never 0.
+import assert from 'node:assert/strict';
+import { before, test } from 'node:test';
+
+import { seedOrganisation, signedInAs } from './harness/people.mjs';
+import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
+
+const suite = pageSuite(import.meta.url);
+const BROWSER_TEXTS = /Failed to fetch|Load failed|NetworkError|TypeError/;
+let people;
+
+before(async () => {
+  await suite.started;
+  people = await seedOrganisation(suite.standin, {
+    roles: ['owner'],
+    accounts: [{ displayName: '店铺一号', platform: 'TikTok' }],
+  });
+});
+
+/** Opens `route` signed in as the owner, with the service's requests for `paths` refused. */
+async function openWithout(t, route, paths, label) {
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(people.users.owner), label });
+  const refused = new RegExp(`/api/v1(${paths.join('|')})(\\?|$)`);
+  await session.page.route(refused, (request) => request.abort('connectionrefused'));
+  await session.goto(route);
+  return session;
+}
+
+const summary = (page) =>
+  page
+    .locator('.page-summary > div')
+    .evaluateAll((figures) =>
+      figures.map((figure) => `${figure.querySelector('dt').textContent} ${figure.querySelector('dd').textContent}`),
+    );
+
+const pageText = (page) => page.locator('body').innerText();
+
+test('the members page: its figures unknown and its own failure text', async (t) => {
+  const { page } = await openWithout(t, '/members', ['/members', '/member-invitations'], 'members');
+  await page.getByText('操作失败，请重试').first().waitFor();
+  await settlesTo(() => summary(page), ['团队成员 —', '正常使用 —', '待接受邀请 —']);
+  assert.equal(await page.locator('#members-invitations-title').innerText(), '待接受邀请 —');
+  assert.doesNotMatch(await pageText(page), BROWSER_TEXTS);
+});
+
+test('the proxies page: its figures unknown and its own failure text', async (t) => {
+  const { page } = await openWithout(t, '/proxies', ['/network-profiles'], 'proxies');
+  await page.getByRole('button', { name: '重试' }).waitFor();
+  await settlesTo(() => summary(page), ['代理总数 —', '本机可用 —', '已绑定账号 —']);
+  assert.doesNotMatch(await pageText(page), BROWSER_TEXTS);
+});
+
+test('the account list: the platform catalogue and the list fail in Chinese, the count is unknown, the filters stay in line', async (t) => {
+  const session = await openWithout(t, '/accounts', ['/platform-catalog', '/accounts'], 'accounts');
+  const { page } = session;
+  const toolbar = page.locator('.page-toolbar').first();
+  await toolbar.getByText('操作失败，请重试').waitFor();
+  await page.getByText('共 — 个账号').waitFor();
+  assert.doesNotMatch(await pageText(page), BROWSER_TEXTS);
+  // Every filter keeps the line of the search field: their middles stay level.
+  const middles = await toolbar.locator('.select-trigger, .search-field').evaluateAll((controls) =>
+    controls.map((control) => {
+      const box = control.getBoundingClientRect();
+      return Math.round(box.top + box.height / 2);
+    }),
+  );
+  assert.equal(new Set(middles).size, 1, `middles ${middles}`);
+  await session.shot('account-list-unreachable');
+});
