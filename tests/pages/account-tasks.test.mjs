@@ -421,3 +421,43 @@ test('a scheduled local task that pauses is handed over by the frame and resumed
   assert.deepEqual(await sent('POST', `${TASKS}/${task.id}/runs`), [{ requestId: due.scheduledRequestId }]);
   assert.deepEqual((await call('GET', `${TASKS}/due`)).items, []);
 });
+
+test('a scheduled run that fails: its notice floats over the page and can be closed, the history shows the end by itself', async (t) => {
+  const { owner, accountId, check, call } = await organisation();
+  const task = await call('POST', TASKS, {
+    accountId,
+    scriptId: check.id,
+    inputs: {},
+    executionTarget: 'local',
+    versionPolicy: 'latest',
+    scriptVersion: 0,
+    scheduledAt: '2026-01-01T00:00:00.000Z',
+  });
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(owner), label: 'scheduled-failure' });
+  const { page, bridge } = session;
+  scriptLocalRoad(bridge);
+  bridge.answer('start_account', { hold: true });
+  await session.goto(`/accounts/${accountId}?tab=automation`);
+  const start = await bridge.held('start_account');
+  assert.equal(start.args.request.accountId, accountId);
+
+  // The history read while the run starts shows it under way.
+  await page.getByRole('button', { name: '刷新', exact: true }).click();
+  await page.getByRole('cell', { name: '等待执行' }).waitFor();
+  const add = page.getByRole('button', { name: '添加自动化' });
+  const before = await add.boundingBox();
+
+  start.release({ reject: { code: 'BROWSER_START_FAILED', message: '浏览器启动失败' } });
+  const notice = page.getByRole('status').filter({ hasText: '计划任务执行失败：' });
+  await notice.waitFor();
+  await page.getByRole('cell', { name: '执行失败' }).waitFor();
+  assert.equal(await page.getByRole('cell', { name: '等待执行' }).count(), 0);
+  assert.deepEqual(await add.boundingBox(), before, 'the notice moves nothing on the page');
+  await session.shot('scheduled-run-failed-notice');
+
+  await notice.getByRole('button', { name: '关闭任务提示' }).click();
+  await notice.waitFor({ state: 'detached' });
+  assert.deepEqual(await add.boundingBox(), before);
+  assert.equal((await sent('POST', `${TASKS}/${task.id}/runs`)).length, 1);
+  await session.shot('scheduled-run-notice-closed');
+});

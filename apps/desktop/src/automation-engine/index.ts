@@ -33,7 +33,7 @@ export {
 export { graphShapeProblem } from './graph/graphShape';
 
 // The service client and its records.
-export { automationApi, type AutomationApi } from './api';
+export { automationApi, runQueryKeys, type AutomationApi } from './api';
 export type {
   AutomationRecording,
   AutomationRun,

@@ -12,3 +12,4 @@ export {
   type TaskBody,
 } from './automationApi';
 export { MAX_RUN_ASSET_BYTES, readAutomationRunAsset } from './runAsset';
+export { runQueryKeys } from './runQueryKeys';

@@ -17,6 +17,8 @@ export interface ScheduledTaskRunnerDeps {
   runLocally(task: AutomationTask, progress: (text: string) => void, requestId: string): Promise<unknown>;
   /** Tells the workspace about a failed or paused occurrence. */
   report(detail: AutomationStatusDetail): void;
+  /** Called once each run has ended, however it ended (its run lists are out of date). */
+  ended(task: AutomationTask): void;
   timers: Timers;
 }
 
@@ -54,6 +56,8 @@ export function startScheduledTaskRunner(deps: ScheduledTaskRunnerDeps): () => v
         await deps.runLocally(item, ignoreProgress, occurrence);
       } catch (failure) {
         deps.report(failureStatus(item.id, failure));
+      } finally {
+        deps.ended(item);
       }
     }
   }

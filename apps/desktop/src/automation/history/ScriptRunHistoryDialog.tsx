@@ -6,7 +6,7 @@ import { useState } from 'react';
 import { currentCursor, FIRST_PAGE, nextPage, previousPage, type CursorStack } from '../../ui/pagingStack';
 import { Dialog } from '../../ui/Dialog';
 import { QueryState } from '../../ui/QueryState';
-import { automationApi } from '../../automation-engine';
+import { automationApi, runQueryKeys } from '../../automation-engine';
 import { fullDateTime } from '../runs/formats';
 import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from '../runs/labels';
 import { RunDetailsDialog } from '../runs/RunDetailsDialog';
@@ -18,7 +18,7 @@ export function ScriptRunHistoryDialog({ script, onClose }: { script: { id: stri
   const [detailsId, setDetailsId] = useState<string | null>(null);
   const cursor = currentCursor(stack);
   const runs = useQuery({
-    queryKey: ['automation', 'script-runs', script.id, cursor],
+    queryKey: [...runQueryKeys.ofScript(script.id), cursor],
     queryFn: () => automationApi.listAutomationRunsForScript(script.id, cursor, HISTORY_PAGE_SIZE),
     placeholderData: keepPreviousData,
     refetchOnWindowFocus: false,

@@ -2,12 +2,12 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 
-import { automationApi, type AutomationTask } from '../../automation-engine';
+import { automationApi, runQueryKeys, type AutomationTask } from '../../automation-engine';
 import { newestFirst, type VersionPolicy } from './taskRules';
 
 export const taskQueryKeys = {
   accountTasks: (accountId: string) => ['automation', 'account-tasks', accountId] as const,
-  taskRuns: (taskId: string) => ['automation', 'task-runs', taskId] as const,
+  taskRuns: runQueryKeys.ofTask,
   versions: (scriptId: string) => ['automation', 'script-versions', scriptId] as const,
   graph: (scriptId: string, version: number) => ['automation', 'task-graph', scriptId, version] as const,
 };

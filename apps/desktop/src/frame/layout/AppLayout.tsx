@@ -1,11 +1,12 @@
 // The frame around every signed-in page: skip link, top bar, side navigation,
-// status bar and the main area.
+// the main area and the automation status floating over it.
 import { useRef, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
 
 import { InvitationBanner, InvitationDialog } from '../../invitations';
 import { UpdateBanner } from '../../updates';
 import { useNavigation, usePageState } from '../../workspace/workspaceContext';
+import { AutomationStatusBar } from './AutomationStatusBar';
 import { SideNav } from './SideNav';
 import { TopBar } from './TopBar';
 import './layout.css';
@@ -34,16 +35,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
         <main id="main-content" className={pathname === '/remote' ? 'app-main app-main-workbench' : 'app-main'} ref={mainRef} tabIndex={-1}>
           <InvitationBanner />
           <UpdateBanner onOpen={() => navigateTo('about')} />
-          {automationStatus ? (
-            <div className="status-bar" role="status">
-              <span>{automationStatus.message}</span>
-              {automationStatus.pausedRunId ? (
-                <button type="button" className="btn btn-sm" onClick={openPausedAutomation}>
-                  查看并继续
-                </button>
-              ) : null}
-            </div>
-          ) : null}
+          <AutomationStatusBar status={automationStatus} onOpenPaused={openPausedAutomation} />
           {children}
         </main>
       </div>
