@@ -138,12 +138,12 @@ test('each filter sends its query; paging carries the cursor; an inverted range 
   await waitForQuery(`limit=30&actorId=${users.owner.id}`, 'the actor');
 
   await page.getByRole('button', { name: '清除筛选' }).click();
-  await page.getByLabel('开始日期').fill('2025-03-10');
-  await page.getByLabel('结束日期').fill('2025-03-10');
+  await page.getByLabel('开始日期').fill('2025/03/10');
+  await page.getByLabel('结束日期').fill('2025/03/10');
   await waitForQuery('limit=30&from=2025-03-09T16:00:00.000Z&to=2025-03-10T16:00:00.000Z', 'one whole Shanghai day');
 
   const before = (await queries()).length;
-  await page.getByLabel('开始日期').fill('2025-03-11');
+  await page.getByLabel('开始日期').fill('2025/03/11');
   await page.getByRole('alert').getByText('结束日期不能早于开始日期').waitFor();
   await session.shot('audit-inverted-range');
   assert.equal((await queries()).length, before, 'no request for an inverted range');
@@ -157,6 +157,50 @@ test('each filter sends its query; paging carries the cursor; an inverted range 
   await session.goto('/audit');
   await page.getByRole('heading', { name: '操作记录' }).waitFor();
   await suite.standin.waitForReceived((all) => all.filter((r) => r.path === FILTERS).length > read, 'the actors read again');
+});
+
+test('the date filters read and take days written "2025/03/10"', async (t) => {
+  await suite.standin.data({ auditEvents: [event(1)] });
+  const session = await openAudit(t, 'owner', 'audit-typed-days');
+  const { page } = session;
+  await page.locator('.audit-table tbody tr').first().waitFor();
+  const start = page.getByLabel('开始日期');
+  const end = page.getByLabel('结束日期');
+  for (const field of [start, end]) {
+    assert.equal(await field.getAttribute('type'), 'text');
+    assert.match(await field.getAttribute('placeholder'), /^例如 \d{4}\/\d{2}\/\d{2}$/);
+  }
+
+  // Typed key by key as a person types; single-digit months and days are read too.
+  await start.pressSequentially('2025/3/9');
+  await waitForQuery('limit=30&from=2025-03-08T16:00:00.000Z', 'the typed start day');
+  await end.pressSequentially('2025/03/10');
+  await waitForQuery('limit=30&from=2025-03-08T16:00:00.000Z&to=2025-03-10T16:00:00.000Z', 'the typed end day');
+  await session.shot('audit-typed-days');
+
+  // A text that is no day says how to write one, sends nothing and moves nothing.
+  const table = page.locator('.audit-table');
+  const placed = async () => [await start.boundingBox(), await end.boundingBox(), await table.boundingBox()];
+  const before = await placed();
+  const sent = (await queries()).length;
+  for (const text of ['2025/02/30', '2025-03-11', '3/11/2025']) {
+    await end.fill(text);
+    await page
+      .getByRole('alert')
+      .getByText(/^请按“\d{4}\/\d{2}\/\d{2}”的格式填写年\/月\/日$/)
+      .waitFor();
+    assert.equal(await end.getAttribute('aria-invalid'), 'true', text);
+  }
+  await session.shot('audit-unreadable-day');
+  assert.deepEqual(await placed(), before, 'the hint moves neither the fields nor the table');
+  assert.equal((await queries()).length, sent, 'no request for a text that is no day');
+
+  // Clearing the filters empties both fields, the unreadable text included.
+  await page.getByRole('button', { name: '清除筛选' }).click();
+  await waitForQuery('limit=30', 'the filters cleared');
+  assert.equal(await start.inputValue(), '');
+  assert.equal(await end.inputValue(), '');
+  assert.equal(await page.getByRole('alert').count(), 0);
 });
 
 test('a superseded answer leaves the new rows; a failed page keeps the old rows with "重试"', async (t) => {

@@ -34,3 +34,25 @@ export function detailTime(value: string | number | null | undefined, missing = 
 export function dayText(value: string | number | null | undefined, missing = '—'): string {
   return written(DAY, value, missing);
 }
+
+const TYPED_DAY = /^\s*(\d{4})\/(\d{1,2})\/(\d{1,2})\s*$/;
+const twoDigits = (value: number) => String(value).padStart(2, '0');
+
+/**
+ * A day typed in the day form ("2026/12/14"; month and day may have one digit)
+ * as its calendar date "2026-12-14"; undefined when the text is not a real day
+ * of that form (2026/02/30 included).
+ */
+export function readTypedDay(text: string): string | undefined {
+  const parts = TYPED_DAY.exec(text);
+  if (!parts) return undefined;
+  const [year, month, day] = parts.slice(1).map(Number) as [number, number, number];
+  const date = new Date(year, month - 1, day);
+  if (date.getFullYear() !== year || date.getMonth() !== month - 1 || date.getDate() !== day) return undefined;
+  return `${year}-${twoDigits(month)}-${twoDigits(day)}`;
+}
+
+/** A calendar date "2026-12-14" in the day form "2026/12/14"; "" for "". */
+export function typedDay(date: string): string {
+  return date.replaceAll('-', '/');
+}

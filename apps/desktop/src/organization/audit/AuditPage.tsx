@@ -3,6 +3,7 @@
 import { useQuery } from '@tanstack/react-query';
 
 import { useNavigation, useSignedIn } from '../../workspace/workspaceContext';
+import { DayField } from '../../ui/DayField';
 import { Select } from '../../ui/Select';
 import { RetryAlert } from '../../ui/QueryState';
 import { ActionFilterMenu } from './ActionFilterMenu';
@@ -59,26 +60,18 @@ export function AuditPage() {
             onChange={(actorId) => log.setFilters({ actorId })}
           />
         </div>
-        <label className="field audit-filter-field">
-          <span className="field-label">开始日期</span>
-          <input
-            className="input"
-            type="date"
-            value={filters.startDate}
-            max={filters.endDate || undefined}
-            onChange={(event) => log.setFilters({ startDate: event.target.value })}
-          />
-        </label>
-        <label className="field audit-filter-field">
-          <span className="field-label">结束日期</span>
-          <input
-            className="input"
-            type="date"
-            value={filters.endDate}
-            min={filters.startDate || undefined}
-            onChange={(event) => log.setFilters({ endDate: event.target.value })}
-          />
-        </label>
+        <DayField
+          className="audit-filter-field"
+          label="开始日期"
+          value={filters.startDate}
+          onChange={(startDate) => log.setFilters({ startDate })}
+        />
+        <DayField
+          className="audit-filter-field"
+          label="结束日期"
+          value={filters.endDate}
+          onChange={(endDate) => log.setFilters({ endDate })}
+        />
         {hasFilters(filters) ? (
           <button type="button" className="btn btn-ghost audit-clear" onClick={log.clearFilters}>
             清除筛选
