@@ -4,6 +4,9 @@ measured in the same run. The program runs under Xvfb, driven through
 WebKitWebDriver, signed in to the service stand-in (on a free port, with the
 build's demo certificate) with three accounts whose browsers are Debian's
 Chromium with the automation extension.
+  - typing: twenty keys 15 ms apart until the last shows, in the sign-in
+    e-mail and password and in the account search, beside a bare input on the
+    same page (bench/typing_figures.py)
   - idle wake-ups a second (context switches of every thread) and CPU of the
     program's own processes (the window, its web and network processes) at the
     sign-in page, signed in with nothing running, and with three account
@@ -45,6 +48,7 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 from demo_service import PageSteps, seed_member, start_demo_service  # noqa: E402
 from desktop_session import DesktopSessionTest, build_setting, wait_until  # noqa: E402
 from standin import Standin  # noqa: E402
+from typing_figures import typing_line  # noqa: E402
 from process_figures import CLOCK_TICKS, descendants, memory_mb, name_of, top, wakeups  # noqa: E402
 from xvfb_server import start_xvfb, stop  # noqa: E402
 
@@ -71,8 +75,8 @@ EXTENSION = next(
     if not path or os.path.isdir(path)
 )
 CYCLES = int(os.environ.get("CYCLES", "20"))
-# The sections to run (all by default): idle, pages, browsers, start, cycles.
-SECTIONS = set(os.environ.get("SECTIONS", "idle,pages,browsers,start,cycles").split(","))
+# The sections to run (all by default): typing, idle, pages, browsers, start, cycles.
+SECTIONS = set(os.environ.get("SECTIONS", "typing,idle,pages,browsers,start,cycles").split(","))
 ROUNDS = 3  # starts and stops measured, medians
 SETTLE = 12.0  # seconds left alone before an idle span (the sign-in form rests its caret after 10)
 SPAN = 20.0  # seconds of an idle span
@@ -391,12 +395,17 @@ def run(window, floor):
     pid = window.program_pid()
 
     window.wait_for_text("登录 Ostrelin")
+    if "typing" in SECTIONS:
+        print(typing_line(window, "typing, sign-in e-mail", "input[autocomplete=username]", wait_until), flush=True)
+        print(typing_line(window, "typing, sign-in password", "input[type=password]", wait_until), flush=True)
     if "idle" in SECTIONS:
         time.sleep(SETTLE)
         idle(lambda: own(pid), "sign-in page, idle", floor)
 
     window.sign_in(OWNER, window.password)
     window.wait_for_text("全部账号")
+    if "typing" in SECTIONS:
+        print(typing_line(window, "typing, account search", ".search-field-input", wait_until), flush=True)
     if "idle" in SECTIONS:
         time.sleep(SETTLE)
         idle(lambda: own(pid), "signed in, nothing running", floor)
