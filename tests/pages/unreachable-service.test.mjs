@@ -4,6 +4,7 @@
 // WebKit's "Load failed"), and a figure whose list was not read shows "—",
 // never 0.
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 import { before, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
@@ -11,6 +12,7 @@ import { pageSuite } from './harness/suite.mjs';
 import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
+const ACCOUNT_ID = randomUUID();
 const BROWSER_TEXTS = /Failed to fetch|Load failed|NetworkError|TypeError/;
 let people;
 
@@ -18,7 +20,7 @@ before(async () => {
   await suite.started;
   people = await seedOrganisation(suite.standin, {
     roles: ['owner'],
-    accounts: [{ displayName: '店铺一号', platform: 'TikTok' }],
+    accounts: [{ id: ACCOUNT_ID, displayName: '店铺一号', platform: 'TikTok' }],
   });
 });
 
@@ -71,4 +73,12 @@ test('the account list: the platform catalogue and the list fail in Chinese, the
   );
   assert.equal(new Set(middles).size, 1, `middles ${middles}`);
   await session.shot('account-list-unreachable');
+});
+
+test("an account's automation tab: the task count unknown, the list's own failure text", async (t) => {
+  const { page } = await openWithout(t, `/accounts/${ACCOUNT_ID}?tab=automation`, ['/automation/tasks'], 'account-tasks');
+  await page.locator('.task-side').getByText('自动化配置读取失败').waitFor();
+  await page.getByText('— 项配置 · 选择脚本查看执行历史').waitFor();
+  assert.equal(await page.locator('#task-side-title .task-count').innerText(), '—');
+  assert.doesNotMatch(await pageText(page), BROWSER_TEXTS);
 });

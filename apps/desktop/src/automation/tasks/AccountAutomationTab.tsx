@@ -19,6 +19,7 @@ import { usePausedHandover } from './usePausedHandover';
 import { useTaskActions, type PausedTaskRun } from './useTaskActions';
 import './tasks.css';
 import { ErrorText } from '../../ui/ErrorText';
+import { figureText } from '../../ui/SummaryFigures';
 
 export function AccountAutomationTab({ account }: { account: TaskAccount }) {
   const client = useQueryClient();
@@ -71,7 +72,7 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
       <div className="task-toolbar">
         <div>
           <h2>自动化脚本</h2>
-          <p className="page-description">{tasks?.length ?? 0} 项配置 · 选择脚本查看执行历史</p>
+          <p className="page-description">{figureText(tasks?.length)} 项配置 · 选择脚本查看执行历史</p>
         </div>
         <button
           type="button"

@@ -4,6 +4,7 @@ import { fullDateTime } from '../runs/formats';
 import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from '../runs/labels';
 import { useTaskRunsQuery } from './taskQueries';
 import { QueryState } from '../../ui/QueryState';
+import { figureText } from '../../ui/SummaryFigures';
 
 export interface TaskHistoryProps {
   taskId: string;
@@ -16,7 +17,7 @@ export function TaskHistory({ taskId, onOpenRun }: TaskHistoryProps) {
   return (
     <section className="task-history" aria-labelledby="task-history-title">
       <div className="task-history-head">
-        <h3 id="task-history-title">执行历史 {items.length} 条</h3>
+        <h3 id="task-history-title">执行历史 {figureText(runs.data?.length)} 条</h3>
         <button type="button" className="btn btn-sm" disabled={runs.isFetching} onClick={() => void runs.refetch()}>
           刷新
         </button>

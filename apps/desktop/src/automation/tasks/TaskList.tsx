@@ -3,6 +3,7 @@ import type { AutomationTask } from '../../automation-engine';
 import { ClockIcon } from '../../ui/icons';
 import { QueryState, type QueryView } from '../../ui/QueryState';
 import { taskStateText, taskVersionText } from './taskRules';
+import { figureText } from '../../ui/SummaryFigures';
 
 export interface TaskListProps {
   /** The account's tasks that are not archived. */
@@ -16,7 +17,7 @@ export function TaskList({ tasks: query, selectedId, onSelect }: TaskListProps) 
   return (
     <aside className="task-side" aria-labelledby="task-side-title">
       <h3 id="task-side-title" className="task-side-title">
-        已配置脚本 <span className="task-count">{tasks?.length ?? 0}</span>
+        已配置脚本 <span className="task-count">{figureText(tasks?.length)}</span>
       </h3>
       <QueryState
         query={query}
