@@ -86,6 +86,18 @@ const snapshotOf = (accountId, lease, status) => ({
 const sent = async (method, path) =>
   (await suite.standin.received(path)).filter((request) => request.method === method).map((request) => JSON.parse(request.body));
 
+/** A local task of `scriptId` on the account, scheduled at a time long past: due at once. */
+const scheduledTask = (call, accountId, scriptId) =>
+  call('POST', TASKS, {
+    accountId,
+    scriptId,
+    inputs: {},
+    executionTarget: 'local',
+    versionPolicy: 'latest',
+    scriptVersion: 0,
+    scheduledAt: '2026-01-01T00:00:00.000Z',
+  });
+
 function scriptLocalRoad(bridge) {
   bridge
     .answerPaths(FOLDERS)
@@ -384,15 +396,7 @@ test('a resume whose run then fails stops offering "核对并继续" and says wh
 
 test('a scheduled local task that pauses is handed over by the frame and resumed on its account', async (t) => {
   const { owner, accountId, check, call } = await organisation();
-  const task = await call('POST', TASKS, {
-    accountId,
-    scriptId: check.id,
-    inputs: {},
-    executionTarget: 'local',
-    versionPolicy: 'latest',
-    scriptVersion: 0,
-    scheduledAt: '2026-01-01T00:00:00.000Z',
-  });
+  const task = await scheduledTask(call, accountId, check.id);
   const {
     items: [due],
   } = await call('GET', `${TASKS}/due`);
@@ -424,15 +428,7 @@ test('a scheduled local task that pauses is handed over by the frame and resumed
 
 test('a scheduled run that fails: its notice floats over the page and can be closed, the history shows the end by itself', async (t) => {
   const { owner, accountId, check, call } = await organisation();
-  const task = await call('POST', TASKS, {
-    accountId,
-    scriptId: check.id,
-    inputs: {},
-    executionTarget: 'local',
-    versionPolicy: 'latest',
-    scriptVersion: 0,
-    scheduledAt: '2026-01-01T00:00:00.000Z',
-  });
+  const task = await scheduledTask(call, accountId, check.id);
   const session = await suite.open(t, { navigate: false, storage: signedInAs(owner), label: 'scheduled-failure' });
   const { page, bridge } = session;
   scriptLocalRoad(bridge);
