@@ -8,7 +8,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
-import { settlesTo } from './harness/wait.mjs';
+import { eventually, settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 let users;
@@ -47,6 +47,42 @@ async function open(t, route) {
 }
 
 const requests = async (method, path) => (await suite.standin.received(path)).filter((r) => r.method === method);
+
+test('a new script waits for the node catalogue, then its first view holds every node', async (t) => {
+  const session = await open(t, '/automation/scripts');
+  const { page } = session;
+  let release;
+  const arrived = new Promise((resolve) => (release = resolve));
+  await page.route('**/api/v1/automation/node-types', async (route) => {
+    await arrived;
+    await route.continue();
+  });
+  await page.locator('.automation-state').getByRole('button', { name: '创建脚本' }).click();
+  await page.getByRole('heading', { level: 1, name: '创建脚本' }).waitFor();
+  await page.getByRole('status').getByText('正在读取节点库…').waitFor();
+  // Nothing is judged against a catalogue that has not come yet.
+  assert.equal(await page.getByText(/节点类型不可用|处待完善/).count(), 0);
+  await session.shot('new-script-reading-catalogue');
+
+  release();
+  await page.getByRole('status').getByText('正在读取节点库…').waitFor({ state: 'detached' });
+  const nodes = page.locator('.react-flow__node');
+  await eventually(async () => (await nodes.count()) === 3, { what: 'the three nodes of a new script drawn' });
+  // The first view, untouched, shows each node whole.
+  const inside = async () => {
+    const canvas = await page.locator('.react-flow').boundingBox();
+    const boxes = await Promise.all((await nodes.all()).map((node) => node.boundingBox()));
+    return boxes.every(
+      (box) =>
+        box.x >= canvas.x &&
+        box.y >= canvas.y &&
+        box.x + box.width <= canvas.x + canvas.width &&
+        box.y + box.height <= canvas.y + canvas.height,
+    );
+  };
+  await eventually(inside, { what: 'every node inside the first view' });
+  await session.shot('new-script-first-view');
+});
 
 test('a script is created, published as v2, a public script copied, and a referenced script is not deleted', async (t) => {
   const publicId = randomUUID();

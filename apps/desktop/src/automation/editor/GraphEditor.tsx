@@ -12,6 +12,7 @@ import { NodeInspector } from './NodeInspector';
 import { RawGraphJson } from './RawGraphJson';
 import { NODE_DRAG_TYPE, useGraphEditor, type GraphEditorProps } from './useGraphEditor';
 import { CANVAS_LABELS } from './canvasLabels';
+import { useFirstFit } from './useFirstFit';
 
 export type { GraphEditorProps } from './useGraphEditor';
 
@@ -48,6 +49,7 @@ function Palette({ catalogue, onAdd }: { catalogue: Catalogue; onAdd: (type: str
 
 function EditorView(props: GraphEditorProps) {
   const editor = useGraphEditor(props);
+  useFirstFit(FIT_VIEW);
   const { fullscreen, completeness } = editor;
   return (
     <div className={'graph-editor' + (fullscreen.on ? ' graph-editor-fullscreen' : '')}>

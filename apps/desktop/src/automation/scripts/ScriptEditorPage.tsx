@@ -178,7 +178,14 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
       </div>
       {catalogue.isError ? <ErrorText>{automationErrorText(catalogue.error, '读取节点库失败，请重试')}</ErrorText> : null}
       <div className="script-editor-canvas">
-        <LazyGraphEditor graph={form.graph} definitions={definitions} onChange={(graph) => change({ graph })} />
+        {/* The cards, their checks and the first view's fit all need the catalogue: none is drawn before it. */}
+        {catalogue.isPending ? (
+          <p className="graph-loading" role="status">
+            正在读取节点库…
+          </p>
+        ) : (
+          <LazyGraphEditor graph={form.graph} definitions={definitions} onChange={(graph) => change({ graph })} />
+        )}
       </div>
       {parametersOpen ? (
         <ParameterDefinitionsDialog
