@@ -7,6 +7,7 @@
 
 #include "common/split.hpp"
 #include "desktop-mcp/protocol/catalogue.hpp"
+#include "desktop-mcp/protocol/tool_entry.hpp"
 
 namespace desktop_mcp::api {
 
@@ -109,6 +110,19 @@ struct Expander {
   std::string tool;
   Json schema;
 
+  // "POST contents/{contentId}/copy": the tool whose entry has this route.
+  std::expected<void, std::string> choose_route(std::string_view route) {
+    const auto space = route.find(' ');
+    const auto method = route.substr(0, space);
+    const auto pattern = space == std::string_view::npos ? std::string_view() : route.substr(space + 1);
+    for (const auto& entry : protocol::tool_entries()) {
+      for (const auto& path : entry.routes) {
+        if (path.method == method && path.pattern == pattern) return choose(entry.name);
+      }
+    }
+    return std::unexpected(fmt::format("no route {}", route));
+  }
+
   std::expected<void, std::string> choose(std::string_view name) {
     auto definition = protocol::find_tool(name);
     if (!definition) return std::unexpected(fmt::format("unknown tool {}", name));
@@ -160,8 +174,10 @@ std::expected<std::string, std::string> expand_document(std::string_view source,
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     const bool last = i + 1 == lines.size();
-    if (line.starts_with("@tool ")) {
-      if (auto chosen = expander.choose(line.substr(6)); !chosen) return std::unexpected(chosen.error());
+    if (line.starts_with("@tool ") || line.starts_with("@route ")) {
+      auto chosen =
+          line.starts_with("@tool ") ? expander.choose(line.substr(6)) : expander.choose_route(line.substr(7));
+      if (!chosen) return std::unexpected(chosen.error());
       continue;
     }
     std::expected<std::string, std::string> text = std::string(line);

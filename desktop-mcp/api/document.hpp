@@ -22,8 +22,9 @@ const std::expected<std::string, std::string>& http_api_document();
 // (top-level) of its field rows and path parameters.
 using DocumentedFields = std::map<std::string, std::set<std::string>, std::less<>>;
 
-// Expands the template: "@tool <name>" lines choose the tool of the rows that
-// follow and disappear; a row "| field | @ | note |" gets the field's type
+// Expands the template: "@route <method> <path>" lines (a route of a tool
+// entry, written as there) or "@tool <name>" lines choose the tool of the
+// rows that follow and disappear; a row "| field | @ | note |" gets the field's type
 // and whether it is required from that tool's input schema; "@path <segment>
 // <argument> <note>" becomes a path-parameter line. The error names the
 // first row whose field the catalogue does not have.

@@ -1,7 +1,5 @@
 #include "desktop-mcp/api/handler.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
 #include "common/json/json_write.hpp"
@@ -26,14 +24,6 @@ HttpResponse json_response(unsigned status, const Json& body) {
 HttpResponse refused(const Refusal& refusal) { return error(refusal.status, refusal.code, refusal.message); }
 
 bool present(std::optional<std::string_view> query) { return query && !query->empty(); }
-
-// The methods a path accepts, for the "allow" header of a wrong method.
-std::string_view allowed_methods(std::string_view path, const RestRoute& route) {
-  if (path == "contents" || path == "sessions") return "GET, POST";
-  if (path.starts_with("contents/") && std::count(path.begin(), path.end(), '/') == 1) return "GET, PATCH";
-  if (route.tool == "get_automation_script" || route.tool == "update_automation_script") return "GET, PATCH";
-  return route.method;
-}
 
 HttpResponse document(std::optional<std::string_view> query, const HttpRequest& request) {
   if (request.method != "GET") return method_not_allowed("GET");
@@ -109,7 +99,7 @@ asio::awaitable<HttpResponse> call(const Server& server, std::string_view path, 
 
   auto found = route(path, request.method);
   if (!found) co_return error(404, "not_found", "Unknown endpoint");
-  if (request.method != found->method) co_return method_not_allowed(allowed_methods(path, *found));
+  if (request.method != found->method) co_return method_not_allowed(found->allow);
 
   auto arguments = payload(*found, query, request);
   if (!arguments) co_return refused(arguments.error());

@@ -5,84 +5,150 @@
 #include <vector>
 
 #include "common/split.hpp"
+#include "desktop-mcp/protocol/tool_entry.hpp"
 
 namespace desktop_mcp::api {
 
 namespace {
 
 using Json = nlohmann::json;
+using protocol::RestPath;
+using protocol::ToolEntry;
 
-constexpr std::array<std::string_view, 18> kActionNames = {
-    "click",    "double_click", "right_click", "hover",        "focus",         "drag",
-    "fill",     "type_text",    "press_key",   "set_checked",  "select_option", "scroll",
-    "click_at", "wheel",        "navigate",    "open_new_tab", "upload",        "wait_for"};
+// What a route's "{target}" stands for: the first segment and the argument
+// the second one becomes.
+struct Target {
+  std::string_view word;
+  std::string_view key;
+};
+constexpr std::array<Target, 2> kTargets = {{{"accounts", "accountId"}, {"sessions", "sessionId"}}};
+constexpr std::string_view kTargetPrefix = "{target}/browser/";
 
-constexpr std::array<std::string_view, 5> kTabOperations = {"select", "close", "back", "forward", "reload"};
+// In the order the "allow" header lists them.
+constexpr std::array<std::string_view, 4> kMethods = {"GET", "POST", "PATCH", "DELETE"};
 
-template <std::size_t N>
-bool one_of(const std::array<std::string_view, N>& words, std::string_view word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
+enum class Kind { word, text, number, action };
+
+struct Segment {
+  Kind kind;
+  std::string_view text;  // the word, or the argument's name
+};
+
+struct Compiled {
+  const ToolEntry* entry;
+  const RestPath* path;
+  std::vector<Segment> segments;  // of a browser route: those after "browser"
+};
+
+struct Tables {
+  std::vector<Compiled> plain;
+  std::vector<Compiled> browser;
+};
+
+Segment segment_of(const ToolEntry& entry, std::string_view text) {
+  if (!text.starts_with('{')) return {Kind::word, text};
+  std::string_view name = text.substr(1, text.size() - 2);
+  if (name == "action") return {Kind::action, name};
+  const auto& properties = entry.input_schema.at("properties");
+  auto property = properties.find(std::string(name));
+  const bool integer = property != properties.end() && property->value("type", "") == "integer";
+  return {integer ? Kind::number : Kind::text, name};
 }
 
-RestRoute make(std::string_view method, std::string_view tool, Json fixed = Json::object()) {
-  return RestRoute{std::string(method), std::string(tool), std::move(fixed)};
+Compiled compile(const ToolEntry& entry, const RestPath& path, std::string_view pattern) {
+  Compiled compiled{&entry, &path, {}};
+  for (auto text : common::text::split(pattern, '/')) compiled.segments.push_back(segment_of(entry, text));
+  return compiled;
 }
 
-// A route whose one path parameter is `value` under `key`.
-RestRoute with_id(std::string_view method, std::string_view tool, std::string_view key, std::string_view value) {
-  return make(method, tool, Json{{std::string(key), std::string(value)}});
-}
-
-std::optional<RestRoute> one_segment(std::string_view first, std::string_view method) {
-  if (first == "accounts") return make("GET", "list_accounts");
-  if (first == "sessions") {
-    return method == "POST" ? make("POST", "start_browser_session") : make("GET", "list_browser_sessions");
-  }
-  if (first == "contents") return method == "POST" ? make("POST", "create_content") : make("GET", "search_contents");
-  if (first == "media") return make("POST", "upload_media");
-  return std::nullopt;
-}
-
-std::optional<RestRoute> two_segments(std::string_view first, std::string_view second, std::string_view method) {
-  if (first == "sessions") return with_id("DELETE", "stop_browser_session", "sessionId", second);
-  if (first == "automation") {
-    if (second == "schema") return make("GET", "get_automation_schema");
-    if (second == "runs") return make("GET", "list_automation_runs");
-    if (second == "scripts") return make("POST", "create_automation_script");
-    return std::nullopt;
-  }
-  if (first == "contents") {
-    return method == "PATCH" ? with_id("PATCH", "update_content", "contentId", second)
-                             : with_id("GET", "get_content", "contentId", second);
-  }
-  return std::nullopt;
-}
-
-std::optional<RestRoute> three_segments(const std::vector<std::string_view>& s, std::string_view method) {
-  if (s[0] == "accounts") {
-    if (s[2] == "start") return with_id("POST", "start_account", "accountId", s[1]);
-    if (s[2] == "stop") return with_id("POST", "stop_account", "accountId", s[1]);
-    return std::nullopt;
-  }
-  if (s[0] == "sessions") {
-    if (s[2] == "stop") return with_id("POST", "stop_browser_session", "sessionId", s[1]);
-    return std::nullopt;
-  }
-  if (s[0] == "automation") {
-    if (s[1] == "scripts") {
-      if (s[2] == "validate") return make("POST", "validate_automation_script");
-      return method == "PATCH" ? with_id("PATCH", "update_automation_script", "scriptId", s[2])
-                               : with_id("GET", "get_automation_script", "scriptId", s[2]);
+const Tables& tables() {
+  static const Tables built = [] {
+    Tables tables;
+    for (const auto& entry : protocol::tool_entries()) {
+      for (const auto& path : entry.routes) {
+        if (path.pattern.starts_with(kTargetPrefix)) {
+          tables.browser.push_back(compile(entry, path, path.pattern.substr(kTargetPrefix.size())));
+        } else {
+          tables.plain.push_back(compile(entry, path, path.pattern));
+        }
+      }
     }
-    if (s[1] == "runs") return with_id("GET", "get_automation_run", "runId", s[2]);
-    return std::nullopt;
+    return tables;
+  }();
+  return built;
+}
+
+struct Match {
+  const Compiled* route;
+  Json fixed;
+  int words;
+};
+
+// The route's arguments from the segments, or none when a segment does not fit.
+std::optional<Match> match(const Compiled& route, std::span<const std::string_view> segments, const Json& fixed) {
+  if (route.segments.size() != segments.size()) return std::nullopt;
+  Match found{&route, fixed, 0};
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const auto& [kind, text] = route.segments[i];
+    const auto value = segments[i];
+    switch (kind) {
+      case Kind::word:
+        if (value != text) return std::nullopt;
+        ++found.words;
+        break;
+      case Kind::text: found.fixed[std::string(text)] = std::string(value); break;
+      case Kind::number: {
+        auto number = path_number(value);
+        if (!number) return std::nullopt;
+        found.fixed[std::string(text)] = *number;
+        break;
+      }
+      case Kind::action: {
+        std::string name(value);
+        std::replace(name.begin(), name.end(), '-', '_');
+        const auto& actions = route.path->actions;
+        if (std::find(actions.begin(), actions.end(), name) == actions.end()) return std::nullopt;
+        found.fixed["action"] = std::move(name);
+        break;
+      }
+    }
   }
-  if (s[0] == "contents") {
-    if (s[2] == "copy") return with_id("POST", "copy_content", "contentId", s[1]);
-    if (s[2] == "archive") return with_id("POST", "archive_content", "contentId", s[1]);
-    if (s[2] == "restore") return with_id("POST", "restore_content", "contentId", s[1]);
+  if (!route.path->action.empty()) found.fixed["action"] = std::string(route.path->action);
+  return found;
+}
+
+std::string allowed(const std::vector<Match>& matches) {
+  std::string text;
+  for (auto method : kMethods) {
+    const bool accepted = std::any_of(matches.begin(), matches.end(),
+                                      [method](const Match& m) { return m.route->path->method == method; });
+    if (!accepted) continue;
+    if (!text.empty()) text += ", ";
+    text += method;
   }
-  return std::nullopt;
+  return text;
+}
+
+std::optional<RestRoute> resolve(const std::vector<Compiled>& table, std::span<const std::string_view> segments,
+                                 std::string_view method, const Json& fixed) {
+  std::vector<Match> matches;
+  for (const auto& route : table) {
+    if (auto found = match(route, segments, fixed)) matches.push_back(std::move(*found));
+  }
+  if (matches.empty()) return std::nullopt;
+  const int most = std::max_element(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+                     return a.words < b.words;
+                   })->words;
+  std::erase_if(matches, [most](const Match& m) { return m.words < most; });
+  auto with_method = [&matches](std::string_view wanted) {
+    return std::find_if(matches.begin(), matches.end(),
+                        [wanted](const Match& m) { return m.route->path->method == wanted; });
+  };
+  auto chosen = with_method(method);
+  if (chosen == matches.end()) chosen = with_method("GET");
+  if (chosen == matches.end()) chosen = matches.begin();
+  return RestRoute{std::string(chosen->route->path->method), std::string(chosen->route->entry->name),
+                   std::move(chosen->fixed), allowed(matches)};
 }
 
 }  // namespace
@@ -102,71 +168,18 @@ std::optional<std::uint64_t> path_number(std::string_view segment) {
 
 std::optional<RestRoute> browser_route(std::string_view target_key, std::string_view target_id,
                                        std::span<const std::string_view> rest) {
-  Json fixed{{std::string(target_key), std::string(target_id)}};
-  auto browser = [&fixed](std::string_view method, std::string_view tool) -> std::optional<RestRoute> {
-    return make(method, tool, std::move(fixed));
-  };
-  auto action = [&fixed, &browser](std::string_view method, std::string_view tool, std::string_view name) {
-    fixed["action"] = std::string(name);
-    return browser(method, tool);
-  };
-
-  if (rest.size() == 1) {
-    const auto word = rest[0];
-    if (word == "snapshot") return browser("GET", "browser_snapshot");
-    if (word == "screenshot") return browser("GET", "browser_screenshot");
-    if (word == "locator") return browser("GET", "get_element_locator");
-    if (word == "tabs") return action("GET", "browser_tabs", "list");
-    if (word == "dialog") return action("GET", "browser_dialog", "inspect");
-    if (word == "downloads") return action("GET", "browser_downloads", "list");
-    std::string name(word);
-    std::replace(name.begin(), name.end(), '-', '_');
-    if (!one_of(kActionNames, name)) return std::nullopt;
-    return action("POST", "browser_action", name);
-  }
-  if (rest.size() == 2) {
-    if (rest[0] == "dialog" && (rest[1] == "accept" || rest[1] == "dismiss")) {
-      return action("POST", "browser_dialog", rest[1]);
-    }
-    if (rest[0] == "downloads") {
-      auto id = path_number(rest[1]);
-      if (!id) return std::nullopt;
-      fixed["downloadId"] = *id;
-      return action("GET", "browser_downloads", "get");
-    }
-    return std::nullopt;
-  }
-  if (rest.size() == 3) {
-    auto id = path_number(rest[1]);
-    if (!id) return std::nullopt;
-    if (rest[0] == "tabs" && one_of(kTabOperations, rest[2])) {
-      fixed["tabId"] = *id;
-      return action("POST", "browser_tabs", rest[2]);
-    }
-    if (rest[0] == "downloads" && rest[2] == "wait") {
-      fixed["downloadId"] = *id;
-      return action("POST", "browser_downloads", "wait");
-    }
-  }
-  return std::nullopt;
+  // Every path after "browser" has routes of one method only.
+  return resolve(tables().browser, rest, {}, Json{{std::string(target_key), std::string(target_id)}});
 }
 
 std::optional<RestRoute> route(std::string_view path, std::string_view method) {
   const auto s = common::text::split(path, '/');
-  switch (s.size()) {
-    case 1: return one_segment(s[0], method);
-    case 2: return two_segments(s[0], s[1], method);
-    case 3: return three_segments(s, method);
-    default: break;
+  if (s.size() >= 4 && s[2] == "browser") {
+    for (const auto& target : kTargets) {
+      if (s[0] == target.word) return browser_route(target.key, s[1], std::span<const std::string_view>(s).subspan(3));
+    }
   }
-  if (s[0] == "automation" && s.size() == 4 && s[1] == "scripts" && s[3] == "runs") {
-    return with_id("POST", "run_automation_script", "scriptId", s[2]);
-  }
-  if ((s[0] == "accounts" || s[0] == "sessions") && s[2] == "browser") {
-    const std::string_view key = s[0] == "accounts" ? "accountId" : "sessionId";
-    return browser_route(key, s[1], std::span<const std::string_view>(s).subspan(3));
-  }
-  return std::nullopt;
+  return resolve(tables().plain, s, method, Json::object());
 }
 
 }  // namespace desktop_mcp::api

@@ -1,6 +1,7 @@
 // The REST vocabulary: which tool a method and a path under "/api/v1/" name,
-// and which of the tool's arguments the path itself supplies. Pure: reads
-// nothing but its inputs.
+// and which of the tool's arguments the path itself supplies. The routes are
+// those of the tool entries (protocol/tool_entry.hpp). Pure: reads nothing
+// but its inputs.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +18,15 @@ struct RestRoute {
   std::string method;  // the one method the route accepts: "GET", "POST", "PATCH" or "DELETE"
   std::string tool;
   nlohmann::json fixed_arguments = nlohmann::json::object();  // path parameters, and "action" where implied
+  std::string allow;  // every method the path accepts, for the "allow" header of a wrong method
 };
 
-// Resolves the captured path (percent-decoded, no leading "/"). The method
-// only chooses between the two tools of "sessions", "contents",
-// "contents/{id}" and "automation/scripts/{id}"; elsewhere a route is found
-// whatever the method and the caller compares `method`.
+// Resolves the captured path (percent-decoded, no leading "/"). A word in a
+// route's path outranks a parameter in the same place ("automation/scripts/
+// validate" before "automation/scripts/{scriptId}"). Where a path has routes
+// with several methods the request's method chooses, and any other method
+// gets the GET route; elsewhere a route is found whatever the method and the
+// caller compares `method`.
 std::optional<RestRoute> route(std::string_view path, std::string_view method);
 
 // The routes below "{accounts|sessions}/{id}/browser/": `target_key` is

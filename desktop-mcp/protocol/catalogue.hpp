@@ -1,7 +1,7 @@
 // The tool catalogue offered to agents: 29 constant tool definitions
-// ({"annotations"?, "description", "inputSchema", "name"}) in a fixed order.
-// The same list answers "tools/list", drives argument validation and types
-// the REST API's query parameters.
+// ({"annotations"?, "description", "inputSchema", "name"}) in a fixed order,
+// made from the tool entries (tool_entry.hpp). The same list answers
+// "tools/list" and types the REST API's query parameters.
 #pragma once
 
 #include <optional>
@@ -14,13 +14,9 @@ namespace desktop_mcp::protocol {
 
 using Json = nlohmann::json;
 
-// The whole catalogue: the account, session and browser tools, then
-// `automation_tools`, then `content_tools`.
+// The whole catalogue: the account, session and browser tools, then the
+// automation-script tools, then the content-library tools.
 std::vector<Json> tools();
-// The eight automation-script tools, in catalogue order.
-std::vector<Json> automation_tools();
-// The eight content-library tools, in catalogue order.
-std::vector<Json> content_tools();
 
 // The first definition whose "name" equals `name` byte for byte, or none.
 std::optional<Json> find_tool(std::string_view name);

@@ -1,6 +1,6 @@
 // The content-library tools: search, read, create, update, copy, archive and
 // restore items, and upload a local media file.
-#include "desktop-mcp/protocol/catalogue.hpp"
+#include "desktop-mcp/protocol/catalogue_groups.hpp"
 #include "desktop-mcp/protocol/schema_builders.hpp"
 
 namespace desktop_mcp::protocol {
@@ -25,70 +25,81 @@ Json fields_schema() {
 
 Json revision() { return integer(1, 2147483647); }
 
-struct ContentTool {
-  std::string_view name;
-  std::string_view description;
-};
+Json one_item() { return closed_object(Json{{"contentId", uuid()}}, {"contentId"}); }
 
-constexpr ContentTool kContentTools[] = {
-    {"search_contents",
-     "Search content in the current team. Returns up to 24 items and total; paginate using offset. Includes media "
-     "metadata and revision. Defaults to non-archived content."},
-    {"get_content", "Read team content, media metadata, and revision before editing."},
-    {"create_content",
-     "Create team content. Omitted fields default to empty. Saves only; does not publish. mediaIds must reference "
-     "existing authorized media."},
-    {"update_content",
-     "Update only supplied content fields; omitted fields are preserved, empty strings/arrays clear fields. Requires "
-     "the revision previously read. Conflicts must be re-read and reviewed, never blindly retried. Saves only; does "
-     "not publish."},
-    {"copy_content", "Copy existing team content into a new item. Does not publish."},
-    {"archive_content",
-     "Archive content using the revision previously read. Does not delete media or cancel publications."},
-    {"restore_content", "Restore archived content using the revision previously read."},
-};
-
-Json content_schema(std::string_view name) {
-  if (name == "search_contents") {
-    return closed_object(Json{{"archived", boolean()},
-                              {"author", uuid()},
-                              {"kind", string_enum({"text", "image", "video", "document"})},
-                              {"offset", integer(0, 2147483647)},
-                              {"search", string(none, 1000)},
-                              {"tag", string(none, 50)}},
-                         {});
-  }
-  if (name == "create_content") return closed_object(Json{{"fields", fields_schema()}}, {"fields"});
-  if (name == "update_content") {
-    return closed_object(Json{{"contentId", uuid()}, {"expectedRevision", revision()}, {"fields", fields_schema()}},
-                         {"contentId", "expectedRevision", "fields"});
-  }
-  if (name == "archive_content" || name == "restore_content") {
-    return closed_object(Json{{"contentId", uuid()}, {"expectedRevision", revision()}},
-                         {"contentId", "expectedRevision"});
-  }
-  return closed_object(Json{{"contentId", uuid()}}, {"contentId"});  // get_content, copy_content
+// An item and the revision the caller read.
+Json read_item() {
+  return closed_object(Json{{"contentId", uuid()}, {"expectedRevision", revision()}},
+                       {"contentId", "expectedRevision"});
 }
 
-Json content_hints(std::string_view name) {
-  bool reading = name == "search_contents" || name == "get_content";
-  return reading ? hints(true, false, true) : hints(false, true, false);
-}
+Json reading_hints() { return hints(true, false, true); }
+Json changing_hints() { return hints(false, true, false); }
 
 }  // namespace
 
-std::vector<Json> content_tools() {
-  std::vector<Json> list;
-  for (const auto& entry : kContentTools) {
-    list.push_back(tool(entry.name, entry.description, content_schema(entry.name), content_hints(entry.name)));
-  }
-  list.push_back(tool("upload_media",
+std::vector<ToolEntry> content_entries() {
+  std::vector<ToolEntry> list;
+  list.push_back({.name = "search_contents",
+                  .description =
+                      "Search content in the current team. Returns up to 24 items and total; paginate "
+                      "using offset. Includes media metadata and revision. Defaults to non-archived content.",
+                  .input_schema = closed_object(Json{{"archived", boolean()},
+                                                     {"author", uuid()},
+                                                     {"kind", string_enum({"text", "image", "video", "document"})},
+                                                     {"offset", integer(0, 2147483647)},
+                                                     {"search", string(none, 1000)},
+                                                     {"tag", string(none, 50)}},
+                                                {}),
+                  .annotations = reading_hints(),
+                  .routes = {{"GET", "contents"}}});
+  list.push_back({.name = "get_content",
+                  .description = "Read team content, media metadata, and revision before editing.",
+                  .input_schema = one_item(),
+                  .annotations = reading_hints(),
+                  .routes = {{"GET", "contents/{contentId}"}}});
+  list.push_back({.name = "create_content",
+                  .description = "Create team content. Omitted fields default to empty. Saves only; does not publish. "
+                                 "mediaIds must reference existing authorized media.",
+                  .input_schema = closed_object(Json{{"fields", fields_schema()}}, {"fields"}),
+                  .annotations = changing_hints(),
+                  .routes = {{"POST", "contents"}}});
+  list.push_back(
+      {.name = "update_content",
+       .description = "Update only supplied content fields; omitted fields are preserved, empty strings/arrays clear "
+                      "fields. Requires the revision previously read. Conflicts must be re-read and reviewed, never "
+                      "blindly retried. Saves only; does not publish.",
+       .input_schema =
+           closed_object(Json{{"contentId", uuid()}, {"expectedRevision", revision()}, {"fields", fields_schema()}},
+                         {"contentId", "expectedRevision", "fields"}),
+       .annotations = changing_hints(),
+       .routes = {{"PATCH", "contents/{contentId}"}}});
+  list.push_back({.name = "copy_content",
+                  .description = "Copy existing team content into a new item. Does not publish.",
+                  .input_schema = one_item(),
+                  .annotations = changing_hints(),
+                  .routes = {{"POST", "contents/{contentId}/copy"}}});
+  list.push_back({.name = "archive_content",
+                  .description = "Archive content using the revision previously read. Does not delete media or "
+                                 "cancel publications.",
+                  .input_schema = read_item(),
+                  .annotations = changing_hints(),
+                  .routes = {{"POST", "contents/{contentId}/archive"}}});
+  list.push_back({.name = "restore_content",
+                  .description = "Restore archived content using the revision previously read.",
+                  .input_schema = read_item(),
+                  .annotations = changing_hints(),
+                  .routes = {{"POST", "contents/{contentId}/restore"}}});
+  list.push_back({.name = "upload_media",
+                  .description =
                       "Upload an image or video from an absolute filePath on the computer running Ostrelin to the "
                       "current team content library. Only upload files the user asked to use. JPEG/PNG/GIF/WebP up to "
                       "20 MiB; MP4/MOV/WebM up to 100 MiB. Returns media metadata including id for "
-                      "create_content/update_content fields.mediaIds. Does not attach or publish automatically. Do "
-                      "not retry an unknown upload result automatically.",
-                      closed_object(Json{{"filePath", string(1, 4096)}}, {"filePath"}), hints(false, false, false)));
+                      "create_content/update_content fields.mediaIds. Does not attach or publish automatically. Do not "
+                      "retry an unknown upload result automatically.",
+                  .input_schema = closed_object(Json{{"filePath", string(1, 4096)}}, {"filePath"}),
+                  .annotations = hints(false, false, false),
+                  .routes = {{"POST", "media"}}});
   return list;
 }
 

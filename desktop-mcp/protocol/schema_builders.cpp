@@ -27,6 +27,10 @@ Json integer(Bound minimum, Bound maximum) {
 Json boolean() { return Json{{"type", "boolean"}}; }
 
 Json string_enum(std::initializer_list<std::string_view> values) {
+  return string_enum(std::span<const std::string_view>(values.begin(), values.size()));
+}
+
+Json string_enum(std::span<const std::string_view> values) {
   Json list = Json::array();
   for (auto value : values) list.push_back(value);
   return Json{{"enum", std::move(list)}, {"type", "string"}};

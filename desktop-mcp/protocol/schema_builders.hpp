@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,7 @@ Json integer(Bound minimum = none, Bound maximum = none);
 Json boolean();
 // {"enum": [...], "type": "string"}.
 Json string_enum(std::initializer_list<std::string_view> values);
+Json string_enum(std::span<const std::string_view> values);
 // {"type": "array", "items": ...} with optional count bounds.
 Json array(Json items, Bound min_items = none, Bound max_items = none);
 // {"additionalProperties": true, "type": "object"}.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/json/json_write.hpp"
+#include "desktop-mcp/protocol/tool_entry.hpp"
 
 namespace desktop_mcp::protocol {
 
@@ -81,7 +82,7 @@ Json tool_result(std::string_view tool, const Json& result) {
                       {"observation", std::move(output)}};
     return Json{{"content", Json::array({text_block(failure_text)})}, {"isError", true}};
   }
-  if (tool == "browser_screenshot") return screenshot_result(output);
+  if (const auto* entry = find_entry(tool); entry && entry->image_answer) return screenshot_result(output);
   return Json{{"content", Json::array({text_block(output)})}};
 }
 

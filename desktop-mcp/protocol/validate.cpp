@@ -2,10 +2,9 @@
 #include "desktop-mcp/protocol/validate.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "common/uuid.hpp"
-#include "desktop-mcp/protocol/catalogue.hpp"
+#include "desktop-mcp/protocol/tool_entry.hpp"
 
 namespace desktop_mcp::protocol {
 
@@ -27,8 +26,8 @@ std::string_view action_of(const Json& arguments) {
   return text ? std::string_view(*text) : std::string_view();
 }
 
-// "list_accounts" and "stop_account": string arguments of bounded byte length.
-Message plain_text_rule(std::string_view tool, const Json& arguments, const Json& schema) {
+// String arguments of bounded byte length; `account`: "accountId" is a UUID.
+Message plain_text_rule(const Json& arguments, const Json& schema, bool account) {
   if (!arguments.is_object()) return "Arguments must be an object";
   const Json& properties = schema["properties"];
   for (const auto& [name, value] : arguments.items()) {
@@ -43,19 +42,16 @@ Message plain_text_rule(std::string_view tool, const Json& arguments, const Json
       if (!value || value->empty()) return "Missing required argument";
     }
   }
-  if (tool == "stop_account" && !is_uuid_text(*text_member(arguments, "accountId"))) return "Invalid accountId";
+  if (account && !is_uuid_text(*text_member(arguments, "accountId"))) return "Invalid accountId";
   return std::nullopt;
 }
 
-Message browser_tool_rule(std::string_view tool, const Json& arguments, const Json& schema) {
-  if (!valid_content_value(arguments, schema) || !has_valid_browser_target(arguments)) {
+Message browser_tool_rule(const ToolEntry& entry, const Json& arguments) {
+  if (!valid_content_value(arguments, entry.input_schema) || !has_valid_browser_target(arguments)) {
     return "Invalid browser arguments";
   }
-  auto action = action_of(arguments);
-  if (tool == "browser_tabs" && action != "list" && !present(arguments, "tabId")) return "Missing tabId";
-  if (tool == "browser_dialog" && action != "inspect" && !present(arguments, "dialogId")) return "Missing dialogId";
-  if (tool == "browser_downloads" && action != "list" && !present(arguments, "downloadId")) {
-    return "Missing downloadId";
+  if (const auto& needs = entry.needs; needs && action_of(arguments) != needs->except_action) {
+    if (!present(arguments, needs->member)) return needs->message;
   }
   return std::nullopt;
 }
@@ -103,19 +99,6 @@ Message session_rule(const Json& arguments, const Json& schema) {
   return std::nullopt;
 }
 
-enum class Rule { plain_text, schema_only, schema_and_target, browser_tool, browser_action, disposable_session };
-
-Rule rule_of(std::string_view tool) {
-  if (tool == "list_accounts" || tool == "stop_account") return Rule::plain_text;
-  if (tool == "get_element_locator") return Rule::schema_and_target;
-  if (tool == "browser_action") return Rule::browser_action;
-  if (tool == "start_browser_session") return Rule::disposable_session;
-  static constexpr std::array<std::string_view, 5> kBrowserTools = {
-      "browser_snapshot", "browser_screenshot", "browser_tabs", "browser_dialog", "browser_downloads"};
-  if (std::find(kBrowserTools.begin(), kBrowserTools.end(), tool) != kBrowserTools.end()) return Rule::browser_tool;
-  return Rule::schema_only;
-}
-
 }  // namespace
 
 bool is_uuid_text(std::string_view text) { return common::parse_uuid(text).has_value(); }
@@ -129,26 +112,27 @@ bool has_valid_browser_target(const Json& arguments) {
 }
 
 Message validate(std::string_view tool, const Json& arguments) {
-  auto definition = find_tool(tool);
-  if (!definition) return "Unknown tool";
-  const Json& schema = (*definition)["inputSchema"];
-  switch (rule_of(tool)) {
-    case Rule::plain_text: return plain_text_rule(tool, arguments, schema);
-    case Rule::schema_only:
+  const auto* entry = find_entry(tool);
+  if (!entry) return "Unknown tool";
+  const Json& schema = entry->input_schema;
+  switch (entry->checks) {
+    case Checks::plain_text: return plain_text_rule(arguments, schema, false);
+    case Checks::plain_text_account: return plain_text_rule(arguments, schema, true);
+    case Checks::schema:
       if (!valid_content_value(arguments, schema)) return "Invalid tool arguments";
       return std::nullopt;
-    case Rule::schema_and_target:
+    case Checks::schema_and_target:
       if (!valid_content_value(arguments, schema) || !has_valid_browser_target(arguments)) {
         return "Invalid tool arguments";
       }
       return std::nullopt;
-    case Rule::browser_tool: return browser_tool_rule(tool, arguments, schema);
-    case Rule::browser_action:
+    case Checks::browser: return browser_tool_rule(*entry, arguments);
+    case Checks::browser_action:
       if (!valid_content_value(arguments, schema) || !has_valid_browser_target(arguments)) {
         return "Invalid browser arguments";
       }
       return validate_browser_action(arguments);
-    case Rule::disposable_session: return session_rule(arguments, schema);
+    case Checks::disposable_session: return session_rule(arguments, schema);
   }
   return std::nullopt;
 }
