@@ -63,6 +63,8 @@ for (const { name, email, password, heading, error, unreachable, step } of ATTEM
     await fields.email.fill(email());
     await fields.password.fill(password());
     const sent = page.waitForRequest(/\/api\/v1\/auth\/login$/);
+    const placed = async () => [await fields.email.boundingBox(), await fields.password.boundingBox(), await fields.submit.boundingBox()];
+    const before = await placed();
     await fields.submit.click();
     // The address goes out as typed, blanks and capitals included.
     assert.deepEqual((await sent).postDataJSON(), { email: email(), password: password() });
@@ -73,6 +75,8 @@ for (const { name, email, password, heading, error, unreachable, step } of ATTEM
       await page.getByText(error, { exact: true }).waitFor();
       assert.equal(await fields.submit.textContent(), '登录');
       assert.equal(await session.localStorage(TOKEN_KEY), null);
+      // The failure moves neither the fields nor the button: a second click lands where the first did.
+      assert.deepEqual(await placed(), before);
     }
     await session.shot(step);
     if (error) {

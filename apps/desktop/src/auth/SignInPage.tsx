@@ -128,7 +128,6 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
           onChange={edited(setPassword)}
           disabled={busy}
         />
-        {error !== null ? <ErrorText>{error}</ErrorText> : null}
         <button
           type="submit"
           className="btn btn-primary signin-submit"
@@ -137,6 +136,8 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
         >
           {busy ? '处理中…' : register ? '创建并进入' : '登录'}
         </button>
+        {/* Below the button, so that a failure never moves the button under the pointer. */}
+        {error !== null ? <ErrorText>{error}</ErrorText> : null}
         {blocker !== null && !busy ? (
           <p id={blockerId} className="signin-blocker">
             {blocker}
