@@ -185,12 +185,21 @@ test('a save after another member saved shows the conflict; cancelling keeps the
 
   // Leaving with unsaved changes asks first.
   await title.fill('又改了');
+  // The editor's way back looks like every other page's "← 返回…" link.
+  const look = (button) =>
+    button.evaluate((element) => {
+      const style = getComputedStyle(element);
+      const { fontSize, color, backgroundColor, borderTopWidth, paddingTop } = style;
+      return { arrow: element.textContent.startsWith('←'), fontSize, color, backgroundColor, borderTopWidth, paddingTop };
+    });
+  const editorBack = await look(page.getByRole('button', { name: '返回详情' }));
   await page.getByRole('button', { name: '返回详情' }).click();
   const leave = page.getByRole('alertdialog', { name: '离开编辑页面' });
   await leave.getByText('当前修改尚未保存，离开后这些修改将丢失。').waitFor();
   await leave.getByRole('button', { name: '放弃修改并离开' }).click();
   await page.getByRole('tab', { name: '内容概览' }).waitFor();
   await page.getByRole('heading', { level: 1, name: '同事的标题' }).waitFor();
+  assert.deepEqual(editorBack, await look(page.getByRole('button', { name: '返回内容列表' })));
 
   // The editor opened from a detail page shown earlier starts from the service's latest revision.
   const third = await suite.standin.service('PATCH', `/api/v1/contents/${content.id}`, {

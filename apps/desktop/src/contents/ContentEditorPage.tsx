@@ -7,6 +7,7 @@ import { useParams } from 'react-router';
 import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
 import { AttachmentPreviewDialog } from '../media';
+import { BackLink } from '../ui/BackLink';
 import { DangerDialog } from '../ui/DangerDialog';
 import { QueryFailure } from '../ui/QueryState';
 import type { WritingPanelSlot } from './writingPanel';
@@ -60,6 +61,7 @@ function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: Conte
 
   return (
     <section className="content-page content-editor" aria-labelledby="page-title">
+      <BackLink label={loaded ? '返回详情' : '返回列表'} onClick={() => editor.guard.leave(editor.backAddress)} />
       <header className="page-header page-header-top">
         <div>
           <nav className="content-breadcrumb" aria-label="位置">
@@ -75,9 +77,6 @@ function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: Conte
           </p>
         </div>
         <div className="page-header-actions">
-          <button type="button" className="btn" onClick={() => editor.guard.leave(editor.backAddress)}>
-            {loaded ? '返回详情' : '返回列表'}
-          </button>
           {writer ? (
             <button type="button" className="btn btn-primary" disabled={editor.blocked} onClick={editor.save}>
               {saving ? '保存中…' : '保存内容'}
