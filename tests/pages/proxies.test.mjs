@@ -126,10 +126,15 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   const { page, bridge, session, consoleMessages } = await openProxies(t, { answers: { test_local_proxy: { hold: true } } });
   const tested = row(page, '127.0.0.1:3128');
   assert.deepEqual(await secretPlaces(page, PASSWORD), []);
+  // The columns stay put as a row's mark and button change.
+  const columnStarts = () =>
+    page.locator('table thead th').evaluateAll((cells) => cells.map((cell) => Math.round(cell.getBoundingClientRect().left)));
+  const unchecked = await columnStarts();
 
   await tested.getByRole('button', { name: '检测' }).click();
   const first = await bridge.held('test_local_proxy');
   await tested.getByRole('button', { name: '检测中' }).waitFor();
+  assert.deepEqual(await columnStarts(), unchecked);
   assert.equal(await row(page, 'socks.example:1080').getByRole('button', { name: '检测' }).isEnabled(), true);
   await session.shot('proxies-test-running');
   assert.deepEqual(first.args, {
@@ -147,6 +152,7 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   first.release({ value: null });
   await tested.getByText('可用', { exact: true }).waitFor();
   assert.deepEqual(await summary(page), ['代理总数2', '本机可用1', '已绑定账号2']);
+  assert.deepEqual(await columnStarts(), unchecked);
 
   bridge.answer('test_local_proxy', { reject: SHELL_FAILURE });
   await tested.getByRole('button', { name: '检测' }).click();

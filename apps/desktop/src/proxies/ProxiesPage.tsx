@@ -20,6 +20,8 @@ import './proxies.css';
 import { errorMessage } from '../foundation/errorMessage';
 
 const HEALTH_LABELS: Record<HealthStatus, string> = { healthy: '可用', unhealthy: '不可用', unknown: '未检测' };
+/** The table's columns; the address takes what the others leave. */
+const PROXY_COLUMNS = ['address', 'type', 'auth', 'exit', 'health', 'accounts', 'updated', 'actions'] as const;
 const HEALTH_TONES: Record<HealthStatus, string> = { healthy: 'status-pill-success', unhealthy: 'status-pill-danger', unknown: '' };
 
 function address(proxy: ProxyView): string {
@@ -124,7 +126,13 @@ export function ProxiesPage() {
         empty={shown.length === 0 ? <EmptyProxies searching={proxySearch.trim() !== ''} manager={manager} addButton={addButton} /> : null}
       >
         <div className="data-table-wrap">
-          <table className="data-table">
+          <table className="data-table proxies-table">
+            {/* One width per column, whatever the rows hold: a mark or a button that changes moves no column. */}
+            <colgroup>
+              {PROXY_COLUMNS.map((column) => (
+                <col key={column} className={`proxies-col-${column}`} />
+              ))}
+            </colgroup>
             <thead>
               <tr>
                 <th scope="col">代理地址</th>
