@@ -56,4 +56,4 @@ export const missingNodeMessage = (id: string) => `节点 ${id} 不存在`;
 export const missingExitMessage = (id: string, exit: string) => `节点 ${id} 没有 ${exit} 出口`;
 
 /** The message of any failure value. */
-export { failureMessage as messageOf } from '../../foundation/failureText';
+export { errorMessage as messageOf } from '../../foundation/errorMessage';

@@ -60,7 +60,8 @@ type Answer = NodeExecutionResult | { reject: string };
 class ScriptedBridge {
   readonly executed: ExecuteNodeArgs[] = [];
   readonly calls: string[] = [];
-  failWait: string | null = null;
+  /** A text fails the wait with an error of that message; any other value is thrown as it is. */
+  failWait: unknown = null;
   private readonly answers = new Map<string, Answer[]>();
 
   answer(nodeId: string, ...answers: Answer[]): this {
@@ -79,7 +80,7 @@ class ScriptedBridge {
     },
     waitSession: async (sessionId: string) => {
       this.calls.push(`wait ${sessionId}`);
-      if (this.failWait) throw new Error(this.failWait);
+      if (this.failWait) throw typeof this.failWait === 'string' ? new Error(this.failWait) : this.failWait;
     },
     executeNode: async (args: ExecuteNodeArgs): Promise<NodeExecutionResult> => {
       this.executed.push(args);
@@ -517,6 +518,14 @@ describe('session set-up', () => {
     expect(writes.map((write) => write.state)).toEqual(['acquiring', 'failed']);
     expect(writes[1].lease?.leaseId).toBe(h.lease.leaseId);
     expect(await automationApi.getAutomationRun(runId)).toMatchObject({ state: 'failed', commitOutcome: 'failed' });
+  });
+
+  it("a session that fails without an answer of its own says so in the front end's words, not the browser's", async () => {
+    const h = harness();
+    h.bridge.failWait = new TypeError('Failed to fetch');
+    const { error } = await directRun(h, chain(['open', 'browser.navigate', { url: 'https://example.com/' }]));
+    expect(error).toBeInstanceOf(SessionStartFailed);
+    expect((error as SessionStartFailed).message).toBe('操作失败，请重试');
   });
 });
 
