@@ -193,7 +193,7 @@ ToolEntry browser_action_entry() {
           "tabs and dialogs, not business success. Inspect after unknown results; do not blindly repeat submissions.",
       .input_schema = schema::closed_object(std::move(properties), {"action"}),
       .annotations = schema::hints(false, true, false),
-      .checks = Checks::browser_action,
+      .checks = Checks::page_action,
       .routes = {{"POST", "{target}/browser/{action}", {}, kActionNames}},
   };
 }

@@ -1,4 +1,4 @@
-// The key names of "press_key" and the navigation URLs of the browser tools.
+// The key names of the key-press action and the navigation URLs of the browser tools.
 #include <algorithm>
 #include <array>
 #include <vector>

@@ -21,7 +21,7 @@ enum class Checks {
   schema,              // the input schema
   schema_and_target,   // the input schema and exactly one browser target
   browser,             // the input schema, one browser target and `needs`
-  browser_action,      // the input schema, one browser target and the page action's members
+  page_action,         // the input schema, one browser target and the members of the page action
   disposable_session,  // the input schema, then the proxy and start-page rules
 };
 

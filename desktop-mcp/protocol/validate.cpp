@@ -127,7 +127,7 @@ Message validate(std::string_view tool, const Json& arguments) {
       }
       return std::nullopt;
     case Checks::browser: return browser_tool_rule(*entry, arguments);
-    case Checks::browser_action:
+    case Checks::page_action:
       if (!valid_content_value(arguments, schema) || !has_valid_browser_target(arguments)) {
         return "Invalid browser arguments";
       }

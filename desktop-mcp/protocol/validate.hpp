@@ -27,11 +27,11 @@ bool has_valid_browser_target(const Json& arguments);
 // "Invalid URL" or "Only HTTP(S) URLs without credentials are supported".
 Message valid_http_url(std::string_view text);
 
-// A key name for "press_key": modifiers joined with "+" before one key.
+// A key name of the key-press action: modifiers joined with "+" before one key.
 bool valid_key(std::string_view text);
 
-// The per-action checks of "browser_action" (the arguments have passed the
-// schema and the browser target rule).
+// The members each page action needs and accepts, and their checks (the
+// arguments have passed the schema and the browser target rule).
 Message validate_browser_action(const Json& arguments);
 
 // True when the text is a UUID in one of the standard text forms.
