@@ -84,33 +84,40 @@ struct Match {
   int words;
 };
 
+// A path word as an action name: every "-" read as "_".
+std::string action_name(std::string_view word) {
+  std::string name(word);
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+bool fits(const Compiled& route, const Segment& segment, std::string_view value) {
+  switch (segment.kind) {
+    case Kind::word: return value == segment.text;
+    case Kind::text: return true;
+    case Kind::number: return path_number(value).has_value();
+    case Kind::action: {
+      const auto& actions = route.path->actions;
+      return std::find(actions.begin(), actions.end(), action_name(value)) != actions.end();
+    }
+  }
+  return false;
+}
+
 // The route's arguments from the segments, or none when a segment does not fit.
 std::optional<Match> match(const Compiled& route, std::span<const std::string_view> segments, const Json& fixed) {
   if (route.segments.size() != segments.size()) return std::nullopt;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (!fits(route, route.segments[i], segments[i])) return std::nullopt;
+  }
   Match found{&route, fixed, 0};
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const auto& [kind, text] = route.segments[i];
-    const auto value = segments[i];
     switch (kind) {
-      case Kind::word:
-        if (value != text) return std::nullopt;
-        ++found.words;
-        break;
-      case Kind::text: found.fixed[std::string(text)] = std::string(value); break;
-      case Kind::number: {
-        auto number = path_number(value);
-        if (!number) return std::nullopt;
-        found.fixed[std::string(text)] = *number;
-        break;
-      }
-      case Kind::action: {
-        std::string name(value);
-        std::replace(name.begin(), name.end(), '-', '_');
-        const auto& actions = route.path->actions;
-        if (std::find(actions.begin(), actions.end(), name) == actions.end()) return std::nullopt;
-        found.fixed["action"] = std::move(name);
-        break;
-      }
+      case Kind::word: ++found.words; break;
+      case Kind::text: found.fixed[std::string(text)] = std::string(segments[i]); break;
+      case Kind::number: found.fixed[std::string(text)] = *path_number(segments[i]); break;
+      case Kind::action: found.fixed["action"] = action_name(segments[i]); break;
     }
   }
   if (!route.path->action.empty()) found.fixed["action"] = std::string(route.path->action);
