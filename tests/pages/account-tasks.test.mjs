@@ -282,8 +282,24 @@ test('a paused task cannot run, a cloud task only creates its run, and edits kee
   await page.getByText('固定 v2').waitFor();
 
   await page.getByRole('button', { name: '编辑自动化' }).click();
-  await edit.getByLabel('计划执行时间（可选）').fill('');
-  await edit.getByRole('button', { name: '保存' }).click();
+  const editedTime = edit.getByLabel('计划执行时间（可选）');
+  const save = edit.getByRole('button', { name: '保存' });
+  await save.waitFor();
+  // A failed save says why without moving the fields or the button: "保存" again lands on it.
+  const placed = async () => [await editedTime.boundingBox(), await save.boundingBox()];
+  await save.scrollIntoViewIfNeeded();
+  const before = await placed();
+  const taskPath = `**${TASKS}/${fixed.id}`;
+  await page.route(taskPath, (route) =>
+    route.request().method() === 'PATCH' ? route.fulfill({ status: 503, json: { message: '服务暂时不可用' } }) : route.fallback(),
+  );
+  await editedTime.fill('');
+  await save.click();
+  await edit.getByText('服务暂时不可用').waitFor();
+  assert.deepEqual(await placed(), before);
+  await session.shot('edit-save-failed');
+  await page.unroute(taskPath);
+  await save.click();
   await edit.waitFor({ state: 'detached' });
   await page.getByText('手动执行').waitFor();
   const patches = await sent('PATCH', `${TASKS}/${fixed.id}`);

@@ -1,5 +1,6 @@
-// The frame of the add and edit dialogs: "取消" and the confirm button, the
-// fields, then the failure of the last attempt.
+// The frame of the add and edit dialogs: the fields, then the failure of the
+// last attempt beside "取消" and the confirm button. The failure takes the
+// room beside the buttons, so it moves neither them nor the fields.
 import type { ReactNode } from 'react';
 
 import { Dialog } from '../../ui/Dialog';
@@ -28,6 +29,7 @@ export function TaskDialog({ title, description, busy, confirmLabel, canConfirm,
       className="task-dialog"
       actions={
         <>
+          {error ? <ErrorText className="task-dialog-error">{error}</ErrorText> : null}
           <button type="button" className="btn" onClick={onClose} disabled={busy}>
             取消
           </button>
@@ -37,10 +39,7 @@ export function TaskDialog({ title, description, busy, confirmLabel, canConfirm,
         </>
       }
     >
-      <div className="task-form">
-        {children}
-        {error ? <ErrorText>{error}</ErrorText> : null}
-      </div>
+      <div className="task-form">{children}</div>
     </Dialog>
   );
 }
