@@ -3,7 +3,7 @@
 import { keepPreviousData, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { accountsApi, type AccountListQuery } from '../api/service';
-import type { Account, AccountPage } from '../api/records/accountRecord';
+import type { AccountCreationBody, AccountUpdateBody } from '../api/records/accountRecord';
 import { ACCOUNTS_KEY, accountDetailKey, accountListKey, GROUPS_KEY } from '../api/queryKeys';
 
 export { ACCOUNTS_KEY, accountDetailKey, accountListKey, GROUPS_KEY };
@@ -14,7 +14,7 @@ const REFRESH_MS = 15_000;
 export function useAccountList(query: AccountListQuery, enabled = true) {
   return useQuery({
     queryKey: accountListKey(query),
-    queryFn: () => accountsApi.list<AccountPage>(query),
+    queryFn: () => accountsApi.list(query),
     refetchInterval: REFRESH_MS,
     refetchIntervalInBackground: true,
     placeholderData: keepPreviousData,
@@ -23,7 +23,7 @@ export function useAccountList(query: AccountListQuery, enabled = true) {
 }
 
 export function useAccountDetail(id: string) {
-  return useQuery({ queryKey: accountDetailKey(id), queryFn: () => accountsApi.get<Account>(id) });
+  return useQuery({ queryKey: accountDetailKey(id), queryFn: () => accountsApi.get(id) });
 }
 
 /** Reloads the accounts and groups views. */
@@ -36,7 +36,7 @@ export function useRefreshAccountViews() {
 export function useUpdateAccount() {
   const refresh = useRefreshAccountViews();
   return useMutation({
-    mutationFn: ({ id, fields }: { id: string; fields: Record<string, unknown> }) => accountsApi.update<Account>(id, fields),
+    mutationFn: ({ id, fields }: { id: string; fields: AccountUpdateBody }) => accountsApi.update(id, fields),
     onSuccess: refresh,
   });
 }
@@ -44,7 +44,7 @@ export function useUpdateAccount() {
 export function useCreateAccount() {
   const refresh = useRefreshAccountViews();
   return useMutation({
-    mutationFn: (fields: Record<string, unknown>) => accountsApi.create<Account>(fields),
+    mutationFn: (fields: AccountCreationBody) => accountsApi.create(fields),
     onSuccess: refresh,
   });
 }

@@ -4,7 +4,6 @@ import type { QueryClient } from '@tanstack/react-query';
 
 import { leaseStore } from '../accounts';
 import { runtimeContext, START_MUTATION_KEY, startAccount, STOP_MUTATION_KEY, stopAccount, type StartInput } from '../accounts';
-import type { Identity as Principal } from '../workspace/identity';
 import { accountsApi, authApi } from '../api/service';
 import { automationApi, startAutomationScriptRun } from '../automation-engine';
 import { contentQueryKeys } from '../contents';
@@ -17,7 +16,7 @@ import { listDisposableSessions, startDisposableSession, stopDisposableSession, 
 import { fetchMediaAsset } from './fetchMediaAsset';
 import { runAutomationTool } from './runAutomationTool';
 import { contentCalls, runContentTool } from './runContentTool';
-import type { AccountPage, AgentAccount, ToolContext } from './toolContext';
+import type { ToolContext } from './toolContext';
 import { ACCOUNTS_KEY } from '../api/queryKeys';
 
 const CONTENT_READS = new Set(['search_contents', 'get_content']);
@@ -52,9 +51,9 @@ export function desktopToolContext(
 ): ToolContext {
   return {
     active,
-    me: () => authApi.me<Principal>(),
-    account: (accountId) => accountsApi.get<AgentAccount>(accountId),
-    accounts: (query) => accountsApi.list<AccountPage>(query),
+    me: () => authApi.me(),
+    account: (accountId) => accountsApi.get(accountId),
+    accounts: (query) => accountsApi.list(query),
     lease: (accountId) => leaseStore.get(accountId),
     snapshots: () => invoke('get_local_runtime_state'),
     start: (account, options) =>

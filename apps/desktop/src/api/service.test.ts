@@ -28,7 +28,7 @@ describe('shared service operations', () => {
       }),
     );
     await browserExtensionsApi.remove('a/b c');
-    await leasesApi.heartbeat('acc', { leaseId: 'l1', fencingToken: 3 });
+    await leasesApi.heartbeat({ accountId: 'acc', leaseId: 'l1', sessionId: 's1', deviceId: 'd1', fencingToken: 3 });
     expect(sent[0][0]).toBe(`${API_BASE_URL}/browser-extensions/a%2Fb%20c`);
     expect(sent[0][1].method).toBe('DELETE');
     expect(sent[1][0]).toBe(`${API_BASE_URL}/accounts/acc/leases/l1/heartbeat`);

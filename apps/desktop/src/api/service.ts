@@ -1,20 +1,76 @@
-// The service operations shared by the pages. Bodies and answers belong to the
-// page that uses each one; this module fixes methods, paths and query keys.
+// The service operations shared by the pages: each fixes its method, path,
+// request body and answer, and reads the answer where it enters the program.
+// An operation whose answer no caller reads resolves with nothing.
 import { timeoutSignal } from '../foundation/timers';
-import { readAccount, readAccountPage, type Account, type AccountPage } from './records/accountRecord';
-import { readPlatformCatalog, type Platform } from './records/platformCatalog';
-import { readProxyList, type ProxyRecord } from './records/proxyRecord';
+import {
+  readAccount,
+  readAccountPage,
+  type Account,
+  type AccountCreationBody,
+  type AccountPage,
+  type AccountUpdateBody,
+} from './records/accountRecord';
+import { readAccountTasks, type AccountTask } from './records/accountTaskRecord';
+import { readAuditPage, type AuditPageAnswer } from './records/auditRecord';
+import {
+  readEnabledPackages,
+  readExtension,
+  readExtensionList,
+  type ExtensionList,
+  type ExtensionPackage,
+  type ExtensionRecord,
+} from './records/extensionRecord';
+import { readGroupTree, type Group, type GroupChange } from './records/groupRecord';
+import {
+  readIdentity,
+  readMemberships,
+  readRegistrationCode,
+  readTokenAnswer,
+  type Identity,
+  type Membership,
+  type RegistrationCodeAnswer,
+  type TokenAnswer,
+} from './records/identityRecords';
+import {
+  readEmailVerification,
+  readInvitation,
+  readInvitations,
+  readVerified,
+  type AcceptBody,
+  type EmailVerification,
+  type Invitation,
+  type JoinBody,
+} from './records/invitationRecords';
+import { readLeaseAnswer, readLeaseRecord, type LeaseRecord } from './records/leaseRecord';
+import {
+  readAccessEntries,
+  readCreatedInvitation,
+  readInvitationLink,
+  readMembers,
+  readOpenInvitations,
+  type AccessEntry,
+  type AccessGrant,
+  type CreatedInvitation,
+  type InvitationBody,
+  type MemberChange,
+  type MemberRecord,
+  type OpenInvitation,
+} from './records/memberRecords';
+import { readPlatform, readPlatformCatalog, type Platform, type PlatformBody } from './records/platformCatalog';
+import { readProxyList, type ProxyBody, type ProxyRecord } from './records/proxyRecord';
 import { jsonBody, request } from './client';
 import { withId } from './read';
 import { pathSegment as seg } from './pathSegment';
 
-type Fields = Record<string, unknown>;
+/** An answer no caller reads. */
+const ignored = async (answer: Promise<unknown>): Promise<void> => void (await answer);
 
-const post = <T>(path: string, body?: unknown) =>
-  request<T>(path, body === undefined ? { method: 'POST' } : { method: 'POST', body: jsonBody(body) });
-const patch = <T>(path: string, body: unknown) => request<T>(path, { method: 'PATCH', body: jsonBody(body) });
-const put = <T>(path: string, body: unknown) => request<T>(path, { method: 'PUT', body: jsonBody(body) });
-const remove = <T>(path: string) => request<T>(path, { method: 'DELETE' });
+const get = (path: string): Promise<unknown> => request(path);
+const post = (path: string, body?: object): Promise<unknown> =>
+  request(path, body === undefined ? { method: 'POST' } : { method: 'POST', body: jsonBody(body) });
+const patch = (path: string, body: object): Promise<unknown> => request(path, { method: 'PATCH', body: jsonBody(body) });
+const put = (path: string, body: object): Promise<unknown> => request(path, { method: 'PUT', body: jsonBody(body) });
+const remove = (path: string): Promise<unknown> => request(path, { method: 'DELETE' });
 
 // ---- accounts ----------------------------------------------------------------
 
@@ -50,135 +106,148 @@ export function accountListPath(query: AccountListQuery = {}): string {
   return text ? `/accounts?${text}` : '/accounts';
 }
 
-// Accounts are read into complete records where they enter the program.
 export const accountsApi = {
-  list: async <T = AccountPage>(query?: AccountListQuery): Promise<T> =>
-    readAccountPage(await request(accountListPath(query))) as unknown as T,
-  get: async <T = Account>(id: string): Promise<T> => readAccount(withId(id, await request(`/accounts/${seg(id)}`))) as unknown as T,
-  create: <T = unknown>(fields: Fields) => post<T>('/accounts', fields),
-  update: <T = unknown>(id: string, fields: Fields) => patch<T>(`/accounts/${seg(id)}`, fields),
-  archive: <T = unknown>(id: string) => post<T>(`/accounts/${seg(id)}/archive`),
-  restore: <T = unknown>(id: string) => post<T>(`/accounts/${seg(id)}/restore`),
+  list: async (query?: AccountListQuery): Promise<AccountPage> => readAccountPage(await get(accountListPath(query))),
+  get: async (id: string): Promise<Account> => readAccount(withId(id, await get(`/accounts/${seg(id)}`))),
+  create: (body: AccountCreationBody) => ignored(post('/accounts', body)),
+  update: (id: string, body: AccountUpdateBody) => ignored(patch(`/accounts/${seg(id)}`, body)),
+  archive: (id: string) => ignored(post(`/accounts/${seg(id)}/archive`)),
+  restore: (id: string) => ignored(post(`/accounts/${seg(id)}/restore`)),
 };
 
 export const accountTasksApi = {
-  list: <T = unknown>(accountId: string) => request<T>(`/automation/tasks?accountId=${encodeURIComponent(accountId)}`),
+  list: async (accountId: string): Promise<{ items: AccountTask[] }> =>
+    readAccountTasks(await get(`/automation/tasks?accountId=${encodeURIComponent(accountId)}`)),
 };
 
 export const auditEventsApi = {
-  forTarget: <T = unknown>(targetType: string, targetId: string, cursor?: string) => {
+  forTarget: async (targetType: string, targetId: string, cursor?: string): Promise<AuditPageAnswer> => {
     const query = new URLSearchParams({ limit: '20', targetType, targetId });
     if (cursor) query.set('cursor', cursor);
-    return request<T>(`/audit-events?${query.toString()}`);
+    return readAuditPage(await get(`/audit-events?${query.toString()}`));
   },
 };
 
 // ---- groups ----------------------------------------------------------------------
 
 export const groupsApi = {
-  tree: <T = unknown>() => request<T>('/groups/tree'),
-  create: <T = unknown>(name: string, parentGroupId: string | null) => post<T>('/groups', { name, parentGroupId }),
-  update: <T = unknown>(id: string, fields: Fields) => patch<T>(`/groups/${seg(id)}`, fields),
-  remove: <T = unknown>(id: string) => remove<T>(`/groups/${seg(id)}`),
+  tree: async (): Promise<Group[]> => readGroupTree(await get('/groups/tree')),
+  create: (name: string, parentGroupId: string | null) => ignored(post('/groups', { name, parentGroupId })),
+  update: (id: string, change: GroupChange) => ignored(patch(`/groups/${seg(id)}`, change)),
+  remove: (id: string) => ignored(remove(`/groups/${seg(id)}`)),
 };
 
 // ---- platform catalogue -------------------------------------------------------------
 
 export const platformCatalogApi = {
-  list: async <T = { items: Platform[] }>(): Promise<T> => readPlatformCatalog(await request('/platform-catalog')) as unknown as T,
-  add: <T = unknown>(fields: Fields) => post<T>('/platform-catalog', fields),
-  edit: <T = unknown>(fields: Fields) => put<T>('/platform-catalog', fields),
+  list: async (): Promise<{ items: Platform[] }> => readPlatformCatalog(await get('/platform-catalog')),
+  add: async (body: PlatformBody): Promise<Platform> => readPlatform(await post('/platform-catalog', body)),
+  edit: async (body: PlatformBody): Promise<Platform> => readPlatform(await put('/platform-catalog', body)),
 };
 
 // ---- leases --------------------------------------------------------------------
 
-export interface LeaseRecord extends Fields {
-  leaseId: string;
-}
+// Heartbeat, running and release send the whole lease record back, every field the service gave.
+const leasePath = (lease: LeaseRecord) => `/accounts/${seg(lease.accountId)}/leases/${seg(lease.leaseId)}`;
 
 export const leasesApi = {
-  take: <T = unknown>(accountId: string, body: { deviceId: string; requestId: string }) =>
-    post<T>(`/accounts/${seg(accountId)}/leases`, body),
-  resume: <T = unknown>(accountId: string, body: { deviceId: string }) => post<T>(`/accounts/${seg(accountId)}/leases/resume`, body),
-  running: <T = unknown>(accountId: string, lease: LeaseRecord) =>
-    post<T>(`/accounts/${seg(accountId)}/leases/${seg(lease.leaseId)}/running`, lease),
-  heartbeat: <T = unknown>(accountId: string, lease: LeaseRecord) =>
-    request<T>(`/accounts/${seg(accountId)}/leases/${seg(lease.leaseId)}/heartbeat`, {
-      method: 'POST',
-      body: jsonBody(lease),
-      signal: timeoutSignal(8000),
-    }),
-  release: <T = unknown>(accountId: string, lease: LeaseRecord, reason: string) =>
-    request<T>(`/accounts/${seg(accountId)}/leases/${seg(lease.leaseId)}`, {
-      method: 'DELETE',
-      body: jsonBody({ ...lease, reason }),
-    }),
-  recover: <T = unknown>(accountId: string) =>
-    post<T>(`/accounts/${seg(accountId)}/leases/recover`, {
-      confirmedStopped: true,
-      reason: '管理员在客户端确认旧浏览器已停止',
-    }),
+  take: async (accountId: string, body: { deviceId: string; requestId: string }): Promise<LeaseRecord> =>
+    readLeaseRecord(await post(`/accounts/${seg(accountId)}/leases`, body), accountId),
+  resume: async (accountId: string, body: { deviceId: string }): Promise<LeaseRecord> =>
+    readLeaseRecord(await post(`/accounts/${seg(accountId)}/leases/resume`, body), accountId),
+  running: async (lease: LeaseRecord): Promise<Partial<LeaseRecord>> => readLeaseAnswer(await post(`${leasePath(lease)}/running`, lease)),
+  heartbeat: async (lease: LeaseRecord): Promise<Partial<LeaseRecord>> =>
+    readLeaseAnswer(
+      await request(`${leasePath(lease)}/heartbeat`, {
+        method: 'POST',
+        body: jsonBody(lease),
+        signal: timeoutSignal(8000),
+      }),
+    ),
+  release: (lease: LeaseRecord, reason: string) =>
+    ignored(request(leasePath(lease), { method: 'DELETE', body: jsonBody({ ...lease, reason }) })),
+  recover: (accountId: string) =>
+    ignored(
+      post(`/accounts/${seg(accountId)}/leases/recover`, {
+        confirmedStopped: true,
+        reason: '管理员在客户端确认旧浏览器已停止',
+      }),
+    ),
 };
 
 // ---- proxies ---------------------------------------------------------------------
 
 export const proxiesApi = {
-  list: async <T = { items: ProxyRecord[] }>(): Promise<T> => readProxyList(await request('/network-profiles')) as unknown as T,
-  create: <T = unknown>(fields: Fields) => post<T>('/network-profiles', fields),
-  update: <T = unknown>(id: string, fields: Fields) => patch<T>(`/network-profiles/${seg(id)}`, fields),
-  remove: <T = unknown>(id: string) => remove<T>(`/network-profiles/${seg(id)}`),
+  list: async (): Promise<{ items: ProxyRecord[] }> => readProxyList(await get('/network-profiles')),
+  create: (body: ProxyBody) => ignored(post('/network-profiles', body)),
+  update: (id: string, body: ProxyBody) => ignored(patch(`/network-profiles/${seg(id)}`, body)),
+  remove: (id: string) => ignored(remove(`/network-profiles/${seg(id)}`)),
 };
 
 // ---- sign-in and organisations -------------------------------------------------------
 
+/** A new team, or a person joining by invitation (then with the invitation's reference). */
+export type RegisterBody = { displayName: string; email: string; password: string } & (
+  | { organizationName: string; registrationToken: string; verificationCode: string }
+  | (({ invitationToken: string } | { invitationId: string }) & { verificationToken?: string })
+);
+
 export const authApi = {
-  register: <T = unknown>(fields: Fields) => post<T>('/auth/register', fields),
-  registrationCode: <T = unknown>(email: string) => post<T>('/auth/registration-codes', { email }),
-  login: <T = unknown>(fields: Fields) => post<T>('/auth/login', fields),
-  logout: <T = unknown>() => post<T>('/auth/logout'),
-  me: <T = unknown>() => request<T>('/auth/me'),
-  organizations: <T = unknown>() => request<T>('/auth/organizations'),
-  switchOrganization: <T = unknown>(id: string) => post<T>(`/auth/organizations/${seg(id)}/switch`),
+  register: async (body: RegisterBody): Promise<TokenAnswer> => readTokenAnswer(await post('/auth/register', body)),
+  registrationCode: async (email: string): Promise<RegistrationCodeAnswer> =>
+    readRegistrationCode(await post('/auth/registration-codes', { email })),
+  login: async (body: { email: string; password: string }): Promise<TokenAnswer> => readTokenAnswer(await post('/auth/login', body)),
+  logout: () => ignored(post('/auth/logout')),
+  me: async (): Promise<Identity> => readIdentity(await get('/auth/me')),
+  organizations: async (): Promise<{ items: Membership[] }> => readMemberships(await get('/auth/organizations')),
+  switchOrganization: async (id: string): Promise<TokenAnswer> => readTokenAnswer(await post(`/auth/organizations/${seg(id)}/switch`)),
 };
 
 // ---- members ---------------------------------------------------------------------------
 
 export const membersApi = {
-  list: <T = unknown>() => request<T>('/members'),
-  update: <T = unknown>(userId: string, fields: Fields) => patch<T>(`/members/${seg(userId)}`, fields),
-  remove: <T = unknown>(userId: string) => remove<T>(`/members/${seg(userId)}`),
-  accountAccess: <T = unknown>(userId: string) => request<T>(`/members/${seg(userId)}/account-access`),
-  setAccountAccess: <T = unknown>(userId: string, items: unknown[]) => put<T>(`/members/${seg(userId)}/account-access`, { items }),
+  list: async (): Promise<{ items: MemberRecord[] }> => readMembers(await get('/members')),
+  update: (userId: string, change: MemberChange) => ignored(patch(`/members/${seg(userId)}`, change)),
+  remove: (userId: string) => ignored(remove(`/members/${seg(userId)}`)),
+  accountAccess: async (userId: string): Promise<{ items: AccessEntry[] }> =>
+    readAccessEntries(await get(`/members/${seg(userId)}/account-access`)),
+  setAccountAccess: (userId: string, items: AccessGrant[]) => ignored(put(`/members/${seg(userId)}/account-access`, { items })),
 };
 
 // ---- invitations -------------------------------------------------------------------------
 
 export const invitationsApi = {
-  list: <T = unknown>() => request<T>('/member-invitations'),
-  create: <T = unknown>(fields: Fields) => post<T>('/member-invitations', fields),
-  revoke: <T = unknown>(id: string) => remove<T>(`/member-invitations/${seg(id)}`),
-  resend: <T = unknown>(id: string) => post<T>(`/member-invitations/${seg(id)}/resend`, {}),
-  link: <T = unknown>(id: string) => request<T>(`/member-invitations/${seg(id)}/link`),
-  preview: <T = unknown>(token: string) => post<T>('/auth/invitations/preview', { token }),
-  verifyEmail: <T = unknown>(email: string) => post<T>('/auth/email-verifications', { email }),
-  verificationStatus: <T = unknown>(token: string) => post<T>('/auth/email-verifications/status', { token }),
-  received: <T = unknown>(verificationToken: string) => post<T>('/auth/invitations/received', { verificationToken }),
-  pending: <T = unknown>() => request<T>('/auth/invitations/pending'),
-  join: <T = unknown>(fields: Fields) => post<T>('/auth/invitations/join', fields),
-  accept: <T = unknown>(fields: Fields) => post<T>('/auth/invitations/accept', fields),
-  code: <T = unknown>(code: string) => post<T>('/auth/invitations/code', { code }),
+  list: async (): Promise<{ items: OpenInvitation[] }> => readOpenInvitations(await get('/member-invitations')),
+  create: async (body: InvitationBody): Promise<CreatedInvitation> => readCreatedInvitation(await post('/member-invitations', body)),
+  revoke: (id: string) => ignored(remove(`/member-invitations/${seg(id)}`)),
+  resend: (id: string) => ignored(post(`/member-invitations/${seg(id)}/resend`, {})),
+  link: async (id: string): Promise<{ link: string }> => readInvitationLink(await get(`/member-invitations/${seg(id)}/link`)),
+  preview: async (token: string): Promise<Invitation> => readInvitation(await post('/auth/invitations/preview', { token })),
+  verifyEmail: async (email: string): Promise<EmailVerification> =>
+    readEmailVerification(await post('/auth/email-verifications', { email })),
+  verificationStatus: async (token: string): Promise<{ verified: boolean }> =>
+    readVerified(await post('/auth/email-verifications/status', { token })),
+  received: async (verificationToken: string): Promise<{ items: Invitation[] }> =>
+    readInvitations(await post('/auth/invitations/received', { verificationToken })),
+  pending: async (): Promise<{ items: Invitation[] }> => readInvitations(await get('/auth/invitations/pending')),
+  join: async (body: JoinBody): Promise<TokenAnswer> => readTokenAnswer(await post('/auth/invitations/join', body)),
+  accept: async (body: AcceptBody): Promise<TokenAnswer> => readTokenAnswer(await post('/auth/invitations/accept', body)),
+  code: async (code: string): Promise<TokenAnswer> => readTokenAnswer(await post('/auth/invitations/code', { code })),
 };
 
 // ---- browser extensions -----------------------------------------------------------------
 
 export const browserExtensionsApi = {
-  list: <T = unknown>() => request<T>('/browser-extensions'),
-  upload: <T = unknown>(file: Blob, fileName?: string) => {
+  list: async (): Promise<ExtensionList> => readExtensionList(await get('/browser-extensions')),
+  /** The same list as an account start hands it to the shell: the enabled records, as sent. */
+  enabledPackages: async (): Promise<ExtensionPackage[]> => readEnabledPackages(await get('/browser-extensions')),
+  upload: async (file: Blob, fileName?: string): Promise<ExtensionRecord> => {
     const form = new FormData();
     if (fileName === undefined) form.append('file', file);
     else form.append('file', file, fileName);
-    return request<T>('/browser-extensions', { method: 'POST', body: form });
+    return readExtension(await request('/browser-extensions', { method: 'POST', body: form }));
   },
-  setEnabled: <T = unknown>(id: string, enabled: boolean) => patch<T>(`/browser-extensions/${seg(id)}`, { enabled }),
-  remove: <T = unknown>(id: string) => remove<T>(`/browser-extensions/${seg(id)}`),
+  setEnabled: async (id: string, enabled: boolean): Promise<ExtensionRecord> =>
+    readExtension(await patch(`/browser-extensions/${seg(id)}`, { enabled })),
+  remove: (id: string) => ignored(remove(`/browser-extensions/${seg(id)}`)),
 };

@@ -8,13 +8,6 @@ import { belongsTo, codeAddress, coolDownSeconds, isCodeAddress, sendButtonLabel
 import { useTimers } from '../foundation/timers';
 import { ErrorText } from '../ui/ErrorText';
 
-interface CodeAnswer {
-  email: string;
-  token: string;
-  expiresAt: string;
-  retryAfter?: number;
-}
-
 export function RegistrationCodeField(props: { email: string; record: CodeRecord; onRecord: (record: CodeRecord) => void; busy: boolean }) {
   const { email, record, onRecord, busy } = props;
   const [sending, setSending] = useState(false);
@@ -42,7 +35,7 @@ export function RegistrationCodeField(props: { email: string; record: CodeRecord
     setSending(true);
     setError(null);
     try {
-      const answer = await authApi.registrationCode<CodeAnswer>(address);
+      const answer = await authApi.registrationCode(address);
       if (!mounted.current) return;
       const ends = timers.now() + Math.max(0, Number(answer.retryAfter) || 0) * 1000;
       setCoolDownEnds(ends);

@@ -65,7 +65,7 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
     setBusy(true);
     setError(null);
     try {
-      if (register) tokenStore.save(await authApi.register<{ token: string }>(registerBody(fields, record)));
+      if (register) tokenStore.save(await authApi.register(registerBody(fields, record)));
       else await signIn(email, password);
       onSignedIn();
     } catch (failure) {

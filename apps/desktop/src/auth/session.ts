@@ -6,7 +6,7 @@ import { tokenStore } from '../foundation/storage';
 
 /** Signs in; the answer's token becomes the stored one. */
 export async function signIn(email: string, password: string): Promise<void> {
-  const answer = await authApi.login<{ token: string }>({ email, password });
+  const answer = await authApi.login({ email, password });
   tokenStore.save(answer);
 }
 
@@ -40,7 +40,7 @@ export async function abandonSession(): Promise<void> {
 
 /** Switches organisation: the new token replaces the old one, then the page reloads into it. */
 export async function switchOrganization(organizationId: string): Promise<void> {
-  const answer = await authApi.switchOrganization<{ token: string }>(organizationId);
+  const answer = await authApi.switchOrganization(organizationId);
   tokenStore.save(answer);
   window.location.reload();
 }

@@ -8,7 +8,7 @@ import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon } from '../ui/icons';
 import { Switch } from '../ui/Switch';
 import { QueryState } from '../ui/QueryState';
-import type { ExtensionRecord } from './extensionRecord';
+import type { ExtensionRecord } from '../api/records/extensionRecord';
 import { useDeleteExtension, useExtensionsQuery, useSwitchExtension, useUploadExtension } from './extensionQueries';
 import { PACKAGE_ACCEPT, packageRefusal, packageSizeText } from './packageRules';
 import '../ui/Card.css';

@@ -2,7 +2,7 @@
 // shell's "prepare_browser_extensions".
 import { ApiError } from '../api/client';
 import { browserExtensionsApi } from '../api/service';
-import type { ExtensionList, ExtensionRecord } from './extensionRecord';
+import type { ExtensionPackage } from '../api/records/extensionRecord';
 
 /** Statuses of a service that has no extension support: the start goes on without extensions. */
 const WITHOUT_EXTENSION_SUPPORT = new Set([404, 503]);
@@ -13,13 +13,11 @@ const WITHOUT_EXTENSION_SUPPORT = new Set([404, 503]);
  * A 404 or 503 answer gives an empty list; any other failure rejects, which
  * fails the start.
  */
-export async function enabledBrowserExtensions(): Promise<ExtensionRecord[]> {
-  let list: ExtensionList;
+export async function enabledBrowserExtensions(): Promise<ExtensionPackage[]> {
   try {
-    list = await browserExtensionsApi.list<ExtensionList>();
+    return await browserExtensionsApi.enabledPackages();
   } catch (error) {
     if (error instanceof ApiError && WITHOUT_EXTENSION_SUPPORT.has(error.status)) return [];
     throw error;
   }
-  return list.items.filter((record) => record.enabled === true);
 }

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { mergeSwitched, withoutExtension } from './extensionCache';
-import type { ExtensionRecord } from './extensionRecord';
+import type { ExtensionRecord } from '../api/records/extensionRecord';
 
 const record = (id: string, fields: Partial<ExtensionRecord> = {}): ExtensionRecord => ({
   id,

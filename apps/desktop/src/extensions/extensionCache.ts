@@ -1,5 +1,5 @@
 // How the cached extension list follows each change without a reload.
-import type { ExtensionList, ExtensionRecord } from './extensionRecord';
+import type { ExtensionList, ExtensionRecord } from '../api/records/extensionRecord';
 
 /** The list after a switch: the answer's fields over the cached record of the same id, except its download address. */
 export function mergeSwitched(list: ExtensionList | undefined, answer: ExtensionRecord): ExtensionList | undefined {

@@ -3,14 +3,14 @@ import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { browserExtensionsApi } from '../api/service';
 import { mergeSwitched, withoutExtension } from './extensionCache';
-import type { ExtensionList, ExtensionRecord } from './extensionRecord';
+import type { ExtensionList } from '../api/records/extensionRecord';
 
 export const extensionsQueryKey = (organizationId: string) => ['browser-extensions', organizationId] as const;
 
 export function useExtensionsQuery(organizationId: string) {
   return useQuery({
     queryKey: extensionsQueryKey(organizationId),
-    queryFn: () => browserExtensionsApi.list<ExtensionList>(),
+    queryFn: () => browserExtensionsApi.list(),
   });
 }
 
@@ -18,7 +18,7 @@ export function useExtensionsQuery(organizationId: string) {
 export function useUploadExtension(organizationId: string) {
   const queryClient = useQueryClient();
   return useMutation({
-    mutationFn: (file: File) => browserExtensionsApi.upload<ExtensionRecord>(file, file.name),
+    mutationFn: (file: File) => browserExtensionsApi.upload(file, file.name),
     onSuccess: () => queryClient.invalidateQueries({ queryKey: extensionsQueryKey(organizationId) }),
   });
 }
@@ -27,7 +27,7 @@ export function useUploadExtension(organizationId: string) {
 export function useSwitchExtension(organizationId: string) {
   const queryClient = useQueryClient();
   return useMutation({
-    mutationFn: ({ id, enabled }: { id: string; enabled: boolean }) => browserExtensionsApi.setEnabled<ExtensionRecord>(id, enabled),
+    mutationFn: ({ id, enabled }: { id: string; enabled: boolean }) => browserExtensionsApi.setEnabled(id, enabled),
     onSuccess: (answer) =>
       queryClient.setQueryData<ExtensionList>(extensionsQueryKey(organizationId), (list) => mergeSwitched(list, answer)),
   });

@@ -60,7 +60,7 @@ export interface ShellCommands {
   configure_media_session: { args: ServiceAccess & { sessionId: string }; result: null };
   test_local_proxy: { args: { connection: ConnectionConfig }; result: null };
   lookup_proxy_exit: { args: { connection: ConnectionConfig; provider: string }; result: unknown };
-  prepare_browser_extensions: { args: { extensions: BrowserExtensionPackage[] }; result: string[] };
+  prepare_browser_extensions: { args: { extensions: Partial<BrowserExtensionPackage>[] }; result: string[] };
   list_ephemeral_sessions: { args: NoArguments; result: EphemeralSessionSnapshot[] };
   stop_ephemeral_session: { args: { sessionId: string }; result: null };
   start_ephemeral_session: {

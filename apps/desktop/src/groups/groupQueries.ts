@@ -4,7 +4,6 @@
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { groupsApi } from '../api/service';
-import { readGroupTree } from './groupRecord';
 import { moveGroup, type Group } from './groupTree';
 import type { GroupMove } from './dropZone';
 import { ACCOUNTS_KEY, GROUPS_KEY } from '../api/queryKeys';
@@ -17,7 +16,7 @@ const FRESH_MS = 30_000;
 export function useGroupTree() {
   return useQuery({
     queryKey: GROUP_TREE_KEY,
-    queryFn: async () => readGroupTree(await groupsApi.tree()),
+    queryFn: () => groupsApi.tree(),
     staleTime: FRESH_MS,
   });
 }
@@ -30,8 +29,7 @@ function useReloadGroups() {
 export function useCreateGroup() {
   const reload = useReloadGroups();
   return useMutation({
-    mutationFn: ({ name, parentGroupId }: { name: string; parentGroupId: string | null }) =>
-      groupsApi.create<Group>(name.trim(), parentGroupId),
+    mutationFn: ({ name, parentGroupId }: { name: string; parentGroupId: string | null }) => groupsApi.create(name.trim(), parentGroupId),
     onSuccess: reload,
   });
 }

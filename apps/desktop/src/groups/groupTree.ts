@@ -2,15 +2,9 @@
 // read and reshape it without a page: walking it, paths, descendants and the
 // optimistic move applied to the cached tree.
 
-export interface Group {
-  id: string;
-  name: string;
-  parentGroupId: string | null;
-  sortOrder: number;
-  children: Group[];
-  directAccountCount: number;
-  totalAccountCount: number;
-}
+import type { Group } from '../api/records/groupRecord';
+
+export type { Group };
 
 /** The tree selection: all accounts (null), "ungrouped", or a group id. */
 export type TreeSelection = string | null;

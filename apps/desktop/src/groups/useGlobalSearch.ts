@@ -6,16 +6,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 
 import { accountsApi, membersApi, proxiesApi } from '../api/service';
 import type { Group } from './groupTree';
-import {
-  allSourcesFailed,
-  searchQuery,
-  searchSections,
-  type SearchAccount,
-  type SearchAnswers,
-  type SearchMember,
-  type SearchProxy,
-  type SearchSection,
-} from './searchSections';
+import { allSourcesFailed, searchQuery, searchSections, type SearchAnswers, type SearchSection } from './searchSections';
 import { useDebouncedValue } from '../ui/useDebouncedValue';
 
 const DEBOUNCE_MS = 250;
@@ -47,10 +38,10 @@ export function useGlobalSearch(text: string, groups: readonly Group[]): SearchO
     const cached = <T>(queryKey: readonly unknown[], queryFn: () => Promise<T>) =>
       queryClient.fetchQuery({ queryKey, queryFn, staleTime: CACHE_MS });
     void Promise.allSettled([
-      accountsApi.list<{ items: SearchAccount[] }>({ limit: ACCOUNT_LIMIT, search: applied }),
-      accountsApi.list<{ items: SearchAccount[] }>({ limit: ACCOUNT_LIMIT, search: applied, archived: true }),
-      cached(['network-profiles'], () => proxiesApi.list<{ items: SearchProxy[] }>()),
-      cached(['members', 'list'], () => membersApi.list<{ items: SearchMember[] }>()),
+      accountsApi.list({ limit: ACCOUNT_LIMIT, search: applied }),
+      accountsApi.list({ limit: ACCOUNT_LIMIT, search: applied, archived: true }),
+      cached(['network-profiles'], () => proxiesApi.list()),
+      cached(['members', 'list'], () => membersApi.list()),
     ]).then(([accounts, archived, proxies, members]) => {
       // An answer for a query that is no longer the applied one is dropped.
       if (latest.current !== applied) return;

@@ -5,6 +5,7 @@ import { useState, type FormEvent, type ReactNode } from 'react';
 
 import { ApiError } from '../api/client';
 import { authApi, invitationsApi } from '../api/service';
+import type { InvitationReference } from '../api/records/invitationRecords';
 import type { Identity } from '../workspace/identity';
 import { PasswordField, TextField } from '../ui/PasswordField';
 import { failureText } from '../foundation/failureText';
@@ -59,7 +60,7 @@ function CodeForm({ flow }: { flow: FlowState }) {
     const live = flow.live();
     try {
       const parsed = parseInvitationToken(code);
-      const token = parsed || (await invitationsApi.code<{ token: string }>(code)).token;
+      const token = parsed || (await invitationsApi.code(code)).token;
       if (!live()) return;
       flow.setToken(token);
       offerInvitation(token);
@@ -96,7 +97,7 @@ function EmailForm({ flow, signedIn }: { flow: FlowState; signedIn: boolean }) {
     flow.setError(null);
     const live = flow.live();
     try {
-      const record = await invitationsApi.verifyEmail<{ token: string; email: string; expiresAt: string }>(flow.email.trim());
+      const record = await invitationsApi.verifyEmail(flow.email.trim());
       if (!live()) return;
       flow.setVerification({ token: record.token, email: record.email, expiresAt: record.expiresAt });
       flow.setEmail(record.email);
@@ -164,14 +165,14 @@ function JoinForm({ flow, invitation, props }: { flow: FlowState; invitation: In
   const ready = !flow.busy && (!needsPassword || [...password].length >= 8) && (!needsName || displayName.trim() !== '');
 
   const join = async (): Promise<{ token: string }> => {
-    const reference: Record<string, string> = flow.token ? { token: flow.token } : { invitationId: invitation.id };
+    const reference: InvitationReference = flow.token ? { token: flow.token } : { invitationId: invitation.id };
     const verificationToken = flow.recordMatches && flow.verification ? { verificationToken: flow.verification.token } : {};
-    if (signedIn) return invitationsApi.accept<{ token: string }>({ ...reference, ...verificationToken });
+    if (signedIn) return invitationsApi.accept({ ...reference, ...verificationToken });
     if (flow.registered) {
-      return invitationsApi.join<{ token: string }>({ ...reference, ...verificationToken, email: flow.email, password });
+      return invitationsApi.join({ ...reference, ...verificationToken, email: flow.email, password });
     }
     const invitationRef = flow.token ? { invitationToken: flow.token } : { invitationId: invitation.id };
-    return authApi.register<{ token: string }>({
+    return authApi.register({
       displayName: displayName.trim(),
       email: flow.email,
       password,

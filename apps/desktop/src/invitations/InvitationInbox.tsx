@@ -8,14 +8,13 @@ import { PAGE_EVENTS, raisePageEvent } from '../foundation/storage';
 import { useIdentityChangeRunner } from '../workspace/identityChange';
 import { useSignedIn } from '../workspace/workspaceContext';
 import { Dialog } from '../ui/Dialog';
-import type { Invitation } from './invitation';
 import { InvitationFlow } from './InvitationFlow';
 
 /** Counts the user's pending invitations (proven address only) when shown and on window focus. */
 function usePendingCount(enabled: boolean): number {
   const pending = useQuery({
     queryKey: ['invitations', 'pending'],
-    queryFn: () => invitationsApi.pending<{ items: Invitation[] }>(),
+    queryFn: () => invitationsApi.pending(),
     enabled,
     retry: false,
   });

@@ -1,16 +1,7 @@
 // The invitation record as the service describes it, and its labels.
 import { detailTime } from '../foundation/dateText';
 
-export interface Invitation {
-  id: string;
-  email: string;
-  registered: boolean;
-  state: 'pending' | 'accepted' | 'expired' | 'revoked' | string;
-  role: string;
-  organization: { name: string };
-  invitedBy: string;
-  expiresAt: string;
-}
+export type { Invitation } from '../api/records/invitationRecords';
 
 export const INVITATION_ROLE_LABELS: Record<string, string> = {
   admin: '管理员',

@@ -61,7 +61,7 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
     let current = true;
     setReading(true);
     invitationsApi
-      .preview<Invitation>(token)
+      .preview(token)
       .then((invitation) => current && select(invitation))
       .catch((failure: unknown) => current && setError(failureText(failure, '请求失败')))
       .finally(() => current && setReading(false));
@@ -74,7 +74,7 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
     let current = true;
     setReading(true);
     invitationsApi
-      .pending<{ items: Invitation[] }>()
+      .pending()
       .then((answer) => {
         if (!current) return;
         const items = Array.isArray(answer.items) ? answer.items : [];
@@ -98,12 +98,12 @@ export function useInvitationFlow(initialToken: string, identity: Identity | und
     let timer: unknown;
     const ask = async () => {
       try {
-        const status = await invitationsApi.verificationStatus<{ verified?: boolean }>(verification.token);
+        const status = await invitationsApi.verificationStatus(verification.token);
         if (!current) return;
         if (status.verified === true) {
           setNotice('邮箱已验证，可以继续加入团队。');
           setError(null);
-          const answer = await invitationsApi.received<{ items: Invitation[] }>(verification.token);
+          const answer = await invitationsApi.received(verification.token);
           if (!current) return;
           const items = Array.isArray(answer.items) ? answer.items : [];
           setFound(items);

@@ -12,7 +12,7 @@ export function usePlatformCatalog() {
   const { principal } = useSignedIn();
   return useQuery({
     queryKey: catalogKey(principal.organization.id),
-    queryFn: async () => (await platformCatalogApi.list<{ items: Platform[] }>()).items,
+    queryFn: async () => (await platformCatalogApi.list()).items,
   });
 }
 
@@ -29,7 +29,7 @@ export function useSavePlatform(editing: boolean) {
   return useMutation({
     mutationFn: (fields: PlatformFields) => {
       const body = { name: fields.name.trim(), icon: fields.icon.trim(), url: fields.url.trim() };
-      return editing ? platformCatalogApi.edit<Platform>(body) : platformCatalogApi.add<Platform>(body);
+      return editing ? platformCatalogApi.edit(body) : platformCatalogApi.add(body);
     },
     onSuccess: (saved) => {
       queryClient.setQueryData<Platform[]>(key, (current) => withSaved(current ?? [], saved));

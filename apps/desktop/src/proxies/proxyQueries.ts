@@ -4,7 +4,7 @@ import { useMemo } from 'react';
 
 import { proxiesApi } from '../api/service';
 import { useHealthMarks } from './healthMarks';
-import type { ProxyBody, ProxyRecord, ProxyView } from '../api/records/proxyRecord';
+import type { ProxyBody, ProxyView } from '../api/records/proxyRecord';
 import { ACCOUNTS_KEY } from '../api/queryKeys';
 
 export const PROXIES_QUERY_KEY = ['network-profiles'] as const;
@@ -14,7 +14,7 @@ export function useProxiesQuery() {
   const { marks, version } = useHealthMarks();
   const query = useQuery({
     queryKey: PROXIES_QUERY_KEY,
-    queryFn: () => proxiesApi.list<{ items: ProxyRecord[] }>(),
+    queryFn: () => proxiesApi.list(),
   });
   const proxies = useMemo<ProxyView[] | undefined>(
     () => query.data?.items.map((proxy) => ({ ...proxy, healthStatus: marks.statusOf(proxy) })),

@@ -8,8 +8,8 @@ import { API_BASE_URL } from '../foundation/config';
 import { isDesktop } from '../foundation/desktop';
 import type { ConnectionConfig, EphemeralSessionSnapshot, StartAccountRequest } from '../foundation/shellRecords';
 import { tokenStore } from '../foundation/storage';
-import { checkDirectExitIp, checkExitIpThrough, proxyConnection, type ExitIpResult, type ProxyRecord } from '../proxies';
-import { defaultEnvironmentOs, randomFingerprintDigest, sessionFingerprintConfig } from './fingerprint';
+import { checkDirectExitIp, checkExitIpThrough, proxyConnection, type ExitIpResult } from '../proxies';
+import { defaultEnvironmentOs, randomFingerprintDigest, sessionFingerprintConfig } from './sessionFingerprint';
 
 export const START_DESKTOP_ONLY = '请在 Ostrelin 桌面客户端中启动浏览器';
 export const STOP_DESKTOP_ONLY = '请在 Ostrelin 桌面客户端中停止浏览器';
@@ -61,7 +61,7 @@ export function describeSession(snapshot: EphemeralSessionSnapshot): SessionDesc
 /** Direct, an organisation proxy, or the inline one. Its password goes to the shell alone. */
 export async function sessionConnection(args: SessionArguments, sessionId: string): Promise<ConnectionConfig> {
   if (args.networkProfileId) {
-    const { items } = await proxiesApi.list<{ items: ProxyRecord[] }>();
+    const { items } = await proxiesApi.list();
     const proxy = items.find((entry) => entry.id === args.networkProfileId);
     if (!proxy) throw new Error(TEAM_PROXY_MISSING);
     return proxyConnection(proxy);

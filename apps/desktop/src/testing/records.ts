@@ -5,6 +5,7 @@ import type { Account } from '../api/records/accountRecord';
 /** An available account operated by the signed-in user, direct, fixed fingerprint, persistent data. */
 export const anAccount = (fields: Partial<Account> = {}): Account => ({
   id: 'acc',
+  organizationId: 'org',
   displayName: '甲',
   platform: 'Web',
   environmentOs: 'windows',

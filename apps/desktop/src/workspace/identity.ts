@@ -3,15 +3,11 @@ import { useQuery } from '@tanstack/react-query';
 
 import { authApi } from '../api/service';
 
-export interface Identity {
-  user: { id: string; email: string; displayName: string; emailVerified: boolean };
-  organization: { id: string; name: string };
-  role: string;
-}
+export type { Identity } from '../api/records/identityRecords';
 
 export const IDENTITY_QUERY_KEY = ['identity', 'me'] as const;
 
 /** The current identity; a failure is not retried (the loading screen offers "重试"). */
 export function useIdentityQuery() {
-  return useQuery({ queryKey: IDENTITY_QUERY_KEY, queryFn: () => authApi.me<Identity>(), retry: false });
+  return useQuery({ queryKey: IDENTITY_QUERY_KEY, queryFn: () => authApi.me(), retry: false });
 }

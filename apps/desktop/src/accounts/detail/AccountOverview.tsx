@@ -10,14 +10,6 @@ import { detailTime } from '../../foundation/dateText';
 import { ErrorText } from '../../ui/ErrorText';
 import { errorMessage } from '../../foundation/errorMessage';
 
-interface AccountTask {
-  id: string;
-  scriptName: string;
-  scriptVersion: number;
-  scheduledAt?: string | null;
-  state: string;
-}
-
 const TASK_STATES: Record<string, string> = { enabled: '已启用', paused: '已暂停', archived: '已归档' };
 
 function useNetworkText(account: Account): string {
@@ -32,7 +24,7 @@ export function AccountOverview({ account }: { account: Account }) {
   const network = useNetworkText(account);
   const tasks = useQuery({
     queryKey: ['automation-tasks', 'account', account.id],
-    queryFn: () => accountTasksApi.list<{ items: AccountTask[] }>(account.id),
+    queryFn: () => accountTasksApi.list(account.id),
   });
   const group = account.groupId ? findGroup(tree.data ?? [], account.groupId) : null;
   const facts: [string, string][] = [

@@ -7,7 +7,7 @@ import { BackLink } from '../../ui/BackLink';
 import { ErrorText } from '../../ui/ErrorText';
 import { RetryAlert } from '../../ui/QueryState';
 import { Select } from '../../ui/Select';
-import { userAgent, withFingerprintMode } from './fingerprint';
+import { userAgent, withFingerprintMode } from './editorForm';
 import { useAccountEditor } from './useAccountEditor';
 import { lookupStatusText } from './useEditorExitIp';
 import './accountEditor.css';

@@ -10,16 +10,8 @@ import type { SelectOption } from '../../ui/Select';
 import { useNavigation, usePageState } from '../../workspace/workspaceContext';
 import { useCreateAccount, useUpdateAccount } from '../accountQueries';
 import { HEALTH_LABELS, proxyAddress } from '../networkBinding';
-import {
-  canSave,
-  creationBody,
-  editorStateOf,
-  NEW_ACCOUNT,
-  newFingerprintConfig,
-  policyEditable,
-  updateBody,
-  type EditorState,
-} from './fingerprint';
+import { canSave, editorStateOf, NEW_ACCOUNT, policyEditable, type EditorState } from './editorForm';
+import { creationBody, newFingerprintConfig, updateBody } from './requestBodies';
 import { useEditorExitIp } from './useEditorExitIp';
 import { errorMessage } from '../../foundation/errorMessage';
 

@@ -6,7 +6,14 @@ import { isDesktop } from '../../foundation/desktop';
 import { PlatformIcon, usePlatformCatalog, lookupPlatform } from '../../platforms';
 import type { ProxyView } from '../../proxies';
 import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
-import { accountSubline, occupancyText, OS_LABELS, STATE_LABELS, type Account } from '../../api/records/accountRecord';
+import {
+  accountSubline,
+  occupancyText,
+  OS_LABELS,
+  STATE_LABELS,
+  type Account,
+  type AccountUpdateBody,
+} from '../../api/records/accountRecord';
 import { bindingTooltip, proxyAddress } from '../networkBinding';
 import { rowAction } from '../rowAction';
 import { BindingTooltip, NetworkBindingCell, useTooltipAnchor } from './NetworkBindingCell';
@@ -30,7 +37,7 @@ export interface RowCallbacks {
   askRecover(account: Account): void;
   askArchive(account: Account): void;
   restore(account: Account): void;
-  updateBinding(account: Account, fields: Record<string, unknown>): void;
+  updateBinding(account: Account, fields: AccountUpdateBody): void;
 }
 
 export interface AccountRowProps extends RowCallbacks {

@@ -4,7 +4,7 @@
 // archive, restore and recover actions with their confirmations.
 import { useState } from 'react';
 
-import type { Account } from '../../api/records/accountRecord';
+import type { Account, AccountUpdateBody } from '../../api/records/accountRecord';
 import { findGroup, useGroupTree } from '../../groups';
 import { useProxiesQuery } from '../../proxies';
 import { currentCursor, FIRST_PAGE, nextPage, pagingText, previousPage, type CursorStack } from '../../ui/pagingStack';
@@ -89,7 +89,7 @@ export function useAccountListPage() {
     }
   };
 
-  const updateBinding = async (account: Account, fields: Record<string, unknown>) => {
+  const updateBinding = async (account: Account, fields: AccountUpdateBody) => {
     setUpdatingIds((current) => new Set(current).add(account.id));
     await run(account, () => update.mutateAsync({ id: account.id, fields }));
     setUpdatingIds((current) => {
@@ -135,7 +135,7 @@ export function useAccountListPage() {
       next: () => setPaging({ key, stack: nextPage(stack, list.data?.nextCursor) }),
     },
     isUpdating: (accountId: string) => updatingIds.has(accountId),
-    updateBinding: (account: Account, fields: Record<string, unknown>) => void updateBinding(account, fields),
+    updateBinding: (account: Account, fields: AccountUpdateBody) => void updateBinding(account, fields),
     restore: (account: Account) => void run(account, () => restore.mutateAsync(account.id)),
     archiving,
     askArchive: setArchiving,

@@ -18,7 +18,7 @@ export function runtimeContext(queryClient: QueryClient, timers: Timers = pageTi
       (
         await queryClient.fetchQuery({
           queryKey: PROXIES_QUERY_KEY,
-          queryFn: () => proxiesApi.list<{ items: ProxyRecord[] }>(),
+          queryFn: () => proxiesApi.list(),
         })
       ).items,
     timers,

@@ -15,11 +15,6 @@ import { commitUserData, listRuntimes, stopLocalBrowser } from './shellCalls';
 export const HELD_ELSEWHERE = '此账号由其他设备或成员使用，无法在本机停止';
 export const COMMIT_REVISION_MISMATCH = '浏览器数据提交版本不一致';
 
-interface AccountState {
-  state?: string;
-  currentUserDataRevision?: number;
-}
-
 const ENDED_STATUSES = new Set(['stopped', 'exited']);
 
 export interface StopOptions {
@@ -77,7 +72,7 @@ export function stopAccountBrowser(accountId: string, options: StopOptions = {})
 
 /** The lease is gone at the service: settle the local record if nothing of it runs here. */
 async function settleUnknownLease(accountId: string, restriction: RuntimeSnapshot | undefined): Promise<void> {
-  const account = await accountsApi.get<AccountState>(accountId);
+  const account = await accountsApi.get(accountId);
   const snapshot = (await listRuntimes()).find((entry) => entry.accountId === accountId);
   if (account.state === 'available' && (!snapshot || ENDED_STATUSES.has(snapshot.status))) {
     const stored = leaseStore.get(accountId);
@@ -114,7 +109,7 @@ async function stopFlow(accountId: string, options: StopOptions): Promise<void> 
         await heartbeatAndMerge(currentLease(resumed));
       } catch (error) {
         if (!(error instanceof ApiError && error.status === 409)) throw error;
-        const account = await accountsApi.get<AccountState>(accountId);
+        const account = await accountsApi.get(accountId);
         const committed = isEphemeralLease(resumed) || (account.currentUserDataRevision ?? 0) >= (resumed.userDataRevision ?? 0) + 1;
         if (account.state === 'available' && committed) {
           leaseStore.forget(resumed);

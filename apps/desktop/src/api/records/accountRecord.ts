@@ -29,8 +29,11 @@ export interface FingerprintConfig {
   [field: string]: unknown;
 }
 
-export interface Account {
+// A type, not an interface: the service's record keeps every member it sent,
+// so an account passes where a record of any members is taken.
+export type Account = {
   id: string;
+  organizationId: string;
   displayName: string;
   platform: string;
   environmentOs: EnvironmentOs;
@@ -46,7 +49,7 @@ export interface Account {
   fingerprintDigest: string;
   currentUserDataRevision: number;
   updatedAt: string;
-}
+};
 
 export interface AccountPage {
   items: Account[];
@@ -115,6 +118,7 @@ const occupantSchema = record({
 /** An account with every field the pages read; unknown states and systems stay as sent (or empty). */
 export const accountSchema = record({
   id: id(),
+  organizationId: text(),
   displayName: text(),
   platform: text(),
   environmentOs: text(),
@@ -141,3 +145,23 @@ const accountPageSchema = record({
 export const readAccount = (answer: unknown): Account => readWith(accountSchema, answer, '账号') as Account;
 export const readAccountPage = (answer: unknown): AccountPage =>
   accountPageSchema.catch({ items: [], total: 0, nextCursor: null }).parse(answer) as AccountPage;
+
+// ---- what the editor and the list send -----------------------------------------
+
+/** The body that creates an account. */
+export interface AccountCreationBody {
+  displayName: string;
+  groupId: string | null;
+  platform: string;
+  environmentOs: EnvironmentOs;
+  fingerprintConfig: FingerprintConfig;
+  fingerprintMode: FingerprintMode;
+  userDataMode: UserDataMode;
+  connectionMode: ConnectionMode;
+  networkProfileId: string | null;
+}
+
+/** The fields an update changes; the ones left out stay as they are. */
+export type AccountUpdateBody = Partial<
+  Pick<AccountCreationBody, 'displayName' | 'groupId' | 'connectionMode' | 'networkProfileId' | 'fingerprintMode' | 'userDataMode'>
+>;

@@ -1,6 +1,6 @@
 // The platform catalogue's records and the rules the picker and the dialog
 // follow: lookup by name, the picker's options, what may be saved.
-import { boolean, listOf, record, text, texts, z } from '../read';
+import { boolean, itemsOf, readWith, record, text, texts, z } from '../read';
 
 export interface Platform {
   name: string;
@@ -121,10 +121,17 @@ export function acceptableIcon(file: { type: string; size: number }): boolean {
   return ICON_TYPES.includes(file.type) && file.size >= 1 && file.size <= ICON_MAX_BYTES;
 }
 
+/** What the catalogue dialog saves: the name, icon and start address, trimmed. */
+export interface PlatformBody {
+  name: string;
+  icon: string;
+  url: string;
+}
+
+const platformSchema = record({ name: z.string(), icon: text(), url: text(), recommended: boolean(false), aliases: texts() });
+
 /** The catalogue of a {"items": [...]} answer: entries without a name are dropped, the rest completed. */
-export const readPlatformCatalog = (answer: unknown): { items: Platform[] } =>
-  record({
-    items: listOf(record({ name: z.string(), icon: text(), url: text(), recommended: boolean(false), aliases: texts() })),
-  })
-    .catch({ items: [] })
-    .parse(answer);
+export const readPlatformCatalog = (answer: unknown): { items: Platform[] } => itemsOf(platformSchema).parse(answer);
+
+/** A saved entry; an answer without a name is refused. */
+export const readPlatform = (answer: unknown): Platform => readWith(platformSchema, answer, '平台');

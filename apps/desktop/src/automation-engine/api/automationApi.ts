@@ -3,7 +3,13 @@
 import { jsonBody, request } from '../../api/client';
 import { pathSegment as seg } from '../../api/pathSegment';
 import { withId } from '../../api/read';
+import { readNodeTypes, readReferences, readValidation, readVersions } from './catalogRecord';
+import { readNodeRun, readNodeRunPage } from './nodeRunRecord';
+import { readRecording, readRecordingPage } from './recordingRecord';
 import { readRun, readRunPage } from './runRecord';
+import { readScreenshotAccess, readScreenshotUpload } from './screenshotRecord';
+import { readSubmission, readSubmissionPage } from './submissionRecord';
+import { readTask, readTaskPage } from './taskRecord';
 import { readScript, readScriptList } from './scriptRecord';
 import { timeoutSignal } from '../../foundation/timers';
 import type { AutomationGraph, NodeTypeDefinition, RunInputs } from '../graph/graphTypes';
@@ -37,9 +43,11 @@ function withQuery(path: string, query: Query): string {
   return text ? `${path}?${text}` : path;
 }
 
-const get = <T>(path: string) => request<T>(path);
-const send = <T>(method: string, path: string, body?: unknown, signal?: AbortSignal) =>
-  request<T>(path, { method, ...(body === undefined ? {} : { body: jsonBody(body) }), ...(signal ? { signal } : {}) });
+const get = (path: string): Promise<unknown> => request(path);
+const send = (method: string, path: string, body?: object, signal?: AbortSignal): Promise<unknown> =>
+  request(path, { method, ...(body === undefined ? {} : { body: jsonBody(body) }), ...(signal ? { signal } : {}) });
+/** An answer no caller reads. */
+const ignored = async (answer: Promise<unknown>): Promise<void> => void (await answer);
 
 /** Async so that an id refused as a path segment becomes a rejection. */
 const script = async (id: string) => `/automation/scripts/${seg(id)}`;
@@ -94,7 +102,7 @@ export interface TaskBody {
 }
 
 export const automationApi = {
-  listAutomationScripts: async () => readScriptList(await get('/automation/scripts')) as ItemsPage<AutomationScript>,
+  listAutomationScripts: async (): Promise<ItemsPage<AutomationScript>> => readScriptList(await get('/automation/scripts')),
   getAutomationScript: async (id: string, version?: number) =>
     readScript(withId(id, await get(withQuery(await script(id), [['version', version || undefined]])))),
   createAutomationScript: async (body: ScriptBody) => readScript(await send('POST', '/automation/scripts', body)),
@@ -102,28 +110,32 @@ export const automationApi = {
     readScript(await send('POST', '/automation/scripts', body)),
   publishAutomationScript: async (id: string, graph: AutomationGraph, name: string) =>
     readScript(await send('PUT', await script(id), { graph, name })),
-  deleteAutomationScript: async (id: string) => send<void>('DELETE', await script(id)),
-  listAutomationScriptReferences: async (id: string) => get<ItemsPage<AutomationScriptReference>>(`${await script(id)}/references`),
-  listAutomationVersions: async (id: string) => get<ItemsPage<AutomationScriptVersion>>(`${await script(id)}/versions`),
+  deleteAutomationScript: async (id: string) => ignored(send('DELETE', await script(id))),
+  listAutomationScriptReferences: async (id: string): Promise<ItemsPage<AutomationScriptReference>> =>
+    readReferences(await get(`${await script(id)}/references`)),
+  listAutomationVersions: async (id: string): Promise<ItemsPage<AutomationScriptVersion>> =>
+    readVersions(await get(`${await script(id)}/versions`)),
   copyAutomationScript: async (id: string, body: ScriptBody & { version: number }) =>
     readScript(await send('POST', `${await script(id)}/copy`, body)),
-  submitPublicScript: async (id: string, description: string) =>
-    send<PublicSubmission>('POST', `${await script(id)}/public`, { description, acknowledged: true }),
-  listPublicSubmissions: (offset = 0, filters: PublicSubmissionFilters = {}) =>
-    get<ItemsPage<PublicSubmission>>(
-      withQuery('/automation/public-submissions', [
-        ['offset', offset],
-        ['sourceScriptId', filters.sourceScriptId],
-        ['search', filters.search],
-        ['state', filters.state],
-      ]),
+  submitPublicScript: async (id: string, description: string): Promise<PublicSubmission> =>
+    readSubmission(await send('POST', `${await script(id)}/public`, { description, acknowledged: true })),
+  listPublicSubmissions: async (offset = 0, filters: PublicSubmissionFilters = {}): Promise<ItemsPage<PublicSubmission>> =>
+    readSubmissionPage(
+      await get(
+        withQuery('/automation/public-submissions', [
+          ['offset', offset],
+          ['sourceScriptId', filters.sourceScriptId],
+          ['search', filters.search],
+          ['state', filters.state],
+        ]),
+      ),
     ),
   withdrawPublicSubmission: async (scriptId: string, version: number) =>
-    send<PublicSubmission>('POST', `/automation/public-submissions/${seg(scriptId)}/${seg(String(version))}/withdraw`),
-  listAutomationNodeTypes: () => get<ItemsPage<NodeTypeDefinition>>('/automation/node-types'),
-  getAutomationSchema: () => get<unknown>('/automation/schema'),
-  validateAutomationScript: (body: ScriptBody) =>
-    send<{ valid: boolean } & Record<string, unknown>>('POST', '/automation/scripts/validate', body),
+    ignored(send('POST', `/automation/public-submissions/${seg(scriptId)}/${seg(String(version))}/withdraw`)),
+  listAutomationNodeTypes: async (): Promise<ItemsPage<NodeTypeDefinition>> => readNodeTypes(await get('/automation/node-types')),
+  /** Handed to the agent as it is; no page reads it. */
+  getAutomationSchema: (): Promise<unknown> => get('/automation/schema'),
+  validateAutomationScript: async (body: ScriptBody) => readValidation(await send('POST', '/automation/scripts/validate', body)),
   runAutomationScript: async (id: string, body: { accountId: string; scriptVersion: number; inputs: RunInputs; requestId: string }) =>
     readRun(await send('POST', `${await script(id)}/runs`, body)),
   listAutomationRunsForScript: async (id: string, cursor = '', limit = 20) =>
@@ -135,21 +147,22 @@ export const automationApi = {
         ]),
       ),
     ),
-  createAutomationTask: (body: TaskBody) => {
+  createAutomationTask: async (body: TaskBody): Promise<AutomationTask> => {
     const { scheduledAt, ...rest } = body;
-    return send<AutomationTask>('POST', '/automation/tasks', scheduledAt ? { ...rest, scheduledAt } : rest);
+    return readTask(await send('POST', '/automation/tasks', scheduledAt ? { ...rest, scheduledAt } : rest));
   },
-  listAccountAutomationTasks: (accountId: string) =>
-    get<ItemsPage<AutomationTask>>(withQuery('/automation/tasks', [['accountId', accountId]])),
-  getAutomationTask: async (id: string) => get<AutomationTask>(await task(id)),
+  listAccountAutomationTasks: async (accountId: string): Promise<ItemsPage<AutomationTask>> =>
+    readTaskPage(await get(withQuery('/automation/tasks', [['accountId', accountId]]))),
+  getAutomationTask: async (id: string): Promise<AutomationTask> => readTask(withId(id, await get(await task(id)))),
   updateAutomationTask: async (
     id: string,
     body: Pick<TaskBody, 'versionPolicy' | 'scriptVersion' | 'inputs' | 'scheduledAt' | 'executionTarget'> & {
       state: string;
     },
-  ) => send<AutomationTask>('PATCH', await task(id), body),
-  setAutomationTaskState: async (id: string, state: AutomationTask['state']) => send<AutomationTask>('PATCH', await task(id), { state }),
-  listDueAutomationTasks: () => get<ItemsPage<AutomationTask>>('/automation/tasks/due'),
+  ): Promise<AutomationTask> => readTask(withId(id, await send('PATCH', await task(id), body))),
+  setAutomationTaskState: async (id: string, state: AutomationTask['state']): Promise<AutomationTask> =>
+    readTask(withId(id, await send('PATCH', await task(id), { state }))),
+  listDueAutomationTasks: async (): Promise<ItemsPage<AutomationTask>> => readTaskPage(await get('/automation/tasks/due')),
   listAutomationRunsForTask: async (id: string) => readRunPage(await get(`${await task(id)}/runs`)),
   createAutomationRun: async (taskId: string, requestId: string) =>
     readRun(await send('POST', `${await task(taskId)}/runs`, { requestId })),
@@ -170,29 +183,36 @@ export const automationApi = {
   updateAutomationRun: async (id: string, body: RunStateReport) => readRun(withId(id, await send('PATCH', await run(id), body))),
   updateDirectRunStart: async (id: string, requestId: string, expectedVersion: number, state: 'acquiring' | 'failed') =>
     readRun(withId(id, await send('PATCH', await run(id), { directRequestId: requestId, expectedVersion, state }))),
-  deleteAutomationRun: async (id: string) => send<void>('DELETE', await run(id)),
-  listAutomationNodeRuns: async (runId: string) => get<ItemsPage<NodeRunRecord>>(`${await run(runId)}/nodes`),
-  recordAutomationNode: async (runId: string, body: NodeRecordBody) => send<NodeRunRecord>('POST', `${await run(runId)}/nodes`, body),
-  getAutomationScreenshot: async (runId: string, commandId: string) =>
-    get<ScreenshotAccess>(`${await run(runId)}/screenshots/${seg(commandId)}`),
-  uploadAutomationScreenshot: async (runId: string, commandId: string, lease: RunLease, dataUrl: string) =>
-    send<ScreenshotUpload>('POST', `${await run(runId)}/screenshots/${seg(commandId)}`, { lease, dataUrl }),
+  deleteAutomationRun: async (id: string) => ignored(send('DELETE', await run(id))),
+  listAutomationNodeRuns: async (runId: string): Promise<ItemsPage<NodeRunRecord>> =>
+    readNodeRunPage(await get(`${await run(runId)}/nodes`)),
+  recordAutomationNode: async (runId: string, body: NodeRecordBody): Promise<NodeRunRecord> =>
+    readNodeRun(await send('POST', `${await run(runId)}/nodes`, body)),
+  getAutomationScreenshot: async (runId: string, commandId: string): Promise<ScreenshotAccess> =>
+    readScreenshotAccess(await get(`${await run(runId)}/screenshots/${seg(commandId)}`)),
+  uploadAutomationScreenshot: async (runId: string, commandId: string, lease: RunLease, dataUrl: string): Promise<ScreenshotUpload> =>
+    readScreenshotUpload(await send('POST', `${await run(runId)}/screenshots/${seg(commandId)}`, { lease, dataUrl })),
   uploadAutomationFailureScreenshot: async (runId: string, artifactId: string, lease: RunLease, dataUrl: string) =>
-    send<ScreenshotUpload>(
-      'POST',
-      `${await run(runId)}/failure-screenshot`,
-      { lease, artifactId, dataUrl },
-      timeoutSignal(FAILURE_SCREENSHOT_UPLOAD_LIMIT_MS),
+    ignored(
+      send(
+        'POST',
+        `${await run(runId)}/failure-screenshot`,
+        { lease, artifactId, dataUrl },
+        timeoutSignal(FAILURE_SCREENSHOT_UPLOAD_LIMIT_MS),
+      ),
     ),
-  listAutomationRecordings: (accountId?: string, offset = 0) =>
-    get<ItemsPage<AutomationRecording>>(
-      withQuery('/automation/recordings', [
-        ['offset', offset],
-        ['accountId', accountId],
-      ]),
+  listAutomationRecordings: async (accountId?: string, offset = 0): Promise<ItemsPage<AutomationRecording>> =>
+    readRecordingPage(
+      await get(
+        withQuery('/automation/recordings', [
+          ['offset', offset],
+          ['accountId', accountId],
+        ]),
+      ),
     ),
-  saveAutomationRecording: (record: AutomationRecording) => send<AutomationRecording>('PUT', '/automation/recordings', record),
-  deleteAutomationRecording: async (id: string) => send<void>('DELETE', `/automation/recordings/${seg(id)}`),
+  saveAutomationRecording: async (record: AutomationRecording): Promise<AutomationRecording> =>
+    readRecording(await send('PUT', '/automation/recordings', record)),
+  deleteAutomationRecording: async (id: string) => ignored(send('DELETE', `/automation/recordings/${seg(id)}`)),
   scriptDisplayVersion,
 };
 

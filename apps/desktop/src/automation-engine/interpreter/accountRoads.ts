@@ -16,13 +16,13 @@ import {
   type StartAccount,
 } from '../../accounts';
 import { checkProxyFromDevice, type ProxyRecord } from '../../proxies';
-import type { SessionAccount, SessionLease, SessionRoads } from './environment';
+import type { SessionLease, SessionRoads } from './environment';
 
 const asRecord = (lease: SessionLease) => lease as LeaseRecord;
 
 export const accountRoads: SessionRoads = {
-  readAccount: (accountId) => accountsApi.get<SessionAccount>(accountId),
-  networkProfiles: async () => (await proxiesApi.list<{ items: ProxyRecord[] }>()).items,
+  readAccount: (accountId) => accountsApi.get(accountId),
+  networkProfiles: async () => (await proxiesApi.list()).items,
   testProxy: (proxy) => checkProxyFromDevice(proxy as ProxyRecord),
   async acquireLease(accountId) {
     const lease = await leaseService.acquire(accountId);

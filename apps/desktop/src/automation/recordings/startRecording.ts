@@ -1,11 +1,9 @@
 // Opening a recording browser: the account's browser runs here under this
 // device's lease with the automation extension paired, and the shell arms a
 // recorder for its session.
-import type { Account } from '../../api/records/accountRecord';
 import { leaseStore } from '../../accounts';
 import { listRuntimes, shellCall, type StartInput } from '../../accounts';
 import { accountsApi, authApi } from '../../api/service';
-import type { Identity } from '../../workspace/identity';
 
 export const STOP_FIRST = '请先停止此浏览器，再通过录制入口启动';
 export const NO_LOCAL_SESSION = '未取得本机账号会话';
@@ -26,7 +24,7 @@ export const recordingName = (platform: string) => `${platform} 操作录制`;
 
 /** Starts (or reuses) the account's browser and arms its recorder; resolves with the recording id. */
 export async function openRecordingBrowser(accountId: string, start: StartAccountBrowser): Promise<string> {
-  const [identity, account, runtimes] = await Promise.all([authApi.me<Identity>(), accountsApi.get<Account>(accountId), listRuntimes()]);
+  const [identity, account, runtimes] = await Promise.all([authApi.me(), accountsApi.get(accountId), listRuntimes()]);
   const running = runtimes.some((runtime) => runtime.accountId === accountId && runtime.status === 'running');
   if (!running) {
     await start({ account, options: { agentMode: true } });

@@ -3,7 +3,7 @@
 // the script rules.
 import { useQuery } from '@tanstack/react-query';
 
-import type { Account, AccountPage } from '../../api/records/accountRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { accountsApi } from '../../api/service';
 import { accountsForScript, UNIVERSAL } from '../library/scriptRules';
 
@@ -13,7 +13,7 @@ export function useScriptAccounts(platform: string | undefined, search: string, 
   return useQuery({
     queryKey: ['automation', 'script-accounts', platform ?? '', search, passPlatform],
     queryFn: async () => {
-      const page = await accountsApi.list<AccountPage>({
+      const page = await accountsApi.list({
         limit: ACCOUNT_LIMIT,
         ...(search.trim() ? { search: search.trim() } : {}),
         ...(passPlatform && platform && platform !== UNIVERSAL ? { platform } : {}),

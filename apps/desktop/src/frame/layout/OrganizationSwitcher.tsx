@@ -3,6 +3,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 
 import { authApi } from '../../api/service';
+import type { Membership } from '../../api/records/identityRecords';
 import { switchOrganization } from '../../auth';
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
 import { useIdentityChangeRunner } from '../../workspace/identityChange';
@@ -10,18 +11,13 @@ import { ROLE_LABELS, type Role } from '../../workspace/permissions';
 import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
 import { errorMessage } from '../../foundation/errorMessage';
 
-interface Membership {
-  organization: { id: string; name: string };
-  role: string;
-}
-
 function OrganizationList({ onDone }: { onDone: () => void }) {
   const { principal } = useSignedIn();
   const runner = useIdentityChangeRunner();
   const [switching, setSwitching] = useState<string | null>(null);
   const organizations = useQuery({
     queryKey: ['identity', 'organizations'],
-    queryFn: () => authApi.organizations<{ items: Membership[] }>(),
+    queryFn: () => authApi.organizations(),
     staleTime: 30_000,
   });
   if (organizations.isPending) return <p className="switcher-note">正在加载团队…</p>;

@@ -139,7 +139,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       openAccountList,
       openAuditTarget: (target) =>
         void openAuditTarget(target, {
-          readAccount: (id) => accountsApi.get<{ id: string; groupId?: string | null }>(id),
+          readAccount: (id) => accountsApi.get(id),
           openContent: (id) => navigateTo('contents', { contentId: id }),
           openAccountDetail: (account) => navigateTo('accountDetail', { accountId: account.id, groupId: groupFor(account, true) }),
           searchAccounts: (text, archived) => {

@@ -10,7 +10,7 @@ const REFRESH_MS = 15_000;
 function useTotal(query: AccountListQuery) {
   const answer = useQuery({
     queryKey: accountListKey(query),
-    queryFn: () => accountsApi.list<{ total?: number }>(query),
+    queryFn: () => accountsApi.list(query),
     refetchInterval: REFRESH_MS,
     refetchIntervalInBackground: true,
   });

@@ -6,5 +6,5 @@ import type { AccountRef } from '../../workspace/workspaceContext';
 
 export async function pausedRunAccount(runId: string): Promise<AccountRef> {
   const run = await automationApi.getAutomationRun(runId);
-  return accountsApi.get<AccountRef>(run.accountId);
+  return accountsApi.get(run.accountId);
 }

@@ -9,7 +9,6 @@ import { currentCursor, FIRST_PAGE, nextPage, previousPage } from '../../ui/pagi
 import { READ_FAILED, RetryAlert } from '../../ui/QueryState';
 import { failureText } from '../../foundation/failureText';
 import { ACCOUNT_AUDIT_ACTIONS, actionLabel } from './auditActions';
-import { readAuditPage } from './auditRecords';
 
 /** The account actions' labels come from the audit log's table; other actions show as written. */
 const auditActionLabel = (action: string) => (ACCOUNT_AUDIT_ACTIONS.includes(action) ? actionLabel(action) : action);
@@ -20,7 +19,7 @@ export function AccountAuditTab({ accountId }: { accountId: string }) {
   const cursor = currentCursor(stack);
   const events = useQuery({
     queryKey: ['audit-events', 'account', accountId, cursor],
-    queryFn: async () => readAuditPage(await auditEventsApi.forTarget('account', accountId, cursor)),
+    queryFn: () => auditEventsApi.forTarget('account', accountId, cursor),
   });
   const forbidden = events.error && 'status' in events.error && events.error.status === 403;
 

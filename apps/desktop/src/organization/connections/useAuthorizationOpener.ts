@@ -2,7 +2,7 @@
 // this machine, the shell's command and the page's window.
 import { useCallback } from 'react';
 
-import { useStartAccountMutation, type StartAccount } from '../../accounts';
+import { useStartAccountMutation } from '../../accounts';
 import { accountsApi } from '../../api/service';
 import { invoke, isDesktopFlag, toError } from '../../foundation/desktop';
 import { openAuthorization } from './authorizationOpener';
@@ -14,7 +14,7 @@ export function useAuthorizationOpener(): (url: string, accountId: string | null
     (url, accountId) =>
       openAuthorization(url, accountId, {
         desktop: isDesktopFlag(),
-        readAccount: (id) => accountsApi.get<StartAccount>(id),
+        readAccount: (id) => accountsApi.get(id),
         startAccount: (input) => mutateAsync(input),
         openInDefaultBrowser: (address) =>
           invoke('open_platform_authorization', { url: address }).catch((rejection: unknown) => {

@@ -34,8 +34,7 @@ export function InvitationList({ search }: { search: string }) {
     setError(null);
     setCopying({ id: invitation.id, what, done: false });
     // Started inside the click: the link is handed over while it is still being fetched.
-    const text =
-      what === 'code' ? (invitation.code ?? '') : invitationsApi.link<{ link: string }>(invitation.id).then((answer) => answer.link);
+    const text = what === 'code' ? (invitation.code ?? '') : invitationsApi.link(invitation.id).then((answer) => answer.link);
     copyToClipboard(text).then(
       () => setCopying({ id: invitation.id, what, done: true }),
       (failure: unknown) => {

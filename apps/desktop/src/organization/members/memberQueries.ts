@@ -3,7 +3,8 @@
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { invitationsApi, membersApi } from '../../api/service';
-import { readMembers, readOpenInvitations, type AccessEntry, type CreatedInvitation } from './memberRecords';
+import type { AccessGrant, InvitationBody, MemberChange } from '../../api/records/memberRecords';
+
 import { ACCOUNTS_KEY } from '../../api/queryKeys';
 
 export const MEMBERS_KEY = ['members'] as const;
@@ -11,20 +12,20 @@ export const INVITATIONS_KEY = ['member-invitations'] as const;
 export const accessKey = (userId: string) => ['member-account-access', userId] as const;
 
 export function useMembersQuery() {
-  return useQuery({ queryKey: MEMBERS_KEY, queryFn: async () => readMembers(await membersApi.list()) });
+  return useQuery({ queryKey: MEMBERS_KEY, queryFn: () => membersApi.list() });
 }
 
 /** Open invitations; asked only for managers. */
 export function useInvitationsQuery(enabled: boolean) {
   return useQuery({
     queryKey: INVITATIONS_KEY,
-    queryFn: async () => readOpenInvitations(await invitationsApi.list()),
+    queryFn: () => invitationsApi.list(),
     enabled,
   });
 }
 
 export function useAccessQuery(userId: string) {
-  return useQuery({ queryKey: accessKey(userId), queryFn: () => membersApi.accountAccess<{ items: AccessEntry[] }>(userId) });
+  return useQuery({ queryKey: accessKey(userId), queryFn: () => membersApi.accountAccess(userId) });
 }
 
 function useReload() {
@@ -35,8 +36,7 @@ function useReload() {
 export function useChangeMember() {
   const reload = useReload();
   return useMutation({
-    mutationFn: ({ userId, change }: { userId: string; change: { role: string } | { status: string } }) =>
-      membersApi.update(userId, change),
+    mutationFn: ({ userId, change }: { userId: string; change: MemberChange }) => membersApi.update(userId, change),
     onSuccess: () => reload(MEMBERS_KEY),
   });
 }
@@ -49,7 +49,7 @@ export function useRemoveMember() {
 export function useInvite() {
   const reload = useReload();
   return useMutation({
-    mutationFn: (fields: { email: string; role: string }) => invitationsApi.create<CreatedInvitation>(fields),
+    mutationFn: (fields: InvitationBody) => invitationsApi.create(fields),
     onSuccess: () => reload(INVITATIONS_KEY),
   });
 }
@@ -68,7 +68,7 @@ export function useResendInvitation() {
 export function useSaveAccess(userId: string) {
   const reload = useReload();
   return useMutation({
-    mutationFn: (items: { accountId: string; role: string }[]) => membersApi.setAccountAccess(userId, items),
+    mutationFn: (items: AccessGrant[]) => membersApi.setAccountAccess(userId, items),
     onSuccess: () => Promise.all([reload(accessKey(userId)), reload(ACCOUNTS_KEY)]),
   });
 }

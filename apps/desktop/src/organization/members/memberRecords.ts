@@ -1,41 +1,8 @@
 // The records of the members page and how its search text picks from them.
-import { listOf, optionalText, record, text, z } from '../../api/read';
+import type { AccessEntry, AccessGrant, CreatedInvitation, MemberRecord, OpenInvitation } from '../../api/records/memberRecords';
 import { roleLabel } from '../../workspace/roles';
 
-export interface MemberRecord {
-  userId: string;
-  displayName: string;
-  email: string;
-  role: string;
-  status: string;
-  joinedAt: string;
-}
-
-export interface OpenInvitation {
-  id: string;
-  email: string;
-  role: string;
-  expiresAt: string;
-  invitedBy: string;
-  code?: string;
-  deliveryStatus?: string;
-}
-
-export interface CreatedInvitation {
-  email: string;
-  role: string;
-  deliveryStatus?: string;
-  code?: string;
-  link?: string;
-  token?: string;
-}
-
-export interface AccessEntry {
-  accountId: string;
-  displayName: string;
-  platform: string;
-  role: string;
-}
+export type { AccessEntry, CreatedInvitation, MemberRecord, OpenInvitation };
 
 export type AccessLevel = 'none' | 'viewer' | 'operator';
 
@@ -60,7 +27,7 @@ export function filterInvitations(invitations: readonly OpenInvitation[], search
 }
 
 /** The body of a saved access list: every account not at "none", in the list's order. */
-export function accessBody(entries: readonly AccessEntry[], chosen: ReadonlyMap<string, string>): { accountId: string; role: string }[] {
+export function accessBody(entries: readonly AccessEntry[], chosen: ReadonlyMap<string, string>): AccessGrant[] {
   return entries
     .map((entry) => ({ accountId: entry.accountId, role: chosen.get(entry.accountId) ?? entry.role }))
     .filter((entry) => entry.role !== 'none');
@@ -84,33 +51,3 @@ export function deliveryText(deliveryStatus: string | undefined, resending: bool
   if (deliveryStatus === 'sent') return '邮件已发送';
   return '尚未发送';
 }
-
-// ---- reading the service's answers ----------------------------------------------
-
-const memberSchema = record({
-  userId: z.string(),
-  displayName: text(),
-  email: text(),
-  role: text(),
-  status: text(),
-  joinedAt: text(),
-});
-
-const invitationSchema = record({
-  id: z.string(),
-  email: text(),
-  role: text(),
-  expiresAt: text(),
-  invitedBy: text(),
-  code: optionalText(),
-  deliveryStatus: optionalText(),
-});
-
-export const readMembers = (answer: unknown): { items: MemberRecord[] } =>
-  record({ items: listOf(memberSchema) })
-    .catch({ items: [] })
-    .parse(answer);
-export const readOpenInvitations = (answer: unknown): { items: OpenInvitation[] } =>
-  record({ items: listOf(invitationSchema) })
-    .catch({ items: [] })
-    .parse(answer);

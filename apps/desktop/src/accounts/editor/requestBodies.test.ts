@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 
 import type { ExitIpResult } from '../../proxies';
 import type { Account } from '../../api/records/accountRecord';
-import { canSave, creationBody, NEW_ACCOUNT, updateBody, withFingerprintMode } from './fingerprint';
+import { canSave, NEW_ACCOUNT, withFingerprintMode } from './editorForm';
+import { creationBody, updateBody } from './requestBodies';
 
 const result: ExitIpResult = {
   ip: '203.0.113.9',

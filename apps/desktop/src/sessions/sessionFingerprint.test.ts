@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { ExitIpResult } from '../proxies';
-import { defaultEnvironmentOs, INVALID_LOCALE, INVALID_TIME_ZONE, languageList, sessionFingerprintConfig } from './fingerprint';
+import { defaultEnvironmentOs, INVALID_LOCALE, INVALID_TIME_ZONE, languageList, sessionFingerprintConfig } from './sessionFingerprint';
 
 const exit: ExitIpResult = {
   ip: '203.0.113.9',
