@@ -174,6 +174,8 @@ const routes = () => [
   '/browser-extensions',
   '/about',
   '/integrations',
+  // The organisation switcher's list of the user's organisations.
+  { route: '/accounts', open: { role: 'button', name: /^当前团队：/ } },
 ];
 
 const pageName = (route) =>
@@ -194,8 +196,8 @@ for (const [variant, change] of Object.entries(VARIANTS)) {
     page.on('pageerror', (error) => failures.push(`${error.message}\n${error.stack}`));
     await serveSpoiled(page, change);
     for (const entry of routes()) {
-      // An entry is an address, or an address and the tab to open there.
-      const { route, tab } = typeof entry === 'string' ? { route: entry } : entry;
+      // An entry is an address, or an address and the tab or the control to open there.
+      const { route, tab, open } = typeof entry === 'string' ? { route: entry } : entry;
       await session.goto(route);
       await page.locator('main, .route-error').first().waitFor();
       // A page's module loads the first time it opens; a move within the
@@ -210,12 +212,18 @@ for (const [variant, change] of Object.entries(VARIANTS)) {
           .click({ timeout: 5_000 })
           .catch(() => failures.push(`${route}: no tab ${tab}`));
       }
+      if (open) {
+        await page
+          .getByRole(open.role, { name: open.name })
+          .click({ timeout: 5_000 })
+          .catch(() => failures.push(`${route}: no ${open.role} ${open.name}`));
+      }
       await page.waitForLoadState('networkidle');
       const shown = await page.evaluate(() => ({
         errorPage: document.querySelector('.route-error')?.textContent ?? null,
         main: document.querySelector('main')?.innerText.trim().length ?? 0,
       }));
-      await session.shot(`${variant}-${pageName(route)}${tab ? '-tab' : ''}`);
+      await session.shot(`${variant}-${pageName(route)}${tab ? '-tab' : ''}${open ? '-open' : ''}`);
       if (shown.errorPage !== null || shown.main === 0) failures.push(`${route}: ${shown.errorPage ?? 'empty main area'}`);
     }
     assert.deepEqual(failures, []);
