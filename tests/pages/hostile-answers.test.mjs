@@ -176,6 +176,8 @@ const routes = () => [
   '/integrations',
   // The organisation switcher's list of the user's organisations.
   { route: '/accounts', open: { role: 'button', name: /^当前团队：/ } },
+  // The dialog that binds a script to the account: the scripts and the chosen one's versions.
+  { route: `/accounts/${ids.account}?tab=automation`, open: { role: 'button', name: '添加自动化' } },
 ];
 
 const pageName = (route) =>
