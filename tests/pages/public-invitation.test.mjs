@@ -140,6 +140,17 @@ for (const { step, fields, fragment, text } of STATES) {
   });
 }
 
+test('the invitation page: a preview whose organisation and inviter are missing still shows what it has', async (t) => {
+  await suite.started;
+  await suite.standin.reset();
+  await suite.standin.queue('POST', PREVIEW, { json: { email: 'guest@example.com', state: 'pending', organization: null } });
+  const session = await suite.open(t, { desktop: false, route: `/invite#token=${'a'.repeat(43)}`, label: 'public-invite-partial' });
+  const { page } = session;
+  await page.getByText('请使用 guest@example.com 继续。').waitFor();
+  assert.equal(await page.locator('.route-error').count(), 0);
+  await session.shot('invite-partial-preview');
+});
+
 test('the verification page: a link the service does not know, then none at all', async (t) => {
   await suite.started;
   await suite.standin.reset();

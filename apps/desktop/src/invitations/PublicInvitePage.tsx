@@ -6,6 +6,7 @@ import { jsonBody, request } from '../api/client';
 import logo from '../assets/ostrelin-logo.svg';
 import { DOWNLOADS_SITE } from '../foundation/config';
 import { roleLabel, type Invitation } from './invitation';
+import { readInvitation } from '../api/records/invitationRecords';
 import { PUBLIC_REQUEST } from './publicRequest';
 import { usePublicPageHead } from './publicHead';
 import { isInvitationToken } from './token';
@@ -44,7 +45,8 @@ export function PublicInvitePage() {
     let current = true;
     setLoading(true);
     setError(null);
-    request<Invitation>('/auth/invitations/preview', { ...PUBLIC_REQUEST, method: 'POST', body: jsonBody({ token }) })
+    request('/auth/invitations/preview', { ...PUBLIC_REQUEST, method: 'POST', body: jsonBody({ token }) })
+      .then(readInvitation)
       .then((answer) => current && setInvitation(answer))
       .catch((failure: unknown) => current && setError((failure as Error).message || '暂时无法连接，请稍后重试'))
       .finally(() => current && setLoading(false));

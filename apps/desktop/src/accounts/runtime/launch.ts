@@ -1,6 +1,6 @@
 // The launch of an account browser: everything "start_account" needs, in the
 // order the shell expects it, under a lease the caller already holds.
-import { request } from '../../api/client';
+import { platformCatalogApi } from '../../api/service';
 import { automationBootstrapUrl } from '../../foundation/automationExtension';
 import { isDesktop } from '../../foundation/desktop';
 import { enabledBrowserExtensions } from '../../extensions';
@@ -25,17 +25,11 @@ export interface LaunchInput {
   bootstrapUrl?: string | null;
 }
 
-interface CatalogItem {
-  name?: unknown;
-  url?: unknown;
-}
-
 /** The catalogue url of the account's platform: names compared trimmed and lower-cased; null when none. */
 export async function platformStartPage(platform: string): Promise<string | null> {
-  const catalog = await request<{ items?: CatalogItem[] }>('/platform-catalog');
+  const { items } = await platformCatalogApi.list();
   const wanted = platform.trim().toLowerCase();
-  const item = (catalog.items ?? []).find((entry) => typeof entry.name === 'string' && entry.name.toLowerCase() === wanted);
-  return item && typeof item.url === 'string' ? item.url : null;
+  return items.find((entry) => entry.name.toLowerCase() === wanted)?.url || null;
 }
 
 /** A pairing nonce for the session, as the bootstrap address the browser opens. */
