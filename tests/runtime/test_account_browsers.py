@@ -221,6 +221,10 @@ class AccountBrowserTest(unittest.TestCase):
         with self.harness(CHROMIUM) as killed:
             self.assertEqual(killed.call("start_account", {"request": request})[0], "ok")
             left = wait_until(lambda: profile_lock_holder(profile), 30, "the profile's lock")
+            # Killed only once the browser keeps a cookie database: one that
+            # never made one leaves nothing newer than the snapshot.
+            stores = [os.path.join(profile, "Default", *path) for path in (("Cookies",), ("Network", "Cookies"))]
+            wait_until(lambda: any(map(os.path.exists, stores)), 60, "the browser's cookie database")
             killed.proc.kill()
             killed.proc.wait(30)
             self.assertTrue(runs(left))

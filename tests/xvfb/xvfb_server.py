@@ -6,6 +6,7 @@ import select
 import signal
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
@@ -65,11 +66,12 @@ def start_window_manager(env):
     without one, a window's full-screen and similar states are never granted.
     Returns the process."""
     display = env["DISPLAY"]
+    said = tempfile.TemporaryFile("w+")
     manager = processes.start(
         ["openbox", "--sm-disable"],
         env=env,
         stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
+        stderr=said,
         preexec_fn=end_with_parent,
     )
 
@@ -84,7 +86,9 @@ def start_window_manager(env):
             return "managing"
         return manager.poll() is not None and "ended"
 
-    if wait_until(managing_or_ended, START_LIMIT) == "managing":
-        return manager
-    stop(manager, 0)
-    raise RuntimeError("the window manager did not start")
+    with said:
+        if wait_until(managing_or_ended, START_LIMIT) == "managing":
+            return manager
+        stop(manager, 0)
+        said.seek(0)
+        raise RuntimeError(f"the window manager did not start (status {manager.returncode}): {said.read()[-2000:]}")
