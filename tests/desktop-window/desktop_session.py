@@ -27,6 +27,24 @@ from xvfb_server import start_window_manager, start_xvfb, stop  # noqa: E402
 APP_ORIGIN = "ostrelin-app://localhost"
 
 
+def user_home(root, runtime=True, **extra):
+    """The environment of a user whose home and XDG folders are under `root`
+    and hold nothing of the program yet (`extra` set besides); the runtime
+    folder is made private, as a session makes it, unless `runtime` is false."""
+    env = dict(
+        os.environ,
+        HOME=root,
+        XDG_RUNTIME_DIR=os.path.join(root, "run"),
+        XDG_DATA_HOME=os.path.join(root, "data"),
+        XDG_CACHE_HOME=os.path.join(root, "cache"),
+        XDG_CONFIG_HOME=os.path.join(root, "config"),
+        **extra,
+    )
+    if runtime:
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    return env
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -71,15 +89,7 @@ class DesktopSessionTest(unittest.TestCase):
         cls.addClassCleanup(cls.home.cleanup)
         root = cls.home.name
         cls.addClassCleanup(remove_tree, root)
-        cls.env = dict(
-            os.environ,
-            HOME=root,
-            XDG_RUNTIME_DIR=os.path.join(root, "run"),
-            XDG_DATA_HOME=os.path.join(root, "data"),
-            XDG_CACHE_HOME=os.path.join(root, "cache"),
-            XDG_CONFIG_HOME=os.path.join(root, "config"),
-        )
-        os.makedirs(cls.env["XDG_RUNTIME_DIR"], mode=0o700)
+        cls.env = user_home(root)
         cls.prepare_home(root)
         cls.xvfb, cls.env["DISPLAY"] = start_xvfb()
         cls.addClassCleanup(stop, cls.xvfb)

@@ -15,7 +15,16 @@ import tempfile
 import threading
 import unittest
 
-from desktop_session import APP_ORIGIN, DesktopSessionTest, processes, remove_tree, start_xvfb, stop, wait_until
+from desktop_session import (
+    APP_ORIGIN,
+    DesktopSessionTest,
+    processes,
+    remove_tree,
+    start_xvfb,
+    stop,
+    user_home,
+    wait_until,
+)
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "runtime"))
 from runtime_fixtures import LEAVE_REFUSAL, SLEEPER, account_request, fake_browser  # noqa: E402
@@ -510,16 +519,7 @@ class RuntimeFolderTest(unittest.TestCase):
                 shared = os.path.join(root, "tmp")
                 os.mkdir(shared)
                 os.chmod(shared, 0o1777)
-                env = dict(
-                    os.environ,
-                    DISPLAY=display,
-                    HOME=root,
-                    TMPDIR=shared,
-                    XDG_RUNTIME_DIR=runtime,
-                    XDG_DATA_HOME=os.path.join(root, "data"),
-                    XDG_CACHE_HOME=os.path.join(root, "cache"),
-                    XDG_CONFIG_HOME=os.path.join(root, "config"),
-                )
+                env = user_home(root, runtime=False, DISPLAY=display, TMPDIR=shared)
                 foreign = None
                 if fault.startswith("belongs"):
                     os.mkdir(runtime)
@@ -569,20 +569,6 @@ class RuntimeFolderTest(unittest.TestCase):
                 stop(program)
 
 
-def fresh_home(root):
-    """The environment of a user with nothing of the program yet, under `root`."""
-    env = dict(
-        os.environ,
-        HOME=root,
-        XDG_RUNTIME_DIR=os.path.join(root, "run"),
-        XDG_DATA_HOME=os.path.join(root, "data"),
-        XDG_CACHE_HOME=os.path.join(root, "cache"),
-        XDG_CONFIG_HOME=os.path.join(root, "config"),
-    )
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-    return env
-
-
 def group_members(group):
     """The pids of the processes in process group `group`."""
     members = []
@@ -611,7 +597,7 @@ class TerminalInterruptTest(unittest.TestCase):
     def test_ctrl_c_ends_the_program_in_order_and_leaves_its_page_alone(self):
         root = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         self.addCleanup(root.cleanup)
-        env = fresh_home(root.name)
+        env = user_home(root.name)
         xvfb, env["DISPLAY"] = start_xvfb()
         self.addCleanup(stop, xvfb)
         errors = open(os.path.join(root.name, "stderr"), "w+")
@@ -644,17 +630,8 @@ class FailedCoreTest(unittest.TestCase):
     def test_a_core_that_cannot_start_ends_the_program_with_its_error(self):
         root = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         self.addCleanup(root.cleanup)
-        env = dict(
-            os.environ,
-            HOME=root.name,
-            XDG_RUNTIME_DIR=os.path.join(root.name, "run"),
-            XDG_DATA_HOME=os.path.join(root.name, "data"),
-            XDG_CACHE_HOME=os.path.join(root.name, "cache"),
-            XDG_CONFIG_HOME=os.path.join(root.name, "config"),
-            # The automation bridge cannot publish its port in a folder that is not there.
-            TMPDIR=os.path.join(root.name, "no-such-folder"),
-        )
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        # The automation bridge cannot publish its port in a folder that is not there.
+        env = user_home(root.name, TMPDIR=os.path.join(root.name, "no-such-folder"))
         xvfb, env["DISPLAY"] = start_xvfb()
         self.addCleanup(stop, xvfb)
         program = processes.start(

@@ -18,7 +18,7 @@ import tempfile
 import unittest
 import urllib.request
 
-from desktop_session import build_setting, wait_until
+from desktop_session import build_setting, user_home, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN = os.path.join(HERE, "..", "..", "scripts", "run")
@@ -76,18 +76,14 @@ class RunScriptTest(unittest.TestCase):
             self.fail(f"port {PORT} was taken meanwhile")
         home = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         self.addCleanup(home.cleanup)
-        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        self.env.update(
-            HOME=home.name,
-            XDG_DATA_HOME=os.path.join(home.name, "data"),
-            XDG_CACHE_HOME=os.path.join(home.name, "cache"),
-            XDG_CONFIG_HOME=os.path.join(home.name, "config"),
-            XDG_RUNTIME_DIR=os.path.join(home.name, "run"),
+        self.env = user_home(
+            home.name,
             BUILD_DIR=BUILD,
             OSTRELIN_DEMO_STATE=os.path.join(home.name, "demo-state"),
             OSTRELIN_DEMO_SERVICE_PORT=str(PORT),
         )
-        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            self.env.pop(name, None)
 
     def start(self):
         run = subprocess.Popen(
