@@ -29,7 +29,32 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The header lines of a head (after the request line), each without its
+// The first line of a head (request or status line) without its ending (LF
+// or CR LF), or none before a line ends.
+std::optional<std::string_view> first_line(std::string_view head) {
+  auto newline = head.find('\n');
+  if (newline == std::string_view::npos) return std::nullopt;
+  std::string_view line = head.substr(0, newline);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// The first three words of a line split at runs of white space; missing ones
+// are empty.
+std::array<std::string_view, 3> first_words(std::string_view line) {
+  std::array<std::string_view, 3> words;
+  std::size_t pos = 0;
+  for (auto& word : words) {
+    while (pos < line.size() && is_space(line[pos])) ++pos;
+    if (pos == line.size()) break;
+    std::size_t start = pos;
+    while (pos < line.size() && !is_space(line[pos])) ++pos;
+    word = line.substr(start, pos - start);
+  }
+  return words;
+}
+
+// The header lines of a head (after its first line), each without its
 // ending, up to the empty line.
 struct HeaderLine {
   std::string_view name;
@@ -82,33 +107,29 @@ void add_proxy_authorization(std::string& bytes, const Credentials& credentials)
 }
 
 std::optional<RequestLine> request_line(std::string_view head) {
-  auto newline = head.find('\n');
-  if (newline == std::string_view::npos) return std::nullopt;
-  std::string_view line = head.substr(0, newline);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  RequestLine out{line, {}, {}, "HTTP/1.1"};
-  std::array<std::string_view*, 3> words{&out.method, &out.target, &out.version};
-  std::size_t pos = 0;
-  for (auto* word : words) {
-    while (pos < line.size() && is_space(line[pos])) ++pos;
-    if (pos == line.size()) break;
-    std::size_t start = pos;
-    while (pos < line.size() && !is_space(line[pos])) ++pos;
-    *word = line.substr(start, pos - start);
-  }
-  return out;
+  auto line = first_line(head);
+  if (!line) return std::nullopt;
+  auto [method, target, version] = first_words(*line);
+  return RequestLine{*line, method, target, version.empty() ? std::string_view("HTTP/1.1") : version};
+}
+
+std::optional<StatusLine> status_line(std::string_view head) {
+  auto line = first_line(head);
+  if (!line) return std::nullopt;
+  const auto words = first_words(*line);
+  return StatusLine{*line, words[0], words[1]};
 }
 
 bool is_connect(std::string_view method) { return equals_ignoring_case(method, "CONNECT"); }
 
 bool grants_tunnel(std::string_view reply_head) {
-  const auto status = request_line(reply_head);
+  const auto status = status_line(reply_head);
   return status && status->line.find(" 200 ") != std::string_view::npos;
 }
 
 bool is_interim(std::string_view reply_head) {
-  const auto status = request_line(reply_head);
-  return status && status->target.size() == 3 && status->target[0] == '1' && status->target != "101";
+  const auto status = status_line(reply_head);
+  return status && status->code.size() == 3 && status->code[0] == '1' && status->code != "101";
 }
 
 Result<Destination> split_authority(std::string_view authority, std::uint16_t default_port) {
@@ -181,10 +202,10 @@ std::string without_hop_headers(std::string_view head, HopHeaders hop, std::opti
       }
     }
   }
-  const auto first = request_line(head);
+  const auto first = first_line(head);
   std::string out;
   out.reserve(head.size() + 32);
-  out += new_first_line ? *new_first_line : (first ? first->line : std::string_view{});
+  out += new_first_line ? *new_first_line : first.value_or(std::string_view{});
   out += "\r\n";
   for (const auto& line : lines) {
     const bool hop_by_hop =

@@ -1,5 +1,5 @@
 // Request and reply heads as the gateway sees them: finding their end, adding
-// the upstream's credentials, reading the request line, and rewriting a plain
+// the upstream's credentials, reading the request and status lines, and rewriting a plain
 // (non-tunnel) request so that it travels alone on its connection.
 // No sockets here; everything works on byte strings.
 #pragma once
@@ -33,9 +33,9 @@ std::optional<std::size_t> header_end(std::string_view bytes);
 // nothing changes; lines the browser sent are kept.
 void add_proxy_authorization(std::string& bytes, const Credentials& credentials);
 
-// The first line of a head split at runs of white space. A missing method or
-// target is empty; a missing version is "HTTP/1.1". `line` is the line without
-// its ending (LF or CR LF).
+// A request head's first line split at runs of white space. A missing method
+// or target is empty; a missing version is "HTTP/1.1". `line` is the line
+// without its ending (LF or CR LF).
 struct RequestLine {
   std::string_view line;
   std::string_view method;
@@ -43,6 +43,15 @@ struct RequestLine {
   std::string_view version;
 };
 std::optional<RequestLine> request_line(std::string_view head);
+
+// A reply head's first line, split the same way: the version, the status code
+// (empty when missing) and the line without its ending.
+struct StatusLine {
+  std::string_view line;
+  std::string_view version;
+  std::string_view code;
+};
+std::optional<StatusLine> status_line(std::string_view head);
 
 // True for the method CONNECT in any ASCII case.
 bool is_connect(std::string_view method);

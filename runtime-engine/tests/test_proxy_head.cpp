@@ -84,6 +84,12 @@ TEST(ProxyHead, RequestLineWords) {
   EXPECT_EQ(two->method, "GET");
   EXPECT_EQ(two->target, "http://h/");
   EXPECT_EQ(two->version, "HTTP/1.1");
+  auto status = status_line("HTTP/1.1  407 Proxy Authentication Required\r\n\r\n");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->version, "HTTP/1.1");
+  EXPECT_EQ(status->code, "407");
+  EXPECT_EQ(status->line, "HTTP/1.1  407 Proxy Authentication Required");
+  EXPECT_FALSE(status_line("HTTP/1.1 200 OK"));
   EXPECT_TRUE(is_connect("connect"));
   EXPECT_FALSE(is_connect("CONNECTX"));
 }
