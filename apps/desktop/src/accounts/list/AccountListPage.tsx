@@ -1,7 +1,8 @@
-// The account list ("accounts" view; its state and flows are
-// useAccountListPage): filters, the archive toggle, cursor paging, the rows
-// with their actions, and the confirmations of archive and recover.
+// The account list ("accounts" view): filters, the archive toggle and cursor
+// paging (useAccountListing), the rows with their actions and the
+// confirmations of archive and recover (useAccountActions).
 import { PlatformFilter } from '../../platforms';
+import { useProxiesQuery } from '../../proxies';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { PlusIcon } from '../../ui/icons';
 import { QueryState } from '../../ui/QueryState';
@@ -9,8 +10,11 @@ import { SearchField } from '../../ui/SearchField';
 import { Select } from '../../ui/Select';
 import { SubjectAlert } from '../../ui/SubjectAlert';
 import { AccountRow } from './AccountRow';
-import { useAccountListPage } from './useAccountListPage';
+import { useAccountActions } from './useAccountActions';
+import { useAccountListing } from './useAccountListing';
 import { figureText } from '../../ui/SummaryFigures';
+import { useNavigation, useSignedIn } from '../../workspace/workspaceContext';
+import { useRemote } from '../remote/RemoteWorkbenchProvider';
 import '../../ui/DataTable.css';
 import './accountList.css';
 
@@ -45,14 +49,20 @@ const ACCOUNT_COLUMNS = [
 ] as const;
 
 export function AccountListPage() {
-  const page = useAccountListPage();
-  const { navigation, permissions, choices, setChoice, runtime, proxies, list, items, paging, archiving, recovering } = page;
+  const navigation = useNavigation();
+  const { permissions } = useSignedIn();
+  const remote = useRemote();
+  const proxies = useProxiesQuery();
+  const listing = useAccountListing();
+  const { choices, setChoice, list, items, paging } = listing;
+  const actions = useAccountActions(items);
+  const { runtime, archiving, recovering } = actions;
 
   const createButton = permissions.manage ? (
     <button
       type="button"
       className="btn btn-primary"
-      onClick={() => navigation.navigateTo('create', { groupId: page.selectedGroup ?? undefined })}
+      onClick={() => navigation.navigateTo('create', { groupId: listing.selectedGroup ?? undefined })}
     >
       <PlusIcon />
       创建账号
@@ -64,14 +74,14 @@ export function AccountListPage() {
       <header className="page-header">
         <div>
           <p className="page-eyebrow">账号管理</p>
-          <h1 id="page-title">{page.title}</h1>
+          <h1 id="page-title">{listing.title}</h1>
           <p className="page-description">集中管理账号环境、连接方式与使用状态</p>
         </div>
         {createButton}
       </header>
 
       <div className="page-toolbar account-toolbar">
-        <SearchField value={page.accountSearch} placeholder="搜索账号名称、平台或 ID" onChange={page.setAccountSearch} />
+        <SearchField value={listing.accountSearch} placeholder="搜索账号名称、平台或 ID" onChange={listing.setAccountSearch} />
         <PlatformFilter value={choices.platform} onChange={(value) => setChoice('platform', value)} />
         <Select
           compact
@@ -87,16 +97,16 @@ export function AccountListPage() {
           options={CONNECTION_OPTIONS}
           onChange={(v) => setChoice('connectionMode', v)}
         />
-        {page.showArchived ? null : (
+        {listing.showArchived ? null : (
           <Select compact ariaLabel="筛选状态" value={choices.state} options={STATE_OPTIONS} onChange={(v) => setChoice('state', v)} />
         )}
-        <button type="button" className="btn btn-sm" aria-pressed={page.showArchived} onClick={page.toggleArchived}>
-          {page.showArchived ? '返回账号' : '已归档'}
+        <button type="button" className="btn btn-sm" aria-pressed={listing.showArchived} onClick={listing.toggleArchived}>
+          {listing.showArchived ? '返回账号' : '已归档'}
         </button>
-        <span className="account-total">共 {figureText(page.list.data?.total)} 个账号</span>
+        <span className="account-total">共 {figureText(list.data?.total)} 个账号</span>
       </div>
 
-      {page.shownError ? <SubjectAlert subject={page.shownError.subject} message={page.shownError.message} /> : null}
+      {actions.shownError ? <SubjectAlert subject={actions.shownError.subject} message={actions.shownError.message} /> : null}
 
       <QueryState
         query={list}
@@ -107,7 +117,12 @@ export function AccountListPage() {
         showRefreshFailure
         empty={
           items.length === 0 ? (
-            <EmptyList filtered={page.filtered} archived={page.showArchived} manage={permissions.manage} createButton={createButton} />
+            <EmptyList
+              filtered={listing.filtered}
+              archived={listing.showArchived}
+              manage={permissions.manage}
+              createButton={createButton}
+            />
           ) : null
         }
       >
@@ -137,20 +152,20 @@ export function AccountListPage() {
                   operate={permissions.operate}
                   pending={runtime.isPending(account.id)}
                   storedLease={runtime.hasStoredLease(account.id)}
-                  updating={page.isUpdating(account.id)}
+                  updating={actions.isUpdating(account.id)}
                   proxies={proxies.proxies}
                   proxiesLoading={proxies.isPending}
                   proxiesFailed={proxies.isError}
                   openDetail={navigation.openAccountDetail}
                   openEdit={navigation.openAccountEdit}
                   openAutomation={navigation.openAccountAutomation}
-                  openRemote={page.remote.openRemote}
+                  openRemote={remote.openRemote}
                   start={(row) => runtime.start(row)}
                   stop={(row) => runtime.stop(row.id)}
-                  askRecover={page.askRecover}
-                  askArchive={page.askArchive}
-                  restore={page.restore}
-                  updateBinding={page.updateBinding}
+                  askRecover={recovering.ask}
+                  askArchive={archiving.ask}
+                  restore={actions.restore}
+                  updateBinding={actions.updateBinding}
                 />
               ))}
             </tbody>
@@ -171,24 +186,26 @@ export function AccountListPage() {
       ) : null}
 
       <DangerDialog
-        open={archiving !== null}
+        open={archiving.subject !== null}
         title="归档账号"
-        description={archiving ? `归档“${archiving.displayName}”后，它将从账号列表隐藏；浏览器数据不会在此操作中删除。` : ''}
+        description={
+          archiving.subject ? `归档“${archiving.subject.displayName}”后，它将从账号列表隐藏；浏览器数据不会在此操作中删除。` : ''
+        }
         confirmLabel="确认归档"
-        onConfirm={page.confirmArchive}
-        onCancel={page.cancelArchive}
+        onConfirm={archiving.confirm}
+        onCancel={archiving.cancel}
       />
       <DangerDialog
-        open={recovering !== null}
+        open={recovering.subject !== null}
         title="解除待恢复"
         description={
-          recovering
-            ? `请先确认“${recovering.displayName}”的旧浏览器已停止，且未提交的本地数据已妥善处理。解除后从最近一次已提交的数据修订启动。`
+          recovering.subject
+            ? `请先确认“${recovering.subject.displayName}”的旧浏览器已停止，且未提交的本地数据已妥善处理。解除后从最近一次已提交的数据修订启动。`
             : ''
         }
         confirmLabel="确认旧浏览器已停止"
-        onConfirm={page.confirmRecover}
-        onCancel={page.cancelRecover}
+        onConfirm={recovering.confirm}
+        onCancel={recovering.cancel}
       />
     </section>
   );
