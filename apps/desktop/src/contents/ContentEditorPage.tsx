@@ -1,4 +1,5 @@
-// The content editor (the view; its state and flows are useContentEditor):
+// The content editor (the view; its state and flows are useContentEditor, the
+// attachments' useEditorAttachments and the AI panel's useEditorAiPanel):
 // texts, tags, attachments with their uploads, saving with the revision the
 // form was loaded at, and the guard against leaving unsaved work.
 import { useState } from 'react';
@@ -57,7 +58,7 @@ export function ContentEditorPage({ writingPanel }: ContentEditorPageProps) {
 
 function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: ContentItem | null; writingPanel: WritingPanelSlot }) {
   const editor = useContentEditor(initial);
-  const { loaded, form, flow, saving, writer, uploads, mediaById } = editor;
+  const { loaded, form, flow, saving, writer, attachments, ai } = editor;
 
   return (
     <section className="content-page content-editor" aria-labelledby="page-title">
@@ -106,7 +107,7 @@ function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: Conte
         </div>
       ) : null}
 
-      <div className={`content-editor-grid${editor.aiOpen ? ' content-editor-grid-ai' : ''}`}>
+      <div className={`content-editor-grid${ai.open ? ' content-editor-grid-ai' : ''}`}>
         <div className="page-panel">
           <label className="field">
             <span className="field-label">标题</span>
@@ -158,27 +159,27 @@ function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: Conte
             />
           </label>
 
-          <EditorAttachments editor={editor} />
+          <EditorAttachments attachments={attachments} form={form} writer={writer} onAiEdit={ai.editImage} />
         </div>
 
-        {editor.aiOpen ? (
+        {ai.open ? (
           <WritingPanel
             scope={editor.scope}
             contentId={loaded?.id ?? null}
-            document={editor.aiDocument}
+            document={ai.document}
             attachedIds={form.mediaIds}
-            media={mediaById}
-            disabled={!writer || saving || uploads.busy || editor.aiImporting}
-            editRequest={editor.aiEdit}
-            onApplyTexts={editor.applyAiTexts}
-            onAddImage={editor.addAiImage}
-            onImporting={editor.setAiImporting}
-            onClose={editor.closeAi}
+            media={attachments.mediaById}
+            disabled={!writer || saving || attachments.uploads.busy || ai.importing}
+            editRequest={ai.editRequest}
+            onApplyTexts={ai.applyTexts}
+            onAddImage={ai.addImage}
+            onImporting={ai.setImporting}
+            onClose={ai.close}
           />
         ) : (
           <aside className="page-panel">
             {writer ? (
-              <button type="button" className="btn content-ai-open" onClick={editor.openAi}>
+              <button type="button" className="btn content-ai-open" onClick={ai.show}>
                 AI 创作
               </button>
             ) : null}
@@ -209,7 +210,9 @@ function ContentEditor({ initial, writingPanel: WritingPanel }: { initial: Conte
         )}
       </div>
 
-      {editor.previewing ? <AttachmentPreviewDialog media={editor.previewing} onClose={() => editor.setPreviewing(null)} /> : null}
+      {attachments.previewing ? (
+        <AttachmentPreviewDialog media={attachments.previewing} onClose={() => attachments.setPreviewing(null)} />
+      ) : null}
       <DangerDialog
         open={flow.reload.open}
         title="加载最新版本"

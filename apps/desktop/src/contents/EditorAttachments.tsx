@@ -1,17 +1,25 @@
 // The content editor's attachments: the count, the file picker, the refusal
 // of a pick, the upload queue and the attached media with their actions.
-import { useRef } from 'react';
-
 import { ACCEPTED_MEDIA_TYPES } from '../media';
 import { ErrorText } from '../ui/ErrorText';
+import { FilePickButton } from '../ui/FilePickButton';
 import { AttachmentList } from './AttachmentList';
 import { MAX_ATTACHMENTS } from './contentItem';
 import { UploadQueue } from './UploadQueue';
-import type { ContentEditorState } from './useContentEditor';
+import type { MediaItem } from '../media';
+import type { ContentForm } from './contentDocument';
+import type { EditorAttachmentsState } from './useEditorAttachments';
 
-export function EditorAttachments({ editor }: { editor: ContentEditorState }) {
-  const { form, writer, uploads, mediaById } = editor;
-  const picker = useRef<HTMLInputElement>(null);
+export interface EditorAttachmentsProps {
+  attachments: EditorAttachmentsState;
+  form: ContentForm;
+  writer: boolean;
+  /** Opens the AI panel on an attached image. */
+  onAiEdit(media: MediaItem): void;
+}
+
+export function EditorAttachments({ attachments, form, writer, onAiEdit }: EditorAttachmentsProps) {
+  const { uploads, mediaById } = attachments;
   return (
     <section className="content-attachments" aria-labelledby="attachments-title">
       <header className="content-attachments-header">
@@ -19,27 +27,17 @@ export function EditorAttachments({ editor }: { editor: ContentEditorState }) {
           附件 {form.mediaIds.length} / {MAX_ATTACHMENTS}
         </h2>
         {writer ? (
-          <>
-            <button type="button" className="btn btn-sm" onClick={() => picker.current?.click()}>
-              添加附件
-            </button>
-            <input
-              ref={picker}
-              type="file"
-              multiple
-              hidden
-              accept={ACCEPTED_MEDIA_TYPES.join(',')}
-              aria-label="选择附件"
-              onChange={(event) => {
-                const files = Array.from(event.target.files ?? []);
-                event.target.value = '';
-                editor.pick(files);
-              }}
-            />
-          </>
+          <FilePickButton
+            className="btn btn-sm"
+            accept={ACCEPTED_MEDIA_TYPES.join(',')}
+            inputLabel="选择附件"
+            onPick={(files) => attachments.pick(files)}
+          >
+            添加附件
+          </FilePickButton>
         ) : null}
       </header>
-      {editor.pickError ? <ErrorText>{editor.pickError}</ErrorText> : null}
+      {attachments.pickError ? <ErrorText>{attachments.pickError}</ErrorText> : null}
       <UploadQueue tasks={uploads.tasks} onRetry={uploads.retry} onRemove={uploads.remove} />
       {form.mediaIds.length === 0 && uploads.tasks.length === 0 ? (
         <div className="content-attachments-empty">
@@ -52,11 +50,11 @@ export function EditorAttachments({ editor }: { editor: ContentEditorState }) {
           mediaById={mediaById}
           coverId={form.coverId}
           writer={writer}
-          onPreview={editor.setPreviewing}
-          onMove={editor.moveAttachment}
-          onCover={editor.setCover}
-          onRemove={editor.removeAttachment}
-          onAiEdit={editor.editWithAi}
+          onPreview={attachments.setPreviewing}
+          onMove={attachments.move}
+          onCover={attachments.setCover}
+          onRemove={attachments.remove}
+          onAiEdit={onAiEdit}
         />
       )}
     </section>
