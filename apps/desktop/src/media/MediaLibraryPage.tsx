@@ -1,9 +1,10 @@
 // The page "素材管理": the organisation's images, videos and PDFs, with
 // uploads, preview, download, rename and delete.
 import { useQueryClient } from '@tanstack/react-query';
-import { useEffect, useRef, useState, type ComponentType } from 'react';
+import { useEffect, useState, type ComponentType } from 'react';
 
 import { useSignedIn } from '../workspace/workspaceContext';
+import { FilePickButton } from '../ui/FilePickButton';
 import { PlusIcon } from '../ui/icons';
 import { SearchField } from '../ui/SearchField';
 import { Pager } from '../ui/Pager';
@@ -59,7 +60,6 @@ export function MediaLibraryPage({ imageStudio: ImageStudio }: MediaLibraryPageP
   const search = useDebouncedValue(searchText.slice(0, 200), SEARCH_DELAY_MS);
   const [filter, setFilter] = useState<MediaFilter>({ search: '', kind: '', source: '', offset: 0 });
   const [dialog, setDialog] = useState<Dialogs>(null);
-  const picker = useRef<HTMLInputElement>(null);
 
   useEffect(() => setFilter((current) => (current.search === search ? current : { ...current, search, offset: 0 })), [search]);
 
@@ -91,25 +91,18 @@ export function MediaLibraryPage({ imageStudio: ImageStudio }: MediaLibraryPageP
             {writer ? 'AI 生成图片' : 'AI 创作记录'}
           </button>
           {writer ? (
-            <>
-              <button type="button" className="btn btn-primary" disabled={uploads.busy} onClick={() => picker.current?.click()}>
-                <PlusIcon />
-                上传素材
-              </button>
-              <input
-                ref={picker}
-                type="file"
-                multiple
-                hidden
-                accept={ACCEPTED_MEDIA_TYPES.join(',')}
-                aria-label="选择要上传的素材"
-                onChange={(event) => {
-                  const files = Array.from(event.target.files ?? []);
-                  event.target.value = '';
-                  if (files.length > 0) uploads.add(files, { dropFinished: true });
-                }}
-              />
-            </>
+            <FilePickButton
+              className="btn btn-primary"
+              disabled={uploads.busy}
+              accept={ACCEPTED_MEDIA_TYPES.join(',')}
+              inputLabel="选择要上传的素材"
+              onPick={(files) => {
+                if (files.length > 0) uploads.add(files, { dropFinished: true });
+              }}
+            >
+              <PlusIcon />
+              上传素材
+            </FilePickButton>
           ) : null}
         </div>
       </header>
