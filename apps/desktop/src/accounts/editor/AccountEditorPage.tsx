@@ -1,47 +1,32 @@
-// The account editor (the view; its state and flows are useAccountEditor):
+// The account editor (the view; its state and flows are useAccountEditor, its
+// choices useEditorChoices and its summary editorSummary):
 // creating an account ("/accounts/new") or editing one
 // ("/accounts/{id}/edit"); both return to the account list.
 import { PlatformPicker } from '../../platforms';
-import { OS_LABELS, type Account, type FingerprintConfig } from '../../api/records/accountRecord';
+import { OS_LABELS, type Account } from '../../api/records/accountRecord';
 import { BackLink } from '../../ui/BackLink';
 import { ErrorText } from '../../ui/ErrorText';
 import { RetryAlert } from '../../ui/QueryState';
 import { Select } from '../../ui/Select';
 import { userAgent, withFingerprintMode } from './editorForm';
+import { editorSummary } from './editorSummary';
 import { useAccountEditor } from './useAccountEditor';
+import { useEditorChoices } from './useEditorChoices';
 import { lookupStatusText } from './useEditorExitIp';
 import './accountEditor.css';
 import { errorMessage } from '../../foundation/errorMessage';
 
-function summaryPosition(config: FingerprintConfig, account: Account | null): string {
-  const geo = config.geolocation;
-  if (geo?.source === 'ip_snapshot') return [geo.country, geo.city].filter(Boolean).join(' · ');
-  if (!account) return '待检测';
-  return account.connectionMode === 'proxy' ? '已禁用' : '由浏览器请求授权';
-}
-
 export function AccountEditorPage({ account }: { account: Account | null }) {
-  const {
-    navigation,
-    creating,
-    state,
-    setState,
-    error,
-    proxies,
-    saving,
-    chosenProxy,
-    lookup,
-    editablePolicy,
+  const { proxies, groupOptions, proxyOptions } = useEditorChoices();
+  const { navigation, creating, state, setState, error, saving, chosenProxy, lookup, editablePolicy, config, set, savable, save, pending } =
+    useAccountEditor(account, proxies.proxies);
+  const { locale, timezone, position, helpTexts } = editorSummary({
+    account,
     config,
-    set,
-    groupOptions,
-    proxyOptions,
-    savable,
-    save,
-    locale,
-    timezone,
-    helpTexts,
-  } = useAccountEditor(account);
+    pending,
+    userDataMode: state.userDataMode,
+    fingerprintMode: state.fingerprintMode,
+  });
 
   return (
     <section className="account-editor" aria-labelledby="page-title">
@@ -164,7 +149,7 @@ export function AccountEditorPage({ account }: { account: Account | null }) {
                 ['浏览器', 'Chromium 153'],
                 ['语言', locale],
                 ['时区', timezone],
-                ['地理位置', summaryPosition(config, account)],
+                ['地理位置', position],
                 ['User Agent', userAgent(state.environmentOs)],
               ] as const
             ).map(([term, value]) => (

@@ -1,23 +1,19 @@
-// The account editor's state and its flows: the form, the choices it offers
-// (groups, proxies), the exit-IP lookup of a new account or a changed
-// connection, what the summary shows, and saving.
-import { useMemo, useState } from 'react';
+// The account editor's state and its flows: the form, the exit-IP lookup of
+// a new account or a changed connection, the fingerprint it gives, and
+// saving. The choices offered are useEditorChoices, the summary editorSummary.
+import { useState } from 'react';
 
 import type { Account } from '../../api/records/accountRecord';
-import { flattenGroups, useGroupTree } from '../../groups';
-import { useProxiesQuery } from '../../proxies';
-import type { SelectOption } from '../../ui/Select';
+import type { ProxyView } from '../../proxies';
 import { useNavigation, usePageState } from '../../workspace/workspaceContext';
 import { useCreateAccount, useUpdateAccount } from '../accountQueries';
-import { HEALTH_LABELS, proxyAddress } from '../networkBinding';
 import { canSave, editorStateOf, NEW_ACCOUNT, policyEditable, type EditorState } from './editorForm';
 import { creationBody, newFingerprintConfig, updateBody } from './requestBodies';
 import { useEditorExitIp } from './useEditorExitIp';
 import { errorMessage } from '../../foundation/errorMessage';
 
-const IDEOGRAPHIC_SPACE = '\u3000';
-
-export function useAccountEditor(account: Account | null) {
+/** `proxies`: the organisation's proxies, once read. */
+export function useAccountEditor(account: Account | null, proxies: readonly ProxyView[] | undefined) {
   const navigation = useNavigation();
   const pageState = usePageState();
   const creating = account === null;
@@ -25,37 +21,14 @@ export function useAccountEditor(account: Account | null) {
   const [state, setState] = useState<EditorState>(() => (account ? editorStateOf(account) : { ...NEW_ACCOUNT, groupId: initialGroup }));
   const [editorId] = useState(() => crypto.randomUUID());
   const [error, setError] = useState<string | null>(null);
-  const tree = useGroupTree();
-  const proxies = useProxiesQuery();
   const create = useCreateAccount();
   const update = useUpdateAccount();
   const saving = create.isPending || update.isPending;
-  const chosenProxy = proxies.proxies?.find((proxy) => proxy.id === state.networkProfileId) ?? null;
+  const chosenProxy = proxies?.find((proxy) => proxy.id === state.networkProfileId) ?? null;
   const lookup = useEditorExitIp(editorId, creating, state.connectionMode, state.connectionMode === 'proxy' ? chosenProxy : null);
   const editablePolicy = policyEditable(account);
   const config = account ? account.fingerprintConfig : newFingerprintConfig(lookup.result);
   const set = (fields: Partial<EditorState>) => setState((current) => ({ ...current, ...fields }));
-
-  const groupOptions = useMemo<SelectOption[]>(
-    () => [
-      { value: '', label: '未分组' },
-      ...flattenGroups(tree.data ?? []).map(({ group, depth }) => ({
-        value: group.id,
-        label: `${IDEOGRAPHIC_SPACE.repeat(depth)}${group.name}`,
-      })),
-    ],
-    [tree.data],
-  );
-  const proxyOptions = useMemo<SelectOption[]>(
-    () =>
-      (proxies.proxies ?? []).map((proxy) => ({
-        value: proxy.id,
-        label: proxyAddress(proxy),
-        description: `${proxy.type.toUpperCase()} · ${HEALTH_LABELS[proxy.healthStatus]}`,
-        disabled: proxy.healthStatus === 'unhealthy',
-      })),
-    [proxies.proxies],
-  );
 
   const savable = canSave({ state, creating, lookup: lookup.status }) && !saving;
   const save = async () => {
@@ -70,43 +43,21 @@ export function useAccountEditor(account: Account | null) {
     }
   };
 
-  const pending = creating && !lookup.result;
-  const locale = pending ? '待检测' : (config.locale?.primary ?? '');
-  const timezone = pending ? '待检测' : (config.timezone?.id ?? '');
-  const helpTexts = [
-    state.userDataMode === 'persistent'
-      ? '保留 Cookie、登录状态和网站本地数据，下次启动继续使用。'
-      : '每次从空白环境启动，关闭后清理 Cookie、网站本地数据和缓存；下载文件保留。',
-    ...(state.fingerprintMode === 'per_session'
-      ? [
-          '每次变化的是 Canvas、Audio 和 WebGL 等噪声指纹，OS、语言和时区沿用下方配置。',
-          ...(state.userDataMode === 'persistent' ? ['保留的 Cookie 和登录状态仍可关联原有身份。'] : []),
-        ]
-      : []),
-    ...(account?.userDataMode === 'persistent' && state.userDataMode === 'ephemeral'
-      ? ['已有的持久数据会保留，但临时模式不会加载；重新开启保存后将恢复使用。']
-      : []),
-  ];
-
   return {
     navigation,
     creating,
     state,
     setState,
     error,
-    proxies,
     saving,
     chosenProxy,
     lookup,
     editablePolicy,
     config,
     set,
-    groupOptions,
-    proxyOptions,
     savable,
     save,
-    locale,
-    timezone,
-    helpTexts,
+    /** A new account whose exit IP is not known yet. */
+    pending: creating && !lookup.result,
   };
 }
