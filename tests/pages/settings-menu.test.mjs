@@ -5,6 +5,7 @@ import { before, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 let member;
@@ -133,33 +134,44 @@ test('keys move through the menu, close it and choose an entry; the chosen page 
   const menu = page.getByRole('menu', { name: '设置' });
   const focused = () => page.evaluate(() => document.activeElement?.textContent ?? null);
 
+  // The menu puts the focus on its first entry once it is open; keys pressed
+  // before that would reach the button.
+  const opened = async () => {
+    await menu.waitFor();
+    await settlesTo(focused, '平台列表', 'the focus on the first entry');
+  };
   await button.focus();
   await button.press('ArrowDown');
-  await menu.waitFor();
-  await page.waitForFunction(() => document.activeElement?.textContent === '平台列表');
-  const moves = [];
-  for (const key of ['ArrowUp', 'ArrowDown', 'ArrowDown', 'End', 'Home']) {
+  await opened();
+  for (const [key, entry] of [
+    ['ArrowUp', '关于与更新'],
+    ['ArrowDown', '平台列表'],
+    ['ArrowDown', '浏览器插件'],
+    ['End', '关于与更新'],
+    ['Home', '平台列表'],
+  ]) {
     await page.keyboard.press(key);
-    moves.push(await focused());
+    await settlesTo(focused, entry, `${key} moves the focus to ${entry}`);
   }
-  assert.deepEqual(moves, ['关于与更新', '平台列表', '浏览器插件', '关于与更新', '平台列表']);
 
   for (const key of ['ArrowLeft', 'Escape']) {
     await page.keyboard.press(key);
     await menu.waitFor({ state: 'detached' });
-    assert.equal(await focused(), '设置', `${key} gives the focus back to the button`);
+    await settlesTo(focused, '设置', `${key} gives the focus back to the button`);
     await button.press('Enter');
-    await menu.waitFor();
+    await opened();
   }
 
   await page.keyboard.press('End');
+  await settlesTo(focused, '关于与更新', 'End moves the focus to the last entry');
   await page.keyboard.press('Enter');
   await session.waitForRoute('/about');
   await menu.waitFor({ state: 'detached' });
-  assert.equal(await focused(), '设置');
-  assert.equal(await button.getAttribute('aria-current'), 'page');
+  await settlesTo(focused, '设置', 'the focus back on the button');
+  await settlesTo(() => button.getAttribute('aria-current'), 'page', 'the button marked as leading to the page shown');
   await button.hover();
   await menu.waitFor();
-  assert.equal(await menu.getByRole('menuitem', { name: '关于与更新' }).getAttribute('aria-current'), 'page');
+  const about = menu.getByRole('menuitem', { name: '关于与更新' });
+  await settlesTo(() => about.getAttribute('aria-current'), 'page', 'the page shown marked in the menu');
   await session.shot('settings-menu-about-marked-current');
 });
