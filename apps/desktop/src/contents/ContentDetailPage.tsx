@@ -3,7 +3,6 @@ import { useCallback, useState, type ComponentType } from 'react';
 import { BackLink } from '../ui/BackLink';
 import { useLocation, useNavigate, useParams } from 'react-router';
 
-import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
 import { useSignedIn } from '../workspace/workspaceContext';
 import { AttachmentPreviewDialog, type MediaItem } from '../media';
@@ -13,7 +12,8 @@ import { useContent } from './contentQueries';
 import { SafeLink } from './SafeLink';
 import { StatisticsTab } from './StatisticsTab';
 import { detailTime } from '../foundation/dateText';
-import { QueryFailure, RetryAlert } from '../ui/QueryState';
+import { RetryAlert } from '../ui/QueryState';
+import { ContentLoading } from './ContentLoading';
 import './contents.css';
 
 type Tab = 'overview' | 'publications' | 'statistics';
@@ -58,27 +58,7 @@ export function ContentDetailPage({ publicationsTab: PublicationsTab, publishDia
 
   const back = <BackLink label="返回内容列表" onClick={() => navigate(viewAddress('contents'))} />;
 
-  if (!content) {
-    return (
-      <section className="content-page" aria-labelledby="page-title">
-        {back}
-        <header className="page-header">
-          <h1 id="page-title">内容详情</h1>
-        </header>
-        {query.isError ? (
-          <QueryFailure
-            className="page-state"
-            text={failureText(query.error, '内容加载失败，请重试')}
-            onRetry={() => void query.refetch()}
-          />
-        ) : (
-          <p className="page-state" role="status">
-            正在加载内容…
-          </p>
-        )}
-      </section>
-    );
-  }
+  if (!content) return <ContentLoading title="内容详情" query={query} back={back} />;
 
   const archived = Boolean(content.archivedAt);
   return (

@@ -5,12 +5,11 @@
 import { useState } from 'react';
 import { useParams } from 'react-router';
 
-import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
 import { AttachmentPreviewDialog } from '../media';
 import { BackLink } from '../ui/BackLink';
 import { DangerDialog } from '../ui/DangerDialog';
-import { QueryFailure } from '../ui/QueryState';
+import { ContentLoading } from './ContentLoading';
 import type { WritingPanelSlot } from './writingPanel';
 import { BODY_LIMIT, type ContentItem } from './contentItem';
 import { useContent } from './contentQueries';
@@ -33,26 +32,7 @@ export function ContentEditorPage({ writingPanel }: ContentEditorPageProps) {
   // one: a stale revision would make the first save a conflict.
   const [ready, setReady] = useState(false);
   if (!ready && query.data && query.isFetchedAfterMount) setReady(true);
-  if (id !== null && !(ready && query.data)) {
-    return (
-      <section className="content-page" aria-labelledby="page-title">
-        <header className="page-header">
-          <h1 id="page-title">编辑内容</h1>
-        </header>
-        {query.isError && !query.data ? (
-          <QueryFailure
-            className="page-state"
-            text={failureText(query.error, '内容加载失败，请重试')}
-            onRetry={() => void query.refetch()}
-          />
-        ) : (
-          <p className="page-state" role="status">
-            正在加载内容…
-          </p>
-        )}
-      </section>
-    );
-  }
+  if (id !== null && !(ready && query.data)) return <ContentLoading title="编辑内容" query={query} />;
   return <ContentEditor key={id ?? 'new'} initial={query.data ?? null} writingPanel={writingPanel} />;
 }
 
