@@ -6,6 +6,7 @@ import { operationStateLabel, type AiModel } from '../aiRecords';
 import { useOperationHistory } from '../aiQueries';
 import { OPERATION_PAGE_SIZE } from '../aiService';
 import { QueryState } from '../../ui/QueryState';
+import { HistoryPager } from '../HistoryPager';
 import { listTime } from '../../foundation/dateText';
 
 export function StudioHistory({
@@ -46,19 +47,15 @@ export function StudioHistory({
               </li>
             ))}
           </ul>
-          <nav className="ai-pager" aria-label="创作记录分页">
-            <button
-              type="button"
-              className="btn btn-sm"
-              disabled={offset === 0}
-              onClick={() => setOffset(Math.max(0, offset - OPERATION_PAGE_SIZE))}
-            >
-              上一页记录
-            </button>
-            <button type="button" className="btn btn-sm" disabled={!more} onClick={() => setOffset(offset + OPERATION_PAGE_SIZE)}>
-              下一页记录
-            </button>
-          </nav>
+          <HistoryPager
+            label="创作记录分页"
+            offset={offset}
+            pageSize={OPERATION_PAGE_SIZE}
+            more={more}
+            previousText="上一页记录"
+            nextText="下一页记录"
+            onChange={setOffset}
+          />
         </>
       );
   }

@@ -6,6 +6,7 @@ import { generationStateLabel } from '../aiRecords';
 import { useGenerationHistory } from '../aiQueries';
 import { GENERATION_PAGE_SIZE } from '../aiService';
 import { QueryState } from '../../ui/QueryState';
+import { HistoryPager } from '../HistoryPager';
 import { listTime } from '../../foundation/dateText';
 
 export function GenerationHistory({ scope, contentId, onChoose }: { scope: string; contentId: string | null; onChoose(id: string): void }) {
@@ -31,24 +32,15 @@ export function GenerationHistory({ scope, contentId, onChoose }: { scope: strin
           </li>
         ))}
       </ul>
-      <nav className="ai-pager" aria-label="生成记录分页">
-        <button
-          type="button"
-          className="btn btn-sm"
-          disabled={offset === 0}
-          onClick={() => setOffset(Math.max(0, offset - GENERATION_PAGE_SIZE))}
-        >
-          上一页
-        </button>
-        <button
-          type="button"
-          className="btn btn-sm"
-          disabled={items.length < GENERATION_PAGE_SIZE}
-          onClick={() => setOffset(offset + GENERATION_PAGE_SIZE)}
-        >
-          下一页
-        </button>
-      </nav>
+      <HistoryPager
+        label="生成记录分页"
+        offset={offset}
+        pageSize={GENERATION_PAGE_SIZE}
+        more={items.length >= GENERATION_PAGE_SIZE}
+        previousText="上一页"
+        nextText="下一页"
+        onChange={setOffset}
+      />
     </div>
   );
 }
