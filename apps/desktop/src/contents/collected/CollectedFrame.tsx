@@ -1,5 +1,6 @@
 // The frame of every collected view: header with its text and "刷新", the
-// back link of the detail views, the tabs of the two lists, and the paging bar.
+// back link of the detail views, the tabs of the two lists, the paging bar and
+// the lists' empty box.
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 
@@ -63,5 +64,34 @@ export function PagingBar({ offset, total, onOffset }: { offset: number; total: 
         下一页
       </button>
     </nav>
+  );
+}
+
+export interface CollectedEmptyProps {
+  /** A search or filter is in effect: the box offers "清除筛选". */
+  filtered: boolean;
+  /** The title when filtered ("没有符合条件的…"). */
+  filteredTitle: string;
+  /** The title and line when nothing has been collected yet. */
+  title: string;
+  text: string;
+  onClear(): void;
+}
+
+/** A list's empty box: nothing matches its filters, or nothing is collected yet. */
+export function CollectedEmpty({ filtered, filteredTitle, title, text, onClear }: CollectedEmptyProps) {
+  return filtered ? (
+    <div className="collected-empty">
+      <p className="collected-empty-title">{filteredTitle}</p>
+      <p>试试其他关键词，或清除筛选条件。</p>
+      <button type="button" className="btn" onClick={onClear}>
+        清除筛选
+      </button>
+    </div>
+  ) : (
+    <div className="collected-empty">
+      <p className="collected-empty-title">{title}</p>
+      <p>{text}</p>
+    </div>
   );
 }

@@ -7,7 +7,7 @@ import { SearchField } from '../../ui/SearchField';
 import { collectedApi, collectedKeys } from './collectedApi';
 import { collectedPaths, contentListState, userListQuery, withFilter, withOffset } from './collectedAddress';
 import { authorNameOf, bodyOf, hashtagsOf, kindLabel, metricLabel, metricValue, timeText, titleOf, userNameOf } from './collectedRecords';
-import { CollectedFrame, PagingBar } from './CollectedFrame';
+import { CollectedEmpty, CollectedFrame, PagingBar } from './CollectedFrame';
 import { QueryState } from '../../ui/QueryState';
 import { ContentList, useContentListQuery } from './ContentList';
 import { Avatar, ExternalLink, ExternalPicture, PictureUnavailable } from './externalParts';
@@ -159,19 +159,14 @@ export function UserListView() {
       <QueryState query={query} className="collected-state" loading="正在加载…">
         {(page) => {
           if (page.total === 0 && page.items.length === 0) {
-            return filtered ? (
-              <div className="collected-empty">
-                <p className="collected-empty-title">没有符合条件的用户</p>
-                <p>试试其他关键词，或清除筛选条件。</p>
-                <button type="button" className="btn" onClick={clearAll}>
-                  清除筛选
-                </button>
-              </div>
-            ) : (
-              <div className="collected-empty">
-                <p className="collected-empty-title">还没有采集用户</p>
-                <p>采集到的作者会自动整理在这里，点击用户可查看其内容。</p>
-              </div>
+            return (
+              <CollectedEmpty
+                filtered={filtered}
+                filteredTitle="没有符合条件的用户"
+                title="还没有采集用户"
+                text="采集到的作者会自动整理在这里，点击用户可查看其内容。"
+                onClear={clearAll}
+              />
             );
           }
           return (

@@ -10,7 +10,7 @@ import { SearchField } from '../../ui/SearchField';
 import { collectedApi, collectedKeys } from './collectedApi';
 import { collectedPaths, contentListQuery, contentListState, detailQuery, hasFilters, withFilter, withOffset } from './collectedAddress';
 import { authorNameOf, bodyOf, coverOf, KIND_OPTIONS, kindLabel, timeText, titleOf, type CollectedContent } from './collectedRecords';
-import { PagingBar } from './CollectedFrame';
+import { CollectedEmpty, PagingBar } from './CollectedFrame';
 import { QueryState } from '../../ui/QueryState';
 import { Avatar, ExternalPicture, PictureUnavailable } from './externalParts';
 import { PlatformFilter, PlatformName } from './platformParts';
@@ -55,19 +55,14 @@ export function ContentList({ authorId }: { authorId?: string }) {
       <QueryState query={query} className="collected-state" loading="正在加载…">
         {(page) => {
           if (page.items.length === 0 && page.total === 0) {
-            return filtered ? (
-              <div className="collected-empty">
-                <p className="collected-empty-title">没有符合条件的内容</p>
-                <p>试试其他关键词，或清除筛选条件。</p>
-                <button type="button" className="btn" onClick={clearAll}>
-                  清除筛选
-                </button>
-              </div>
-            ) : (
-              <div className="collected-empty">
-                <p className="collected-empty-title">还没有采集内容</p>
-                <p>运行采集脚本后，成功保存的内容会显示在这里。</p>
-              </div>
+            return (
+              <CollectedEmpty
+                filtered={filtered}
+                filteredTitle="没有符合条件的内容"
+                title="还没有采集内容"
+                text="运行采集脚本后，成功保存的内容会显示在这里。"
+                onClear={clearAll}
+              />
             );
           }
           return (
