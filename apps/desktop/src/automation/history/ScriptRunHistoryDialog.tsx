@@ -7,9 +7,8 @@ import { currentCursor, FIRST_PAGE, nextPage, previousPage, type CursorStack } f
 import { Dialog } from '../../ui/Dialog';
 import { QueryState } from '../../ui/QueryState';
 import { automationApi, runQueryKeys } from '../../automation-engine';
-import { fullDateTime } from '../runs/formats';
-import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from '../runs/labels';
 import { RunDetailsDialog } from '../runs/RunDetailsDialog';
+import { RunTable } from '../runs/RunTable';
 
 export const HISTORY_PAGE_SIZE = 10;
 
@@ -63,43 +62,7 @@ export function ScriptRunHistoryDialog({ script, onClose }: { script: { id: stri
           ) : null
         }
       >
-        <div className="data-table-wrap">
-          <table className="data-table">
-            <thead>
-              <tr>
-                <th>运行时间</th>
-                <th>浏览器账号</th>
-                <th>执行状态</th>
-                <th>平台操作</th>
-                <th>数据保存</th>
-                <th>
-                  <span className="visually-hidden">操作</span>
-                </th>
-              </tr>
-            </thead>
-            <tbody>
-              {items.map((run) => (
-                <tr key={run.id}>
-                  <td>
-                    <span>{fullDateTime(run.createdAt)}</span>
-                    <span className="automation-subtitle">{`v${run.displayVersion ?? run.scriptVersion ?? '?'} · ${executionTargetLabel(run.executionTarget)}`}</span>
-                  </td>
-                  <td>{run.accountName || run.accountId}</td>
-                  <td>
-                    <span className={`run-state run-state-${run.state}`}>{runStateLabel(run.state)}</span>
-                  </td>
-                  <td>{businessOutcomeLabel(run.businessOutcome)}</td>
-                  <td>{commitOutcomeLabel(run.commitOutcome)}</td>
-                  <td>
-                    <button type="button" className="btn btn-sm" onClick={() => setDetailsId(run.id)}>
-                      查看详情
-                    </button>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <RunTable runs={items} timeHeading="运行时间" actionHeading="操作" withAccount onOpen={(run) => setDetailsId(run.id)} />
       </QueryState>
       <CursorPager
         page={stack.length}

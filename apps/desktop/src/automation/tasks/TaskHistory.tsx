@@ -1,7 +1,6 @@
 // "执行历史": the selected task's runs, newest first, each opening its details.
 import type { AutomationRun } from '../../automation-engine';
-import { fullDateTime } from '../runs/formats';
-import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from '../runs/labels';
+import { RunTable } from '../runs/RunTable';
 import { useTaskRunsQuery } from './taskQueries';
 import { QueryState } from '../../ui/QueryState';
 import { figureText } from '../../ui/SummaryFigures';
@@ -37,41 +36,7 @@ export function TaskHistory({ taskId, onOpenRun }: TaskHistoryProps) {
           ) : null
         }
       >
-        <div className="data-table-wrap">
-          <table className="data-table">
-            <thead>
-              <tr>
-                <th scope="col">执行时间</th>
-                <th scope="col">执行状态</th>
-                <th scope="col">平台操作</th>
-                <th scope="col">数据保存</th>
-                <th scope="col">
-                  <span className="visually-hidden">查看详情</span>
-                </th>
-              </tr>
-            </thead>
-            <tbody>
-              {items.map((run) => (
-                <tr key={run.id}>
-                  <td>
-                    <span className="task-run-time">{fullDateTime(run.createdAt)}</span>
-                    <span className="task-run-facts">
-                      v{run.displayVersion ?? run.scriptVersion} · {executionTargetLabel(run.executionTarget)}
-                    </span>
-                  </td>
-                  <td>{runStateLabel(run.state)}</td>
-                  <td>{businessOutcomeLabel(run.businessOutcome)}</td>
-                  <td>{commitOutcomeLabel(run.commitOutcome)}</td>
-                  <td>
-                    <button type="button" className="btn btn-sm" onClick={() => onOpenRun(run)}>
-                      查看详情
-                    </button>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <RunTable runs={items} timeHeading="执行时间" actionHeading="查看详情" onOpen={onOpenRun} />
       </QueryState>
     </section>
   );
