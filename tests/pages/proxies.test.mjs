@@ -90,7 +90,7 @@ function secretPlaces(page, secret) {
 
 test('a manager sees the list with its summary, searches it, and cannot delete a bound proxy', async (t) => {
   const { page, session } = await openProxies(t);
-  assert.deepEqual(await summary(page), ['代理总数2', '本机可用0', '已绑定账号2']);
+  await settlesTo(() => summary(page), ['代理总数2', '本机可用0', '已绑定账号2'], 'the summary');
   const [address, type, auth, exit, health, bound, updated] = await cells(row(page, '127.0.0.1:3128'));
   assert.deepEqual(
     [address.split('\n'), type, auth, exit, health, bound],
@@ -108,8 +108,7 @@ test('a manager sees the list with its summary, searches it, and cannot delete a
     ['proxy-user', []],
   ]) {
     await search.fill(query);
-    const addresses = await page.locator('.proxies-address').allInnerTexts();
-    assert.deepEqual(addresses, shown, `search ${JSON.stringify(query)}`);
+    await settlesTo(() => page.locator('.proxies-address').allInnerTexts(), shown, `search ${JSON.stringify(query)}`);
   }
   await page.getByText('没有匹配的代理').waitFor();
   await page.getByText('尝试调整搜索地址、端口或协议。').waitFor();
@@ -151,7 +150,7 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   });
   first.release({ value: null });
   await tested.getByText('可用', { exact: true }).waitFor();
-  assert.deepEqual(await summary(page), ['代理总数2', '本机可用1', '已绑定账号2']);
+  await settlesTo(() => summary(page), ['代理总数2', '本机可用1', '已绑定账号2'], 'the summary');
   assert.deepEqual(await columnStarts(), unchecked);
 
   bridge.answer('test_local_proxy', { reject: SHELL_FAILURE });
@@ -163,7 +162,7 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
     '127.0.0.1:3128',
     '本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息',
   ]);
-  assert.deepEqual(await summary(page), ['代理总数2', '本机可用0', '已绑定账号2']);
+  await settlesTo(() => summary(page), ['代理总数2', '本机可用0', '已绑定账号2'], 'the summary');
   await session.shot('proxies-test-failed');
   assert.deepEqual(await secretPlaces(page, PASSWORD), []);
   assert.deepEqual(await secretPlaces(page, 'refused user'), []);
@@ -212,9 +211,9 @@ test('the editor: the save rule, the port filter, the body sent, a service refus
   ];
 
   await port.pressSequentially('8a0b');
-  assert.equal(await port.inputValue(), '80');
+  await settlesTo(() => port.inputValue(), '80', 'the port keeps its digits');
   await country.pressSequentially('usa');
-  assert.equal(await country.inputValue(), 'us');
+  await settlesTo(() => country.inputValue(), 'us', 'the country code in two lower-case letters');
   await dialog.getByRole('button', { name: /代理类型/ }).click();
   await page.getByRole('option', { name: /SOCKS5/ }).click();
   await dialog.getByRole('button', { name: /认证方式/ }).click();
@@ -290,7 +289,7 @@ test('deleting asks first; a refused delete shows its message above the table', 
     }
   }
   await target.waitFor({ state: 'detached' });
-  assert.deepEqual(await summary(page), ['代理总数1', '本机可用0', '已绑定账号2']);
+  await settlesTo(() => summary(page), ['代理总数1', '本机可用0', '已绑定账号2'], 'the summary');
 });
 
 test('members and auditors see the list without add, test, edit or delete', async (t) => {

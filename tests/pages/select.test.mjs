@@ -51,9 +51,9 @@ test('near the bottom of a dialog the menu opens upwards, inside the dialog laye
 
   await option.click();
   await menu.waitFor({ state: 'detached' });
-  assert.equal(await page.getByTestId('chosen').textContent(), 'tiktok');
+  await settlesTo(() => page.getByTestId('chosen').textContent(), 'tiktok', 'the value chosen');
   assert.equal(await page.locator('dialog').evaluate((dialog) => dialog.open), true);
-  assert.equal(await trigger.textContent(), 'TikTok');
+  await settlesTo(() => trigger.textContent(), 'TikTok', 'the choice shown on the button');
 });
 
 test('searchable select: unknown value, matches by description or group, arrows, action', async (t) => {
@@ -64,35 +64,42 @@ test('searchable select: unknown value, matches by description or group, arrows,
 
   await trigger.click();
   const search = page.getByRole('searchbox', { name: '搜索选项' });
-  const found = {};
-  for (const text of ['twitter', '短视频', '微博']) {
+  for (const [text, shown] of [
+    ['twitter', ['# 社交', 'X']],
+    ['短视频', ['# 短视频', 'TikTok', '抖音']],
+    ['微博', ['没有匹配的选项']],
+  ]) {
     await search.fill(text);
-    found[text] = await listed(page);
+    await settlesTo(() => listed(page), shown, `search ${text}`);
     if (text === 'twitter') await session.shot('select-search-by-description');
   }
-  assert.deepEqual(found, {
-    twitter: ['# 社交', 'X'],
-    短视频: ['# 短视频', 'TikTok', '抖音'],
-    微博: ['没有匹配的选项'],
-  });
 
+  // Each key waits for the focus the one before moved: a key pressed before
+  // that would reach the entry that had the focus.
   await search.fill('');
-  await page.keyboard.press('ArrowDown');
-  const moves = [await focusedOption(page)];
-  for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowUp', 'ArrowUp', 'ArrowUp']) {
+  await page.getByRole('option', { name: 'TikTok' }).waitFor();
+  for (const [key, option] of [
+    ['ArrowDown', 'TikTok'],
+    ['ArrowDown', '抖音'],
+    ['ArrowDown', 'X'],
+    ['ArrowDown', 'TikTok'],
+    ['ArrowUp', 'X'],
+    ['ArrowUp', '抖音'],
+    ['ArrowUp', 'TikTok'],
+  ]) {
     await page.keyboard.press(key);
-    moves.push(await focusedOption(page));
+    await settlesTo(() => focusedOption(page), option, `${key} moves the focus to ${option}`);
   }
-  assert.deepEqual(moves, ['TikTok', '抖音', 'X', 'TikTok', 'X', '抖音', 'TikTok']);
   await page.keyboard.press('ArrowUp');
+  await settlesTo(() => focusedOption(page), 'X', 'ArrowUp from the first option moves the focus to the last');
   await page.keyboard.press('Enter');
   await settlesTo(() => trigger.textContent(), 'X');
-  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), '平台');
+  await settlesTo(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label')), '平台', 'the focus back on the button');
 
   await trigger.click();
   await search.fill('  新平台 ');
   await session.shot('select-action-with-search');
   await page.getByRole('button', { name: '新建平台' }).click();
   await settlesTo(() => page.getByTestId('action-search').textContent(), '[新平台]');
-  assert.equal(await page.locator('.select-menu').count(), 0);
+  await settlesTo(() => page.locator('.select-menu').count(), 0, 'the menu closed');
 });

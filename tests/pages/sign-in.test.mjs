@@ -6,6 +6,7 @@ import { before, test } from 'node:test';
 
 import { TOKEN_KEY, seedOrganisation } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 let owner;
@@ -92,28 +93,22 @@ test('the button waits for an address and eight password characters, says why it
   const session = await openSignIn(t, 'sign-in-button-states');
   const { page } = session;
   const fields = form(page);
-  const states = {};
-  for (const [emailText, passwordText] of [
-    ['', '12345678'],
-    ['   ', '12345678'],
-    [owner.email, '1234567'],
-    [owner.email, '密码八个字符长度'],
+  // Whether the button can be pressed, and the reason given as its description.
+  const state = async () => [
+    await fields.submit.isEnabled(),
+    await fields.submit.evaluate((button) => document.getElementById(button.getAttribute('aria-describedby'))?.textContent ?? null),
+  ];
+  for (const [emailText, passwordText, expected] of [
+    ['', '12345678', [false, '请填写邮箱']],
+    ['   ', '12345678', [false, '请填写邮箱']],
+    [owner.email, '1234567', [false, '密码至少需要 8 个字符']],
+    [owner.email, '密码八个字符长度', [true, null]],
   ]) {
     await fields.email.fill(emailText);
     await fields.password.fill(passwordText);
-    // The reason is the button's description.
-    const reason = await fields.submit.evaluate(
-      (button) => document.getElementById(button.getAttribute('aria-describedby'))?.textContent ?? null,
-    );
-    states[`${JSON.stringify(emailText)}/${[...passwordText].length}`] = [await fields.submit.isEnabled(), reason];
+    await settlesTo(state, expected, `${JSON.stringify(emailText)}/${[...passwordText].length}`);
     if (emailText === owner.email && passwordText === '1234567') await session.shot('sign-in-button-says-why');
   }
-  assert.deepEqual(states, {
-    '""/8': [false, '请填写邮箱'],
-    '"   "/8': [false, '请填写邮箱'],
-    [`${JSON.stringify(owner.email)}/7`]: [false, '密码至少需要 8 个字符'],
-    [`${JSON.stringify(owner.email)}/8`]: [true, null],
-  });
 
   let release;
   const held = new Promise((resolve) => {
