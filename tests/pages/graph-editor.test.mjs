@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 
@@ -114,8 +115,8 @@ test('nodes added from the palette land in free space, off the other nodes and t
   }
   // The canvas fits the view when it loads; the added nodes are compared where they are drawn.
   await page.getByRole('button', { name: '适应画布' }).click();
-  assert.deepEqual(await overlapsOnCanvas(page), []);
-  assert.equal(await page.locator('.react-flow__minimap-node').count(), 5);
+  await settlesTo(() => overlapsOnCanvas(page), [], 'no node drawn on another');
+  await settlesTo(() => page.locator('.react-flow__minimap-node').count(), 5, 'every node on the minimap');
   await session.shot('graph-editor-added-nodes-in-free-space');
 });
 

@@ -76,8 +76,8 @@ test('dragging the last of three siblings above the first sends one move, shows 
   assert.deepEqual(await shownGroups(page), ['Shop 15', '甲组 2', '乙组 3', '丙组 9', 'Ads 0']);
 
   await drag(page, '丙组', '甲组', 0.1, { drop: false });
-  assert.equal(await rowOf(page, '甲组').getAttribute('class'), 'group-row drop-before');
-  assert.equal(await tree(page).getByText('放入').count(), 1);
+  await settlesTo(() => rowOf(page, '甲组').getAttribute('class'), 'group-row drop-before', 'the drop before the first sibling shown');
+  await settlesTo(() => tree(page).getByText('放入').count(), 1, 'one drop label');
   await session.shot('drag-before-first-sibling');
   await page.mouse.up();
   await page.waitForFunction(() => document.querySelectorAll('.group-row.drop-before').length === 0);
@@ -104,7 +104,7 @@ test('dragging the last of three siblings above the first sends one move, shows 
   await suite.standin.queue('PATCH', '/api/v1/groups/g-b', { status: 500, json: { message: '移动失败' } });
   await drag(page, '乙组', 'Ads', 0.5);
   await tree(page).getByRole('alert').filter({ hasText: '移动失败' }).waitFor();
-  assert.deepEqual(await shownGroups(page), ['Shop 15', '丙组 9', '甲组 2', '乙组 3', 'Ads 0']);
+  await settlesTo(() => shownGroups(page), ['Shop 15', '丙组 9', '甲组 2', '乙组 3', 'Ads 0'], 'the tree restored');
   await session.shot('move-refused-tree-restored');
 });
 
@@ -114,7 +114,7 @@ test("a drop on the dragged group's own descendant shows no indicator and sends 
   await expand(page, '丙组');
   await drag(page, 'Shop', '丙一', 0.5, { drop: false });
   assert.equal(await tree(page).locator('.group-row[class*="drop-"]').count(), 0);
-  assert.equal(await tree(page).getByText('移到根层级末尾').isVisible(), true);
+  await settlesTo(() => tree(page).getByText('移到根层级末尾').isVisible(), true, 'the root zone shown');
   await session.shot('drag-over-descendant-no-indicator');
   await page.mouse.up();
   assert.equal((await patches()).length, 0);

@@ -162,8 +162,7 @@ test('the channels the attachments allow; accounts read in pages of 24, only con
       if (i === 2) {
         // The account select offers the connected TikTok account only.
         await dialog.getByRole('button', { name: /^发布账号/ }).click();
-        const offered = await page.getByRole('option').allInnerTexts();
-        assert.deepEqual(offered, ['TikTok 品牌号']);
+        await settlesTo(() => page.getByRole('option').allInnerTexts(), ['TikTok 品牌号'], 'the connected TikTok account offered');
         await page.getByRole('option', { name: 'TikTok 品牌号' }).click();
       } else {
         await choose(dialog, page, '发布账号', 'TikTok 品牌号');
@@ -195,10 +194,11 @@ test('the channels the attachments allow; accounts read in pages of 24, only con
   const dialog = await publishTo(page, 'TikTok');
   await dialog.getByRole('button', { name: /^发布渠道/ }).click();
   const channels = page.getByRole('option');
-  assert.deepEqual(
-    await channels.evaluateAll((items) =>
-      items.map((item) => [item.querySelector('.select-option-label').textContent, item.getAttribute('aria-disabled')]),
-    ),
+  await settlesTo(
+    () =>
+      channels.evaluateAll((items) =>
+        items.map((item) => [item.querySelector('.select-option-label').textContent, item.getAttribute('aria-disabled')]),
+      ),
     [
       ['TikTok', null],
       ['Facebook', 'true'],
@@ -207,6 +207,7 @@ test('the channels the attachments allow; accounts read in pages of 24, only con
       ['YouTube', 'true'],
       ['X', 'true'],
     ],
+    'the channels in their order',
   );
   await session.shot('channels');
   await page.keyboard.press('Escape');
@@ -243,7 +244,7 @@ test('TikTok form: "SELF_ONLY" and partnering exclude each other, an invalid for
   await choose(dialog, page, '可见范围', '仅自己');
   await dialog.getByRole('switch', { name: '商业内容声明' }).click({ force: true });
   const partner = dialog.getByLabel(/^与其他品牌合作/);
-  assert.equal(await partner.isDisabled(), true);
+  await settlesTo(() => partner.isDisabled(), true, 'partnering disabled while only the author sees the post');
   await dialog.getByText('品牌合作内容不能仅自己可见，请先调整上方的可见范围。').waitFor();
   await dialog.getByText('至少选择一种推广类型后才能发布。').waitFor();
   await invalid.waitFor();
@@ -272,7 +273,7 @@ test('TikTok form: "SELF_ONLY" and partnering exclude each other, an invalid for
   const caption = dialog.getByLabel('视频文案');
   await caption.fill(`${'😀'.repeat(1100)}a`);
   await invalid.waitFor();
-  assert.equal(await publish.isDisabled(), true);
+  await settlesTo(() => publish.isDisabled(), true, 'an over-long caption cannot be sent');
   await caption.fill('😀'.repeat(1100));
   await invalid.waitFor({ state: 'detached' });
   await session.shot('tiktok-valid');
@@ -280,7 +281,7 @@ test('TikTok form: "SELF_ONLY" and partnering exclude each other, an invalid for
 
   await page.getByText('发布任务已提交，可在下方查看处理状态。').waitFor();
   await dialog.waitFor({ state: 'detached' });
-  assert.equal(await page.getByRole('tab', { name: '发布记录' }).getAttribute('aria-selected'), 'true');
+  await settlesTo(() => page.getByRole('tab', { name: '发布记录' }).getAttribute('aria-selected'), 'true', 'the records tab chosen');
   await page.locator('.publications-table').getByText('TikTok 品牌号').waitFor();
   await session.shot('tiktok-submitted');
   const post = (await suite.standin.received(`/api/v1/contents/${content.id}/publications`)).find((r) => r.method === 'POST');
@@ -309,7 +310,7 @@ test('TikTok form: "SELF_ONLY" and partnering exclude each other, an invalid for
       },
     },
   );
-  assert.deepEqual(await sessionKeys(page), []);
+  await settlesTo(() => sessionKeys(page), [], 'no request kept');
   assert.deepEqual(session.errors, []);
 });
 
@@ -339,7 +340,7 @@ test('exactly once: a lost answer is confirmed after a reload with the same requ
   assert.equal(posts.length, 2);
   assert.equal(posts[1].body, posts[0].body);
   assert.equal((await (await suite.standin.service('GET', `${path}?limit=20&offset=0`, { token: users.admin.token })).json()).total, 1);
-  assert.deepEqual(await sessionKeys(page), []);
+  await settlesTo(() => sessionKeys(page), [], 'the confirmed request forgotten');
 
   // A definite refusal clears the request and shows the form with the message.
   await suite.standin.queue('POST', path, { status: 422, json: { message: '发布身份不可用' } });
@@ -348,8 +349,8 @@ test('exactly once: a lost answer is confirmed after a reload with the same requ
   const publish = dialog.getByRole('button', { name: '确认发布' });
   await publish.click();
   await dialog.getByText('发布身份不可用').waitFor();
-  assert.equal(await publish.isDisabled(), false);
-  assert.deepEqual(await sessionKeys(page), []);
+  await settlesTo(() => publish.isDisabled(), false, 'the form can be sent again');
+  await settlesTo(() => sessionKeys(page), [], 'the refused request forgotten');
 
   // A server error keeps it.
   await suite.standin.queue('POST', path, { status: 500, json: { message: '服务暂时不可用' }, delayMs: 1500 });
@@ -360,7 +361,7 @@ test('exactly once: a lost answer is confirmed after a reload with the same requ
   await dialog.getByText(NOTICE).waitFor();
   await dialog.getByRole('button', { name: '关闭发布窗口', disabled: false }).waitFor();
   await dialog.getByText('服务暂时不可用').waitFor();
-  assert.deepEqual(await sessionKeys(page), [key]);
+  await settlesTo(() => sessionKeys(page), [key], 'the request kept after a server error');
   const kept = (await suite.standin.received(path)).filter((r) => r.method === 'POST').at(-1).body;
 
   // Instagram keeps its own request.
@@ -371,7 +372,7 @@ test('exactly once: a lost answer is confirmed after a reload with the same requ
   await dialog.getByRole('button', { name: '确认发布' }).click();
   await dialog.getByText('正在确认提交结果。重试使用同一请求，不会重复创建任务。').waitFor();
   const instagramKey = `${KEY_PREFIX}instagram:${content.id}:1:ig-live:ig-asset`;
-  assert.deepEqual((await sessionKeys(page)).sort(), [instagramKey, key].sort());
+  await settlesTo(async () => (await sessionKeys(page)).sort(), [instagramKey, key].sort(), 'both channels keep their request');
   const instagram = JSON.parse((await suite.standin.received(path)).filter((r) => r.method === 'POST').at(-1).body);
   assert.deepEqual(
     { providerKey: instagram.providerKey, options: instagram.options },
@@ -391,7 +392,7 @@ test('exactly once: a lost answer is confirmed after a reload with the same requ
   await dialog.getByText('内容已更新，请刷新后重新发布').waitFor();
   await dialog.getByText('发布身份：<b>品牌</b> · 内容版本 2').waitFor();
   assert.equal((await suite.standin.received(path)).filter((r) => r.method === 'POST').at(-1).body, kept);
-  assert.deepEqual(await sessionKeys(page), [instagramKey]);
+  await settlesTo(() => sessionKeys(page), [instagramKey], 'the stale TikTok request forgotten');
   await session.shot('stale-revision');
   assert.deepEqual(session.errors, []);
 });
