@@ -61,7 +61,7 @@ test('catalogue: links only for http(s), a javascript: address cannot be saved, 
   await dialog.getByPlaceholder('例如：小红书').fill('  新平台 ');
   await dialog.getByPlaceholder('https://www.example.com').fill('javascript:alert(1)');
   const save = dialog.getByRole('button', { name: '添加平台' });
-  assert.equal(await save.isDisabled(), true);
+  await settlesTo(() => save.isDisabled(), true, 'an unsafe address cannot be saved');
 
   const before = (await suite.standin.received()).length;
   await dialog

@@ -10,6 +10,7 @@ import { test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const LEASES_KEY = 'ostrelin.localLeases';
@@ -119,7 +120,7 @@ test('a start and two stop clicks through the mutations: pending while they run,
 
   await page.getByRole('button', { name: '启动', exact: true }).click();
   const launch = await bridge.held('start_account');
-  assert.deepEqual(JSON.parse(await page.getByTestId('pending').textContent()), [accountId]);
+  await settlesTo(async () => JSON.parse(await page.getByTestId('pending').textContent()), [accountId], 'the account shown as starting');
   assert.equal(launch.args.request.startupUrl, 'https://www.tiktok.com/');
   assert.equal(launch.args.request.userDataPath, `${FOLDERS.appData}/accounts/${accountId}/user-data`);
   assert.equal(launch.args.request.downloadPath, `${FOLDERS.download}/Ostrelin/${accountId}`);
@@ -134,7 +135,7 @@ test('a start and two stop clicks through the mutations: pending while they run,
   await page.getByRole('button', { name: '停止', exact: true }).click();
   await page.getByRole('button', { name: '停止', exact: true }).click();
   const stop = await bridge.held('stop_account');
-  assert.deepEqual(JSON.parse(await page.getByTestId('stopping').textContent()), [accountId]);
+  await settlesTo(async () => JSON.parse(await page.getByTestId('stopping').textContent()), [accountId], 'the account shown as stopping');
   await session.shot('stop-in-progress');
   stop.release({ value: { ...stop.args.lease, accountId, status: 'stopped' } });
   assert.deepEqual(await outcomeOf(page), { ok: accountId });
@@ -142,7 +143,7 @@ test('a start and two stop clicks through the mutations: pending while they run,
   const received = (await suite.standin.received()).map((request) => `${request.method} ${request.path}`);
   assert.equal(received.filter((line) => line.endsWith('/leases/resume')).length, 1);
   assert.equal(received.filter((line) => line.startsWith('DELETE')).length, 1);
-  assert.equal(await page.getByTestId('leases').textContent(), '{}');
+  await settlesTo(() => page.getByTestId('leases').textContent(), '{}', 'no lease kept');
   assert.equal(await accountState(owner, accountId), 'available');
   await session.shot('stopped-and-released');
 });

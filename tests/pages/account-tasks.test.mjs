@@ -10,6 +10,7 @@ import { test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const FOLDERS = { appData: '/home/pages/.local/share/com.ostrelin.desktop', download: '/home/pages/Downloads' };
@@ -132,22 +133,23 @@ test('adding tasks: the takeover rule, the offered scripts and the scheduled tim
   await dialog.getByText('为 店铺一号 选择适用于 TikTok 和通用的脚本。').waitFor();
   await dialog.getByRole('radio', { name: /云端自动执行/ }).check();
   await dialog.getByRole('button', { name: /选择脚本/ }).click();
-  const offered = await page.getByRole('option').allTextContents();
-  assert.deepEqual(
-    offered
-      .map((text) =>
-        text
-          .replace(/·.*/, '')
-          .replace(/(公开|组织)脚本.*/, '')
-          .trim(),
-      )
-      .sort(),
+  await settlesTo(
+    async () =>
+      (await page.getByRole('option').allTextContents())
+        .map((text) =>
+          text
+            .replace(/·.*/, '')
+            .replace(/(公开|组织)脚本.*/, '')
+            .trim(),
+        )
+        .sort(),
     ['人工核对', '发布笔记'],
+    'the scripts offered',
   );
   await page.getByRole('option', { name: /人工核对/ }).click();
   await dialog.getByText('该脚本包含人工接管，仅支持当前电脑').waitFor();
-  assert.equal(await dialog.getByRole('radio', { name: /当前电脑/ }).isChecked(), true);
-  assert.equal(await dialog.getByRole('radio', { name: /云端自动执行/ }).isDisabled(), true);
+  await settlesTo(() => dialog.getByRole('radio', { name: /当前电脑/ }).isChecked(), true, 'this computer chosen');
+  await settlesTo(() => dialog.getByRole('radio', { name: /云端自动执行/ }).isDisabled(), true, 'the cloud ruled out');
   await session.shot('add-takeover-forces-this-computer');
 
   // The time is typed key by key in the front end's own date format, shown with the next whole hour;

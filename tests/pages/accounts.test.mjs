@@ -178,11 +178,15 @@ for (const [desktop, expected] of [
         assert.equal(await button.count(), 0, `${name}: no action`);
         continue;
       }
-      assert.deepEqual([await button.textContent(), await button.isEnabled()], want, name);
+      await settlesTo(async () => [await button.textContent(), await button.isEnabled()], want, name);
     }
     const cloud = row(page, '云端自动化').locator('.account-occupancy');
-    assert.deepEqual([await cloud.textContent(), await cloud.getAttribute('title')], ['运行 · 456789', '云端自动化 · 运行 run-0123456789']);
-    assert.equal(await row(page, '待恢复号').locator('.account-occupancy').textContent(), '待确认旧会话');
+    await settlesTo(
+      async () => [await cloud.textContent(), await cloud.getAttribute('title')],
+      ['运行 · 456789', '云端自动化 · 运行 run-0123456789'],
+      'the cloud run shown',
+    );
+    await settlesTo(() => row(page, '待恢复号').locator('.account-occupancy').textContent(), '待确认旧会话', 'the old session to confirm');
     await session.shot(desktop ? 'row-actions-desktop' : 'row-actions-website');
   });
 }
@@ -229,8 +233,8 @@ test('inline binding: a proxy and 直连 send their updates, unhealthy and missi
   await row(page, '直连号').waitFor();
 
   const binding = (name) => page.getByRole('button', { name: `${name} 的连接方式` });
-  assert.equal(await binding('使用中号').isDisabled(), true);
-  assert.equal(await binding('异常号').isEnabled(), true);
+  await settlesTo(() => binding('使用中号').isDisabled(), true, 'an account in use keeps its binding');
+  await settlesTo(() => binding('异常号').isEnabled(), true, 'an account with an unhealthy proxy can be bound again');
   await binding('直连号').hover();
   const tooltip = page.getByRole('tooltip');
   await tooltip.waitFor();
