@@ -106,7 +106,11 @@ test('writing panel: polled every 2 s, a draft applied only after the edits made
       language: '中文',
     },
   );
-  assert.equal(await session.localStorage(`ostrelin.content-ai.active:${scopeOf(users.member)}:${content.id}`), request.id);
+  await settlesTo(
+    () => session.localStorage(`ostrelin.content-ai.active:${scopeOf(users.member)}:${content.id}`),
+    request.id,
+    'the generation remembered',
+  );
 
   // The running generation is read again every 2,000 ms.
   await session.pauseClock(500);
@@ -140,15 +144,20 @@ test('writing panel: polled every 2 s, a draft applied only after the edits made
   await session.shot('draft-compared-again');
   await panel.getByRole('button', { name: '确认替换文案' }).click();
   await panel.waitFor({ state: 'detached' });
-  assert.deepEqual(
-    [
+  await settlesTo(
+    async () => [
       await page.getByLabel('标题').inputValue(),
       await page.getByLabel('正文').inputValue(),
       await page.getByLabel('话题标签').inputValue(),
     ],
     ['新标题', '<img src=x onerror=alert(1)>', '新品，春季'],
+    'the draft applied',
   );
-  assert.equal(await session.localStorage(`ostrelin.content-ai.active:${scopeOf(users.member)}:${content.id}`), null);
+  await settlesTo(
+    () => session.localStorage(`ostrelin.content-ai.active:${scopeOf(users.member)}:${content.id}`),
+    null,
+    'the generation forgotten',
+  );
   await page.getByRole('button', { name: '保存内容' }).click();
   await page.getByRole('tab', { name: '内容概览' }).waitFor();
   const saved = (await suite.standin.received(`/api/v1/contents/${content.id}`))
@@ -226,7 +235,7 @@ test('the mend and the keys: a 408 keeps the request and its id, a 400 ends it; 
 
   // Another member in the same browser: no active generation of the first one's.
   const [sessionKey, activeKey] = newKeys(users.member);
-  assert.equal(await session.localStorage(activeKey), fresh.id);
+  await settlesTo(() => session.localStorage(activeKey), fresh.id, 'the new generation remembered');
   await page.evaluate(([key, token]) => window.localStorage.setItem(key, token), [TOKEN_KEY, users.admin.token]);
   await page.reload();
   await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
@@ -241,7 +250,11 @@ test('the mend and the keys: a 408 keeps the request and its id, a 400 ends it; 
   await page.getByRole('tab', { name: '内容概览' }).waitFor();
   const created = (await posted('/api/v1/contents')).at(-1);
   assert.equal(created.aiSessionId, timedOut.sessionId);
-  assert.deepEqual([await session.localStorage(sessionKey), await session.localStorage(activeKey)], [null, null]);
+  await settlesTo(
+    async () => [await session.localStorage(sessionKey), await session.localStorage(activeKey)],
+    [null, null],
+    'the keys of the new content forgotten',
+  );
   await session.goto('/contents/new');
   await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
   await panel.getByRole('tab', { name: '创作' }).waitFor();
@@ -336,7 +349,7 @@ test('import: an edited image replaces its source only while attached, nothing i
 
   await page.getByRole('button', { name: `移除 ${media[0].name}` }).click();
   await page.getByText('附件 39 / 40').waitFor();
-  assert.equal(await figure(1).getByRole('button', { name: '替换原图' }).isDisabled(), true);
+  await settlesTo(() => figure(1).getByRole('button', { name: '替换原图' }).isDisabled(), true, 'no original to replace');
   await panel.getByText('原图已不在当前附件中，请作为新附件添加。').waitFor();
   await figure(1).getByRole('button', { name: '作为新附件添加' }).click();
   await panel.getByText('已加入附件，请保存内容。').waitFor();
@@ -395,8 +408,8 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   await page.reload();
   await page.getByRole('button', { name: 'AI 生成图片' }).click();
   await generate.getByRole('button', { name: '重试提交' }).waitFor();
-  assert.equal(await generate.getByLabel('图片描述').isDisabled(), true);
-  assert.equal(await generate.getByLabel('图片描述').inputValue(), '换成海边');
+  await settlesTo(() => generate.getByLabel('图片描述').isDisabled(), true, 'the pending request keeps its description');
+  await settlesTo(() => generate.getByLabel('图片描述').inputValue(), '换成海边', 'the description restored');
   await session.shot('studio-pending-after-reload');
   settle = await suite.standin.failNext('POST', OPERATIONS, { status: 408, json: { message: '请求超时' } });
   await generate.getByRole('button', { name: '重试提交' }).click();
@@ -408,10 +421,10 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   const sent = await posted(OPERATIONS);
   assert.ok(sent.length >= 3);
   assert.deepEqual(new Set(sent.map((body) => body.idempotencyKey)), new Set([lost.idempotencyKey]));
-  assert.equal(await session.localStorage(pendingKey), null);
+  await settlesTo(() => session.localStorage(pendingKey), null, 'the confirmed request forgotten');
   const operations = (await suite.standin.request('GET', 'data')).aiOperations;
   assert.equal(operations.length, 1);
-  assert.equal(await session.localStorage(`ostrelin.media.active:${scopeOf(users.member)}`), operations[0].id);
+  await settlesTo(() => session.localStorage(`ostrelin.media.active:${scopeOf(users.member)}`), operations[0].id, 'the task remembered');
 
   // The current task is read every 2,000 ms; once it succeeds its pictures are in the library.
   await session.pauseClock(500);
@@ -435,8 +448,8 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   await generate.getByRole('button', { name: '生成图片' }).click();
   await generate.getByText('描述不合规').waitFor();
   await settle();
-  assert.equal(await session.localStorage(pendingKey), null);
-  assert.equal(await generate.getByLabel('图片描述').isDisabled(), false);
+  await settlesTo(() => session.localStorage(pendingKey), null, 'the refused request forgotten');
+  await settlesTo(() => generate.getByLabel('图片描述').isDisabled(), false, 'the form free again');
   await generate.getByRole('button', { name: '生成图片' }).click();
   await generate.locator('.ai-state', { hasText: '排队中' }).first().waitFor();
   const [refused, next] = (await posted(OPERATIONS)).slice(-2);

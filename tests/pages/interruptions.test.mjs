@@ -9,6 +9,7 @@ import { test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const EXIT_REQUESTED = 'desktop-exit-requested';
@@ -73,8 +74,8 @@ test('a 401 while a page move asks about unsaved changes: signing in again, the 
   await signedOutByService(session, owner);
   await signInAgain(page, owner);
   // The blocked move never happened; the editor is back, clean, with no question open.
-  assert.equal(await page.getByLabel('脚本名称').inputValue(), '');
-  assert.equal(await question.count(), 0);
+  await settlesTo(() => page.getByLabel('脚本名称').inputValue(), '', 'the editor back, clean');
+  await settlesTo(() => question.count(), 0, 'no question open');
   await bridge.waitForListener(EXIT_REQUESTED);
   await bridge.emit(EXIT_REQUESTED);
   await bridge.waitForCalls('finish_desktop_exit');

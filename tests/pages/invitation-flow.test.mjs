@@ -118,8 +118,8 @@ test('by code: the code as typed, then the preview and the form; registering joi
       invitationToken: token,
     },
   ]);
-  assert.equal(await session.localStorage(PENDING_KEY), null);
-  assert.equal(await sessionValue(page, 'ostrelin.handledInvitation'), token);
+  await settlesTo(() => session.localStorage(PENDING_KEY), null, 'the pending invitation forgotten');
+  await settlesTo(() => sessionValue(page, 'ostrelin.handledInvitation'), token, 'the invitation marked as handled');
 });
 
 test('by a stored link, signed out: an existing user signs in and joins', async (t) => {
@@ -138,7 +138,7 @@ test('by a stored link, signed out: an existing user signs in and joins', async 
 
   await inTeam(page, host.name);
   assert.deepEqual(await bodies('/auth/invitations/join'), [{ token, email: member.email.toUpperCase(), password: member.password }]);
-  assert.equal(await session.localStorage(PENDING_KEY), null);
+  await settlesTo(() => session.localStorage(PENDING_KEY), null, 'the pending invitation forgotten');
 });
 
 test('signed in with a stored invitation: the dialog opens at once; closing keeps it; accepting reloads into the team', async (t) => {
@@ -164,8 +164,8 @@ test('signed in with a stored invitation: the dialog opens at once; closing keep
   await session.shot('accepted-in-new-team');
   assert.deepEqual(await bodies('/auth/invitations/accept'), [{ token: invitation.token }]);
   assert.equal(bridge.calls('check_desktop_can_leave').length, 1);
-  assert.equal(await session.localStorage(PENDING_KEY), null);
-  assert.equal(await dialog.count(), 0);
+  await settlesTo(() => session.localStorage(PENDING_KEY), null, 'the pending invitation forgotten');
+  await settlesTo(() => dialog.count(), 0, 'the invitation dialog closed');
 });
 
 test('signed in with a proven address and two invitations: the banner, the code form, then both by e-mail; accept by id', async (t) => {

@@ -180,15 +180,19 @@ test('rename refuses unsafe names locally; deleting the only item of page 3 show
   await page.getByText('第 3 页').waitFor();
   const last = card(page, items[48].name);
   await last.waitFor();
-  assert.equal(await page.locator('.media-card').count(), 1);
+  await settlesTo(() => page.locator('.media-card').count(), 1, 'one item on page 3');
 
   await last.getByRole('button', { name: '更多操作' }).click();
   await page.getByRole('menuitem', { name: '重命名' }).click();
   const dialog = page.getByRole('dialog', { name: '重命名素材' });
   const field = dialog.getByLabel('素材名称');
   const save = dialog.getByRole('button', { name: '保存名称' });
-  assert.equal(await field.evaluate((input) => input.value.slice(input.selectionStart, input.selectionEnd)), '文档 48');
-  assert.equal(await save.isDisabled(), true, 'unchanged name');
+  await settlesTo(
+    () => field.evaluate((input) => input.value.slice(input.selectionStart, input.selectionEnd)),
+    '文档 48',
+    'the name without its extension selected',
+  );
+  await settlesTo(() => save.isDisabled(), true, 'unchanged name');
   await field.fill('   ');
   await settlesTo(() => save.isDisabled(), true, 'blank name');
   for (const name of ['a/b.png', '..', 'a\\b', 'a\u0007b']) {
