@@ -60,8 +60,8 @@ test('a team registers with the mailed code; the request carries the proven addr
   assert.equal(await fields.send.isDisabled(), true);
   assert.equal(await fields.submit.isDisabled(), true, 'no code typed yet');
   await fields.code.fill(`${first}99`);
-  assert.equal(await fields.code.inputValue(), first, 'digits only, the first six');
-  assert.equal(await fields.submit.isDisabled(), false);
+  await settlesTo(() => fields.code.inputValue(), first, 'digits only, the first six');
+  await settlesTo(() => fields.submit.isDisabled(), false, 'a typed code can be sent');
   await session.shot('code-typed-counting-down');
 
   // Another address: the code no longer counts, and typing there drops the old code's token.

@@ -7,7 +7,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
-import { eventually } from './harness/wait.mjs';
+import { eventually, settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const PLATFORM = 'linux-x64';
@@ -190,7 +190,11 @@ test('a skipped normal release stays silent until a newer one is offered; a manu
   await page.getByRole('status').filter({ hasText: '有新版本可用' }).waitFor();
   await session.shot('about-signed-out-release');
   await page.getByRole('button', { name: '跳过此版本' }).click();
-  assert.deepEqual(JSON.parse(await session.localStorage(REMINDER_KEY)), { version: '0.2.0', skipped: true, remindAt: 0 });
+  await settlesTo(
+    async () => JSON.parse(await session.localStorage(REMINDER_KEY)),
+    { version: '0.2.0', skipped: true, remindAt: 0 },
+    'the version skipped',
+  );
   await back();
 
   await periodicCheck(session, () => session.clock.runFor(40_100));

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { pageSuite } from '../harness/suite.mjs';
-import { eventually } from '../harness/wait.mjs';
+import { eventually, settlesTo } from '../harness/wait.mjs';
 import { Upstreams } from '../harness/upstreams.mjs';
 import {
   accountRecord,
@@ -102,7 +102,7 @@ test('a direct account: lease, restore, launch, running; the stop commits revisi
   assert.equal(after.state, 'available');
   const [release] = (await suite.standin.received(`${leases}/${lease.leaseId}`)).filter((r) => r.method === 'DELETE');
   assert.equal(JSON.parse(release.body).reason, 'stopped');
-  assert.equal(await page.getByTestId('leases').textContent(), '{}');
+  await settlesTo(() => page.getByTestId('leases').textContent(), '{}', 'no lease kept');
 
   assert.deepEqual(await runAccount(page, '启动', account), { ok: { account, options: {} } });
   assert.equal(bridge.calls('restore_account_user_data').at(-1).args.grantedRevision, 1);
@@ -203,7 +203,7 @@ test("a browser that exits at once: the shell's message, the browser entry stopp
     releases.map((request) => JSON.parse(request.body).reason),
     ['start_failed'],
   );
-  assert.equal(await page.getByTestId('leases').textContent(), '{}');
+  await settlesTo(() => page.getByTestId('leases').textContent(), '{}', 'no lease kept');
   assert.equal((await accountRecord(suite.standin, owner, account.id)).state, 'available');
   await session.shot('browser-exits-start-failed');
 });
