@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import processes  # noqa: E402
-from waiting import wait_until  # noqa: E402,F401
+from waiting import settles_to, wait_until  # noqa: E402,F401
 from xvfb_server import start_window_manager, start_xvfb, stop  # noqa: E402
 
 APP_ORIGIN = "ostrelin-app://localhost"

@@ -15,7 +15,7 @@ import sys
 import unittest
 
 from demo_service import PageSteps, start_demo_service
-from desktop_session import DesktopSessionTest, wait_until
+from desktop_session import DesktopSessionTest, settles_to, wait_until
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
@@ -107,7 +107,12 @@ class InvitationLinksTest(PageSteps, DesktopSessionTest):
         self.click_button("加入并进入团队")
         self.in_team("启明团队")
         self.assertEqual(len(self.service.received("/api/v1/auth/invitations/accept")), 1)
-        self.assertEqual(self.script("return sessionStorage.getItem('ostrelin.handledInvitation')"), self.first)
+        settles_to(
+            lambda: self.script("return sessionStorage.getItem('ostrelin.handledInvitation')"),
+            self.first,
+            30,
+            "the invitation marked as handled",
+        )
         # The reloaded page still gets the launch link and must leave it alone.
         launch = self.invoke("plugin:deep-link|get_current")
         self.assertEqual(launch, ("ok", [invite_link(self.first)]))

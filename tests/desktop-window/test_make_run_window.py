@@ -255,7 +255,7 @@ class MakeRunWindowTest(PageSteps, DesktopSessionTest):
         name = self.account_name(account)
         self.press_row_action(name, "本地启动")
         wait_until(lambda: self.row_action(name) == "停止", 120, f'"停止" on the row (have {self.row_action(name)})')
-        self.assertIn("使用中", self.script("return document.body.innerText"))
+        wait_until(lambda: "使用中" in self.script("return document.body.innerText"), 30, '"使用中" on the page')
         command = wait_until(lambda: self.browser_command(account), 30, "the account's Chromium")
         try:
             yield command

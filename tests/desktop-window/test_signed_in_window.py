@@ -20,7 +20,7 @@ import sys
 import unittest
 
 from demo_service import PageSteps, seed_member, start_demo_service
-from desktop_session import APP_ORIGIN, DesktopSessionTest, wait_until
+from desktop_session import APP_ORIGIN, DesktopSessionTest, settles_to, wait_until
 from link_opener import RecordingOpener
 
 
@@ -131,12 +131,12 @@ class SignInFormTest(SignedInWindowFixture):
         # sent to whatever has the focus, lands in it.
         self.wait_for_text("登录 Ostrelin")
         focused = "const e = document.activeElement; return e && (e.tagName + ':' + (e.autocomplete || ''))"
-        self.assertEqual(self.script(focused), "INPUT:username")
+        settles_to(lambda: self.script(focused), "INPUT:username", 30, "the focus on the e-mail field")
         wait_until(lambda: self.script(focused) == "BODY:", 60, "the field to give its focus up")
         typed = [{"type": kind, "value": key} for key in "ab" for kind in ("keyDown", "keyUp")]
         self.call("POST", self.session + "/actions", {"actions": [{"type": "key", "id": "keys", "actions": typed}]})
-        self.assertEqual(self.script(focused), "INPUT:username")
-        self.assertEqual(self.script("return document.activeElement.value"), "ab")
+        settles_to(lambda: self.script(focused), "INPUT:username", 30, "the focus back on the e-mail field")
+        settles_to(lambda: self.script("return document.activeElement.value"), "ab", 30, "the keys typed into it")
         self.enter("邮箱", "")
 
     def test_owner_signs_in_through_the_form(self):

@@ -18,3 +18,17 @@ def wait_until(condition, timeout=15, what=None, step=0.05):
     if not value and what is not None:
         raise AssertionError(f"timed out waiting for {what}")
     return value
+
+
+def settles_to(read, expected, timeout=15, what="the expected value"):
+    """Waits until `read()` gives `expected`: the check of a state an action
+    brings about, which the program may reach a moment after the action
+    returns. Fails as the equality assertion does, with the last value read."""
+    last = []
+
+    def reached():
+        last[:] = [read()]
+        return last[0] == expected
+
+    if not wait_until(reached, timeout):
+        raise AssertionError(f"{what}: {last[0]!r} != {expected!r}")
