@@ -59,7 +59,10 @@ test('the enabled package is downloaded and unpacked by the shell; with the list
   bridge.relay(relay, 'prepare_browser_extensions');
   const outcome = page.getByTestId('outcome');
   const prepare = async () => {
+    const asked = bridge.calls('prepare_browser_extensions').length;
     await page.getByRole('button', { name: '准备插件' }).click();
+    // The outcome of the call before stays shown until the page has asked again.
+    await bridge.waitForCalls('prepare_browser_extensions', asked + 1);
     await outcome.filter({ hasNotText: 'running' }).and(page.locator(':not(:empty)')).waitFor();
     return JSON.parse(await outcome.innerText());
   };
