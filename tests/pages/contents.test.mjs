@@ -80,7 +80,11 @@ test('a new content: tags and hashtags parsed, the counter in code points, saved
     { tags: sent.tags, hashtags: sent.hashtags, expectedRevision: sent.expectedRevision, aiSessionId: sent.aiSessionId },
     { tags: ['新品'], hashtags: ['新品'], expectedRevision: 0, aiSessionId: sessionId },
   );
-  assert.equal(await session.localStorage(`ostrelin.content-ai.session:${scope}:new`), null);
+  await settlesTo(
+    () => session.localStorage(`ostrelin.content-ai.session:${scope}:new`),
+    null,
+    'the AI session of the new content forgotten',
+  );
   // Third-party text as text: the body shows literally, a non-web link is no link.
   await page.locator('.content-body').getByText('<img src=x onerror=alert(1)>', { exact: false }).waitFor();
   assert.equal(await page.locator('.content-overview img').count(), 0);
@@ -138,14 +142,14 @@ test('attachments: picks over 40 or with an empty file are refused whole; a fail
   const row = page.locator('.upload-queue-row', { hasText: 'new.png' });
   await row.getByText('素材上传失败（500），请重试').waitFor();
   const save = page.getByRole('button', { name: '保存内容' });
-  assert.equal(await save.isDisabled(), true);
+  await settlesTo(() => save.isDisabled(), true, 'a failed transfer blocks saving');
   await session.shot('upload-failed-save-blocked');
   await row.getByRole('button', { name: '重试' }).click();
   await page.getByText('附件 38 / 40').waitFor();
   const starts = (await suite.standin.received('/api/v1/content-media/uploads')).map((r) => JSON.parse(r.body).id);
   assert.equal(starts.length, 2);
   assert.equal(starts[0], starts[1], 'the retry resumes the same media');
-  assert.equal(await save.isDisabled(), false);
+  await settlesTo(() => save.isDisabled(), false, 'the retried transfer lets the content be saved');
   await save.click();
   await page.getByRole('tab', { name: '内容概览' }).waitFor();
   const saved = await lastBody('PATCH', `/api/v1/contents/${content.id}`);
@@ -181,7 +185,7 @@ test('a save after another member saved shows the conflict; cancelling keeps the
   await page.getByRole('button', { name: '重新加载最新版本' }).click();
   await dialog.getByRole('button', { name: '放弃修改并加载' }).click();
   await page.getByText(/修订 2$/).waitFor();
-  assert.equal(await title.inputValue(), '同事的标题');
+  await settlesTo(() => title.inputValue(), '同事的标题', "the form holds the other member's revision");
 
   // Leaving with unsaved changes asks first.
   await title.fill('又改了');
@@ -209,7 +213,7 @@ test('a save after another member saved shows the conflict; cancelling keeps the
   assert.equal(third.status, 200);
   await page.getByRole('button', { name: '编辑内容' }).click();
   await page.getByText(/修订 3$/).waitFor();
-  assert.equal(await title.inputValue(), '第三版');
+  await settlesTo(() => title.inputValue(), '第三版', 'the form holds the third revision');
 });
 
 test('the list: one search query 250 ms after the last key, archiving the only item of the last page shows page 1', async (t) => {

@@ -128,11 +128,11 @@ test('role matrix: selectors, menus, marks and role options for each signed-in r
     const before = (await suite.standin.received('/api/v1/member-invitations')).length;
     const session = await openMembers(t, who);
     const { page } = session;
-    for (const [i, name] of names.entries()) assert.deepEqual(await rowFacts(page, name), rows[i], `${who} sees ${name}`);
-    const summary = await page.locator('.page-summary dd').allInnerTexts();
-    assert.equal(summary[0], '6', `${who}: members`);
+    for (const [i, name] of names.entries()) await settlesTo(() => rowFacts(page, name), rows[i], `${who} sees ${name}`);
+    const summary = async (n) => (await page.locator('.page-summary dd').allInnerTexts())[n];
+    await settlesTo(() => summary(0), '6', `${who}: members`);
     if (offered) {
-      assert.equal(summary[2], '1', `${who}: open invitations`);
+      await settlesTo(() => summary(2), '1', `${who}: open invitations`);
       await page.getByText('open@example.test').waitFor();
       await row(page, 'member 测试').getByRole('button', { name: 'member 测试 的组织角色' }).click();
       await settlesTo(() => page.getByRole('option').allInnerTexts(), offered, `${who}: row options`);
@@ -144,7 +144,7 @@ test('role matrix: selectors, menus, marks and role options for each signed-in r
       await page.keyboard.press('Escape');
       await dialog.getByRole('button', { name: '取消' }).click();
     } else {
-      assert.equal(summary[2], '0', `${who}: open invitations`);
+      await settlesTo(() => summary(2), '0', `${who}: open invitations`);
       assert.equal(await page.getByRole('button', { name: '邀请成员' }).count(), 0);
       assert.equal(await page.getByText('待接受邀请', { exact: false }).count(), 1, 'only the summary card');
       await page.getByRole('button', { name: '加入团队' }).waitFor();

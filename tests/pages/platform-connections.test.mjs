@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
-import { eventually } from './harness/wait.mjs';
+import { eventually, settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const API = '/api/v1';
@@ -111,7 +111,11 @@ test('request order: a new connection, a failing session start, and re-authorizi
   dialog = await authorizeFromProvider(page);
   await dialog.getByRole('button', { name: '授权连接 TikTok' }).click();
   await page.getByText('平台授权服务暂不可用，请点击连接平台重试。').waitFor();
-  assert.equal(await page.locator('.page-description').innerText(), '尚未完成授权 · 待授权');
+  await settlesTo(
+    () => page.locator('.page-description').innerText(),
+    '尚未完成授权 · 待授权',
+    'the connection still waiting for authorization',
+  );
   assert.equal(bridge.calls('open_platform_authorization').length, 1);
   await session.shot('detail-session-start-failed');
   await page.unroute('**/authorization-sessions');

@@ -222,10 +222,15 @@ test('a new recording starts the chosen account in agent mode and arms its recor
   await dialog.getByRole('button', { name: '录制用浏览器环境' }).click();
   const option = (name) => page.getByRole('option', { name: new RegExp(name) });
   await option('店铺三号').waitFor();
-  assert.match(await option('店铺一号').innerText(), /可用/);
-  assert.match(await option('店铺二号').innerText(), /本机浏览器正在运行/);
-  assert.match(await option('店铺三号').innerText(), /待恢复，请先处理账号数据/);
-  assert.equal(await option('店铺三号').getAttribute('aria-disabled'), 'true');
+  // Each environment says whether it can record once the account states are read.
+  await option('店铺一号').filter({ hasText: /可用/ }).waitFor();
+  await option('店铺二号')
+    .filter({ hasText: /本机浏览器正在运行/ })
+    .waitFor();
+  await option('店铺三号')
+    .filter({ hasText: /待恢复，请先处理账号数据/ })
+    .waitFor();
+  await settlesTo(() => option('店铺三号').getAttribute('aria-disabled'), 'true', 'a recovering account cannot record');
   await session.shot('new-recording-environments');
 
   // Running here without this device's lease: stop it first.

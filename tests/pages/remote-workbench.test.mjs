@@ -54,7 +54,11 @@ test('in Chromium: a cloud start waits for resources, shows its picture, falls b
   await choose(page, '云端一号 的更多操作', '云端启动');
   await session.waitForRoute('/remote');
   await card(page, '云端一号').getByText('TikTok / 等待云端资源').waitFor();
-  assert.equal(await page.locator('.nav-item', { hasText: '云端工作台' }).locator('.nav-count').textContent(), '0');
+  await settlesTo(
+    () => page.locator('.nav-item', { hasText: '云端工作台' }).locator('.nav-count').textContent(),
+    '0',
+    'no cloud session counted yet',
+  );
   await session.shot('start-waits-for-resources');
   const [asked] = await posts(`/api/v1/accounts/${one}/remote-start-requests`);
   assert.deepEqual(bodyOf(asked), { requestId: bodyOf(asked).requestId, deviceId: await session.localStorage('ostrelin.deviceId') });
