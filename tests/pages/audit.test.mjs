@@ -6,7 +6,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
-import { settlesTo } from './harness/wait.mjs';
+import { eventually, settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const EVENTS = '/api/v1/audit-events';
@@ -98,14 +98,23 @@ test('each filter sends its query; paging carries the cursor; an inverted range 
   const panel = page.getByRole('dialog', { name: '操作类型' });
   await panel.getByRole('searchbox', { name: '搜索分组或操作' }).fill('账号');
   await settlesTo(() => panel.getByText('全部操作').count(), 0);
+  // Each key waits for the focus the one before moved (the side panel takes
+  // it a frame after it opens): a key pressed before would reach the entry
+  // that had it.
+  const onGroup = () =>
+    eventually(() => page.evaluate(() => Boolean(document.activeElement?.dataset.group)), { what: 'the focus on a group' });
+  const side = page.getByRole('group', { name: '团队与授权' });
   await page.keyboard.press('ArrowDown');
+  await onGroup();
   await page.keyboard.press('ArrowRight');
-  await page.getByRole('group', { name: '团队与授权' }).getByRole('button', { name: '调整账号授权' }).waitFor();
+  await side.getByRole('button', { name: '调整账号授权' }).waitFor();
+  await eventually(() => side.evaluate((element) => element.contains(document.activeElement)), { what: 'the focus in the side panel' });
   await session.shot('audit-menu-search-side-panel');
   await page.keyboard.press('ArrowLeft');
+  await onGroup();
   await page.keyboard.press('Escape');
   await panel.waitFor({ state: 'detached' });
-  assert.equal(await button.evaluate((element) => element === document.activeElement), true);
+  await settlesTo(() => button.evaluate((element) => element === document.activeElement), true, 'the focus back on the button');
 
   await button.click();
   await panel.getByRole('button', { name: /账号会话/ }).click();
@@ -301,7 +310,11 @@ test('the object column: links, text, deleted marks; invitations link for manage
   assert.deepEqual(await cells(admin.page), expected(true));
   await admin.page.getByRole('button', { name: 'socks5://h:1080' }).click();
   await admin.waitForRoute('/proxies');
-  assert.equal(await admin.page.getByRole('searchbox', { name: '搜索代理地址、端口或协议' }).inputValue(), 'h:1080');
+  await settlesTo(
+    () => admin.page.getByRole('searchbox', { name: '搜索代理地址、端口或协议' }).inputValue(),
+    'h:1080',
+    'the proxy searched for',
+  );
   await admin.shot('audit-proxy-target-opened');
 
   const member = await suite.open(t, { navigate: false, storage: signedInAs(users.member), label: 'audit-member' });

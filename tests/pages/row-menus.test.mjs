@@ -67,8 +67,15 @@ for (const item of CASES) {
     await page.locator('tbody tr').first().waitFor();
     const button = page.getByRole('button', { name: item.button, exact: true });
     await button.scrollIntoViewIfNeeded();
+    // The menu puts the focus on its first entry once it is open; keys pressed
+    // before that would reach the button.
+    const focused = () => page.evaluate(() => document.activeElement?.textContent);
+    const opened = async () => {
+      await page.getByRole('menu').waitFor();
+      await settlesTo(focused, item.entries[0], 'the focus on the first entry');
+    };
     await button.click();
-    await page.getByRole('menu').waitFor();
+    await opened();
     await session.shot(item.shot);
     const facts = await menuFacts(page);
     assert.equal(facts.inside, true, 'the menu lies inside the window');
@@ -81,13 +88,13 @@ for (const item of CASES) {
 
     // Keys: Arrow Up wraps to the last entry, Escape closes and gives the focus back to the button.
     await page.keyboard.press('ArrowUp');
-    await settlesTo(() => page.evaluate(() => document.activeElement?.textContent), item.entries.at(-1));
+    await settlesTo(focused, item.entries.at(-1));
     await page.keyboard.press('Escape');
     await page.getByRole('menu').waitFor({ state: 'detached' });
-    assert.equal(await button.evaluate((element) => element === document.activeElement), true);
+    await settlesTo(() => button.evaluate((element) => element === document.activeElement), true, 'the focus back on the button');
     // Arrow Down on the button opens it again; Tab closes it and moves on from the button.
     await page.keyboard.press('ArrowDown');
-    await page.getByRole('menu').waitFor();
+    await opened();
     await page.keyboard.press('Tab');
     await page.getByRole('menu').waitFor({ state: 'detached' });
   });
