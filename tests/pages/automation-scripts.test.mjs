@@ -146,7 +146,7 @@ test('a script is created, published as v2, a public script copied, and a refere
   await session.shot('public-script-view');
   await page.getByRole('button', { name: '修改并另存' }).click();
   await page.getByText('基于 读取标题 · v3 修改，保存后成为独立的组织脚本。').waitFor();
-  assert.equal(await page.getByLabel('脚本名称').inputValue(), '读取标题（副本）');
+  await settlesTo(() => page.getByLabel('脚本名称').inputValue(), '读取标题（副本）', 'the copy named after its source');
   await page.locator('.automation-header-actions').getByRole('button', { name: '创建脚本' }).click();
   await page.getByText('读取标题（副本） · v1 已保存').waitFor();
   const copied = JSON.parse((await requests('POST', `/api/v1/automation/scripts/${publicId}/copy`)).at(-1).body);
@@ -215,7 +215,7 @@ test('a script is created, published as v2, a public script copied, and a refere
   await copyRow.getByRole('button', { name: '删除脚本' }).click();
   await page.getByRole('alertdialog', { name: '删除脚本“读取标题（副本）”？' }).getByRole('button', { name: '删除脚本' }).click();
   await page.getByText('脚本“读取标题（副本）”已删除').waitFor();
-  assert.equal(await copyRow.count(), 0);
+  await settlesTo(() => copyRow.count(), 0, 'the deleted copy gone from the list');
   assert.deepEqual(session.errors, []);
 });
 

@@ -7,6 +7,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const CONTENTS = '/api/v1/collected-contents';
@@ -99,15 +100,19 @@ test("the address: offsets, paging, filters replacing the entry, and a user's co
   await session.shot('collected-list-second-page');
   await page.getByRole('button', { name: '上一页' }).click();
   await page.getByText('显示 1–24 / 30 条').waitFor();
-  assert.equal(new URL(await session.route(), 'http://x').searchParams.get('offset'), '0');
+  await settlesTo(async () => new URL(await session.route(), 'http://x').searchParams.get('offset'), '0', 'the offset in the address');
 
   await session.goto('/collected-contents?offset=48&search=%E5%B8%96');
   const entries = await session.historyLength();
   await page.getByRole('button', { name: '采集内容类型' }).click();
   await page.getByRole('option', { name: '视频' }).click();
   await page.getByText('没有符合条件的内容').waitFor();
-  assert.equal(new URL(await session.route(), 'http://x').search, `?search=${encodeURIComponent('帖')}&kind=video`);
-  assert.equal(await session.historyLength(), entries, 'the entry is replaced');
+  await settlesTo(
+    async () => new URL(await session.route(), 'http://x').search,
+    `?search=${encodeURIComponent('帖')}&kind=video`,
+    'the filter in the address',
+  );
+  await settlesTo(() => session.historyLength(), entries, 'the entry is replaced');
   assert.equal(await lastQuery(), `search=${encodeURIComponent('帖')}&platform=&kind=video&offset=0`);
   assert.equal(await page.locator('.collected-paging').count(), 0, 'no paging for a total of 0');
   await session.shot('collected-filtered-empty');
@@ -129,7 +134,7 @@ test("the address: offsets, paging, filters replacing the entry, and a user's co
   await page.getByText('共 30 条采集内容').waitFor();
   await session.goto('/collected-contents?platform=XHS');
   await page.getByText('没有符合条件的内容').waitFor();
-  assert.equal(await page.getByRole('button', { name: '采集平台' }).innerText(), '小红书');
+  await settlesTo(() => page.getByRole('button', { name: '采集平台' }).innerText(), '小红书', 'the platform from the address chosen');
   await session.shot('collected-platform-alias');
 
   await session.goto('/collected-contents/users/author-1?platform=%E6%8A%96%E9%9F%B3');

@@ -6,6 +6,7 @@ import { test } from 'node:test';
 
 import { seedOrganisation } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const NEW_URL = 'deep-link://new-url';
@@ -43,7 +44,7 @@ test('the desktop listens for new links before it asks for the launch links; a l
     .filter((call) => call.name === 'plugin:deep-link|get_current' || (call.name === 'plugin:event|listen' && call.args.event === NEW_URL))
     .map((call) => call.name);
   assert.deepEqual(order, ['plugin:event|listen', 'plugin:deep-link|get_current']);
-  assert.equal(JSON.parse(await session.localStorage(PENDING_KEY)).token, first.token);
+  await settlesTo(async () => JSON.parse(await session.localStorage(PENDING_KEY))?.token, first.token, 'the launch link kept');
 });
 
 test('a launch link already handled in this session is not offered; later links are, invitation links only', async (t) => {
@@ -83,8 +84,8 @@ test('on the web, "?invitation=" is offered and taken out of the address without
   const entries = await session.historyLength();
   await session.goto(`/?invitation=${encodeURIComponent(`https://x.example/invite/#token=${first.token}`)}`);
   await flowHeading(page, organization.name).waitFor();
-  assert.equal(await page.evaluate(() => window.location.search), '');
-  assert.equal(await session.historyLength(), entries + 1, 'one entry for the one navigation');
-  assert.equal(JSON.parse(await session.localStorage(PENDING_KEY)).token, first.token);
+  await settlesTo(() => page.evaluate(() => window.location.search), '', 'the invitation taken out of the address');
+  await settlesTo(() => session.historyLength(), entries + 1, 'one entry for the one navigation');
+  await settlesTo(async () => JSON.parse(await session.localStorage(PENDING_KEY))?.token, first.token, 'the invitation kept');
   await session.shot('web-invitation-flow');
 });

@@ -8,6 +8,7 @@ import { beforeEach, test } from 'node:test';
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
 import { storedZip } from './harness/zip.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const LIST = '/api/v1/browser-extensions';
@@ -68,7 +69,7 @@ test('a manager uploads a package, switches it off and deletes it; refused files
     'second upload',
   );
   await page.locator('.extensions-entry').nth(0).waitFor();
-  assert.equal(await page.locator('.extensions-entry').count(), 1, 'the new upload replaced the old record');
+  await settlesTo(() => page.locator('.extensions-entry').count(), 1, 'the new upload replaced the old record');
 
   const [{ id }] = (await (await suite.standin.service('GET', LIST, { token: users.owner.token })).json()).items;
   const toggle = page.getByRole('switch', { name: '启用 翻译助手' });

@@ -95,7 +95,7 @@ test('the invitation page: plain preview, its head while shown and restored when
     window.dispatchEvent(new PopStateEvent('popstate'));
   });
   await page.getByRole('button', { name: '当前团队：星河团队，切换团队' }).waitFor();
-  assert.deepEqual(await head(page), before);
+  await settlesTo(() => head(page), before, 'the head restored');
 });
 
 const FAILURES = [

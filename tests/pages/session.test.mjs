@@ -7,6 +7,7 @@ import { test } from 'node:test';
 
 import { TOKEN_KEY, seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 
@@ -105,7 +106,7 @@ test('sign-out clears the agent identity before the service forgets the token', 
     (await logouts()).map((request) => request.method),
     ['POST'],
   );
-  assert.equal(await session.localStorage(TOKEN_KEY), null);
+  await settlesTo(() => session.localStorage(TOKEN_KEY), null, 'the token forgotten');
   assert.equal((await suite.standin.service('GET', '/api/v1/auth/me', { token: owner.token })).status, 401);
 });
 
@@ -159,13 +160,14 @@ for (const { choice, then, token, step } of IDENTITY_FAILURE) {
     await page.getByRole('button', { name: choice }).click();
     await page.getByRole('heading', { name: then }).waitFor();
     await session.shot(step);
-    assert.equal(await session.localStorage(TOKEN_KEY), token === 'kept' ? owner.token : null);
+    await settlesTo(() => session.localStorage(TOKEN_KEY), token === 'kept' ? owner.token : null, `the token ${token}`);
     // A kept token signs nobody out: no heartbeat clears the identity.
-    const cleared = bridge
-      .calls('mcp_heartbeat')
-      .map((call) => call.args)
-      .filter((args) => args.identity === null);
-    assert.deepEqual(cleared, token === 'kept' ? [] : [{ identity: null }]);
+    const cleared = () =>
+      bridge
+        .calls('mcp_heartbeat')
+        .map((call) => call.args)
+        .filter((args) => args.identity === null);
+    await settlesTo(cleared, token === 'kept' ? [] : [{ identity: null }], 'the identity cleared only with the token');
   });
 }
 
@@ -181,5 +183,5 @@ test('a token the service refuses returns to sign-in', async (t) => {
   await session.clock.runFor(15_000);
   await page.getByRole('heading', { name: '登录 Ostrelin' }).waitFor();
   await session.shot('token-refused-sign-in-page');
-  assert.equal(await session.localStorage(TOKEN_KEY), null);
+  await settlesTo(() => session.localStorage(TOKEN_KEY), null, 'the refused token forgotten');
 });

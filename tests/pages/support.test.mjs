@@ -72,6 +72,6 @@ test('with a picture the dialog shows it; a click beside the content keeps it, t
 
   await page.mouse.click(8, box.y + box.height / 2);
   await dialog.waitFor({ state: 'detached' });
-  assert.equal(await page.evaluate(() => document.activeElement?.textContent), '联系客服');
+  await settlesTo(() => page.evaluate(() => document.activeElement?.textContent), '联系客服', 'the focus back on the opener');
   assert.equal(asked.length, 1);
 });

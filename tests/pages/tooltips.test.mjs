@@ -6,6 +6,7 @@ import { before, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
+import { settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 let people;
@@ -25,11 +26,11 @@ test('the account filters: the chosen label as tooltip while closed, none while 
     assert.equal(await trigger.getAttribute('title'), shown, `${shown} closed`);
     await trigger.click();
     await page.getByRole('listbox').waitFor();
-    assert.equal(await trigger.getAttribute('title'), null, `${shown} open`);
+    await settlesTo(() => trigger.getAttribute('title'), null, `${shown} open`);
     if (shown === '全部连接') await session.shot('connection-filter-open');
     await page.keyboard.press('Escape');
     await page.getByRole('listbox').waitFor({ state: 'detached' });
-    assert.equal(await trigger.getAttribute('title'), shown, `${shown} closed again`);
+    await settlesTo(() => trigger.getAttribute('title'), shown, `${shown} closed again`);
   }
   await session.shot('account-filters-closed');
 });
