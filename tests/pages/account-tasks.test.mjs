@@ -254,7 +254,7 @@ test('a paused task cannot run, a cloud task only creates its run, and edits kee
 
   await list.getByRole('button').nth(1).click();
   await page.getByText('已暂停', { exact: true }).first().waitFor();
-  assert.equal(await page.getByRole('button', { name: '立即运行' }).isDisabled(), true);
+  await settlesTo(() => page.getByRole('button', { name: '立即运行' }).isDisabled(), true, 'a paused task cannot run');
   await session.shot('paused-task-cannot-run');
 
   await list.getByRole('button').nth(0).click();

@@ -25,7 +25,7 @@ test('palette adds the entry node, renaming rewires it and the list reports what
   await page.waitForFunction(() => document.querySelector('[data-testid=graph]')?.textContent.includes('"entry":"a_b"'));
   graph = await graphOf(page);
   assert.deepEqual(Object.keys(graph.layout), ['a_b']);
-  assert.equal(await idField.inputValue(), 'a_b');
+  await settlesTo(() => idField.inputValue(), 'a_b', 'the id field shows the id kept');
   await page.getByText('2 处待完善').waitFor();
   await session.shot('graph-editor-one-node');
 });
@@ -63,7 +63,7 @@ test('应用 JSON: a graph of the wrong shape is refused with what is wrong; an 
   await text.fill(JSON.stringify(applied));
   await apply.click();
   await page.waitForFunction(() => document.querySelector('[data-testid=graph]')?.textContent.includes('"#go"'));
-  assert.equal(await text.inputValue(), JSON.stringify(applied, null, 2));
+  await settlesTo(() => text.inputValue(), JSON.stringify(applied, null, 2), 'the applied graph in the text');
   // A canvas edit after the apply shows in the text: it never holds an older graph.
   await page.getByRole('button', { name: /^条件判断/ }).click();
   await page.waitForFunction(() => document.querySelector('.graph-raw textarea')?.value.includes('flow.condition'));

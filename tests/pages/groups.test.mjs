@@ -73,7 +73,7 @@ async function drag(page, from, to, share, { drop = true } = {}) {
 test('dragging the last of three siblings above the first sends one move, shows 0, 1, 2 and keeps the totals; a refused move restores the tree', async (t) => {
   const { page, session } = await open(t);
   await expand(page, 'Shop');
-  assert.deepEqual(await shownGroups(page), ['Shop 15', '甲组 2', '乙组 3', '丙组 9', 'Ads 0']);
+  await settlesTo(() => shownGroups(page), ['Shop 15', '甲组 2', '乙组 3', '丙组 9', 'Ads 0'], 'Shop expanded');
 
   await drag(page, '丙组', '甲组', 0.1, { drop: false });
   await settlesTo(() => rowOf(page, '甲组').getAttribute('class'), 'group-row drop-before', 'the drop before the first sibling shown');
@@ -81,7 +81,7 @@ test('dragging the last of three siblings above the first sends one move, shows 
   await session.shot('drag-before-first-sibling');
   await page.mouse.up();
   await page.waitForFunction(() => document.querySelectorAll('.group-row.drop-before').length === 0);
-  assert.deepEqual(await shownGroups(page), ['Shop 15', '丙组 9', '甲组 2', '乙组 3', 'Ads 0']);
+  await settlesTo(() => shownGroups(page), ['Shop 15', '丙组 9', '甲组 2', '乙组 3', 'Ads 0'], 'the moved group shown first');
   const sent = await suite.standin.waitForReceived(async () => {
     const list = await patches();
     return list.length ? list : undefined;
@@ -167,7 +167,7 @@ test('create, rename, keyboard move and delete; deleting the selected group sele
   await dialog.getByRole('button', { name: '确认删除' }).click();
   await session.waitForRoute('/accounts?group=g-shop');
   await page.getByRole('heading', { name: 'Shop' }).waitFor();
-  assert.deepEqual((await shownGroups(page)).slice(0, 3), ['Shop 15', '甲组 2', '丙组 9']);
+  await settlesTo(async () => (await shownGroups(page)).slice(0, 3), ['Shop 15', '甲组 2', '丙组 9'], 'the deleted group gone');
 });
 
 test('global search: any case finds "Shop", an archived-only match is marked, a stale answer never shows, choices navigate', async (t) => {
@@ -223,7 +223,7 @@ test('global search: any case finds "Shop", an archived-only match is marked, a 
   await box.press('ArrowDown');
   await box.press('Enter');
   await session.waitForRoute('/accounts?group=g-a');
-  assert.equal(await box.inputValue(), '');
+  await settlesTo(() => box.inputValue(), '', 'the search emptied after a choice');
   await page.getByRole('heading', { name: '甲组' }).waitFor();
 });
 
