@@ -202,7 +202,7 @@ test('editor: a failed exit-IP lookup is shown and keeps 创建账号 disabled; 
   await suite.standin.data({ exitLookup: EXIT });
   await page.getByRole('button', { name: '重新检测' }).click();
   await page.getByText('当前 IP：203.0.113.9，检测结果将在创建时保存').waitFor();
-  assert.equal(await page.getByRole('button', { name: '创建账号' }).isDisabled(), false);
+  await settlesTo(() => page.getByRole('button', { name: '创建账号' }).isDisabled(), false, 'the account can be created');
 
   // The proxy list cannot be read (the read and its one retry fail): choosing "使用代理" says so and offers 重试.
   await suite.standin.queue('GET', '/api/v1/network-profiles', ...Array(2).fill({ status: 500, json: { message: '代理服务暂时不可用' } }));

@@ -75,7 +75,7 @@ test('paging: 31 accounts show two pages, a filter on page 3 starts again at pag
   await page.getByRole('button', { name: '筛选平台' }).click();
   await page.getByRole('option', { name: '全部平台' }).click();
   await page.getByText('共 61 个账号').waitFor();
-  assert.equal(await paging.textContent(), '第 1 / 3 页');
+  await settlesTo(() => paging.textContent(), '第 1 / 3 页', 'paging back with every platform');
   await session.shot('list-filters-back-first-page');
 });
 
@@ -101,7 +101,7 @@ test('the archive toggle resets the state filter; an archived row offers only �
   await page.getByText('没有已归档账号').waitFor();
   await page.getByRole('button', { name: '返回账号' }).click();
   await row(page, '旧号').waitFor();
-  assert.equal(await page.getByRole('button', { name: '筛选状态' }).textContent(), '全部状态');
+  await settlesTo(() => page.getByRole('button', { name: '筛选状态' }).textContent(), '全部状态', 'the state filter reset');
   const events = await (await suite.standin.service('GET', '/api/v1/audit-events?targetType=account', { token: users.owner.token })).json();
   assert.deepEqual(
     events.items.map((event) => event.action),

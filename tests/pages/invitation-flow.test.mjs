@@ -98,7 +98,11 @@ test('by code: the code as typed, then the preview and the form; registering joi
   assert.deepEqual(await bodies('/auth/invitations/code'), [{ code: ' K7MP9-XQ2RH' }]);
   assert.deepEqual(await bodies('/auth/invitations/preview'), [{ token }]);
   await page.getByText('owner 测试 邀请你加入团队').waitFor();
-  assert.equal(await page.getByRole('textbox', { name: '受邀邮箱' }).inputValue(), 'new.member@example.com');
+  await settlesTo(
+    () => page.getByRole('textbox', { name: '受邀邮箱' }).inputValue(),
+    'new.member@example.com',
+    'the invited address filled in',
+  );
   assert.equal(await page.getByRole('textbox', { name: '受邀邮箱' }).getAttribute('readonly'), '');
   const submit = page.getByRole('button', { name: '注册并加入团队' });
   await page.getByRole('textbox', { name: '姓名' }).fill('新成员');
@@ -258,7 +262,7 @@ test('"切换账号继续" signs out and continues with the invitation; the invi
   const { page } = session;
   await page.getByRole('dialog', { name: '加入团队' }).getByRole('button', { name: '切换账号继续' }).click();
   await page.getByRole('button', { name: '登录并加入团队' }).waitFor();
-  assert.equal(await session.localStorage(TOKEN_KEY), null);
+  await settlesTo(() => session.localStorage(TOKEN_KEY), null, 'signed out');
   await page.getByLabel('账号密码').fill(invitee.password);
   await session.shot('continue-as-invited-address');
   await page.getByRole('button', { name: '登录并加入团队' }).click();
@@ -343,7 +347,7 @@ test('by e-mail: confirmed on the public page while the flow asks every 2.5 s; f
       verificationToken: '…',
     },
   );
-  assert.equal(await sessionValue(page, VERIFICATION_KEY), null);
+  await settlesTo(() => sessionValue(page, VERIFICATION_KEY), null, 'the verification forgotten once used');
 });
 
 test('by e-mail: a verification the service no longer knows stops the polling and is forgotten', async (t) => {
@@ -357,7 +361,7 @@ test('by e-mail: a verification the service no longer knows stops the polling an
     session,
     async () => (await page.getByRole('alert').filter({ hasText: '验证已失效，请重新发送验证邮件' }).count()) === 1,
   );
-  assert.equal(await sessionValue(page, VERIFICATION_KEY), null);
+  await settlesTo(() => sessionValue(page, VERIFICATION_KEY), null, 'the unknown verification forgotten');
   await session.clock.runFor(10_000);
   assert.equal((await suite.standin.received(STATUS)).length, 2, 'no status asked after the 404');
   await session.shot('verification-gone');

@@ -173,7 +173,7 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   await dialog.waitFor();
   // Turning to the editor ends what the failure was about.
   assert.equal(await failure.count(), 0);
-  assert.equal(await dialog.getByLabel('密码', { exact: true }).inputValue(), PASSWORD);
+  await settlesTo(() => dialog.getByLabel('密码', { exact: true }).inputValue(), PASSWORD, 'the stored password in the editor');
   assert.deepEqual(await secretPlaces(page, PASSWORD), []);
   await session.shot('proxies-editor-open');
   await dialog.getByLabel('端口', { exact: true }).fill('3129');

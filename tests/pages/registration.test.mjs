@@ -105,7 +105,7 @@ test('a team registers with the mailed code; the request carries the proven addr
   await page.getByRole('button', { name: '打开个人菜单' }).click();
   await page.getByRole('menuitem', { name: '退出登录' }).click();
   await page.getByRole('heading', { name: '登录 Ostrelin' }).waitFor();
-  assert.equal(await session.localStorage(TOKEN_KEY), null);
+  await settlesTo(() => session.localStorage(TOKEN_KEY), null, 'signed out');
   await page.getByRole('textbox', { name: '邮箱' }).fill('second@example.com');
   await page.getByLabel('密码', { exact: true }).fill(PASSWORD);
   await page.getByRole('form', { name: '登录 Ostrelin' }).getByRole('button', { name: '登录' }).click();

@@ -135,11 +135,11 @@ test('the first automatic check comes 30 to 40 s after start, without a token; "
   await banner(page).getByRole('button', { name: '稍后' }).click();
   await banner(page).waitFor({ state: 'detached' });
   const dismissedAt = await page.evaluate(() => Date.now());
-  assert.deepEqual(JSON.parse(await session.localStorage(REMINDER_KEY)), {
-    version: '0.2.0',
-    skipped: false,
-    remindAt: dismissedAt + 24 * HOUR,
-  });
+  await settlesTo(
+    async () => JSON.parse(await session.localStorage(REMINDER_KEY)),
+    { version: '0.2.0', skipped: false, remindAt: dismissedAt + 24 * HOUR },
+    'the reminder a day later',
+  );
 
   // A periodic check just before the day has passed stays silent; the next one shows the banner.
   await periodicCheck(session, () => session.clock.fastForward(23 * HOUR + 59 * MINUTE));
