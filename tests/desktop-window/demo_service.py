@@ -93,9 +93,9 @@ class PageSteps:
         self.call("POST", f"{self.session}/element/{self.element_id(self.find(xpath))}/click", {})
 
     def click_button(self, name, kind=None):
+        """Clicks the button named `name` once the page shows it."""
         condition = f"normalize-space()='{name}'" + (f" and @type='{kind}'" if kind else "")
-        button = self.element_id(self.find(f"//button[{condition}]"))
-        self.call("POST", f"{self.session}/element/{button}/click", {})
+        self.click_xpath(f"//button[{condition}]")
 
     def in_workspace(self):
         return self.script("return !!document.querySelector(\"button[aria-label^='当前团队']\")")

@@ -64,8 +64,7 @@ class PlatformAuthorizationTest(PageSteps, DesktopSessionTest):
         self.platform_approves(session["id"])
         self.wait_for_text("授权已完成，可查看账号信息。")
         self.wait_for_text("当前连接可访问")
-        text = self.page_text()
-        self.assertIn("窗口品牌号 · 已连接", text)
+        self.wait_for_text("窗口品牌号 · 已连接")
 
         # Polling has stopped: two account-total passes (15 s apart) bring no further status read.
         session_path = f"/api/v1/platform-authorization-sessions/{session['id']}"
