@@ -13,6 +13,7 @@ import { seedOrganisation, signedInAs } from '../harness/people.mjs';
 import { HarnessRelay } from '../harness/relay.mjs';
 import { pageSuite } from '../harness/suite.mjs';
 import { Upstreams } from '../harness/upstreams.mjs';
+import { settlesTo } from '../harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url, { demoService: true });
 const EXIT = {
@@ -80,8 +81,8 @@ test('"检测" through the shell: each upstream with its credentials is usable, 
   const wrong = row(page, `localhost:${upstreams.http}`);
   await wrong.getByRole('button', { name: '检测' }).click();
   await wrong.getByText('不可用', { exact: true }).waitFor({ timeout: 30000 });
-  assert.equal(
-    await page.getByRole('alert').innerText(),
+  await settlesTo(
+    () => page.getByRole('alert').innerText(),
     `localhost:${upstreams.http}\n本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息`,
     'the failure names its proxy, then the fixed text',
   );
