@@ -89,7 +89,8 @@ test("the address: offsets, paging, filters replacing the entry, and a user's co
   ]) {
     await session.goto(`/collected-contents?offset=${offset}`);
     await page.locator('.collected-result, .collected-empty').first().waitFor();
-    assert.equal(await lastQuery(), `search=&platform=&kind=&offset=${sent}`, `offset ${offset}`);
+    // The list of the address before stays shown until the page has read the new one.
+    await settlesTo(lastQuery, `search=&platform=&kind=&offset=${sent}`, `offset ${offset}`);
   }
 
   await session.goto('/collected-contents?offset=24');

@@ -44,6 +44,8 @@ test('lists, details and days each have one form', async (t) => {
     await session.goto(place.route);
     let text;
     if (place.column) {
+      // The page before may still show its own table a moment after the address changed.
+      await page.getByRole('columnheader', { name: place.column }).waitFor();
       await page.locator('tbody tr').first().waitFor();
       const headers = await page.locator('thead th').allInnerTexts();
       const index = headers.indexOf(place.column);

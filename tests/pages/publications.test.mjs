@@ -156,6 +156,9 @@ test('the channels the attachments allow; accounts read in pages of 24, only con
   const { page } = session;
   for (const [i, each] of cases.entries()) {
     if (i > 0) await session.goto(`/contents/${contents[i].id}`);
+    // Every content has the same title: its first attachment tells that the
+    // page shows this content and not still the one before.
+    await page.locator('.attachment-name', { hasText: each.attachments[0].name }).first().waitFor();
     await page.getByRole('heading', { level: 1, name: '春季新品' }).waitFor();
     const dialog = await publishTo(page, 'TikTok');
     if (each.tiktok === 'photo' || each.tiktok === 'video') {
