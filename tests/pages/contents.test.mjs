@@ -320,6 +320,8 @@ test('statistics: six tiles, rates with two decimals, missing values as "—", r
 
   await session.clock.resume();
   await session.goto(`/contents/${quiet.id}`);
+  // The content before stays shown a moment; its tab is not the one to click.
+  await page.getByRole('heading', { level: 1, name: '没数据' }).waitFor();
   await page.getByRole('tab', { name: '数据统计' }).click();
   await page.getByText('暂无营销数据').waitFor();
   await page.getByText('内容发布后，将在这里汇总播放、点赞、评论、分享和互动率。').waitFor();

@@ -539,6 +539,9 @@ test('publications tab: re-read every 5 s, actions by state, retry after confirm
   await session.shot('publications-after-removal');
 
   await session.goto(`/contents/${empty.id}`);
+  // Both contents have the same title: the page shows the second once it has asked for it.
+  await suite.standin.waitForReceived((all) => all.some((r) => r.path === `/api/v1/contents/${empty.id}`), 'the second content read');
+  await page.getByRole('heading', { level: 1, name: '春季新品' }).waitFor();
   await page.getByRole('tab', { name: '发布记录' }).click();
   await page.getByText('暂无发布记录').waitFor();
   await page.getByText('创建和保存内容不会自动发布，点击右上角“发布”开始。').waitFor();
