@@ -4,7 +4,7 @@ import { accountListPath } from '../../api/service';
 import { ApiError, jsonBody, request } from '../../api/client';
 import { pathSegment as seg } from '../../api/pathSegment';
 import { timeoutSignal } from '../../foundation/timers';
-import type { AccountPage } from '../../api/records/accountRecord';
+import { readAccountPage, type AccountPage } from '../../api/records/accountRecord';
 import type { ControlAnswer, RemoteSession, StartRequest } from './remoteRecords';
 
 export const REMOTE_REQUEST_TIMEOUT_MS = 10_000;
@@ -80,5 +80,5 @@ export const remoteService: RemoteService = {
     const answer = await noneWhenNotFound(() => read<{ accountIds?: string[] }>('/remote-start-requests'), null);
     return Array.isArray(answer?.accountIds) ? answer.accountIds : [];
   },
-  accountPage: (cursor) => read<AccountPage>(accountListPath({ limit: 100, cursor })),
+  accountPage: async (cursor) => readAccountPage(await read(accountListPath({ limit: 100, cursor }))),
 };

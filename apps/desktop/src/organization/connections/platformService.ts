@@ -1,6 +1,7 @@
 // The service's platform-connection operations.
 import { jsonBody, request } from '../../api/client';
 import { accountListPath } from '../../api/service';
+import { readAccountPage } from '../../api/records/accountRecord';
 import { pathSegment as seg } from '../../api/pathSegment';
 import {
   ACCOUNT_CHOICE_LIMIT,
@@ -35,6 +36,6 @@ export const platformService = {
   disconnect: (id: string, expectedRevision: number) => send<void>('POST', `${connectionPath(id)}/disconnect`, { expectedRevision }),
   events: (id: string) => request<{ items: ConnectionEvent[] }>(`${connectionPath(id)}/events`),
   remove: (id: string, expectedRevision: number) => send<void>('DELETE', connectionPath(id), { expectedRevision }),
-  browserAccounts: (search: string) =>
-    request<{ items: AccountChoice[]; total: number }>(accountListPath({ limit: ACCOUNT_CHOICE_LIMIT, search })),
+  browserAccounts: async (search: string): Promise<{ items: AccountChoice[]; total: number }> =>
+    readAccountPage(await request(accountListPath({ limit: ACCOUNT_CHOICE_LIMIT, search }))),
 };
