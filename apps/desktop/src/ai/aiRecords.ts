@@ -1,4 +1,5 @@
 // The records of AI generation as the service sends and takes them.
+import { anyObject, id, listOf, number, optionalText, readWith, record, text, textOrNull, texts, z } from '../api/read';
 
 export interface AiModel {
   id: string;
@@ -109,3 +110,51 @@ export function operationStateLabel(state: string): string {
 export function inProgress(state: string | undefined): boolean {
   return state === 'queued' || state === 'running';
 }
+
+// ---- reading the service's answers ----------------------------------------------
+
+const resultImageSchema = record({ url: z.unknown().optional(), mediaId: optionalText(), mime: optionalText() });
+const resultImages = listOf(resultImageSchema).optional().catch(undefined);
+
+const modelSchema = record({
+  id: id(),
+  name: text(),
+  capability: text(),
+  config: record({ sizes: texts().optional(), qualities: texts().optional(), maxImages: number(1).optional() })
+    .optional()
+    .catch(undefined),
+});
+
+const generationSchema = record({
+  id: id(),
+  state: text(),
+  mode: text(),
+  input: anyObject().optional(),
+  draft: record({ title: optionalText(), body: optionalText(), hashtags: texts().optional() }).nullable().optional().catch(null),
+  operation: record({ result: record({ text: optionalText(), images: resultImages }).optional().catch(undefined) })
+    .nullable()
+    .optional()
+    .catch(null),
+  instruction: optionalText(),
+  modelName: optionalText(),
+  createdAt: optionalText(),
+});
+
+const operationSchema = record({
+  id: id(),
+  state: text(),
+  modelId: optionalText(),
+  modelName: optionalText(),
+  createdAt: optionalText(),
+  errorCode: textOrNull(),
+  result: record({ images: resultImages }).nullable().optional().catch(null),
+});
+
+const pageOf = <T extends z.ZodType>(item: T) => record({ items: listOf(item), total: number(0).optional() }).catch({ items: [] });
+
+export const readModels = (answer: unknown) => pageOf(modelSchema).parse(answer) as Page<AiModel>;
+export const readGenerations = (answer: unknown) => pageOf(generationSchema).parse(answer) as Page<Generation>;
+export const readOperations = (answer: unknown) => pageOf(operationSchema).parse(answer) as Page<ImageOperation>;
+/** A generation; one without an id is refused (it could not be read again). */
+export const readGeneration = (answer: unknown) => readWith(generationSchema, answer, '生成任务') as Generation;
+export const readOperation = (answer: unknown) => readWith(operationSchema, answer, '图片任务') as ImageOperation;

@@ -1,7 +1,8 @@
 // The service calls of publishing.
 import { jsonBody, request } from '../api/client';
 import { pathSegment } from '../api/pathSegment';
-import { boolean, id, listOf, number, readWith, record, text, textOrNull, z } from '../api/read';
+import { boolean, id, listOf, number, optionalText, readWith, record, text, textOrNull, texts, z } from '../api/read';
+import { readAssets, readConnectionPage, readProviders } from '../api/records/platformConnectionRecord';
 import type { ConnectionAsset, PlatformConnection } from './connections';
 import { CONNECTIONS_PAGE } from './connections';
 import type { CreatorInfo, TikTokMediaType } from './channelRules';
@@ -43,6 +44,17 @@ const publicationSchema = record({
 const publicationPageSchema = record({ items: listOf(publicationSchema), total: number(0) }).catch({ items: [], total: 0 });
 const readPublication = (answer: unknown): Publication => readWith(publicationSchema, answer, '发布记录');
 
+/** The creator's settings of a TikTok account; what is missing or of another type is left out. */
+const creatorInfoSchema = record({
+  creator_nickname: optionalText(),
+  creator_username: optionalText(),
+  privacy_level_options: texts().optional().catch(undefined),
+  comment_disabled: z.boolean().optional().catch(undefined),
+  duet_disabled: z.boolean().optional().catch(undefined),
+  stitch_disabled: z.boolean().optional().catch(undefined),
+  max_video_post_duration_sec: z.number().finite().optional().catch(undefined),
+}).catch({});
+
 export interface PublicationRequest {
   providerKey?: 'instagram';
   connectionId: string;
@@ -73,10 +85,11 @@ export const publicationService = {
         body: jsonBody({ confirmed: action === 'retry' }),
       }),
     ),
-  preview: (contentId: string, target: { connectionId: string; assetId: string; mediaType: TikTokMediaType }) =>
-    request<CreatorInfo>(`${base(contentId)}/publication-preview`, { method: 'POST', body: jsonBody(target) }),
-  providers: () => request<{ items: { key: string; name: string }[] }>('/platform-providers'),
-  connections: (offset: number) =>
-    request<{ items: PlatformConnection[]; total: number }>(`/platform-connections?limit=${CONNECTIONS_PAGE}&offset=${offset}`),
-  assets: (connectionId: string) => request<{ items: ConnectionAsset[] }>(`/platform-connections/${pathSegment(connectionId)}/assets`),
+  preview: async (contentId: string, target: { connectionId: string; assetId: string; mediaType: TikTokMediaType }): Promise<CreatorInfo> =>
+    creatorInfoSchema.parse(await request(`${base(contentId)}/publication-preview`, { method: 'POST', body: jsonBody(target) })),
+  providers: async (): Promise<{ items: { key: string; name: string }[] }> => readProviders(await request('/platform-providers')),
+  connections: async (offset: number): Promise<{ items: PlatformConnection[]; total: number }> =>
+    readConnectionPage(await request(`/platform-connections?limit=${CONNECTIONS_PAGE}&offset=${offset}`)),
+  assets: async (connectionId: string): Promise<{ items: ConnectionAsset[] }> =>
+    readAssets(await request(`/platform-connections/${pathSegment(connectionId)}/assets`)),
 };

@@ -2,6 +2,7 @@
 // machines, the request that asks for one, and the workbench's entry per
 // account that the manager keeps.
 import type { Account } from '../../api/records/accountRecord';
+import { id, number, readWith, record, text, textOrNull, texts, z } from '../../api/read';
 
 export type RemotePhase = 'accepted' | 'provisioning' | 'running' | 'stopping' | 'committing' | 'released' | 'failed' | 'recovering';
 
@@ -73,3 +74,30 @@ export function httpsAddress(value: unknown): string {
     return '';
   }
 }
+
+// ---- reading the service's answers ----------------------------------------------
+
+const sessionSchema = record({ id: id(), phase: text(), controllerDeviceId: text(), controlEpoch: number(0), createdAt: text() });
+
+const startRequestSchema = record({
+  id: id(),
+  state: z.string(),
+  reason: textOrNull(),
+  session: sessionSchema.nullable().optional().catch(null),
+});
+
+export const readRemoteSession = (answer: unknown): RemoteSession => readWith(sessionSchema, answer, '云端会话');
+/** The account's active session; an answer that is no session means none. */
+export const readActiveSession = (answer: unknown): RemoteSession | null =>
+  sessionSchema
+    .nullable()
+    .catch(null)
+    .parse(answer ?? null);
+export const readStartRequest = (answer: unknown): StartRequest => readWith(startRequestSchema, answer, '启动请求');
+/** A start request, or from an older service the session itself (a record without a text "state"). */
+export const readStartAnswer = (answer: unknown): StartRequest | RemoteSession =>
+  typeof (answer as { state?: unknown } | null)?.state === 'string' ? readStartRequest(answer) : readRemoteSession(answer);
+export const readControlAnswer = (answer: unknown): ControlAnswer =>
+  readWith(record({ session: sessionSchema, mediaUrl: textOrNull() }), answer, '云端会话');
+export const readOpenRequestAccounts = (answer: unknown): string[] =>
+  record({ accountIds: texts() }).catch({ accountIds: [] }).parse(answer).accountIds;

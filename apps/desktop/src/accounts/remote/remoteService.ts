@@ -5,7 +5,17 @@ import { ApiError, jsonBody, request } from '../../api/client';
 import { pathSegment as seg } from '../../api/pathSegment';
 import { timeoutSignal } from '../../foundation/timers';
 import { readAccountPage, type AccountPage } from '../../api/records/accountRecord';
-import type { ControlAnswer, RemoteSession, StartRequest } from './remoteRecords';
+import {
+  readActiveSession,
+  readControlAnswer,
+  readOpenRequestAccounts,
+  readRemoteSession,
+  readStartAnswer,
+  readStartRequest,
+  type ControlAnswer,
+  type RemoteSession,
+  type StartRequest,
+} from './remoteRecords';
 
 export const REMOTE_REQUEST_TIMEOUT_MS = 10_000;
 
@@ -28,6 +38,7 @@ export interface RemoteService {
   start(accountId: string, body: StartBody): Promise<StartRequest | RemoteSession>;
   control(sessionId: string, body: ControlBody): Promise<ControlAnswer>;
   takeControl(sessionId: string, body: ControlBody): Promise<ControlAnswer>;
+  /** Its answer is not read: the session is read again afterwards. */
   stop(sessionId: string, body: ControlBody): Promise<unknown>;
   /** The account's open start request, or null. */
   openStartRequest(accountId: string): Promise<StartRequest | null>;
@@ -39,12 +50,12 @@ export interface RemoteService {
   accountPage(cursor: string | undefined): Promise<AccountPage>;
 }
 
-const read = <T>(path: string) => request<T>(path, { signal: timeoutSignal(REMOTE_REQUEST_TIMEOUT_MS) });
+const read = (path: string): Promise<unknown> => request(path, { signal: timeoutSignal(REMOTE_REQUEST_TIMEOUT_MS) });
 
 /** A POST with a JSON body, or with none. */
-function post<T>(path: string, body?: unknown): Promise<T> {
+function post(path: string, body?: object): Promise<unknown> {
   const signal = timeoutSignal(REMOTE_REQUEST_TIMEOUT_MS);
-  return request<T>(path, body === undefined ? { method: 'POST', signal } : { method: 'POST', body: jsonBody(body), signal });
+  return request(path, body === undefined ? { method: 'POST', signal } : { method: 'POST', body: jsonBody(body), signal });
 }
 
 const isNotFound = (error: unknown) => error instanceof ApiError && error.status === 404;
@@ -59,26 +70,24 @@ async function noneWhenNotFound<T, N>(call: () => Promise<T>, none: N): Promise<
 }
 
 export const remoteService: RemoteService = {
-  activeSession: (accountId) => read<RemoteSession | null>(`/accounts/${seg(accountId)}/remote-session`),
-  session: (sessionId) => read<RemoteSession>(`/remote-sessions/${seg(sessionId)}`),
+  activeSession: async (accountId) => readActiveSession(await read(`/accounts/${seg(accountId)}/remote-session`)),
+  session: async (sessionId) => readRemoteSession(await read(`/remote-sessions/${seg(sessionId)}`)),
   async start(accountId, body) {
     try {
-      return await post<StartRequest | RemoteSession>(`/accounts/${seg(accountId)}/remote-start-requests`, body);
+      return readStartAnswer(await post(`/accounts/${seg(accountId)}/remote-start-requests`, body));
     } catch (error) {
       // A service that knows no start requests starts the session directly.
       if (!isNotFound(error)) throw error;
-      return post<StartRequest | RemoteSession>(`/accounts/${seg(accountId)}/remote-start`, body);
+      return readStartAnswer(await post(`/accounts/${seg(accountId)}/remote-start`, body));
     }
   },
-  control: (sessionId, body) => post<ControlAnswer>(`/remote-sessions/${seg(sessionId)}/control`, body),
-  takeControl: (sessionId, body) => post<ControlAnswer>(`/remote-sessions/${seg(sessionId)}/take-control`, body),
-  stop: (sessionId, body) => post<unknown>(`/remote-sessions/${seg(sessionId)}/stop`, body),
-  openStartRequest: (accountId) => noneWhenNotFound(() => read<StartRequest>(`/accounts/${seg(accountId)}/remote-start-request`), null),
-  startRequest: (requestId) => read<StartRequest>(`/remote-start-requests/${seg(requestId)}`),
-  cancel: (requestId) => post<StartRequest>(`/remote-start-requests/${seg(requestId)}/cancel`),
-  accountsWithOpenRequests: async () => {
-    const answer = await noneWhenNotFound(() => read<{ accountIds?: string[] }>('/remote-start-requests'), null);
-    return Array.isArray(answer?.accountIds) ? answer.accountIds : [];
-  },
+  control: async (sessionId, body) => readControlAnswer(await post(`/remote-sessions/${seg(sessionId)}/control`, body)),
+  takeControl: async (sessionId, body) => readControlAnswer(await post(`/remote-sessions/${seg(sessionId)}/take-control`, body)),
+  stop: async (sessionId, body) => void (await post(`/remote-sessions/${seg(sessionId)}/stop`, body)),
+  openStartRequest: (accountId) =>
+    noneWhenNotFound(async () => readStartRequest(await read(`/accounts/${seg(accountId)}/remote-start-request`)), null),
+  startRequest: async (requestId) => readStartRequest(await read(`/remote-start-requests/${seg(requestId)}`)),
+  cancel: async (requestId) => readStartRequest(await post(`/remote-start-requests/${seg(requestId)}/cancel`)),
+  accountsWithOpenRequests: async () => readOpenRequestAccounts(await noneWhenNotFound(() => read('/remote-start-requests'), null)),
   accountPage: async (cursor) => readAccountPage(await read(accountListPath({ limit: 100, cursor }))),
 };

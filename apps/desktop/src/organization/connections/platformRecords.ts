@@ -2,65 +2,27 @@
 // them, and the rules that decide which controls a connection offers.
 import { detailTime } from '../../foundation/dateText';
 
-export interface PlatformProvider {
-  key: string;
-  name: string;
-  configured: boolean;
-  message?: string | null;
-  scopes: string[];
-}
+import type {
+  AssetCapability,
+  AuthorizationSession,
+  ConnectionEvent,
+  ConnectionPage,
+  ConnectionStatus,
+  PlatformAsset,
+  PlatformConnection,
+  PlatformProvider,
+} from '../../api/records/platformConnectionRecord';
 
-export type ConnectionStatus = 'pending_authorization' | 'connected' | 'needs_reauthorization' | 'disconnected';
-
-export interface PlatformConnection {
-  id: string;
-  name: string;
-  remark: string;
-  providerKey: string;
-  status: ConnectionStatus | string;
-  subjectName: string;
-  externalSubjectId: string;
-  scopes: string[];
-  browserAccountId: string | null;
-  browserAccountName: string | null;
-  lastSyncedAt: string | null;
-  lastError: string;
-  revision: number;
-  revocationPending: boolean;
-}
-
-export interface ConnectionPage {
-  items: PlatformConnection[];
-  total: number;
-}
-
-export interface AuthorizationSession {
-  id: string;
-  authorizationUrl: string;
-  status: string;
-  error?: string | null;
-}
-
-export interface AssetCapability {
-  key: string;
-  status: string;
-  reason?: string | null;
-}
-
-export interface PlatformAsset {
-  id: string;
-  name: string;
-  type: string;
-  externalId: string;
-  accessState: string;
-  capabilities: AssetCapability[];
-}
-
-export interface ConnectionEvent {
-  id: string;
-  action: string;
-  createdAt: string;
-}
+export type {
+  AssetCapability,
+  AuthorizationSession,
+  ConnectionEvent,
+  ConnectionPage,
+  ConnectionStatus,
+  PlatformAsset,
+  PlatformConnection,
+  PlatformProvider,
+};
 
 /** The fields a create or change sends (a change adds "expectedRevision"). */
 export interface ConnectionFields {
