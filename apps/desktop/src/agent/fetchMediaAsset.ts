@@ -2,6 +2,7 @@
 // request's own token and given up as soon as the request is no longer active.
 import { request } from '../api/client';
 import { pathSegment } from '../api/pathSegment';
+import { readMediaAccess } from '../api/records/mediaAccessRecord';
 import { DownloadRefused, DownloadTooLarge, openDownload, readDataUrl, type OpenDownload } from '../api/transfer';
 import { pageTimers, type Timers } from '../foundation/timers';
 import { AGENT_MESSAGES, mediaAccessRefused } from './messages';
@@ -89,12 +90,14 @@ export async function fetchMediaAsset(mediaId: string, input: MediaFetchInput): 
   };
 
   try {
-    const { url } = await guarded(
-      request<{ url?: unknown }>(`/content-media/${pathSegment(mediaId)}`, {
-        token: input.token,
-        signal: controller.signal,
-        failureText: (status) => mediaAccessRefused(status),
-      }),
+    const { url } = readMediaAccess(
+      await guarded(
+        request(`/content-media/${pathSegment(mediaId)}`, {
+          token: input.token,
+          signal: controller.signal,
+          failureText: (status) => mediaAccessRefused(status),
+        }),
+      ),
     );
     await input.active();
 

@@ -94,12 +94,15 @@ export async function send(path: string, options: RequestOptions = {}): Promise<
   return response;
 }
 
-/** `send`, resolving with the answer's JSON (undefined for 204). */
-export async function request<T = unknown>(path: string, options: RequestOptions = {}): Promise<T> {
+/**
+ * `send`, resolving with the answer's JSON (undefined for 204). The answer is
+ * of no known type: each operation reads it where it enters the program.
+ */
+export async function request(path: string, options: RequestOptions = {}): Promise<unknown> {
   const response = await send(path, options);
-  if (response.status === 204) return undefined as T;
+  if (response.status === 204) return undefined;
   try {
-    return (await response.json()) as T;
+    return (await response.json()) as unknown;
   } catch (error) {
     if (options.signal?.aborted) throw error;
     throw new ApiError('', response.status);

@@ -2,7 +2,7 @@
 // them) and the query keys other areas mark stale.
 import { jsonBody, request } from '../api/client';
 import { pathSegment as seg } from '../api/pathSegment';
-import { listOf, number, readWith, record, text, texts, withId, z } from '../api/read';
+import { listOf, number, numberOrNull, optionalText, readWith, record, text, textOrNull, texts, withId, z } from '../api/read';
 import { mediaApi, webAddress, type MediaItem } from '../media';
 import type { ContentDocument } from './contentDocument';
 import { contentSchema, type ContentItem } from './contentItem';
@@ -119,8 +119,8 @@ export async function loadMediaURL(media: Pick<MediaItem, 'id'>, signal?: AbortS
   return url;
 }
 
-export function contentStatistics(contentId: string, signal?: AbortSignal) {
-  return request<ContentStatistics>(`/contents/${seg(contentId)}/statistics`, { signal });
+export async function contentStatistics(contentId: string, signal?: AbortSignal): Promise<ContentStatistics> {
+  return readWith(statisticsSchema, await request(`/contents/${seg(contentId)}/statistics`, { signal }), '内容统计');
 }
 
 export interface Metrics {
@@ -151,3 +151,41 @@ export interface ContentStatistics {
     syncIssues?: number | null;
   }>;
 }
+
+const metricValue = numberOrNull().optional();
+const metricsSchema = record({
+  views: metricValue,
+  interactions: metricValue,
+  engagementRate: metricValue,
+  likes: metricValue,
+  comments: metricValue,
+  shares: metricValue,
+})
+  .nullable()
+  .catch(null);
+const countsSchema = { measuredPosts: number(0), publishedPosts: number(0) };
+
+/** The statistics of a content, read with their defaults: rows without their key are left out. */
+const statisticsSchema = record({
+  summary: record({ metrics: metricsSchema, ...countsSchema, updatedAt: textOrNull(), syncIssues: numberOrNull() }).catch({
+    metrics: null,
+    measuredPosts: 0,
+    publishedPosts: 0,
+    updatedAt: null,
+    syncIssues: null,
+  }),
+  channels: listOf(record({ key: z.string(), name: textOrNull(), metrics: metricsSchema, ...countsSchema })),
+  accounts: listOf(
+    record({
+      key: z.string(),
+      channel: z
+        .union([z.string(), record({ key: optionalText(), name: textOrNull() })])
+        .nullable()
+        .catch(null),
+      name: text(),
+      metrics: metricsSchema,
+      ...countsSchema,
+      syncIssues: numberOrNull(),
+    }),
+  ),
+});

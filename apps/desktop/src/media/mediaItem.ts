@@ -30,11 +30,7 @@ export const mediaItemSchema = record({
   createdAt: optionalText(),
 });
 
-/** The addresses for showing and downloading one media file. */
-export interface MediaAccess {
-  url?: unknown;
-  downloadUrl?: unknown;
-}
+export type { MediaAccess } from '../api/records/mediaAccessRecord';
 
 /** The file types the library takes. */
 export const ACCEPTED_MEDIA_TYPES = [

@@ -1,11 +1,21 @@
 // The media library's service calls.
 import { jsonBody, request } from '../api/client';
 import { pathSegment as seg } from '../api/pathSegment';
-import { number, readWith, record, listOf } from '../api/read';
+import { listOf, number, optionalText, readWith, record, z } from '../api/read';
+import { readMediaAccess } from '../api/records/mediaAccessRecord';
 import { mediaItemSchema, type MediaAccess, type MediaItem } from './mediaItem';
 
 const mediaPageSchema = record({ items: listOf(mediaItemSchema), total: number(0) });
 const readMediaItem = (answer: unknown): MediaItem => readWith(mediaItemSchema, answer, '素材');
+
+/** An upload's start: the media record and where its bytes go; what is missing or unreadable is left out. */
+const uploadStartSchema = record({
+  media: mediaItemSchema.optional().catch(undefined),
+  transfer: record({ method: z.string(), url: z.string(), headers: z.record(z.string(), z.string()).optional().catch(undefined) })
+    .optional()
+    .catch(undefined),
+  uploadId: optionalText(),
+}).catch({});
 
 export const MEDIA_PAGE_SIZE = 24;
 
@@ -47,12 +57,13 @@ export function mediaListPath(filter: MediaFilter): string {
 export const mediaApi = {
   list: async (filter: MediaFilter, signal?: AbortSignal): Promise<MediaPage> =>
     readWith(mediaPageSchema.catch({ items: [], total: 0 }), await request(mediaListPath(filter), { signal }), '素材列表'),
-  access: (mediaId: string, signal?: AbortSignal) => request<MediaAccess>(`/content-media/${seg(mediaId)}`, { signal }),
+  access: async (mediaId: string, signal?: AbortSignal): Promise<MediaAccess> =>
+    readMediaAccess(await request(`/content-media/${seg(mediaId)}`, { signal })),
   rename: async (mediaId: string, name: string) =>
     readMediaItem(await request(`/content-media/${seg(mediaId)}`, { method: 'PATCH', body: jsonBody({ name }) })),
-  remove: (mediaId: string) => request<void>(`/content-media/${seg(mediaId)}`, { method: 'DELETE' }),
-  startUpload: (body: { id: string; name: string; size: number; digest: string }, signal?: AbortSignal) =>
-    request<UploadStart>('/content-media/uploads', { method: 'POST', body: jsonBody(body), signal }),
+  remove: async (mediaId: string): Promise<void> => void (await request(`/content-media/${seg(mediaId)}`, { method: 'DELETE' })),
+  startUpload: async (body: { id: string; name: string; size: number; digest: string }, signal?: AbortSignal): Promise<UploadStart> =>
+    uploadStartSchema.parse(await request('/content-media/uploads', { method: 'POST', body: jsonBody(body), signal })),
   complete: async (mediaId: string, uploadId: string, signal?: AbortSignal) =>
     readMediaItem(
       await request(`/content-media/${seg(mediaId)}/complete`, {

@@ -9,6 +9,7 @@ import { pathSegment } from '../api/pathSegment';
 import { useSignedIn } from '../workspace/workspaceContext';
 import { GlobeIcon } from '../ui/icons';
 import { isWebAddress } from '../api/records/platformCatalog';
+import { readMediaAccess } from '../api/records/mediaAccessRecord';
 
 const MEDIA_PREFIX = 'media:';
 const MEDIA_REFRESH_MS = 45 * 60 * 1000;
@@ -18,13 +19,14 @@ function useIconAddress(icon: string): string {
   const mediaId = icon.startsWith(MEDIA_PREFIX) ? icon.slice(MEDIA_PREFIX.length) : '';
   const media = useQuery({
     queryKey: ['platform-icon', principal.organization.id, mediaId],
-    queryFn: () => request<{ url?: string }>(`/content-media/${pathSegment(mediaId)}`),
+    queryFn: async () => readMediaAccess(await request(`/content-media/${pathSegment(mediaId)}`)),
     enabled: mediaId !== '',
     staleTime: MEDIA_REFRESH_MS,
     refetchInterval: MEDIA_REFRESH_MS,
     retry: false,
   });
-  return mediaId ? (media.data?.url ?? '') : icon;
+  const url = media.data?.url;
+  return mediaId ? (typeof url === 'string' ? url : '') : icon;
 }
 
 export function PlatformIcon({ icon, size = 16 }: { icon: string | undefined; size?: number }) {

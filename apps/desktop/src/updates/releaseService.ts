@@ -4,7 +4,7 @@
 // so that each view shows its own fallback.
 import { request, type RequestOptions } from '../api/client';
 import type { DesktopInfo } from '../foundation/shellRecords';
-import type { CheckResult, HistoryPage } from './updateRecords';
+import { readCheckResult, readHistoryPage, type CheckResult, type HistoryPage } from './updateRecords';
 
 export const HISTORY_PAGE_SIZE = 20;
 
@@ -14,7 +14,7 @@ const RELEASE_REQUEST: RequestOptions = {
   failureText: (status, serviceMessage) => serviceMessage || `版本服务请求失败（${status}）`,
 };
 
-const releaseGet = <T>(path: string, query: URLSearchParams) => request<T>(`${path}?${query.toString()}`, RELEASE_REQUEST);
+const releaseGet = (path: string, query: URLSearchParams): Promise<unknown> => request(`${path}?${query.toString()}`, RELEASE_REQUEST);
 
 /** The query of the update check: "platform", "version", "osVersion", in this order. */
 export function checkQuery(info: DesktopInfo): URLSearchParams {
@@ -25,12 +25,12 @@ export function checkQuery(info: DesktopInfo): URLSearchParams {
   ]);
 }
 
-export function checkForRelease(info: DesktopInfo): Promise<CheckResult> {
-  return releaseGet<CheckResult>('/desktop-updates/check', checkQuery(info));
+export async function checkForRelease(info: DesktopInfo): Promise<CheckResult> {
+  return readCheckResult(await releaseGet('/desktop-updates/check', checkQuery(info)));
 }
 
-export function releaseHistory(platform: string, offset: number): Promise<HistoryPage> {
-  return releaseGet<HistoryPage>(
+export async function releaseHistory(platform: string, offset: number): Promise<HistoryPage> {
+  const answer = await releaseGet(
     '/desktop-releases',
     new URLSearchParams([
       ['platform', platform],
@@ -38,4 +38,5 @@ export function releaseHistory(platform: string, offset: number): Promise<Histor
       ['limit', String(HISTORY_PAGE_SIZE)],
     ]),
   );
+  return readHistoryPage(answer);
 }

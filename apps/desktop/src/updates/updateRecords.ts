@@ -1,4 +1,5 @@
 // What the service says about releases, and the controller's phases.
+import { boolean, id, listOf, numberOrNull, optionalText, readWith, record, text, textOrNull, z } from '../api/read';
 
 export type CheckStatus = 'up_to_date' | 'no_release' | 'incompatible' | 'available' | 'manual_update' | 'paused';
 export type ReminderLevel = 'important' | 'normal';
@@ -48,3 +49,40 @@ export function offeredRelease(result: CheckResult | null): Release | null {
   if (!result?.release) return null;
   return result.status === 'available' || result.status === 'manual_update' ? result.release : null;
 }
+
+// ---- reading the service's answers ----------------------------------------------
+
+const releaseSchema = record({
+  id: text(),
+  version: text(),
+  title: text(),
+  releaseNotes: text(),
+  minOsVersion: textOrNull(),
+  updaterSize: numberOrNull(),
+});
+
+/** A check's answer; its status stays as sent (an unknown one offers nothing), a release that is no record is none. */
+const checkSchema = record({
+  status: z.string(),
+  reminderLevel: z.enum(['important', 'normal']).optional().catch(undefined),
+  release: releaseSchema.nullable().optional().catch(null),
+});
+
+const historySchema = record({
+  items: listOf(
+    record({
+      id: id(),
+      version: text(),
+      title: text(),
+      releaseNotes: text(),
+      status: optionalText(),
+      current: boolean(false),
+      publishedAt: textOrNull(),
+    }),
+  ),
+  hasMore: boolean(false),
+}).catch({ items: [], hasMore: false });
+
+/** An update check's answer; one without a text status is refused. */
+export const readCheckResult = (answer: unknown): CheckResult => readWith(checkSchema, answer, '更新信息') as CheckResult;
+export const readHistoryPage = (answer: unknown): HistoryPage => historySchema.parse(answer);

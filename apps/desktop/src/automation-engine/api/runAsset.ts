@@ -4,6 +4,7 @@
 import { request } from '../../api/client';
 import { pathSegment as seg } from '../../api/pathSegment';
 import { download, DownloadTooLarge, readDataUrl } from '../../api/transfer';
+import { record, text, z } from '../../api/read';
 import type { RunAsset } from './records';
 
 export const MAX_RUN_ASSET_BYTES = 20_000_000;
@@ -12,12 +13,13 @@ export const ASSET_DESCRIBE_FALLBACK = '素材读取失败，请重新选择素�
 export const ASSET_DOWNLOAD_MESSAGE = '素材下载失败，请重试';
 export const ASSET_READ_MESSAGE = '素材读取失败';
 
-interface AssetDescription {
-  size?: unknown;
-  downloadUrl?: unknown;
-  mimeType?: unknown;
-  filename?: unknown;
-}
+/** The service's description of an asset; the size and address are checked where they are used. */
+const assetDescription = record({ size: z.unknown(), downloadUrl: z.unknown(), mimeType: text(), filename: text() }).catch({
+  size: undefined,
+  downloadUrl: undefined,
+  mimeType: '',
+  filename: '',
+});
 
 function checkSize(size: unknown): void {
   if (typeof size !== 'number' || !(size > 0) || size > MAX_RUN_ASSET_BYTES) throw new Error(ASSET_SIZE_MESSAGE);
@@ -32,22 +34,21 @@ async function downloadAsset(address: string): Promise<Blob> {
   }
 }
 
-function describe(runId: string, assetId: string): Promise<AssetDescription> {
-  return request<AssetDescription>(`/automation/runs/${seg(runId)}/assets/${seg(assetId)}`, {
+async function describe(runId: string, assetId: string) {
+  const answer = await request(`/automation/runs/${seg(runId)}/assets/${seg(assetId)}`, {
     failureText: (_status, serviceMessage) => serviceMessage || ASSET_DESCRIBE_FALLBACK,
   });
+  return assetDescription.parse(answer);
 }
 
 /** One asset of a run as {dataUrl, filename}; the 20 MB rule holds before and after the download. */
 export async function readAutomationRunAsset(runId: string, assetId: string): Promise<RunAsset> {
   const asset = await describe(runId, assetId);
   checkSize(asset.size);
-  const mimeType = typeof asset.mimeType === 'string' ? asset.mimeType : '';
-  const blob = new Blob([await downloadAsset(String(asset.downloadUrl))], { type: mimeType });
+  const blob = new Blob([await downloadAsset(String(asset.downloadUrl))], { type: asset.mimeType });
   checkSize(blob.size);
-  const filename = typeof asset.filename === 'string' ? asset.filename : '';
   try {
-    return { dataUrl: await readDataUrl(blob), filename };
+    return { dataUrl: await readDataUrl(blob), filename: asset.filename };
   } catch {
     throw new Error(ASSET_READ_MESSAGE);
   }
