@@ -162,6 +162,7 @@ const routes = () => [
   '/contents',
   `/contents/${ids.content}`,
   { route: `/contents/${ids.content}`, tab: '发布记录' },
+  { route: `/contents/${ids.content}`, tab: '数据统计', shot: 'statistics' },
   `/contents/${ids.content}/edit`,
   '/media',
   '/remote',
@@ -174,10 +175,13 @@ const routes = () => [
   '/browser-extensions',
   '/about',
   '/integrations',
-  // The organisation switcher's list of the user's organisations.
-  { route: '/accounts', open: { role: 'button', name: /^当前团队：/ } },
+  // The image studio: its models and its earlier operations.
+  { route: '/media', open: { role: 'button', name: /^AI (生成图片|创作记录)$/ } },
   // The dialog that binds a script to the account: the scripts and the chosen one's versions.
   { route: `/accounts/${ids.account}?tab=automation`, open: { role: 'button', name: '添加自动化' } },
+  // The organisation switcher's list of the user's organisations (last: the frame keeps it open);
+  // every spoiled membership lacks its organisation, so none is offered.
+  { route: '/accounts', open: { role: 'button', name: /^当前团队：/, shows: '暂无可用团队' } },
 ];
 
 const pageName = (route) =>
@@ -198,8 +202,9 @@ for (const [variant, change] of Object.entries(VARIANTS)) {
     page.on('pageerror', (error) => failures.push(`${error.message}\n${error.stack}`));
     await serveSpoiled(page, change);
     for (const entry of routes()) {
-      // An entry is an address, or an address and the tab or the control to open there.
-      const { route, tab, open } = typeof entry === 'string' ? { route: entry } : entry;
+      // An entry is an address, or an address and the tab or the control to open there
+      // (with the name of its screenshot when the address has several).
+      const { route, tab, open, shot } = typeof entry === 'string' ? { route: entry } : entry;
       await session.goto(route);
       await page.locator('main, .route-error').first().waitFor();
       // A page's module loads the first time it opens; a move within the
@@ -219,13 +224,22 @@ for (const [variant, change] of Object.entries(VARIANTS)) {
           .getByRole(open.role, { name: open.name })
           .click({ timeout: 5_000 })
           .catch(() => failures.push(`${route}: no ${open.role} ${open.name}`));
+        // What the opened control shows once it has read its answer, or the error page.
+        if (open.shows) {
+          await page
+            .locator('.route-error')
+            .or(page.getByText(open.shows))
+            .first()
+            .waitFor({ timeout: 10_000 })
+            .catch(() => failures.push(`${route}: never shows ${open.shows}`));
+        }
       }
       await page.waitForLoadState('networkidle');
       const shown = await page.evaluate(() => ({
         errorPage: document.querySelector('.route-error')?.textContent ?? null,
         main: document.querySelector('main')?.innerText.trim().length ?? 0,
       }));
-      await session.shot(`${variant}-${pageName(route)}${tab ? '-tab' : ''}${open ? '-open' : ''}`);
+      await session.shot(`${variant}-${pageName(route)}${shot ? `-${shot}` : `${tab ? '-tab' : ''}${open ? '-open' : ''}`}`);
       if (shown.errorPage !== null || shown.main === 0) failures.push(`${route}: ${shown.errorPage ?? 'empty main area'}`);
     }
     assert.deepEqual(failures, []);
