@@ -21,6 +21,7 @@ describe('reading the connections', () => {
     ['exactly 24', 24, 24, [0]],
     ['none', 0, 0, [0]],
     ['fewer than total claimed: stops at the empty page', 10, 40, [0, 10]],
+    ['no total in the answer: reads until the empty page', 30, null, [0, 24, 30]],
   ])('%s', async (_, stored, claimed, offsets) => {
     const all = Array.from({ length: stored }, (_, i) => connection(i));
     const asked: number[] = [];

@@ -15,15 +15,15 @@ export interface ConnectionAsset {
   capabilities?: { key: string; status: string; reason?: string | null }[];
 }
 
-/** Reads every connection, page after page, until a page is empty or "total" is reached. */
+/** Reads every connection, page after page, until a page is empty or "total" (when the answer gives one) is reached. */
 export async function readAllConnections(
-  readPage: (offset: number) => Promise<{ items: PlatformConnection[]; total: number }>,
+  readPage: (offset: number) => Promise<{ items: PlatformConnection[]; total: number | null }>,
 ): Promise<PlatformConnection[]> {
   const all: PlatformConnection[] = [];
   for (;;) {
     const page = await readPage(all.length);
     all.push(...page.items);
-    if (page.items.length === 0 || all.length >= page.total) return all;
+    if (page.items.length === 0 || (page.total !== null && all.length >= page.total)) return all;
   }
 }
 

@@ -88,7 +88,7 @@ export const publicationService = {
   preview: async (contentId: string, target: { connectionId: string; assetId: string; mediaType: TikTokMediaType }): Promise<CreatorInfo> =>
     creatorInfoSchema.parse(await request(`${base(contentId)}/publication-preview`, { method: 'POST', body: jsonBody(target) })),
   providers: async (): Promise<{ items: { key: string; name: string }[] }> => readProviders(await request('/platform-providers')),
-  connections: async (offset: number): Promise<{ items: PlatformConnection[]; total: number }> =>
+  connections: async (offset: number): Promise<{ items: PlatformConnection[]; total: number | null }> =>
     readConnectionPage(await request(`/platform-connections?limit=${CONNECTIONS_PAGE}&offset=${offset}`)),
   assets: async (connectionId: string): Promise<{ items: ConnectionAsset[] }> =>
     readAssets(await request(`/platform-connections/${pathSegment(connectionId)}/assets`)),

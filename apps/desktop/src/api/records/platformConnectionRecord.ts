@@ -1,6 +1,6 @@
 // Platform connections as the service sends them (the connections page and the
 // publish dialog read them), each read with its defaults.
-import { boolean, id, itemsOf, listOf, number, readWith, record, text, textOrNull, texts, z } from '../read';
+import { boolean, id, itemsOf, listOf, number, numberOrNull, readWith, record, text, textOrNull, texts, z } from '../read';
 
 export interface PlatformProvider {
   key: string;
@@ -31,7 +31,8 @@ export interface PlatformConnection {
 
 export interface ConnectionPage {
   items: PlatformConnection[];
-  total: number;
+  /** The count of all connections; null when the answer does not say it. */
+  total: number | null;
 }
 
 export interface AuthorizationSession {
@@ -96,7 +97,7 @@ const eventSchema = record({ id: id(), action: text(), createdAt: text() });
 
 export const readProviders = (answer: unknown): { items: PlatformProvider[] } => itemsOf(providerSchema).parse(answer);
 export const readConnectionPage = (answer: unknown): ConnectionPage =>
-  record({ items: listOf(connectionSchema), total: number(0) })
+  record({ items: listOf(connectionSchema), total: numberOrNull() })
     .catch({ items: [], total: 0 })
     .parse(answer);
 export const readConnection = (answer: unknown): PlatformConnection => readWith(connectionSchema, answer, '平台连接');

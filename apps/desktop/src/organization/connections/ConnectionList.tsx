@@ -65,7 +65,7 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
           inline
           failureClassName="pc-failure"
           empty={
-            page.data?.items.length === 0 && page.data.total === 0 ? (
+            page.data?.items.length === 0 && !page.data.total ? (
               <div className="page-state">
                 <p className="pc-empty-title">还没有平台连接</p>
                 <p>无需创建浏览器账号，即可连接社交平台。</p>
@@ -94,11 +94,11 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
                 >
                   上一页
                 </button>
-                <span>共 {data.total} 个连接</span>
+                <span>共 {data.total ?? '—'} 个连接</span>
                 <button
                   type="button"
                   className="btn btn-sm"
-                  disabled={offset + CONNECTIONS_PAGE_SIZE >= data.total}
+                  disabled={data.total === null ? data.items.length < CONNECTIONS_PAGE_SIZE : offset + CONNECTIONS_PAGE_SIZE >= data.total}
                   onClick={() => onOffset(offset + CONNECTIONS_PAGE_SIZE)}
                 >
                   下一页
