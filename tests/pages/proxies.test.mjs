@@ -158,10 +158,11 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   await tested.getByText('不可用', { exact: true }).waitFor();
   // The failure names its proxy, then gives the fixed text.
   const failure = page.getByRole('alert');
-  assert.deepEqual(await failure.locator('> *').allInnerTexts(), [
-    '127.0.0.1:3128',
-    '本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息',
-  ]);
+  await settlesTo(
+    () => failure.locator('> *').allInnerTexts(),
+    ['127.0.0.1:3128', '本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息'],
+    'the failure under the table',
+  );
   await settlesTo(() => summary(page), ['代理总数2', '本机可用0', '已绑定账号2'], 'the summary');
   await session.shot('proxies-test-failed');
   assert.deepEqual(await secretPlaces(page, PASSWORD), []);
@@ -172,7 +173,7 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   const dialog = page.getByRole('dialog', { name: '编辑代理' });
   await dialog.waitFor();
   // Turning to the editor ends what the failure was about.
-  assert.equal(await failure.count(), 0);
+  await settlesTo(() => failure.count(), 0, 'the failure gone');
   await settlesTo(() => dialog.getByLabel('密码', { exact: true }).inputValue(), PASSWORD, 'the stored password in the editor');
   assert.deepEqual(await secretPlaces(page, PASSWORD), []);
   await session.shot('proxies-editor-open');
