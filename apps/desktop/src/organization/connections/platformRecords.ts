@@ -2,16 +2,7 @@
 // them, and the rules that decide which controls a connection offers.
 import { detailTime } from '../../foundation/dateText';
 
-import type {
-  AssetCapability,
-  AuthorizationSession,
-  ConnectionEvent,
-  ConnectionPage,
-  ConnectionStatus,
-  PlatformAsset,
-  PlatformConnection,
-  PlatformProvider,
-} from '../../api/records/platformConnectionRecord';
+import type { AuthorizationSession, PlatformConnection, PlatformProvider } from '../../api/records/platformConnectionRecord';
 
 export type {
   AssetCapability,
@@ -22,7 +13,7 @@ export type {
   PlatformAsset,
   PlatformConnection,
   PlatformProvider,
-};
+} from '../../api/records/platformConnectionRecord';
 
 /** The fields a create or change sends (a change adds "expectedRevision"). */
 export interface ConnectionFields {
