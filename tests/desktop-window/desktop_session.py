@@ -94,7 +94,7 @@ class DesktopSessionTest(unittest.TestCase):
         cls.xvfb, cls.env["DISPLAY"] = start_xvfb()
         cls.addClassCleanup(stop, cls.xvfb)
         if cls.window_manager:
-            cls.addClassCleanup(stop, start_window_manager(cls.env))
+            cls.addClassCleanup(stop, start_window_manager(cls.env, cls.xvfb))
 
         port = free_port()
         cls.log_path = os.path.join(root, "driver.log")
