@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/io/files.hpp"
+#include "common/io/folder_check.hpp"
 #include "common/io/paths.hpp"
 #include "common/json/json_limits.hpp"
 
@@ -34,6 +35,9 @@ constexpr std::chrono::milliseconds kClaimRetry = std::chrono::milliseconds(100)
 // The largest launch request, and how many connections may wait at once.
 constexpr std::size_t kRequestLimit = 1 << 20;
 constexpr std::size_t kWaitingLimit = 64;
+// The lock file in the data folder, and the most of it read as a socket's path.
+constexpr std::string_view kLockName = "instance.lock";
+constexpr std::size_t kPublishedLimit = 4096;
 
 std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& socket) {
   sockaddr_un address{};
@@ -71,15 +75,26 @@ bool accepts(const sockaddr_un& address) {
 
 }  // namespace
 
+std::filesystem::path InstanceSocket::reached() const {
+  return folder.handle ? common::paths::through(folder.handle, name) : path();
+}
+
 std::expected<InstanceSocket, std::string> single_instance_socket(std::string_view identifier) {
   auto folder = common::paths::user_runtime_dir();
   if (!folder) return std::unexpected(std::move(folder).error());
-  return InstanceSocket{folder->path / fmt::format("{}.sock", identifier), folder->why()};
+  return InstanceSocket{std::move(*folder), fmt::format("{}.sock", identifier)};
 }
 
-bool forward_to_running_instance(const std::filesystem::path& socket, const LaunchRequest& request,
+std::expected<InstanceSocket, std::string> instance_socket_at(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.parent_path();
+  auto opened = common::paths::open_checked_folder(folder, common::paths::FolderKind::private_to_user);
+  if (!opened) return std::unexpected(folder.string() + " " + opened.error());
+  return InstanceSocket{{folder, {}, std::move(*opened)}, path.filename().string()};
+}
+
+bool forward_to_running_instance(const InstanceSocket& socket, const LaunchRequest& request,
                                  std::chrono::milliseconds limit) {
-  auto address = socket_address(socket);
+  auto address = socket_address(socket.reached());
   if (!address) return false;
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return false;
@@ -93,58 +108,106 @@ bool forward_to_running_instance(const std::filesystem::path& socket, const Laun
   return read_all(fd.get(), 16) == "ok";
 }
 
-std::expected<std::optional<InstanceLock>, std::string> InstanceLock::try_take(const std::filesystem::path& socket) {
-  const std::filesystem::path path = socket.string() + ".lock";
+std::expected<std::optional<InstanceLock>, std::string> InstanceLock::try_take(
+    const std::filesystem::path& data_folder) {
+  if (auto made = common::files::create_private_folder(data_folder); !made) {
+    return std::unexpected(
+        fmt::format("cannot make {}: {}", data_folder.string(), common::files::error_text(made.error())));
+  }
+  const std::filesystem::path path = data_folder / kLockName;
   Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return std::unexpected(fmt::format("cannot open {}: {}", path.string(), std::strerror(errno)));
   while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return std::optional<InstanceLock>{};
     if (errno != EINTR) return std::unexpected(fmt::format("cannot lock {}: {}", path.string(), std::strerror(errno)));
   }
+  if (::ftruncate(fd.get(), 0) != 0) {
+    return std::unexpected(fmt::format("cannot empty {}: {}", path.string(), std::strerror(errno)));
+  }
   return std::optional<InstanceLock>(InstanceLock(std::move(fd)));
 }
 
-std::expected<LaunchRole, std::string> claim_instance(const std::filesystem::path& socket, const LaunchRequest& request,
-                                                      std::chrono::milliseconds patience) {
+std::expected<void, std::string> InstanceLock::publish(const std::filesystem::path& socket) {
+  if (::ftruncate(fd_.get(), 0) != 0 || ::lseek(fd_.get(), 0, SEEK_SET) != 0)
+    return std::unexpected(std::strerror(errno));
+  if (auto written = common::files::write_all(fd_.get(), socket.string()); !written) {
+    return std::unexpected(common::files::error_text(written.error()));
+  }
+  return {};
+}
+
+std::optional<std::filesystem::path> published_socket(const std::filesystem::path& data_folder) {
+  Fd fd(::open((data_folder / kLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return std::nullopt;
+  std::string text;
+  (void)common::files::read_all(fd.get(), text, kPublishedLimit);
+  std::filesystem::path socket = text;
+  if (!socket.is_absolute() || !socket.has_filename()) return std::nullopt;
+  return socket;
+}
+
+namespace {
+
+// Hands `request` to the instance that published its socket in `data_folder`.
+bool hand_over(const std::filesystem::path& data_folder, const LaunchRequest& request,
+               std::chrono::milliseconds limit) {
+  auto published = published_socket(data_folder);
+  if (!published) return false;
+  // Only a folder no other user can have put a socket into.
+  auto socket = instance_socket_at(*published);
+  return socket && forward_to_running_instance(*socket, request, limit);
+}
+
+}  // namespace
+
+std::expected<LaunchRole, ClaimFailure> claim_instance(const std::filesystem::path& data_folder,
+                                                       const LaunchRequest& request,
+                                                       std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    auto lock = InstanceLock::try_take(socket);
-    if (!lock) return Unguarded{std::move(lock).error()};
-    if (*lock) return std::move(**lock);
+    auto lock = InstanceLock::try_take(data_folder);
+    if (lock && *lock) return std::move(**lock);
+    if (!lock) {
+      if (hand_over(data_folder, request, kForwardLimit)) return HandedOver{};
+      return std::unexpected(ClaimFailure{NotClaimed::no_lock, std::move(lock).error()});
+    }
     // Another launch holds the lock: it runs, or is still starting (not
     // listening yet), or is ending (its lock goes with its process).
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      return std::unexpected(fmt::format(
-          "the running instance did not take this launch within {:g} s; no second instance starts on its data",
-          std::chrono::duration<double>(patience).count()));
+      return std::unexpected(ClaimFailure{
+          NotClaimed::not_taken,
+          fmt::format(
+              "the running instance did not take this launch within {:g} s; no second instance starts on its data",
+              std::chrono::duration<double>(patience).count())});
     }
-    if (forward_to_running_instance(socket, request, std::min(left, kForwardLimit))) return HandedOver{};
+    if (hand_over(data_folder, request, std::min(left, kForwardLimit))) return HandedOver{};
     std::this_thread::sleep_for(std::min(left, kClaimRetry));
   }
 }
 
-std::expected<std::unique_ptr<SingleInstanceListener>, std::string> SingleInstanceListener::start(
-    std::filesystem::path socket, OnLaunch on_launch) {
-  auto address = socket_address(socket);
+std::expected<std::unique_ptr<SingleInstanceListener>, std::string> SingleInstanceListener::start(InstanceSocket socket,
+                                                                                                  OnLaunch on_launch) {
+  auto address = socket_address(socket.reached());
   if (!address) return std::unexpected(address.error());
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.get() < 0) return std::unexpected(std::string("socket: ") + std::strerror(errno));
   // Only a socket file nobody accepts on is left from a run that ended
   // abruptly; one that accepts belongs to a running instance.
-  if (accepts(*address)) return std::unexpected(fmt::format("another instance listens on {}", socket.string()));
-  ::unlink(socket.c_str());
+  if (accepts(*address)) return std::unexpected(fmt::format("another instance listens on {}", socket.path().string()));
+  // Through the folder as it was checked, whatever its path names now.
+  ::unlinkat(socket.folder.handle.get(), socket.name.c_str(), 0);
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       ::listen(fd.get(), SOMAXCONN) != 0) {
-    return std::unexpected(fmt::format("cannot listen on {}: {}", socket.string(), std::strerror(errno)));
+    return std::unexpected(fmt::format("cannot listen on {}: {}", socket.path().string(), std::strerror(errno)));
   }
-  ::chmod(socket.c_str(), 0600);
+  ::fchmodat(socket.folder.handle.get(), socket.name.c_str(), 0600, 0);
   return std::unique_ptr<SingleInstanceListener>(
       new SingleInstanceListener(std::move(socket), fd.release(), std::move(on_launch)));
 }
 
-SingleInstanceListener::SingleInstanceListener(std::filesystem::path socket, int fd, OnLaunch on_launch)
+SingleInstanceListener::SingleInstanceListener(InstanceSocket socket, int fd, OnLaunch on_launch)
     : socket_(std::move(socket)), fd_(fd), on_launch_(std::move(on_launch)) {
   if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
   thread_ = std::thread([this] { serve(); });
@@ -160,7 +223,7 @@ SingleInstanceListener::~SingleInstanceListener() {
   for (int end : wake_) {
     if (end >= 0) ::close(end);
   }
-  ::unlink(socket_.c_str());
+  ::unlinkat(socket_.folder.handle.get(), socket_.name.c_str(), 0);
 }
 
 namespace {

@@ -1,7 +1,8 @@
-// One running instance per user: the first launch takes the instance lock
-// and listens on a Unix socket in the user's private folder; a later launch hands
-// its arguments and working folder to it and ends, whether the running
-// instance took them or not: a second program never runs on the same data.
+// One running instance per data folder: the first launch takes the lock in
+// the data folder and listens on a Unix socket in the user's private folder;
+// a later launch hands its arguments and working folder to it and ends,
+// whether the running instance took them or not: a second program never
+// runs on the same data.
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "common/io/files.hpp"
+#include "common/io/paths.hpp"
 
 namespace window_layer {
 
@@ -29,51 +31,76 @@ struct LaunchRequest {
 // not a JSON object within the program's nesting limit.
 std::optional<LaunchRequest> read_launch_request(std::string_view data);
 
-// Where the running instance listens: "<identifier>.sock" (and its lock
-// "<identifier>.sock.lock") in the user's private folder, so that no other
-// user can listen there or hold the lock (`common::paths::user_runtime_dir`).
+// Where the running instance listens: "<identifier>.sock" in a private
+// folder of the user's (`common::paths::user_runtime_dir`), so that no other
+// user can listen there, reached through the folder as it was checked.
 struct InstanceSocket {
-  std::filesystem::path path;
-  std::string passed_over;  // the folders passed over on the way, and why; empty when none
+  common::paths::UserFolder folder;
+  std::string name;
+
+  std::filesystem::path path() const { return folder.path / name; }
+  // The socket's path through the checked folder, for bind and connect.
+  std::filesystem::path reached() const;
 };
 // Error: no private folder, naming each one tried.
 std::expected<InstanceSocket, std::string> single_instance_socket(std::string_view identifier);
+// The socket at `path`, when its folder is private to the user now, on a path
+// no other user can rename anything on. Error: what is wrong with the folder.
+std::expected<InstanceSocket, std::string> instance_socket_at(const std::filesystem::path& path);
 
 // Hands `request` to a running instance, waiting at most `limit` for it. True
 // when one took it; false when none listens (a stale socket file is not an
 // instance) or it did not answer in time.
-bool forward_to_running_instance(const std::filesystem::path& socket, const LaunchRequest& request,
+bool forward_to_running_instance(const InstanceSocket& socket, const LaunchRequest& request,
                                  std::chrono::milliseconds limit = std::chrono::seconds(5));
 
-// The lock that makes a launch the running instance, held for the life of
-// its process. The system lets it go when the process ends, crashes
-// included, so it is never stale.
+// The lock that makes a launch the running instance on a data folder, held
+// for the life of its process: "instance.lock" in the data folder itself, so
+// that two programs never run on one data folder, wherever each found its
+// socket. The system lets it go when the process ends, crashes included, so
+// it is never stale. The file holds the path of the socket its holder
+// listens on, once it listens.
 class InstanceLock {
  public:
-  // Takes the lock file beside `socket` ("<socket>.lock"); none when another
-  // process holds it. Error: the file cannot be opened or locked.
-  static std::expected<std::optional<InstanceLock>, std::string> try_take(const std::filesystem::path& socket);
+  // Takes the lock in `data_folder` (made private to the user when missing);
+  // none when another process holds it. The file is emptied: no later launch
+  // takes an earlier run's socket for this one's. Error: the file cannot be
+  // opened or locked.
+  static std::expected<std::optional<InstanceLock>, std::string> try_take(const std::filesystem::path& data_folder);
+
+  // Tells later launches where this instance listens. Error: the system's text.
+  std::expected<void, std::string> publish(const std::filesystem::path& socket);
 
  private:
   explicit InstanceLock(common::files::Descriptor fd) : fd_(std::move(fd)) {}
   common::files::Descriptor fd_;
 };
 
-// What a launch is: the running instance (it holds the lock), a later launch
-// whose request the running instance took, or a launch without the guard
-// because the lock file cannot be used (as when no socket folder is found).
+// The socket the holder of the lock in `data_folder` published; none before
+// it listens, or when there is no lock file.
+std::optional<std::filesystem::path> published_socket(const std::filesystem::path& data_folder);
+
+// What a launch is: the running instance (it holds the lock), or a later
+// launch whose request the running instance took.
 struct HandedOver {};
-struct Unguarded {
+using LaunchRole = std::variant<InstanceLock, HandedOver>;
+
+// Why a launch does not start: the lock is held and its holder did not take
+// the launch in time, or the lock cannot be taken at all.
+enum class NotClaimed { not_taken, no_lock };
+struct ClaimFailure {
+  NotClaimed kind;
   std::string reason;
 };
-using LaunchRole = std::variant<InstanceLock, HandedOver, Unguarded>;
 
-// Takes the instance lock, or hands `request` to the instance that holds it,
-// trying again while that one is not listening yet (still starting) or does
-// not answer, for at most `patience`. Error: the running instance did not
-// take the request in time; the launch then ends without starting.
-std::expected<LaunchRole, std::string> claim_instance(const std::filesystem::path& socket, const LaunchRequest& request,
-                                                      std::chrono::milliseconds patience = std::chrono::seconds(10));
+// Takes the instance lock of `data_folder`, or hands `request` to the
+// instance that holds it, at the socket it published, trying again while
+// that one is not listening yet (still starting) or does not answer, for at
+// most `patience`. A launch that cannot take the lock hands its request over
+// when a running instance can be reached, and never runs beside it.
+std::expected<LaunchRole, ClaimFailure> claim_instance(const std::filesystem::path& data_folder,
+                                                       const LaunchRequest& request,
+                                                       std::chrono::milliseconds patience = std::chrono::seconds(10));
 
 // The first instance's listener: calls `on_launch` (on its own thread) for
 // every later launch until it is destroyed. Launches are served side by
@@ -84,17 +111,18 @@ class SingleInstanceListener {
 
   // Binds the socket (replacing a stale one; one that still accepts is an
   // error, never replaced) and starts listening.
-  static std::expected<std::unique_ptr<SingleInstanceListener>, std::string> start(std::filesystem::path socket,
+  static std::expected<std::unique_ptr<SingleInstanceListener>, std::string> start(InstanceSocket socket,
                                                                                    OnLaunch on_launch);
+  const InstanceSocket& socket() const { return socket_; }
   ~SingleInstanceListener();
   SingleInstanceListener(const SingleInstanceListener&) = delete;
   SingleInstanceListener& operator=(const SingleInstanceListener&) = delete;
 
  private:
-  SingleInstanceListener(std::filesystem::path socket, int fd, OnLaunch on_launch);
+  SingleInstanceListener(InstanceSocket socket, int fd, OnLaunch on_launch);
   void serve();
 
-  std::filesystem::path socket_;
+  InstanceSocket socket_;
   int fd_;
   int wake_[2] = {-1, -1};
   OnLaunch on_launch_;

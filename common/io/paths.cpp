@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "common/io/files.hpp"
+#include "common/io/folder_check.hpp"
 
 namespace common::paths {
 
@@ -36,28 +37,15 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-// `folder`, made with mode 0700 when missing, when it is private; else what
-// is wrong with it, after its name.
-std::expected<std::filesystem::path, std::string> private_folder_made(const std::filesystem::path& folder) {
+// `folder`, made with mode 0700 when missing, open as checked when it is
+// private; else what is wrong with it, after its name.
+std::expected<files::Descriptor, std::string> private_folder_made(const std::filesystem::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return std::unexpected(fmt::format("{} cannot be made: {}", folder.string(), std::strerror(errno)));
   }
-  if (auto fault = private_folder_fault(folder)) return std::unexpected(folder.string() + " " + *fault);
-  return folder;
-}
-
-// What keeps the folder `shared` from holding a private folder of this user:
-// none when it is the system's or the user's own and, when others may write
-// into it, only the owner of an entry may rename or remove it (sticky). A
-// folder that cannot be read is left to the making of the private folder.
-std::optional<std::string> shared_folder_fault(const std::filesystem::path& shared) {
-  struct stat info {};
-  if (::stat(shared.c_str(), &info) != 0) return std::nullopt;
-  if (info.st_uid != 0 && info.st_uid != ::geteuid()) return fmt::format("belongs to uid {}", info.st_uid);
-  if ((info.st_mode & 0022) != 0 && (info.st_mode & S_ISVTX) == 0) {
-    return fmt::format("lets other users rename what it holds (mode {:04o})", info.st_mode & 07777);
-  }
-  return std::nullopt;
+  auto opened = open_checked_folder(folder, FolderKind::private_to_user);
+  if (!opened) return std::unexpected(folder.string() + " " + opened.error());
+  return opened;
 }
 
 }  // namespace
@@ -71,18 +59,6 @@ std::filesystem::path temp_dir() {
   return tmp.empty() ? std::filesystem::path("/tmp") : std::filesystem::path(tmp);
 }
 
-std::optional<std::string> private_folder_fault(const std::filesystem::path& folder) {
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    return errno == ENOENT ? std::string("does not exist") : std::string(std::strerror(errno));
-  }
-  if (S_ISLNK(info.st_mode)) return std::string("is a link");
-  if (!S_ISDIR(info.st_mode)) return std::string("is not a folder");
-  if (info.st_uid != ::geteuid()) return fmt::format("belongs to uid {}", info.st_uid);
-  if ((info.st_mode & 0077) != 0) return fmt::format("is open to other users (mode {:04o})", info.st_mode & 07777);
-  return std::nullopt;
-}
-
 std::string UserFolder::why() const { return joined(passed_over); }
 
 std::expected<UserFolder, std::string> user_runtime_dir() {
@@ -90,12 +66,13 @@ std::expected<UserFolder, std::string> user_runtime_dir() {
   // After `su` without `-` the variable still names the other user's folder;
   // a stale one names a folder that is gone.
   if (std::string runtime = env("XDG_RUNTIME_DIR"); !runtime.empty()) {
-    auto fault = private_folder_fault(runtime);
-    if (!fault) {
+    auto opened = open_checked_folder(runtime, FolderKind::private_to_user);
+    if (opened) {
       found.path = runtime;
+      found.handle = std::move(*opened);
       return found;
     }
-    found.passed_over.push_back(fmt::format("$XDG_RUNTIME_DIR {} {}", runtime, *fault));
+    found.passed_over.push_back(fmt::format("$XDG_RUNTIME_DIR {} {}", runtime, opened.error()));
   }
   // Anyone may take a name in the shared temporary folder before us, and
   // whoever owns a folder may rename what others made in it.
@@ -103,9 +80,11 @@ std::expected<UserFolder, std::string> user_runtime_dir() {
   if (auto fault = shared_folder_fault(temp)) {
     found.passed_over.push_back(temp.string() + " " + *fault);
   } else {
-    auto in_temp = private_folder_made(temp / fmt::format("{}-{}", kApplicationId, ::geteuid()));
+    const std::filesystem::path place = temp / fmt::format("{}-{}", kApplicationId, ::geteuid());
+    auto in_temp = private_folder_made(place);
     if (in_temp) {
-      found.path = std::move(*in_temp);
+      found.path = place;
+      found.handle = std::move(*in_temp);
       return found;
     }
     found.passed_over.push_back(std::move(in_temp).error());
@@ -118,16 +97,19 @@ std::expected<UserFolder, std::string> user_runtime_dir() {
   if (!in_home) {
     return std::unexpected("no private folder for this user: " + found.why() + "; " + in_home.error());
   }
-  found.path = std::move(*in_home);
+  found.path = *cache / "run";
+  found.handle = std::move(*in_home);
   return found;
 }
 
 std::expected<UserFolder, std::string> user_temp_dir() {
   if (std::string tmpdir = env("TMPDIR"); !tmpdir.empty()) {
     struct stat info {};
-    if (::stat(tmpdir.c_str(), &info) != 0) return UserFolder{tmpdir, {}};
+    if (::stat(tmpdir.c_str(), &info) != 0) return UserFolder{tmpdir, {}, {}};
     // Another user could put his own file where ours goes.
-    if (info.st_uid == ::geteuid() && (info.st_mode & 0022) == 0) return UserFolder{tmpdir, {}};
+    if (auto opened = open_checked_folder(tmpdir, FolderKind::users_own)) {
+      return UserFolder{tmpdir, {}, std::move(*opened)};
+    }
   }
   return user_runtime_dir();
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/io/files.hpp"
+
 namespace common::paths {
 
 // The application's identifier, the name of its data and cache folders.
@@ -22,36 +24,39 @@ std::expected<std::filesystem::path, std::string> app_cache_dir();
 // $TMPDIR when set and not empty, else /tmp.
 std::filesystem::path temp_dir();
 
-// What keeps `folder` from being private to this user: none when it is a
-// folder (not a link) that this user owns and nobody else may enter (0700);
-// else a text such as "does not exist" or "belongs to uid 4242".
-std::optional<std::string> private_folder_fault(const std::filesystem::path& folder);
-
-// A folder of this user's own, and the folders passed over on the way to it:
-// "<folder> <what is wrong with it>" for each one that was named or expected
-// but not fit to use (an unset variable is not one of them).
+// A folder of this user's own, held open as it was checked, and the folders
+// passed over on the way to it: "<folder> <what is wrong with it>" for each
+// one that was named or expected but not fit to use (an unset variable is
+// not one of them).
 struct UserFolder {
   std::filesystem::path path;
   std::vector<std::string> passed_over;
+  // The folder as it was checked (O_PATH): what is made in it goes through
+  // this, never through `path` looked up again. None for a $TMPDIR that
+  // does not exist.
+  common::files::Descriptor handle;
 
   // The folders passed over in one line ("; " between them).
   std::string why() const;
 };
 
 // The user's private folder for sockets, locks and discovery files, the first
-// that is private (`private_folder_fault`) of: $XDG_RUNTIME_DIR; the folder
-// "<application id>-<uid>" in `temp_dir()`, made 0700 when missing, when
-// that folder is the system's or the user's (and sticky, if others may write
-// into it); "run" in `app_cache_dir()`, made 0700 when missing, for when
-// another user took the name in the temporary folder first or owns that
-// folder. Two programs of the user with the same environment find the same
-// folder. Error: a text naming every folder tried and what is wrong with it.
+// of these that is private to the user (0700, not a link) on a path where no
+// other user can rename anything (`open_checked_folder`): $XDG_RUNTIME_DIR;
+// the folder "<application id>-<uid>" in `temp_dir()`, made 0700 when
+// missing, when that folder is the system's or the user's (and sticky, if
+// others may write into it); "run" in `app_cache_dir()`, made 0700 when
+// missing, for when another user took the name in the temporary folder first
+// or owns that folder. Two programs of the user with the same environment
+// find the same folder. Error: a text naming every folder tried and what is
+// wrong with it.
 std::expected<UserFolder, std::string> user_runtime_dir();
 
 // The user's own temporary folder, where this user's programs find each
-// other's files: $TMPDIR when set, not empty and not open to other users'
-// writes (a missing folder is taken as named: writing there fails, naming
-// it); otherwise, as when $TMPDIR is the shared /tmp, `user_runtime_dir()`.
+// other's files: $TMPDIR when set, not empty, the user's, not open to other
+// users' writes and on a path no other user can rename anything on (a
+// missing folder is taken as named: writing there fails, naming it);
+// otherwise, as when $TMPDIR is the shared /tmp, `user_runtime_dir()`.
 std::expected<UserFolder, std::string> user_temp_dir();
 
 // The running program's own path (/proc/self/exe). Error: the system's text.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/io/folder_check.hpp"
 #include "common/io/paths.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/test_folder.hpp"
@@ -189,6 +190,78 @@ TEST(UserRuntimeDir, ANameTakenInTheSharedFolderIsPassedOverForOneInTheHome) {
   ASSERT_FALSE(none) << none->path;
   EXPECT_EQ(none.error(), "no private folder for this user: " + place.string() + " is not a folder; " +
                               in_home.string() + " is not a folder");
+}
+
+// A private folder counts only on a path where no other user can rename
+// anything: one who may rename a folder above it can put a folder of his own
+// at its name between the check and the use.
+TEST(UserRuntimeDir, AFolderBelowOneOthersMayRenameInIsPassedOver) {
+  test::TempFolder root;
+  const fs::path shared = made(root.path() / "shared", 01777);
+  const fs::path open = made(root.path() / "open", 0777);
+  const fs::path foreign = made(root.path() / "foreign", 0755);
+  const fs::path own = made(root.path() / "own", 0700);
+  made(own / "run", 0700);
+  const fs::path linked = root.path() / "linked";
+  fs::create_directory_symlink(own, linked);
+  const bool as_root = ::geteuid() == 0 && ::chown(foreign.c_str(), 4242, 4242) == 0;
+  struct Case {
+    const char* name;
+    fs::path runtime;
+    std::string fault;  // none: the runtime folder is taken
+    bool needs_root;
+  };
+  const Case cases[] = {
+      {"below a folder anyone may rename in", made(open / "run", 0700),
+       "lies in " + open.string() + ", which lets other users rename what it holds (mode 0777)", false},
+      {"below another user's folder", made(foreign / "run", 0700),
+       "lies in " + foreign.string() + ", which belongs to uid 4242", true},
+      {"below a sticky folder", made(shared / "run", 0700), "", false},
+      {"below a link to the user's own folder", linked / "run", "", false},
+  };
+  test::ScopedEnv tmpdir("TMPDIR", shared.string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && !as_root) continue;
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime.string());
+    auto folder = common::paths::user_runtime_dir();
+    ASSERT_TRUE(folder) << folder.error();
+    if (c.fault.empty()) {
+      EXPECT_EQ(folder->path, c.runtime);
+      EXPECT_EQ(folder->why(), "");
+    } else {
+      EXPECT_EQ(folder->path, shared / private_name());
+      EXPECT_EQ(folder->why(), "$XDG_RUNTIME_DIR " + c.runtime.string() + " " + c.fault);
+    }
+  }
+
+  // The cache folder in a folder anyone may rename in: no private folder
+  // there either, and the error says why.
+  const fs::path place = shared / private_name();
+  fs::remove_all(place);
+  std::ofstream(place) << "x";
+  test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  test::ScopedEnv cache_home("XDG_CACHE_HOME", (open / "cache").string());
+  auto none = common::paths::user_runtime_dir();
+  ASSERT_FALSE(none) << none->path;
+  EXPECT_EQ(none.error(), "no private folder for this user: " + place.string() + " is not a folder; " +
+                              (open / "cache" / "com.ostrelin.desktop" / "run").string() + " lies in " + open.string() +
+                              ", which lets other users rename what it holds (mode 0777)");
+}
+
+// The folder is used as it was checked: a folder put at its name afterwards
+// gets nothing.
+TEST(UserRuntimeDir, TheFolderIsUsedAsChecked) {
+  test::TempFolder root;
+  const fs::path runtime = made(root.path() / "run", 0700);
+  test::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.string());
+  auto folder = common::paths::user_runtime_dir();
+  ASSERT_TRUE(folder) << folder.error();
+  fs::rename(runtime, root.path() / "checked");
+  made(runtime, 0700);
+  std::ofstream(common::paths::through(folder->handle, "file")) << "x";
+  EXPECT_TRUE(fs::exists(root.path() / "checked" / "file"));
+  EXPECT_FALSE(fs::exists(runtime / "file"));
 }
 
 }  // namespace

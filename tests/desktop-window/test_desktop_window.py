@@ -33,10 +33,10 @@ DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"
 SHOT_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
 
 
-def programs_on(runtime_dir):
-    """How many desktop programs run with `runtime_dir` as their XDG_RUNTIME_DIR."""
+def programs_on(runtime_dir, variable="XDG_RUNTIME_DIR"):
+    """How many desktop programs run with `runtime_dir` as their `variable`."""
     program = os.path.realpath(DESKTOP).encode()
-    mark = b"XDG_RUNTIME_DIR=" + runtime_dir.encode()
+    mark = variable.encode() + b"=" + runtime_dir.encode()
     count = 0
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
@@ -564,6 +564,115 @@ class RuntimeFolderTest(unittest.TestCase):
                 self.assertEqual(later.returncode, 0, later_errors)
                 self.assertIsNone(program.poll())
                 if foreign is not None:
+                    stop(foreign)
+                    self.assertEqual(foreign.stdout.read(), "")
+                stop(program)
+
+
+def foreign_folder(place):
+    """A folder of uid 4242's own at `place` (its missing parents his too)."""
+    parts = []
+    while not os.path.exists(place):
+        parts.insert(0, place)
+        place = os.path.dirname(place)
+    for part in parts:
+        os.mkdir(part, 0o700)
+        os.chown(part, 4242, 4242)
+
+
+class SharedDataFolderTest(unittest.TestCase):
+    """Launches that find their socket folder in different places, on one data
+    folder: a later launch never runs beside the running program; it hands its
+    link to the running one, and nothing to another user who may rename
+    folders on its way or took the usual name first."""
+
+    def start_foreign_instance(self, folder):
+        foreign = processes.start(
+            ["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"]
+            + ["/usr/bin/python3", "-c", FOREIGN_INSTANCE, folder],
+            120,
+            stdout=subprocess.PIPE,
+            text=True,
+        )
+        self.addCleanup(stop, foreign)
+        self.assertEqual(foreign.stdout.readline(), "listening\n")
+        return foreign
+
+    def test_a_later_launch_hands_over_and_never_runs_beside_the_running_program(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to play another user")
+        xvfb, display = start_xvfb()
+        self.addCleanup(stop, xvfb)
+        cases = [
+            # The later launch has no runtime folder, the usual name in the
+            # temporary folder is another user's, and its cache folder lies
+            # in a folder that user owns and lets anyone write into.
+            ("the cache folder in another user's open folder", True, "cache in the open folder"),
+            # The running program listens below its cache folder, for the
+            # usual name was taken; then that name is freed.
+            ("the name in the temporary folder freed after the start", False, "name freed"),
+        ]
+        for name, runtime, later_setting in cases:
+            with self.subTest(name):
+                root = tempfile.mkdtemp(prefix="ostrelin-shared-data-")
+                self.addCleanup(remove_tree, root)
+                os.chmod(root, 0o755)  # the other user reaches his folders in it
+                shared = os.path.join(root, "tmp")
+                os.mkdir(shared)
+                os.chmod(shared, 0o1777)
+                usual = os.path.join(shared, f"com.ostrelin.desktop-{os.geteuid()}")
+                foreign_folder(usual)
+                listeners = [self.start_foreign_instance(usual)]
+                env = user_home(root, runtime=runtime, DISPLAY=display, TMPDIR=shared)
+                if runtime:
+                    listening = env["XDG_RUNTIME_DIR"]
+                else:
+                    listening = os.path.join(root, "cache", "com.ostrelin.desktop", "run")
+                later_env = dict(env)
+                if later_setting == "cache in the open folder":
+                    open_folder = os.path.join(root, "open")
+                    os.mkdir(open_folder)
+                    os.chown(open_folder, 4242, 4242)
+                    os.chmod(open_folder, 0o777)
+                    later_env.update(XDG_RUNTIME_DIR="", XDG_CACHE_HOME=os.path.join(open_folder, "cache"))
+
+                errors = open(os.path.join(root, "stderr.log"), "w+")
+                self.addCleanup(errors.close)
+                program = processes.start(
+                    [os.path.abspath(DESKTOP)], limit=120, env=env, cwd=root, stdout=subprocess.DEVNULL, stderr=errors
+                )
+                self.addCleanup(stop, program)
+                wait_until(
+                    lambda: program.poll() is not None
+                    or (
+                        os.path.exists(os.path.join(listening, "com.ostrelin.desktop.sock"))
+                        and os.path.exists(os.path.join(listening, "ostrelin-automation-bridge.json"))
+                    ),
+                    90,
+                    "the program to listen",
+                )
+                errors.seek(0)
+                self.assertIsNone(program.poll(), errors.read())
+                if later_setting == "name freed":
+                    stop(listeners[0])
+                    remove_tree(usual)
+
+                later = processes.start(
+                    [os.path.abspath(DESKTOP), "ostrelin://invite?code=later"],
+                    60,
+                    env=later_env,
+                    cwd=root,
+                    stdout=subprocess.DEVNULL,
+                    stderr=subprocess.PIPE,
+                    text=True,
+                )
+                self.addCleanup(stop, later)
+                # A launch that ran beside the program would not end.
+                wait_until(lambda: later.poll() is not None, 40, "the later launch to end")
+                self.assertEqual(later.returncode, 0, later.stderr.read())
+                self.assertEqual(programs_on(env["XDG_DATA_HOME"], "XDG_DATA_HOME"), 1)
+                self.assertIsNone(program.poll())
+                for foreign in listeners:
                     stop(foreign)
                     self.assertEqual(foreign.stdout.read(), "")
                 stop(program)

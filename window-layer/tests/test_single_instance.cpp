@@ -3,6 +3,7 @@
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/test_folder.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -22,11 +24,18 @@
 namespace window_layer {
 namespace {
 
+// The socket `name` in `folder`, a private folder of the test's.
+InstanceSocket socket_in(const std::filesystem::path& folder, const std::string& name = "app.sock") {
+  auto socket = instance_socket_at(folder / name);
+  EXPECT_TRUE(socket) << socket.error();
+  return socket ? std::move(*socket) : InstanceSocket{};
+}
+
 // A listener on `socket` that keeps every launch handed to it.
 class Launches {
  public:
-  explicit Launches(const std::filesystem::path& socket)
-      : listener_(SingleInstanceListener::start(socket, [this](LaunchRequest request) {
+  explicit Launches(InstanceSocket socket)
+      : listener_(SingleInstanceListener::start(std::move(socket), [this](LaunchRequest request) {
           std::lock_guard lock(mutex_);
           seen_.push_back(std::move(request));
           arrived_.notify_all();
@@ -55,10 +64,10 @@ class Launches {
 
 TEST(SingleInstance, LaterLaunchHandsOverItsArguments) {
   test::TempFolder folder;
-  auto socket = folder.path() / "app.sock";
+  auto socket = socket_in(folder.path());
   EXPECT_FALSE(forward_to_running_instance(socket, {{"a"}, "/"}));  // nobody listens yet
 
-  Launches launches(socket);
+  Launches launches(socket_in(folder.path()));
   ASSERT_TRUE(launches.listening()) << launches.failure();
 
   EXPECT_TRUE(forward_to_running_instance(socket, {{"ostrelin://invite?token=x", "--flag"}, "/work"}));
@@ -95,14 +104,14 @@ int connected_client(const std::filesystem::path& socket) {
 
 TEST(SingleInstance, StaleSocketFromAnEndedRunIsReplaced) {
   test::TempFolder folder;
-  auto socket = folder.path() / "app.sock";
-  ::close(bound_socket(socket, false));  // a socket file whose owner is gone
+  auto socket = socket_in(folder.path());
+  ::close(bound_socket(socket.path(), false));  // a socket file whose owner is gone
   EXPECT_FALSE(forward_to_running_instance(socket, {{}, "/"}));
-  auto listener = SingleInstanceListener::start(socket, [](LaunchRequest) {});
+  auto listener = SingleInstanceListener::start(socket_in(folder.path()), [](LaunchRequest) {});
   ASSERT_TRUE(listener) << listener.error();
   EXPECT_TRUE(forward_to_running_instance(socket, {{}, "/"}));
   listener->reset();
-  EXPECT_FALSE(std::filesystem::exists(socket));
+  EXPECT_FALSE(std::filesystem::exists(socket.path()));
 }
 
 // Sends `text` to the socket as another process could, and gives back what
@@ -132,8 +141,8 @@ std::string nested_arguments(std::size_t depth) {  // the message object holds `
 // launch; nesting past the program's limit is refused like malformed text.
 TEST(SingleInstance, HostileRequestsLeaveTheListenerServing) {
   test::TempFolder folder;
-  auto socket = folder.path() / "app.sock";
-  Launches launches(socket);
+  auto socket = socket_in(folder.path());
+  Launches launches(socket_in(folder.path()));
   ASSERT_TRUE(launches.listening()) << launches.failure();
 
   struct Case {
@@ -154,7 +163,7 @@ TEST(SingleInstance, HostileRequestsLeaveTheListenerServing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(send_raw(socket, c.text), c.taken ? "ok" : "");
+    EXPECT_EQ(send_raw(socket.path(), c.text), c.taken ? "ok" : "");
     // An ordinary launch after it is still handed over, after the case's own.
     EXPECT_TRUE(forward_to_running_instance(socket, {{"after"}, "/after"}));
     const auto seen = launches.wait(
@@ -170,11 +179,11 @@ TEST(SingleInstance, HostileRequestsLeaveTheListenerServing) {
 
 TEST(SingleInstance, SilentConnectionsHoldBackNoLaunch) {
   test::TempFolder folder;
-  auto socket = folder.path() / "app.sock";
-  Launches launches(socket);
+  auto socket = socket_in(folder.path());
+  Launches launches(socket_in(folder.path()));
   ASSERT_TRUE(launches.listening()) << launches.failure();
   std::vector<int> silent;
-  for (int i = 0; i < 10; ++i) silent.push_back(connected_client(socket));
+  for (int i = 0; i < 10; ++i) silent.push_back(connected_client(socket.path()));
   EXPECT_TRUE(forward_to_running_instance(socket, {{"ostrelin://open"}, "/"}, std::chrono::seconds(2)));
   EXPECT_EQ(launches.wait([](const auto& seen) { return !seen.empty(); }).size(), 1u);
   for (int fd : silent) ::close(fd);
@@ -182,58 +191,127 @@ TEST(SingleInstance, SilentConnectionsHoldBackNoLaunch) {
 
 TEST(SingleInstance, ASocketThatStillAcceptsIsNeverReplaced) {
   test::TempFolder folder;
-  auto socket = folder.path() / "app.sock";
+  const auto socket = folder.path() / "app.sock";
   const int running = bound_socket(socket, true);
-  auto second = SingleInstanceListener::start(socket, [](LaunchRequest) {});
+  auto second = SingleInstanceListener::start(socket_in(folder.path()), [](LaunchRequest) {});
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "another instance listens on " + socket.string());
   ::close(connected_client(socket));  // still the running one's
   ::close(running);
 }
 
-// The first launch holds the lock; a later one hands over, waits for an
-// instance that is still starting, and ends when the running one does not
-// take its request.
+// The first launch holds the lock of its data folder; a later one hands over
+// at the socket the first published, waits for an instance that is still
+// starting, and ends when the running one does not take its request.
 TEST(SingleInstance, LaterLaunchHandsOverOrEndsButNeverBecomesASecondInstance) {
   test::TempFolder folder;
-  auto socket = folder.path() / "app.sock";
-  auto first = claim_instance(socket, {{}, "/"});
-  ASSERT_TRUE(first) << first.error();
+  const auto data = folder.path() / "data";
+  auto first = claim_instance(data, {{}, "/"});
+  ASSERT_TRUE(first) << first.error().reason;
   ASSERT_TRUE(std::holds_alternative<InstanceLock>(*first));
 
   // Still starting: the later launch waits for the listener.
-  auto later = std::async(std::launch::async, [&] { return claim_instance(socket, {{"ostrelin://open"}, "/w"}); });
-  Launches launches(socket);
+  auto later = std::async(std::launch::async, [&] { return claim_instance(data, {{"ostrelin://open"}, "/w"}); });
+  Launches launches(socket_in(folder.path()));
   ASSERT_TRUE(launches.listening()) << launches.failure();
+  ASSERT_TRUE(std::get<InstanceLock>(*first).publish(folder.path() / "app.sock"));
   auto handed = later.get();
-  ASSERT_TRUE(handed) << handed.error();
+  ASSERT_TRUE(handed) << handed.error().reason;
   EXPECT_TRUE(std::holds_alternative<HandedOver>(*handed));
   EXPECT_EQ(launches.wait([](const auto& seen) { return !seen.empty(); }).at(0).arguments,
             std::vector<std::string>{"ostrelin://open"});
 
   // A running instance that hangs: the later launch gives up, and the
   // instance's socket stays as it was.
-  auto hung_socket = folder.path() / "hung.sock";
-  auto hung = claim_instance(hung_socket, {{}, "/"});
+  const auto hung_data = folder.path() / "hung-data";
+  const auto hung_socket = folder.path() / "hung.sock";
+  auto hung = claim_instance(hung_data, {{}, "/"});
   ASSERT_TRUE(hung && std::holds_alternative<InstanceLock>(*hung));
   const int hung_listener = bound_socket(hung_socket, true);
-  auto given_up = claim_instance(hung_socket, {{"ostrelin://open"}, "/"}, std::chrono::milliseconds(300));
+  ASSERT_TRUE(std::get<InstanceLock>(*hung).publish(hung_socket));
+  auto given_up = claim_instance(hung_data, {{"ostrelin://open"}, "/"}, std::chrono::milliseconds(300));
   ASSERT_FALSE(given_up);
-  EXPECT_EQ(given_up.error(),
+  EXPECT_EQ(given_up.error().kind, NotClaimed::not_taken);
+  EXPECT_EQ(given_up.error().reason,
             "the running instance did not take this launch within 0.3 s; no second instance starts on its data");
   ::close(connected_client(hung_socket));
   ::close(hung_listener);
 
-  // Once the first instance has ended, the next launch is the instance.
+  // Once the first instance has ended, the next launch is the instance, and
+  // the socket the first published is not taken for its own.
   first->emplace<HandedOver>();
-  auto next = claim_instance(socket, {{}, "/"});
-  ASSERT_TRUE(next) << next.error();
+  auto next = claim_instance(data, {{}, "/"});
+  ASSERT_TRUE(next) << next.error().reason;
   EXPECT_TRUE(std::holds_alternative<InstanceLock>(*next));
+  EXPECT_EQ(published_socket(data), std::nullopt);
+}
+
+// The lock lies in the data folder, so a later launch never runs beside the
+// running instance, whichever socket folder each finds; it hands its request
+// only to a socket in a folder no other user can have put one into, and a
+// lock that cannot be taken ends it.
+TEST(SingleInstance, TheDataFolderIsGuardedWhereverTheSocketLies) {
+  test::TempFolder folder;
+  const auto data = folder.path() / "data";
+  auto running = claim_instance(data, {{}, "/"});
+  ASSERT_TRUE(running && std::holds_alternative<InstanceLock>(*running));
+  auto& lock = std::get<InstanceLock>(*running);
+
+  const auto open = folder.path() / "open";  // anyone may rename what it holds
+  std::filesystem::create_directories(open / "run");
+  ::chmod(open.c_str(), 0777);
+  ::chmod((open / "run").c_str(), 0700);
+  const auto shared = folder.path() / "shared";  // anyone may enter
+  std::filesystem::create_directories(shared);
+  ::chmod(shared.c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::filesystem::path socket;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"a folder below one anyone may rename in", open / "run" / "app.sock",
+       (open / "run").string() + " lies in " + open.string() +
+           ", which lets other users rename what it holds (mode 0777)"},
+      {"a folder others may enter", shared / "app.sock", shared.string() + " is open to other users (mode 0755)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto at = instance_socket_at(c.socket);
+    ASSERT_FALSE(at);
+    EXPECT_EQ(at.error(), c.fault);
+    common::files::Descriptor handle(::open(c.socket.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Launches theirs(InstanceSocket{{c.socket.parent_path(), {}, std::move(handle)}, c.socket.filename().string()});
+    ASSERT_TRUE(theirs.listening()) << theirs.failure();
+    ASSERT_TRUE(lock.publish(c.socket));
+    auto later = claim_instance(data, {{"ostrelin://invite?code=secret"}, "/"}, std::chrono::milliseconds(300));
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error().kind, NotClaimed::not_taken);
+    EXPECT_TRUE(theirs.wait([](const auto&) { return true; }).empty());
+  }
+
+  // Wherever the running instance listens, a later launch reaches it there.
+  const auto elsewhere = folder.path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  Launches launches(socket_in(elsewhere));
+  ASSERT_TRUE(lock.publish(elsewhere / "app.sock"));
+  auto later = claim_instance(data, {{"ostrelin://open"}, "/"});
+  ASSERT_TRUE(later) << later.error().reason;
+  EXPECT_TRUE(std::holds_alternative<HandedOver>(*later));
+  EXPECT_EQ(launches.wait([](const auto& seen) { return !seen.empty(); }).size(), 1u);
+
+  // A data folder where no lock can be made.
+  const auto blocked = folder.path() / "file" / "data";
+  std::ofstream(folder.path() / "file") << "x";
+  auto none = claim_instance(blocked, {{}, "/"});
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind, NotClaimed::no_lock);
+  EXPECT_TRUE(none.error().reason.starts_with("cannot make " + blocked.string() + ": ")) << none.error().reason;
 }
 
 // After `su` without `-`, $XDG_RUNTIME_DIR names the other user's folder,
-// where he may listen and hold the lock: a launch hands him nothing and
-// becomes the instance in a private folder of its own user.
+// where he may listen: a launch hands him nothing, takes the lock of its own
+// data folder and listens in a private folder of its own user.
 TEST(SingleInstance, AnotherUsersRuntimeFolderGetsNoLaunch) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
   test::TempFolder folder;
@@ -247,19 +325,17 @@ TEST(SingleInstance, AnotherUsersRuntimeFolderGetsNoLaunch) {
   test::ScopedEnv tmpdir("TMPDIR", shared.string());
   test::ScopedEnv runtime("XDG_RUNTIME_DIR", foreign.string());
 
-  const auto theirs = foreign / "com.ostrelin.desktop.sock";
-  Launches their_launches(theirs);
+  common::files::Descriptor handle(::open(foreign.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Launches their_launches(InstanceSocket{{foreign, {}, std::move(handle)}, "com.ostrelin.desktop.sock"});
   ASSERT_TRUE(their_launches.listening()) << their_launches.failure();
-  auto their_lock = InstanceLock::try_take(theirs);
-  ASSERT_TRUE(their_lock && *their_lock);
 
   auto socket = single_instance_socket("com.ostrelin.desktop");
   ASSERT_TRUE(socket) << socket.error();
-  EXPECT_EQ(socket->path,
+  EXPECT_EQ(socket->path(),
             shared / ("com.ostrelin.desktop-" + std::to_string(::geteuid())) / "com.ostrelin.desktop.sock");
-  EXPECT_EQ(socket->passed_over, "$XDG_RUNTIME_DIR " + foreign.string() + " belongs to uid 4242");
-  auto role = claim_instance(socket->path, {{"ostrelin://invite?code=secret"}, "/"});
-  ASSERT_TRUE(role) << role.error();
+  EXPECT_EQ(socket->folder.why(), "$XDG_RUNTIME_DIR " + foreign.string() + " belongs to uid 4242");
+  auto role = claim_instance(folder.path() / "data", {{"ostrelin://invite?code=secret"}, "/"});
+  ASSERT_TRUE(role) << role.error().reason;
   EXPECT_TRUE(std::holds_alternative<InstanceLock>(*role));
   EXPECT_TRUE(their_launches.wait([](const auto&) { return true; }).empty());
 }

@@ -81,27 +81,29 @@ int run(int argc, char** argv) {
   std::error_code cwd_error;
   window_layer::LaunchRequest launch{arguments, std::filesystem::current_path(cwd_error).string()};
 
-  // Plug-in 1, single instance: a running instance takes this launch over;
-  // one that does not take it ends this launch all the same.
+  // Plug-in 1, single instance: one program per data folder. A running
+  // instance takes this launch over; one that does not take it, or a lock
+  // that cannot be taken, ends this launch all the same.
+  auto data_folder = common::paths::app_data_dir();
+  if (!data_folder) {
+    std::cerr << "failed to build Ostrelin desktop app: " << data_folder.error() << '\n';
+    return 1;
+  }
+  auto role = window_layer::claim_instance(*data_folder, launch);
+  if (!role) {
+    const bool running = role.error().kind == window_layer::NotClaimed::not_taken;
+    std::cerr << (running ? "Ostrelin is already running: " : "Ostrelin does not start: ") << role.error().reason
+              << '\n';
+    return 1;
+  }
+  if (std::holds_alternative<window_layer::HandedOver>(*role)) return 0;
+  window_layer::InstanceLock instance = std::get<window_layer::InstanceLock>(std::move(*role));
+  // Where later launches reach this one.
   auto socket = window_layer::single_instance_socket(common::paths::kApplicationId);
-  std::optional<window_layer::InstanceLock> instance;
   if (!socket) {
-    std::cerr << "single instance: " << socket.error() << '\n';
-  } else {
-    if (!socket->passed_over.empty()) {
-      std::cerr << "single instance: socket " << socket->path.string() << " (" << socket->passed_over << ")\n";
-    }
-    auto role = window_layer::claim_instance(socket->path, launch);
-    if (!role) {
-      std::cerr << "Ostrelin is already running: " << role.error() << '\n';
-      return 1;
-    }
-    if (std::holds_alternative<window_layer::HandedOver>(*role)) return 0;
-    if (auto* lock = std::get_if<window_layer::InstanceLock>(&*role)) {
-      instance = std::move(*lock);
-    } else {
-      std::cerr << "single instance: " << std::get<window_layer::Unguarded>(*role).reason << '\n';
-    }
+    std::cerr << "single instance: " << socket.error() << "; later launches cannot reach this one\n";
+  } else if (!socket->folder.passed_over.empty()) {
+    std::cerr << "single instance: socket " << socket->path().string() << " (" << socket->folder.why() << ")\n";
   }
 
   auto context = shell::build_context_or_exit();
@@ -136,14 +138,18 @@ int run(int argc, char** argv) {
   std::unique_ptr<window_layer::SingleInstanceListener> listener;
   if (socket) {
     auto schemes = deep_link_schemes(config);
-    auto started = window_layer::SingleInstanceListener::start(socket->path, [&window_app, schemes](auto request) {
-      auto links = window_layer::deep_links_in(request.arguments, schemes);
-      GtkApp::post([&window_app, links] { window_app.on_second_launch(links); });
-    });
-    if (started)
+    auto started =
+        window_layer::SingleInstanceListener::start(std::move(*socket), [&window_app, schemes](auto request) {
+          auto links = window_layer::deep_links_in(request.arguments, schemes);
+          GtkApp::post([&window_app, links] { window_app.on_second_launch(links); });
+        });
+    if (started) {
       listener = std::move(*started);
-    else
+      if (auto published = instance.publish(listener->socket().path()); !published)
+        std::cerr << "single instance: later launches cannot find this one: " << published.error() << '\n';
+    } else {
       std::cerr << "single instance: " << started.error() << '\n';
+    }
   }
 
   common::Runtime runtime;
