@@ -594,6 +594,7 @@ class SharedDataFolderTest(unittest.TestCase):
             stdout=subprocess.PIPE,
             text=True,
         )
+        self.addCleanup(foreign.stdout.close)
         self.addCleanup(stop, foreign)
         self.assertEqual(foreign.stdout.readline(), "listening\n")
         return foreign
@@ -666,6 +667,7 @@ class SharedDataFolderTest(unittest.TestCase):
                     stderr=subprocess.PIPE,
                     text=True,
                 )
+                self.addCleanup(later.stderr.close)
                 self.addCleanup(stop, later)
                 # A launch that ran beside the program would not end.
                 wait_until(lambda: later.poll() is not None, 40, "the later launch to end")

@@ -293,6 +293,7 @@ TEST(SingleInstance, TheDataFolderIsGuardedWhereverTheSocketLies) {
   // Wherever the running instance listens, a later launch reaches it there.
   const auto elsewhere = folder.path() / "elsewhere";
   std::filesystem::create_directories(elsewhere);
+  ::chmod(elsewhere.c_str(), 0700);
   Launches launches(socket_in(elsewhere));
   ASSERT_TRUE(lock.publish(elsewhere / "app.sock"));
   auto later = claim_instance(data, {{"ostrelin://open"}, "/"});
