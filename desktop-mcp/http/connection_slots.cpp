@@ -46,6 +46,14 @@ void ConnectionSlots::set_state(Slot& slot, State state) {
   if (auto* list = list_of(state)) slot.position_ = list->insert(list->end(), &slot);
 }
 
+bool ConnectionSlots::begin_request(Slot& slot) {
+  std::lock_guard lock(mutex_);
+  if (!slot.counted_) return false;
+  unlist(slot);
+  slot.state_ = State::busy;
+  return true;
+}
+
 void ConnectionSlots::leave(Slot& slot) {
   std::lock_guard lock(mutex_);
   if (!slot.counted_) return;

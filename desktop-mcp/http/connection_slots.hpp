@@ -2,11 +2,13 @@
 // once. When all places are taken, a new connection takes the place of one
 // that makes room: first the oldest of those whose request was refused (they
 // only drain what their client still sends), then the oldest idle one that
-// has never been answered (waiting for its first request head, however
-// slowly it arrives), then the oldest kept one (answered, and kept alive for
-// its client's next request): a flood of new sockets goes before an agent's
-// connection. That one is told to close. Only when every place holds a
-// request being read or answered is the new connection refused.
+// has never been answered (no byte of a request has come on it yet), then the
+// oldest kept one (answered, and kept alive for its client's next request,
+// none of which has come yet): a flood of new sockets goes before an agent's
+// connection. That one is told to close. A connection on which a request has
+// begun never makes room, so a request is either answered or never run. Only
+// when every place holds a request being read or answered is the new
+// connection refused.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,11 @@ class ConnectionSlots {
   // What the connection does now. Idle, kept and refused ones make room for
   // new ones; a refused one stays refused.
   void set_state(Slot& slot, State state);
+
+  // A request has begun on the connection: it becomes busy and keeps its
+  // place until its answer is out. False when its place already went to a
+  // newer connection: the request must then be refused without being run.
+  [[nodiscard]] bool begin_request(Slot& slot);
 
  private:
   void leave(Slot& slot);

@@ -62,21 +62,54 @@ http::response<http::string_body> beast_response(HttpResponse&& plain, unsigned 
   return response;
 }
 
+// Whether an answer goes out without its body: that of a HEAD request, whose
+// head still tells the length the body would have.
+enum class BodyOut { with_body, head_only };
+
+BodyOut body_out(const http::request_header<>& request) {
+  return request.method() == http::verb::head ? BodyOut::head_only : BodyOut::with_body;
+}
+
+asio::awaitable<beast::error_code> write_answer(beast::tcp_stream& stream, http::response<http::string_body>& response,
+                                                BodyOut out) {
+  stream.expires_after(kWriteTimeout);
+  http::response_serializer<http::string_body> serializer(response);
+  if (out == BodyOut::head_only) {
+    auto [written, bytes] = co_await http::async_write_header(stream, serializer, use_tuple);
+    (void)bytes;
+    co_return written;
+  }
+  auto [written, bytes] = co_await http::async_write(stream, serializer, use_tuple);
+  (void)bytes;
+  co_return written;
+}
+
 HttpResponse text_answer(unsigned status, std::string text) {
   return HttpResponse{status, {{"content-type", "text/plain; charset=utf-8"}}, std::move(text)};
+}
+
+// The answer of a connection that has no place to be served in; its client
+// may come again a moment later.
+HttpResponse no_place() {
+  HttpResponse answer = text_answer(503, "too many connections");
+  answer.headers.emplace_back("retry-after", "1");
+  return answer;
+}
+
+// Fields a request may carry once: two Host lines (RFC 9112 §3.2), or two
+// credentials, leave open which one the request means.
+bool repeats_a_single_field(const http::request_header<>& head) {
+  return head.count(http::field::host) > 1 || head.count(http::field::authorization) > 1;
 }
 
 // Answers a request that cannot be served and ends the connection, reading
 // what the client still sends so that it sees the answer instead of a reset.
 // `draining` is told when the answer is out and only the drain is left.
 asio::awaitable<void> refuse_and_close(beast::tcp_stream& stream, HttpResponse answer,
-                                       std::chrono::seconds drain = kDrainTimeout,
-                                       std::function<void()> draining = {}) {
+                                       std::chrono::seconds drain = kDrainTimeout, std::function<void()> draining = {},
+                                       BodyOut out = BodyOut::with_body) {
   auto response = beast_response(std::move(answer), 11, false);
-  stream.expires_after(kWriteTimeout);
-  auto [written, bytes] = co_await http::async_write(stream, response, use_tuple);
-  (void)bytes;
-  if (written) co_return;
+  if (co_await write_answer(stream, response, out)) co_return;
   if (draining) draining();
   beast::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -107,30 +140,58 @@ asio::awaitable<HttpResponse> answer(const HttpService& service, HttpRequest req
 // Closes a connection whose place went to a newer one. The request comes
 // from whichever thread took the place; it is carried out on the
 // connection's strand, where everything else of the connection runs, and only
-// while the connection's stream still stands.
+// while the connection waits for a request to begin or drains after a
+// refusal. A connection on which a request began meanwhile finds its place
+// gone itself and refuses that request.
 class Eviction {
  public:
   explicit Eviction(beast::tcp_stream& stream)
-      : executor_(stream.get_executor()), stream_(std::make_shared<beast::tcp_stream*>(&stream)) {}
-  ~Eviction() { *stream_ = nullptr; }
+      : executor_(stream.get_executor()), state_(std::make_shared<State>(State{&stream})) {}
+  ~Eviction() { state_->stream = nullptr; }
   Eviction(const Eviction&) = delete;
   Eviction& operator=(const Eviction&) = delete;
 
   ConnectionSlots::MakeRoom request() const {
-    return [executor = executor_, stream = stream_] {
-      asio::post(executor, [stream] {
-        if (*stream == nullptr) return;
+    return [executor = executor_, state = state_] {
+      asio::post(executor, [state] {
+        if (state->stream == nullptr || !state->waiting) return;
         beast::error_code ignored;
-        // Ends the read it waits in; the session then closes the socket.
-        (*stream)->socket().shutdown(tcp::socket::shutdown_both, ignored);
+        state->stream->socket().cancel(ignored);  // ends the read it waits in
       });
     };
   }
 
+  // Whether the connection only waits (for a request to begin, or for its
+  // client to stop sending after a refusal), so that its wait may be ended.
+  void waiting(bool waiting) const { state_->waiting = waiting; }
+
  private:
+  struct State {
+    beast::tcp_stream* stream;
+    bool waiting = false;
+  };
   asio::any_io_executor executor_;
-  std::shared_ptr<beast::tcp_stream*> stream_;
+  std::shared_ptr<State> state_;
 };
+
+// Waits for the first bytes of the connection's next request and adds them
+// to `buffer`. False when none came: the client closed, the idle time ran
+// out, or the place went to a newer connection first. Bytes that arrived
+// just as the place went are kept, so that their request is refused rather
+// than dropped unanswered.
+asio::awaitable<bool> request_begins(beast::tcp_stream& stream, beast::flat_buffer& buffer, const Eviction& eviction) {
+  constexpr std::size_t kFirstRead = 4096;
+  eviction.waiting(true);
+  auto [waited, n] = co_await stream.async_read_some(buffer.prepare(kFirstRead), use_tuple);
+  eviction.waiting(false);
+  buffer.commit(n);
+  if (n == 0 && waited == asio::error::operation_aborted) {
+    beast::error_code error;
+    const std::size_t ready = stream.socket().available(error);
+    if (!error && ready > 0) buffer.commit(stream.socket().read_some(buffer.prepare(ready), error));
+  }
+  co_return buffer.size() > 0;
+}
 
 // One connection, run on a strand of its own: the stream's timeouts, its
 // reads and writes and its eviction never run at the same time.
@@ -143,13 +204,16 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
   const Eviction eviction(stream);
   const auto place = slots->enter(eviction.request());
   if (!place) {  // one beyond the limit: told so, and not kept long
-    co_await refuse_and_close(stream, text_answer(503, "too many connections"), kRefusalDrain);
+    co_await refuse_and_close(stream, no_place(), kRefusalDrain);
     co_return;
   }
   // Once refused, the connection only drains: its place is the first to go to another.
-  const auto refused = [&] { slots->set_state(*place, State::refused); };
-  const auto refuse = [&](HttpResponse answer) {
-    return refuse_and_close(stream, std::move(answer), kDrainTimeout, refused);
+  const auto refused = [&] {
+    eviction.waiting(true);
+    slots->set_state(*place, State::refused);
+  };
+  const auto refuse = [&](HttpResponse answer, BodyOut out = BodyOut::with_body) {
+    return refuse_and_close(stream, std::move(answer), kDrainTimeout, refused, out);
   };
   beast::flat_buffer buffer;
   bool answered = false;  // once it has been, the connection is an agent's kept one
@@ -157,9 +221,15 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
     http::request_parser<http::string_body> parser;
     parser.body_limit(limits.body_limit);
     stream.expires_after(kIdleTimeout);
-    slots->set_state(*place, answered ? State::kept : State::idle);
+    if (buffer.size() == 0) {  // nothing of the next request yet (a pipelined one has begun)
+      slots->set_state(*place, answered ? State::kept : State::idle);
+      if (!co_await request_begins(stream, buffer, eviction)) break;
+    }
+    if (!slots->begin_request(*place)) {  // its place went to a newer connection: the request is not run
+      co_await refuse_and_close(stream, no_place(), kRefusalDrain);
+      co_return;
+    }
     auto [head_read, head_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
-    slots->set_state(*place, State::busy);
     (void)head_bytes;
     if (head_read == http::error::end_of_stream || head_read == beast::error::timeout ||
         head_read == asio::error::eof || head_read == asio::error::connection_reset ||
@@ -167,15 +237,20 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
       break;
     }
     if (head_read == http::error::body_limit) {  // a declared length beyond the limit
-      co_await refuse(text_answer(413, "request body too large"));
+      co_await refuse(text_answer(413, "request body too large"), body_out(parser.get().base()));
       co_return;
     }
     if (head_read) {
       if (parser.got_some()) co_await refuse(text_answer(400, "bad request"));
       co_return;
     }
+    const BodyOut out = body_out(parser.get().base());
+    if (repeats_a_single_field(parser.get().base())) {
+      co_await refuse(text_answer(400, "bad request"), out);
+      co_return;
+    }
     if (auto refusal = service->admit(plain_head(parser.get().base()))) {
-      co_await refuse(std::move(*refusal));
+      co_await refuse(std::move(*refusal), out);
       co_return;
     }
     // A declared body comes at once or not at all: a client that trickles
@@ -185,11 +260,11 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
     (void)bytes;
     if (read == beast::error::timeout) co_return;
     if (read == http::error::body_limit) {
-      co_await refuse(text_answer(413, "request body too large"));
+      co_await refuse(text_answer(413, "request body too large"), out);
       co_return;
     }
     if (read) {
-      co_await refuse(text_answer(400, "bad request"));
+      co_await refuse(text_answer(400, "bad request"), out);
       co_return;
     }
     auto message = parser.release();
@@ -197,10 +272,7 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
     const bool keep_alive = message.keep_alive();
     stream.expires_never();
     auto response = beast_response(co_await answer(*service, plain_request(std::move(message))), version, keep_alive);
-    stream.expires_after(kWriteTimeout);
-    auto [written, sent] = co_await http::async_write(stream, response, use_tuple);
-    (void)sent;
-    if (written || !keep_alive) break;
+    if (co_await write_answer(stream, response, out) || !keep_alive) break;
     answered = true;
   }
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);

@@ -1,11 +1,14 @@
 // Serves HTTP/1.x on an already bound and listening acceptor: keep-alive,
 // each request's head looked at before its body is read, request bodies read
-// whole up to `body_limit` bytes (413 beyond, 400 for an unreadable request;
-// a body that has not arrived within `body_time` ends its connection),
-// each admitted request answered by `handle` (500 "internal error" when it
-// throws, with a line on standard error). At most `max_connections` are
-// served at once (see ConnectionSlots); a connection beyond them is answered
-// 503 "too many connections" and closed.
+// whole up to `body_limit` bytes (413 beyond, 400 for an unreadable request
+// or one with two Host or two Authorization lines; a body that has not
+// arrived within `body_time` ends its connection), each admitted request
+// answered by `handle` (500 "internal error" when it throws, with a line on
+// standard error), a HEAD request without the body. At most
+// `max_connections` are served at once (see ConnectionSlots); a connection
+// beyond them, and a request that begins on a connection whose place went to
+// a newer one, are answered 503 "too many connections" with "retry-after"
+// and closed, and no such request is run.
 #pragma once
 
 #include <chrono>

@@ -110,5 +110,24 @@ TEST(ConnectionSlots, KeptOnesMakeRoomLast) {
   EXPECT_TRUE(pairs[0].shut_down());
 }
 
+// A request that begins on a connection makes it busy, unless its place has
+// gone to a newer connection already: then the request must not be run.
+TEST(ConnectionSlots, ARequestBeginsOnlyWhereThePlaceIsStillHeld) {
+  using State = ConnectionSlots::State;
+  ConnectionSlots slots(1);
+  std::vector<Pair> pairs(3);
+  auto kept = slots.enter(pairs[0].ours());
+  ASSERT_TRUE(kept);
+  slots.set_state(*kept, State::kept);
+  EXPECT_TRUE(slots.begin_request(*kept));
+  EXPECT_FALSE(slots.enter(pairs[1].ours()));  // busy now, so no room
+
+  slots.set_state(*kept, State::kept);
+  auto newcomer = slots.enter(pairs[2].ours());
+  ASSERT_TRUE(newcomer);
+  EXPECT_TRUE(pairs[0].shut_down());
+  EXPECT_FALSE(slots.begin_request(*kept));
+}
+
 }  // namespace
 }  // namespace desktop_mcp

@@ -162,7 +162,7 @@ TEST_F(Listener, IdleConnectionsMakeRoomAndBusyOnesRefuse) {
   send(second_idle, "/quick");
   EXPECT_NE(answer(second_idle).find("done /quick"), std::string::npos);
 
-  // Until its head is read, a new connection is idle too, and may be the
+  // Until its request begins, a new connection is idle too, and may be the
   // older idle one when the next arrives; each waits to be answered first.
   std::vector<tcp::socket*> idle{&first_idle, &second_idle};
   auto first_busy = take_place_of_one(idle);
