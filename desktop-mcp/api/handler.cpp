@@ -1,5 +1,7 @@
 #include "desktop-mcp/api/handler.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "common/json/json_write.hpp"
@@ -48,6 +50,17 @@ std::expected<Json, Refusal> payload(const RestRoute& route, std::optional<std::
   }
   if (present(query)) return std::unexpected(Refusal{400, "invalid_arguments", "Use a JSON body for write parameters"});
   return body_arguments(request);
+}
+
+// Whether the payload holds nothing but the route's path arguments and the
+// members its route takes.
+bool takes_only(const RestRoute& route, const Json& payload) {
+  const auto& members = *route.payload_members;
+  for (const auto& [key, value] : payload.items()) {
+    if (route.fixed_arguments.contains(key)) continue;
+    if (std::find(members.begin(), members.end(), key) == members.end()) return false;
+  }
+  return true;
 }
 
 // The answer to the front end's execution result.
@@ -108,6 +121,9 @@ asio::awaitable<HttpResponse> call(const Server& server, std::string_view path, 
       co_return error(400, "invalid_arguments", "Path parameters must not be repeated in the payload");
     }
     (*arguments)[key] = value;
+  }
+  if (found->payload_members && !takes_only(*found, *arguments)) {
+    co_return error(400, "invalid_arguments", "Invalid browser arguments");
   }
   if (auto rejection = protocol::validate(found->tool, *arguments)) {
     co_return error(400, "invalid_arguments", *rejection);

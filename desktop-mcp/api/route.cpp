@@ -136,6 +136,15 @@ std::string allowed(const std::vector<Match>& matches) {
   return text;
 }
 
+std::optional<std::vector<std::string_view>> payload_members(const ToolEntry& entry, const Json& fixed) {
+  if (!entry.rest_members) return std::nullopt;
+  const std::string action = fixed.value("action", "");
+  for (const auto& [name, members] : *entry.rest_members) {
+    if (name == action) return members;
+  }
+  return std::vector<std::string_view>{};
+}
+
 std::optional<RestRoute> resolve(const std::vector<Compiled>& table, std::span<const std::string_view> segments,
                                  std::string_view method, const Json& fixed) {
   std::vector<Match> matches;
@@ -154,8 +163,10 @@ std::optional<RestRoute> resolve(const std::vector<Compiled>& table, std::span<c
   auto chosen = with_method(method);
   if (chosen == matches.end()) chosen = with_method("GET");
   if (chosen == matches.end()) chosen = matches.begin();
-  return RestRoute{std::string(chosen->route->path->method), std::string(chosen->route->entry->name),
-                   std::move(chosen->fixed), allowed(matches)};
+  const auto& entry = *chosen->route->entry;
+  auto members = payload_members(entry, chosen->fixed);
+  return RestRoute{std::string(chosen->route->path->method), std::string(entry.name), std::move(chosen->fixed),
+                   allowed(matches), std::move(members)};
 }
 
 }  // namespace

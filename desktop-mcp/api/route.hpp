@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,9 @@ struct RestRoute {
   std::string tool;
   nlohmann::json fixed_arguments = nlohmann::json::object();  // path parameters, and "action" where implied
   std::string allow;  // every method the path accepts, for the "allow" header of a wrong method
+  // The members the payload may carry besides `fixed_arguments`; none: every
+  // member the tool's input schema lists.
+  std::optional<std::vector<std::string_view>> payload_members;
 };
 
 // Resolves the captured path (percent-decoded, no leading "/"). A word in a

@@ -127,16 +127,17 @@ std::vector<ToolEntry> browser_entries() {
        .annotations = read_only_hint(),
        .checks = Checks::schema_and_target,
        .routes = {{"GET", "{target}/browser/locator"}}});
-  list.push_back(
-      {.name = "browser_tabs",
-       .description = "List, select, close, go back/forward or reload tabs in this account or disposable browser "
+  list.push_back({.name = "browser_tabs",
+                  .description =
+                      "List, select, close, go back/forward or reload tabs in this account or disposable browser "
                       "session (provide exactly one of accountId or sessionId). tabId is required except for list. "
                       "New tabs are opened with browser_action open_new_tab.",
-       .input_schema = operation_schema(Json{{"action", string_enum(kTabActions)}, {"tabId", integer(1)}}),
-       .checks = Checks::browser,
-       .needs = ActionNeeds{kTabActions[0], "tabId", "Missing tabId"},
-       .routes = {{"GET", "{target}/browser/tabs", kTabActions[0]},
-                  {"POST", "{target}/browser/tabs/{tabId}/{action}", {}, std::span(kTabActions).subspan(1)}}});
+                  .input_schema = operation_schema(Json{{"action", string_enum(kTabActions)}, {"tabId", integer(1)}}),
+                  .checks = Checks::browser,
+                  .needs = ActionNeeds{kTabActions[0], "tabId", "Missing tabId"},
+                  .routes = {{"GET", "{target}/browser/tabs", kTabActions[0]},
+                             {"POST", "{target}/browser/tabs/{tabId}/{action}", {}, std::span(kTabActions).subspan(1)}},
+                  .rest_members = std::vector<ActionMembers>{}});
   list.push_back(
       {.name = "browser_dialog",
        .description =
@@ -151,7 +152,10 @@ std::vector<ToolEntry> browser_entries() {
        .checks = Checks::browser,
        .needs = ActionNeeds{kDialogActions[0], "dialogId", "Missing dialogId"},
        .routes = {{"GET", "{target}/browser/dialog", kDialogActions[0]},
-                  {"POST", "{target}/browser/dialog/{action}", {}, std::span(kDialogActions).subspan(1)}}});
+                  {"POST", "{target}/browser/dialog/{action}", {}, std::span(kDialogActions).subspan(1)}},
+       .rest_members = std::vector<ActionMembers>{{kDialogActions[0], {"tabId"}},
+                                                  {kDialogActions[1], {"dialogId", "promptText", "tabId"}},
+                                                  {kDialogActions[2], {"dialogId", "tabId"}}}});
   list.push_back(
       {.name = "browser_downloads",
        .description = "List downloads observed since this account or disposable browser session connected, or "
@@ -163,7 +167,8 @@ std::vector<ToolEntry> browser_entries() {
        .needs = ActionNeeds{kDownloadActions[0], "downloadId", "Missing downloadId"},
        .routes = {{"GET", "{target}/browser/downloads", kDownloadActions[0]},
                   {"GET", "{target}/browser/downloads/{downloadId}", kDownloadActions[1]},
-                  {"POST", "{target}/browser/downloads/{downloadId}/wait", kDownloadActions[2]}}});
+                  {"POST", "{target}/browser/downloads/{downloadId}/wait", kDownloadActions[2]}},
+       .rest_members = std::vector<ActionMembers>{{kDownloadActions[2], {"timeoutMs"}}}});
   return list;
 }
 

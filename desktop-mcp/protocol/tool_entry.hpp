@@ -45,6 +45,13 @@ struct RestPath {
   std::span<const std::string_view> actions = {};
 };
 
+// The members that the REST routes of one action take in their payload,
+// besides those their path supplies.
+struct ActionMembers {
+  std::string_view action;
+  std::vector<std::string_view> members;
+};
+
 struct ToolEntry {
   std::string_view name = {};
   std::string_view description = {};
@@ -53,6 +60,10 @@ struct ToolEntry {
   Checks checks = Checks::schema;
   std::optional<ActionNeeds> needs = {};
   std::vector<RestPath> routes = {};
+  // Set where an action's routes take fewer payload members than the input
+  // schema lists for the tool as a whole: by action, an action not listed
+  // taking none. None: a payload may carry what the schema lists.
+  std::optional<std::vector<ActionMembers>> rest_members = {};
   bool image_answer = false;  // a finished call answers with its picture as an image block
 };
 

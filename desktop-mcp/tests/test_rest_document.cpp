@@ -2,11 +2,14 @@
 // and entry titles, and that its tables cover every tool argument.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include "common/utf8.hpp"
 #include "desktop-mcp/api/document.hpp"
+#include "desktop-mcp/api/route.hpp"
 #include "desktop-mcp/protocol/catalogue.hpp"
 
 namespace desktop_mcp::api {
@@ -137,6 +140,44 @@ TEST(RestDocument, TablesCoverEveryToolArgument) {
       EXPECT_TRUE(fields[name].contains(property)) << name << "." << property;
     }
   }
+}
+
+// The entries of tab, dialog and download routes, whose actions take fewer
+// members than their tools' schemas, list exactly the members their routes
+// take.
+TEST(RestDocument, BrowserOperationEntriesListWhatTheirRoutesTake) {
+  const std::string& document = http_api_document().value();
+  const std::vector<std::pair<std::string_view, std::string_view>> placeholders = {
+      {"{target}", "accounts/a-1"}, {"{tabId}", "2"}, {"{op}", "select"}, {"{downloadId}", "7"}};
+  std::istringstream in(document);
+  std::optional<RestRoute> entry;
+  std::set<std::string> listed;
+  int entries = 0;
+  auto check = [&] {
+    if (!entry || !entry->payload_members) return;
+    ++entries;
+    const std::set<std::string> takes(entry->payload_members->begin(), entry->payload_members->end());
+    EXPECT_EQ(listed, takes) << entry->tool << " " << entry->fixed_arguments.dump();
+  };
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("#")) {
+      check();
+      entry.reset();
+      listed.clear();
+      const auto start = line.find("`GET ") != std::string::npos ? line.find("`GET ") : line.find("`POST ");
+      if (!line.starts_with("#### ") || start == std::string::npos) continue;
+      const auto space = line.find(' ', start);
+      std::string path = line.substr(space + 1, line.find('`', space) - space - 1);
+      for (const auto& [placeholder, value] : placeholders) {
+        if (auto at = path.find(placeholder); at != std::string::npos) path.replace(at, placeholder.size(), value);
+      }
+      entry = route(path, line.substr(start + 1, space - start - 1));
+    } else if (line.starts_with("| `")) {
+      listed.insert(line.substr(3, line.find('`', 3) - 3));
+    }
+  }
+  check();
+  EXPECT_EQ(entries, 8);  // the tab list and operations, three of dialogs, three of downloads
 }
 
 }  // namespace
