@@ -13,6 +13,7 @@ afterEach(() => {
 });
 
 const resumePath = `POST /accounts/${ACCOUNT_ID}/leases/resume`;
+const notRunning = { code: 'ACCOUNT_NOT_RUNNING', message: 'account is not running locally' };
 const exited = { accountId: ACCOUNT_ID, status: 'exited', leaseId: LEASE_ID, sessionId: SESSION_ID, fencingToken: 7 };
 
 function keeper(options: Parameters<typeof startLeaseKeeper>[0] = {}) {
@@ -70,5 +71,77 @@ describe('keeper loop', () => {
     release([]);
     await vi.advanceTimersByTimeAsync(10_000);
     expect(shell.argsOf('get_local_runtime_state')).toHaveLength(2);
+  });
+
+  // A lease stored when the loop starts whose account the shell does not run
+  // was left by a killed run of the program.
+  describe('a lease left by an earlier run', () => {
+    const leftoverCases = [
+      {
+        name: 'is settled through the stop flow: committed and released; the shell refuses the stop of a browser it does not run',
+        resume: () => ({ json: lease() }),
+        after: 60_000,
+        resumes: 1,
+        stored: false,
+        commits: 1,
+      },
+      {
+        name: 'held by another device now (resume 404, account recovering) stays stored and is not tried again',
+        resume: () => ({ status: 404, json: { message: '本设备没有此账号的租约' } }),
+        account: { state: 'recovering' },
+        after: 60_000,
+        resumes: 1,
+        stored: true,
+        commits: 0,
+      },
+      {
+        name: 'with the service down is tried again 15 s later, not sooner',
+        resume: () => ({ status: 503, json: { message: 'down' } }),
+        after: 14_000,
+        resumes: 1,
+        stored: true,
+        commits: 0,
+        thenAfter: 1_000,
+        thenResumes: 2,
+      },
+    ];
+    it.each(leftoverCases)('$name', async (row) => {
+      const { shell, service } = road();
+      leaseStore.store(lease());
+      shell.on('stop_account', () => {
+        throw notRunning;
+      });
+      service.on(resumePath, row.resume);
+      if (row.account) service.on(`GET /accounts/${ACCOUNT_ID}`, () => ({ json: { id: ACCOUNT_ID, ...row.account } }));
+      const resumes = () => service.routes().filter((route) => route === resumePath).length;
+      const stop = keeper();
+      await vi.advanceTimersByTimeAsync(row.after);
+      expect(resumes()).toBe(row.resumes);
+      expect(leaseStore.get(ACCOUNT_ID) !== undefined).toBe(row.stored);
+      expect(shell.argsOf('commit_account_user_data')).toHaveLength(row.commits);
+      if (row.thenAfter) {
+        await vi.advanceTimersByTimeAsync(row.thenAfter);
+        expect(resumes()).toBe(row.thenResumes);
+      }
+      stop();
+    });
+
+    it("leaves alone a lease stored after the loop started (this run's own start) and one whose browser the shell runs", async () => {
+      const { shell, service } = road();
+      const running = { ...exited, status: 'running' };
+      shell.on('get_local_runtime_state', () => [running]);
+      leaseStore.store(lease());
+      const stop = keeper();
+      await vi.advanceTimersByTimeAsync(5_000);
+      shell.on('get_local_runtime_state', () => []);
+      leaseStore.forget(lease());
+      const stopAgain = keeper();
+      leaseStore.store(lease({ fencingToken: 8 }));
+      await vi.advanceTimersByTimeAsync(60_000);
+      expect(service.routes().filter((route) => route === resumePath)).toHaveLength(0);
+      expect(leaseStore.get(ACCOUNT_ID)?.fencingToken).toBe(8);
+      stop();
+      stopAgain();
+    });
   });
 });

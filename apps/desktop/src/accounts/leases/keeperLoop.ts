@@ -1,6 +1,9 @@
 // The keeper loop of the signed-in desktop workspace: each pass heartbeats
 // the stored leases and runs the stop flow for browsers that have ended, and
-// the next pass begins 1 s after this one ends.
+// the next pass begins 1 s after this one ends. The leases stored when the
+// loop starts whose accounts the shell does not run are what a killed run of
+// the program left: the loop runs the stop flow for them too, so that their
+// data is committed and the lease given back.
 import { ApiError } from '../../api/client';
 import { isDesktop } from '../../foundation/desktop';
 import type { RuntimeSnapshot } from '../../foundation/shellRecords';
@@ -8,6 +11,8 @@ import { pageTimers, type Timers } from '../../foundation/timers';
 import { listRuntimes } from '../runtime/shellCalls';
 import { stopAccountBrowser } from '../runtime/stopFlow';
 import { heartbeatSweep as pageSweep, type HeartbeatSweep } from './heartbeatSweep';
+import { sameLease, type LeaseRecord } from './leaseRecord';
+import { leaseStore } from './leaseStore';
 
 export const PASS_PAUSE_MS = 1_000;
 export const STOP_RETRY_MS = 15_000;
@@ -27,18 +32,47 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
   const sweep = options.sweep ?? pageSweep;
   const handled = new Set<string>();
   const attempts = new Map<string, number>();
+  // Taken before any start of this workspace can store a lease of its own.
+  const leftover = new Map(Object.values(leaseStore.all()).map((record) => [record.accountId, record]));
   let active = true;
   let pending: unknown = null;
 
-  const settleEnded = async (snapshot: RuntimeSnapshot, key: string) => {
+  const due = (key: string) => {
+    const last = attempts.get(key);
+    return !handled.has(key) && (last === undefined || timers.now() - last >= STOP_RETRY_MS);
+  };
+
+  /** Runs the stop flow; resolves with its failure, if any. */
+  const settle = async (accountId: string, key: string, snapshot?: RuntimeSnapshot): Promise<unknown> => {
     attempts.set(key, timers.now());
     try {
-      await stopAccountBrowser(snapshot.accountId, { snapshot, timers });
+      await stopAccountBrowser(accountId, { snapshot, timers });
       handled.add(key);
       options.onStopped?.();
+      return null;
     } catch (error) {
       if (error instanceof ApiError && error.status === 404) handled.add(key);
       options.onStopFailed?.();
+      return error;
+    }
+  };
+
+  // A lease left by an earlier run, while the store still holds it unchanged
+  // and the shell runs nothing of its account (a start of this run replaces
+  // the record, and a browser of this run is settled by its snapshot).
+  const settleLeftover = async (record: LeaseRecord, snapshots: RuntimeSnapshot[]) => {
+    const stored = leaseStore.get(record.accountId);
+    if (!stored || !sameLease(stored, record) || snapshots.some((snapshot) => snapshot.accountId === record.accountId)) {
+      leftover.delete(record.accountId);
+      return;
+    }
+    const key = `${record.accountId}:${record.sessionId}`;
+    if (!due(key)) return;
+    const failure = await settle(record.accountId, key);
+    // Settled, or held by another device now (it stays "recovering" until a
+    // manager recovers it): not tried again. Any other failure is.
+    if (failure === null || (failure instanceof ApiError && (failure.status === 404 || failure.status === 409))) {
+      leftover.delete(record.accountId);
     }
   };
 
@@ -52,10 +86,9 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
         attempts.delete(key);
         continue;
       }
-      const last = attempts.get(key);
-      if (handled.has(key) || (last !== undefined && timers.now() - last < STOP_RETRY_MS)) continue;
-      await settleEnded(snapshot, key);
+      if (due(key)) await settle(snapshot.accountId, key, snapshot);
     }
+    for (const record of [...leftover.values()]) await settleLeftover(record, snapshots);
   };
 
   const loop = () => {

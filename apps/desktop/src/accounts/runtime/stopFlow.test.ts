@@ -120,4 +120,26 @@ describe('stop flow', () => {
     expect(shell.names()).not.toContain('commit_account_user_data');
     expect(leaseStore.get(ACCOUNT_ID) === undefined).toBe(forgotten);
   });
+
+  it.each([
+    { name: 'a browser a killed run left (the shell runs none): the flow commits and releases', listed: [], fails: false },
+    {
+      name: 'a browser the shell runs: the refusal ends the flow, nothing committed',
+      listed: [{ ...exited, status: 'running' }],
+      fails: true,
+    },
+  ])('the shell refuses the stop, $name', async ({ listed, fails }) => {
+    const { shell, service, leasePath } = road();
+    leaseStore.store(lease());
+    shell.on('stop_account', () => {
+      throw { code: 'ACCOUNT_NOT_RUNNING', message: 'account is not running locally' };
+    });
+    shell.on('get_local_runtime_state', () => listed);
+    const flow = stopAccountBrowser(ACCOUNT_ID);
+    if (fails) await expect(flow).rejects.toThrow('account is not running locally');
+    else await flow;
+    expect(shell.argsOf('commit_account_user_data')).toHaveLength(fails ? 0 : 1);
+    expect(service.routes().includes(`DELETE ${leasePath}`)).toBe(!fails);
+    expect(leaseStore.get(ACCOUNT_ID) === undefined).toBe(!fails);
+  });
 });

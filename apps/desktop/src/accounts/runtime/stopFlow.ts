@@ -83,6 +83,21 @@ async function settleUnknownLease(accountId: string, restriction: RuntimeSnapsho
   throw new ApiError(HELD_ELSEWHERE, 409);
 }
 
+/**
+ * Stops the account's browser under the resumed lease. A lease that a killed
+ * run of the program left has no browser in this shell, which then refuses
+ * the stop: nothing runs here to be stopped, and the commit ends whatever
+ * that run left on the profile before it packs it.
+ */
+async function stopBrowserIfHere(accountId: string, lease: LeaseRecord): Promise<void> {
+  try {
+    await stopLocalBrowser(accountId, lease);
+  } catch (error) {
+    const here = (await listRuntimes()).some((snapshot) => snapshot.accountId === accountId);
+    if (here) throw error;
+  }
+}
+
 async function stopFlow(accountId: string, options: StopOptions): Promise<void> {
   const restriction = options.snapshot;
   let resumed: LeaseRecord;
@@ -95,7 +110,7 @@ async function stopFlow(accountId: string, options: StopOptions): Promise<void> 
   if (restriction && !leaseMatchesSnapshot(resumed, restriction)) return;
 
   leaseStore.store(resumed);
-  await stopLocalBrowser(accountId, resumed);
+  await stopBrowserIfHere(accountId, resumed);
 
   let ended = false;
   const recovering = (lease: LeaseRecord) => lease.state === 'recovering';
