@@ -62,7 +62,7 @@ Task<void> lease_watcher(std::shared_ptr<AccountTable> table, std::string accoun
 
 }  // namespace
 
-Task<void> RuntimeRegistry::end_leftover_browser_of(const StartAccountRequest& request) {
+Task<void> RuntimeRegistry::end_leftover_browser_of(const LeftoverProfile& request) {
   auto leftover = leftover_browser(request.user_data_path);
   if (!leftover) co_return;
   const LeftoverEnd end =
@@ -105,7 +105,10 @@ Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_pt
     guard.emplace(req.account_id, starting_);
   }
 
-  co_await end_leftover_browser_of(req);
+  // Named first: an aggregate made inside a co_await expression is destroyed
+  // twice under GCC 12 (CONTRIBUTING.md, "Coroutines under GCC 12").
+  const LeftoverProfile leftover{req.account_id, req.user_data_path, req.user_data_mode};
+  co_await end_leftover_browser_of(leftover);
   if (auto prepared = ephemeral::prepare(req); !prepared)
     co_return std::unexpected(RuntimeError::launch_failed(prepared.error()));
   if (req.user_data_mode == UserDataMode::persistent) {

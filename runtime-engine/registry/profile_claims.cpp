@@ -55,6 +55,18 @@ Task<RuntimeResult<void>> RuntimeRegistry::export_session_cookies(std::string ac
   co_return exported;
 }
 
+Task<void> RuntimeRegistry::end_leftover_browser_before_commit(std::string account_id, std::string profile) {
+  std::optional<StartingGuard> claim;
+  {
+    auto table = co_await account_entries_->write();
+    if (table->contains(account_id) || !claim_start(account_id)) co_return;
+    claim.emplace(account_id, starting_);
+  }
+  // Named first (CONTRIBUTING.md, "Coroutines under GCC 12").
+  const LeftoverProfile leftover{account_id, std::move(profile), browser_protocol::UserDataMode::persistent};
+  co_await end_leftover_browser_of(leftover);
+}
+
 Task<void> RuntimeRegistry::put_account_entry(RuntimeEntry entry) {
   auto table = co_await account_entries_->write();
   std::string account_id = entry.snapshot.account_id;

@@ -243,6 +243,12 @@ class RuntimeRegistry {
   // snapshot into the profile the browser was started with, and clears the
   // mark afterwards. An ephemeral entry has nothing to export.
   Task<RuntimeResult<void>> export_session_cookies(std::string account_id, browser_protocol::LeaseBinding lease);
+  // Before a commit of `profile` while this run has no browser of the
+  // account: a browser that an earlier run left on the profile (the program
+  // was killed) is ended in order first, so that what it wrote as it quit is
+  // packed and nothing writes into the profile meanwhile. The account's start
+  // is claimed for that time; with a start under way nothing is done.
+  Task<void> end_leftover_browser_before_commit(std::string account_id, std::string profile);
   // Puts `entry` in the account table in place of its account's entry, as a
   // start does; tests stand a plain process in for a browser with it.
   Task<void> put_account_entry(RuntimeEntry entry);
@@ -257,7 +263,12 @@ class RuntimeRegistry {
   }
   // Ends a browser that an earlier run of the program left on the request's
   // profile, saying so on standard error (account_browsers.cpp).
-  Task<void> end_leftover_browser_of(const browser_protocol::StartAccountRequest& request);
+  struct LeftoverProfile {
+    std::string account_id;
+    std::string user_data_path;
+    browser_protocol::UserDataMode user_data_mode;
+  };
+  Task<void> end_leftover_browser_of(const LeftoverProfile& request);
 
   std::shared_ptr<BrowserLauncher> launcher_;
   std::shared_ptr<AccountTable> account_entries_;

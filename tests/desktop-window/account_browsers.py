@@ -2,40 +2,25 @@
 through the test wrapper with the project's automation extension and the
 built native host, a loopback page for the browser to open, and the service's
 API called with a seeded token."""
-import http.server
 import json
 import os
 import secrets
 import shutil
+import sys
 import tempfile
-import threading
 import urllib.request
 
 from demo_service import seed_member
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import loopback_page  # noqa: E402
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
 def serve_page(test_class, html):
     """Serves `html` on a free loopback port until the class ends; returns the port."""
-    body = html.encode()
-
-    class Page(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):  # noqa: N802 (the server's name)
-            self.send_response(200)
-            self.send_header("content-type", "text/html; charset=utf-8")
-            self.send_header("content-length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-        def log_message(self, *args):
-            pass
-
-    site = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
-    threading.Thread(target=site.serve_forever, daemon=True).start()
-    test_class.addClassCleanup(site.server_close)
-    test_class.addClassCleanup(site.shutdown)
-    return site.server_port
+    return loopback_page.serve_page(test_class.addClassCleanup, html)
 
 
 def use_account_browsers(test_class, desktop, service):

@@ -27,6 +27,10 @@ from runtime_fixtures import (
     writing_helper_pid,
 )
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from loopback_page import serve_page  # noqa: E402
+
+COOKIE_PAGE = "<!doctype html><title>cookie</title>"
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 
 
@@ -211,6 +215,10 @@ class AccountBrowserTest(unittest.TestCase):
         # a group of its own, lives on and keeps its profile locked. The next
         # program's start of the account ends it in order and goes on.
         request = account_request(self.base)
+        # A loopback page that sets a cookie: the browser then keeps a cookie
+        # database without reaching beyond this machine.
+        port = serve_page(self.addCleanup, COOKIE_PAGE, [("set-cookie", "visit=1; Max-Age=86400")])
+        request["startupUrl"] = f"http://127.0.0.1:{port}/"
         profile = request["userDataPath"]
         os.makedirs(profile)
         # A cookie snapshot older than anything the browser writes (and one

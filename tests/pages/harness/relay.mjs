@@ -8,6 +8,7 @@
 //   relay.onEvent = (event, payload) => bridge.emit(event, payload);   // the shell's events, to the page
 //   ...
 //   await relay.stop();
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -21,25 +22,28 @@ const RESTART_CODE = 2147483647;
 export class HarnessRelay {
   #process;
   #home;
+  #binary;
   #queue = Promise.resolve();
 
   /** Called with (event, payload) for each event the shell emits while it answers. */
   onEvent = null;
 
-  constructor(process, home) {
+  constructor(process, home, binary) {
     this.#process = process;
     this.#home = home;
+    this.#binary = binary;
   }
 
   /**
-   * Starts the harness (OSTRELIN_HARNESS names it) in a fresh home with `env`
-   * added, run through `wrapper` (a command and its arguments, such as
+   * Starts the harness (OSTRELIN_HARNESS names it) in a fresh home, or in
+   * `home` (the home of a shell that ended, whose folders it takes over), with
+   * `env` added, run through `wrapper` (a command and its arguments, such as
    * tests/xvfb/with-xvfb) when given; resolves once it answered "health".
    */
-  static async start({ env = {}, binary = process.env.OSTRELIN_HARNESS, wrapper = [] } = {}) {
+  static async start({ env = {}, binary = process.env.OSTRELIN_HARNESS, wrapper = [], home: given } = {}) {
     if (!binary) throw new Error('OSTRELIN_HARNESS is not set: run page tests through CTest (ctest -R pages)');
-    const home = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-harness-'));
-    mkdirSync(path.join(home, 'tmp'));
+    const home = given ?? mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-harness-'));
+    mkdirSync(path.join(home, 'tmp'), { recursive: true });
     const [command, ...args] = [...wrapper, binary];
     const child = new ChildLines(command, args, {
       env: {
@@ -51,7 +55,7 @@ export class HarnessRelay {
         ...env,
       },
     });
-    const relay = new HarnessRelay(child, home);
+    const relay = new HarnessRelay(child, home, binary);
     // A shell that fails to start, or says nothing, is ended here: left
     // running it would keep the test file alive until its time limit.
     let health;
@@ -97,8 +101,35 @@ export class HarnessRelay {
     }
   }
 
+  /**
+   * Kills the shell program with SIGKILL, as a crash would: nothing of its
+   * own ending runs, and what it started outside its process group (the
+   * account browsers) lives on. Resolves once its wrapper has ended too.
+   */
+  async kill() {
+    const started = this.#process.child.pid;
+    const pid = childRunning(started, this.#binary) ?? started;
+    const ended = new Promise((resolve) => this.#process.child.once('exit', resolve));
+    process.kill(pid, 'SIGKILL');
+    await ended;
+  }
+
+  /** What the shell wrote on standard error lately (its last 4000 characters). */
+  get stderr() {
+    return this.#process.stderr;
+  }
+
   async stop() {
     await this.#process.stop();
     rmSync(this.#home, { recursive: true, force: true });
+  }
+}
+
+/** The pid of `parent`'s child that runs `binary` (the shell under a wrapper), or null. */
+function childRunning(parent, binary) {
+  try {
+    return Number(execFileSync('pgrep', ['-P', String(parent), '-f', binary], { encoding: 'utf8' }).split('\n')[0]);
+  } catch {
+    return null;
   }
 }

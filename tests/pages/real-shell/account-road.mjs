@@ -46,12 +46,14 @@ export const BROWSER_COMMANDS = [
  * The harness with a display, the browser, the extension and the native host
  * beside it; `env` added. Its temporary folder is a short one of its own: a
  * browser whose TMPDIR is long (the runner's folder nests the harness's home)
- * never pairs with the automation extension.
+ * never pairs with the automation extension. `home`: the home of a shell that
+ * was killed, whose data folder the new one takes over.
  */
-export async function startShell(env = {}) {
+export async function startShell(env = {}, { home } = {}) {
   const harness = process.env.OSTRELIN_HARNESS;
   const temporary = mkdtempSync('/tmp/ostrelin-shell-');
   const relay = await HarnessRelay.start({
+    home,
     wrapper: [WITH_XVFB],
     env: {
       OSTRELIN_BROWSER_PATH: CHROMIUM,
@@ -104,9 +106,9 @@ export async function accountRecord(standin, user, accountId) {
   return (await standin.service('GET', `/api/v1/accounts/${accountId}`, { token: user.token })).json();
 }
 
-/** The fixture page signed in as `user`, with the browser commands relayed to `relay`. */
-export async function openRuntimePage(suite, t, relay, user, label) {
-  const session = await suite.open(t, { fixture: 'account-runtime', label, storage: signedInAs(user) });
+/** The fixture page signed in as `user` (more local storage in `storage`), with the browser commands relayed to `relay`. */
+export async function openRuntimePage(suite, t, relay, user, label, storage = {}) {
+  const session = await suite.open(t, { fixture: 'account-runtime', label, storage: { ...signedInAs(user), ...storage } });
   session.bridge.answerPaths(shellFolders(relay)).relay(relay, ...BROWSER_COMMANDS);
   return session;
 }

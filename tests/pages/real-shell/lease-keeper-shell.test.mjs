@@ -3,12 +3,25 @@
 // fixture page's keeper and stop flow run against ostrelin-harness (its lease
 // deadline shortened to 20 s) and the stand-in's lease rules.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { pageSuite } from '../harness/suite.mjs';
 import { eventually } from '../harness/wait.mjs';
-import { accountRecord, browserRunsWith, openRuntimePage, organisation, runAccount, shellFolders, startShell } from './account-road.mjs';
+import {
+  accountRecord,
+  browserRunsWith,
+  CATALOG,
+  openRuntimePage,
+  organisation,
+  runAccount,
+  shellFolders,
+  startShell,
+} from './account-road.mjs';
 
 const suite = pageSuite(import.meta.url, { demoService: true });
 const SHELL_LEASE_MS = 20000;
@@ -121,4 +134,74 @@ test('with the service gone past the lease, the shell ends the browser and the r
   assert.equal(after.state, 'available');
   assert.equal(after.currentUserDataRevision, 1);
   await session.shot('back-online-committed-and-released');
+});
+
+/** A loopback start page that sets a cookie; resolves with its address and its end. */
+async function cookiePage() {
+  const site = createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'set-cookie': 'killed_run_visit=1; Max-Age=86400' });
+    response.end('<!doctype html><title>visit</title>');
+  });
+  await new Promise((resolve) => site.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${site.address().port}/`, close: () => new Promise((resolve) => site.close(resolve)) };
+}
+
+const COOKIE_DATABASES = [path.join('Default', 'Cookies'), path.join('Default', 'Network', 'Cookies')];
+
+/** Whether a cookie database under `folder` holds `name`. */
+function cookieKept(folder, name) {
+  return COOKIE_DATABASES.some((database) => {
+    const file = path.join(folder, database);
+    return existsSync(file) && readFileSync(file).includes(name);
+  });
+}
+
+test('a lease a killed run left: the next start ends the browser it left, commits what that browser kept and gives the lease back', async (t) => {
+  const site = await cookiePage();
+  t.after(site.close);
+  const {
+    organization,
+    owner,
+    accounts: [account],
+  } = await organisation(suite.standin);
+  await suite.standin.data({ platformCatalog: { [organization.id]: [{ ...CATALOG[1], url: site.url }] } });
+  const killed = await startShell();
+  t.after(() => killed.stop());
+  const first = await openRuntimePage(suite, t, killed, owner, 'killed-run');
+  // Headless: the browser outlives the display that ends with the killed shell.
+  const options = { agentMode: true, headless: true };
+  assert.deepEqual(await runAccount(first.page, '启动', account, options), { ok: { account, options } });
+  const profile = path.join(shellFolders(killed).appData, 'accounts', account.id, 'user-data');
+  await eventually(() => cookieKept(profile, 'killed_run_visit') || null, {
+    what: "the start page's cookie in the profile",
+    timeoutMs: 60000,
+  });
+  const storage = await first.page.evaluate(() => ({
+    'ostrelin.deviceId': localStorage.getItem('ostrelin.deviceId'),
+    'ostrelin.localLeases': localStorage.getItem('ostrelin.localLeases'),
+  }));
+  await first.close();
+  await killed.kill();
+  assert.ok(browserRunsWith(profile), 'the browser lives on after its program was killed');
+
+  const next = await startShell({}, { home: killed.home });
+  t.after(() => next.stop());
+  const second = await openRuntimePage(suite, t, next, owner, 'killed-run-next-start', storage);
+  await second.page.waitForFunction(() => document.querySelector('[data-testid=leases]')?.textContent === '{}', undefined, {
+    timeout: 90000,
+  });
+  const record = await accountRecord(suite.standin, owner, account.id);
+  assert.deepEqual([record.state, record.currentUserDataRevision], ['available', 1]);
+  assert.equal(browserRunsWith(profile), false);
+  assert.match(next.stderr, /left running on the profile of account/);
+  await second.shot('killed-run-settled');
+
+  // The committed archive holds the cookie the killed run's browser kept.
+  const archive = await fetch(`${suite.standin.plainOrigin}/storage/archives/${account.id}/1`);
+  assert.equal(archive.status, 200);
+  const unpacked = mkdtempSync(path.join(tmpdir(), 'ostrelin-killed-run-'));
+  t.after(() => rmSync(unpacked, { recursive: true, force: true }));
+  writeFileSync(path.join(unpacked, 'profile.tar.gz'), Buffer.from(await archive.arrayBuffer()));
+  execFileSync('tar', ['-xzf', 'profile.tar.gz'], { cwd: unpacked });
+  assert.ok(cookieKept(unpacked, 'killed_run_visit'), 'the cookie is in the committed profile');
 });
