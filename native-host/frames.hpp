@@ -14,7 +14,7 @@
 namespace native_host {
 
 inline constexpr std::uint32_t kMaxInboundFrame = automation_bridge::kMaxExtensionMessage;  // from the browser
-inline constexpr std::size_t kMaxOutboundFrame = 1'000'000;                                 // to the browser
+inline constexpr std::size_t kMaxOutboundFrame = automation_bridge::kMaxBrowserMessage;     // to the browser
 
 // Reads exactly `size` bytes. Returns how many were read before the end of
 // input (less than `size` only at the end), or the system's error text.

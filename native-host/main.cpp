@@ -4,11 +4,14 @@
 // messaging channel. Finds the desktop program's bridge through the discovery
 // file, connects to it on 127.0.0.1 and relays until standard input ends.
 // Exit status 0 after a clean end, 1 after a reported error (one line on
-// standard error), 101 when the writer thread cannot be started.
+// standard error), 101 when the writer thread cannot be started. A host that
+// can no longer pass the bridge's lines on to the browser ends at once, so
+// that the bridge sees its extension go instead of waiting for answers.
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,11 +25,21 @@
 
 namespace {
 
-[[noreturn]] void fail(const std::string& text) {
-  std::string line = "Ostrelin automation native host: " + text + "\n";
-  (void)native_host::write_all(STDERR_FILENO, line);
-  std::_Exit(1);
-}
+// Ends the program with its one diagnostic line; of two threads failing at
+// once, the first is told.
+class Ending {
+ public:
+  [[noreturn]] void fail(const std::string& text) {
+    if (!told_.test_and_set()) {
+      std::string line = "Ostrelin automation native host: " + text + "\n";
+      (void)native_host::write_all(STDERR_FILENO, line);
+    }
+    std::_Exit(1);
+  }
+
+ private:
+  std::atomic_flag told_;
+};
 
 }  // namespace
 
@@ -34,22 +47,27 @@ int main(int argc, char** argv) {
   // A closed peer shows up as a write error, not as a signal.
   ::signal(SIGPIPE, SIG_IGN);
 
+  Ending ending;
+
   auto discovery = native_host::discovery_path();
-  if (!discovery) fail(discovery.error());
+  if (!discovery) ending.fail(discovery.error());
   auto port = native_host::read_bridge_port(*discovery);
-  if (!port) fail(port.error());
+  if (!port) ending.fail(port.error());
   const std::string origin = argc > 1 ? argv[1] : "";
-  if (!automation_bridge::is_extension_origin(origin)) fail("invalid extension origin");
+  if (!automation_bridge::is_extension_origin(origin)) ending.fail("invalid extension origin");
 
   auto socket = native_host::connect_bridge(*port);
-  if (!socket) fail(socket.error());
+  if (!socket) ending.fail(socket.error());
   const int receiving = ::dup(*socket);
-  if (receiving < 0) fail(std::error_code(errno, std::generic_category()).message());
+  if (receiving < 0) ending.fail(std::error_code(errno, std::generic_category()).message());
 
-  native_host::WriterEnd writer_end;
   std::thread writer;
   try {
-    writer = std::thread([&] { writer_end = native_host::relay_lines(receiving, STDOUT_FILENO); });
+    writer = std::thread([&ending, receiving] {
+      const native_host::WriterEnd end = native_host::relay_lines(receiving, STDOUT_FILENO);
+      if (end.panicked) ending.fail("native host writer panicked");
+      if (!end.error.empty()) ending.fail(end.error);
+    });
   } catch (const std::system_error& error) {
     std::string line = std::string("failed to spawn thread: ") + error.what() + "\n";
     (void)native_host::write_all(STDERR_FILENO, line);
@@ -58,11 +76,10 @@ int main(int argc, char** argv) {
 
   if (auto relayed = native_host::relay_frames(STDIN_FILENO, *socket, origin); !relayed) {
     ::close(*socket);
-    fail(relayed.error());
+    ending.fail(relayed.error());
   }
-  if (::shutdown(*socket, SHUT_WR) != 0) fail(std::error_code(errno, std::generic_category()).message());
+  if (::shutdown(*socket, SHUT_WR) != 0) ending.fail(std::error_code(errno, std::generic_category()).message());
+  // A writer that failed has ended the program.
   writer.join();
-  if (writer_end.panicked) fail("native host writer panicked");
-  if (!writer_end.error.empty()) fail(writer_end.error);
   return 0;
 }

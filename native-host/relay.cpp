@@ -88,8 +88,10 @@ std::expected<int, std::string> connect_bridge(std::uint16_t port) {
     return std::unexpected(connected.error().message());
   }
   // After the desktop program has ended, any local user may listen on its
-  // old port: nothing is sent to a listener of another user.
-  auto owner = common::net::peer_owner(fd);
+  // old port: nothing is sent to a listener of another user. The listener is
+  // asked, not the connection it holds: one that waits for the first bytes
+  // before it completes the handshake belongs to no user until then.
+  auto owner = common::net::listener_owner(fd);
   if (!owner || *owner != ::geteuid()) {
     ::close(fd);
     if (!owner) return std::unexpected("cannot tell who listens on the bridge port: " + owner.error());

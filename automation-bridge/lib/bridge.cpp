@@ -13,6 +13,7 @@
 
 #include "automation-bridge/lib/discovery.hpp"
 #include "automation-bridge/lib/inner.hpp"
+#include "automation-bridge/lib/line_limits.hpp"
 #include "automation-bridge/lib/messages.hpp"
 #include "automation-bridge/lib/refusal_report.hpp"
 #include "automation-bridge/lib/upload_asset.hpp"
@@ -20,6 +21,7 @@
 #include "common/async/runtime.hpp"
 #include "common/io/files.hpp"
 #include "common/io/paths.hpp"
+#include "common/io/socket_owner.hpp"
 #include "common/uuid.hpp"
 
 namespace automation_bridge {
@@ -39,16 +41,30 @@ asio::awaitable<void> serve_connection(Bridge bridge, std::shared_ptr<RefusalRep
   }
 }
 
+// Why a connection is refused before it is read: it is another user's, or
+// its user cannot be told. Anyone on the machine may connect to loopback.
+std::optional<std::string> foreign(tcp::socket& socket) {
+  auto owner = common::net::peer_owner(socket.native_handle());
+  if (!owner) return "cannot tell whose connection this is: " + owner.error();
+  if (*owner != ::geteuid()) return fmt::format("connection of another user (uid {})", *owner);
+  return std::nullopt;
+}
+
 // Accepts until accepting fails for good (a passing shortage of descriptors
 // or buffers is waited out); then the listener is closed and the running
-// connections go on. The loop has one thread: each connection's tasks take
-// turns there without a strand.
+// connections go on. Another user's connection is closed as it comes, before
+// anything is held for it. The loop has one thread: each connection's tasks
+// take turns there without a strand.
 asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor, std::chrono::milliseconds report_interval) {
   auto ex = co_await asio::this_coro::executor;
   auto refusals = std::make_shared<RefusalReport>(ex, report_interval);
   for (;;) {
     auto socket = co_await common::net::accept(acceptor);
     if (!socket) break;
+    if (auto refusal = foreign(*socket)) {
+      refusals->refused(*refusal);
+      continue;
+    }
     asio::co_spawn(ex, serve_connection(bridge, refusals, std::move(*socket)), asio::detached);
   }
 }
@@ -112,6 +128,7 @@ asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_setti
   inner->discovery_path = settings.discovery_path;
   inner->port = local.port();
   inner->settings = std::move(settings);
+  inner->unpaired = std::make_unique<UnpairedConnections>(inner->settings.unpaired_limit);
   inner->loop = ex;
   inner->runtime = &runtime;
   Bridge bridge(inner);
@@ -151,42 +168,61 @@ asio::awaitable<std::expected<void, std::string>> Bridge::wait_paired(std::strin
 
 namespace {
 
+// Why a line cannot reach the extension: the browser takes no longer
+// message, and the native host would have to stop.
+std::optional<std::string> too_long(const std::string& line, std::string_view what) {
+  const std::size_t length = line.size() - 1;  // without its "\n"
+  if (length <= kMaxBrowserMessage) return std::nullopt;
+  return fmt::format("{} is too large for the extension ({} bytes; the browser passes at most {})", what, length,
+                     kMaxBrowserMessage);
+}
+
 // The exchange of one `execute`, run on the bridge's loop.
 asio::awaitable<std::expected<Json, std::string>> exchange(std::shared_ptr<Inner> inner, std::string session_id,
                                                            std::string command_id, Json node, std::string deadline) {
-  common::Sender<Json> outbound;  // held until the call ends
+  common::Sender<std::string> outbound;  // held until the call ends
+  std::string connection_id;
   {
     std::lock_guard lock(inner->sessions.mutex);
     auto found = inner->sessions.map.find(session_id);
     if (found == inner->sessions.map.end())
       co_return std::unexpected(std::string("automation extension is not paired"));
     outbound = found->second.outbound;
+    connection_id = found->second.connection_id;
   }
   auto asset = take_upload_asset(node);
   if (!asset) co_return std::unexpected(std::move(asset).error());
+  std::string execute = line_of(execute_message(session_id, command_id, std::move(node), deadline));
+  if (auto refusal = too_long(execute, "automation command")) co_return std::unexpected(std::move(*refusal));
 
-  auto [reply_sender, reply] = common::make_channel<Json>(1);
+  auto [reply_sender, reply] = common::make_channel<Reply>(1);
   {
     std::lock_guard lock(inner->pending.mutex);
-    inner->pending.map.insert_or_assign(command_id, std::move(reply_sender));
+    inner->pending.map.insert_or_assign(command_id, PendingCommand{connection_id, std::move(reply_sender)});
   }
 
   if (*asset) {
     const auto pieces = asset_pieces(**asset);
     for (std::size_t index = 0; index < pieces.size(); ++index) {
-      if (!co_await outbound.send(asset_chunk_message(session_id, command_id, pieces[index], index, pieces.size()))) {
+      std::string chunk = line_of(asset_chunk_message(session_id, command_id, pieces[index], index, pieces.size()));
+      // Only a piece of many escaped characters grows that long.
+      if (auto refusal = too_long(chunk, "upload asset piece")) {
+        forget_command(*inner, command_id);
+        co_return std::unexpected(std::move(*refusal));
+      }
+      if (!co_await outbound.send(std::move(chunk))) {
         forget_command(*inner, command_id);
         co_return std::unexpected(std::string("automation extension disconnected during asset transfer"));
       }
     }
   }
-  if (!co_await outbound.send(execute_message(session_id, command_id, std::move(node), deadline))) {
+  if (!co_await outbound.send(std::move(execute))) {
     forget_command(*inner, command_id);
     co_return std::unexpected(std::string("automation extension disconnected"));
   }
 
-  // The wait ends with the result, when the slot is replaced or dropped, or
-  // when the timer closes the slot.
+  // The wait ends with the result, when the connection ends, when the slot
+  // is replaced or dropped, or when the timer closes the slot.
   asio::steady_timer timer(co_await asio::this_coro::executor, inner->settings.result_wait);
   timer.async_wait([close = reply.closer()](boost::system::error_code error) {
     if (!error) close();

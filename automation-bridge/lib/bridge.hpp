@@ -37,9 +37,12 @@ struct Settings {
   // How long `execute` waits for the extension's "result".
   std::chrono::milliseconds result_wait{35'000};
   // How long, and how many bytes, a new connection may take for its first
-  // line. An unpaired peer cannot hold the bridge's memory or a task forever.
+  // line, and how many may wait for it at once (past that, the oldest goes).
+  // An unpaired peer cannot hold the bridge's memory or a task forever; a
+  // hello is a nonce and an origin, some hundred bytes.
   std::chrono::milliseconds hello_wait{10'000};
-  std::size_t hello_limit = 64 * 1024;
+  std::size_t hello_limit = 4 * 1024;
+  std::size_t unpaired_limit = 64;
   // How many bytes one line of a paired connection may hold: the longest line
   // the native host writes, so a peer that has paired cannot make the program
   // hold any amount either.
@@ -68,7 +71,8 @@ class Bridge {
 
   // Binds 127.0.0.1:0, publishes the port in "ostrelin-automation-bridge.json"
   // of the user's temporary folder, and starts accepting on the runtime's
-  // loop, where every extension connection then runs: a result read there
+  // loop (a connection of another user, or one whose user cannot be told, is
+  // closed at once), where every extension connection then runs: a result read there
   // reaches its waiting `execute` without another thread being woken.
   // Recording batches are stored on the runtime's blocking pool. Errors (as
   // texts): finding the user's temporary folder, binding, reading the bound
@@ -85,14 +89,18 @@ class Bridge {
 
   // Runs one accepted connection: the pairing handshake, then serving until
   // the connection ends. Errors: "missing hello", "invalid pairing",
-  // "unknown pairing nonce", or the text of a failed read, write or parse;
-  // `refused` tells the handshake's failures (the connection never paired).
+  // "unknown pairing nonce", "timed out waiting for hello", "too many
+  // connections waiting to pair", or the text of a failed read, write or
+  // parse; `refused` tells the handshake's failures (the connection never
+  // paired). When the connection ends, the commands sent through it that
+  // still wait for their result fail at once.
   boost::asio::awaitable<std::expected<void, ConnectionError>> handle(boost::asio::ip::tcp::socket socket);
 
   // Sends one automation node (upload assets first, in pieces) to the
   // extension paired with the session and returns its whole "result", or an
-  // English failure text. The exchange runs on the bridge's loop; the caller
-  // resumes on its own executor.
+  // English failure text. A message longer than the browser passes to the
+  // extension is refused before anything is sent. The exchange runs on the
+  // bridge's loop; the caller resumes on its own executor.
   boost::asio::awaitable<std::expected<Json, std::string>> execute(std::string session_id, std::string command_id,
                                                                    Json node, std::string deadline);
 

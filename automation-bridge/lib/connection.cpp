@@ -6,6 +6,7 @@
 // lines: every line is written whole under the connection's write lock.
 // Whichever loop ends first stops the other; the end cancels the media tasks.
 #include <set>
+#include <vector>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -47,6 +48,8 @@ struct Connection {
   common::AsyncMutex write_lock;  // one line at a time
   std::string session_id;
   std::string connection_id;
+  bool hello_read = false;               // the first line is in (or its wait is over)
+  bool evicted = false;                  // told to go while waiting for its hello
   bool stopping = false;                 // the writing loop has ended: nothing more is written
   std::optional<std::string> failure;    // the error that ended the connection
   std::function<void()> close_outbound;  // ends the writing loop
@@ -58,16 +61,15 @@ using Parsed = std::expected<Json, std::string>;
 
 Parsed parse_line(const std::string& line) { return common::json::parse_fast(line); }
 
-asio::awaitable<std::expected<void, std::string>> write_line(tcp::socket& socket, const Json& message) {
-  const std::string line = line_of(message);
+asio::awaitable<std::expected<void, std::string>> write_line(tcp::socket& socket, const std::string& line) {
   auto [error, written] = co_await asio::async_write(socket, asio::buffer(line), asio::as_tuple(asio::use_awaitable));
   if (error) co_return std::unexpected(error.message());
   co_return std::expected<void, std::string>{};
 }
 
-// Writes one line unless the connection is ending; a failed write ends it.
-// True when the line went out.
-asio::awaitable<bool> send_line(Connection& connection, const Json& message) {
+// Writes one line (with its "\n") unless the connection is ending; a failed
+// write ends it. True when the line went out.
+asio::awaitable<bool> send_line(Connection& connection, const std::string& line) {
   // A free lock is taken at once; only a wait goes through the loop's queue.
   // If/else, not ?: (GCC 12 destroys such a result twice, CONTRIBUTING.md).
   common::AsyncMutex::Guard guard;
@@ -77,18 +79,20 @@ asio::awaitable<bool> send_line(Connection& connection, const Json& message) {
     guard = co_await connection.write_lock.lock();
   }
   if (connection.stopping) co_return false;
-  auto written = co_await write_line(connection.socket, message);
+  auto written = co_await write_line(connection.socket, line);
   if (written) co_return true;
   if (!connection.failure) connection.failure = std::move(written).error();
   if (connection.close_outbound) connection.close_outbound();
   co_return false;
 }
 
-// The first line, which must arrive within `wait` and fit in `limit` bytes.
+// The first line, which must arrive within `wait` and fit in `limit` bytes,
+// unless the connection is told to go meanwhile.
 asio::awaitable<Parsed> read_hello(Connection& connection, const Settings& settings) {
   asio::steady_timer timer(co_await asio::this_coro::executor, settings.hello_wait);
   auto first =
       co_await (connection.reader.next(settings.hello_limit) || timer.async_wait(asio::as_tuple(asio::use_awaitable)));
+  if (connection.evicted) co_return std::unexpected(std::string("too many connections waiting to pair"));
   if (first.index() == 1) co_return std::unexpected(std::string("timed out waiting for hello"));
   auto& line = std::get<0>(first);
   if (!line) co_return std::unexpected(std::move(line).error());
@@ -101,15 +105,33 @@ void deliver_result(Inner& inner, const Connection& connection, Json message) {
   if (!member_is(message, "kind", "result") || !member_is(message, "sessionId", connection.session_id)) return;
   auto command = message.find("commandId");
   if (command == message.end() || !command->is_string()) return;
-  common::Sender<Json> slot;
+  common::Sender<Reply> slot;
   {
     std::lock_guard lock(inner.pending.mutex);
     auto found = inner.pending.map.find(command->get<std::string>());
     if (found == inner.pending.map.end()) return;
-    slot = std::move(found->second);
+    slot = std::move(found->second.reply);
     inner.pending.map.erase(found);
   }
-  slot.try_send(std::move(message));
+  slot.try_send(Reply(std::in_place, std::move(message)));
+}
+
+// Fails at once the commands sent through this connection that still wait:
+// their results can no longer come.
+void fail_waiting_commands(Inner& inner, const Connection& connection) {
+  std::vector<common::Sender<Reply>> waiting;
+  {
+    std::lock_guard lock(inner.pending.mutex);
+    std::erase_if(inner.pending.map, [&](auto& entry) {
+      if (entry.second.connection_id != connection.connection_id) return false;
+      waiting.push_back(std::move(entry.second.reply));
+      return true;
+    });
+  }
+  for (auto& slot : waiting) {
+    slot.try_send(
+        std::unexpected(std::string("automation command result unknown: the automation extension disconnected")));
+  }
 }
 
 bool for_this_session(const Json& message, std::string_view kind, const Connection& connection) {
@@ -122,7 +144,7 @@ asio::awaitable<void> media_task(std::shared_ptr<Connection> connection, std::sh
                                  Json request, std::shared_ptr<asio::cancellation_signal> signal) {
   auto serving = media_reply(std::move(access), std::move(request));
   Json reply = co_await std::move(serving);
-  co_await send_line(*connection, reply);
+  co_await send_line(*connection, line_of(reply));
   connection->media_tasks.erase(signal);
 }
 
@@ -137,7 +159,7 @@ asio::awaitable<bool> start_media_request(Inner& inner, const std::shared_ptr<Co
     if (found != inner.media.map.end()) access = found->second;
   }
   if (connection->media_tasks.size() >= kMediaTaskLimit) {
-    const Json busy = media_response(request, std::unexpected(std::string(kMediaBusyText)));
+    const std::string busy = line_of(media_response(request, std::unexpected(std::string(kMediaBusyText))));
     const bool sent = co_await send_line(*connection, busy);
     co_return sent;
   }
@@ -159,7 +181,8 @@ asio::awaitable<bool> answer_batch(Inner& inner, Connection& connection, const J
   if (found == inner.recorders.map.end()) co_return true;
   Recorder& recorder = found->second;
   auto accepted = co_await inner.runtime->blocking([&recorder, &batch] { return recorder.accept(batch); });
-  const Json ack = recording_ack_message(batch, accepted ? std::nullopt : std::optional(accepted.error()));
+  const std::string ack =
+      line_of(recording_ack_message(batch, accepted ? std::nullopt : std::optional(accepted.error())));
   const bool sent = co_await send_line(connection, ack);
   co_return sent;
 }
@@ -206,6 +229,32 @@ void release_session(Inner& inner, const Connection& connection) {
   inner.media.map.erase(connection.session_id);
 }
 
+// A connection's place among those waiting to pair, given up when it pairs
+// or ends. Told to go, the connection stops waiting for its hello.
+class UnpairedTicket {
+ public:
+  UnpairedTicket(UnpairedConnections& table, const std::shared_ptr<Connection>& connection, asio::any_io_executor loop)
+      : table_(table) {
+    auto evict = [weak = std::weak_ptr<Connection>(connection), loop] {
+      asio::post(loop, [weak] {
+        auto evicted = weak.lock();
+        if (!evicted || evicted->hello_read) return;
+        evicted->evicted = true;
+        boost::system::error_code ignored;
+        evicted->socket.cancel(ignored);
+      });
+    };
+    ticket_ = table_.admit(std::move(evict));
+  }
+  ~UnpairedTicket() { table_.leave(ticket_); }
+  UnpairedTicket(const UnpairedTicket&) = delete;
+  UnpairedTicket& operator=(const UnpairedTicket&) = delete;
+
+ private:
+  UnpairedConnections& table_;
+  std::uint64_t ticket_;
+};
+
 }  // namespace
 
 asio::awaitable<std::expected<void, ConnectionError>> Bridge::handle(tcp::socket socket) {
@@ -213,7 +262,11 @@ asio::awaitable<std::expected<void, ConnectionError>> Bridge::handle(tcp::socket
   auto connection = std::make_shared<Connection>(std::move(socket));
   const Inner& settings_owner = *inner_;
 
+  std::optional<UnpairedTicket> waiting;
+  waiting.emplace(*inner_->unpaired, connection, loop);
   auto hello = co_await read_hello(*connection, settings_owner.settings);
+  connection->hello_read = true;
+  waiting.reset();
   if (!hello) co_return std::unexpected(ConnectionError{std::move(hello).error(), true});
   const std::string nonce = text_member(*hello, "nonce");
   if (!member_is(*hello, "kind", "hello") || !is_extension_origin(text_member(*hello, "origin")) || nonce.empty()) {
@@ -228,7 +281,7 @@ asio::awaitable<std::expected<void, ConnectionError>> Bridge::handle(tcp::socket
   }
 
   connection->connection_id = common::uuid_v4().to_string();
-  auto [outbound_sender, outbound] = common::make_channel<Json>(kOutboundCapacity);
+  auto [outbound_sender, outbound] = common::make_channel<std::string>(kOutboundCapacity);
   {
     std::lock_guard lock(inner_->sessions.mutex);
     // Replacing an older connection's entry drops its sender: once no call
@@ -244,7 +297,7 @@ asio::awaitable<std::expected<void, ConnectionError>> Bridge::handle(tcp::socket
 
   auto [finished_sender, finished] = common::make_channel<bool>(1);
   connection->close_outbound = outbound.closer();
-  const Json paired = paired_message(connection->session_id, media_enabled);
+  const std::string paired = line_of(paired_message(connection->session_id, media_enabled));
   if (co_await send_line(*connection, paired)) {
     asio::co_spawn(loop, read_loop(inner_, connection, std::move(finished_sender)), asio::detached);
     while (auto message = co_await outbound.receive()) {
@@ -256,7 +309,9 @@ asio::awaitable<std::expected<void, ConnectionError>> Bridge::handle(tcp::socket
     co_await finished.receive();
   }
 
+  connection->close_outbound();  // nothing more is queued for this connection
   release_session(*inner_, *connection);
+  fail_waiting_commands(*inner_, *connection);
   connection->stopping = true;
   // Their answers are never sent; each ends within a moment.
   for (const auto& signal : connection->media_tasks) signal->emit(asio::cancellation_type::terminal);

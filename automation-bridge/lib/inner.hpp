@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "automation-bridge/lib/bridge.hpp"
+#include "automation-bridge/lib/unpaired.hpp"
 #include "automation-bridge/media/media_access.hpp"
 #include "automation-bridge/recording/recorder.hpp"
 #include "common/async/channel.hpp"
@@ -26,10 +28,21 @@ class Runtime;
 namespace automation_bridge {
 
 // The connection currently paired with a session: its id and the sending side
-// of its outbound queue.
+// of its outbound queue of lines (each with its "\n").
 struct SessionLink {
   std::string connection_id;
-  common::Sender<Json> outbound;
+  common::Sender<std::string> outbound;
+};
+
+// What a waiting `execute` is handed: the extension's "result", or why none
+// will come.
+using Reply = std::expected<Json, std::string>;
+
+// A command waiting for its result: the connection it was sent through and
+// its reply slot.
+struct PendingCommand {
+  std::string connection_id;
+  common::Sender<Reply> reply;
 };
 
 // Outbound queue capacity of one connection.
@@ -51,13 +64,14 @@ struct AsyncLocked {
 struct Inner {
   Locked<std::map<std::string, std::shared_ptr<const MediaAccess>>> media;
   std::filesystem::path discovery_path;
-  Locked<std::map<std::string, std::string>> pairings;          // nonce -> session id
-  Locked<std::map<std::string, SessionLink>> sessions;          // session id -> paired connection
-  Locked<std::map<std::string, common::Sender<Json>>> pending;  // command id -> reply slot
+  Locked<std::map<std::string, std::string>> pairings;    // nonce -> session id
+  Locked<std::map<std::string, SessionLink>> sessions;    // session id -> paired connection
+  Locked<std::map<std::string, PendingCommand>> pending;  // command id -> waiting command
   // Held across a batch's storing and the writing of its acknowledgement.
   AsyncLocked<std::map<std::string, Recorder>> recorders;
   std::uint16_t port = 0;
   Settings settings;
+  std::unique_ptr<UnpairedConnections> unpaired;
   // The runtime's loop, where the listener and every connection run, and the
   // runtime whose blocking pool stores recording batches.
   boost::asio::any_io_executor loop;

@@ -18,4 +18,8 @@ inline constexpr std::size_t kMaxExtensionMessage = 8 * 1024 * 1024;
 // what a paired peer can make the program hold.
 inline constexpr std::size_t kMaxPairedLine = 4 * kMaxExtensionMessage;
 
+// The longest line, without its "\n", that the native host passes on to the
+// browser: the most the browser takes in one native message to an extension.
+inline constexpr std::size_t kMaxBrowserMessage = 1'000'000;
+
 }  // namespace automation_bridge

@@ -1,6 +1,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "automation-bridge/lib/messages.hpp"
 #include "automation-bridge/tests/bridge_fixture.hpp"
 #include "automation-bridge/tests/stderr_capture.hpp"
 #include "common/json/json_fast.hpp"
@@ -143,14 +144,67 @@ TEST_F(BridgeTest, ANewConnectionTakesOverTheSession) {
   EXPECT_TRUE(run(runtime, bridge->wait_paired("s1")));
 }
 
-TEST_F(BridgeTest, ADisconnectDuringAWaitEndsAsResultUnknown) {
+// The command's result can no longer come once its connection has ended:
+// the call fails then, not when its wait runs out.
+TEST_F(BridgeTest, ADisconnectFailsTheWaitingCommandAtOnce) {
+  auto settings = this->settings();
+  settings.discovery_path = folder.path() / "patient.json";
+  settings.result_wait = automation_bridge::Settings{}.result_wait;
+  auto patient = run(runtime, Bridge::start_with_settings(runtime, settings));
+  ASSERT_TRUE(patient) << patient.error().message();
+  bridge = std::make_unique<Bridge>(*patient);
   auto client = paired_client("s1");
   auto call = start_execute("s1", "c1", {{"type", "page.title"}});
   ASSERT_TRUE(client->read_line());
   client->close();
   auto result = call.get();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "automation command result unknown");
+  EXPECT_EQ(result.error(), "automation command result unknown: the automation extension disconnected");
+}
+
+// The browser hands the extension no message above its limit, and the
+// native host could only stop: such a command is refused before anything of
+// it is sent, and the session stays paired.
+TEST_F(BridgeTest, ACommandLongerThanTheBrowserPassesIsRefusedUnsent) {
+  auto client = paired_client("s1");
+  const auto node_of = [](std::size_t text) {
+    return Json{{"type", "page.type"}, {"config", {{"text", std::string(text, 'a')}}}};
+  };
+  const std::size_t overhead =
+      automation_bridge::line_of(automation_bridge::execute_message("s1", "c", node_of(0), "2026-01-01T00:00:00Z"))
+          .size() -
+      1;
+  const std::size_t limit = automation_bridge::kMaxBrowserMessage;
+  struct Case {
+    const char* name;
+    std::string command;
+    std::size_t text;
+    bool sent;
+  };
+  const Case cases[] = {{"at the limit", "c", limit - overhead, true},
+                        {"one byte over", "c", limit - overhead + 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto call = start_execute("s1", c.command, node_of(c.text));
+    if (c.sent) {
+      auto line = client->read_line();
+      ASSERT_TRUE(line);
+      EXPECT_EQ(line->size(), limit + 1);
+      client->send_line(result_line("s1", c.command));
+      EXPECT_TRUE(call.get());
+    } else {
+      auto result = call.get();
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(),
+                "automation command is too large for the extension (1000001 bytes; the browser passes "
+                "at most 1000000)");
+    }
+  }
+  // Nothing of the refused command went out: the next line is the next command's.
+  auto next = start_execute("s1", "c2", {{"type", "page.title"}});
+  EXPECT_EQ(parse(client->read_line())["commandId"], "c2");
+  client->send_line(result_line("s1", "c2"));
+  EXPECT_TRUE(next.get());
 }
 
 }  // namespace

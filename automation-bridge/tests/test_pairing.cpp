@@ -121,7 +121,7 @@ TEST_F(BridgeTest, RefusedHandshakesCloseSilentlyAndReportWhy) {
       {"unknown nonce", hello_line("00000000-0000-4000-8000-000000000000", origin) + "\n", "unknown pairing nonce"},
       {"empty line", "\n", "incomplete JSON at byte 0"},
       {"invalid UTF-8", "\"\xff\"\n", "stream did not contain valid UTF-8"},
-      {"first line too long", std::string(65'537, ' ') + "\n", "line exceeds 65536 bytes"},
+      {"first line too long", std::string(4'097, ' ') + "\n", "line exceeds 4096 bytes"},
       {"silence", "", "timed out waiting for hello"},
   };
   for (const auto& refusal : refusals) {

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -26,6 +27,8 @@ namespace common::net {
 namespace {
 
 constexpr std::string_view kNotFound = "no socket of this machine holds the other end";
+constexpr std::string_view kHalfOpen = "the other end is still in its handshake, which no user owns yet";
+constexpr std::string_view kNoListener = "no listener of this machine takes connections to the other end";
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -147,6 +150,13 @@ Answer ask_diagnostics(const End& own, const End& other) {
   return Answer{Found::socket, found->idiag_state, found->idiag_inode, found->idiag_uid};
 }
 
+// Whether the kernel can name the user of a socket in `state`: a connection
+// still in its handshake is only a request of the listener's, which the
+// kernel lists as user 0's.
+bool attributable(unsigned state) { return state != TCP_SYN_RECV; }
+
+Owner unattributable() { return std::unexpected(std::string(kHalfOpen)); }
+
 // The owner of the socket at the other end, as the kernel's socket
 // diagnostics know it; none when they cannot be asked, and only then are the
 // tables worth reading. A peer that has closed is known at once, from one
@@ -165,7 +175,27 @@ std::optional<Owner> from_diagnostics(const Ends& ends) {
   // Without a connection between the two ends the kernel names a listener
   // at `there`, which is not the other end.
   if (peer.state == TCP_LISTEN || gone(peer.state, peer.inode)) return Owner(std::unexpected(std::string(kNotFound)));
+  if (!attributable(peer.state)) return unattributable();
   return Owner(peer.owner);
+}
+
+// The owner of the listener that takes connections to `there`, as the
+// kernel's socket diagnostics know it: asked for a socket with no other end,
+// the kernel names the listener a new connection to `there` would reach.
+// None when the diagnostics cannot be asked.
+std::optional<Owner> listener_from_diagnostics(const Ends& ends) {
+  End nowhere;
+  nowhere.v4 = ends.there.v4;
+  const Answer listener = ask_diagnostics(ends.there, nowhere);
+  switch (listener.found) {
+    case Found::unanswered: return std::nullopt;
+    case Found::none:
+      if (ask_diagnostics(ends.here, ends.there).found != Found::socket) return std::nullopt;
+      return Owner(std::unexpected(std::string(kNoListener)));
+    case Found::socket: break;
+  }
+  if (listener.state != TCP_LISTEN) return Owner(std::unexpected(std::string(kNoListener)));
+  return Owner(listener.owner);
 }
 
 // An end as a line of /proc/net/tcp (`six` false) or tcp6 writes it: each
@@ -180,33 +210,59 @@ std::optional<std::string> table_text(const End& end, bool six) {
                      end.port);
 }
 
+// One socket line of /proc/net/tcp or tcp6.
+struct TableLine {
+  std::string own, other, uid;
+  unsigned state = 0;
+  unsigned long inode = 0;
+};
+
+// Hands every socket line of `table` to `visit` until it answers true.
+std::expected<void, std::string> read_table(const char* table, const std::function<bool(const TableLine&)>& visit) {
+  auto text = files::read_file(table);
+  if (!text) return std::unexpected(fmt::format("cannot read {}: {}", table, files::error_text(text.error())));
+  std::istringstream lines(*text);
+  std::string line;
+  std::getline(lines, line);  // the column names
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    TableLine socket;
+    std::string slot, state, queues, timer, retransmits, timeouts;
+    if (!(fields >> slot >> socket.own >> socket.other >> state >> queues >> timer >> retransmits >> socket.uid >>
+          timeouts >> socket.inode)) {
+      continue;
+    }
+    std::from_chars(state.data(), state.data() + state.size(), socket.state, 16);
+    if (visit(socket)) break;
+  }
+  return {};
+}
+
+Owner owner_of(const TableLine& socket) {
+  uid_t owner = 0;
+  const std::string& uid = socket.uid;
+  auto [end, error] = std::from_chars(uid.data(), uid.data() + uid.size(), owner);
+  if (error != std::errc{} || end != uid.data() + uid.size()) return std::unexpected("unreadable " + uid);
+  return owner;
+}
+
 // The owner in one table of the socket whose local end is `there` and whose
 // remote end is `here`, not listening; none when the table has no such line.
 std::optional<Owner> from_table(const char* table, const Ends& ends, bool six) {
   auto local = table_text(ends.there, six);
   auto remote = table_text(ends.here, six);
   if (!local || !remote) return std::nullopt;
-  auto text = files::read_file(table);
-  if (!text) return Owner(std::unexpected(fmt::format("cannot read {}: {}", table, files::error_text(text.error()))));
-  std::istringstream lines(*text);
-  std::string line;
-  std::getline(lines, line);  // the column names
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string slot, own, other, state, queues, timer, retransmits, uid, timeouts;
-    unsigned long inode = 0;
-    if (!(fields >> slot >> own >> other >> state >> queues >> timer >> retransmits >> uid >> timeouts >> inode)) {
-      continue;
+  std::optional<Owner> found;
+  auto read = read_table(table, [&](const TableLine& socket) {
+    if (socket.own != *local || socket.other != *remote || socket.state == TCP_LISTEN ||
+        gone(socket.state, socket.inode)) {
+      return false;
     }
-    unsigned state_number = 0;
-    std::from_chars(state.data(), state.data() + state.size(), state_number, 16);
-    if (own != *local || other != *remote || state_number == TCP_LISTEN || gone(state_number, inode)) continue;
-    uid_t owner = 0;
-    auto [end, error] = std::from_chars(uid.data(), uid.data() + uid.size(), owner);
-    if (error != std::errc{} || end != uid.data() + uid.size()) return Owner(std::unexpected("unreadable " + uid));
-    return Owner(owner);
-  }
-  return std::nullopt;
+    found = attributable(socket.state) ? owner_of(socket) : unattributable();
+    return true;
+  });
+  if (!read) return Owner(std::unexpected(std::move(read).error()));
+  return found;
 }
 
 Owner from_tables(const Ends& ends) {
@@ -214,6 +270,36 @@ Owner from_tables(const Ends& ends) {
     if (auto owner = from_table(table, ends, six)) return *owner;
   }
   return std::unexpected(std::string(kNotFound));
+}
+
+// The owner of the listener that takes connections to `there`, from the
+// tables: one bound to that very address before one bound to every address
+// of its family, an IPv4 one before an IPv6 one, as the kernel chooses.
+Owner listener_from_tables(const Ends& ends) {
+  End any_v4;
+  any_v4.words = {0, 0, htonl(0xFFFF), 0};
+  End any_v6;
+  any_v4.port = any_v6.port = ends.there.port;
+  // By preference: the exact address in each table, then the wildcards.
+  std::array<std::optional<Owner>, 4> found;
+  const bool v4 = is_v4_mapped(ends.there);
+  const std::array<std::optional<std::string>, 4> wanted = {table_text(ends.there, false), table_text(ends.there, true),
+                                                            v4 ? table_text(any_v4, false) : std::nullopt,
+                                                            table_text(any_v6, true)};
+  for (const auto& [table, six] : {std::pair{"/proc/net/tcp", false}, std::pair{"/proc/net/tcp6", true}}) {
+    auto read = read_table(table, [&](const TableLine& socket) {
+      if (socket.state != TCP_LISTEN) return false;
+      for (std::size_t rank = six ? 1 : 0; rank < wanted.size(); rank += 2) {
+        if (wanted[rank] && socket.own == *wanted[rank] && !found[rank]) found[rank] = owner_of(socket);
+      }
+      return false;
+    });
+    if (!read) return std::unexpected(std::move(read).error());
+  }
+  for (auto& owner : found) {
+    if (owner) return std::move(*owner);
+  }
+  return std::unexpected(std::string(kNoListener));
 }
 
 }  // namespace
@@ -229,6 +315,19 @@ std::expected<uid_t, std::string> peer_owner_from_tables(int fd) {
   auto ends = ends_of(fd);
   if (!ends) return std::unexpected(std::move(ends).error());
   return from_tables(*ends);
+}
+
+std::expected<uid_t, std::string> listener_owner(int fd) {
+  auto ends = ends_of(fd);
+  if (!ends) return std::unexpected(std::move(ends).error());
+  if (auto owner = listener_from_diagnostics(*ends)) return *owner;
+  return listener_from_tables(*ends);
+}
+
+std::expected<uid_t, std::string> listener_owner_from_tables(int fd) {
+  auto ends = ends_of(fd);
+  if (!ends) return std::unexpected(std::move(ends).error());
+  return listener_from_tables(*ends);
 }
 
 }  // namespace common::net

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -19,6 +20,8 @@
 namespace {
 
 using common::files::Descriptor;
+using common::net::listener_owner;
+using common::net::listener_owner_from_tables;
 using common::net::peer_owner;
 using common::net::peer_owner_from_tables;
 
@@ -103,17 +106,77 @@ void expect_owner(int fd, uid_t owner) {
   EXPECT_EQ(*listed, owner);
 }
 
-TEST(PeerOwner, ClientSeesTheUserOfTheListenerThatTookItsConnection) {
-  if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
-  OtherUser other([] { return listener(); });
-  ASSERT_NE(other.port(), 0);
-  // Not accepted yet: the connection waits in the other user's queue.
-  Descriptor to_other = connected(other.port());
-  expect_owner(to_other.get(), kOtherUser);
+// How a listener is made: bound to loopback or every address, and whether it
+// completes a handshake only once the first bytes arrive.
+struct ListenerKind {
+  const char* name;
+  in_addr_t address;
+  bool defer_accept;
+};
 
-  Descriptor own = listener();
-  Descriptor to_own = connected(port_of(own.get()));
-  expect_owner(to_own.get(), ::geteuid());
+Descriptor listener_of(const ListenerKind& kind) {
+  Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address = loopback(0);
+  address.sin_addr.s_addr = htonl(kind.address);
+  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int seconds = 30;
+  if (kind.defer_accept) {
+    EXPECT_EQ(::setsockopt(fd.get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds), 0);
+  }
+  EXPECT_EQ(::listen(fd.get(), 8), 0);
+  return fd;
+}
+
+void expect_listener_owner(int fd, uid_t owner) {
+  auto found = listener_owner(fd);
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(*found, owner);
+  auto listed = listener_owner_from_tables(fd);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(*listed, owner);
+}
+
+// A client learns whose listener took its connection, accepted or not, also
+// when that listener completes the handshake only once bytes arrive: the
+// connection it holds meanwhile is listed as user 0's, which would pass for
+// root's own.
+TEST(ListenerOwner, ClientSeesTheUserOfTheListenerThatTookItsConnection) {
+  if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  const ListenerKind kinds[] = {
+      {"loopback", INADDR_LOOPBACK, false},
+      {"every address", INADDR_ANY, false},
+      {"first bytes first", INADDR_LOOPBACK, true},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    OtherUser other([&kind] { return listener_of(kind); });
+    ASSERT_NE(other.port(), 0);
+    // Not accepted yet: the connection waits in the other user's queue.
+    Descriptor to_other = connected(other.port());
+    expect_listener_owner(to_other.get(), kOtherUser);
+    if (kind.defer_accept) {
+      auto half_open = peer_owner(to_other.get());
+      EXPECT_FALSE(half_open) << "owned by " << *half_open;
+      EXPECT_FALSE(peer_owner_from_tables(to_other.get()));
+    }
+
+    Descriptor own = listener_of(kind);
+    Descriptor to_own = connected(port_of(own.get()));
+    expect_listener_owner(to_own.get(), ::geteuid());
+    ASSERT_EQ(::send(to_own.get(), "x", 1, MSG_NOSIGNAL), 1);  // what a deferring listener waits for
+    Descriptor accepted(::accept4(own.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    expect_listener_owner(to_own.get(), ::geteuid());
+  }
+}
+
+TEST(ListenerOwner, NoListenerIsNobodys) {
+  // The listener is gone once the connection was accepted.
+  Descriptor server = listener();
+  Descriptor client = connected(port_of(server.get()));
+  Descriptor accepted(::accept4(server.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  (void)server.close();
+  EXPECT_FALSE(listener_owner(client.get()));
+  EXPECT_FALSE(listener_owner_from_tables(client.get()));
 }
 
 TEST(PeerOwner, ServerSeesTheUserWhoseProcessConnected) {

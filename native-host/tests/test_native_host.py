@@ -147,13 +147,22 @@ class NativeHostTest(unittest.TestCase):
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(frames_of(out), [b'{"kind":"paired"}', b"", b"abc", b"x" * 1_000_000, b"last"])
 
-    def test_an_oversized_bridge_line_stops_forwarding_and_fails_at_the_end(self):
-        bridge = self.with_bridge(b"ok\n" + b"x" * 1_000_001 + b"\nlater\n")
-        status, out, err = self.host(frame('{"after":true}'))
-        self.assertEqual((status, err), (1, PREFIX + "response too large\n"))
-        self.assertEqual(frames_of(out), [b"ok"])
-        bridge.close()
-        self.assertEqual(bridge.received, b'{"after":true}\n')
+    def test_an_oversized_bridge_line_ends_the_host_while_its_input_is_open(self):
+        """The browser cannot take the line: the host ends at once instead of
+        relaying on, so the bridge sees its extension go."""
+        self.with_bridge(b"ok\n" + b"x" * 1_000_001 + b"\nlater\n")
+        env = processes.with_run_mark({"PATH": os.environ.get("PATH", "/usr/bin"), "TMPDIR": self.tmp.name})
+        proc = processes.start(
+            [HOST, ORIGIN], 60, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env
+        )
+        self.addCleanup(processes.stop, proc, 0)
+        self.addCleanup(proc.stdin.close)
+        proc.stdin.write(frame('{"after":true}'))
+        proc.stdin.flush()
+        # Standard input stays open: only the failed line ends the host.
+        self.assertEqual(proc.wait(timeout=30), 1)
+        self.assertEqual(proc.stderr.read().decode(), PREFIX + "response too large\n")
+        self.assertEqual(frames_of(proc.stdout.read()), [b"ok"])
 
     def test_frame_limits(self):
         largest = '"' + "a" * (8 * 1024 * 1024 - 2) + '"'
@@ -273,37 +282,47 @@ class NativeHostTest(unittest.TestCase):
         self.assert_failed(self.host(), "Connection refused")
 
     def test_a_listener_of_another_user_receives_nothing(self):
+        """Also one that completes a connection's handshake only once bytes
+        arrive: until then the kernel lists the connection as user 0's, which
+        a host run as root would take for its own."""
         if os.geteuid() != 0:
             self.skipTest("playing another user needs root")
-        # Another local user listens on the port the discovery file names (the
-        # desktop program has ended and left it free): it prints its port,
-        # then how many bytes it received until the host closed.
-        listener = processes.start(
-            [
-                "setpriv",
-                "--reuid=4242",
-                "--regid=4242",
-                "--clear-groups",
-                "/usr/bin/python3",
-                "-c",
-                "import socket\n"
-                "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(1)\n"
-                "print(s.getsockname()[1], flush=True)\n"
-                "c, _ = s.accept(); c.settimeout(20); n = 0\n"
-                "while (chunk := c.recv(65536)): n += len(chunk)\n"
-                "print(n, flush=True)\n",
-            ],
-            30,
-            stdout=subprocess.PIPE,
-            text=True,
-        )
-        self.addCleanup(processes.stop, listener, 0)
-        port = int(listener.stdout.readline())
-        self.discovery(json.dumps({"port": port}))
-        status, out, err = self.host(frame('{"kind":"hello","nonce":"n1"}'))
-        self.assertEqual((status, out), (1, b""))
-        self.assertEqual(err, PREFIX + f"the bridge port {port} is held by another user (uid 4242)\n")
-        self.assertEqual(listener.stdout.readline().strip(), "0")
+        cases = [
+            ("plain listener", ""),
+            ("listener waiting for bytes", "s.setsockopt(6, socket.TCP_DEFER_ACCEPT, 30)\n"),
+        ]
+        for name, option in cases:
+            with self.subTest(name):
+                # Another local user listens on the port the discovery file
+                # names (the desktop program has ended and left it free): it
+                # prints its port, then how many bytes it received until the
+                # host closed.
+                listener = processes.start(
+                    [
+                        "setpriv",
+                        "--reuid=4242",
+                        "--regid=4242",
+                        "--clear-groups",
+                        "/usr/bin/python3",
+                        "-c",
+                        "import socket\n"
+                        "s = socket.socket(); s.bind(('127.0.0.1', 0))\n" + option + "s.listen(1)\n"
+                        "print(s.getsockname()[1], flush=True)\n"
+                        "s.settimeout(20); c, _ = s.accept(); c.settimeout(20); n = 0\n"
+                        "while (chunk := c.recv(65536)): n += len(chunk)\n"
+                        "print(n, flush=True)\n",
+                    ],
+                    30,
+                    stdout=subprocess.PIPE,
+                    text=True,
+                )
+                self.addCleanup(processes.stop, listener, 0)
+                port = int(listener.stdout.readline())
+                self.discovery(json.dumps({"port": port}))
+                status, out, err = self.host(frame('{"kind":"hello","nonce":"n1"}'))
+                self.assertEqual((status, out), (1, b""))
+                self.assertEqual(err, PREFIX + f"the bridge port {port} is held by another user (uid 4242)\n")
+                self.assertEqual(listener.stdout.readline().strip(), "0")
 
     def test_port_keeps_its_low_sixteen_bits(self):
         try:
