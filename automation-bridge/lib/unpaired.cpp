@@ -25,9 +25,4 @@ void UnpairedConnections::leave(std::uint64_t ticket) {
   waiting_.erase(ticket);
 }
 
-std::size_t UnpairedConnections::size() {
-  std::lock_guard lock(mutex_);
-  return waiting_.size();
-}
-
 }  // namespace automation_bridge

@@ -24,8 +24,6 @@ class UnpairedConnections {
   // already evicted.
   void leave(std::uint64_t ticket);
 
-  std::size_t size();
-
  private:
   std::mutex mutex_;
   std::size_t limit_;
