@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -39,31 +40,52 @@ std::set<std::string> matches(const std::string& text, const std::regex& pattern
   return found;
 }
 
-TEST(ToolNames, FrontEndHandlesEveryCatalogueToolAndNoOther) {
-  const std::string table = read_source("apps/desktop/src/agent/agentTools.ts");
-  const auto start = table.find("export const AGENT_TOOLS = {");
-  ASSERT_NE(start, std::string::npos);
-  const std::string body = table.substr(start, table.find("} as const", start) - start);
-  const auto front_end = matches(body, std::regex(R"re(\n  ([a-z_]+): '[a-z]+',)re"));
-  EXPECT_EQ(front_end, catalogue_names());
-  EXPECT_EQ(front_end.size(), 29u);
-}
-
-TEST(ToolNames, FrontEndHasANodeForEveryPageAction) {
-  const std::string table = read_source("apps/desktop/src/agent/browserNode.ts");
-  const auto start = table.find("const ACTION_NODES");
-  ASSERT_NE(start, std::string::npos);
-  const std::string body = table.substr(start, table.find("};", start) - start);
-  const auto front_end = matches(body, std::regex(R"re(\n  ([a-z_]+): ')re"));
+std::set<std::string> page_actions() {
   std::set<std::string> actions;
   for (const auto& tool : protocol::tools()) {
     if (tool["name"] != "browser_action") continue;
     for (const auto& action : tool["inputSchema"]["properties"]["action"]["enum"])
       actions.insert(action.get<std::string>());
   }
-  EXPECT_EQ(front_end, actions);
-  EXPECT_EQ(front_end.size(), 18u);
+  return actions;
 }
+
+// A table of the front end's that names what the gateway's entries name.
+struct FrontEndTable {
+  const char* name;
+  const char* source;
+  const char* opening;  // where the table begins in the source
+  const char* closing;  // the first text after its end
+  const char* key;      // a key of the table, its name the first group
+  std::set<std::string> (*native)();
+  std::size_t size;
+};
+
+void PrintTo(const FrontEndTable& row, std::ostream* os) { *os << row.source; }
+
+class FrontEndTables : public testing::TestWithParam<FrontEndTable> {};
+
+TEST_P(FrontEndTables, NameWhatTheEntriesNameAndNoMore) {
+  const FrontEndTable& row = GetParam();
+  const std::string text = read_source(row.source);
+  const auto start = text.find(row.opening);
+  ASSERT_NE(start, std::string::npos) << row.source;
+  const std::string body = text.substr(start, text.find(row.closing, start) - start);
+  const auto front_end = matches(body, std::regex(row.key));
+  EXPECT_EQ(front_end, row.native());
+  EXPECT_EQ(front_end.size(), row.size);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(ToolNames, FrontEndTables, testing::Values(
+    // The tool handlers: every catalogue tool and no other.
+    FrontEndTable{"ToolHandlers", "apps/desktop/src/agent/agentTools.ts", "export const AGENT_TOOLS = {", "} as const",
+                  R"re(\n  ([a-z_]+): '[a-z]+',)re", catalogue_names, 29},
+    // The action nodes: one for every page action.
+    FrontEndTable{"ActionNodes", "apps/desktop/src/agent/browserNode.ts", "const ACTION_NODES", "};",
+                  R"re(\n  ([a-z_]+): ')re", page_actions, 18}),
+    [](const testing::TestParamInfo<FrontEndTable>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A concrete path of a route: the target an account, every parameter 7, an
 // action its first word.
