@@ -229,6 +229,9 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
       co_await refuse_and_close(stream, no_place(), kRefusalDrain);
       co_return;
     }
+    // A request, once begun, comes whole at once or not at all: a client
+    // that trickles its head holds a busy place, which nothing else may take.
+    stream.expires_after(limits.body_time);
     auto [head_read, head_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
     (void)head_bytes;
     if (head_read == http::error::end_of_stream || head_read == beast::error::timeout ||

@@ -114,6 +114,8 @@ class Listener : public ::testing::Test {
     }
   }
 
+  void expect_trickler_gives_up_its_place(const std::string& begun);
+
   // Waits (up to 20 s) until `count` "/slow" requests are being answered.
   void wait_for_slow(int count) {
     ::test_support::wait_until([&] { return slow_started_ >= count; }, 20s, 5ms);
@@ -206,15 +208,15 @@ TEST_F(Listener, RefusedConnectionsMakeRoomForNewOnes) {
   EXPECT_NE(answer(agent).find("done /quick"), std::string::npos);
 }
 
-// A client that declares a body and trickles it holds its place only for
-// the body's own short time, not for the idle limit of a connection.
-TEST_F(Listener, ATricklingBodyGivesUpItsPlace) {
+// A client that begins a request and trickles it holds its place only for
+// the request's own short time, not for the idle limit of a connection: an
+// agent's request is answered once that time has passed, and the trickling
+// one is not run (closed, or refused if its place went before its bytes were
+// read).
+void Listener::expect_trickler_gives_up_its_place(const std::string& begun) {
   serve(1, 200ms);
   auto trickling = connect();
-  asio::write(trickling,
-              asio::buffer("POST /quick HTTP/1.1\r\nhost: h\r\nauthorization: x\r\ncontent-length: 1000\r\n\r\nx"));
-  // Its head read, it waits for the body in the only place.
-  ASSERT_TRUE(::test_support::wait_until([&] { return heads_ == 1; }, 20s, 5ms));
+  asio::write(trickling, asio::buffer(begun));
   EXPECT_TRUE(::test_support::wait_until(
       [&] {
         auto agent = connect();
@@ -222,8 +224,16 @@ TEST_F(Listener, ATricklingBodyGivesUpItsPlace) {
         return answer(agent).find("done /quick") != std::string::npos;
       },
       20s, 50ms));
-  EXPECT_EQ(answer(trickling), "");  // closed without an answer
+  const std::string left = answer(trickling);
+  EXPECT_TRUE(left.empty() || left.starts_with("HTTP/1.1 503")) << left;
 }
+
+TEST_F(Listener, ATricklingBodyGivesUpItsPlace) {
+  expect_trickler_gives_up_its_place(
+      "POST /quick HTTP/1.1\r\nhost: h\r\nauthorization: x\r\ncontent-length: 1000\r\n\r\nx");
+}
+
+TEST_F(Listener, ATricklingHeadGivesUpItsPlace) { expect_trickler_gives_up_its_place("GET /qu"); }
 
 // An agent's kept-alive connection is the last idle one to make room:
 // new sockets that send nothing take each other's places first.
