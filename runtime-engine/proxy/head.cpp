@@ -84,6 +84,12 @@ std::vector<HeaderLine> header_lines(std::string_view head) {
   return lines;
 }
 
+// Whether a Transfer-Encoding line frames the body.
+bool has_transfer_encoding(const std::vector<HeaderLine>& lines) {
+  return std::ranges::any_of(
+      lines, [](const HeaderLine& line) { return equals_ignoring_case(line.name, "Transfer-Encoding"); });
+}
+
 Destination destination_of(const common::url::Url& url, std::uint16_t port) {
   return Destination{url.hostname(), port};
 }
@@ -124,7 +130,10 @@ bool is_connect(std::string_view method) { return equals_ignoring_case(method, "
 
 bool grants_tunnel(std::string_view reply_head) {
   const auto status = status_line(reply_head);
-  return status && status->line.find(" 200 ") != std::string_view::npos;
+  if (!status || status->code != "200") return false;
+  // The code must be followed by a space: "HTTP/1.1 200" alone is no grant.
+  const auto after_code = static_cast<std::size_t>(status->code.data() - status->line.data()) + status->code.size();
+  return after_code < status->line.size() && status->line[after_code] == ' ';
 }
 
 bool is_interim(std::string_view reply_head) {
@@ -163,9 +172,12 @@ Result<OriginRequest> absolute_target(std::string_view target) {
 }
 
 Result<BodyLength> body_length(std::string_view head) {
+  const auto lines = header_lines(head);
+  // Transfer-Encoding overrides any Content-Length beside it (RFC 9112,
+  // section 6.3), which is then not read at all.
+  if (has_transfer_encoding(lines)) return BodyLength{BodyLength::Kind::until_answer, 0};
   BodyLength out;
-  for (const auto& line : header_lines(head)) {
-    if (equals_ignoring_case(line.name, "Transfer-Encoding")) return BodyLength{BodyLength::Kind::until_answer, 0};
+  for (const auto& line : lines) {
     if (equals_ignoring_case(line.name, "Content-Length")) {
       std::uint64_t bytes = 0;
       auto [end, ec] = std::from_chars(line.value.data(), line.value.data() + line.value.size(), bytes);
@@ -201,6 +213,10 @@ std::string without_hop_headers(std::string_view head, HopHeaders hop, std::opti
         rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
       }
     }
+    // A body framed by Transfer-Encoding goes on without the Content-Length
+    // it overrides: a receiver that read the length instead would cut the
+    // body there and take the rest for a request of its own.
+    if (has_transfer_encoding(lines)) dropped.push_back("Content-Length");
   }
   const auto first = first_line(head);
   std::string out;

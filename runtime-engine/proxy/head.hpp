@@ -56,10 +56,10 @@ std::optional<StatusLine> status_line(std::string_view head);
 // True for the method CONNECT in any ASCII case.
 bool is_connect(std::string_view method);
 
-// Whether an upstream's reply head grants the tunnel asked for: its status
-// line holds " 200 ", whatever its version and reason phrase. 407 (and the
-// 401 some proxies send for refused credentials) and every other status
-// refuse it.
+// Whether an upstream's reply head grants the tunnel asked for: the status
+// line's code is 200, followed by a space, whatever its version and reason
+// phrase. 407 (and the 401 some proxies send for refused credentials) and
+// every other status refuse it, whatever their reason phrase holds.
 bool grants_tunnel(std::string_view reply_head);
 
 // Whether a reply head is an interim answer (1xx, but not 101, which
@@ -91,8 +91,9 @@ struct BodyLength {
 };
 
 // The body framing announced by the head: Transfer-Encoding means the body
-// runs until the answer is complete; Content-Length gives its size; neither
-// means no body. A Content-Length that is not a decimal number is refused.
+// runs until the answer is complete, whatever Content-Length says beside it;
+// otherwise Content-Length gives its size; neither means no body. A
+// Content-Length that is not a decimal number is refused.
 Result<BodyLength> body_length(std::string_view head);
 
 // Which header lines a head loses before it is passed on.
@@ -103,7 +104,9 @@ enum class HopHeaders {
   // names, Proxy-Connection, Keep-Alive, TE, Trailer, Upgrade,
   // Proxy-Authorization and Proxy-Authenticate. Content-Length,
   // Transfer-Encoding and Host stay, even when Connection names them: the
-  // body travels on in the framing they give, to the site Host names.
+  // body travels on in the framing they give, to the site Host names. Beside
+  // Transfer-Encoding, which overrides it, Content-Length goes (RFC 9112,
+  // section 6.3).
   request,
   // An answer on its way to the browser: Connection, Keep-Alive and
   // Proxy-Connection.

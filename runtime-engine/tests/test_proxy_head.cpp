@@ -118,6 +118,10 @@ TEST(ProxyHead, RequestsLoseEveryLineOfTheBrowsersOwnConnection) {
        "X-Hop: 1\r\n\r\n",
        HopHeaders::request, "POST / HTTP/1.1",
        "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\nConnection: close\r\n\r\n"},
+      {"a chunked request loses the Content-Length beside it",
+       "POST http://h/ HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\ncontent-length: 3\r\n\r\n",
+       HopHeaders::request, std::nullopt,
+       "POST http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"},
       {"a Connection naming Transfer-Encoding keeps it",
        "POST http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: Transfer-Encoding\r\n\r\n",
        HopHeaders::request, std::nullopt,
@@ -150,6 +154,8 @@ TEST(ProxyHead, ReplyStatusLines) {
       {"HTTP/1.0 200 \r\n\r\n", true, false},
       {"HTTP/1.1 200\r\n\r\n", false, false},  // no space after the code
       {"HTTP/1.1 407 Proxy Authentication Required\r\n\r\n", false, false},
+      {"HTTP/1.1 403 Forbidden 200 times\r\n\r\n", false, false},  // "200" in the reason phrase
+      {"HTTP/1.1 407 200 \r\n\r\n", false, false},
       {"HTTP/1.1 100 Continue\r\n\r\n", false, true},
       {"HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n", false, true},
       {"HTTP/1.1 101 Switching Protocols\r\n\r\n", false, false},
@@ -173,6 +179,8 @@ TEST(ProxyHead, BodyFraming) {
       {"GET / HTTP/1.1\r\nHost: h\r\n\r\n", BodyLength::Kind::none, 0, true},
       {"POST / HTTP/1.1\r\ncontent-length: 12\r\n\r\n", BodyLength::Kind::fixed, 12, true},
       {"POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", BodyLength::Kind::until_answer, 0,
+       true},
+      {"POST / HTTP/1.1\r\nContent-Length: 5x\r\nTransfer-Encoding: chunked\r\n\r\n", BodyLength::Kind::until_answer, 0,
        true},
       {"POST / HTTP/1.1\r\nContent-Length: 5x\r\n\r\n", BodyLength::Kind::none, 0, false},
       {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", BodyLength::Kind::none, 0, false},

@@ -2,6 +2,7 @@
 """The local proxy gateway against real upstreams on loopback: tinyproxy with
 Basic credentials, stunnel4 in front of it, microsocks with user and password;
 curl and headless Chromium as the browser side."""
+import contextlib
 import os
 import socket
 import struct
@@ -99,6 +100,25 @@ def read_until_closed(sock, timeout=10):
     return data
 
 
+class ReplyingServer(SilentServer):
+    """Answers each connection's first head with the bytes given and closes it."""
+
+    def __init__(self, reply):
+        self.reply = reply
+        super().__init__()
+
+    def serve(self, conn):
+        threading.Thread(target=self._reply, args=(conn,), daemon=True).start()
+
+    def _reply(self, conn):
+        with contextlib.suppress(OSError), conn:
+            conn.settimeout(10)
+            head = b""
+            while b"\r\n\r\n" not in head and (part := conn.recv(4096)):
+                head += part
+            conn.sendall(self.reply)
+
+
 class GatewayTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -184,19 +204,54 @@ class GatewayTest(unittest.TestCase):
             "upgrade",
             "proxy-authenticate",
         }
+        chunked = "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"
+        # origin, request line, the rest of the head and the body, how the
+        # answer ends, header lines the site gets, names it must not get.
+        cases = [
+            (
+                self.a,
+                "GET /hop",
+                hop + "Accept: */*\r\n\r\n",
+                b"origin-a /hop</p></body></html>",
+                {"Connection": "close", "Accept": "*/*"},
+                hop_names,
+            ),
+            # A Connection naming the framing and Host removes neither.
+            (
+                self.b,
+                "POST /framed",
+                "Content-Length: 5\r\nConnection: Content-Length, Host\r\n\r\nhello",
+                b"\r\n\r\norigin-b got 5 bytes",
+                {"Content-Length": "5"},
+                set(),
+            ),
+            # A chunked body goes on whole, without the Content-Length that
+            # would cut it short at a site or a proxy that read that instead.
+            (
+                self.b,
+                "POST /chunked",
+                "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n" + chunked,
+                b"\r\n\r\norigin-b got 11 bytes",
+                {"Transfer-Encoding": "chunked"},
+                {"content-length"},
+            ),
+        ]
         for kind in Upstreams.KINDS:
-            with self.subTest(kind=kind):
-                gw = self.started(kind)
-                self.a.requests.clear()
-                answer = exchange(
-                    gw.port,
-                    f"GET {self.a.url('/hop')} HTTP/1.1\r\nHost: 127.0.0.1:{self.a.port}\r\n{hop}"
-                    "Accept: */*\r\n\r\n".encode(),
-                )
-                self.assertIn(b"origin-a /hop", answer)
-                headers = self.a.requests[0][2]
-                self.assertEqual({name.lower() for name in headers} & hop_names, set(), headers)
-                self.assertEqual((headers.get("Connection"), headers.get("Accept")), ("close", "*/*"))
+            gw = self.started(kind)
+            for origin, line, rest, answer_end, kept, dropped in cases:
+                with self.subTest(kind=kind, request=line):
+                    origin.requests.clear()
+                    method, path = line.split()
+                    host = f"{origin.host}:{origin.port}"
+                    answer = exchange(
+                        gw.port, f"{method} {origin.url(path)} HTTP/1.1\r\nHost: {host}\r\n{rest}".encode()
+                    )
+                    self.assertTrue(answer.endswith(answer_end), answer)
+                    self.assertEqual([r[:2] for r in origin.requests], [(host, path)])
+                    headers = origin.requests[0][2]
+                    self.assertEqual({name.lower() for name in headers} & dropped, set(), headers)
+                    self.assertEqual({name: headers.get(name) for name in kept}, kept)
+            with self.subTest(kind=kind, request="CONNECT"):
                 # A tunnel's head reaches the proxy with the gateway's credentials alone.
                 with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
                     sock.sendall(
@@ -205,19 +260,6 @@ class GatewayTest(unittest.TestCase):
                     )
                     sock.settimeout(10)
                     self.assertRegex(sock.recv(4096), rb"^HTTP/1\.[01] 200 ")
-
-    def test_a_connection_naming_the_framing_keeps_the_body_and_host(self):
-        for kind in Upstreams.KINDS:
-            with self.subTest(kind=kind):
-                gw = self.started(kind)
-                self.b.requests.clear()
-                answer = exchange(
-                    gw.port,
-                    f"POST {self.b.url('/framed')} HTTP/1.1\r\nHost: 127.0.0.2:{self.b.port}\r\n"
-                    "Content-Length: 5\r\nConnection: Content-Length, Host\r\n\r\nhello".encode(),
-                )
-                self.assertTrue(answer.endswith(b"\r\n\r\norigin-b got 5 bytes"), answer)
-                self.assertEqual([r[0] for r in self.b.requests], [f"127.0.0.2:{self.b.port}"])
 
     def test_another_users_connections_are_closed_unanswered(self):
         if os.geteuid() != 0:
@@ -326,6 +368,9 @@ class GatewayTest(unittest.TestCase):
 
     def test_start_errors_name_the_cause_quickly(self):
         dead = free_port()
+        # A proxy that refuses every tunnel with "200" in its reason phrase.
+        refusing = ReplyingServer(b"HTTP/1.1 403 Forbidden 200 times\r\nContent-Length: 0\r\n\r\n")
+        self.addCleanup(refusing.close)
         plain_env = dict(os.environ)
         plain_env.pop("SSL_CERT_FILE", None)
         cases = [
@@ -353,6 +398,11 @@ class GatewayTest(unittest.TestCase):
                 self.upstreams.connection("socks5", username=None, password=None),
                 None,
                 "proxy is unavailable: SOCKS5 authentication method was rejected",
+            ),
+            (
+                self.upstreams.connection("http", port=refusing.port),
+                None,
+                "proxy is unavailable: proxy authentication or CONNECT check failed",
             ),
             (self.upstreams.connection("http", port=dead), None, "proxy is unavailable: Connection refused"),
             (self.upstreams.connection("socks5", port=dead), None, "proxy is unavailable: Connection refused"),

@@ -84,14 +84,25 @@ class Origin:
                 self.wfile.write(body)
 
             def do_POST(self):
-                length = int(self.headers.get("Content-Length", "0"))
-                body = self.rfile.read(length)
+                if self.headers.get("Transfer-Encoding") == "chunked":
+                    body = self.read_chunked()
+                else:
+                    body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
                 origin.requests.append((self.headers.get("Host"), self.path, dict(self.headers)))
                 answer = f"{origin.name} got {len(body)} bytes".encode()
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(answer)))
                 self.end_headers()
                 self.wfile.write(answer)
+
+            def read_chunked(self):
+                body = b""
+                while size := int(self.rfile.readline().split(b";")[0], 16):
+                    body += self.rfile.read(size)
+                    self.rfile.readline()
+                while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                    pass  # trailer lines
+                return body
 
             def send_big(self, size):
                 self.send_response(200)
