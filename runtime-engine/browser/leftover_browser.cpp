@@ -8,6 +8,9 @@
 #include <charconv>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "runtime-engine/browser/launcher.hpp"
 #include "runtime-engine/browser/process_table.hpp"
 
 namespace runtime_engine {
@@ -54,18 +57,50 @@ Task<bool> ended_within(long pid, const std::string& started, std::chrono::milli
   }
 }
 
+// Whether `pid` descends from `ancestor`, by the parents the process table
+// names now.
+bool descends_from(long pid, long ancestor) {
+  // Bounded: a parent that changes meanwhile cannot make the walk endless.
+  for (int depth = 0; depth < 256 && pid > 1; ++depth) {
+    auto stat = process_stat(pid);
+    if (!stat) return false;
+    if (stat->parent == ancestor) return true;
+    pid = stat->parent;
+  }
+  return false;
+}
+
+// Whether `id` leads a process group that holds only it and the processes it
+// started, as a browser the launcher started does.
+bool leads_own_group(pid_t id, const ProcessStat& stat) {
+  if (stat.group != id) return false;
+  for (long pid : process_ids()) {
+    if (pid == id) continue;
+    auto member = process_stat(pid);
+    if (member && member->group == id && !descends_from(pid, id)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::optional<std::uint32_t> leftover_browser(std::string_view profile) {
+std::optional<LeftoverBrowser> leftover_browser_process(long pid, std::string_view profile) {
+  auto stat = process_stat(pid);
+  if (!stat || stat->state == 'Z' || stat->parent == ::getpid()) return std::nullopt;
+  if (process_owner(pid) != ::geteuid()) return std::nullopt;
+  const auto arguments = process_arguments(pid);
+  const std::string profile_argument = "--user-data-dir=" + std::string(profile);
+  if (std::ranges::find(arguments, profile_argument) == arguments.end()) return std::nullopt;
+  const std::string fingerprint_argument =
+      "--fingerprint-profile=" + (std::filesystem::path(profile) / browser::kFingerprintFileName).string();
+  const bool from_earlier_run = std::ranges::find(arguments, fingerprint_argument) != arguments.end();
+  return LeftoverBrowser{static_cast<std::uint32_t>(pid), from_earlier_run};
+}
+
+std::optional<LeftoverBrowser> leftover_browser(std::string_view profile) {
   auto holder = lock_holder(std::filesystem::path(profile) / kProfileLockName);
   if (!holder || holder->host != host_name()) return std::nullopt;
-  auto stat = process_stat(holder->pid);
-  if (!stat || stat->state == 'Z' || stat->parent == ::getpid()) return std::nullopt;
-  if (process_owner(holder->pid) != ::geteuid()) return std::nullopt;
-  const std::string profile_argument = "--user-data-dir=" + std::string(profile);
-  const auto arguments = process_arguments(holder->pid);
-  if (std::ranges::find(arguments, profile_argument) == arguments.end()) return std::nullopt;
-  return static_cast<std::uint32_t>(holder->pid);
+  return leftover_browser_process(holder->pid, profile);
 }
 
 Task<LeftoverEnd> end_leftover_browser(std::uint32_t pid, std::chrono::milliseconds orderly,
@@ -74,7 +109,7 @@ Task<LeftoverEnd> end_leftover_browser(std::uint32_t pid, std::chrono::milliseco
   auto stat = process_stat(id);
   if (!stat) co_return LeftoverEnd::quit;
   const std::string started = stat->started;
-  const bool leads_group = stat->group == id;
+  const bool leads_group = leads_own_group(id, *stat);
   orderly = std::min(orderly, grace);
 
   LeftoverEnd end = LeftoverEnd::survived;
@@ -97,6 +132,15 @@ std::string_view leftover_end_text(LeftoverEnd end) {
     case LeftoverEnd::survived: break;
   }
   return "still running after a kill";
+}
+
+std::string leftover_line(const LeftoverBrowser& browser, std::string_view place, LeftoverEnd end) {
+  if (browser.from_earlier_run) {
+    return fmt::format("browser {} left running on {} by an earlier run: {}\n", browser.pid, place,
+                       leftover_end_text(end));
+  }
+  return fmt::format("browser {} started outside this program was running on {}: {}\n", browser.pid, place,
+                     leftover_end_text(end));
 }
 
 }  // namespace runtime_engine

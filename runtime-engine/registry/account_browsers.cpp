@@ -66,9 +66,8 @@ Task<void> RuntimeRegistry::end_leftover_browser_of(const LeftoverProfile& reque
   auto leftover = leftover_browser(request.user_data_path);
   if (!leftover) co_return;
   const LeftoverEnd end =
-      co_await end_leftover_browser(*leftover, timings_.orderly_stop, timings_.stop_grace, timings_.helpers_end);
-  std::cerr << fmt::format("browser {} left running on the profile of account {} by an earlier run: {}\n", *leftover,
-                           request.account_id, leftover_end_text(end));
+      co_await end_leftover_browser(leftover->pid, timings_.orderly_stop, timings_.stop_grace, timings_.helpers_end);
+  std::cerr << leftover_line(*leftover, fmt::format("the profile of account {}", request.account_id), end);
   // What it wrote as it ended is newer than the profile's cookie snapshot,
   // which a start would otherwise put back over it: its cookie databases count
   // as current, as after a commit whose export failed. The profile stays

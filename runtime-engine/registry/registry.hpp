@@ -261,8 +261,9 @@ class RuntimeRegistry {
   std::optional<window_lookup::WindowSnapshot> windows_for(bool any_visible) const {
     return any_visible ? capture_() : std::nullopt;
   }
-  // Ends a browser that an earlier run of the program left on the request's
-  // profile, saying so on standard error (account_browsers.cpp).
+  // Ends a browser still running on the profile that this run did not start
+  // (an earlier run's, or one started by hand), saying on standard error what
+  // it found (account_browsers.cpp).
   struct LeftoverProfile {
     std::string account_id;
     std::string user_data_path;

@@ -3,7 +3,9 @@
 listed, renewed and stopped under its lease; refusals with their exact texts;
 a browser that ignores SIGTERM; a lease that lapses."""
 import os
+import random
 import signal
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -26,6 +28,8 @@ from runtime_fixtures import (
     all_gone,
     writing_helper_pid,
 )
+
+import processes  # noqa: E402 (its folder is on the path once runtime_fixtures is imported)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from loopback_page import serve_page  # noqa: E402
@@ -272,6 +276,36 @@ class AccountBrowserTest(unittest.TestCase):
             self.assertEqual(statuses(), {"lapsing": "exited", "renewed": "running"})
             self.assertEqual(len(processes_using(marker)), 1)
             self.assertEqual(h.call("stop_account", {"accountId": "renewed"})[1]["status"], "stopped")
+
+    def test_a_browser_started_by_hand_in_a_pipeline_is_ended_alone(self):
+        # Chromium started by hand on the account's profile, first in a shell
+        # pipeline, leads the pipeline's process group beside a process it did
+        # not start. The account's start ends the browser and leaves the other.
+        request = account_request(self.base)
+        profile = request["userDataPath"]
+        os.makedirs(profile)
+        sleep_marker = "700.%06d" % random.randrange(10**6)
+        pipeline = processes.start(
+            ["bash", "-c", 'set -m; "$0" --headless=new --user-data-dir="$1" about:blank | sleep "$2"']
+            + [CHROMIUM, profile, sleep_marker],
+            120,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        self.addCleanup(processes.stop, pipeline, 0)
+        left = wait_until(lambda: profile_lock_holder(profile), 30, "the hand-started browser's lock")
+        (sleeper,) = processes_using("sleep " + sleep_marker)
+        self.assertEqual(os.getpgid(sleeper), left)
+        with self.harness(CHROMIUM) as h:
+            status, snapshot = h.call("start_account", {"request": request})
+            self.assertEqual(status, "ok", (snapshot, h.stderr_lines))
+            self.assertFalse(runs(left))
+            self.assertTrue(runs(sleeper))
+            line = f"browser {left} started outside this program was running on the profile of account acct-1: "
+            self.assertTrue(wait_until(lambda: any(x.startswith(line) for x in h.stderr_lines), 10), h.stderr_lines)
+            self.assertFalse(any("by an earlier run" in x for x in h.stderr_lines), h.stderr_lines)
+            self.assertEqual(h.call("stop_account", {"accountId": "acct-1"})[1]["status"], "stopped")
+        self.assertTrue(runs(sleeper))
 
 
 if __name__ == "__main__":
