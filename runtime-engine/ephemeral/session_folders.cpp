@@ -85,6 +85,56 @@ bool owner_gone(const Owner& owner) {
   return !owner.browser || process_gone(*owner.browser);
 }
 
+// A session folder inside an open sessions folder, with its owner record.
+struct OwnedFolder {
+  std::string name;
+  Owner owner;
+};
+
+// The folders directly inside the open folder whose owner file reads as an
+// owner record, in listing order; entries that are no folder, links, or
+// without a readable owner file are passed over. Error: the system's text
+// when the folder cannot be listed.
+std::expected<std::vector<OwnedFolder>, std::string> owned_folders(int folder_fd) {
+  int list_fd = ::dup(folder_fd);
+  DIR* dir = list_fd < 0 ? nullptr : ::fdopendir(list_fd);
+  if (!dir) {
+    int error = errno;
+    if (list_fd >= 0) ::close(list_fd);
+    return std::unexpected(os_text(error));
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+
+  std::vector<OwnedFolder> owned;
+  for (auto& name : names) {
+    struct stat entry_info {};
+    if (::fstatat(folder_fd, name.c_str(), &entry_info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(entry_info.st_mode)) continue;
+    auto text = read_owner_file(folder_fd, name.c_str());
+    if (!text) continue;
+    auto owner = parse_owner(*text);
+    if (owner) owned.push_back({std::move(name), *owner});
+  }
+  return owned;
+}
+
+// The sessions folder opened without following a link: none when it does
+// not exist or is a link (left alone), an error text when it cannot be
+// opened otherwise.
+std::expected<std::optional<common::files::Descriptor>, std::string> open_sessions_folder(
+    const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return std::nullopt;
+  common::files::Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return std::unexpected(os_text(errno));
+  return std::optional<common::files::Descriptor>(std::move(fd));
+}
+
 }  // namespace
 
 std::optional<Owner> parse_owner(std::string_view text) {
@@ -189,39 +239,31 @@ Outcome cleanup(const StartAccountRequest& request) {
 }
 
 Outcome reap(const std::filesystem::path& folder) {
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return {};
-  // A sessions folder that is itself a link is left alone.
-  if (S_ISLNK(info.st_mode)) return {};
-  int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder_fd < 0) return std::unexpected(os_text(errno));
-  int list_fd = ::dup(folder_fd);
-  DIR* dir = list_fd < 0 ? nullptr : ::fdopendir(list_fd);
-  if (!dir) {
-    int error = errno;
-    if (list_fd >= 0) ::close(list_fd);
-    ::close(folder_fd);
-    return std::unexpected(os_text(error));
+  auto opened = open_sessions_folder(folder);
+  if (!opened) return std::unexpected(opened.error());
+  if (!*opened) return {};
+  const int folder_fd = (*opened)->get();
+  auto owned = owned_folders(folder_fd);
+  if (!owned) return std::unexpected(owned.error());
+  for (const auto& session : *owned) {
+    if (owner_gone(session.owner)) (void)common::files::remove_tree_at(folder_fd, session.name.c_str());
   }
-  std::vector<std::string> names;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  ::closedir(dir);
-
-  for (const auto& name : names) {
-    struct stat entry_info {};
-    if (::fstatat(folder_fd, name.c_str(), &entry_info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(entry_info.st_mode)) continue;
-    auto text = read_owner_file(folder_fd, name.c_str());
-    if (!text) continue;
-    auto owner = parse_owner(*text);
-    if (!owner || !owner_gone(*owner)) continue;
-    (void)common::files::remove_tree_at(folder_fd, name.c_str());
-  }
-  ::close(folder_fd);
   return {};
+}
+
+std::vector<StrandedSession> stranded_sessions(const std::filesystem::path& folder) {
+  auto opened = open_sessions_folder(folder);
+  if (!opened || !*opened) return {};
+  auto owned = owned_folders((*opened)->get());
+  if (!owned) return {};
+  std::vector<StrandedSession> stranded;
+  for (const auto& session : *owned) {
+    const Owner& owner = session.owner;
+    if (process_gone(owner.runtime) && owner.browser && !process_gone(*owner.browser)) {
+      stranded.push_back({folder / session.name, *owner.browser});
+    }
+  }
+  return stranded;
 }
 
 }  // namespace runtime_engine::ephemeral

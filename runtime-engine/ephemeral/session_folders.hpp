@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "browser-protocol/records.hpp"
 
@@ -43,6 +44,15 @@ Outcome cleanup(const browser_protocol::StartAccountRequest& request);
 // Removes the folders directly inside `folder` whose owner file names only
 // processes that are gone. Never follows symbolic links.
 Outcome reap(const std::filesystem::path& folder);
+// A session folder whose program is gone while the browser its owner file
+// names may still run: the folder `reap` leaves because of that browser.
+struct StrandedSession {
+  std::filesystem::path folder;
+  std::uint32_t browser = 0;
+};
+// The stranded sessions directly inside `folder`, in listing order; none
+// when it cannot be listed (`reap` reports that). Never follows links.
+std::vector<StrandedSession> stranded_sessions(const std::filesystem::path& folder);
 // Writes the owner file with this process as the runtime.
 Outcome write_owner(const std::filesystem::path& session_folder, std::optional<std::uint32_t> browser);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include "common/io/files.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
@@ -118,6 +119,8 @@ TEST(EphemeralSession, PersistentRequestsTouchNothing) {
   EXPECT_FALSE(fs::exists(temp.path() / "ephemeral-sessions"));
 }
 
+// A folder stays while its browser may run; of those, the ones whose program
+// is gone are stranded (their browser is ended at start-up).
 TEST(EphemeralReap, RemovesOnlyFoldersWhoseProcessesAreGone) {
   test::TempFolder temp;
   const auto sessions = temp.path() / "ephemeral-sessions";
@@ -129,11 +132,13 @@ TEST(EphemeralReap, RemovesOnlyFoldersWhoseProcessesAreGone) {
     const char* folder;
     std::optional<std::string> owner_text;  // none: no owner file
     bool removed;
+    bool stranded = false;
   };
   const Case cases[] = {
       {"dead-runtime-no-browser", owner(kGonePid, std::nullopt), true},
       {"live-runtime", owner(kLivePid, std::nullopt), false},
-      {"dead-runtime-live-browser", owner(kGonePid, kLivePid), false},
+      {"dead-runtime-live-browser", owner(kGonePid, kLivePid), false, true},
+      {"live-runtime-live-browser", owner(kLivePid, kLivePid), false},
       {"dead-runtime-dead-browser", owner(kGonePid, kGonePid), true},
       {"runtime-zero", owner(0, std::nullopt), false},
       {"negative-as-signed", owner(4294967295u, std::nullopt), false},
@@ -149,6 +154,18 @@ TEST(EphemeralReap, RemovesOnlyFoldersWhoseProcessesAreGone) {
     if (c.owner_text) write(sessions / c.folder / ".ostrelin-ephemeral.json", *c.owner_text);
   }
   write(sessions / "plain-file", "x");
+
+  std::vector<std::string> stranded;
+  for (const auto& session : ephemeral::stranded_sessions(sessions)) {
+    EXPECT_EQ(session.browser, kLivePid);
+    stranded.push_back(session.folder.lexically_relative(sessions).string());
+  }
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    if (c.stranded) expected.push_back(c.folder);
+  }
+  EXPECT_EQ(stranded, expected);
+  EXPECT_TRUE(ephemeral::stranded_sessions(temp.path() / "absent").empty());
 
   ASSERT_TRUE(ephemeral::reap(sessions));
   for (const auto& c : cases) EXPECT_EQ(!fs::exists(sessions / c.folder), c.removed) << c.folder;

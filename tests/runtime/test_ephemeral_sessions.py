@@ -2,6 +2,7 @@
 """Ephemeral sessions through the harness: the limit of sixteen, stops, the
 exit that stops every session, and a real headless Chromium that expires when
 idle."""
+import json
 import os
 import signal
 import sys
@@ -68,7 +69,8 @@ class EphemeralSessionTest(unittest.TestCase):
                 ("err", {"code": "ACCOUNT_ALREADY_RUNNING", "message": "account is already running locally"}),
             )
             self.assertEqual(len(h.call("list_ephemeral_sessions")[1]), 16)
-            self.assertEqual(len(processes_using(marker)), 16)
+            # Each script becomes its sleep a moment after its launch.
+            self.assertTrue(wait_until(lambda: len(processes_using(marker)) == 16, 10), processes_using(marker))
 
             self.assertEqual(h.call("stop_ephemeral_session", {"sessionId": "s0"}), ("ok", None))
             self.assertFalse(os.path.exists(os.path.join(self.sessions, "s0")))
@@ -149,6 +151,32 @@ class EphemeralSessionTest(unittest.TestCase):
             self.assertTrue(processes_using(self.sessions))
             self.assertEqual(h.call("finish_desktop_exit"), ("exit", 0))
             self.assertTrue(all_gone(self.sessions))
+
+    def test_a_killed_program_s_session_browser_is_ended_and_its_folder_reaped_at_the_next_start(self):
+        # The program dies with a session's browser running; the browser and
+        # its helpers live on in the session folder. The next program ends
+        # them and removes the folder as it starts, and says so.
+        home = os.path.join(self.base, "home")
+        data = os.path.join(home, "data", "com.ostrelin.desktop")
+        request = ephemeral_request(data, "left")
+        folder = os.path.join(data, "ephemeral-sessions", "left")
+        env = {"OSTRELIN_BROWSER_PATH": CHROMIUM}
+        with Harness(HARNESS, env=env, home=home) as killed:
+            status, snapshot = killed.call("start_ephemeral_session", {"request": request})
+            self.assertEqual(status, "ok", snapshot)
+            with open(os.path.join(folder, ".ostrelin-ephemeral.json")) as f:
+                browser = json.load(f)["browser"]
+            killed.proc.kill()
+            killed.proc.wait(30)
+            self.assertTrue(runs(browser))
+
+            with Harness(HARNESS, env=env, home=home) as h:
+                self.assertEqual(h.call("list_ephemeral_sessions"), ("ok", []))
+                line = f"browser {browser} left running on disposable session left by an earlier run: "
+                self.assertTrue(wait_until(lambda: any(x.startswith(line) for x in h.stderr_lines), 10), h.stderr_lines)
+                self.assertFalse(runs(browser))
+                self.assertTrue(all_gone(folder))
+                self.assertFalse(os.path.exists(folder))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include "apps/desktop/shell/state/config.hpp"
 #include "common/io/paths.hpp"
 #include "runtime-engine/ephemeral/session_folders.hpp"
+#include "runtime-engine/registry/stranded_sessions.hpp"
 #include "runtime-engine/user-data/restore_recovery.hpp"
 
 namespace shell {
@@ -34,11 +35,14 @@ void reap_ephemeral_folders(const fs::path& app_data, std::ostream& diagnostics)
       std::error_code type_error;
       // The entry's own type: a link to a folder is not a folder here.
       if (!accounts->is_directory(type_error) || type_error || accounts->is_symlink(type_error)) continue;
-      if (auto reaped = runtime_engine::ephemeral::reap(accounts->path() / "ephemeral-sessions"); !reaped) {
+      const auto sessions = accounts->path() / "ephemeral-sessions";
+      runtime_engine::end_stranded_session_browsers(sessions, diagnostics);
+      if (auto reaped = runtime_engine::ephemeral::reap(sessions); !reaped) {
         diagnostics << "ephemeral session cleanup failed: " << reaped.error() << '\n';
       }
     }
   }
+  runtime_engine::end_stranded_session_browsers(app_data / "ephemeral-sessions", diagnostics);
   if (auto reaped = runtime_engine::ephemeral::reap(app_data / "ephemeral-sessions"); !reaped) {
     diagnostics << "standalone ephemeral session cleanup failed: " << reaped.error() << '\n';
   }

@@ -16,8 +16,9 @@
 namespace shell {
 
 // Reaps "ephemeral-sessions" of every folder in `app_data`/"accounts" (links
-// count as none), then `app_data`/"ephemeral-sessions"; failures are written
-// to `diagnostics` and start-up goes on.
+// count as none), then `app_data`/"ephemeral-sessions", each after ending the
+// browsers a killed run left on its sessions; what was ended and the failures
+// are written to `diagnostics` and start-up goes on.
 void reap_ephemeral_folders(const std::filesystem::path& app_data, std::ostream& diagnostics);
 
 // $OSTRELIN_BROWSER_PATH when set and not empty, else the browser shipped in
