@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -80,6 +81,16 @@ asio::awaitable<std::expected<tcp::socket, error_code>> accept(tcp::acceptor& ac
     asio::steady_timer wait(acceptor.get_executor(), pause);
     co_await wait.async_wait(asio::as_tuple(asio::use_awaitable));
   }
+}
+
+asio::awaitable<std::expected<tcp::socket, error_code>> BatchedAccept::next() {
+  if (++taken_ > batch_) {
+    taken_ = 1;
+    // To the back of the executor's queue: what became ready meanwhile (the
+    // connections' reads and writes) runs first.
+    co_await asio::post(acceptor_.get_executor(), asio::use_awaitable);
+  }
+  co_return co_await accept(acceptor_);
 }
 
 std::expected<tcp::socket, error_code> open_socket(const asio::any_io_executor& executor, const tcp& protocol) {

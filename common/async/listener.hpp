@@ -45,6 +45,26 @@ boost::asio::awaitable<std::expected<tcp::socket, boost::system::error_code>> ac
     tcp::acceptor& acceptor, boost::asio::any_io_executor socket_executor,
     std::chrono::milliseconds pause = std::chrono::milliseconds(100));
 
+// Takes connections for an accept loop that shares its executor with the
+// connections it serves: after `batch` connections in a row, the next accept
+// first lets the work that is ready on the executor run. While connections
+// keep arriving (a flood of them), an accept never has to wait, so without
+// this the loop would hold its thread for as long as the flood lasts and
+// every connection being served would stall with it.
+class BatchedAccept {
+ public:
+  explicit BatchedAccept(tcp::acceptor& acceptor, unsigned batch = 16) : acceptor_(acceptor), batch_(batch) {}
+
+  // `accept` on the acceptor, after a turn for the executor's other work
+  // once a batch is full.
+  boost::asio::awaitable<std::expected<tcp::socket, boost::system::error_code>> next();
+
+ private:
+  tcp::acceptor& acceptor_;
+  unsigned batch_;
+  unsigned taken_ = 0;
+};
+
 // A socket opened close-on-exec for `protocol`, ready to connect.
 std::expected<tcp::socket, boost::system::error_code> open_socket(const boost::asio::any_io_executor& executor,
                                                                   const tcp& protocol);

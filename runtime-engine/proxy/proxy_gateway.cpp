@@ -116,8 +116,11 @@ class ProxyGateway::Hub {
   static asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream,
                                            GatewayLimits limits) {
     OpenConnections open(limits.open_connections);
+    // In batches, so that a flood of connections (another user's included)
+    // never holds up the tunnels this loop also runs.
+    common::net::BatchedAccept accepting(acceptor);
     for (;;) {
-      auto accepted = co_await common::net::accept(acceptor);
+      auto accepted = co_await accepting.next();
       if (!accepted) break;
       if (!from_own_user(*accepted)) continue;
       auto connection = std::make_shared<Connection>(std::move(*accepted));
