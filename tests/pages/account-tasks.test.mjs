@@ -277,8 +277,15 @@ test('a paused task cannot run, a cloud task only creates its run, and edits kee
   await page.getByRole('button', { name: '编辑自动化' }).click();
   const edit = page.getByRole('dialog', { name: '编辑自动化' });
   await edit.getByRole('button', { name: /脚本版本.*v2/ }).waitFor();
-  await edit.getByRole('textbox', { name: /标题/ }).waitFor();
+  const title = edit.getByRole('textbox', { name: /标题/ });
+  await title.waitFor();
   await session.shot('edit-held-version-gone');
+  // Editing a parameter moves no button: "保存" stays where the pointer aims.
+  const saveButton = edit.getByRole('button', { name: '保存' });
+  const savePlace = await saveButton.boundingBox();
+  await title.fill('');
+  await title.fill('你好');
+  assert.deepEqual(await saveButton.boundingBox(), savePlace);
   await edit.getByRole('button', { name: '保存' }).click();
   await edit.waitFor({ state: 'detached' });
   await page.getByText('固定 v2').waitFor();

@@ -172,10 +172,17 @@ test('连接 AI 工具: status, connection data shown only after a click and kep
   await row('其他 MCP 客户端').getByText('已配置 · 可重复连接').waitFor();
   assert.equal(await page.locator('pre').count(), 0);
 
-  // A command error shows its message.
+  // A command error shows its message; the cards stay where they were.
+  const cards = () =>
+    page
+      .getByRole('list', { name: 'AI 工具' })
+      .getByRole('listitem')
+      .evaluateAll((items) => items.map((item) => item.getBoundingClientRect().top));
+  const cardTops = await cards();
   bridge.answer('mcp_connect', { reject: { code: 'config_write_failed', message: '无法写入 Codex 配置文件' } });
   await row('Codex').getByRole('button', { name: '更新连接' }).click();
   await page.getByRole('alert').filter({ hasText: '无法写入 Codex 配置文件' }).waitFor();
+  assert.deepEqual(await cards(), cardTops);
   await session.shot('integrations-connect-failed');
 
   bridge.answer('mcp_revoke', { value: null });

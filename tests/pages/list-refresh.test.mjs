@@ -1,6 +1,9 @@
 // A list whose refresh fails while its rows are on show keeps the rows and
 // tells of the failure with its retry (the account list, the content library
-// and the media library); the retry reads the list again.
+// and the media library); the retry reads the list again. The failure floats
+// over the list: no row moves when it comes or goes, so a click aimed at a row
+// lands on that row.
+import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { before, test } from 'node:test';
 
@@ -44,7 +47,9 @@ for (const { route, list, row, warning, retry } of LISTS) {
     const session = await suite.open(t, { route, storage: signedInAs(people.users.owner) });
     const { page } = session;
     const main = page.locator('main');
-    await main.getByText(row).first().waitFor();
+    const shown = main.getByText(row).first();
+    await shown.waitFor();
+    const placed = await shown.boundingBox();
 
     // The list's next reads are refused; a visit elsewhere and back reads it again.
     const refuse = (answer) => answer.fulfill({ status: 503, json: {} });
@@ -58,12 +63,13 @@ for (const { route, list, row, warning, retry } of LISTS) {
     }, route);
     const alert = main.getByRole('alert').filter({ hasText: warning });
     await alert.waitFor();
-    await main.getByText(row).first().waitFor();
+    await shown.waitFor();
+    assert.deepEqual(await shown.boundingBox(), placed, 'the failure moved the row');
     await session.shot(`${route.slice(1)}-refresh-failed`);
 
     await page.unroute(list, refuse);
     await alert.getByRole('button', { name: retry }).click();
     await alert.waitFor({ state: 'detached' });
-    await main.getByText(row).first().waitFor();
+    assert.deepEqual(await shown.boundingBox(), placed, 'the retry moved the row');
   });
 }

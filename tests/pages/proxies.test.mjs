@@ -154,6 +154,7 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   assert.deepEqual(await columnStarts(), unchecked);
 
   bridge.answer('test_local_proxy', { reject: SHELL_FAILURE });
+  const rowPlace = await tested.boundingBox();
   await tested.getByRole('button', { name: '检测' }).click();
   await tested.getByText('不可用', { exact: true }).waitFor();
   // The failure names its proxy, then gives the fixed text.
@@ -161,8 +162,10 @@ test('"检测" marks the tested row only; a failure shows the fixed text; an edi
   await settlesTo(
     () => failure.locator('> *').allInnerTexts(),
     ['127.0.0.1:3128', '本机无法通过代理建立连接，请检查代理服务、地址、端口和认证信息'],
-    'the failure under the table',
+    'the failure over the table',
   );
+  // The failure floats over the table: the rows stay where the pointer aims.
+  assert.deepEqual(await tested.boundingBox(), rowPlace);
   await settlesTo(() => summary(page), ['代理总数2', '本机可用0', '已绑定账号2'], 'the summary');
   await session.shot('proxies-test-failed');
   assert.deepEqual(await secretPlaces(page, PASSWORD), []);

@@ -215,7 +215,9 @@ test('a new recording starts the chosen account in agent mode and arms its recor
     },
   });
   await session.goto('/automation/recordings');
-  await page.getByText('还没有录制记录').waitFor();
+  const emptyState = page.getByText('还没有录制记录');
+  await emptyState.waitFor();
+  const emptyPlace = await emptyState.boundingBox();
   await page.getByRole('button', { name: '新建录制' }).first().click();
   const dialog = page.getByRole('dialog', { name: '新建录制' });
   await dialog.getByText('选择浏览器环境').waitFor();
@@ -272,6 +274,8 @@ test('a new recording starts the chosen account in agent mode and arms its recor
   // The note names the account whose browser records.
   const note = page.getByRole('status').filter({ hasText: '录制浏览器已打开' });
   assert.equal(await note.locator('.alert-subject').innerText(), '店铺一号');
+  // The note has its own room above the list: what is under it stays put.
+  assert.deepEqual(await emptyState.boundingBox(), emptyPlace);
   await session.shot('recording-browser-opened');
 
   // A reload while the browser still runs keeps the note; once it has closed, the next reload drops it.

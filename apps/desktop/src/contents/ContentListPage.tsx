@@ -165,16 +165,6 @@ export function ContentListPage() {
         ) : null}
       </div>
 
-      {notice ? (
-        <p className="alert content-notice" role="status">
-          {notice}
-        </p>
-      ) : null}
-      {failure ? <ErrorText>{failure}</ErrorText> : null}
-      {copyFailure ? (
-        <RetryAlert className="content-inline-error" text={copyFailure.message} onRetry={() => void copy(copyFailure.content)} />
-      ) : null}
-
       <QueryState
         query={list}
         className="page-state"
@@ -183,6 +173,17 @@ export function ContentListPage() {
         keepData
         showRefreshFailure
         refreshFailure="刷新失败，当前显示上次加载的内容。"
+        notice={
+          <>
+            {notice ? (
+              <p className="alert content-notice" role="status">
+                {notice}
+              </p>
+            ) : null}
+            {failure ? <ErrorText>{failure}</ErrorText> : null}
+            {copyFailure ? <RetryAlert text={copyFailure.message} onRetry={() => void copy(copyFailure.content)} /> : null}
+          </>
+        }
         empty={
           items.length === 0 ? (
             <div className="page-state">

@@ -25,6 +25,7 @@ import {
 } from './clientRows';
 import './integrations.css';
 import { ErrorText } from '../ui/ErrorText';
+import { MessageSlot } from '../ui/MessageSlot';
 
 export const STATUS_POLL_MS = 5_000;
 
@@ -128,12 +129,14 @@ export function IntegrationsPage() {
       {status !== null && !status.ready ? (
         <p className="alert integrations-not-ready">当前登录状态不可操作账号，请确认已登录且具有账号操作权限。</p>
       ) : null}
-      {error !== null ? <ErrorText className="integrations-outcome">{error}</ErrorText> : null}
-      {notice !== null ? (
-        <p className="integrations-outcome integrations-success" role="status">
-          {notice}
-        </p>
-      ) : null}
+      <MessageSlot reserve>
+        {error !== null ? <ErrorText>{error}</ErrorText> : null}
+        {notice !== null ? (
+          <p className="integrations-success" role="status">
+            {notice}
+          </p>
+        ) : null}
+      </MessageSlot>
 
       <ul className="list-box integrations-list" aria-label="AI 工具">
         {CLIENT_ROWS.map((row) => {

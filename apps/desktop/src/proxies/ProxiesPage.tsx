@@ -8,6 +8,7 @@ import { DangerDialog } from '../ui/DangerDialog';
 import { PlusIcon } from '../ui/icons';
 import { SearchField } from '../ui/SearchField';
 import { SubjectAlert } from '../ui/SubjectAlert';
+import { MessageSlot } from '../ui/MessageSlot';
 import { SummaryFigures } from '../ui/SummaryFigures';
 import { QueryState } from '../ui/QueryState';
 import { checkProxyFromDevice } from './connectivityCheck';
@@ -117,7 +118,7 @@ export function ProxiesPage() {
         <SearchField value={proxySearch} placeholder="搜索代理地址、端口或协议" onChange={setProxySearch} />
       </div>
 
-      {failure && failed ? <SubjectAlert subject={address(failed)} message={failure.message} /> : null}
+      <MessageSlot>{failure && failed ? <SubjectAlert subject={address(failed)} message={failure.message} /> : null}</MessageSlot>
 
       <QueryState
         query={query}

@@ -12,6 +12,7 @@ import { listTime } from '../foundation/dateText';
 import '../ui/DataTable.css';
 import './publications.css';
 import { ErrorText } from '../ui/ErrorText';
+import { MessageSlot } from '../ui/MessageSlot';
 
 const ACTION_FALLBACK: Record<PublicationAction, string> = {
   refresh: '同步状态失败，请重试',
@@ -105,15 +106,12 @@ export function PublicationsTab({ contentId, publisher, archived }: Publications
           <p className="page-description">查看每次发布的账号、内容版本和执行结果</p>
         </div>
       </header>
-      {actionError ? <ErrorText className="publications-error">{actionError}</ErrorText> : null}
-      {list.isError && list.data ? (
-        <RetryAlert
-          tone="warning"
-          className="content-inline-error"
-          text={failureText(list.error, '发布记录刷新失败')}
-          onRetry={() => void list.refetch()}
-        />
-      ) : null}
+      <MessageSlot>
+        {actionError ? <ErrorText>{actionError}</ErrorText> : null}
+        {list.isError && list.data ? (
+          <RetryAlert tone="warning" text={failureText(list.error, '发布记录刷新失败')} onRetry={() => void list.refetch()} />
+        ) : null}
+      </MessageSlot>
       {body}
       {list.data ? (
         <nav className="pager publications-pager" aria-label="分页">

@@ -5,6 +5,7 @@ import type { ReactNode } from 'react';
 import { failureText } from '../foundation/failureText';
 import './QueryState.css';
 import { ErrorText } from './ErrorText';
+import { MessageSlot } from './MessageSlot';
 
 /** What these states read of a query (a TanStack query result has it all). */
 export interface QueryView<T> {
@@ -115,12 +116,14 @@ export interface QueryStateProps<T> {
   /** A failed refresh leaves the data it had on show (the page tells of it itself); otherwise the failure replaces it. */
   keepData?: boolean;
   /**
-   * With `keepData`: a failed refresh is told above the data it left on show,
-   * as a warning bar with the retry; its text is `refreshFailure`, else the
-   * failure's own (or `failure`).
+   * With `keepData`: a failed refresh is told over the top of the data it left
+   * on show (a `MessageSlot`, so no row moves), as a warning bar with the
+   * retry; its text is `refreshFailure`, else the failure's own (or `failure`).
    */
   showRefreshFailure?: boolean;
   refreshFailure?: string;
+  /** Another message of the page (an action's failure), floated with the refresh failure over the content. */
+  notice?: ReactNode;
   /** Shown instead of the content when given: the caller passes it only when the data has nothing to show. */
   empty?: ReactNode;
   /** The content, or the function that makes it from the data; without it nothing shows once the data is there. */
@@ -133,6 +136,31 @@ export interface QueryStateProps<T> {
  * the content made from its data.
  */
 export function QueryState<T>(props: QueryStateProps<T>) {
+  const { query, failure = READ_FAILED, keepData = false, notice } = props;
+  const refreshFailed = props.showRefreshFailure === true && query.isError && keepData && query.data !== undefined;
+  const content = <QueryStateContent {...props} />;
+  if (!props.showRefreshFailure && notice === undefined) return content;
+  return (
+    <>
+      <MessageSlot>
+        {notice}
+        {refreshFailed ? (
+          <RetryAlert
+            tone="warning"
+            className={props.failureClassName}
+            text={props.refreshFailure ?? failureText(query.error, failure)}
+            onRetry={() => void query.refetch()}
+            retryLabel={props.retryLabel}
+            busy={props.retryWhileFetching ? query.isFetching : undefined}
+          />
+        ) : null}
+      </MessageSlot>
+      {content}
+    </>
+  );
+}
+
+function QueryStateContent<T>(props: QueryStateProps<T>) {
   const { query, loading, failure = READ_FAILED, className, inline = false, keepData = false, empty, children } = props;
   if (query.isPending) {
     return (
@@ -162,18 +190,5 @@ export function QueryState<T>(props: QueryStateProps<T>) {
   if (query.data === undefined) return null;
   const shown =
     empty !== undefined && empty !== null && empty !== false ? empty : typeof children === 'function' ? children(query.data) : children;
-  if (!(props.showRefreshFailure && query.isError)) return <>{shown}</>;
-  return (
-    <>
-      <RetryAlert
-        tone="warning"
-        className={props.failureClassName}
-        text={props.refreshFailure ?? failureText(query.error, failure)}
-        onRetry={() => void query.refetch()}
-        retryLabel={props.retryLabel}
-        busy={props.retryWhileFetching ? query.isFetching : undefined}
-      />
-      {shown}
-    </>
-  );
+  return <>{shown}</>;
 }

@@ -106,8 +106,6 @@ export function AccountListPage() {
         <span className="account-total">共 {figureText(list.data?.total)} 个账号</span>
       </div>
 
-      {actions.shownError ? <SubjectAlert subject={actions.shownError.subject} message={actions.shownError.message} /> : null}
-
       <QueryState
         query={list}
         className="page-empty"
@@ -115,6 +113,7 @@ export function AccountListPage() {
         retryLabel="重新加载"
         keepData
         showRefreshFailure
+        notice={actions.shownError ? <SubjectAlert subject={actions.shownError.subject} message={actions.shownError.message} /> : null}
         empty={
           items.length === 0 ? (
             <EmptyList

@@ -16,6 +16,7 @@ import { automationErrorText } from '../runs/errorText';
 import { fullDateTime } from '../runs/formats';
 import { reviewLabel } from './reviewRules';
 import { ErrorText } from '../../ui/ErrorText';
+import { MessageSlot } from '../../ui/MessageSlot';
 
 export const SUBMISSION_PAGE_SIZE = 10;
 
@@ -85,7 +86,7 @@ export function SubmissionsView() {
         <SearchField value={searchText} placeholder="搜索脚本或审核意见" onChange={setSearchText} />
         <Select ariaLabel="审核状态" compact value={state} options={STATE_OPTIONS} onChange={setState} />
       </div>
-      {actionError ? <ErrorText>{actionError}</ErrorText> : null}
+      <MessageSlot>{actionError ? <ErrorText>{actionError}</ErrorText> : null}</MessageSlot>
       <QueryState
         query={list}
         className="automation-state"

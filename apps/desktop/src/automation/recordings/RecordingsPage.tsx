@@ -10,6 +10,7 @@ import { PlatformFilter } from '../../platforms';
 import { PlusIcon } from '../../ui/icons';
 import { SearchField } from '../../ui/SearchField';
 import { SubjectAlert } from '../../ui/SubjectAlert';
+import { MessageSlot } from '../../ui/MessageSlot';
 import { QueryState } from '../../ui/QueryState';
 import { CursorPager } from '../history/ScriptRunHistoryDialog';
 import { AutomationPage } from '../management/AutomationPage';
@@ -95,13 +96,15 @@ export function RecordingsPage() {
           </button>
         </div>
 
-        {opened ? (
-          <SubjectAlert tone="notice" className="automation-notice" subject={opened.accountName} message={RECORDING_OPENED} />
-        ) : notice ? (
-          <p className="alert automation-notice" role="status">
-            {notice}
-          </p>
-        ) : null}
+        <MessageSlot reserve>
+          {opened ? (
+            <SubjectAlert tone="notice" className="automation-notice" subject={opened.accountName} message={RECORDING_OPENED} />
+          ) : notice ? (
+            <p className="alert automation-notice" role="status">
+              {notice}
+            </p>
+          ) : null}
+        </MessageSlot>
 
         <QueryState
           query={query}
