@@ -462,7 +462,10 @@ test('a scheduled run that fails: its notice floats over the page and can be clo
   const start = await bridge.held('start_account');
   assert.equal(start.args.request.accountId, accountId);
 
-  // The history read while the run starts shows it under way.
+  // The task says that this computer runs it now, and the history read meanwhile shows it under way.
+  const running = page.getByRole('status').filter({ hasText: '计划任务正在本机执行…' });
+  await running.waitFor();
+  await session.shot('scheduled-run-running');
   await page.getByRole('button', { name: '刷新', exact: true }).click();
   await page.getByRole('cell', { name: '等待执行' }).waitFor();
   const add = page.getByRole('button', { name: '添加自动化' });
@@ -474,6 +477,7 @@ test('a scheduled run that fails: its notice floats over the page and can be clo
   await page.getByRole('cell', { name: '执行失败' }).waitFor();
   assert.equal(await page.getByRole('cell', { name: '等待执行' }).count(), 0);
   assert.deepEqual(await add.boundingBox(), before, 'the notice moves nothing on the page');
+  assert.equal(await running.count(), 0);
   await session.shot('scheduled-run-failed-notice');
 
   await notice.getByRole('button', { name: '关闭任务提示' }).click();

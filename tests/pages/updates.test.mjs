@@ -279,7 +279,11 @@ test('the about view: installer page for a manual release or a build without sel
   bridge.answer('desktop_update_info', { value: INFO });
   await catalogue(release('r-020', '0.2.0', { minOsVersion: '13.1' }));
   await check();
-  await page.getByRole('status').filter({ hasText: '新版本需要更高的系统版本' }).waitFor();
+  // The outcome keeps the time of the check beside it.
+  await page
+    .getByRole('status')
+    .filter({ hasText: /^新版本需要更高的系统版本 · 最近检查：\S/ })
+    .waitFor();
   await page.getByText('需要 系统版本 13.1 或更高版本').waitFor();
   assert.deepEqual(await actions(), []);
   await session.shot('about-incompatible');

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { API_BASE_URL } from '../foundation/config';
 import { errorMessage } from '../foundation/errorMessage';
 import { PAGE_EVENTS, STORAGE_KEYS, tokenStore } from '../foundation/storage';
-import { ApiError, request } from './client';
+import { ApiError, REQUEST_TIME_LIMIT_MS, request, type RequestOptions } from './client';
 
 type Answer = { status: number; body?: string };
 
@@ -30,6 +30,7 @@ beforeEach(() => {
 afterEach(() => {
   window.removeEventListener(PAGE_EVENTS.unauthorized, countUnauthorized);
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 describe('service request', () => {
@@ -113,6 +114,43 @@ describe('service request', () => {
       vi.fn(async () => Promise.reject(failure)),
     );
     await expect(request('/x')).rejects.toBe(failure);
+  });
+
+  // A service that never answers: each request ends when its time limit fires.
+  it.each<[string, RequestOptions, number | null]>([
+    ['a request without a limit of its own', {}, REQUEST_TIME_LIMIT_MS],
+    ['a public request', { anonymous: true }, REQUEST_TIME_LIMIT_MS],
+    ["a caller's own limit", { timeoutMs: 20_000 }, 20_000],
+    ['an upload', { method: 'POST', body: new FormData() }, null],
+  ])('gives up on %s after its time limit', async (_case, options, limit) => {
+    const limits: number[] = [];
+    let fire = () => {};
+    vi.spyOn(AbortSignal, 'timeout').mockImplementation((milliseconds) => {
+      limits.push(milliseconds);
+      const controller = new AbortController();
+      fire = () => controller.abort(new DOMException('The operation timed out.', 'TimeoutError'));
+      return controller.signal;
+    });
+    const unanswered = vi.fn(
+      (_url: string, init: RequestInit) =>
+        new Promise<Response>((_resolve, reject) => init.signal?.addEventListener('abort', () => reject(init.signal?.reason))),
+    );
+    vi.stubGlobal('fetch', unanswered);
+    tokenStore.save({ token: 'token' });
+    const answer = request('/x', options);
+    await vi.waitFor(() => expect(unanswered).toHaveBeenCalled());
+    expect(limits).toEqual(limit === null ? [] : [limit]);
+    if (limit === null) {
+      expect(unanswered.mock.calls[0]?.[1].signal).toBeUndefined();
+      return;
+    }
+    fire();
+    // A signed-in request fails with the browser's time-out, a public one as a request without an answer.
+    await expect(answer).rejects.toSatisfy((error) =>
+      options.anonymous || options.timeoutMs !== undefined
+        ? error instanceof ApiError && error.status === 0
+        : error instanceof DOMException && error.name === 'TimeoutError',
+    );
   });
 });
 

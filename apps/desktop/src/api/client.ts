@@ -34,11 +34,22 @@ export interface RequestOptions extends RequestInit {
   anonymous?: boolean;
   /** The token to send instead of the stored one (null: none). */
   token?: string | null;
-  /** Gives up after this long, failing as a request without an answer. */
+  /**
+   * Gives up after this long, failing as a request without an answer.
+   * Without it a request gives up after `REQUEST_TIME_LIMIT_MS`, an upload
+   * (a multipart form) never.
+   */
   timeoutMs?: number;
   /** The text of a failed answer, from its status and the service's own "message". */
   failureText?: (status: number, serviceMessage: string | undefined) => string;
 }
+
+/**
+ * How long a request waits for its answer unless its caller says otherwise:
+ * a service that does not answer ends in the page's failure text, not in a
+ * wait without end.
+ */
+export const REQUEST_TIME_LIMIT_MS = 30_000;
 
 const defaultFailureText = (status: number, serviceMessage: string | undefined) => serviceMessage ?? `请求失败（${status}）`;
 
@@ -78,11 +89,12 @@ export async function send(path: string, options: RequestOptions = {}): Promise<
 
   let response: Response;
   try {
-    response = await fetch(`${API_BASE_URL}${path}`, { ...init, ...privacy, headers, signal: signalOf(ownSignal, timeoutMs) });
+    const limit = timeoutMs ?? (init.body instanceof FormData ? undefined : REQUEST_TIME_LIMIT_MS);
+    response = await fetch(`${API_BASE_URL}${path}`, { ...init, ...privacy, headers, signal: signalOf(ownSignal, limit) });
   } catch (error) {
     // A call cancelled by its caller fails as cancelled; a signed-in call
-    // without an answer keeps the browser's own error, which the pages read
-    // as "no connection".
+    // without an answer (its default time limit too) keeps the browser's own
+    // error, which the pages read as "no connection".
     if (ownSignal?.aborted || (!anonymous && timeoutMs === undefined)) throw error;
     throw new ApiError('', 0);
   }

@@ -17,6 +17,13 @@ import '../ui/Card.css';
 import './updates.css';
 import { ErrorText } from '../ui/ErrorText';
 
+/** The check's outcome with the time of the last check beside it, so the time stays on show once the check is over. */
+function statusLine(status: string | null, lastCheckedAt: number | null): string {
+  const checked = lastCheckedAt !== null ? `最近检查：${detailTime(lastCheckedAt)}` : null;
+  if (status !== null && checked !== null) return `${status} · ${checked}`;
+  return status ?? checked ?? '安装更新前会再次确认';
+}
+
 export function AboutView({ onBack }: { onBack?: () => void }) {
   const { state, controller } = useUpdates();
   const [confirming, setConfirming] = useState(false);
@@ -65,9 +72,7 @@ export function AboutView({ onBack }: { onBack?: () => void }) {
 
         {status !== null || state.lastCheckedAt !== null || info?.autoUpdateSupported ? (
           <div className="about-status">
-            <span role="status">
-              {status ?? (state.lastCheckedAt !== null ? `最近检查：${detailTime(state.lastCheckedAt)}` : '安装更新前会再次确认')}
-            </span>
+            <span role="status">{statusLine(status, state.lastCheckedAt)}</span>
             {info?.autoUpdateSupported ? (
               <Switch label="自动下载更新" checked={state.autoDownload} onChange={(on) => controller.setAutoDownload(on)}>
                 自动下载更新

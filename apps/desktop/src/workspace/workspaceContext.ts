@@ -80,6 +80,8 @@ export interface PageState {
   profileMenuOpen: boolean;
   setProfileMenuOpen(open: boolean): void;
   automationStatus: AutomationStatus | null;
+  /** The task whose scheduled run this computer carries out now, or null. */
+  scheduledRunTaskId: string | null;
   /** A paused run was resumed: the paused run and the status message are cleared. */
   resumeAutomation(): void;
 }

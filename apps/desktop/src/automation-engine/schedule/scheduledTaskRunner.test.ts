@@ -26,8 +26,9 @@ function runner(items: () => AutomationTask[], run: ScheduledTaskRunnerDeps['run
   const runLocally = vi.fn(run);
   const report = vi.fn();
   const ended = vi.fn();
-  const stop = startScheduledTaskRunner({ listDue, runLocally, report, ended, timers: pageTimers });
-  return { listDue, runLocally, report, ended, stop };
+  const began = vi.fn();
+  const stop = startScheduledTaskRunner({ listDue, runLocally, began, report, ended, timers: pageTimers });
+  return { listDue, runLocally, began, report, ended, stop };
 }
 
 describe('scheduled task runner', () => {
@@ -44,14 +45,15 @@ describe('scheduled task runner', () => {
     expect(listDue).toHaveBeenCalledTimes(2);
   });
 
-  it('runs items one after another with the occurrence as request id, never one without it; each run that ends is told', async () => {
+  it('runs items one after another with the occurrence as request id, never one without it; each run that begins or ends is told', async () => {
     const runs = [heldRun(), heldRun()];
-    const { runLocally, ended, stop } = runner(
+    const { runLocally, began, ended, stop } = runner(
       () => [due('t1', 'occ-1'), due('t2'), due('t3', 'occ-3')],
       () => runs[runLocally.mock.calls.length - 1].promise,
     );
     await vi.advanceTimersByTimeAsync(0);
     expect(runLocally.mock.calls.map((call) => [call[0].id, call[2]])).toEqual([['t1', 'occ-1']]);
+    expect(began.mock.calls.map((call) => call[0].id)).toEqual(['t1']);
     expect(ended).not.toHaveBeenCalled();
     runs[0].settle();
     await vi.advanceTimersByTimeAsync(0);
@@ -60,6 +62,7 @@ describe('scheduled task runner', () => {
       ['t3', 'occ-3'],
     ]);
     expect(ended.mock.calls.map((call) => call[0].id)).toEqual(['t1']);
+    expect(began.mock.calls.map((call) => call[0].id)).toEqual(['t1', 't3']);
     runs[1].settle(new Error('浏览器启动失败'));
     await vi.advanceTimersByTimeAsync(0);
     expect(ended.mock.calls.map((call) => call[0].id)).toEqual(['t1', 't3']);
@@ -109,7 +112,7 @@ describe('scheduled task runner', () => {
     });
     const runLocally = vi.fn(async () => undefined);
     const report = vi.fn();
-    const stop = startScheduledTaskRunner({ listDue, runLocally, report, ended: vi.fn(), timers: pageTimers });
+    const stop = startScheduledTaskRunner({ listDue, runLocally, began: vi.fn(), report, ended: vi.fn(), timers: pageTimers });
     await vi.advanceTimersByTimeAsync(0);
     expect(report).not.toHaveBeenCalled();
     expect(runLocally).not.toHaveBeenCalled();

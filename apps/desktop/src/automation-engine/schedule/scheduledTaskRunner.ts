@@ -15,6 +15,8 @@ export interface ScheduledTaskRunnerDeps {
   listDue(): Promise<ItemsPage<AutomationTask>>;
   /** The interpreter's local run of a task, with this request id. */
   runLocally(task: AutomationTask, progress: (text: string) => void, requestId: string): Promise<unknown>;
+  /** Called as a run begins, before its browser starts. */
+  began(task: AutomationTask): void;
   /** Tells the workspace about a failed or paused occurrence. */
   report(detail: AutomationStatusDetail): void;
   /** Called once each run has ended, however it ended (its run lists are out of date). */
@@ -52,6 +54,7 @@ export function startScheduledTaskRunner(deps: ScheduledTaskRunnerDeps): () => v
       const earliest = retryAt.get(occurrence);
       if (earliest !== undefined && earliest > timers.now()) continue;
       retryAt.set(occurrence, timers.now() + OCCURRENCE_RETRY_MS);
+      deps.began(item);
       try {
         await deps.runLocally(item, ignoreProgress, occurrence);
       } catch (failure) {

@@ -19,6 +19,8 @@ import { usePausedHandover } from './usePausedHandover';
 import { useTaskActions, type PausedTaskRun } from './useTaskActions';
 import './tasks.css';
 import { ErrorText } from '../../ui/ErrorText';
+import { MessageSlot } from '../../ui/MessageSlot';
+import { usePageState } from '../../workspace/workspaceContext';
 import { figureText } from '../../ui/SummaryFigures';
 
 export function AccountAutomationTab({ account }: { account: TaskAccount }) {
@@ -28,6 +30,7 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
   const tasks = query.data;
   const updateList = useTaskListUpdate(account.id);
   const actions = useTaskActions(account.id);
+  const { scheduledRunTaskId } = usePageState();
   const [chosenId, setChosenId] = useState<string | null>(null);
   const [adding, setAdding] = useState(false);
   const [editing, setEditing] = useState<AutomationTask | null>(null);
@@ -95,12 +98,18 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
                 desktop={isDesktop()}
                 onAction={onAction}
               />
-              {actions.progress && actions.busy ? (
-                <p className="task-progress" role="status">
-                  {actions.progress}
-                </p>
-              ) : null}
-              {actions.error ? <ErrorText>{actions.error}</ErrorText> : null}
+              <MessageSlot reserve>
+                {actions.progress && actions.busy ? (
+                  <p className="task-progress" role="status">
+                    {actions.progress}
+                  </p>
+                ) : scheduledRunTaskId === selected.id ? (
+                  <p className="task-progress" role="status">
+                    计划任务正在本机执行…
+                  </p>
+                ) : null}
+                {actions.error ? <ErrorText>{actions.error}</ErrorText> : null}
+              </MessageSlot>
               <TaskHistory taskId={selected.id} onOpenRun={(run) => setDetailsRunId(run.id)} />
             </>
           ) : (

@@ -86,7 +86,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
   const [automationStatus, resumeAutomation] = useAutomationStatus();
   useLeaseKeeper();
   useAgentGateway(principal);
-  useScheduledTaskRunner();
+  const scheduledRunTaskId = useScheduledTaskRunner();
   const [accountSearch, setAccountSearch] = useState('');
   const [proxySearch, setProxySearch] = useState('');
   const [memberSearch, setMemberSearch] = useState('');
@@ -200,6 +200,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       profileMenuOpen,
       setProfileMenuOpen,
       automationStatus,
+      scheduledRunTaskId,
       resumeAutomation,
     }),
     [
@@ -214,6 +215,7 @@ function SignedInWorkspace({ principal, children }: { principal: Identity; child
       restartAccountList,
       profileMenuOpen,
       automationStatus,
+      scheduledRunTaskId,
       resumeAutomation,
     ],
   );
