@@ -126,3 +126,25 @@ for (const { step, leave, refusal, message, sent } of REFUSALS) {
     assert.equal((await suite.standin.service('GET', '/api/v1/auth/me', { token })).status, 200);
   });
 }
+
+test("a switch made on an account's page lands on the other team's account list, not on a page about an account it lacks", async (t) => {
+  const { first, second, token } = await seedTwoTeams();
+  const made = await suite.standin.seed({ accounts: [{ organizationId: second.id, platform: 'TikTok', displayName: '北辰一号' }] });
+  const session = await suite.open(t, {
+    storage: { [TOKEN_KEY]: token },
+    route: `/accounts/${made.accounts[0].id}`,
+    label: 'switched-from-account-page',
+    answers: { check_desktop_can_leave: { value: null } },
+  });
+  const { page } = session;
+  await page.getByRole('heading', { name: '北辰一号' }).waitFor();
+  await switcherButton(page, second.name).click();
+  await page
+    .getByRole('dialog', { name: '切换团队' })
+    .getByRole('button', { name: new RegExp(first.name) })
+    .click();
+  await switcherButton(page, first.name).waitFor();
+  await session.waitForRoute('/accounts');
+  await page.getByRole('heading', { name: '全部账号' }).waitFor();
+  assert.equal(await page.getByText('账号不存在').count(), 0);
+});

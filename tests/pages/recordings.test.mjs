@@ -283,11 +283,21 @@ test('a new recording starts the chosen account in agent mode and arms its recor
   await page.getByRole('button', { name: '刷新', exact: true }).click();
   await bridge.waitForCalls('get_local_runtime_state', checks + 1);
   assert.equal(await note.count(), 1);
+  // The person ends the recording in the browser and closes it: the list reads itself again, no "刷新" needed.
+  bridge.answer('list_local_automation_recordings', {
+    compute: (args) =>
+      args.accountId === first.id || args.accountId === ''
+        ? [localRecording(first.id, 'TikTok 操作录制', { id: 'recording-1', sessionId: launch.args.request.lease.sessionId })]
+        : [],
+  });
   runtimes.splice(
     runtimes.findIndex((runtime) => runtime.accountId === first.id),
     1,
   );
-  await page.getByRole('button', { name: '刷新', exact: true }).click();
+  await page
+    .getByRole('cell', { name: /TikTok 操作录制/ })
+    .first()
+    .waitFor();
   await note.waitFor({ state: 'detached' });
   await session.shot('recording-note-gone-after-browser-closed');
 });

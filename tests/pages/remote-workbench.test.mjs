@@ -301,3 +301,16 @@ test('the empty stage offers "展开账号列表" only while the account list is
   await page.getByRole('button', { name: '折叠账号列表' }).waitFor();
   assert.equal(await stage.getByRole('button', { name: '展开账号列表' }).count(), 0);
 });
+
+test('while the accounts cannot be listed the count of live sessions is unknown: "—" in the header, no badge', async (t) => {
+  await seedAccounts([{ displayName: '离线一号' }]);
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner) });
+  const { page } = session;
+  await page.route(/\/api\/v1\/accounts/, (answer) => answer.fulfill({ status: 503, json: {} }));
+  await session.goto('/remote');
+  await page.getByText(/^同步账号失败：/).waitFor();
+  await settlesTo(() => page.locator('.remote-header-count').innerText(), '— 个活跃会话', 'the header count');
+  const navEntry = page.getByRole('navigation', { name: '管理导航' }).getByRole('link', { name: /云端工作台/ });
+  assert.equal(await navEntry.innerText(), '云端工作台');
+  await session.shot('remote-count-unknown');
+});

@@ -101,6 +101,10 @@ test('the button waits for an address and eight password characters, says why it
   for (const [emailText, passwordText, expected] of [
     ['', '12345678', [false, '请填写邮箱']],
     ['   ', '12345678', [false, '请填写邮箱']],
+    // An address without "@" (or with nothing before or after it) is refused here and never sent.
+    ['owner.example.com', '12345678', [false, '请输入有效的邮箱地址']],
+    ['@example.com', '12345678', [false, '请输入有效的邮箱地址']],
+    ['owner@', '12345678', [false, '请输入有效的邮箱地址']],
     [owner.email, '1234567', [false, '密码至少需要 8 个字符']],
     [owner.email, '密码八个字符长度', [true, null]],
   ]) {

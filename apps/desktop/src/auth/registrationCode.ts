@@ -52,10 +52,13 @@ export interface RegisterFields {
 
 export const MISSING_EMAIL = '请填写邮箱';
 export const SHORT_PASSWORD = '密码至少需要 8 个字符';
+export const INVALID_EMAIL = '请输入有效的邮箱地址';
 
 /** Why the sign-in form cannot be sent yet, or null when it can. */
 export function signInBlocker(email: string, password: string): string | null {
   if (email.trim() === '') return MISSING_EMAIL;
+  // Something on either side of one "@": the service decides the rest.
+  if (!/^[^\s@]+@[^\s@]+$/.test(email.trim())) return INVALID_EMAIL;
   if ([...password].length < 8) return SHORT_PASSWORD;
   return null;
 }

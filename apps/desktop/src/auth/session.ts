@@ -1,5 +1,6 @@
 // Sign-in and sign-out against the service, and the agent gateway's identity
 // that must be cleared whenever this device stops being signed in.
+import { addressAfterSwitch } from './switchAddress';
 import { authApi } from '../api/service';
 import { invoke, isDesktop } from '../foundation/desktop';
 import { tokenStore } from '../foundation/storage';
@@ -38,9 +39,16 @@ export async function abandonSession(): Promise<void> {
   tokenStore.remove();
 }
 
-/** Switches organisation: the new token replaces the old one, then the page reloads into it. */
+/**
+ * Switches organisation: the new token replaces the old one, then the page
+ * reloads into it; a page about a record of the old team reloads as its list.
+ */
 export async function switchOrganization(organizationId: string): Promise<void> {
   const answer = await authApi.switchOrganization(organizationId);
   tokenStore.save(answer);
+  const hashed = window.location.hash.startsWith('#/');
+  const pathname = hashed ? window.location.hash.slice(1).split('?')[0] : window.location.pathname;
+  const next = addressAfterSwitch(pathname);
+  if (next !== pathname) window.history.replaceState(null, '', hashed ? `#${next}` : next);
   window.location.reload();
 }

@@ -22,10 +22,15 @@ export interface RemoteWorkbench {
   manager: RemoteSessionManager;
   state: RemoteManagerState;
   target: RemoteTarget | null;
-  /** Entries whose session has not ended. */
-  liveCount: number;
+  /** Entries whose session has not ended; undefined until the accounts are listed and while their listing fails. */
+  liveCount: number | undefined;
   /** Shows the workbench with the account first and tracks it, asking for a start unless it already runs there. */
   openRemote(account: Account): void;
+}
+
+/** The count of live sessions, unknown while the accounts are not listed or their last listing failed. */
+export function liveSessionCount(state: RemoteManagerState): number | undefined {
+  return state.loaded && state.syncError === '' ? state.entries.filter(hasLiveSession).length : undefined;
 }
 
 export function useRemoteWorkbench(operate: boolean, showWorkbench: () => void): RemoteWorkbench {
@@ -63,6 +68,6 @@ export function useRemoteWorkbench(operate: boolean, showWorkbench: () => void):
     [manager, showWorkbench],
   );
 
-  const liveCount = useMemo(() => state.entries.filter(hasLiveSession).length, [state.entries]);
+  const liveCount = useMemo(() => liveSessionCount(state), [state]);
   return useMemo(() => ({ manager, state, target, liveCount, openRemote }), [manager, state, target, liveCount, openRemote]);
 }

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 
 import { isDesktop } from '../../foundation/desktop';
+import { pageTimers } from '../../foundation/timers';
 import { listRuntimes } from '../../accounts';
 import { viewAddress } from '../../workspace/addresses';
 import { PlatformFilter } from '../../platforms';
@@ -24,6 +25,9 @@ import { RECORDING_OPENED, type OpenedRecording } from './startRecording';
 import '../../ui/DataTable.css';
 import './recordings.css';
 
+/** How often the list reads itself again while a recording goes on. */
+const RECORDING_POLL_MS = 5_000;
+
 export function RecordingsPage() {
   const desktop = isDesktop();
   const navigate = useNavigate();
@@ -42,6 +46,15 @@ export function RecordingsPage() {
   const shown = recordingPage(matching, requestedPage);
   const filtered = search.trim() !== '' || platform !== ALL_PLATFORMS;
 
+  // While a recording goes on, the list reads itself again now and then: the
+  // recording ended in the browser shows without a press on "刷新".
+  const { refetch } = query;
+  useEffect(() => {
+    if (!opened) return undefined;
+    const handle = pageTimers.setInterval(() => void refetch(), RECORDING_POLL_MS);
+    return () => pageTimers.clearInterval(handle);
+  }, [opened, refetch]);
+
   // The note about an opened recording browser lasts while that recording goes
   // on: each time the list loads, it goes once the list holds the recording or
   // the account's browser no longer runs here.
@@ -56,14 +69,18 @@ export function RecordingsPage() {
     listRuntimes().then(
       (runtimes) => {
         const running = runtimes.some((runtime) => runtime.accountId === opened.accountId && runtime.status === 'running');
-        if (current && !running) setOpened(null);
+        if (current && !running) {
+          setOpened(null);
+          // The browser closed after this read began: one more read takes in what it left.
+          void refetch();
+        }
       },
       () => undefined,
     );
     return () => {
       current = false;
     };
-  }, [opened, loadedAt, all]);
+  }, [opened, loadedAt, all, refetch]);
 
   const newRecording = desktop ? (
     <button type="button" className="btn btn-primary" onClick={() => setCreating(true)}>
