@@ -158,10 +158,15 @@ test('adding tasks: the takeover rule, the offered scripts and the scheduled tim
   assert.equal(await time.getAttribute('placeholder'), '例如 2026/12/15 11:00');
   await time.pressSequentially('2026/12/15');
   await dialog.getByText('请按“2026/12/15 11:00”的格式填写年/月/日 时:分').waitFor();
+  // The line under the field describes it, as the day field's does.
+  const description = () => time.evaluate((input) => document.getElementById(input.getAttribute('aria-describedby'))?.textContent ?? null);
+  assert.equal(await description(), '请按“2026/12/15 11:00”的格式填写年/月/日 时:分');
+  assert.equal(await time.getAttribute('aria-invalid'), 'true');
   assert.equal(await dialog.getByRole('button', { name: '添加到账号' }).isDisabled(), true);
   await time.pressSequentially(' 02:18');
   const passed = dialog.getByText('该时间已过，保存后任务会立即执行。');
   await passed.waitFor();
+  assert.equal(await description(), '该时间已过，保存后任务会立即执行。');
   await session.shot('add-time-passed');
   await time.fill('2026/12/16 02:18');
   await passed.waitFor({ state: 'detached' });

@@ -42,20 +42,46 @@ const summary = (page) =>
 
 const pageText = (page) => page.locator('body').innerText();
 
-test('the members page: its figures unknown and its own failure text', async (t) => {
-  const { page } = await openWithout(t, '/members', ['/members', '/member-invitations'], 'members');
-  await page.getByText('操作失败，请重试').first().waitFor();
-  await settlesTo(() => summary(page), ['团队成员 —', '正常使用 —', '待接受邀请 —']);
-  assert.equal(await page.locator('#members-invitations-title').innerText(), '待接受邀请 —');
-  assert.doesNotMatch(await pageText(page), BROWSER_TEXTS);
-});
+// Each page with the lists it reads refused: what shows its failure, and its figures.
+const PAGES = [
+  {
+    name: 'the members page',
+    route: '/members',
+    paths: ['/members', '/member-invitations'],
+    failure: (page) => page.getByText('操作失败，请重试').first(),
+    figures: ['团队成员 —', '正常使用 —', '待接受邀请 —'],
+    heading: ['#members-invitations-title', '待接受邀请 —'],
+  },
+  {
+    name: 'the proxies page',
+    route: '/proxies',
+    paths: ['/network-profiles'],
+    failure: (page) => page.getByRole('button', { name: '重试' }),
+    figures: ['代理总数 —', '本机可用 —', '已绑定账号 —'],
+  },
+  {
+    name: 'the start, when who is signed in cannot be read',
+    route: '/accounts',
+    paths: ['/auth/me'],
+    failure: (page) => page.getByRole('alert').filter({ hasText: '操作失败，请重试' }),
+    figures: [],
+    retry: true,
+  },
+];
 
-test('the proxies page: its figures unknown and its own failure text', async (t) => {
-  const { page } = await openWithout(t, '/proxies', ['/network-profiles'], 'proxies');
-  await page.getByRole('button', { name: '重试' }).waitFor();
-  await settlesTo(() => summary(page), ['代理总数 —', '本机可用 —', '已绑定账号 —']);
-  assert.doesNotMatch(await pageText(page), BROWSER_TEXTS);
-});
+for (const { name, route, paths, failure, figures, heading, retry } of PAGES) {
+  test(`${name}: its figures unknown and its own failure text`, async (t) => {
+    const label = route.slice(1) + (paths.includes('/auth/me') ? '-start' : '');
+    const session = await openWithout(t, route, paths, label);
+    const { page } = session;
+    await failure(page).waitFor();
+    await settlesTo(() => summary(page), figures);
+    if (heading) assert.equal(await page.locator(heading[0]).innerText(), heading[1]);
+    if (retry) await page.getByRole('button', { name: '重试' }).waitFor();
+    assert.doesNotMatch(await pageText(page), BROWSER_TEXTS);
+    await session.shot(`${label}-unreachable`);
+  });
+}
 
 test('the account list: the platform catalogue and the list fail in Chinese, the count is unknown, the filters stay in line', async (t) => {
   const session = await openWithout(t, '/accounts', ['/platform-catalog', '/accounts'], 'accounts');

@@ -3,11 +3,12 @@
 // field keeps what is typed; the caller hears of a day only once the text
 // reads as one (or is emptied), and a text that does not read says how to
 // write it without moving what stands around the field.
-import { useId, useState } from 'react';
+import { useState } from 'react';
 
 import { dayText, readTypedDay, typedDay } from '../foundation/dateText';
 import { useTimers } from '../foundation/timers';
 import './DayField.css';
+import { TypedDateInput } from './TypedDateInput';
 
 /** What the text stands for: "" when empty, the calendar date, or undefined when it does not read. */
 function reading(text: string): string | undefined {
@@ -26,8 +27,6 @@ export function DayField({
   onChange(date: string): void;
   className?: string;
 }) {
-  const id = useId();
-  const errorId = useId();
   const [text, setText] = useState(() => typedDay(value));
   const [shown, setShown] = useState(value);
   // A day set from outside (the filters cleared) replaces a text that says otherwise.
@@ -39,32 +38,17 @@ export function DayField({
   const unreadable = reading(text) === undefined;
 
   return (
-    <div className={['field', 'day-field', className ?? ''].filter(Boolean).join(' ')}>
-      <label className="field-label" htmlFor={id}>
-        {label}
-      </label>
-      <input
-        id={id}
-        className="input"
-        type="text"
-        inputMode="numeric"
-        autoComplete="off"
-        placeholder={`例如 ${example}`}
-        aria-invalid={unreadable}
-        aria-describedby={unreadable ? errorId : undefined}
-        value={text}
-        onChange={(event) => {
-          const typed = event.target.value;
-          setText(typed);
-          const date = reading(typed);
-          if (date !== undefined && date !== value) onChange(date);
-        }}
-      />
-      {unreadable ? (
-        <p id={errorId} className="field-error day-field-error" role="alert">
-          {`请按“${example}”的格式填写年/月/日`}
-        </p>
-      ) : null}
-    </div>
+    <TypedDateInput
+      label={label}
+      className={['field', 'day-field', className ?? ''].filter(Boolean).join(' ')}
+      example={example}
+      value={text}
+      onChange={(typed) => {
+        setText(typed);
+        const date = reading(typed);
+        if (date !== undefined && date !== value) onChange(date);
+      }}
+      line={unreadable ? { kind: 'alert', className: 'field-error day-field-error', text: `请按“${example}”的格式填写年/月/日` } : null}
+    />
   );
 }

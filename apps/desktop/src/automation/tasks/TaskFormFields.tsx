@@ -1,7 +1,6 @@
 // The fields the add and edit dialogs share: the scheduled time and where the
 // task runs.
-import { useId } from 'react';
-
+import { TypedDateInput, type TypedDateLine } from '../../ui/TypedDateInput';
 import { useNow } from '../../ui/useNow';
 import { ChoiceCards } from './ChoiceCards';
 import { scheduleFieldExample, scheduleFieldReadable, scheduleHasPassed, TAKEOVER_CLOUD_NOTE, type ExecutionTarget } from './taskRules';
@@ -23,41 +22,25 @@ export function ScheduleField({
   hint?: string;
   disabled?: boolean;
 }) {
-  const id = useId();
   const now = useNow(CLOCK_PERIOD_MS);
   const example = scheduleFieldExample(now);
-  const unreadable = !scheduleFieldReadable(value);
-  // A text field in the front end's own date format: the browser's date-time
-  // control would show its own language and order.
+  const line: TypedDateLine | null = !scheduleFieldReadable(value)
+    ? { kind: 'alert', className: 'task-field-error', text: `请按“${example}”的格式填写年/月/日 时:分` }
+    : value !== stored && scheduleHasPassed(value, now)
+      ? { kind: 'status', className: 'task-field-warning', text: '该时间已过，保存后任务会立即执行。' }
+      : hint
+        ? { kind: 'hint', className: 'task-field-hint', text: hint }
+        : null;
   return (
-    <div className="task-field">
-      <label className="field-label" htmlFor={id}>
-        计划执行时间（可选）
-      </label>
-      <input
-        id={id}
-        className="input"
-        type="text"
-        inputMode="numeric"
-        autoComplete="off"
-        placeholder={`例如 ${example}`}
-        aria-invalid={unreadable}
-        value={value}
-        disabled={disabled}
-        onChange={(event) => onChange(event.target.value)}
-      />
-      {unreadable ? (
-        <p className="task-field-error" role="alert">
-          {`请按“${example}”的格式填写年/月/日 时:分`}
-        </p>
-      ) : value !== stored && scheduleHasPassed(value, now) ? (
-        <p className="task-field-warning" role="status">
-          该时间已过，保存后任务会立即执行。
-        </p>
-      ) : hint ? (
-        <p className="task-field-hint">{hint}</p>
-      ) : null}
-    </div>
+    <TypedDateInput
+      label="计划执行时间（可选）"
+      className="task-field"
+      example={example}
+      value={value}
+      onChange={onChange}
+      line={line}
+      disabled={disabled}
+    />
   );
 }
 

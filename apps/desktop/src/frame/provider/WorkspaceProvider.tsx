@@ -9,6 +9,7 @@ import { useNavigate, useSearchParams } from 'react-router';
 import { RemoteWorkbenchProvider, useLeaseKeeper } from '../../accounts';
 import { useAgentGateway } from '../../agent';
 import { useScheduledTaskRunner } from '../../automation-engine';
+import { READ_FAILED } from '../../ui/QueryState';
 import { IDENTITY_QUERY_KEY, useIdentityQuery, type Identity } from '../../workspace/identity';
 import { useSessionControl } from '../../workspace/sessionControl';
 import { abandonSession, signOut as serviceSignOut } from '../../auth';
@@ -40,7 +41,7 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
   const session = useSessionControl();
 
   if (!identity.data) {
-    const error = identity.error ? failureText(identity.error, '请求失败') : null;
+    const error = identity.error ? failureText(identity.error, READ_FAILED) : null;
     return (
       <LoadingScreen
         error={error}
