@@ -88,7 +88,10 @@ export function occupancyText(account: Pick<Account, 'state' | 'occupiedBy'>): O
     const run = occupant.automationRunId;
     return { lines: [`运行 · ${run ? lastSix(run) : '未知'}`], title: `云端自动化 · 运行 ${run || '未知'}` };
   }
-  if (occupant) return { lines: [occupant.displayName ?? '', occupant.email ?? ''].filter(Boolean) };
+  if (occupant) {
+    const lines = [occupant.displayName ?? '', occupant.email ?? ''].filter(Boolean);
+    return { lines, title: lines.join(' · ') || undefined };
+  }
   if (account.state === 'in_use') return { lines: ['占用者未知'] };
   if (account.state === 'recovering') return { lines: ['待确认旧会话'] };
   return { lines: ['未占用'] };
