@@ -143,7 +143,15 @@ async function cookiePage() {
     response.end('<!doctype html><title>visit</title>');
   });
   await new Promise((resolve) => site.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${site.address().port}/`, close: () => new Promise((resolve) => site.close(resolve)) };
+  return {
+    url: `http://127.0.0.1:${site.address().port}/`, // The browser a test leaves may keep its connections open: they are closed
+    // with the server.
+    close: () =>
+      new Promise((resolve) => {
+        site.closeAllConnections();
+        site.close(resolve);
+      }),
+  };
 }
 
 const COOKIE_DATABASES = [path.join('Default', 'Cookies'), path.join('Default', 'Network', 'Cookies')];

@@ -27,6 +27,7 @@ boost::asio::awaitable<std::expected<std::uint64_t, std::string>> commit_profile
   auto client = user_data::UserDataSync::create(ctx.runtime, request.api_base_url, std::move(request.auth_token));
   if (!client) co_return std::unexpected(client.error());
 
+  co_await state.registry.end_leftover_browser_before_commit(request.account_id, request.profile);
   auto exported = co_await state.registry.export_session_cookies(request.account_id, request.lease);
   if (!exported) {
     // The commit goes on either way; each failure leaves its line.
