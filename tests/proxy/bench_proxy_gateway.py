@@ -18,6 +18,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
+from flood_client import CONNECT_AND_CLOSE  # noqa: E402
 from upstreams import PASSWORD, USER, EchoServer, Gateway, Upstreams  # noqa: E402
 
 GATEWAY = sys.argv[1] if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-gateway"
@@ -29,23 +30,6 @@ FLOOD_PROCESSES = 4
 FLOOD_SECONDS = 10
 QUIET_SECONDS = 3
 TRIP_INTERVAL = 0.005
-# Another user's client: connects to the port given first, sends one byte and
-# closes, again and again for the seconds given second; says "flooding" once
-# under way and how many connections it made at the end.
-CONNECT_AND_CLOSE = """
-import socket, sys, time
-port, deadline, made = int(sys.argv[1]), time.monotonic() + float(sys.argv[2]), 0
-while time.monotonic() < deadline:
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=2) as sock:
-            sock.sendall(b"x")
-    except OSError:
-        pass
-    made += 1
-    if made == 50:
-        print("flooding", flush=True)
-print(made, flush=True)
-"""
 
 
 def serve_bulk(sock):

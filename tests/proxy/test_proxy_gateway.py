@@ -16,27 +16,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
 from waiting import wait_until  # noqa: E402
+from flood_client import CONNECT_AND_CLOSE  # noqa: E402
 from upstreams import EchoServer, Gateway, Origin, SilentServer, Upstreams, free_port  # noqa: E402
 
 GATEWAY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-gateway"
 CHROMIUM = "/usr/bin/chromium"
 ESTABLISHED = b"HTTP/1.1 200 Connection Established\r\n\r\n"
-
-# Connects to the port given first, sends one byte and closes, again and again
-# for the seconds given second; says "flooding" once under way.
-CONNECT_AND_CLOSE = """
-import socket, sys, time
-port, deadline, made = int(sys.argv[1]), time.monotonic() + float(sys.argv[2]), 0
-while time.monotonic() < deadline:
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=2) as sock:
-            sock.sendall(b"x")
-    except OSError:
-        pass
-    made += 1
-    if made == 50:
-        print("flooding", flush=True)
-"""
 
 
 def curl(proxy, *args, max_time=10, timeout=20):
