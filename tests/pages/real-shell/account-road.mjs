@@ -133,6 +133,15 @@ export async function outcome(page, testId, timeout = 90000) {
   return value;
 }
 
+/** Ends with SIGKILL every process that runs with this profile folder (a browser a killed shell left). */
+export function endBrowsersWith(profile) {
+  try {
+    execFileSync('pkill', ['-KILL', '-f', `user-data-dir=${profile}`]);
+  } catch {
+    // none ran
+  }
+}
+
 /** Whether a browser process runs with this profile folder. */
 export function browserRunsWith(profile) {
   try {

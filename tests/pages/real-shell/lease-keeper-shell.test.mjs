@@ -16,6 +16,7 @@ import {
   accountRecord,
   browserRunsWith,
   CATALOG,
+  endBrowsersWith,
   openRuntimePage,
   organisation,
   runAccount,
@@ -180,6 +181,8 @@ test('a lease a killed run left: the next start ends the browser it left, commit
   const options = { agentMode: true, headless: true };
   assert.deepEqual(await runAccount(first.page, '启动', account, options), { ok: { account, options } });
   const profile = path.join(shellFolders(killed).appData, 'accounts', account.id, 'user-data');
+  // The browser outlives its killed shell: ended here should the next one not end it.
+  t.after(() => endBrowsersWith(profile));
   await eventually(() => cookieKept(profile, 'killed_run_visit') || null, {
     what: "the start page's cookie in the profile",
     timeoutMs: 60000,
