@@ -61,6 +61,17 @@ class BridgeTest : public ::testing::Test {
     bridge = std::make_unique<Bridge>(*started);
   }
 
+  // Replaces the bridge with one that waits for a result as long as the
+  // product does (for commands whose lines take a while on a busy machine).
+  void use_patient_bridge() {
+    auto patient_settings = settings();
+    patient_settings.discovery_path = folder.path() / "patient.json";
+    patient_settings.result_wait = automation_bridge::Settings{}.result_wait;
+    auto patient = run(runtime, Bridge::start_with_settings(runtime, patient_settings));
+    ASSERT_TRUE(patient) << patient.error().message();
+    bridge = std::make_unique<Bridge>(*patient);
+  }
+
   std::string prepare(const std::string& session) {
     auto nonce = run(runtime, bridge->prepare(session));
     EXPECT_TRUE(nonce);

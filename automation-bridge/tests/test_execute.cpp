@@ -47,12 +47,8 @@ TEST_F(BridgeTest, ExecuteSendsSortedCompactNodeAndReturnsTheWholeResult) {
 TEST_F(BridgeTest, APairedLineHasACeilingAboveAnyMessageTheNativeHostPassesOn) {
   // Tens of megabytes of numbers take a while to arrive and be read on a busy
   // machine: the product's wait for the result.
-  auto settings = this->settings();
-  settings.discovery_path = folder.path() / "patient.json";
-  settings.result_wait = automation_bridge::Settings{}.result_wait;
-  auto patient = run(runtime, Bridge::start_with_settings(runtime, settings));
-  ASSERT_TRUE(patient) << patient.error().message();
-  bridge = std::make_unique<Bridge>(*patient);
+  use_patient_bridge();
+  if (HasFatalFailure()) return;
   auto client = paired_client("s1");
   auto call = start_execute("s1", "c1", Json::object());
   ASSERT_TRUE(client->read_line());
@@ -147,12 +143,8 @@ TEST_F(BridgeTest, ANewConnectionTakesOverTheSession) {
 // The command's result can no longer come once its connection has ended:
 // the call fails then, not when its wait runs out.
 TEST_F(BridgeTest, ADisconnectFailsTheWaitingCommandAtOnce) {
-  auto settings = this->settings();
-  settings.discovery_path = folder.path() / "patient.json";
-  settings.result_wait = automation_bridge::Settings{}.result_wait;
-  auto patient = run(runtime, Bridge::start_with_settings(runtime, settings));
-  ASSERT_TRUE(patient) << patient.error().message();
-  bridge = std::make_unique<Bridge>(*patient);
+  use_patient_bridge();
+  if (HasFatalFailure()) return;
   auto client = paired_client("s1");
   auto call = start_execute("s1", "c1", {{"type", "page.title"}});
   ASSERT_TRUE(client->read_line());

@@ -484,6 +484,22 @@ while True:
 """
 
 
+def start_foreign_instance(test, folder):
+    """Uid 4242's listener at the instance socket in `folder` (FOREIGN_INSTANCE),
+    ended with `test`; returns it once it listens."""
+    foreign = processes.start(
+        ["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"]
+        + ["/usr/bin/python3", "-c", FOREIGN_INSTANCE, folder],
+        120,
+        stdout=subprocess.PIPE,
+        text=True,
+    )
+    test.addCleanup(foreign.stdout.close)
+    test.addCleanup(stop, foreign)
+    test.assertEqual(foreign.stdout.readline(), "listening\n")
+    return foreign
+
+
 class RuntimeFolderTest(unittest.TestCase):
     """$XDG_RUNTIME_DIR naming another user's folder (after `su` without `-`)
     or a folder that is gone: the program starts all the same, in a private
@@ -525,15 +541,7 @@ class RuntimeFolderTest(unittest.TestCase):
                     os.mkdir(runtime)
                     os.chmod(runtime, 0o755)
                     os.chown(runtime, 4242, 4242)
-                    foreign = processes.start(
-                        ["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"]
-                        + ["/usr/bin/python3", "-c", FOREIGN_INSTANCE, runtime],
-                        120,
-                        stdout=subprocess.PIPE,
-                        text=True,
-                    )
-                    self.addCleanup(stop, foreign)
-                    self.assertEqual(foreign.stdout.readline(), "listening\n")
+                    foreign = start_foreign_instance(self, runtime)
 
                 program, errors = self.start_program(env, root)
                 private = os.path.join(shared, f"com.ostrelin.desktop-{os.geteuid()}")
@@ -586,19 +594,6 @@ class SharedDataFolderTest(unittest.TestCase):
     link to the running one, and nothing to another user who may rename
     folders on its way or took the usual name first."""
 
-    def start_foreign_instance(self, folder):
-        foreign = processes.start(
-            ["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"]
-            + ["/usr/bin/python3", "-c", FOREIGN_INSTANCE, folder],
-            120,
-            stdout=subprocess.PIPE,
-            text=True,
-        )
-        self.addCleanup(foreign.stdout.close)
-        self.addCleanup(stop, foreign)
-        self.assertEqual(foreign.stdout.readline(), "listening\n")
-        return foreign
-
     def test_a_later_launch_hands_over_and_never_runs_beside_the_running_program(self):
         if os.geteuid() != 0:
             self.skipTest("needs root to play another user")
@@ -623,7 +618,7 @@ class SharedDataFolderTest(unittest.TestCase):
                 os.chmod(shared, 0o1777)
                 usual = os.path.join(shared, f"com.ostrelin.desktop-{os.geteuid()}")
                 foreign_folder(usual)
-                listeners = [self.start_foreign_instance(usual)]
+                listeners = [start_foreign_instance(self, usual)]
                 env = user_home(root, runtime=runtime, DISPLAY=display, TMPDIR=shared)
                 if runtime:
                     listening = env["XDG_RUNTIME_DIR"]
