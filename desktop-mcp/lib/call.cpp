@@ -50,15 +50,21 @@ asio::awaitable<Json> Server::call(std::string token, std::string tool, Json arg
   co_return std::move(*answer);
 }
 
-asio::awaitable<std::optional<ToolRequest>> Server::next_request() const {
+asio::awaitable<std::optional<ToolRequest>> Server::next_request(std::function<bool()> wanted) const {
   const auto keep = inner_;
   Inner& inner = *keep;
   auto receiving = co_await inner.receiver.lock();
   for (;;) {
+    if (!wanted()) co_return std::nullopt;
     auto request = co_await inner.requests.pop_for(inner.timings.poll_wait);
     if (!request) co_return std::nullopt;
-    if (request_active(request->request_id)) co_return request;
-    inner.take_pending(request->request_id);  // a call still waiting for it ends at once
+    if (!request_active(request->request_id)) {
+      inner.take_pending(request->request_id);  // a call still waiting for it ends at once
+      continue;
+    }
+    if (wanted()) co_return request;
+    inner.requests.put_back(std::move(*request));  // the next poll takes it
+    co_return std::nullopt;
   }
 }
 

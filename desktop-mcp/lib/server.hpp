@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,7 +82,10 @@ class Server {
   // the front end's answer. Always answers an execution result.
   asio::awaitable<Json> call(std::string token, std::string tool, Json arguments) const;
   // The next queued request that is still active, or none after one poll wait.
-  asio::awaitable<std::optional<ToolRequest>> next_request() const;
+  // `wanted` tells whether the poller can still take a request (a page its
+  // window no longer shows cannot): one it can no longer take goes back to
+  // the queue for the next poll, and the poll answers none.
+  asio::awaitable<std::optional<ToolRequest>> next_request(std::function<bool()> wanted = [] { return true; }) const;
   // Hands the front end's answer to the waiting call if it is still active.
   void complete(std::string_view request_id, Json result) const;
   // {"clients": [{"active", "name"}...], "ready"}.

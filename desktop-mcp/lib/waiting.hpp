@@ -79,6 +79,13 @@ class RequestQueue {
     return true;
   }
 
+  // Puts back at the front a request the receiver took and could not hand
+  // on, so that the next receive finds it first.
+  void put_back(ToolRequest request) {
+    std::lock_guard lock(mutex_);
+    items_.push_front(std::move(request));
+  }
+
   // The next request, or none when `limit` passes first. One receiver at a
   // time (the gateway's `receiver` lock sees to it).
   asio::awaitable<std::optional<ToolRequest>> pop_for(std::chrono::milliseconds limit) {

@@ -176,6 +176,25 @@ TEST_F(AgentGateway, PollsThatFoundNothingDoNotBlockLaterRequests) {
 }
 
 // Order and outcome only: no bound on how long anything took.
+TEST_F(AgentGateway, APollerThatIsGoneLeavesTheRequestToTheNextPoll) {
+  Timings patient = fast();
+  patient.poll_wait = 60s;  // a poll that is wanted waits for the request
+  Server server = start_linked(patient);
+  server.heartbeat(kAlice);
+  auto call = call_async(server);
+  // Gone before it polled, and gone while it waited for the request.
+  for (int wanted_for : {0, 1}) {
+    int asked = 0;
+    auto taken = run(runtime_, server.next_request([&] { return asked++ < wanted_for; }));
+    EXPECT_FALSE(taken.has_value()) << wanted_for;
+  }
+  auto request = next(server);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_TRUE(server.request_active(request->request_id));
+  server.complete(request->request_id, Json{{"state", "finished"}, {"output", 1}});
+  EXPECT_EQ(text(call.get()), R"({"output":1,"state":"finished"})");
+}
+
 TEST_F(AgentGateway, SecondCallWaitsForTheLockAndGoesOnWhenItIsFreed) {
   Timings patient = fast();
   patient.call_lock_wait = 60s;

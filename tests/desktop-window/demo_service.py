@@ -100,6 +100,16 @@ class PageSteps:
     def in_workspace(self):
         return self.script("return !!document.querySelector(\"button[aria-label^='当前团队']\")")
 
+    def in_team(self, name):
+        """Waits for the workspace of the team `name`."""
+        wait_until(
+            lambda: self.script(
+                "return !!document.querySelector(`button[aria-label='当前团队：${arguments[0]}，切换团队']`)", name
+            ),
+            60,
+            f"the workspace of {name}",
+        )
+
     def shown_screen(self):
         """ "sign-in" or "workspace", whichever the window shows (waiting while it loads)."""
         return wait_until(

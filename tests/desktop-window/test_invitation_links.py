@@ -74,15 +74,6 @@ class InvitationLinksTest(PageSteps, DesktopSessionTest):
     def previews_of(self, token):
         return [r for r in self.service.received(PREVIEW) if token in r.get("body", "")]
 
-    def in_team(self, name):
-        wait_until(
-            lambda: self.script(
-                "return !!document.querySelector(`button[aria-label='当前团队：${arguments[0]}，切换团队']`)", name
-            ),
-            60,
-            f"the workspace of {name}",
-        )
-
     def token_on_disk(self):
         """Whether the window's web storage under the data folder holds the sign-in token yet."""
         for path in glob.glob(os.path.join(self.env["XDG_DATA_HOME"], "**", "*"), recursive=True):

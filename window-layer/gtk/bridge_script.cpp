@@ -14,6 +14,12 @@ constexpr std::string_view kSource = R"JS((function () {
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[__HANDLER__];
   if (!handler) return;
   var key = __KEY__;
+  // This document's own id: the window answers only the page it shows now,
+  // and a page it no longer shows gets no answer and takes no work.
+  var page = Array.prototype.map
+    .call(window.crypto.getRandomValues(new Uint8Array(16)), function (b) { return (b + 0x100).toString(16).slice(1); })
+    .join("");
+  handler.postMessage({ key: key, page: page, begin: true }).catch(function () {});
   var callbacks = new Map();
   var nextCallback = 1;
 
@@ -32,10 +38,12 @@ constexpr std::string_view kSource = R"JS((function () {
     entry.callback(data);
   }
   function invoke(cmd, args, options) {
-    var message = { key: key, cmd: String(cmd), args: args === undefined ? {} : args };
+    var message = { key: key, page: page, cmd: String(cmd), args: args === undefined ? {} : args };
     return handler.postMessage(message).then(function (text) {
       var answer = typeof text === "string" ? JSON.parse(text) : null;
       if (answer && Object.prototype.hasOwnProperty.call(answer, "ok")) return answer.ok;
+      // The window shows another page now: this page's code waits for good.
+      if (answer && answer.ended === true) return new Promise(function () {});
       throw answer ? answer.err : "invalid answer from the window layer";
     });
   }

@@ -27,6 +27,7 @@ struct GtkApp::Window {
   bool fullscreen = false;
   int width = 0;
   int height = 0;
+  WindowPage page;  // the page the view shows now
 };
 
 namespace {
@@ -62,13 +63,21 @@ class ReplyHolder {
   ReplyHolder& operator=(const ReplyHolder&) = delete;
 
   void answer(const PageAnswer& answer) {
-    const std::string envelope = answer ? "{\"ok\":" + *answer + "}" : "{\"err\":" + answer.error() + "}";
+    send(answer ? "{\"ok\":" + *answer + "}" : "{\"err\":" + answer.error() + "}");
+  }
+
+  // Tells the bridge of a page that the window no longer shows that the call
+  // never settles: nothing of that page runs on. (A reply left unsent would
+  // resolve the call with undefined.)
+  void page_ended() { send("{\"ended\":true}"); }
+
+ private:
+  void send(const std::string& envelope) {
     JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }
 
- private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
 };
@@ -79,6 +88,17 @@ class ReplyHolder {
 std::shared_ptr<ReplyHolder> hold_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
   return std::shared_ptr<ReplyHolder>(new ReplyHolder(reply, context),
                                       [](ReplyHolder* pending) { GtkApp::post([pending] { delete pending; }); });
+}
+
+// The life of a page that is no longer shown: a reply for it tells the
+// page's bridge so instead of answering.
+std::shared_ptr<const PageLife> ended_page() {
+  static const std::shared_ptr<const PageLife> ended = [] {
+    auto life = std::make_shared<PageLife>();
+    life->end();
+    return life;
+  }();
+  return ended;
 }
 
 std::filesystem::path download_dir() {
@@ -157,10 +177,29 @@ struct GtkAppCallbacks {
     std::string text = json ? json : "null";
     g_free(json);
     auto pending = hold_reply(reply, jsc_value_get_context(value));
-    window->app->handle_page_message(*window, text, [pending](PageAnswer answer) {
-      GtkApp::post([pending, answer = std::move(answer)] { pending->answer(answer); });
+    window->app->handle_page_message(*window, text, [pending](std::shared_ptr<const PageLife> page) -> PageReply {
+      return [pending, page = std::move(page)](PageAnswer answer) {
+        // A page the window no longer shows gets no answer: its code, which
+        // could still reach the window's next page, waits for good.
+        GtkApp::post([pending, page, answer = std::move(answer)] {
+          if (!page || page->shown()) {
+            pending->answer(answer);
+          } else {
+            pending->page_ended();
+          }
+        });
+      };
     });
     return TRUE;
+  }
+
+  // Another document replaces the page (a reload, a navigation): the page
+  // shown until now ends with its listeners. A change of the address's
+  // fragment keeps the document and commits nothing.
+  static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* window = static_cast<GtkApp::Window*>(data);
+    if (window->page.replaced()) window->app->events_.forget_window(window->label);
   }
 
   // New windows are never opened for a page. The main frame never shows a page
@@ -214,6 +253,7 @@ struct GtkAppCallbacks {
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
     std::cerr << "window layer: the web process of window " << window->label << " " << why
               << "; loading the front end again\n";
+    window->page.replaced();
     window->app->events_.forget_window(window->label);
     webkit_web_view_reload(view);
   }
@@ -369,6 +409,7 @@ std::unique_ptr<GtkApp::Window> GtkApp::build_window(const WindowConfig& config)
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(GtkAppCallbacks::decide_policy), this);
   g_signal_connect(window->view, "web-process-terminated", G_CALLBACK(GtkAppCallbacks::page_ended), window.get());
+  g_signal_connect(window->view, "load-changed", G_CALLBACK(GtkAppCallbacks::load_changed), window.get());
 
   window->widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtk_window = GTK_WINDOW(window->widget);
@@ -419,15 +460,28 @@ GtkApp::Window* GtkApp::window_of(const WebKitWebView* view) {
   return nullptr;
 }
 
-void GtkApp::handle_page_message(Window& window, const std::string& text, PageReply reply) {
+void GtkApp::handle_page_message(Window& window, const std::string& text, const PageReplyTo& reply_to) {
   auto message = nlohmann::json::parse(text, nullptr, false);
   const char* uri = webkit_web_view_get_uri(window.view);
   std::string origin = page_origin(uri ? uri : "");
   // Only the program's own top-level page holds the key; anything else gets nothing.
   if (!message.is_object() || message.value("key", "") != bridge_key_ || origin != kAppOrigin) {
-    reply(std::unexpected(nlohmann::json("the window layer answers only the program's own page").dump()));
+    reply_to(nullptr)(std::unexpected(nlohmann::json("the window layer answers only the program's own page").dump()));
     return;
   }
+  // A document announces its page as it begins; every later call names it.
+  std::string page_id = message.value("page", "");
+  if (message.contains("begin")) {
+    if (window.page.began(std::move(page_id))) events_.forget_window(window.label);
+    reply_to(nullptr)(PageAnswer("null"));
+    return;
+  }
+  std::shared_ptr<const PageLife> page = window.page.shown(page_id);
+  if (!page) {
+    reply_to(ended_page())(PageAnswer("null"));  // the page's bridge hears that it ended
+    return;
+  }
+  PageReply reply = reply_to(page);
   std::string name = message.value("cmd", "");
   nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json::object();
 
@@ -441,7 +495,7 @@ void GtkApp::handle_page_message(Window& window, const std::string& text, PageRe
     reply(std::unexpected(nlohmann::json(fmt::format("command {} not found", name)).dump()));
     return;
   }
-  invoke_(PageInvocation{window.label, origin, std::move(name), std::move(args)}, std::move(reply));
+  invoke_(PageInvocation{window.label, origin, std::move(name), std::move(args), std::move(page)}, std::move(reply));
 }
 
 void GtkApp::post(std::function<void()> work) {

@@ -20,6 +20,7 @@
 #include "window-layer/gtk/gtk_save_dialog.hpp"
 #include "window-layer/plugin_calls.hpp"
 #include "window-layer/trusted_certificate.hpp"
+#include "window-layer/window_page.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -36,12 +37,16 @@ struct PageInvocation {
   std::string origin;
   std::string name;
   nlohmann::json args;
+  std::shared_ptr<const PageLife> page;  // the calling page: once it ends, its answer is not delivered
 };
 
 // The answer to a page call: a JSON text to resolve with, or one to reject with.
 using PageAnswer = std::expected<std::string, std::string>;
 // Delivers the answer; may be called from any thread, exactly once.
 using PageReply = std::function<void(PageAnswer)>;
+// The reply to one message, delivered only while `page` is shown (always
+// without a page).
+using PageReplyTo = std::function<PageReply(std::shared_ptr<const PageLife> page)>;
 
 // Asked when a page of the window `label` starts a download of `address` (the
 // request's address as text): the path to save it to, or none to cancel it.
@@ -122,7 +127,7 @@ class GtkApp final : public AppHandle, public WindowControl {
   void register_asset_scheme();
   std::unique_ptr<Window> build_window(const WindowConfig& config);
   std::expected<void, std::string> trust_certificate();
-  void handle_page_message(Window& window, const std::string& message, PageReply reply);
+  void handle_page_message(Window& window, const std::string& message, const PageReplyTo& reply_to);
   void deliver_event(const EventListener& listener, const nlohmann::json& message);
   Window* find_window(std::string_view label);
   Window* window_of(const WebKitWebView* view);

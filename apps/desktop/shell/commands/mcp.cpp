@@ -36,10 +36,11 @@ Command heartbeat() {
 }
 
 Command next_request() {
-  return task_command("mcp_next_request", [](Context& ctx, Invocation) -> boost::asio::awaitable<Outcome> {
+  return task_command("mcp_next_request", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
     auto server = gateway(ctx);
     if (!server) co_return std::move(server).error();
-    auto request = co_await (*server)->next_request();
+    // A page its window no longer shows takes no request: it could not answer it.
+    auto request = co_await (*server)->next_request([&inv] { return inv.caller_present(); });
     co_return request ? request->to_json() : OrderedJson();
   });
 }

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "common/async/runtime.hpp"
 #include "window-layer/app_handle.hpp"
 #include "window-layer/state_registry.hpp"
+#include "window-layer/window_page.hpp"
 
 namespace shell {
 
@@ -38,7 +40,12 @@ struct RawBytes {
 struct Invocation {
   std::string name;
   std::variant<Json, RawBytes> payload = Json::object();
-  std::string window = "main";  // label of the calling window
+  std::string window = "main";                         // label of the calling window
+  std::shared_ptr<const window_layer::PageLife> page;  // the calling page; none for a caller without one
+
+  // Whether the caller is still there to take the outcome: its window still
+  // shows the page it called from (a caller without a page always is).
+  bool caller_present() const { return !page || page->shown(); }
 };
 
 // What command bodies receive besides their arguments.

@@ -50,7 +50,7 @@ std::vector<std::string> deep_link_schemes(const window_layer::AppConfig& config
 // Hands a page's call of a program command to the dispatcher.
 void dispatch_page_call(shell::Dispatcher& dispatcher, window_layer::gtk::PageInvocation call,
                         window_layer::gtk::PageReply reply) {
-  shell::Invocation invocation{call.name, std::move(call.args), call.window};
+  shell::Invocation invocation{call.name, std::move(call.args), call.window, std::move(call.page)};
   auto shared_reply = std::make_shared<window_layer::gtk::PageReply>(std::move(reply));
   auto handled = dispatcher.dispatch(std::move(invocation), [shared_reply](shell::Outcome outcome) {
     const auto dump = [](const shell::OrderedJson& value) {
