@@ -5,6 +5,7 @@ import { ACCOUNT_ID, lease, LEASE_ID, restoreGlobals, road, SESSION_ID } from '.
 import { HeartbeatSweep } from './heartbeatSweep';
 import { startLeaseKeeper } from './keeperLoop';
 import { leaseStore } from './leaseStore';
+import { startsUnderWay } from '../runtime/startsUnderWay';
 
 beforeEach(() => vi.useFakeTimers({ now: Date.parse('2026-12-14T01:00:00Z') }));
 afterEach(() => {
@@ -142,6 +143,28 @@ describe('keeper loop', () => {
       expect(leaseStore.get(ACCOUNT_ID)?.fencingToken).toBe(8);
       stop();
       stopAgain();
+    });
+
+    it('waits while a start of its account is under way, and then acts only on the lease it was', async () => {
+      const { shell, service } = road();
+      leaseStore.store(lease());
+      shell.on('stop_account', () => {
+        throw notRunning;
+      });
+      // The service already hands this device the lease of the start.
+      service.on(resumePath, () => ({ json: lease({ leaseId: 'lease-of-the-start', fencingToken: 8 }) }));
+      let finishStart: () => void = () => undefined;
+      const start = startsUnderWay.track(ACCOUNT_ID, () => new Promise<void>((resolve) => (finishStart = resolve)));
+      const stop = keeper();
+      await vi.advanceTimersByTimeAsync(30_000);
+      expect(service.routes()).not.toContain(resumePath);
+      finishStart();
+      await start;
+      await vi.advanceTimersByTimeAsync(60_000);
+      expect(service.routes().filter((route) => route === resumePath)).toHaveLength(1);
+      expect(shell.argsOf('commit_account_user_data')).toHaveLength(0);
+      expect(service.routes().some((route) => route.startsWith('DELETE'))).toBe(false);
+      stop();
     });
   });
 });

@@ -9,7 +9,8 @@ import { isDesktop } from '../../foundation/desktop';
 import type { RuntimeSnapshot } from '../../foundation/shellRecords';
 import { pageTimers, type Timers } from '../../foundation/timers';
 import { listRuntimes } from '../runtime/shellCalls';
-import { stopAccountBrowser } from '../runtime/stopFlow';
+import { startsUnderWay } from '../runtime/startsUnderWay';
+import { stopAccountBrowser, type StopOptions } from '../runtime/stopFlow';
 import { heartbeatSweep as pageSweep, type HeartbeatSweep } from './heartbeatSweep';
 import { sameLease, type LeaseRecord } from './leaseRecord';
 import { leaseStore } from './leaseStore';
@@ -43,10 +44,10 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
   };
 
   /** Runs the stop flow; resolves with its failure, if any. */
-  const settle = async (accountId: string, key: string, snapshot?: RuntimeSnapshot): Promise<unknown> => {
+  const settle = async (accountId: string, key: string, only: Pick<StopOptions, 'snapshot' | 'lease'>): Promise<unknown> => {
     attempts.set(key, timers.now());
     try {
-      await stopAccountBrowser(accountId, { snapshot, timers });
+      await stopAccountBrowser(accountId, { ...only, timers });
       handled.add(key);
       options.onStopped?.();
       return null;
@@ -59,8 +60,11 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
 
   // A lease left by an earlier run, while the store still holds it unchanged
   // and the shell runs nothing of its account (a start of this run replaces
-  // the record, and a browser of this run is settled by its snapshot).
+  // the record, and a browser of this run is settled by its snapshot). While
+  // a start of the account is under way it waits: the start may take a lease
+  // of its own any moment, and the stop flow acts on this lease alone.
   const settleLeftover = async (record: LeaseRecord, snapshots: RuntimeSnapshot[]) => {
+    if (startsUnderWay.has(record.accountId)) return;
     const stored = leaseStore.get(record.accountId);
     if (!stored || !sameLease(stored, record) || snapshots.some((snapshot) => snapshot.accountId === record.accountId)) {
       leftover.delete(record.accountId);
@@ -68,7 +72,7 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
     }
     const key = `${record.accountId}:${record.sessionId}`;
     if (!due(key)) return;
-    const failure = await settle(record.accountId, key);
+    const failure = await settle(record.accountId, key, { lease: record });
     // Settled, or held by another device now (it stays "recovering" until a
     // manager recovers it): not tried again. Any other failure is.
     if (failure === null || (failure instanceof ApiError && (failure.status === 404 || failure.status === 409))) {
@@ -86,7 +90,7 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
         attempts.delete(key);
         continue;
       }
-      if (due(key)) await settle(snapshot.accountId, key, snapshot);
+      if (due(key)) await settle(snapshot.accountId, key, { snapshot });
     }
     for (const record of [...leftover.values()]) await settleLeftover(record, snapshots);
   };

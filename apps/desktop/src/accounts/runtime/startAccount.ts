@@ -13,6 +13,7 @@ import { launchAccountBrowser, prepareBootstrapUrl } from './launch';
 import type { RuntimeContext } from './runtimeContext';
 import { restoreUserData, shellCall, START_DESKTOP_ONLY, stopLocalBrowser } from './shellCalls';
 import type { StartInput } from './startInput';
+import { startsUnderWay } from './startsUnderWay';
 
 export const AGENT_WITH_AUTHORIZATION = 'Agent 启动不支持授权登录流程';
 export const HEADLESS_WITH_AUTHORIZATION = '授权登录流程不支持 headless 模式';
@@ -31,7 +32,7 @@ async function checkedProxy(input: StartInput, context: RuntimeContext): Promise
 
 /** Runs one start as a local task; resolves with its input. */
 export function startAccount(input: StartInput, context: RuntimeContext): Promise<StartInput> {
-  return localTaskGuard.runTask(() => startUnderGuard(input, context));
+  return localTaskGuard.runTask(() => startsUnderWay.track(input.account.id, () => startUnderGuard(input, context)));
 }
 
 async function startUnderGuard(input: StartInput, context: RuntimeContext): Promise<StartInput> {

@@ -128,13 +128,21 @@ describe('stop flow', () => {
       listed: [{ ...exited, status: 'running' }],
       fails: true,
     },
+    {
+      name: 'and its list cannot be read: the refusal is told, nothing committed',
+      listed: null,
+      fails: true,
+    },
   ])('the shell refuses the stop, $name', async ({ listed, fails }) => {
     const { shell, service, leasePath } = road();
     leaseStore.store(lease());
     shell.on('stop_account', () => {
       throw { code: 'ACCOUNT_NOT_RUNNING', message: 'account is not running locally' };
     });
-    shell.on('get_local_runtime_state', () => listed);
+    shell.on('get_local_runtime_state', () => {
+      if (listed === null) throw { code: 'INTERNAL', message: 'runtime list unavailable' };
+      return listed;
+    });
     const flow = stopAccountBrowser(ACCOUNT_ID);
     if (fails) await expect(flow).rejects.toThrow('account is not running locally');
     else await flow;

@@ -6,7 +6,7 @@ import { accountsApi } from '../../api/service';
 import type { RuntimeSnapshot } from '../../foundation/shellRecords';
 import { pageTimers, type Timers } from '../../foundation/timers';
 import { currentLease, heartbeatAndMerge, startLeaseHeartbeat } from '../leases/leaseHeartbeat';
-import { isEphemeralLease, leaseMatchesSnapshot, type LeaseRecord } from '../leases/leaseRecord';
+import { isEphemeralLease, leaseMatchesSnapshot, sameLease, type LeaseRecord } from '../leases/leaseRecord';
 import { leaseService } from '../leases/leaseService';
 import { leaseStore } from '../leases/leaseStore';
 import { localTaskGuard } from '../localTaskGuard';
@@ -20,6 +20,8 @@ const ENDED_STATUSES = new Set(['stopped', 'exited']);
 export interface StopOptions {
   /** Only the browser of this snapshot (the keeper loop's stop of an exited browser). */
   snapshot?: RuntimeSnapshot;
+  /** Only this lease (one an earlier run left): a lease the service holds for another start is left alone. */
+  lease?: LeaseRecord;
   timers?: Timers;
 }
 
@@ -93,8 +95,10 @@ async function stopBrowserIfHere(accountId: string, lease: LeaseRecord): Promise
   try {
     await stopLocalBrowser(accountId, lease);
   } catch (error) {
-    const here = (await listRuntimes()).some((snapshot) => snapshot.accountId === accountId);
-    if (here) throw error;
+    // The shell's list decides only whether this refusal matters; when the
+    // list cannot be read either, the stop's own failure is the one to tell.
+    const runtimes = await listRuntimes().catch(() => null);
+    if (runtimes === null || runtimes.some((snapshot) => snapshot.accountId === accountId)) throw error;
   }
 }
 
@@ -108,6 +112,7 @@ async function stopFlow(accountId: string, options: StopOptions): Promise<void> 
     throw error;
   }
   if (restriction && !leaseMatchesSnapshot(resumed, restriction)) return;
+  if (options.lease && !sameLease(resumed, options.lease)) return;
 
   leaseStore.store(resumed);
   await stopBrowserIfHere(accountId, resumed);
