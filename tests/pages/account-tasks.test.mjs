@@ -470,6 +470,8 @@ test('a scheduled run that fails: its notice floats over the page and can be clo
   // The task says that this computer runs it now, and the history read meanwhile shows it under way.
   const running = page.getByRole('status').filter({ hasText: '计划任务正在本机执行…' });
   await running.waitFor();
+  // Meanwhile the task offers no run of its own: it would find the account in use and stay pending.
+  assert.equal(await page.getByRole('button', { name: '立即运行' }).isDisabled(), true);
   await session.shot('scheduled-run-running');
   await page.getByRole('button', { name: '刷新', exact: true }).click();
   await page.getByRole('cell', { name: '等待执行' }).waitFor();
@@ -483,6 +485,7 @@ test('a scheduled run that fails: its notice floats over the page and can be clo
   assert.equal(await page.getByRole('cell', { name: '等待执行' }).count(), 0);
   assert.deepEqual(await add.boundingBox(), before, 'the notice moves nothing on the page');
   assert.equal(await running.count(), 0);
+  await page.getByRole('button', { name: '立即运行', disabled: false }).waitFor();
   await session.shot('scheduled-run-failed-notice');
 
   await notice.getByRole('button', { name: '关闭任务提示' }).click();

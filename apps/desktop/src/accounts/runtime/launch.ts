@@ -23,6 +23,8 @@ export interface LaunchInput {
   headless?: boolean;
   /** A bootstrap address made by the caller; else one is made here. */
   bootstrapUrl?: string | null;
+  /** Checked before the browser is started: a start whose time is up starts no browser. */
+  ensureInTime?: () => void;
 }
 
 /** The catalogue url of the account's platform: names compared trimmed and lower-cased; null when none. */
@@ -58,6 +60,7 @@ export async function launchAccountBrowser(input: LaunchInput): Promise<RuntimeS
       extensions: await enabledBrowserExtensions(),
     });
     const bootstrapUrl = input.bootstrapUrl || (await prepareBootstrapUrl(lease.sessionId));
+    input.ensureInTime?.();
     return await shellCall('start_account', {
       request: {
         accountId: account.id,

@@ -1,6 +1,7 @@
 import { QueryClient } from '@tanstack/react-query';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { errorMessage } from '../../foundation/errorMessage';
 import { STORAGE_KEYS } from '../../foundation/storage';
 import { FAKE_APP_DATA, FAKE_DOWNLOADS } from '../../testing/fakeDesktop';
 import { FENCING_TOKEN_MESSAGE } from '../leases/leaseRecord';
@@ -9,6 +10,7 @@ import { ACCOUNT_ID, account, LEASE_ID, restoreGlobals, road, SESSION_ID } from 
 import { runtimeContext } from './runtimeContext';
 import { AGENT_WITH_AUTHORIZATION, BOUND_PROXY_MISSING, HEADLESS_WITH_AUTHORIZATION, startAccount } from './startAccount';
 import type { StartInput } from './startInput';
+import { START_TIME_LIMIT_MS } from './startTimeLimit';
 
 const context = () => runtimeContext(new QueryClient());
 const start = (input: StartInput) => startAccount(input, context());
@@ -110,6 +112,46 @@ describe('account start', () => {
       expect.objectContaining({ leaseId: LEASE_ID, reason: 'start_failed' }),
     ]);
     expect(leaseStore.get(ACCOUNT_ID)).toBeUndefined();
+  });
+
+  describe('with a service that answers each request only after 25 s', () => {
+    afterEach(() => vi.useRealTimers());
+
+    it('fails at its time limit with the usual failure text, launches nothing and gives the lease back', async () => {
+      vi.useFakeTimers();
+      const { shell, service } = road();
+      const slowly = (answer: object) => async () => {
+        await new Promise((resolve) => setTimeout(resolve, 25_000));
+        return answer;
+      };
+      service.on(`POST ${leasesPath}/${LEASE_ID}/heartbeat`, slowly({ json: {} }));
+      service.on('GET /platform-catalog', slowly({ json: [] }));
+      service.on('GET /browser-extensions', slowly({ json: [] }));
+      const began = Date.now();
+      let failure: unknown = null;
+      const started = start({ account: account() }).catch((error: unknown) => (failure = error));
+      await vi.advanceTimersByTimeAsync(START_TIME_LIMIT_MS - 1);
+      expect(failure).toBeNull();
+      await vi.advanceTimersByTimeAsync(1);
+      await started;
+      expect(Date.now() - began).toBe(START_TIME_LIMIT_MS);
+      expect(errorMessage(failure)).toBe('操作失败，请重试');
+      // The step under way ends, then the start undoes itself; nothing is launched.
+      await vi.advanceTimersByTimeAsync(60_000);
+      expect(shell.names()).not.toContain('start_account');
+      expect(service.bodiesOf(`DELETE ${leasesPath}/${LEASE_ID}`)).toEqual([expect.objectContaining({ reason: 'start_failed' })]);
+      expect(leaseStore.get(ACCOUNT_ID)).toBeUndefined();
+    });
+
+    it('does not count the profile download', async () => {
+      vi.useFakeTimers();
+      const { shell } = road();
+      shell.on('restore_account_user_data', () => new Promise((resolve) => setTimeout(() => resolve(null), START_TIME_LIMIT_MS * 2)));
+      const started = start({ account: account() });
+      await vi.advanceTimersByTimeAsync(START_TIME_LIMIT_MS * 2);
+      await started;
+      expect(shell.names()).toContain('start_account');
+    });
   });
 
   it('a failed release keeps the lease stored for the keeper', async () => {

@@ -14,6 +14,7 @@ import type { RuntimeContext } from './runtimeContext';
 import { restoreUserData, shellCall, START_DESKTOP_ONLY, stopLocalBrowser } from './shellCalls';
 import type { StartInput } from './startInput';
 import { startsUnderWay } from './startsUnderWay';
+import { StartTimeLimit } from './startTimeLimit';
 
 export const AGENT_WITH_AUTHORIZATION = 'Agent 启动不支持授权登录流程';
 export const HEADLESS_WITH_AUTHORIZATION = '授权登录流程不支持 headless 模式';
@@ -30,18 +31,21 @@ async function checkedProxy(input: StartInput, context: RuntimeContext): Promise
   return proxy;
 }
 
-/** Runs one start as a local task; resolves with its input. */
+/** Runs one start as a local task within its time limit; resolves with its input. */
 export function startAccount(input: StartInput, context: RuntimeContext): Promise<StartInput> {
-  return localTaskGuard.runTask(() => startsUnderWay.track(input.account.id, () => startUnderGuard(input, context)));
+  const limit = new StartTimeLimit(context.timers);
+  const work = localTaskGuard.runTask(() => startsUnderWay.track(input.account.id, () => startUnderGuard(input, context, limit)));
+  return Promise.race([work, limit.passed]).finally(() => limit.end());
 }
 
-async function startUnderGuard(input: StartInput, context: RuntimeContext): Promise<StartInput> {
+async function startUnderGuard(input: StartInput, context: RuntimeContext, limit: StartTimeLimit): Promise<StartInput> {
   const options = input.options ?? {};
   if (!isDesktop()) throw new Error(START_DESKTOP_ONLY);
   if (options.authorizationUrl && options.agentMode) throw new Error(AGENT_WITH_AUTHORIZATION);
   if (options.authorizationUrl && options.headless) throw new Error(HEADLESS_WITH_AUTHORIZATION);
 
   const proxy = await checkedProxy(input, context);
+  limit.check();
   const acquired = await leaseService.acquire(input.account.id);
   leaseStore.store(acquired);
 
@@ -50,9 +54,12 @@ async function startUnderGuard(input: StartInput, context: RuntimeContext): Prom
   const stopHeartbeat = startLeaseHeartbeat(acquired, { timers: context.timers, skip: () => ended });
   const lease = (): LeaseRecord => currentLease(acquired);
   try {
+    limit.check();
     const bootstrapUrl = options.agentMode ? await prepareBootstrapUrl(acquired.sessionId) : null;
-    await restoreUserData(lease());
+    await limit.paused(() => restoreUserData(lease()));
+    limit.check();
     await heartbeatAndMerge(lease());
+    limit.check();
     await launchAccountBrowser({
       account: input.account,
       lease: lease(),
@@ -60,8 +67,11 @@ async function startUnderGuard(input: StartInput, context: RuntimeContext): Prom
       authorizationUrl: options.authorizationUrl,
       headless: options.headless,
       bootstrapUrl,
+      ensureInTime: () => limit.check(),
     });
+    limit.check();
     if (options.agentMode) await shellCall('wait_automation_session', { sessionId: acquired.sessionId });
+    limit.check();
     const answer = await leaseService.running(lease());
     reported = true;
     leaseStore.store({ ...lease(), ...answer } as LeaseRecord);

@@ -38,6 +38,8 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
   const [detailsRunId, setDetailsRunId] = useState<string | null>(null);
 
   const selected = tasks?.find((task) => task.id === chosenId) ?? tasks?.[0] ?? null;
+  // A scheduled run of one of this account's tasks holds the account's browser here.
+  const scheduledHere = scheduledRunTaskId !== null && (tasks ?? []).some((task) => task.id === scheduledRunTaskId);
   const scriptParam = params.get('script');
   const { setPaused } = actions;
 
@@ -95,6 +97,7 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
                 task={selected}
                 paused={actions.paused?.taskId === selected.id}
                 busy={actions.busy}
+                accountBusyHere={scheduledHere}
                 desktop={isDesktop()}
                 onAction={onAction}
               />
@@ -103,7 +106,7 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
                   <p className="task-progress" role="status">
                     {actions.progress}
                   </p>
-                ) : scheduledRunTaskId === selected.id ? (
+                ) : scheduledHere ? (
                   <p className="task-progress" role="status">
                     计划任务正在本机执行…
                   </p>

@@ -10,13 +10,15 @@ export interface SelectedTaskProps {
   paused: boolean;
   /** What runs now, if anything (every control waits meanwhile). */
   busy: TaskAction | null;
+  /** A run on this computer holds the account's browser (a scheduled run): no local run can start now. */
+  accountBusyHere: boolean;
   /** Local runs need the desktop program. */
   desktop: boolean;
   onAction(action: TaskAction): void;
 }
 
-export function SelectedTask({ task, paused, busy, desktop, onAction }: SelectedTaskProps) {
-  const runnable = task.state === 'enabled' && (task.executionTarget === 'cloud' || desktop);
+export function SelectedTask({ task, paused, busy, accountBusyHere, desktop, onAction }: SelectedTaskProps) {
+  const runnable = task.state === 'enabled' && (task.executionTarget === 'cloud' || (desktop && !accountBusyHere));
   return (
     <header className="task-selected">
       <div>
