@@ -11,6 +11,7 @@ import { runtimeContext } from './runtimeContext';
 import { AGENT_WITH_AUTHORIZATION, BOUND_PROXY_MISSING, HEADLESS_WITH_AUTHORIZATION, startAccount } from './startAccount';
 import type { StartInput } from './startInput';
 import { START_TIME_LIMIT_MS } from './startTimeLimit';
+import type { ServiceAnswer } from '../../testing/fakeService';
 
 const context = () => runtimeContext(new QueryClient());
 const start = (input: StartInput) => startAccount(input, context());
@@ -120,7 +121,7 @@ describe('account start', () => {
     it('fails at its time limit with the usual failure text, launches nothing and gives the lease back', async () => {
       vi.useFakeTimers();
       const { shell, service } = road();
-      const slowly = (answer: object) => async () => {
+      const slowly = (answer: ServiceAnswer) => async () => {
         await new Promise((resolve) => setTimeout(resolve, 25_000));
         return answer;
       };
