@@ -194,3 +194,50 @@ test('two rows stopped at once, the first failing: its failure is shown after th
   await rowOf(page, '店铺一号').getByRole('button', { name: '停止' }).waitFor();
   await session.shot('two-stops-one-failed');
 });
+
+test("a failed refresh and then a failed start's message share one line over the header: the first row and its buttons stay clear", async (t) => {
+  const { owner } = await twoAccounts();
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(owner) });
+  const { page, bridge } = session;
+  scriptAccountRoad(bridge, []);
+  bridge.answer('start_account', { reject: { code: 'FAILED', message: '浏览器启动失败：一号' } });
+  bridge.answer('stop_account', { value: null });
+  await session.goto('/accounts');
+
+  const button = page.locator('main tbody tr').first().getByRole('button', { name: '本地启动' });
+  await button.waitFor();
+  const placed = await button.boundingBox();
+
+  // The list's next reads are refused; a visit elsewhere and back reads it again.
+  const refuse = (answer) => answer.fulfill({ status: 503, json: {} });
+  await page.route(/\/api\/v1\/accounts\?/, refuse);
+  await page.evaluate(() => (window.location.hash = '#/about'));
+  await session.waitForRoute('/about');
+  await page.evaluate(() => (window.location.hash = '#/accounts'));
+  const refreshFailure = page.getByRole('alert').filter({ hasText: /请求失败|操作失败/ });
+  await refreshFailure.waitFor();
+  await rowOf(page, '店铺一号').getByRole('button', { name: '本地启动' }).click();
+  const startFailure = page.getByRole('alert').filter({ hasText: '浏览器启动失败：一号' });
+  await startFailure.waitFor();
+  await refreshFailure.waitFor();
+  await session.shot('refresh-and-start-failed');
+
+  // Neither message reaches the first row: its button is where it was, and it is what the pointer finds there.
+  const header = await page.locator('main thead').boundingBox();
+  for (const message of [startFailure, refreshFailure]) {
+    const box = await message.boundingBox();
+    assert.ok(box.y + box.height <= header.y + header.height + 1, `a message lies over the first row: ${JSON.stringify(box)}`);
+  }
+  assert.deepEqual(await button.boundingBox(), placed);
+  const found = await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('tr') !== null, {
+    x: placed.x + placed.width / 2,
+    y: placed.y + placed.height / 2,
+  });
+  assert.ok(found, 'the first row is under the pointer');
+
+  // The start's message closes; the refresh failure stays with its retry.
+  await startFailure.getByRole('button', { name: '关闭提示' }).click();
+  await startFailure.waitFor({ state: 'detached' });
+  await refreshFailure.getByRole('button', { name: '重新加载' }).waitFor();
+  await page.unroute(/\/api\/v1\/accounts\?/, refuse);
+});

@@ -60,6 +60,7 @@ for (const viewport of SIZES) {
     });
     const { page } = session;
     const overflowing = [];
+    const cramped = [];
     for (const [route, ready] of ROUTES()) {
       await session.goto(route);
       await page.locator('#main-content').getByText(ready, { exact: true }).first().waitFor();
@@ -69,7 +70,39 @@ for (const viewport of SIZES) {
       }));
       if (size.height > viewport.height || size.width > viewport.width) overflowing.push(`${route}: ${size.width}×${size.height}`);
       if (route.endsWith('/edit')) await session.shot(`account-editor-${viewport.width}`);
+      cramped.push(...(await crampedTables(page)).map((problem) => `${route}: ${problem}`));
+      if (LISTS.includes(route)) await session.shot(`${route.slice(1).replaceAll('/', '-')}-${viewport.width}`);
     }
     assert.deepEqual(overflowing, []);
+    assert.deepEqual(cramped, []);
   });
 }
+
+// The lists looked at (and shot) at each size.
+const LISTS = ['/accounts', '/contents', '/media', '/members', '/audit', '/automation/scripts', '/browser-extensions'];
+
+/**
+ * What a list's table lacks room for: a table wider than its box (a sideways
+ * scroll bar), a first column (the row's name) narrower than 120 px, a row
+ * whose name is squeezed out of sight or whose last cell (its buttons) ends
+ * outside the table.
+ */
+const crampedTables = (page) =>
+  page.locator('main table').evaluateAll((tables) =>
+    tables.flatMap((table) => {
+      const problems = [];
+      const box = table.parentElement;
+      if (box.scrollWidth > box.clientWidth + 1) problems.push(`table ${box.scrollWidth} px wide in ${box.clientWidth} px`);
+      const first = table.querySelector('thead th');
+      if (first && first.getBoundingClientRect().width < 120) problems.push(`first column ${first.getBoundingClientRect().width} px`);
+      const right = table.getBoundingClientRect().right;
+      for (const row of table.querySelectorAll('tbody tr')) {
+        const name = row.querySelector('td');
+        const last = row.querySelector('td:last-child');
+        if (name && name.innerText.trim() !== '' && name.getBoundingClientRect().width < 120)
+          problems.push(`a row's name in ${name.getBoundingClientRect().width} px`);
+        if (last && last.getBoundingClientRect().right > right + 1) problems.push("a row's buttons end outside the table");
+      }
+      return problems;
+    }),
+  );

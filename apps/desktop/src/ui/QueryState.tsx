@@ -85,7 +85,9 @@ export interface RetryAlertProps extends RetryButton {
 export function RetryAlert({ text, onRetry, tone = 'error', className, retryLabel = '重试', busy }: RetryAlertProps) {
   return (
     <div className={className ? `alert alert-${tone} ${className}` : `alert alert-${tone}`} role="alert">
-      <span>{text}</span>
+      <span className="alert-text" title={typeof text === 'string' ? text : undefined}>
+        {text}
+      </span>
       {onRetry ? (
         <button type="button" className="btn btn-sm" disabled={busy} onClick={onRetry}>
           {retryLabel}

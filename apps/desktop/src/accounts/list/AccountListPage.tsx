@@ -113,7 +113,11 @@ export function AccountListPage() {
         retryLabel="重新加载"
         keepData
         showRefreshFailure
-        notice={actions.shownError ? <SubjectAlert subject={actions.shownError.subject} message={actions.shownError.message} /> : null}
+        notice={
+          actions.shownError ? (
+            <SubjectAlert subject={actions.shownError.subject} message={actions.shownError.message} onClose={actions.shownError.dismiss} />
+          ) : null
+        }
         empty={
           items.length === 0 ? (
             <EmptyList
@@ -125,7 +129,7 @@ export function AccountListPage() {
           ) : null
         }
       >
-        <div className="data-table-wrap">
+        <div className="data-table-wrap account-table-wrap">
           <table className="data-table account-table">
             {/* One width per column, whatever the rows hold: the columns stay put as the rows change. */}
             <colgroup>
@@ -135,8 +139,8 @@ export function AccountListPage() {
             </colgroup>
             <thead>
               <tr>
-                {ACCOUNT_COLUMNS.map(([column]) => column).map((column) => (
-                  <th key={column} scope="col">
+                {ACCOUNT_COLUMNS.map(([column, key]) => (
+                  <th key={key} scope="col" className={`account-cell-${key}`}>
                     {column}
                   </th>
                 ))}

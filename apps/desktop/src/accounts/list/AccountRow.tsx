@@ -97,6 +97,7 @@ export function AccountRow(props: AccountRowProps) {
     else if (action.kind === 'remote') props.openRemote(account);
   };
 
+  const osLabel = OS_LABELS[account.environmentOs] ?? account.environmentOs;
   return (
     <tr>
       <td>
@@ -105,10 +106,14 @@ export function AccountRow(props: AccountRowProps) {
             {Array.from(account.displayName)[0] ?? '?'}
           </span>
           <div className="account-cell-text">
-            <button type="button" className="account-name" onClick={() => props.openDetail(account)}>
+            <button type="button" className="account-name" title={account.displayName} onClick={() => props.openDetail(account)}>
               {account.displayName}
             </button>
-            <span className="account-subline">{accountSubline(account)}</span>
+            <span className="account-subline">
+              {/* The OS column gives way in a narrow window: the OS is then told here. */}
+              <span className="account-subline-os">{osLabel} · </span>
+              {accountSubline(account)}
+            </span>
           </div>
         </div>
       </td>
@@ -118,7 +123,7 @@ export function AccountRow(props: AccountRowProps) {
           {account.platform}
         </span>
       </td>
-      <td>{OS_LABELS[account.environmentOs] ?? account.environmentOs}</td>
+      <td className="account-cell-os">{osLabel}</td>
       <td>
         {manage && !archived ? (
           <NetworkBindingCell
@@ -146,7 +151,7 @@ export function AccountRow(props: AccountRowProps) {
           ))}
         </div>
       </td>
-      <td>{listTime(account.updatedAt)}</td>
+      <td className="account-cell-updated">{listTime(account.updatedAt)}</td>
       <td>
         <div className="account-actions">
           {archived ? (

@@ -26,6 +26,8 @@ export interface RowRuntime {
   startFailures: readonly RowFailure[];
   /** Failed stops, the latest first. */
   stopFailures: readonly RowFailure[];
+  /** Forgets the account's start and stop failures (the person closed the message). */
+  dismissFailures(accountId: string): void;
   recover(accountId: string): Promise<unknown>;
 }
 
@@ -78,6 +80,10 @@ export function useRowRuntime(): RowRuntime {
     stop,
     startFailures,
     stopFailures,
+    dismissFailures: (accountId) => {
+      setStartFailures((current) => without(current, accountId));
+      setStopFailures((current) => without(current, accountId));
+    },
     recover: (accountId) => recover.mutateAsync(accountId),
   };
 }

@@ -12,6 +12,8 @@ import { useRowRuntime } from './rowRuntime';
 interface ShownError {
   subject: string | undefined;
   message: string;
+  /** Closes the message. */
+  dismiss(): void;
 }
 
 /** An action on one account that waits for its confirmation. */
@@ -42,7 +44,7 @@ export function useAccountActions(items: readonly Account[]) {
       await action();
       return true;
     } catch (error) {
-      setActionError({ subject: account.displayName, message: errorMessage(error) });
+      setActionError({ subject: account.displayName, message: errorMessage(error), dismiss: () => setActionError(null) });
       return false;
     }
   };
@@ -65,10 +67,15 @@ export function useAccountActions(items: readonly Account[]) {
   );
   const nameOf = (accountId: string) => items.find((account) => account.id === accountId)?.displayName;
   const startFailure = runtime.startFailures[0];
+  const dismiss = (accountId: string) => () => runtime.dismissFailures(accountId);
   const shownError: ShownError | null = startFailure
-    ? { subject: startFailure.name ?? nameOf(startFailure.accountId), message: startFailure.message }
+    ? {
+        subject: startFailure.name ?? nameOf(startFailure.accountId),
+        message: startFailure.message,
+        dismiss: dismiss(startFailure.accountId),
+      }
     : stopFailure
-      ? { subject: nameOf(stopFailure.accountId), message: stopFailure.message }
+      ? { subject: nameOf(stopFailure.accountId), message: stopFailure.message, dismiss: dismiss(stopFailure.accountId) }
       : actionError;
 
   return {

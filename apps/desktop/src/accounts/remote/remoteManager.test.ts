@@ -311,11 +311,19 @@ describe('remote-session manager', () => {
     // The session that appeared refreshes the account list once more.
     expect(service.accountPage.mock.calls.map(([cursor]) => cursor)).toEqual([undefined, 'c2', undefined, 'c2']);
 
-    service.accountPage.mockRejectedValueOnce(new ApiError('列表不可用', 500));
-    await vi.advanceTimersByTimeAsync(15_000);
-    expect(made.getState().syncError).toBe('同步账号失败：列表不可用');
-    await vi.advanceTimersByTimeAsync(15_000);
-    expect(made.getState().syncError).toBe('');
+    // The service's own text is told; the browser's (an abort, a time limit, no connection) is not.
+    for (const [failure, told] of [
+      [new ApiError('列表不可用', 500), '列表不可用'],
+      [new DOMException('Fetch is aborted', 'AbortError'), '网络请求失败，请检查网络后重试'],
+      [new DOMException('The operation timed out.', 'TimeoutError'), '网络请求失败，请检查网络后重试'],
+      [new TypeError('Load failed'), '网络请求失败，请检查网络后重试'],
+    ] as const) {
+      service.accountPage.mockRejectedValueOnce(failure);
+      await vi.advanceTimersByTimeAsync(15_000);
+      expect(made.getState().syncError).toBe(`同步账号失败：${told}`);
+      await vi.advanceTimersByTimeAsync(15_000);
+      expect(made.getState().syncError).toBe('');
+    }
     made.disable();
     const calls = service.accountsWithOpenRequests.mock.calls.length;
     await vi.advanceTimersByTimeAsync(60_000);

@@ -6,6 +6,7 @@
 // bumps the account's version, and an answer is applied only while the
 // version it started with is still current. The polled set keeps two polls
 // of one account apart; the busy flag blocks actions during a request.
+import { failureText } from '../../foundation/failureText';
 import type { Timers } from '../../foundation/timers';
 import type { Account } from '../../api/records/accountRecord';
 import {
@@ -56,11 +57,13 @@ const REQUEST_ENDINGS: Readonly<Record<string, string>> = {
 
 const NETWORK_FAILURE = '网络请求失败，请检查网络后重试';
 
-/** A failure as the entry shows it: the service's message; no answer at all reads as a network failure. */
+/**
+ * A failure as the entry shows it: the service's message; no answer at all
+ * (the browser's own failures: no connection, an abort, a time limit) reads
+ * as a network failure.
+ */
 export function failureMessage(error: unknown): string {
-  if (error instanceof TypeError) return NETWORK_FAILURE;
-  if (error instanceof Error) return error.name === 'TimeoutError' || !error.message ? NETWORK_FAILURE : error.message;
-  return String(error);
+  return failureText(error, NETWORK_FAILURE);
 }
 
 type Change = Partial<RemoteEntry> | ((entry: RemoteEntry) => Partial<RemoteEntry>);
