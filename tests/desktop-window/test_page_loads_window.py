@@ -80,13 +80,40 @@ class PageLoadsTest(PageSteps, DesktopSessionTest):
         self.click_xpath(f"//button[.//span[normalize-space()='{name}']]")
         self.in_team(name)
 
+    def listen(self, event):
+        """Registers a listener for `event` that counts what it hears in window.__heard."""
+        self.call(
+            "POST",
+            self.session + "/execute/async",
+            {
+                "script": """
+            const [event, done] = arguments;
+            const heard = (window.__heard = window.__heard || {});
+            heard[event] = [];
+            const bridge = window.__OSTRELIN_INTERNALS__;
+            const handler = bridge.transformCallback(e => heard[event].push(e.event));
+            bridge.invoke('plugin:event|listen', {event, target: {kind: 'Any'}, handler}).then(done);""",
+                "args": [event],
+            },
+        )
+
     def test_calls_after_the_page_reloads(self):
         api = self.api()
+        self.listen("ping")
         for _ in range(4):
             self.script("window.__loadMark = true; location.reload()")
             wait_until(lambda: not self.script("return !!window.__loadMark"), 60, "the page to load again")
             self.in_team(HOME_TEAM)
         self.assertEqual(self.answered_by_the_page(api), [])
+        # Only the listeners of the page shown now hear an event: "pong", heard
+        # after "ping" (events arrive in order), ends the count.
+        self.listen("ping")
+        self.listen("pong")
+        self.script(
+            "for (const event of ['ping', 'pong']) window.__OSTRELIN_INTERNALS__.invoke('plugin:event|emit', {event})"
+        )
+        wait_until(lambda: self.script("return window.__heard.pong.length > 0"), 30, "the event after")
+        self.assertEqual(self.script("return window.__heard"), {"ping": ["ping"], "pong": ["pong"]})
 
     def test_calls_after_team_switches(self):
         api = self.api()
