@@ -308,8 +308,23 @@ test('while the accounts cannot be listed the count of live sessions is unknown:
   const { page } = session;
   await page.route(/\/api\/v1\/accounts/, (answer) => answer.fulfill({ status: 503, json: {} }));
   await session.goto('/remote');
-  await page.getByText(/^同步账号失败：/).waitFor();
-  await settlesTo(() => page.locator('.remote-header-count').innerText(), '— 个活跃会话', 'the header count');
+  const failure = page.getByRole('alert').filter({ hasText: /^同步账号失败：/ });
+  await failure.waitFor();
+  const countText = () =>
+    page.locator('.remote-header-count').evaluate((line) =>
+      [...line.childNodes]
+        .filter((node) => node.nodeType === Node.TEXT_NODE)
+        .map((node) => node.textContent)
+        .join(''),
+    );
+  await settlesTo(countText, '— 个活跃会话', 'the header count');
+  // The failure is told in the header's own line: the account list right under the header stays where it is.
+  const header = await page.locator('.remote-header').boundingBox();
+  const body = await page.locator('.remote-body').boundingBox();
+  assert.ok(
+    body.y - (header.y + header.height) < 24,
+    `the list moved down to ${body.y} under a header ending at ${header.y + header.height}`,
+  );
   const navEntry = page.getByRole('navigation', { name: '管理导航' }).getByRole('link', { name: /云端工作台/ });
   assert.equal(await navEntry.innerText(), '云端工作台');
   await session.shot('remote-count-unknown');

@@ -22,7 +22,6 @@ import { LAYOUTS, stagePage } from './stageLayout';
 import { useNow } from '../../ui/useNow';
 import { INITIAL_VIEW, workbenchReducer } from './workbenchView';
 import './remoteWorkbench.css';
-import { ErrorText } from '../../ui/ErrorText';
 
 /** Shown entries a batch stop applies to: a start request, or an active session controlled here; not busy. */
 function stoppable(entry: RemoteEntry | undefined, device: string): boolean {
@@ -83,11 +82,19 @@ export function RemoteWorkbenchPage() {
   return (
     <section className={fullscreen.on ? 'remote-workbench is-fullscreen' : 'remote-workbench'} aria-labelledby="page-title">
       <header className="remote-header">
-        <div>
+        <div className="remote-header-title">
           <h1 id="page-title">云端工作台</h1>
+          {/* A failure is told on this line, which is always there: nothing below it moves. */}
           <p className="remote-header-count">
             {live} 个活跃会话
             {needCheck > 0 ? <span className="remote-header-check">{needCheck} 个会话需要检查</span> : null}
+            {[state.syncError, fullscreen.error].map((failure) =>
+              failure ? (
+                <span key={failure} className="remote-header-check" role="alert" title={failure}>
+                  {failure}
+                </span>
+              ) : null,
+            )}
           </p>
         </div>
         <div className="remote-toolbar" role="toolbar" aria-label="工作台工具栏">
@@ -128,8 +135,6 @@ export function RemoteWorkbenchPage() {
           />
         </div>
       </header>
-      {state.syncError ? <ErrorText className="remote-sync-error">{state.syncError}</ErrorText> : null}
-      {fullscreen.error ? <ErrorText>{fullscreen.error}</ErrorText> : null}
 
       <div className={view.listOpen ? 'remote-body' : 'remote-body is-list-closed'}>
         {view.listOpen ? (
