@@ -226,9 +226,29 @@ test('reads that fail say why and are read again with "重试": the task list, t
   await failed(dialog, read, 'script-list-failed');
   await dialog.getByRole('button', { name: /选择脚本/ }).click();
 
-  read = await failNext(`/api/v1/automation/scripts/${post.id}`);
+  // The graph's read is held while it loads, then fails: the fields under its line stay put.
+  // (The page reads once more after a failure: that read fails at once.)
+  let held = null;
+  let answering = false;
+  const answerGraph = () => {
+    answering = true;
+    return held?.fulfill(failure);
+  };
+  const graphPath = new RegExp(`/api/v1/automation/scripts/${post.id}$`);
+  await page.route(graphPath, (route) => (answering ? route.fulfill(failure) : (held = route)));
   await page.getByRole('option', { name: /发布笔记/ }).click();
-  await failed(dialog, read, 'graph-failed');
+  await dialog.getByText('正在读取脚本…').waitFor();
+  const schedule = dialog.getByText('计划执行时间（可选）');
+  const loadingAt = await schedule.boundingBox();
+  await answerGraph();
+  await failed(
+    dialog,
+    async () => {
+      assert.deepEqual(await schedule.boundingBox(), loadingAt, 'the failure moved the fields under it');
+      await page.unroute(graphPath);
+    },
+    'graph-failed',
+  );
   await dialog.getByText('任务参数 （1 项）').waitFor();
 
   read = await failNext(`/api/v1/automation/scripts/${post.id}/versions`);
