@@ -40,8 +40,8 @@ struct RawBytes {
 struct Invocation {
   std::string name;
   std::variant<Json, RawBytes> payload = Json::object();
-  std::string window = "main";                         // label of the calling window
-  std::shared_ptr<const window_layer::PageLife> page;  // the calling page; none for a caller without one
+  std::string window = "main";                                   // label of the calling window
+  std::shared_ptr<const window_layer::PageLife> page = nullptr;  // the calling page; none for a caller without one
 
   // Whether the caller is still there to take the outcome: its window still
   // shows the page it called from (a caller without a page always is).
