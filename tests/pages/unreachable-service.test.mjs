@@ -98,6 +98,15 @@ test('the account list: the platform catalogue and the list fail in Chinese, the
     }),
   );
   assert.equal(new Set(middles).size, 1, `middles ${middles}`);
+  // The platform filter's retry is whole, inside the toolbar, and what the pointer finds there.
+  const retry = toolbar.getByRole('button', { name: /重试$/ });
+  const [box, row] = [await retry.boundingBox(), await toolbar.boundingBox()];
+  assert.ok(box.y >= row.y && box.y + box.height <= row.y + row.height, `the retry ${JSON.stringify(box)} leaves the toolbar`);
+  const hit = await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('button')?.textContent, {
+    x: box.x + box.width - 8,
+    y: box.y + box.height / 2,
+  });
+  assert.match(hit ?? '', /重试$/);
   await session.shot('account-list-unreachable');
 });
 

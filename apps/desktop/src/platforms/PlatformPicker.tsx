@@ -47,6 +47,27 @@ export function PlatformPicker({
     [catalog.data, value, mode, includeUniversal, extraNames],
   );
   const form = mode === 'form';
+  if (!form && catalog.isError) {
+    // A filter whose names cannot be read says so in its own place, the
+    // retry inside it: nothing floats over what lies under the toolbar.
+    const failure = errorMessage(catalog.error);
+    return (
+      <div className="platform-picker platform-picker-filter">
+        <button
+          type="button"
+          className="select-trigger select-compact platform-filter-failed"
+          title={failure}
+          onClick={() => void catalog.refetch()}
+          disabled={catalog.isFetching}
+        >
+          <span className="select-value" role="alert">
+            {failure}
+          </span>
+          <span className="platform-filter-retry">重试</span>
+        </button>
+      </div>
+    );
+  }
   return (
     <div className={form ? 'platform-picker' : 'platform-picker platform-picker-filter'}>
       <Select
