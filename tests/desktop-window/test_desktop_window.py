@@ -461,13 +461,11 @@ class CrashedPageTest(DesktopSessionTest):
         wait_until(lambda: ended(program), 60, "the program to end")
 
 
-# Another local user who listens on the instance socket and holds its lock in
-# the folder given: every request he gets is printed, and taken ("ok").
+# Another local user who listens at the instance socket's usual name in the
+# folder given: every request he gets is printed, and taken ("ok").
 FOREIGN_INSTANCE = """
-import fcntl, socket, sys
+import socket, sys
 folder = sys.argv[1]
-lock = open(folder + "/com.ostrelin.desktop.sock.lock", "w")
-fcntl.flock(lock, fcntl.LOCK_EX)
 listener = socket.socket(socket.AF_UNIX)
 listener.bind(folder + "/com.ostrelin.desktop.sock")
 listener.listen(8)

@@ -146,7 +146,11 @@ export function RecordingsPage() {
               ) : (
                 <div className="automation-state">
                   <strong>还没有录制记录</strong>
-                  <p>{desktop ? '新建录制，在浏览器中完成操作后结束，再刷新记录。' : '在桌面客户端完成录制后，可在这里查看和编辑。'}</p>
+                  <p>
+                    {desktop
+                      ? '新建录制，在浏览器中完成操作后结束，记录会自动出现在这里。'
+                      : '在桌面客户端完成录制后，可在这里查看和编辑。'}
+                  </p>
                   {newRecording}
                 </div>
               )
