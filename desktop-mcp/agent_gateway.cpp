@@ -1,12 +1,21 @@
 // The agent gateway's composition root: Server::start puts together the connection
 // store, the loopback listener, the MCP endpoint and the REST routes.
+#include <unistd.h>
+
 #include <fmt/format.h>
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "common/async/listener.hpp"
+#include "common/async/refusal_report.hpp"
 #include "common/async/runtime.hpp"
 #include "common/io/files.hpp"
+#include "common/io/socket_owner.hpp"
 #include "common/url/url.hpp"
 #include "common/utf8.hpp"
 #include "desktop-mcp/api/handler.hpp"
@@ -19,9 +28,11 @@ namespace desktop_mcp {
 namespace {
 
 using tcp = asio::ip::tcp;
+using namespace boost::asio::experimental::awaitable_operators;
 
 constexpr std::size_t kBodyLimit = 524'288;
 constexpr int kBacklog = 128;
+constexpr auto kHolderLookupLimit = std::chrono::seconds(1);
 
 std::expected<Config, std::string> load_config(const std::filesystem::path& path) {
   auto text = common::files::read_file(path);
@@ -34,11 +45,30 @@ std::expected<Config, std::string> load_config(const std::filesystem::path& path
   return std::move(*config);
 }
 
-std::expected<tcp::acceptor, std::string> bind_loopback(asio::io_context& io, std::uint16_t port) {
-  auto acceptor = common::net::listen(io.get_executor(), tcp::endpoint(asio::ip::address_v4::loopback(), port),
-                                      {.reuse_address = true, .backlog = kBacklog});
-  if (!acceptor) return std::unexpected(acceptor.error().message());
-  return std::move(*acceptor);
+std::expected<tcp::acceptor, boost::system::error_code> bind_loopback(asio::io_context& io, std::uint16_t port) {
+  return common::net::listen(io.get_executor(), tcp::endpoint(asio::ip::address_v4::loopback(), port),
+                             {.reuse_address = true, .backlog = kBacklog});
+}
+
+// When the saved port is taken by another user's listener, says so on
+// standard error: the text the user is shown asks to close other copies of
+// this program, which cannot free it. The listener is asked through one
+// connection to it; one that does not complete within a moment (its backlog
+// full) leaves it untold.
+asio::awaitable<void> tell_foreign_holder(std::uint16_t port) {
+  const auto executor = co_await asio::this_coro::executor;
+  auto probe = common::net::open_socket(executor, tcp::v4());
+  if (!probe) co_return;
+  asio::steady_timer limit(executor, kHolderLookupLimit);
+  const tcp::endpoint saved(asio::ip::address_v4::loopback(), port);
+  auto connected = co_await (probe->async_connect(saved, asio::as_tuple(asio::use_awaitable)) ||
+                             limit.async_wait(asio::as_tuple(asio::use_awaitable)));
+  if (connected.index() != 0 || std::get<0>(std::get<0>(connected))) co_return;
+  auto owner = common::net::listener_owner(probe->native_handle());
+  if (owner && *owner != ::geteuid()) {
+    common::net::report_line(kListenerDiagnostic,
+                             fmt::format("the saved port {} is held by another user (uid {})", port, *owner));
+  }
 }
 
 constexpr std::string_view kApiPrefix = "/api/v1/";
@@ -112,7 +142,10 @@ asio::awaitable<std::expected<Server, std::string>> Server::start(common::Runtim
   if (!config) co_return std::unexpected(std::move(config.error()));
 
   auto acceptor = bind_loopback(runtime.io(), config->port);
-  if (!acceptor) co_return std::unexpected(std::move(acceptor.error()));
+  if (!acceptor) {
+    if (acceptor.error() == asio::error::address_in_use) co_await tell_foreign_holder(config->port);
+    co_return std::unexpected(acceptor.error().message());
+  }
   boost::system::error_code error;
   auto local = acceptor->local_endpoint(error);
   if (error) co_return std::unexpected(error.message());

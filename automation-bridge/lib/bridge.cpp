@@ -8,6 +8,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -15,13 +16,13 @@
 #include "automation-bridge/lib/inner.hpp"
 #include "automation-bridge/lib/line_limits.hpp"
 #include "automation-bridge/lib/messages.hpp"
-#include "automation-bridge/lib/refusal_report.hpp"
 #include "automation-bridge/lib/upload_asset.hpp"
 #include "common/async/listener.hpp"
+#include "common/async/own_user_accept.hpp"
+#include "common/async/refusal_report.hpp"
 #include "common/async/runtime.hpp"
 #include "common/io/files.hpp"
 #include "common/io/paths.hpp"
-#include "common/io/socket_owner.hpp"
 #include "common/uuid.hpp"
 
 namespace automation_bridge {
@@ -31,41 +32,38 @@ using asio::ip::tcp;
 
 namespace {
 
-asio::awaitable<void> serve_connection(Bridge bridge, std::shared_ptr<RefusalReport> refusals, tcp::socket socket) {
+// The prefix of the bridge's diagnostics of its connections.
+constexpr std::string_view kConnectionDiagnostic = "automation bridge connection: ";
+
+asio::awaitable<void> serve_connection(Bridge bridge, std::shared_ptr<common::net::RefusalReport> refusals,
+                                       tcp::socket socket) {
   auto ended = co_await bridge.handle(std::move(socket));
   if (ended) co_return;
   if (ended.error().refused) {
     refusals->refused(ended.error().text);
   } else {
-    report_connection_error(ended.error().text);
+    common::net::report_line(kConnectionDiagnostic, ended.error().text);
   }
-}
-
-// Why a connection is refused before it is read: it is another user's, or
-// its user cannot be told. Anyone on the machine may connect to loopback.
-std::optional<std::string> foreign(tcp::socket& socket) {
-  auto owner = common::net::peer_owner(socket.native_handle());
-  if (!owner) return "cannot tell whose connection this is: " + owner.error();
-  if (*owner != ::geteuid()) return fmt::format("connection of another user (uid {})", *owner);
-  return std::nullopt;
 }
 
 // Accepts until accepting fails for good (a passing shortage of descriptors
 // or buffers is waited out); then the listener is closed and the running
-// connections go on. Another user's connection is closed as it comes, before
-// anything is held for it. The loop has one thread: each connection's tasks
-// take turns there without a strand.
-asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor, std::chrono::milliseconds report_interval) {
-  auto ex = co_await asio::this_coro::executor;
-  auto refusals = std::make_shared<RefusalReport>(ex, report_interval);
+// connections go on. Runs on a strand of the runtime's workers, so that
+// another user's connections, each closed unread as it comes after one
+// question to the kernel, cost the loop nothing: only the user's own are
+// handed to the loop, whose one thread runs every connection's tasks without
+// a strand. Each of the two tells its refusals in a report of its own.
+asio::awaitable<void> accept_loop(Bridge bridge, tcp::acceptor acceptor, asio::any_io_executor loop,
+                                  std::chrono::milliseconds report_interval) {
+  const std::string prefix(kConnectionDiagnostic);
+  auto foreign =
+      std::make_shared<common::net::RefusalReport>(co_await asio::this_coro::executor, prefix, report_interval);
+  auto unpaired = std::make_shared<common::net::RefusalReport>(loop, prefix, report_interval);
+  common::net::OwnUserAccept accepting(acceptor, [foreign](const std::string& reason) { foreign->refused(reason); });
   for (;;) {
-    auto socket = co_await common::net::accept(acceptor);
+    auto socket = co_await accepting.next(loop);
     if (!socket) break;
-    if (auto refusal = foreign(*socket)) {
-      refusals->refused(*refusal);
-      continue;
-    }
-    asio::co_spawn(ex, serve_connection(bridge, refusals, std::move(*socket)), asio::detached);
+    asio::co_spawn(loop, serve_connection(bridge, unpaired, std::move(*socket)), asio::detached);
   }
 }
 
@@ -114,7 +112,8 @@ asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_setti
   // them. Connections inherit send coalescing off from the listener.
   common::net::ListenOptions options;
   options.no_delay = true;
-  auto listening = common::net::listen(ex, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0), options);
+  auto listening =
+      common::net::listen(runtime.executor(), tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0), options);
   if (!listening) co_return std::unexpected(std::error_code(listening.error()));
   tcp::acceptor acceptor = std::move(*listening);
   boost::system::error_code error;
@@ -132,7 +131,8 @@ asio::awaitable<std::expected<Bridge, std::error_code>> Bridge::start_with_setti
   inner->loop = ex;
   inner->runtime = &runtime;
   Bridge bridge(inner);
-  asio::co_spawn(ex, accept_loop(bridge, std::move(acceptor), inner->settings.refusal_report_interval), asio::detached);
+  asio::co_spawn(asio::make_strand(runtime.executor()),
+                 accept_loop(bridge, std::move(acceptor), ex, inner->settings.refusal_report_interval), asio::detached);
   co_return bridge;
 }
 

@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "automation-bridge/lib/discovery.hpp"
-#include "automation-bridge/lib/refusal_report.hpp"
 #include "automation-bridge/tests/bridge_fixture.hpp"
 #include "automation-bridge/tests/stderr_capture.hpp"
+#include "common/async/refusal_report.hpp"
 #include "common/io/files.hpp"
 
 namespace test {
@@ -202,7 +202,7 @@ TEST_F(RefusalsTest, RepeatedRefusalsAreSummedByReason) {
     refused_with(flooded->port(), "{}\n");
     refused_with(flooded->port(), unknown_nonce);
   }
-  constexpr int kOffsets = automation_bridge::RefusalReport::kMaxReasons + 4;
+  constexpr int kOffsets = common::net::RefusalReport::kMaxReasons + 4;
   for (int offset = 0; offset < kOffsets; ++offset) refused_with(flooded->port(), std::string(offset, ' ') + "x\n");
 
   // Refusals accounted for, by reason; "other" for the sums of other reasons.

@@ -48,42 +48,40 @@ bool is_transient_accept_error(const error_code& error) {
          error == asio::error::connection_reset;
 }
 
-asio::awaitable<std::expected<tcp::socket, error_code>> accept(tcp::acceptor& acceptor,
-                                                               std::chrono::milliseconds pause) {
-  co_return co_await accept(acceptor, acceptor.get_executor(), pause);
-}
-
-asio::awaitable<std::expected<tcp::socket, error_code>> accept(tcp::acceptor& acceptor,
-                                                               asio::any_io_executor socket_executor,
-                                                               std::chrono::milliseconds pause) {
+asio::awaitable<std::expected<files::Descriptor, error_code>> accept(tcp::acceptor& acceptor,
+                                                                     std::chrono::milliseconds pause) {
   error_code error;
   if (!acceptor.non_blocking()) acceptor.non_blocking(true, error);
   if (error) co_return std::unexpected(error);
   for (;;) {
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    const int fd = ::accept4(acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-    if (fd >= 0) {
-      tcp::socket socket(socket_executor);
-      socket.assign(peer.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, error);
-      if (!error) co_return std::move(socket);
-      ::close(fd);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) co_return files::Descriptor(fd);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
       auto [waited] = co_await acceptor.async_wait(tcp::acceptor::wait_read, asio::as_tuple(asio::use_awaitable));
       if (waited) co_return std::unexpected(waited);
       continue;
-    } else if (errno == EINTR) {
-      continue;
-    } else {
-      error = error_code(errno, asio::error::get_system_category());
     }
+    if (errno == EINTR) continue;
+    error = error_code(errno, asio::error::get_system_category());
     if (!is_transient_accept_error(error)) co_return std::unexpected(error);
     asio::steady_timer wait(acceptor.get_executor(), pause);
     co_await wait.async_wait(asio::as_tuple(asio::use_awaitable));
   }
 }
 
-asio::awaitable<std::expected<tcp::socket, error_code>> BatchedAccept::next() {
+std::expected<tcp::socket, error_code> adopt(tcp::acceptor& acceptor, files::Descriptor connection,
+                                             const asio::any_io_executor& executor) {
+  error_code error;
+  const auto local = acceptor.local_endpoint(error);
+  if (error) return std::unexpected(error);
+  tcp::socket socket(executor);
+  socket.assign(local.protocol(), connection.get(), error);
+  if (error) return std::unexpected(error);
+  connection.release();  // the socket holds it now
+  return socket;
+}
+
+asio::awaitable<std::expected<files::Descriptor, error_code>> BatchedAccept::next() {
   if (++taken_ > batch_) {
     taken_ = 1;
     // To the back of the executor's queue: what became ready meanwhile (the

@@ -12,6 +12,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "common/io/files.hpp"
+
 namespace common::net {
 
 using tcp = boost::asio::ip::tcp;
@@ -32,32 +34,31 @@ std::expected<tcp::acceptor, boost::system::error_code> listen(const boost::asio
 // Whether an accept error only means a passing shortage.
 bool is_transient_accept_error(const boost::system::error_code& error);
 
-// Awaits the next connection, taken close-on-exec in one call (accept4). A
-// transient error waits `pause` and accepts again; any other error (the
-// listener closed, for one) is given back. Puts the listener in non-blocking
-// mode.
-boost::asio::awaitable<std::expected<tcp::socket, boost::system::error_code>> accept(
+// Awaits the next connection, taken close-on-exec in one call (accept4), as
+// its bare descriptor: nothing of the program knows it yet, so one that is
+// not to be served is closed at the cost of that one call. A transient error
+// waits `pause` and accepts again; any other error (the listener closed, for
+// one) is given back. Puts the listener in non-blocking mode.
+boost::asio::awaitable<std::expected<files::Descriptor, boost::system::error_code>> accept(
     tcp::acceptor& acceptor, std::chrono::milliseconds pause = std::chrono::milliseconds(100));
 
-// The same, with the new socket's work run on `socket_executor` (a strand of
-// its own, say) instead of the acceptor's.
-boost::asio::awaitable<std::expected<tcp::socket, boost::system::error_code>> accept(
-    tcp::acceptor& acceptor, boost::asio::any_io_executor socket_executor,
-    std::chrono::milliseconds pause = std::chrono::milliseconds(100));
+// A connection `acceptor` gave, as a socket whose work runs on `executor`.
+std::expected<tcp::socket, boost::system::error_code> adopt(tcp::acceptor& acceptor, files::Descriptor connection,
+                                                            const boost::asio::any_io_executor& executor);
 
-// Takes connections for an accept loop that shares its executor with the
-// connections it serves: after `batch` connections in a row, the next accept
-// first lets the work that is ready on the executor run. While connections
-// keep arriving (a flood of them), an accept never has to wait, so without
-// this the loop would hold its thread for as long as the flood lasts and
-// every connection being served would stall with it.
+// Takes connections for an accept loop that shares its executor with other
+// work: after `batch` connections in a row, the next accept first lets the
+// work that is ready on the executor run. While connections keep arriving (a
+// flood of them), an accept never has to wait, so without this the loop
+// would hold its thread for as long as the flood lasts and every connection
+// served there would stall with it.
 class BatchedAccept {
  public:
   explicit BatchedAccept(tcp::acceptor& acceptor, unsigned batch = 16) : acceptor_(acceptor), batch_(batch) {}
 
   // `accept` on the acceptor, after a turn for the executor's other work
   // once a batch is full.
-  boost::asio::awaitable<std::expected<tcp::socket, boost::system::error_code>> next();
+  boost::asio::awaitable<std::expected<files::Descriptor, boost::system::error_code>> next();
 
  private:
   tcp::acceptor& acceptor_;

@@ -10,11 +10,14 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include "common/async/listener.hpp"
+#include "common/async/own_user_accept.hpp"
+#include "common/async/refusal_report.hpp"
 #include "desktop-mcp/http/connection_slots.hpp"
 
 namespace desktop_mcp {
@@ -31,6 +34,10 @@ constexpr auto kWriteTimeout = std::chrono::seconds(30);
 constexpr auto kDrainTimeout = std::chrono::seconds(5);
 constexpr auto kRefusalDrain = std::chrono::seconds(1);
 constexpr auto kAcceptRetry = std::chrono::seconds(1);
+// Each reason for refusing a connection is told at once; its repeats within
+// this time are summed in one line when it has passed.
+constexpr auto kRefusalReportInterval = std::chrono::minutes(1);
+
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
 std::string lower(std::string_view text) {
@@ -291,21 +298,25 @@ void report_failure(const std::exception_ptr& failure) {
 }
 
 // Accepts for as long as the listener is open. A failure to accept one
-// connection is told once and waited out; it never ends the listener.
+// connection is told once and waited out; it never ends the listener. A
+// connection of another user is closed unread as it comes. Runs on a strand
+// of its own, where the refusals are counted.
 asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<HttpService> service, HttpLimits limits) {
   auto slots = std::make_shared<ConnectionSlots>(limits.max_connections);
   const auto executor = acceptor.get_executor();
+  common::net::RefusalReport refusals(co_await asio::this_coro::executor, std::string(kListenerDiagnostic),
+                                      kRefusalReportInterval);
+  common::net::OwnUserAccept accepting(acceptor, [&refusals](const std::string& reason) { refusals.refused(reason); });
   boost::system::error_code last_failure;
   for (;;) {
     const auto strand = asio::make_strand(executor);
-    auto socket = co_await common::net::accept(acceptor, strand);
+    auto socket = co_await accepting.next(strand);
     if (!socket) {
       if (!acceptor.is_open() || socket.error() == asio::error::operation_aborted) {
-        std::cerr << "Ostrelin MCP listener: " << socket.error().message() << std::endl;
+        common::net::report_line(kListenerDiagnostic, socket.error().message());
         co_return;
       }
-      if (socket.error() != last_failure)
-        std::cerr << "Ostrelin MCP listener: " << socket.error().message() << std::endl;
+      if (socket.error() != last_failure) common::net::report_line(kListenerDiagnostic, socket.error().message());
       last_failure = socket.error();
       asio::steady_timer pause(executor, kAcceptRetry);
       co_await pause.async_wait(use_tuple);
@@ -319,7 +330,7 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<HttpSe
 }  // namespace
 
 void serve_http(tcp::acceptor acceptor, HttpService service, HttpLimits limits) {
-  auto executor = acceptor.get_executor();
+  auto executor = asio::make_strand(acceptor.get_executor());
   asio::co_spawn(executor, accept_loop(std::move(acceptor), std::make_shared<HttpService>(std::move(service)), limits),
                  asio::detached);
 }

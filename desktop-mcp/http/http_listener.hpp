@@ -15,12 +15,16 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include <boost/asio/ip/tcp.hpp>
 
 #include "desktop-mcp/http/http_types.hpp"
 
 namespace desktop_mcp {
+
+// The prefix of the gateway's diagnostic lines on standard error.
+inline constexpr std::string_view kListenerDiagnostic = "Ostrelin MCP listener: ";
 
 struct HttpService {
   // Given a request's head (its body still unread and empty): an answer
@@ -36,10 +40,14 @@ struct HttpLimits {
   std::size_t max_connections = 512;
 };
 
-// Spawns the accept loop on the acceptor's executor; each connection runs on
-// a strand of its own. A failed accept is told on standard error once
-// ("Ostrelin MCP listener: <error>") and waited out; accepting ends only when
-// the acceptor is closed.
+// Spawns the accept loop on a strand of the acceptor's executor; each
+// connection runs on a strand of its own. Connections are taken by the
+// program's one accept policy (common::net::OwnUserAccept): another user's is
+// closed unread as it comes, its reason told on standard error
+// ("Ostrelin MCP listener: connection of another user (uid N)") and its
+// repeats summed once a minute. A failed accept is told on standard error
+// once ("Ostrelin MCP listener: <error>") and waited out; accepting ends only
+// when the acceptor is closed.
 void serve_http(boost::asio::ip::tcp::acceptor acceptor, HttpService service, HttpLimits limits);
 
 }  // namespace desktop_mcp

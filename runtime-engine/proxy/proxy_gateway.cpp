@@ -15,7 +15,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "common/async/listener.hpp"
-#include "common/io/socket_owner.hpp"
+#include "common/async/own_user_accept.hpp"
 #include "runtime-engine/proxy/connection.hpp"
 
 namespace runtime_engine::proxy {
@@ -57,12 +57,6 @@ std::expected<Upstream, RuntimeError> validate(const browser_protocol::ProxyConn
   if (proxy.username) upstream.credentials = Credentials{*proxy.username, *proxy.password};
   if (upstream.kind == UpstreamKind::https) upstream.tls = system_tls_context();
   return upstream;
-}
-
-// Whether the process at the other end of `socket` runs as this program's user.
-bool from_own_user(tcp::socket& socket) {
-  auto owner = common::net::peer_owner(socket.native_handle());
-  return owner && *owner == ::geteuid();
 }
 
 }  // namespace
@@ -118,11 +112,10 @@ class ProxyGateway::Hub {
     OpenConnections open(limits.open_connections);
     // In batches, so that a flood of connections (another user's included)
     // never holds up the tunnels this loop also runs.
-    common::net::BatchedAccept accepting(acceptor);
+    common::net::OwnUserAccept accepting(acceptor);
     for (;;) {
       auto accepted = co_await accepting.next();
       if (!accepted) break;
-      if (!from_own_user(*accepted)) continue;
       auto connection = std::make_shared<Connection>(std::move(*accepted));
       open.admit(connection);
       asio::co_spawn(acceptor.get_executor(), serve(std::move(connection), upstream, limits.request_head),

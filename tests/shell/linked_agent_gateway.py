@@ -14,13 +14,13 @@ TOKEN = "c" * 64
 IDENTITY = {"userId": "user-1", "organizationId": "org-1"}
 
 
-def linked_home():
-    """A harness home whose connection store links TOKEN to IDENTITY."""
+def linked_home(port=0):
+    """A harness home whose connection store links TOKEN to IDENTITY and saves `port`."""
     home = tempfile.TemporaryDirectory(prefix="ostrelin-rest-")
     data = os.path.join(home.name, "data", "com.ostrelin.desktop")
     os.makedirs(data)
     with open(os.path.join(data, "mcp-connections.json"), "w") as store:
-        json.dump({"port": 0, "links": {"api": {"token": TOKEN, "identity": IDENTITY}}}, store)
+        json.dump({"port": port, "links": {"api": {"token": TOKEN, "identity": IDENTITY}}}, store)
     return home
 
 

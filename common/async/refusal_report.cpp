@@ -1,24 +1,25 @@
-#include "automation-bridge/lib/refusal_report.hpp"
+#include "common/async/refusal_report.hpp"
 
 #include <unistd.h>
 
 #include <fmt/format.h>
 
-namespace automation_bridge {
+namespace common::net {
 
-void report_connection_error(const std::string& text) {
-  std::string line = "automation bridge connection: " + text + "\n";
+void report_line(std::string_view prefix, std::string_view text) {
+  std::string line = fmt::format("{}{}\n", prefix, text);
   [[maybe_unused]] auto ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-RefusalReport::RefusalReport(boost::asio::any_io_executor loop, std::chrono::milliseconds interval)
-    : counts_(std::make_shared<Counts>(std::move(loop))), interval_(interval) {}
+RefusalReport::RefusalReport(boost::asio::any_io_executor executor, std::string prefix,
+                             std::chrono::milliseconds interval)
+    : counts_(std::make_shared<Counts>(std::move(executor), std::move(prefix))), interval_(interval) {}
 
 void RefusalReport::refused(const std::string& reason) {
   if (auto known = counts_->repeats.find(reason); known != counts_->repeats.end()) {
     ++known->second;
   } else if (counts_->repeats.size() < kMaxReasons) {
-    report_connection_error(reason);
+    report_line(counts_->prefix, reason);
     counts_->repeats.emplace(reason, 0);
   } else {
     ++counts_->others;
@@ -40,13 +41,13 @@ void RefusalReport::sum_after(std::shared_ptr<Counts> counts, std::chrono::milli
         it = counts->repeats.erase(it);
         continue;
       }
-      report_connection_error(fmt::format("{} more connections refused: {}", it->second, it->first));
+      report_line(counts->prefix, fmt::format("{} more connections refused: {}", it->second, it->first));
       it->second = 0;
       ++it;
     }
     if (counts->others > 0) {
-      report_connection_error(fmt::format("{} more connections refused for other reasons, the last: {}", counts->others,
-                                          counts->last_other));
+      report_line(counts->prefix, fmt::format("{} more connections refused for other reasons, the last: {}",
+                                              counts->others, counts->last_other));
       counts->others = 0;
     }
     counts->timing = !counts->repeats.empty();
@@ -54,4 +55,4 @@ void RefusalReport::sum_after(std::shared_ptr<Counts> counts, std::chrono::milli
   });
 }
 
-}  // namespace automation_bridge
+}  // namespace common::net
