@@ -9,7 +9,6 @@ Usage: test_harness_bridge_peers.py <ostrelin-harness> <ostrelin-automation-nati
 """
 import json
 import os
-import struct
 import subprocess
 import sys
 import tempfile
@@ -17,10 +16,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "runtime"))
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "processes"))
 import processes  # noqa: E402
-from extension_identity import extension_origin  # noqa: E402
+from native_host_peer import NativeHost  # noqa: E402
 from runtime_fixtures import SLEEPER, Harness, ephemeral_request, fake_browser  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
@@ -52,39 +50,6 @@ def memory_kib(pid, field):
         return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
 
 
-class NativeHost:
-    """The native host as the browser starts it for the extension."""
-
-    def __init__(self, test, h):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin"), "TMPDIR": os.path.join(h.home, "tmp")}
-        self.proc = processes.start(
-            [NATIVE_HOST, extension_origin()],
-            120,
-            stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
-            env=env,
-        )
-        test.addCleanup(processes.stop, self.proc, 0)
-        test.addCleanup(self.proc.stdin.close)
-
-    def send(self, message):
-        body = json.dumps(message).encode()
-        self.proc.stdin.write(struct.pack("=I", len(body)) + body)
-        self.proc.stdin.flush()
-
-    def receive(self):
-        (length,) = struct.unpack("=I", self.proc.stdout.read(4))
-        return json.loads(self.proc.stdout.read(length))
-
-    def pair(self, test, h, session):
-        kind, nonce = h.call("prepare_automation_session", {"sessionId": session})
-        test.assertEqual(kind, "ok")
-        self.send({"kind": "hello", "nonce": nonce})
-        test.assertEqual(h.call("wait_automation_session", {"sessionId": session}), ("ok", None))
-        test.assertEqual(self.receive(), {"kind": "paired", "mediaEnabled": False, "sessionId": session})
-
-
 class BridgePeersTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory(prefix="ostrelin-bridge-peers-")
@@ -94,6 +59,11 @@ class BridgePeersTest(unittest.TestCase):
         self.addCleanup(self.h.close)
         status, snapshot = self.h.call("start_ephemeral_session", {"request": ephemeral_request(self.tmp.name, "e1")})
         self.assertEqual(status, "ok", snapshot)
+
+    def native_host(self):
+        host = NativeHost(NATIVE_HOST, self.h)
+        self.addCleanup(host.close)
+        return host
 
     def bridge_port(self):
         with open(os.path.join(self.h.home, "tmp", "ostrelin-automation-bridge.json")) as f:
@@ -122,7 +92,7 @@ class BridgePeersTest(unittest.TestCase):
         self.addCleanup(flood.stdin.close)
         self.assertEqual(flood.stdout.readline(), "flooded\n")
         # While the other user's connections are held, this user's extension pairs.
-        NativeHost(self, self.h).pair(self, self.h, "e1")
+        self.native_host().pair(self.h, "e1")
         grown_mib = (memory_kib(pid, "VmHWM") - before) / 1024
         print(f"bridge flood: peak resident memory grew by {grown_mib:.1f} MiB")
         self.assertLess(grown_mib, 64)
@@ -130,8 +100,8 @@ class BridgePeersTest(unittest.TestCase):
         self.assertIn(told, self.h.stderr_lines)
 
     def test_a_command_longer_than_the_browser_passes_is_refused_at_once_and_the_session_stays_paired(self):
-        host = NativeHost(self, self.h)
-        host.pair(self, self.h, "e1")
+        host = self.native_host()
+        host.pair(self.h, "e1")
         node = {"type": "browser.type", "config": {"text": "a" * 1_000_000}}
         status, error = self.execute("c1", node)
         self.assertEqual(status, "err")
@@ -147,8 +117,8 @@ class BridgePeersTest(unittest.TestCase):
         self.assertEqual(self.h.next_outcome(), ("ok", answer))
 
     def test_a_native_host_that_cannot_write_ends_the_pairing_and_its_command(self):
-        host = NativeHost(self, self.h)
-        host.pair(self, self.h, "e1")
+        host = self.native_host()
+        host.pair(self.h, "e1")
         # The browser no longer reads what the host writes; its input stays open.
         host.proc.stdout.close()
         self.assertEqual(

@@ -11,14 +11,11 @@ import os
 import socket
 import statistics
 import struct
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
-import processes  # noqa: E402
-from flood_client import CONNECT_AND_CLOSE  # noqa: E402
+from flood_client import alone_and_flooded  # noqa: E402
 from upstreams import PASSWORD, USER, EchoServer, Gateway, Upstreams  # noqa: E402
 
 GATEWAY = sys.argv[1] if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-gateway"
@@ -26,10 +23,6 @@ BULK_BYTES = 1 << 30
 BULK_ROUNDS = 3
 SMALL_ROUNDS = 400
 SMALL_ANSWER = b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"
-FLOOD_PROCESSES = 4
-FLOOD_SECONDS = 10
-QUIET_SECONDS = 3
-TRIP_INTERVAL = 0.005
 
 
 def serve_bulk(sock):
@@ -146,33 +139,16 @@ def small_request(open_tunnel):
     return elapsed
 
 
-def round_trips(sock, seconds):
-    """Round-trip times (seconds) of small messages through `sock` to an echo,
-    one every TRIP_INTERVAL. Each counts from when it was due, not from when a
-    stalled one before it let it start, so a stall weighs as long as it lasts."""
-    times = []
+def echo_trip(sock):
+    """One round trip of a small message through `sock` to an echo."""
     payload = b"0123456789abcdef"
-    first = time.perf_counter()
-    while (due := first + len(times) * TRIP_INTERVAL) < first + seconds:
-        if (ahead := due - time.perf_counter()) > 0:
-            time.sleep(ahead)
-        sock.sendall(payload)
-        got = b""
-        while len(got) < len(payload):
-            part = sock.recv(len(payload) - len(got))
-            if not part:
-                raise ConnectionError("the tunnel closed")
-            got += part
-        times.append(time.perf_counter() - due)
-    return times
-
-
-def summary(times):
-    cuts = statistics.quantiles(times, n=100)
-    return (
-        f"p50 {cuts[49] * 1000:.2f} ms, p99 {cuts[98] * 1000:.2f} ms, max {max(times) * 1000:.2f} ms "
-        f"({len(times)} trips due every {TRIP_INTERVAL * 1000:.0f} ms)"
-    )
+    sock.sendall(payload)
+    got = b""
+    while len(got) < len(payload):
+        part = sock.recv(len(payload) - len(got))
+        if not part:
+            raise ConnectionError("the tunnel closed")
+        got += part
 
 
 def flood_section(gateway, name, upstreams):
@@ -180,37 +156,13 @@ def flood_section(gateway, name, upstreams):
     its round trips alone, then while another user floods the gateway."""
     echo = EchoServer()
     gw = Gateway(gateway, upstreams.connection("socks5"), echo.port, env=upstreams.env)
-    floods = []
     try:
-        sock = socket.create_connection(("127.0.0.1", gw.port), timeout=30)
-        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        sock.sendall(f"CONNECT 127.0.0.1:{echo.port} HTTP/1.1\r\n\r\n".encode())
-        recv_head(sock)
-        quiet = round_trips(sock, QUIET_SECONDS)
-        for _ in range(FLOOD_PROCESSES):
-            floods.append(
-                processes.start(
-                    ["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups"]
-                    + [sys.executable, "-c", CONNECT_AND_CLOSE, str(gw.port), str(FLOOD_SECONDS + 2)],
-                    FLOOD_SECONDS + 60,
-                    stdout=subprocess.PIPE,
-                    text=True,
-                )
-            )
-        for flood in floods:
-            flood.stdout.readline()
-        flooded = round_trips(sock, FLOOD_SECONDS)
-        # Each flood ran for FLOOD_SECONDS + 2.
-        rate = sum(int(flood.stdout.readline() or 0) for flood in floods) / (FLOOD_SECONDS + 2)
-        sock.close()
-        print(f"{name}: established tunnel alone: {summary(quiet)}")
-        print(
-            f"{name}: during another user's connect-and-close flood (about {rate:.0f} a second): {summary(flooded)} "
-            "(goal p99 < 100 ms)"
-        )
+        with socket.create_connection(("127.0.0.1", gw.port), timeout=30) as sock:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            sock.sendall(f"CONNECT 127.0.0.1:{echo.port} HTTP/1.1\r\n\r\n".encode())
+            recv_head(sock)
+            alone_and_flooded(name, "established tunnel", gw.port, lambda: echo_trip(sock))
     finally:
-        for flood in floods:
-            processes.stop(flood, grace=0)
         gw.close()
         echo.close()
 
