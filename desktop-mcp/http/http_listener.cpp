@@ -246,8 +246,14 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
         head_read == asio::error::operation_aborted) {
       break;
     }
-    if (head_read == http::error::body_limit) {  // a declared length beyond the limit
-      co_await refuse(text_answer(413, "request body too large"), body_out(parser.get().base()));
+    if (head_read == http::error::body_limit) {  // a declared length beyond the limit, the head read whole
+      // A head that leaves open which request it is goes before its length.
+      const auto& head = parser.get().base();
+      if (repeats_a_single_field(head)) {
+        co_await refuse(text_answer(400, "bad request"), body_out(head));
+      } else {
+        co_await refuse(text_answer(413, "request body too large"), body_out(head));
+      }
       co_return;
     }
     if (head_read) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Requests the agent gateway takes apart exactly as sent, in raw HTTP: a
 HEAD request's answer without a body, a request naming its Host or its
-credential twice, and the REST routes of tabs, dialogs and downloads, each
-taking only the members its entry of the API document lists."""
+credential twice (also with a body beyond the limit), and the REST routes
+of tabs, dialogs and downloads, each taking only the members its entry of
+the API document lists."""
 import json
 import socket
 import sys
@@ -46,6 +47,7 @@ class AgentGatewayRequestsTest(LinkedAgentGatewayTest):
     def test_head_and_repeated_fields(self):
         host = ("Host", "127.0.0.1:%d" % self.port)
         bearer = ("Authorization", "Bearer " + TOKEN)
+        oversized = ("Content-Length", "600000")
         # (method, target, header lines, body, status, what follows the head)
         cases = [
             ("HEAD", "/api/v1/accounts", [], "", 405, b""),
@@ -57,6 +59,17 @@ class AgentGatewayRequestsTest(LinkedAgentGatewayTest):
             ("GET", "/api/v1/accounts", [bearer, ("Authorization", "Bearer other")], "", 400, b"bad request"),
             ("POST", "/mcp", [bearer, ("Authorization", "Bearer other")], PING, 400, b"bad request"),
             ("POST", "/mcp", [bearer, ("authorization", "Bearer " + TOKEN)], PING, 400, b"bad request"),
+            # The repeated field is refused before the declared length is looked at.
+            ("POST", "/mcp", [host, ("Host", "127.0.0.1:1"), oversized], "", 400, b"bad request"),
+            (
+                "POST",
+                "/api/v1/sessions",
+                [bearer, ("Authorization", "Bearer other"), oversized],
+                "",
+                400,
+                b"bad request",
+            ),
+            ("POST", "/mcp", [oversized], "", 413, b"request body too large"),
         ]
         for method, target, fields, body, status, after_head in cases:
             with self.subTest(method=method, target=target, fields=fields):
