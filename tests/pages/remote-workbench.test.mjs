@@ -310,6 +310,8 @@ test('while the accounts cannot be listed the count of live sessions is unknown:
   await session.goto('/remote');
   const failure = page.getByRole('alert').filter({ hasText: /^同步账号失败：/ });
   await failure.waitFor();
+  // The list says it could not be read, not that it is still loading.
+  await page.getByText('账号未能加载，稍后自动重试…').waitFor();
   const countText = () =>
     page.locator('.remote-header-count').evaluate((line) =>
       [...line.childNodes]

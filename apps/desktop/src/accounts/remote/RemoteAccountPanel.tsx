@@ -22,6 +22,8 @@ export interface RemoteAccountPanelProps {
   total: number;
   filtered: FilteredAccounts;
   loaded: boolean;
+  /** The last listing failed (the header tells why; it is tried again by itself). */
+  syncFailed: boolean;
   groups: readonly Group[];
   viewOf(account: Account): EntryView;
   actions: RowActions;
@@ -86,7 +88,17 @@ function AccountRow({
   );
 }
 
-export function RemoteAccountPanel({ view, dispatch, total, filtered, loaded, groups, viewOf, actions }: RemoteAccountPanelProps) {
+export function RemoteAccountPanel({
+  view,
+  dispatch,
+  total,
+  filtered,
+  loaded,
+  syncFailed,
+  groups,
+  viewOf,
+  actions,
+}: RemoteAccountPanelProps) {
   const filtering = view.search.trim() !== '' || view.status !== 'all' || view.group !== '';
   return (
     <aside className="remote-panel" aria-label="云端账号列表">
@@ -126,7 +138,7 @@ export function RemoteAccountPanel({ view, dispatch, total, filtered, loaded, gr
       </div>
       {!loaded && total === 0 ? (
         <p className="remote-panel-state" role="status">
-          正在加载账号…
+          {syncFailed ? '账号未能加载，稍后自动重试…' : '正在加载账号…'}
         </p>
       ) : filtered.listed.length === 0 ? (
         <div className="remote-panel-empty">

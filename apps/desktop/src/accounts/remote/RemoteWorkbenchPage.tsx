@@ -144,6 +144,7 @@ export function RemoteWorkbenchPage() {
             total={accounts.length}
             filtered={filtered}
             loaded={state.loaded}
+            syncFailed={state.syncError !== ''}
             groups={tree.data ?? []}
             viewOf={viewOf}
             actions={{
