@@ -89,10 +89,13 @@ for (const { name, email, password, heading, error, unreachable, step } of ATTEM
   });
 }
 
-test('the button waits for an address and eight password characters, says why it waits, and says "处理中…" while signing in', async (t) => {
+test('the button waits for an address and eight password characters, says why it waits, and says "处理中…" while signing in, and the link under the card never moves', async (t) => {
   const session = await openSignIn(t, 'sign-in-button-states');
   const { page } = session;
   const fields = form(page);
+  // The link under the card stays where it is whether a reason is shown or not.
+  const about = page.getByRole('button', { name: '关于与更新' });
+  const aboutAt = await about.boundingBox();
   // Whether the button can be pressed, and the reason given as its description.
   const state = async () => [
     await fields.submit.isEnabled(),
@@ -111,6 +114,7 @@ test('the button waits for an address and eight password characters, says why it
     await fields.email.fill(emailText);
     await fields.password.fill(passwordText);
     await settlesTo(state, expected, `${JSON.stringify(emailText)}/${[...passwordText].length}`);
+    assert.deepEqual(await about.boundingBox(), aboutAt, `"关于与更新" with ${JSON.stringify(emailText)}/${[...passwordText].length}`);
     if (emailText === owner.email && passwordText === '1234567') await session.shot('sign-in-button-says-why');
   }
 
@@ -126,6 +130,7 @@ test('the button waits for an address and eight password characters, says why it
   await fields.submit.click();
   await page.getByRole('button', { name: '处理中…' }).waitFor();
   assert.equal(await fields.submit.isDisabled(), true);
+  assert.deepEqual(await about.boundingBox(), aboutAt, '"关于与更新" while signing in');
   await session.shot('sign-in-while-sending');
   release();
   await page.getByRole('heading', { name: '全部账号' }).waitFor();

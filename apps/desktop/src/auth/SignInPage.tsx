@@ -51,6 +51,7 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
   const fields = { displayName, organizationName, email, password };
   const blocker = register ? registerBlocker(fields, record) : signInBlocker(email, password);
   const ready = blocker === null;
+  const reason = busy ? null : blocker;
   // A failure is about what was sent: typing anew ends it.
   const edited =
     <T,>(set: (value: T) => void) =>
@@ -132,17 +133,16 @@ export function SignInPage({ onSignedIn, onOpenAbout }: { onSignedIn: () => void
           type="submit"
           className="btn btn-primary signin-submit"
           disabled={busy || !ready}
-          aria-describedby={blocker !== null && !busy ? blockerId : undefined}
+          aria-describedby={reason !== null ? blockerId : undefined}
         >
           {busy ? '处理中…' : register ? '创建并进入' : '登录'}
         </button>
         {/* Below the button, so that a failure never moves the button under the pointer. */}
         {error !== null ? <ErrorText>{error}</ErrorText> : null}
-        {blocker !== null && !busy ? (
-          <p id={blockerId} className="signin-blocker">
-            {blocker}
-          </p>
-        ) : null}
+        {/* The line keeps its room when it has nothing to say, so nothing under it moves. */}
+        <p id={blockerId} className="signin-blocker">
+          {reason}
+        </p>
       </form>
     </SignInFrame>
   );
