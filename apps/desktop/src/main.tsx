@@ -9,7 +9,7 @@ import './ui/theme.css';
 import './ui/page.css';
 import './frame/root.css';
 
-// The program replaces the spinner once loaded. Not through a Suspense
+// The program replaces the loading screen once loaded. Not through a Suspense
 // boundary: React times the reveal of suspended content with timers.
 const container = document.getElementById('root');
 if (container) {

@@ -3,6 +3,7 @@
 import { useRef, type ReactNode } from 'react';
 
 import logoReverse from '../assets/ostrelin-logo-reverse.svg';
+import { LoadingInPlace } from '../ui/loadingPlace';
 import { useCaretRest } from './caretRest';
 import './signIn.css';
 
@@ -38,7 +39,8 @@ export function SignInFrame({ children, banner, footer }: { children: ReactNode;
       <main className="signin-main">
         {banner}
         <section id="signin-form" className="signin-card" ref={cardRef} tabIndex={-1}>
-          {children}
+          {/* The card is on the screen: what loads in it (the invitation flow) waits inside it. */}
+          <LoadingInPlace>{children}</LoadingInPlace>
         </section>
         {footer}
       </main>

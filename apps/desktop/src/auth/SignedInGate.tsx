@@ -7,6 +7,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 
 import { PAGE_EVENTS, tokenStore } from '../foundation/storage';
 import { InvitationFlow, readPendingInvitation } from '../invitations';
+import { LoadingInPlace } from '../ui/loadingPlace';
 import { SessionControlContext, type SessionControl } from '../workspace/sessionControl';
 import { SignInFrame } from './SignInFrame';
 import { SignInPage } from './SignInPage';
@@ -59,7 +60,9 @@ export function SignedInGate({ children }: { children: ReactNode }) {
   if (!signedIn && about) {
     return (
       <div className="signed-out-about">
-        <AboutView onBack={() => setAbout(false)} />
+        <LoadingInPlace>
+          <AboutView onBack={() => setAbout(false)} />
+        </LoadingInPlace>
       </div>
     );
   }

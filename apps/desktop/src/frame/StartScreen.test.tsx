@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 
@@ -21,5 +23,14 @@ describe('StartScreen', () => {
 
     expect(root && withoutBlankText(root).childNodes).toHaveLength(1);
     expect(root?.firstChild?.isEqualNode(withoutBlankText(rendered).firstChild)).toBe(true);
+  });
+
+  it("paints index.html's first picture in the theme's background, so the window's colour never changes under the start", () => {
+    const theme = readFileSync(join(import.meta.dirname, '../ui/theme.css'), 'utf8');
+    const background = /--color-bg:\s*(#[0-9a-f]{6});/i.exec(theme)?.[1];
+    const html = new DOMParser().parseFromString(page, 'text/html');
+    expect(background).toBeDefined();
+    expect(html.head.querySelector('style')?.textContent).toMatch(new RegExp(`html\\s*{\\s*background:\\s*${background};\\s*}`));
+    expect(html.head.querySelector('meta[name="theme-color"]')?.getAttribute('content')).toBe(background);
   });
 });

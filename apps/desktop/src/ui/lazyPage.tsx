@@ -3,9 +3,16 @@
 import { lazy, Suspense, type ComponentType } from 'react';
 
 import './LoadingScreen.css';
+import { WindowLoading } from './LoadingScreen';
+import { useCoversWindow } from './loadingPlace';
 
-/** The spinner of the loading screen, shown while a page's module loads. */
+/**
+ * The spinner of the loading screen, shown while a page's module loads; the
+ * window's loading screen while nothing has been shown yet.
+ */
 export function PageLoading() {
+  const covers = useCoversWindow(true);
+  if (covers) return <WindowLoading />;
   return (
     <div className="loading-screen" role="status" aria-busy="true">
       <span className="loading-spinner" aria-hidden="true" />

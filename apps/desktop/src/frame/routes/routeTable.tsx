@@ -14,10 +14,17 @@ import { PlatformCatalogPage } from '../../platforms/pages';
 import { ProxiesPage } from '../../proxies/pages';
 import { PublicationsTab, PublishDialog } from '../../publications/pages';
 import { AboutView } from '../../updates';
+import { PageLoading } from '../../ui/lazyPage';
 
 // Every page is a script of its own, read the first time it opens (each
-// area's pages.ts).
-const toAccounts = <Navigate to="/accounts" replace />;
+// area's pages.ts). The way on to the account list waits like a page does:
+// at the start the window keeps its loading screen instead of an empty frame.
+const toAccounts = (
+  <>
+    <Navigate to="/accounts" replace />
+    <PageLoading />
+  </>
+);
 
 /** The pages inside the signed-in frame, relative to its root. */
 export const framePages: RouteObject[] = [
