@@ -10,14 +10,15 @@
 
 #include "automation-bridge/lib/discovery.hpp"
 #include "common/io/files.hpp"
+#include "common/io/folder_check.hpp"
 #include "common/io/paths.hpp"
 
 namespace native_host {
 
-std::expected<std::filesystem::path, std::string> discovery_path() {
-  auto folder = common::paths::user_temp_dir();
-  if (!folder) return std::unexpected(std::move(folder).error());
-  return folder->path / automation_bridge::kDiscoveryFileName;
+std::expected<common::paths::UserFolder, std::string> discovery_folder() { return common::paths::user_temp_dir(); }
+
+std::filesystem::path discovery_file(const common::paths::UserFolder& folder) {
+  return common::paths::through(folder.handle, automation_bridge::kDiscoveryFileName);
 }
 
 namespace {

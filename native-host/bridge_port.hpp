@@ -7,11 +7,18 @@
 #include <filesystem>
 #include <string>
 
+#include "common/io/paths.hpp"
+
 namespace native_host {
 
-// The discovery file's path (same rule as the bridge's); the error names
-// the user's temporary folder that cannot be used.
-std::expected<std::filesystem::path, std::string> discovery_path();
+// The folder of the discovery file, the user's temporary folder (same rule
+// as the bridge's), held open as it was checked: the file is read through
+// it, never through its path looked up again. The error names each folder
+// that cannot be used.
+std::expected<common::paths::UserFolder, std::string> discovery_folder();
+
+// The discovery file in `folder`, reached through the folder as checked.
+std::filesystem::path discovery_file(const common::paths::UserFolder& folder);
 
 // Reads the discovery file and takes its member "port": a non-negative JSON
 // integer, of which the low 16 bits are the port. Errors: the file error's

@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
 
   Ending ending;
 
-  auto discovery = native_host::discovery_path();
-  if (!discovery) ending.fail(discovery.error());
-  auto port = native_host::read_bridge_port(*discovery);
+  auto folder = native_host::discovery_folder();
+  if (!folder) ending.fail(folder.error());
+  auto port = native_host::read_bridge_port(native_host::discovery_file(*folder));
   if (!port) ending.fail(port.error());
   const std::string origin = argc > 1 ? argv[1] : "";
   if (!automation_bridge::is_extension_origin(origin)) ending.fail("invalid extension origin");

@@ -111,8 +111,12 @@ bool forward_to_running_instance(const InstanceSocket& socket, const LaunchReque
 std::expected<std::optional<InstanceLock>, std::string> InstanceLock::try_take(
     const std::filesystem::path& data_folder) {
   if (auto made = common::files::create_private_folder(data_folder); !made) {
-    return std::unexpected(
-        fmt::format("cannot make {}: {}", data_folder.string(), common::files::error_text(made.error())));
+    // The folder may be there already: then making it private failed.
+    std::error_code error;
+    const bool exists = std::filesystem::is_directory(data_folder, error);
+    return std::unexpected(fmt::format("cannot make {}{}: {}", data_folder.string(),
+                                       exists ? " private to the user (mode 0700)" : "",
+                                       common::files::error_text(made.error())));
   }
   const std::filesystem::path path = data_folder / kLockName;
   Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -127,20 +131,36 @@ std::expected<std::optional<InstanceLock>, std::string> InstanceLock::try_take(
   return std::optional<InstanceLock>(InstanceLock(std::move(fd)));
 }
 
+// The lock file holds the socket's path (absolute, without a line end) or
+// why there is none (one line, with its line end, so that a reader never
+// takes part of it for the whole).
 std::expected<void, std::string> InstanceLock::publish(const std::filesystem::path& socket) {
+  return write(socket.string());
+}
+
+std::expected<void, std::string> InstanceLock::publish_no_socket(std::string_view why) {
+  return write(std::string(why) + "\n");
+}
+
+std::expected<void, std::string> InstanceLock::write(std::string_view content) {
   if (::ftruncate(fd_.get(), 0) != 0 || ::lseek(fd_.get(), 0, SEEK_SET) != 0)
     return std::unexpected(std::strerror(errno));
-  if (auto written = common::files::write_all(fd_.get(), socket.string()); !written) {
+  if (auto written = common::files::write_all(fd_.get(), content); !written) {
     return std::unexpected(common::files::error_text(written.error()));
   }
   return {};
 }
 
-std::optional<std::filesystem::path> published_socket(const std::filesystem::path& data_folder) {
+std::optional<std::expected<std::filesystem::path, std::string>> published_socket(
+    const std::filesystem::path& data_folder) {
   Fd fd(::open((data_folder / kLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (!fd) return std::nullopt;
   std::string text;
   (void)common::files::read_all(fd.get(), text, kPublishedLimit);
+  if (text.ends_with('\n')) {
+    text.pop_back();
+    return std::unexpected(std::move(text));
+  }
   std::filesystem::path socket = text;
   if (!socket.is_absolute() || !socket.has_filename()) return std::nullopt;
   return socket;
@@ -148,14 +168,31 @@ std::optional<std::filesystem::path> published_socket(const std::filesystem::pat
 
 namespace {
 
+// What became of one try to hand a launch over, and why it was not.
+enum class Handing { handed, wait, refused };
+struct HandOver {
+  Handing outcome;
+  std::string why;  // after "the running instance "
+};
+
 // Hands `request` to the instance that published its socket in `data_folder`.
-bool hand_over(const std::filesystem::path& data_folder, const LaunchRequest& request,
-               std::chrono::milliseconds limit) {
+HandOver hand_over(const std::filesystem::path& data_folder, const LaunchRequest& request,
+                   std::chrono::milliseconds limit) {
   auto published = published_socket(data_folder);
-  if (!published) return false;
+  if (!published) return {Handing::wait, "has not published its socket"};
+  if (!*published) return {Handing::refused, "listens on no socket: " + published->error()};
   // Only a folder no other user can have put a socket into.
-  auto socket = instance_socket_at(*published);
-  return socket && forward_to_running_instance(*socket, request, limit);
+  auto socket = instance_socket_at(**published);
+  if (!socket) {
+    return {Handing::refused, fmt::format("listens on {}, in a folder this launch does not use: {}",
+                                          (*published)->string(), socket.error())};
+  }
+  if (forward_to_running_instance(*socket, request, limit)) return {Handing::handed, {}};
+  return {Handing::wait, "did not take this launch"};
+}
+
+std::string no_second_instance(std::string_view why) {
+  return fmt::format("the running instance {}; no second instance starts on its data", why);
 }
 
 }  // namespace
@@ -164,11 +201,12 @@ std::expected<LaunchRole, ClaimFailure> claim_instance(const std::filesystem::pa
                                                        const LaunchRequest& request,
                                                        std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
+  HandOver last{Handing::wait, "has not published its socket"};
   for (;;) {
     auto lock = InstanceLock::try_take(data_folder);
     if (lock && *lock) return std::move(**lock);
     if (!lock) {
-      if (hand_over(data_folder, request, kForwardLimit)) return HandedOver{};
+      if (hand_over(data_folder, request, kForwardLimit).outcome == Handing::handed) return HandedOver{};
       return std::unexpected(ClaimFailure{NotClaimed::no_lock, std::move(lock).error()});
     }
     // Another launch holds the lock: it runs, or is still starting (not
@@ -177,12 +215,14 @@ std::expected<LaunchRole, ClaimFailure> claim_instance(const std::filesystem::pa
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       return std::unexpected(ClaimFailure{
-          NotClaimed::not_taken,
-          fmt::format(
-              "the running instance did not take this launch within {:g} s; no second instance starts on its data",
-              std::chrono::duration<double>(patience).count())});
+          NotClaimed::not_taken, no_second_instance(fmt::format("{} within {:g} s", last.why,
+                                                                std::chrono::duration<double>(patience).count()))});
     }
-    if (hand_over(data_folder, request, std::min(left, kForwardLimit))) return HandedOver{};
+    last = hand_over(data_folder, request, std::min(left, kForwardLimit));
+    if (last.outcome == Handing::handed) return HandedOver{};
+    if (last.outcome == Handing::refused) {
+      return std::unexpected(ClaimFailure{NotClaimed::unreachable, no_second_instance(last.why)});
+    }
     std::this_thread::sleep_for(std::min(left, kClaimRetry));
   }
 }

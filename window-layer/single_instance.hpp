@@ -59,26 +59,32 @@ bool forward_to_running_instance(const InstanceSocket& socket, const LaunchReque
 // that two programs never run on one data folder, wherever each found its
 // socket. The system lets it go when the process ends, crashes included, so
 // it is never stale. The file holds the path of the socket its holder
-// listens on, once it listens.
+// listens on, once it listens, or why it listens on none.
 class InstanceLock {
  public:
   // Takes the lock in `data_folder` (made private to the user when missing);
   // none when another process holds it. The file is emptied: no later launch
-  // takes an earlier run's socket for this one's. Error: the file cannot be
-  // opened or locked.
+  // takes an earlier run's socket for this one's. Error: the folder cannot
+  // be made, or made private, or the file cannot be opened or locked.
   static std::expected<std::optional<InstanceLock>, std::string> try_take(const std::filesystem::path& data_folder);
 
   // Tells later launches where this instance listens. Error: the system's text.
   std::expected<void, std::string> publish(const std::filesystem::path& socket);
+  // Tells later launches that this instance listens on no socket, and why,
+  // so that they end at once. Error: the system's text.
+  std::expected<void, std::string> publish_no_socket(std::string_view why);
 
  private:
   explicit InstanceLock(common::files::Descriptor fd) : fd_(std::move(fd)) {}
+  std::expected<void, std::string> write(std::string_view content);
   common::files::Descriptor fd_;
 };
 
-// The socket the holder of the lock in `data_folder` published; none before
-// it listens, or when there is no lock file.
-std::optional<std::filesystem::path> published_socket(const std::filesystem::path& data_folder);
+// What the holder of the lock in `data_folder` published: the socket it
+// listens on, or why it listens on none; nothing before it has said (also
+// when there is no lock file).
+std::optional<std::expected<std::filesystem::path, std::string>> published_socket(
+    const std::filesystem::path& data_folder);
 
 // What a launch is: the running instance (it holds the lock), or a later
 // launch whose request the running instance took.
@@ -86,8 +92,10 @@ struct HandedOver {};
 using LaunchRole = std::variant<InstanceLock, HandedOver>;
 
 // Why a launch does not start: the lock is held and its holder did not take
-// the launch in time, or the lock cannot be taken at all.
-enum class NotClaimed { not_taken, no_lock };
+// the launch in time, or cannot be reached at all (it listens on no socket,
+// or on one in a folder that does not pass the folder rule), or the lock
+// cannot be taken at all.
+enum class NotClaimed { not_taken, unreachable, no_lock };
 struct ClaimFailure {
   NotClaimed kind;
   std::string reason;
@@ -96,8 +104,9 @@ struct ClaimFailure {
 // Takes the instance lock of `data_folder`, or hands `request` to the
 // instance that holds it, at the socket it published, trying again while
 // that one is not listening yet (still starting) or does not answer, for at
-// most `patience`. A launch that cannot take the lock hands its request over
-// when a running instance can be reached, and never runs beside it.
+// most `patience`; a holder that cannot be reached is told at once. A launch
+// that cannot take the lock hands its request over when a running instance
+// can be reached, and never runs beside it.
 std::expected<LaunchRole, ClaimFailure> claim_instance(const std::filesystem::path& data_folder,
                                                        const LaunchRequest& request,
                                                        std::chrono::milliseconds patience = std::chrono::seconds(10));

@@ -22,6 +22,7 @@
 #include "common/async/refusal_report.hpp"
 #include "common/async/runtime.hpp"
 #include "common/io/files.hpp"
+#include "common/io/folder_check.hpp"
 #include "common/io/paths.hpp"
 #include "common/uuid.hpp"
 
@@ -92,7 +93,11 @@ asio::awaitable<std::expected<Bridge, std::string>> Bridge::start(common::Runtim
         fmt::format("automation bridge: discovery file in {} ({})\n", folder->path.string(), folder->why());
     [[maybe_unused]] auto ignored = ::write(STDERR_FILENO, line.data(), line.size());
   }
-  auto started = co_await start_with_config(runtime, path);
+  // Written through the folder as it was checked, now and at every prepare.
+  Settings settings;
+  settings.discovery_folder = std::make_shared<const common::files::Descriptor>(std::move(folder->handle));
+  settings.discovery_path = common::paths::through(*settings.discovery_folder, kDiscoveryFileName);
+  auto started = co_await start_with_settings(runtime, std::move(settings));
   if (!started)
     co_return std::unexpected(fmt::format("{} (discovery file {})", started.error().message(), path.string()));
   co_return std::move(*started);

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "automation-bridge/lib/line_limits.hpp"
+#include "common/io/files.hpp"
 
 namespace common {
 class Runtime;
@@ -34,6 +35,9 @@ using Json = nlohmann::json;
 struct Settings {
   // Where the listener's port is published for the native host.
   std::filesystem::path discovery_path;
+  // The folder `discovery_path` reaches through, held open as it was checked
+  // for as long as the bridge writes there; none for a path of its own.
+  std::shared_ptr<const common::files::Descriptor> discovery_folder;
   // How long `execute` waits for the extension's "result".
   std::chrono::milliseconds result_wait{35'000};
   // How long, and how many bytes, a new connection may take for its first

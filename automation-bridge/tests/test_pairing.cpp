@@ -15,6 +15,7 @@
 #include "automation-bridge/tests/stderr_capture.hpp"
 #include "common/async/refusal_report.hpp"
 #include "common/io/files.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace test {
 namespace {
@@ -71,6 +72,30 @@ TEST(BridgeStart, ReplacesAnEarlierFileOrLinkWithoutWritingThroughIt) {
       runtime, Bridge::start_with_config(runtime, folder.path() / "absent" / automation_bridge::kDiscoveryFileName));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+}
+
+// The discovery file goes into the folder as it was checked at the start,
+// also when another folder stands at its name later.
+TEST(BridgeStart, WritesTheDiscoveryFileIntoTheFolderAsChecked) {
+  common::Runtime runtime(1, 1);
+  TempFolder folder;
+  const auto temp = folder.path() / "tmp";
+  const auto checked = folder.path() / "checked";
+  fs::create_directory(temp);
+  ::chmod(temp.c_str(), 0700);
+  ScopedEnv tmpdir("TMPDIR", temp.string());
+  auto bridge = run(runtime, Bridge::start(runtime));
+  ASSERT_TRUE(bridge) << bridge.error();
+  const std::string content = automation_bridge::discovery_content(bridge->port());
+  EXPECT_EQ(read(temp / automation_bridge::kDiscoveryFileName), content);
+
+  fs::rename(temp, checked);
+  fs::create_directory(temp);
+  ::chmod(temp.c_str(), 0700);
+  fs::remove(checked / automation_bridge::kDiscoveryFileName);
+  ASSERT_TRUE(run(runtime, bridge->prepare("s1")));
+  EXPECT_EQ(read(checked / automation_bridge::kDiscoveryFileName), content);
+  EXPECT_FALSE(fs::exists(temp / automation_bridge::kDiscoveryFileName));
 }
 
 TEST_F(BridgeTest, HelloPairsAndIsAnsweredByteForByte) {

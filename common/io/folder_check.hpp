@@ -17,19 +17,23 @@ namespace common::paths {
 enum class FolderKind {
   // Not a link, this user's, and nobody else may enter it (0700).
   private_to_user,
-  // This user's (a link to it is followed), and nobody else may write into it.
+  // This user's (a link to it is followed, as the links above it are), and
+  // nobody else may write into it.
   users_own,
 };
 
 // Opens `folder` (O_PATH), one part at a time from "/" without following a
-// link, after the links in the folders above it are resolved. Every folder
-// above it must be the system's (root's) or this user's and, when others
-// may write into it, sticky (only the owner of an entry may rename or remove
-// it): then no other user can rename anything on its path. Error: what is
-// wrong, without the folder's name: "does not exist", "is a link", "belongs
-// to uid 4242", "is open to other users (mode 0755)", "lies in /x, which
-// belongs to uid 4242", "lies in /x, which lets other users rename what it
-// holds (mode 0777)".
+// link by name. Every folder the walk passes through must be the system's
+// (root's) or this user's and, when others may write into it, sticky (only
+// the owner of an entry may rename or remove it): then no other user can
+// rename anything on its path. A link on the way counts only when it lies in
+// such a folder and is root's or the user's (the owner of a link may replace
+// it even in a sticky folder); its target is then walked by the same rule.
+// Error: what is wrong, without the folder's name: "does not exist", "is a
+// link", "belongs to uid 4242", "is open to other users (mode 0755)", "lies
+// in /x, which belongs to uid 4242", "lies in /x, which lets other users
+// rename what it holds (mode 0777)", "leads through the link /x/l, which
+// belongs to uid 4242".
 std::expected<files::Descriptor, std::string> open_checked_folder(const std::filesystem::path& folder, FolderKind kind);
 
 // What keeps `folder` from holding entries that no other user may rename or

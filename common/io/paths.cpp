@@ -55,35 +55,67 @@ std::expected<std::filesystem::path, std::string> app_data_dir() { return base_d
 std::expected<std::filesystem::path, std::string> app_cache_dir() { return base_dir("XDG_CACHE_HOME", ".cache"); }
 
 std::filesystem::path temp_dir() {
-  std::string tmp = env("TMPDIR");
-  return tmp.empty() ? std::filesystem::path("/tmp") : std::filesystem::path(tmp);
+  std::filesystem::path tmp = env("TMPDIR");
+  return tmp.is_absolute() ? tmp : std::filesystem::path("/tmp");
 }
 
 std::string UserFolder::why() const { return joined(passed_over); }
 
-std::expected<UserFolder, std::string> user_runtime_dir() {
-  UserFolder found;
+namespace {
+
+std::string private_name() { return fmt::format("{}-{}", kApplicationId, ::geteuid()); }
+
+// The user's private folder in the shared temporary folder `temp`, made when
+// missing; else what is wrong with either.
+std::expected<files::Descriptor, std::string> private_folder_in(const std::filesystem::path& temp) {
+  if (auto fault = shared_folder_fault(temp)) return std::unexpected(temp.string() + " " + *fault);
+  return private_folder_made(temp / private_name());
+}
+
+// The folder the environment variable `variable` names, checked for `kind`;
+// else what is wrong with it, after the variable and its value. A relative
+// path is ignored, as the XDG base directory rules ask: it would name
+// another folder in every working folder.
+std::expected<files::Descriptor, std::string> named_folder(const char* variable, const std::string& value,
+                                                           FolderKind kind) {
+  if (!std::filesystem::path(value).is_absolute()) {
+    return std::unexpected(fmt::format("${} {} is not an absolute path", variable, value));
+  }
+  auto opened = open_checked_folder(value, kind);
+  if (!opened) return std::unexpected(fmt::format("${} {} {}", variable, value, opened.error()));
+  return opened;
+}
+
+// Whether `folder` is a temporary folder all users share, as /tmp is: others
+// may write into it, and it is sticky. It is no folder of the user's own,
+// but the place for the private folder below.
+bool shared_temporary(const std::filesystem::path& folder) {
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 0022) != 0 &&
+         (info.st_mode & S_ISVTX) != 0;
+}
+
+// `user_runtime_dir` after the folders in `found.passed_over`; the private
+// folder in `shared_temp`, when there is one to try.
+std::expected<UserFolder, std::string> runtime_dir_after(UserFolder found,
+                                                         const std::optional<std::filesystem::path>& shared_temp) {
   // After `su` without `-` the variable still names the other user's folder;
   // a stale one names a folder that is gone.
   if (std::string runtime = env("XDG_RUNTIME_DIR"); !runtime.empty()) {
-    auto opened = open_checked_folder(runtime, FolderKind::private_to_user);
+    auto opened = named_folder("XDG_RUNTIME_DIR", runtime, FolderKind::private_to_user);
     if (opened) {
       found.path = runtime;
       found.handle = std::move(*opened);
       return found;
     }
-    found.passed_over.push_back(fmt::format("$XDG_RUNTIME_DIR {} {}", runtime, opened.error()));
+    found.passed_over.push_back(std::move(opened).error());
   }
   // Anyone may take a name in the shared temporary folder before us, and
   // whoever owns a folder may rename what others made in it.
-  const std::filesystem::path temp = temp_dir();
-  if (auto fault = shared_folder_fault(temp)) {
-    found.passed_over.push_back(temp.string() + " " + *fault);
-  } else {
-    const std::filesystem::path place = temp / fmt::format("{}-{}", kApplicationId, ::geteuid());
-    auto in_temp = private_folder_made(place);
+  if (shared_temp) {
+    auto in_temp = private_folder_in(*shared_temp);
     if (in_temp) {
-      found.path = place;
+      found.path = *shared_temp / private_name();
       found.handle = std::move(*in_temp);
       return found;
     }
@@ -102,16 +134,26 @@ std::expected<UserFolder, std::string> user_runtime_dir() {
   return found;
 }
 
+}  // namespace
+
+std::expected<UserFolder, std::string> user_runtime_dir() { return runtime_dir_after({}, temp_dir()); }
+
 std::expected<UserFolder, std::string> user_temp_dir() {
+  UserFolder found;
+  std::optional<std::filesystem::path> shared_temp = temp_dir();
   if (std::string tmpdir = env("TMPDIR"); !tmpdir.empty()) {
-    struct stat info {};
-    if (::stat(tmpdir.c_str(), &info) != 0) return UserFolder{tmpdir, {}, {}};
     // Another user could put his own file where ours goes.
-    if (auto opened = open_checked_folder(tmpdir, FolderKind::users_own)) {
-      return UserFolder{tmpdir, {}, std::move(*opened)};
+    auto opened = named_folder("TMPDIR", tmpdir, FolderKind::users_own);
+    if (opened) return UserFolder{tmpdir, {}, std::move(*opened)};
+    const bool absolute = std::filesystem::path(tmpdir).is_absolute();
+    if (!absolute || !shared_temporary(tmpdir)) {
+      found.passed_over.push_back(std::move(opened).error());
+      // What keeps it from being the user's own keeps the private folder
+      // out of it too; a relative one leaves /tmp for that.
+      if (absolute) shared_temp.reset();
     }
   }
-  return user_runtime_dir();
+  return runtime_dir_after(std::move(found), shared_temp);
 }
 
 std::expected<std::filesystem::path, std::string> running_program() {

@@ -21,19 +21,19 @@ inline constexpr std::string_view kApplicationId = "com.ostrelin.desktop";
 std::expected<std::filesystem::path, std::string> app_data_dir();
 // $XDG_CACHE_HOME (else $HOME/.cache) / the application's identifier.
 std::expected<std::filesystem::path, std::string> app_cache_dir();
-// $TMPDIR when set and not empty, else /tmp.
+// $TMPDIR when it names an absolute path, else /tmp.
 std::filesystem::path temp_dir();
 
 // A folder of this user's own, held open as it was checked, and the folders
 // passed over on the way to it: "<folder> <what is wrong with it>" for each
 // one that was named or expected but not fit to use (an unset variable is
-// not one of them).
+// not one of them, nor a $TMPDIR that is a shared temporary folder, such as
+// /tmp, where the private folder is made).
 struct UserFolder {
   std::filesystem::path path;
   std::vector<std::string> passed_over;
   // The folder as it was checked (O_PATH): what is made in it goes through
-  // this, never through `path` looked up again. None for a $TMPDIR that
-  // does not exist.
+  // this, never through `path` looked up again.
   common::files::Descriptor handle;
 
   // The folders passed over in one line ("; " between them).
@@ -42,7 +42,8 @@ struct UserFolder {
 
 // The user's private folder for sockets, locks and discovery files, the first
 // of these that is private to the user (0700, not a link) on a path where no
-// other user can rename anything (`open_checked_folder`): $XDG_RUNTIME_DIR;
+// other user can rename anything (`open_checked_folder`): $XDG_RUNTIME_DIR
+// when it names an absolute path (a relative one is passed over);
 // the folder "<application id>-<uid>" in `temp_dir()`, made 0700 when
 // missing, when that folder is the system's or the user's (and sticky, if
 // others may write into it); "run" in `app_cache_dir()`, made 0700 when
@@ -53,10 +54,12 @@ struct UserFolder {
 std::expected<UserFolder, std::string> user_runtime_dir();
 
 // The user's own temporary folder, where this user's programs find each
-// other's files: $TMPDIR when set, not empty, the user's, not open to other
-// users' writes and on a path no other user can rename anything on (a
-// missing folder is taken as named: writing there fails, naming it);
-// otherwise, as when $TMPDIR is the shared /tmp, `user_runtime_dir()`.
+// other's files: $TMPDIR when set, not empty, an absolute path, the user's,
+// not open to other users' writes and on a path no other user can rename
+// anything on; otherwise, as when $TMPDIR is the shared /tmp,
+// `user_runtime_dir()`. A $TMPDIR that is missing, relative or not fit to
+// use is passed over, and then holds no private folder either (a relative
+// one leaves /tmp for it).
 std::expected<UserFolder, std::string> user_temp_dir();
 
 // The running program's own path (/proc/self/exe). Error: the system's text.

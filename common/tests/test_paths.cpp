@@ -37,33 +37,62 @@ void expect_private(const fs::path& folder) {
 
 // The folder whose files this user's programs find each other by: the one a
 // variable names when it is the user's own, else a private folder of the
-// user's, checked before it is used. A runtime folder that is set but not
-// the user's private one is passed over, and said so.
+// user's, checked before it is used. A variable that names a missing folder,
+// a relative path, or a folder that is not the user's own or private is
+// passed over, and said so; so is one that leads through a link another user
+// can repoint (his own, or one in his folder), whatever it leads to.
 TEST(UserTempDir, TakesTheUsersOwnFolderOrAPrivateOneInsteadOfASharedOne) {
   test::TempFolder root;
   const fs::path own = made(root.path() / "own", 0700);
+  made(own / "run", 0700);
   const fs::path readable = made(root.path() / "readable", 0755);
   const fs::path shared = made(root.path() / "shared", 01777);
   const fs::path missing = root.path() / "missing";
+  const fs::path open = made(root.path() / "open", 0777);
   const fs::path linked = root.path() / "linked";
   fs::create_directory_symlink(own, linked);
+  const fs::path up = made(root.path() / "inner", 0755) / "up";
+  fs::create_directory_symlink("../own", up);
   const fs::path system_private = fs::path("/tmp") / private_name();
+  const fs::path foreign = made(root.path() / "foreign", 0755);
+  const fs::path in_foreign = foreign / "link";  // in his folder
+  fs::create_directory_symlink(own, in_foreign);
+  const fs::path theirs = shared / "link";  // his own in a sticky folder
+  fs::create_directory_symlink(own, theirs);
+  const bool as_root =
+      ::geteuid() == 0 && ::chown(foreign.c_str(), 4242, 4242) == 0 && ::lchown(theirs.c_str(), 4242, 4242) == 0;
+  const std::string lies_in = " lies in " + foreign.string() + ", which belongs to uid 4242";
+  const std::string leads = " leads through the link " + theirs.string() + ", which belongs to uid 4242";
   struct Case {
     const char* name;
     std::optional<std::string> tmpdir;
     std::optional<std::string> runtime;
     fs::path expected;
     std::vector<std::string> passed_over;
+    bool needs_root = false;
   };
   const Case cases[] = {
       {"TMPDIR of the user's own", own.string(), std::nullopt, own, {}},
+      {"TMPDIR a link to the user's own folder", linked.string(), std::nullopt, linked, {}},
+      {"TMPDIR a link up and over to it", up.string(), std::nullopt, up, {}},
       {"TMPDIR others may read but not write", readable.string(), shared.string(), readable, {}},
       {"TMPDIR shared, the runtime folder is the user's", shared.string(), own.string(), own, {}},
       {"TMPDIR shared, no runtime folder", shared.string(), std::nullopt, shared / private_name(), {}},
       {"only the runtime folder", std::nullopt, own.string(), own, {}},
       {"empty values count as unset", "", "", system_private, {}},
       {"neither set", std::nullopt, std::nullopt, system_private, {}},
-      {"a missing TMPDIR is named as it is", missing.string(), own.string(), missing, {}},
+      {"a missing TMPDIR", missing.string(), own.string(), own, {"$TMPDIR " + missing.string() + " does not exist"}},
+      {"a relative TMPDIR", "tmp", own.string(), own, {"$TMPDIR tmp is not an absolute path"}},
+      {"a TMPDIR others may write into",
+       open.string(),
+       own.string(),
+       own,
+       {"$TMPDIR " + open.string() + " is open to other users (mode 0777)"}},
+      {"a relative runtime folder",
+       shared.string(),
+       "run",
+       shared / private_name(),
+       {"$XDG_RUNTIME_DIR run is not an absolute path"}},
       {"a shared runtime folder",
        shared.string(),
        shared.string(),
@@ -84,9 +113,29 @@ TEST(UserTempDir, TakesTheUsersOwnFolderOrAPrivateOneInsteadOfASharedOne) {
        linked.string(),
        shared / private_name(),
        {"$XDG_RUNTIME_DIR " + linked.string() + " is a link"}},
+      {"TMPDIR a link in another user's folder",
+       in_foreign.string(),
+       own.string(),
+       own,
+       {"$TMPDIR " + in_foreign.string() + lies_in},
+       true},
+      {"TMPDIR another user's link", theirs.string(), own.string(), own, {"$TMPDIR " + theirs.string() + leads}, true},
+      {"a runtime folder below a link in another user's folder",
+       shared.string(),
+       (in_foreign / "run").string(),
+       shared / private_name(),
+       {"$XDG_RUNTIME_DIR " + (in_foreign / "run").string() + lies_in},
+       true},
+      {"a runtime folder below another user's link",
+       shared.string(),
+       (theirs / "run").string(),
+       shared / private_name(),
+       {"$XDG_RUNTIME_DIR " + (theirs / "run").string() + leads},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.needs_root && !as_root) continue;
     test::ScopedEnv tmpdir("TMPDIR", c.tmpdir);
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
     auto folder = common::paths::user_temp_dir();
@@ -166,8 +215,8 @@ TEST(UserRuntimeDir, ANameTakenInTheSharedFolderIsPassedOverForOneInTheHome) {
     bool needs_root;
   };
   const Temp temps[] = {
-      {open, "lets other users rename what it holds (mode 0777)", false},
-      {foreign, "belongs to uid 4242", true},
+      {open, "$TMPDIR " + open.string() + " is open to other users (mode 0777)", false},
+      {foreign, foreign.string() + " belongs to uid 4242", true},
   };
   for (const auto& t : temps) {
     SCOPED_TRACE(t.folder.string());
@@ -176,7 +225,7 @@ TEST(UserRuntimeDir, ANameTakenInTheSharedFolderIsPassedOverForOneInTheHome) {
     auto folder = common::paths::user_temp_dir();
     ASSERT_TRUE(folder) << folder.error();
     EXPECT_EQ(folder->path, in_home);
-    EXPECT_EQ(folder->why(), t.folder.string() + " " + t.fault);
+    EXPECT_EQ(folder->why(), t.fault);
     EXPECT_FALSE(fs::exists(t.folder / private_name()));
   }
 

@@ -499,10 +499,12 @@ def start_foreign_instance(test, folder):
 
 
 class RuntimeFolderTest(unittest.TestCase):
-    """$XDG_RUNTIME_DIR naming another user's folder (after `su` without `-`)
-    or a folder that is gone: the program starts all the same, in a private
-    folder of its own user in the temporary folder, says why, and hands
-    nothing to the other user; a later launch finds it there."""
+    """$XDG_RUNTIME_DIR naming another user's folder (after `su` without `-`),
+    a folder that is gone or a relative path: the program starts all the same,
+    in a private folder of its own user in the temporary folder, says why, and
+    hands nothing to the other user; a later launch finds it there. Without
+    any folder for its socket it runs too, and a later launch says why it
+    cannot hand over at once."""
 
     def start_program(self, env, root):
         errors = open(os.path.join(root, "stderr.log"), "w+")
@@ -518,11 +520,31 @@ class RuntimeFolderTest(unittest.TestCase):
         self.addCleanup(stop, program)
         return program, errors
 
+    def later_launch(self, env):
+        """A later launch with `env`, run to its end: (status, standard error)."""
+        later = processes.start(
+            [os.path.abspath(DESKTOP), "ostrelin://invite?code=later"],
+            60,
+            env=env,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
+            text=True,
+        )
+        self.addCleanup(stop, later)
+        _, errors = later.communicate(timeout=40)
+        return later.returncode, errors
+
     def test_the_program_starts_in_a_private_folder_of_its_own(self):
         xvfb, display = start_xvfb()
         self.addCleanup(stop, xvfb)
-        cases = [("another user's folder", "belongs to uid 4242"), ("a folder that is gone", "does not exist")]
-        for name, fault in cases:
+        cases = [
+            ("another user's folder", None, "belongs to uid 4242"),
+            ("a folder that is gone", None, "does not exist"),
+            # The folder "run" in the program's working folder is private,
+            # but another working folder would have another one.
+            ("a relative path", "run", "is not an absolute path"),
+        ]
+        for name, named, fault in cases:
             with self.subTest(name):
                 if fault.startswith("belongs") and os.geteuid() != 0:
                     self.skipTest("needs root to play another user")
@@ -540,6 +562,10 @@ class RuntimeFolderTest(unittest.TestCase):
                     os.chmod(runtime, 0o755)
                     os.chown(runtime, 4242, 4242)
                     foreign = start_foreign_instance(self, runtime)
+                if named is not None:
+                    os.mkdir(runtime, 0o700)
+                    env["XDG_RUNTIME_DIR"] = named
+                    runtime = named
 
                 program, errors = self.start_program(env, root)
                 private = os.path.join(shared, f"com.ostrelin.desktop-{os.geteuid()}")
@@ -558,21 +584,52 @@ class RuntimeFolderTest(unittest.TestCase):
                 self.assertIsNone(program.poll(), told)
                 self.assertIn(f"single instance: socket {socket_path} ($XDG_RUNTIME_DIR {runtime} {fault})", told)
 
-                later = processes.start(
-                    [os.path.abspath(DESKTOP), "ostrelin://invite?code=later"],
-                    60,
-                    env=env,
-                    stdout=subprocess.PIPE,
-                    stderr=subprocess.PIPE,
-                )
-                self.addCleanup(stop, later)
-                _, later_errors = later.communicate(timeout=40)
-                self.assertEqual(later.returncode, 0, later_errors)
+                status, later_errors = self.later_launch(env)
+                self.assertEqual(status, 0, later_errors)
                 self.assertIsNone(program.poll())
                 if foreign is not None:
                     stop(foreign)
                     self.assertEqual(foreign.stdout.read(), "")
                 stop(program)
+
+    def test_without_a_folder_for_its_socket_a_later_launch_says_why_at_once(self):
+        xvfb, display = start_xvfb()
+        self.addCleanup(stop, xvfb)
+        root = tempfile.mkdtemp(prefix="ostrelin-runtime-folder-")
+        self.addCleanup(remove_tree, root)
+        # The discovery file goes into $TMPDIR, the user's own; no runtime
+        # folder, and a file at each name where the socket's folder would be.
+        own = os.path.join(root, "tmp")
+        os.mkdir(own, 0o700)
+        env = user_home(root, runtime=False, DISPLAY=display, TMPDIR=own)
+        blocked = [
+            os.path.join(own, f"com.ostrelin.desktop-{os.geteuid()}"),
+            os.path.join(root, "cache", "com.ostrelin.desktop", "run"),
+        ]
+        os.makedirs(os.path.dirname(blocked[1]), mode=0o700)
+        for path in blocked:
+            with open(path, "w"):
+                pass
+        program, errors = self.start_program(env, root)
+
+        def told():
+            errors.seek(0)
+            return errors.read()
+
+        unreachable = "later launches cannot reach this one"
+        wait_until(lambda: program.poll() is not None or unreachable in told(), 90, "the program to run")
+        self.assertIsNone(program.poll(), told())
+        self.assertIn(f"{blocked[1]} is not a folder; {unreachable}\n", told())
+
+        status, later_errors = self.later_launch(env)
+        self.assertEqual(status, 1, later_errors)
+        self.assertRegex(
+            later_errors,
+            r"^Ostrelin is already running: the running instance listens on no socket: no private folder for this "
+            + r"user: .* is not a folder; no second instance starts on its data\n$",
+        )
+        self.assertIsNone(program.poll())
+        stop(program)
 
 
 def foreign_folder(place):
@@ -729,13 +786,23 @@ class TerminalInterruptTest(unittest.TestCase):
 
 class FailedCoreTest(unittest.TestCase):
     """A shell core that cannot start (here the automation bridge) stops the
-    program with its error before any window is shown."""
+    program with its error before any window is shown, and says nothing of
+    later launches, which it will not serve anyway."""
 
     def test_a_core_that_cannot_start_ends_the_program_with_its_error(self):
         root = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         self.addCleanup(root.cleanup)
-        # The automation bridge cannot publish its port in a folder that is not there.
-        env = user_home(root.name, TMPDIR=os.path.join(root.name, "no-such-folder"))
+        # No folder of the user's own for the discovery file (nor for the
+        # socket): no runtime folder, and a file at each name of the others.
+        shared = os.path.join(root.name, "tmp")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        env = user_home(root.name, runtime=False, TMPDIR=shared)
+        cache = os.path.join(root.name, "cache", "com.ostrelin.desktop")
+        os.makedirs(cache, mode=0o700)
+        for path in [os.path.join(shared, f"com.ostrelin.desktop-{os.geteuid()}"), os.path.join(cache, "run")]:
+            with open(path, "w"):
+                pass
         xvfb, env["DISPLAY"] = start_xvfb()
         self.addCleanup(stop, xvfb)
         program = processes.start(
@@ -745,6 +812,7 @@ class FailedCoreTest(unittest.TestCase):
         _, errors = program.communicate(timeout=110)
         self.assertEqual(program.returncode, 1, errors)
         self.assertIn("failed to build Ostrelin desktop app: cannot start the automation bridge", errors)
+        self.assertNotIn("later launches", errors)
 
 
 if __name__ == "__main__":

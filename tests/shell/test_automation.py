@@ -122,7 +122,10 @@ class MediaSessionTest(unittest.TestCase):
 
 class StartUpTest(unittest.TestCase):
     def test_a_bridge_that_cannot_start_stops_the_program(self):
-        h = Harness(HARNESS, env={"TMPDIR": "/nonexistent-ostrelin-folder"})
+        # No folder of the user's own at all: $TMPDIR is not there, and no
+        # private folder can be made below the cache folder.
+        missing = "/nonexistent-ostrelin-folder"
+        h = Harness(HARNESS, env={"TMPDIR": missing, "XDG_CACHE_HOME": "/dev/null/cache"})
         try:
             # The program ends on its own; a command sent after that is told so.
             h.proc.wait(timeout=30)
@@ -130,8 +133,11 @@ class StartUpTest(unittest.TestCase):
                 h.call("health", {})
         finally:
             self.assertEqual(h.close(), 1)
-        # The failure names the folder that is not there.
-        told = "automation bridge: No such file or directory (discovery file /nonexistent-ostrelin-folder/"
+        # The failure names each folder tried and what is wrong with it.
+        told = (
+            f"automation bridge: no private folder for this user: $TMPDIR {missing} does not exist; "
+            + "/dev/null/cache/com.ostrelin.desktop/run cannot be made: Not a directory"
+        )
         self.assertTrue(any(told in line for line in h.stderr_lines), h.stderr_lines)
 
 

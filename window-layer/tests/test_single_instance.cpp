@@ -4,9 +4,11 @@
 #include "tests/support/test_folder.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <condition_variable>
 #include <cstring>
@@ -243,13 +245,14 @@ TEST(SingleInstance, LaterLaunchHandsOverOrEndsButNeverBecomesASecondInstance) {
   auto next = claim_instance(data, {{}, "/"});
   ASSERT_TRUE(next) << next.error().reason;
   EXPECT_TRUE(std::holds_alternative<InstanceLock>(*next));
-  EXPECT_EQ(published_socket(data), std::nullopt);
+  EXPECT_FALSE(published_socket(data).has_value());
 }
 
 // The lock lies in the data folder, so a later launch never runs beside the
 // running instance, whichever socket folder each finds; it hands its request
-// only to a socket in a folder no other user can have put one into, and a
-// lock that cannot be taken ends it.
+// only to a socket in a folder no other user can have put one into, and ends
+// at once, saying why, when the running instance cannot be reached; a lock
+// that cannot be taken ends it.
 TEST(SingleInstance, TheDataFolderIsGuardedWhereverTheSocketLies) {
   test::TempFolder folder;
   const auto data = folder.path() / "data";
@@ -275,6 +278,7 @@ TEST(SingleInstance, TheDataFolderIsGuardedWhereverTheSocketLies) {
            ", which lets other users rename what it holds (mode 0777)"},
       {"a folder others may enter", shared / "app.sock", shared.string() + " is open to other users (mode 0755)"},
   };
+  const std::string ends = "; no second instance starts on its data";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto at = instance_socket_at(c.socket);
@@ -284,11 +288,30 @@ TEST(SingleInstance, TheDataFolderIsGuardedWhereverTheSocketLies) {
     Launches theirs(InstanceSocket{{c.socket.parent_path(), {}, std::move(handle)}, c.socket.filename().string()});
     ASSERT_TRUE(theirs.listening()) << theirs.failure();
     ASSERT_TRUE(lock.publish(c.socket));
-    auto later = claim_instance(data, {{"ostrelin://invite?code=secret"}, "/"}, std::chrono::milliseconds(300));
+    auto later = claim_instance(data, {{"ostrelin://invite?code=secret"}, "/"});
     ASSERT_FALSE(later);
-    EXPECT_EQ(later.error().kind, NotClaimed::not_taken);
+    EXPECT_EQ(later.error().kind, NotClaimed::unreachable);
+    EXPECT_EQ(later.error().reason, "the running instance listens on " + c.socket.string() +
+                                        ", in a folder this launch does not use: " + c.fault + ends);
     EXPECT_TRUE(theirs.wait([](const auto&) { return true; }).empty());
   }
+
+  // A running instance that found no folder for its socket says so, and a
+  // later launch says it at once; one that has said nothing yet may still be
+  // starting, and is waited for.
+  ASSERT_TRUE(lock.publish_no_socket("no private folder for this user: /x is not a folder"));
+  auto no_socket = claim_instance(data, {{"ostrelin://open"}, "/"});
+  ASSERT_FALSE(no_socket);
+  EXPECT_EQ(no_socket.error().kind, NotClaimed::unreachable);
+  EXPECT_EQ(no_socket.error().reason,
+            "the running instance listens on no socket: no private folder for this user: /x is not a folder" + ends);
+  const auto quiet_data = folder.path() / "quiet-data";
+  auto quiet = claim_instance(quiet_data, {{}, "/"});
+  ASSERT_TRUE(quiet && std::holds_alternative<InstanceLock>(*quiet));
+  auto starting = claim_instance(quiet_data, {{"ostrelin://open"}, "/"}, std::chrono::milliseconds(300));
+  ASSERT_FALSE(starting);
+  EXPECT_EQ(starting.error().kind, NotClaimed::not_taken);
+  EXPECT_EQ(starting.error().reason, "the running instance has not published its socket within 0.3 s" + ends);
 
   // Wherever the running instance listens, a later launch reaches it there.
   const auto elsewhere = folder.path() / "elsewhere";
@@ -308,6 +331,42 @@ TEST(SingleInstance, TheDataFolderIsGuardedWhereverTheSocketLies) {
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().kind, NotClaimed::no_lock);
   EXPECT_TRUE(none.error().reason.starts_with("cannot make " + blocked.string() + ": ")) << none.error().reason;
+}
+
+// What `try_take` says about `data_folder` in a process of uid 4242's.
+std::string try_take_as_another_user(const std::filesystem::path& data_folder) {
+  int said[2];
+  if (::pipe(said) != 0) return "<no pipe>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(said[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(4242, 4242, 4242) != 0 || ::setresuid(4242, 4242, 4242) != 0)
+      ::_exit(1);
+    auto taken = InstanceLock::try_take(data_folder);
+    const std::string text = taken ? "<taken>" : taken.error();
+    (void)common::files::write_all(said[1], text);
+    ::_exit(0);
+  }
+  ::close(said[1]);
+  std::string text;
+  (void)common::files::read_all(said[0], text);
+  ::close(said[0]);
+  ::waitpid(child, nullptr, 0);
+  return text;
+}
+
+// A data folder that is there but cannot be made private is not called one
+// that cannot be made.
+TEST(SingleInstance, ADataFolderThatCannotBeMadePrivateSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  test::TempFolder folder;
+  ::chmod(folder.path().c_str(), 0755);
+  const auto data = folder.path() / "data";  // root's: uid 4242 may not change its mode
+  std::filesystem::create_directory(data);
+  ::chmod(data.c_str(), 0755);
+  EXPECT_EQ(try_take_as_another_user(data),
+            "cannot make " + data.string() + " private to the user (mode 0700): Operation not permitted");
+  EXPECT_EQ(try_take_as_another_user(data / "more"), "cannot make " + (data / "more").string() + ": Permission denied");
 }
 
 // After `su` without `-`, $XDG_RUNTIME_DIR names the other user's folder,

@@ -91,17 +91,21 @@ int run(int argc, char** argv) {
   }
   auto role = window_layer::claim_instance(*data_folder, launch);
   if (!role) {
-    const bool running = role.error().kind == window_layer::NotClaimed::not_taken;
+    const bool running = role.error().kind != window_layer::NotClaimed::no_lock;
     std::cerr << (running ? "Ostrelin is already running: " : "Ostrelin does not start: ") << role.error().reason
               << '\n';
     return 1;
   }
   if (std::holds_alternative<window_layer::HandedOver>(*role)) return 0;
   window_layer::InstanceLock instance = std::get<window_layer::InstanceLock>(std::move(*role));
-  // Where later launches reach this one.
+  // Where later launches reach this one. Why they cannot is published at
+  // once, so that they end at once, and told once the program runs: a
+  // program that ends for another reason has no such news to tell.
+  std::string unreachable;
   auto socket = window_layer::single_instance_socket(common::paths::kApplicationId);
   if (!socket) {
-    std::cerr << "single instance: " << socket.error() << "; later launches cannot reach this one\n";
+    unreachable = socket.error() + "; later launches cannot reach this one";
+    (void)instance.publish_no_socket(socket.error());
   } else if (!socket->folder.passed_over.empty()) {
     std::cerr << "single instance: socket " << socket->path().string() << " (" << socket->folder.why() << ")\n";
   }
@@ -146,9 +150,10 @@ int run(int argc, char** argv) {
     if (started) {
       listener = std::move(*started);
       if (auto published = instance.publish(listener->socket().path()); !published)
-        std::cerr << "single instance: later launches cannot find this one: " << published.error() << '\n';
+        unreachable = "later launches cannot find this one: " + published.error();
     } else {
-      std::cerr << "single instance: " << started.error() << '\n';
+      unreachable = started.error();
+      (void)instance.publish_no_socket(started.error());
     }
   }
 
@@ -176,6 +181,7 @@ int run(int argc, char** argv) {
     std::cerr << "failed to build Ostrelin desktop app: " << core.error() << '\n';
     return 1;
   }
+  if (!unreachable.empty()) std::cerr << "single instance: " << unreachable << '\n';
   // No close or exit passes by itself: the front end hears of it and leaves
   // through "finish_desktop_exit"; a restart for an update passes.
   const shell::ExitState& exit_state = (*core)->states().get<shell::ExitState>();
