@@ -19,6 +19,7 @@ namespace {
 using namespace boost::asio::experimental::awaitable_operators;
 
 constexpr std::string_view kBadGateway = "HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+constexpr std::string_view kBadRequest = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 constexpr std::string_view kEstablished = "HTTP/1.1 200 Connection Established\r\n\r\n";
 // How long a closed exchange waits for the browser to close its side, so that
 // unread bytes never turn the close into a reset that could cut the answer.
@@ -109,6 +110,25 @@ asio::awaitable<void> linger(Connection& connection) {
     co_await (drain() || timer.async_wait(asio::use_awaitable));
   } catch (const boost::system::system_error&) {
   }
+}
+
+// Whether the head is a plain request whose body framing a server must refuse
+// (`body_length` fails): such a request is answered 400 and goes nowhere, as
+// a receiver that framed it otherwise would take part of it for a request of
+// its own.
+bool badly_framed(std::string_view head) {
+  const auto end = header_end(head);
+  const auto line = request_line(head);
+  return end && line && !is_connect(line->method) && !body_length(head.substr(0, *end));
+}
+
+// Answers 400 and closes: the browser gets the whole answer and the end of the
+// connection before whatever it still sends is dropped.
+asio::awaitable<void> refuse_request(Connection& connection) {
+  auto sent = co_await send(connection.browser, kBadRequest);
+  if (!sent) co_return;
+  connection.browser.shutdown_send();
+  co_await linger(connection);
 }
 
 // One plain request on its own connection: the rewritten head (which asks the
@@ -248,7 +268,9 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_
   if (received && *received) {
     auto& head = *received;
     Result<void> relayed;
-    if (upstream->kind == UpstreamKind::socks5) {
+    if (badly_framed(*head)) {
+      co_await refuse_request(*connection);
+    } else if (upstream->kind == UpstreamKind::socks5) {
       relayed = co_await relay_socks_proxy(*connection, *upstream, *head);
     } else {
       relayed = co_await relay_http_proxy(*connection, *upstream, std::move(*head));

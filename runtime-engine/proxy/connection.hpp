@@ -28,8 +28,9 @@ struct Connection {
 
 // Serves one browser connection to its end. A connection that has not sent
 // its whole request head within `head_limit` is closed (so idle or dripping
-// connections cannot hold the gateway's descriptors). Failures after the head
-// answer the browser with the 502 reply; nothing is reported.
+// connections cannot hold the gateway's descriptors). A plain request whose
+// body framing a server must refuse is answered 400 and goes nowhere; failures
+// after the head answer the browser with the 502 reply; nothing is reported.
 //
 // After the head, the relay has no time limits, by design: once the way upstream is open, a
 // tunnel or an answer lasts as long as its two ends keep it open, however long

@@ -90,6 +90,31 @@ bool has_transfer_encoding(const std::vector<HeaderLine>& lines) {
       lines, [](const HeaderLine& line) { return equals_ignoring_case(line.name, "Transfer-Encoding"); });
 }
 
+// The elements of a field's comma-separated list, trimmed; empty elements
+// count for nothing (RFC 9110, section 5.6.1).
+std::vector<std::string_view> list_elements(std::string_view value) {
+  std::vector<std::string_view> elements;
+  for (std::string_view rest = value; !rest.empty();) {
+    const auto comma = rest.find(',');
+    if (const auto element = trim(rest.substr(0, comma)); !element.empty()) elements.push_back(element);
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+  }
+  return elements;
+}
+
+// The last coding the Transfer-Encoding lines name, all lines read as one
+// comma-separated list whose empty elements count for nothing; empty when
+// they name none.
+std::string_view last_transfer_coding(const std::vector<HeaderLine>& lines) {
+  std::string_view last;
+  for (const auto& line : lines) {
+    if (!equals_ignoring_case(line.name, "Transfer-Encoding")) continue;
+    const auto codings = list_elements(line.value);
+    if (!codings.empty()) last = codings.back();
+  }
+  return last;
+}
+
 Destination destination_of(const common::url::Url& url, std::uint16_t port) {
   return Destination{url.hostname(), port};
 }
@@ -129,11 +154,10 @@ std::optional<StatusLine> status_line(std::string_view head) {
 bool is_connect(std::string_view method) { return equals_ignoring_case(method, "CONNECT"); }
 
 bool grants_tunnel(std::string_view reply_head) {
-  const auto status = status_line(reply_head);
-  if (!status || status->code != "200") return false;
-  // The code must be followed by a space: "HTTP/1.1 200" alone is no grant.
-  const auto after_code = static_cast<std::size_t>(status->code.data() - status->line.data()) + status->code.size();
-  return after_code < status->line.size() && status->line[after_code] == ' ';
+  // "HTTP/1.0" or "HTTP/1.1" (the protocol's name is case-sensitive), one
+  // space, the code 200 and a space: "HTTP/1.1 200" alone is no grant.
+  const auto line = first_line(reply_head);
+  return line && (line->starts_with("HTTP/1.0 200 ") || line->starts_with("HTTP/1.1 200 "));
 }
 
 bool is_interim(std::string_view reply_head) {
@@ -173,9 +197,24 @@ Result<OriginRequest> absolute_target(std::string_view target) {
 
 Result<BodyLength> body_length(std::string_view head) {
   const auto lines = header_lines(head);
+  // No white space may stand in a field name, before its colon least of all
+  // (RFC 9112, section 5.1): "Transfer-Encoding : chunked" is no framing a
+  // receiver agrees on.
+  for (const auto& line : lines) {
+    const auto colon = line.whole.find(':');
+    if (colon != std::string_view::npos && line.whole.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
+      return std::unexpected(Failure("request header name holds white space"));
+    }
+  }
   // Transfer-Encoding overrides any Content-Length beside it (RFC 9112,
-  // section 6.3), which is then not read at all.
-  if (has_transfer_encoding(lines)) return BodyLength{BodyLength::Kind::until_answer, 0};
+  // section 6.3), which is then not read at all. The request's last coding
+  // must be chunked, or no receiver can tell where its body ends.
+  if (has_transfer_encoding(lines)) {
+    if (!equals_ignoring_case(last_transfer_coding(lines), "chunked")) {
+      return std::unexpected(Failure("request body coding is not chunked last"));
+    }
+    return BodyLength{BodyLength::Kind::until_answer, 0};
+  }
   BodyLength out;
   for (const auto& line : lines) {
     if (equals_ignoring_case(line.name, "Content-Length")) {
@@ -204,13 +243,10 @@ std::string without_hop_headers(std::string_view head, HopHeaders hop, std::opti
     constexpr std::string_view kMessageOwn[] = {"Content-Length", "Transfer-Encoding", "Host"};
     for (const auto& line : lines) {
       if (!equals_ignoring_case(line.name, "Connection")) continue;
-      for (std::string_view rest = line.value; !rest.empty();) {
-        const auto comma = rest.find(',');
-        const std::string_view name = trim(rest.substr(0, comma));
+      for (const std::string_view name : list_elements(line.value)) {
         const bool message_own =
             std::ranges::any_of(kMessageOwn, [&](std::string_view own) { return equals_ignoring_case(name, own); });
-        if (!name.empty() && !message_own) dropped.push_back(name);
-        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        if (!message_own) dropped.push_back(name);
       }
     }
     // A body framed by Transfer-Encoding goes on without the Content-Length

@@ -57,9 +57,10 @@ std::optional<StatusLine> status_line(std::string_view head);
 bool is_connect(std::string_view method);
 
 // Whether an upstream's reply head grants the tunnel asked for: the status
-// line's code is 200, followed by a space, whatever its version and reason
-// phrase. 407 (and the 401 some proxies send for refused credentials) and
-// every other status refuse it, whatever their reason phrase holds.
+// line is "HTTP/1.0" or "HTTP/1.1", one space, the code 200 and a space,
+// whatever its reason phrase. Any other version or spelling, 407 (and the
+// 401 some proxies send for refused credentials) and every other status
+// refuse it, whatever their reason phrase holds.
 bool grants_tunnel(std::string_view reply_head);
 
 // Whether a reply head is an interim answer (1xx, but not 101, which
@@ -92,8 +93,11 @@ struct BodyLength {
 
 // The body framing announced by the head: Transfer-Encoding means the body
 // runs until the answer is complete, whatever Content-Length says beside it;
-// otherwise Content-Length gives its size; neither means no body. A
-// Content-Length that is not a decimal number is refused.
+// otherwise Content-Length gives its size; neither means no body. Refused, as
+// RFC 9112 has a server refuse them (sections 5.1 and 6.3): a field name with
+// white space in it ("Transfer-Encoding : chunked"), a Transfer-Encoding whose
+// last coding is not chunked, a Content-Length that is not a decimal number,
+// and Content-Length lines that differ.
 Result<BodyLength> body_length(std::string_view head);
 
 // Which header lines a head loses before it is passed on.

@@ -160,6 +160,13 @@ TEST(ProxyHead, ReplyStatusLines) {
       {"HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n", false, true},
       {"HTTP/1.1 101 Switching Protocols\r\n\r\n", false, false},
       {"HTTP/1.1 1000 Odd\r\n\r\n", false, false},
+      // Only HTTP/1.0 and HTTP/1.1, as written, then one space before the code.
+      {"XTTP/1.1 200 OK\r\n\r\n", false, false},
+      {"HTTP/9.9 200 OK\r\n\r\n", false, false},
+      {"http/1.1 200 OK\r\n\r\n", false, false},
+      {"HTTP/1.1  200 OK\r\n\r\n", false, false},
+      {"HTTP/1.10 200 OK\r\n\r\n", false, false},
+      {" HTTP/1.1 200 OK\r\n\r\n", false, false},
       {"", false, false},
   };
   for (const auto& c : cases) {
@@ -184,6 +191,19 @@ TEST(ProxyHead, BodyFraming) {
        true},
       {"POST / HTTP/1.1\r\nContent-Length: 5x\r\n\r\n", BodyLength::Kind::none, 0, false},
       {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", BodyLength::Kind::none, 0, false},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\n", BodyLength::Kind::fixed, 5, true},
+      // White space between a field name and its colon.
+      {"POST / HTTP/1.1\r\nTransfer-Encoding : chunked\r\nContent-Length: 5\r\n\r\n", BodyLength::Kind::none, 0, false},
+      {"POST / HTTP/1.1\r\nContent-Length\t: 5\r\n\r\n", BodyLength::Kind::none, 0, false},
+      // The last coding must be chunked.
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\nContent-Length: 5\r\n\r\n", BodyLength::Kind::none, 0, false},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: identity\r\nContent-Length: 5\r\n\r\n", BodyLength::Kind::none, 0, false},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", BodyLength::Kind::none, 0, false},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n", BodyLength::Kind::none, 0,
+       false},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip, CHUNKED ,\r\n\r\n", BodyLength::Kind::until_answer, 0, true},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n",
+       BodyLength::Kind::until_answer, 0, true},
   };
   for (const auto& c : cases) {
     auto got = body_length(c.head);

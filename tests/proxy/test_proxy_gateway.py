@@ -22,6 +22,7 @@ from upstreams import EchoServer, Gateway, Origin, SilentServer, Upstreams, free
 GATEWAY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-gateway"
 CHROMIUM = "/usr/bin/chromium"
 ESTABLISHED = b"HTTP/1.1 200 Connection Established\r\n\r\n"
+BAD_REQUEST = b"HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"
 
 
 def curl(proxy, *args, max_time=10, timeout=20):
@@ -170,10 +171,11 @@ class GatewayTest(unittest.TestCase):
                 self.assertEqual([r[1] for r in self.a.requests], ["/first"])
                 self.assertEqual(self.a.requests[0][2].get("Connection"), "close")
 
-    def test_sites_receive_no_line_of_the_browsers_own_connection(self):
+    def test_sites_receive_no_line_of_the_browsers_own_connection_nor_a_refused_framing(self):
         # What a browser (Chromium sends Proxy-Connection with every plain
         # request) or a client with proxy credentials of its own puts in the
-        # head for its connection to the gateway.
+        # head for its connection to the gateway; and framings a server must
+        # refuse, which the gateway answers 400 without sending anything on.
         hop = (
             "Proxy-Connection: keep-alive\r\nConnection: keep-alive, X-Hop\r\nX-Hop: 1\r\nKeep-Alive: 300\r\n"
             "Proxy-Authorization: Basic Y2xpZW50OnNlY3JldA==\r\nTE: trailers\r\nTrailer: X-Sum\r\n"
@@ -191,7 +193,8 @@ class GatewayTest(unittest.TestCase):
         }
         chunked = "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"
         # origin, request line, the rest of the head and the body, how the
-        # answer ends, header lines the site gets, names it must not get.
+        # answer ends, header lines the site gets (None: the site gets
+        # nothing), names it must not get.
         cases = [
             (
                 self.a,
@@ -221,6 +224,18 @@ class GatewayTest(unittest.TestCase):
                 {"content-length"},
             ),
         ]
+        # White space before a field name's colon; a last coding that is not
+        # chunked; two lengths.
+        refused = [
+            "Transfer-Encoding : chunked\r\nContent-Length: 5",
+            "Transfer-Encoding: gzip\r\nContent-Length: 5",
+            "Transfer-Encoding: identity\r\nContent-Length: 5",
+            "Content-Length: 5\r\nContent-Length: 6",
+        ]
+        cases += [
+            (self.b, f"POST /refused-{n}", f"{lines}\r\n\r\nhello", BAD_REQUEST, None, set())
+            for n, lines in enumerate(refused)
+        ]
         for kind in Upstreams.KINDS:
             gw = self.started(kind)
             for origin, line, rest, answer_end, kept, dropped in cases:
@@ -232,6 +247,9 @@ class GatewayTest(unittest.TestCase):
                         gw.port, f"{method} {origin.url(path)} HTTP/1.1\r\nHost: {host}\r\n{rest}".encode()
                     )
                     self.assertTrue(answer.endswith(answer_end), answer)
+                    if kept is None:
+                        self.assertEqual((answer, origin.requests), (BAD_REQUEST, []))
+                        continue
                     self.assertEqual([r[:2] for r in origin.requests], [(host, path)])
                     headers = origin.requests[0][2]
                     self.assertEqual({name.lower() for name in headers} & dropped, set(), headers)
