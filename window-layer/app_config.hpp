@@ -24,6 +24,10 @@ struct WindowConfig {
   int min_height = 0;
   bool create = false;  // opened by the layer itself at start-up
   bool drag_drop_enabled = false;
+  // "#rrggbb" the window shows before its page draws anything (the page's own
+  // background, so the window's colour never changes under the start); empty
+  // for the toolkit's own.
+  std::string background_color;
 };
 
 // One directive of the content security policy: its name and its sources.

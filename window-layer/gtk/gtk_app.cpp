@@ -407,6 +407,10 @@ std::unique_ptr<GtkApp::Window> GtkApp::build_window(const WindowConfig& config)
   // renderer, where there is no GPU) and about 80 MB; the page is drawn on
   // the CPU instead. Video still plays.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  GdkRGBA background;
+  if (!config.background_color.empty() && gdk_rgba_parse(&background, config.background_color.c_str())) {
+    webkit_web_view_set_background_color(window->view, &background);
+  }
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(GtkAppCallbacks::decide_policy), this);
   g_signal_connect(window->view, "web-process-terminated", G_CALLBACK(GtkAppCallbacks::page_ended), window.get());
   g_signal_connect(window->view, "load-changed", G_CALLBACK(GtkAppCallbacks::load_changed), window.get());

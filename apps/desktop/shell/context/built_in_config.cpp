@@ -28,6 +28,7 @@ std::expected<window_layer::AppConfig, std::string> make_app_config() {
   main.min_height = 720;
   main.create = false;  // the shell's setup builds it after its own start-up work
   main.drag_drop_enabled = false;
+  main.background_color = "#f7f8fb";  // the front end's background (--color-bg of ui/theme.css)
   config.windows.push_back(main);
 
   config.csp = {

@@ -32,5 +32,8 @@ describe('StartScreen', () => {
     expect(background).toBeDefined();
     expect(html.head.querySelector('style')?.textContent).toMatch(new RegExp(`html\\s*{\\s*background:\\s*${background};\\s*}`));
     expect(html.head.querySelector('meta[name="theme-color"]')?.getAttribute('content')).toBe(background);
+    // The window paints the same colour before the page draws anything.
+    const window = readFileSync(join(import.meta.dirname, '../../shell/context/built_in_config.cpp'), 'utf8');
+    expect(/main\.background_color = "(#[0-9a-f]{6})"/i.exec(window)?.[1]).toBe(background);
   });
 });
