@@ -66,7 +66,7 @@ TEST(EmbeddedFrontEnd, StartScreenIsStyledByTheStylesheetsOfTheStartPage) {
   const auto& assets = (*context)->assets;
   auto page = assets.get("/index.html");
   ASSERT_TRUE(page);
-  ASSERT_NE(page->find("<div class=\"start-screen\">"), std::string::npos);
+  ASSERT_NE(page->find("<div class=\"loading-screen loading-screen-window\""), std::string::npos);
   std::string linked_rules;
   const std::regex stylesheet(R"re(<link rel="stylesheet"[^>]* href="([^"]+)")re");
   for (std::sregex_iterator link(page->begin(), page->end(), stylesheet), end; link != end; ++link) {
@@ -74,8 +74,8 @@ TEST(EmbeddedFrontEnd, StartScreenIsStyledByTheStylesheetsOfTheStartPage) {
     ASSERT_TRUE(rules) << (*link)[1].str();
     linked_rules += *rules;
   }
-  for (const char* rule :
-       {".start-screen{", ".loading-screen{", ".loading-spinner{", "@keyframes loading-spin", "--color-primary:"}) {
+  for (const char* rule : {".loading-screen{", ".loading-screen-window{", ".loading-spinner{",
+                           "@keyframes loading-spin", "--color-primary:"}) {
     EXPECT_NE(linked_rules.find(rule), std::string::npos) << rule;
   }
 }
