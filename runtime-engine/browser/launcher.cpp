@@ -102,6 +102,38 @@ std::expected<void, RuntimeError> write_document(const std::filesystem::path& pa
   return {};
 }
 
+// The browser's command on `profile` with what every browser of a profile
+// starts with: the switches of its sandbox and first run, its cache folder
+// when one is given, and the fingerprint document in the profile.
+ProcessCommand profile_command(const std::filesystem::path& browser, const std::filesystem::path& profile,
+                               std::optional<std::string_view> cache_path) {
+  ProcessCommand cmd(browser);
+  cmd.kill_on_drop(true).own_process_group(true);
+  // Ahead of the whole vector, so that every argument keeps its place
+  // relative to the others and to the end.
+  if (needs_sandbox_off()) cmd.arg("--no-sandbox");
+  cmd.arg("--user-data-dir=" + profile.string());
+  if (cache_path) cmd.arg("--disk-cache-dir=" + std::string(*cache_path));
+  cmd.arg("--no-first-run")
+      .arg("--no-default-browser-check")
+      .arg("--disable-sync")
+      .arg("--disable-component-update")
+      .arg("--fingerprint-profile=" + (profile / browser::kFingerprintFileName).string());
+  return cmd;
+}
+
+// A headless browser with only its DevTools channel, for the cookie session;
+// it reaches no site (its proxy is a closed port).
+ProcessCommand& as_cookie_session(ProcessCommand& cmd) {
+  return cmd.arg("--headless=new")
+      .arg("--remote-debugging-pipe")
+      .arg("--no-startup-window")
+      .arg("--disable-extensions")
+      .arg("--disable-background-networking")
+      .arg("--proxy-server=http://127.0.0.1:9")
+      .arg("--proxy-bypass-list=<-loopback>");
+}
+
 // The object member `key`, replaced by an empty object unless it is one.
 json& object_member(json& doc, const char* key) {
   json& member = doc[key];
@@ -238,29 +270,8 @@ std::expected<ProcessCommand, RuntimeError> BrowserLauncher::command(const Start
     }
   }
 
-  ProcessCommand cmd(*browser_path_);
-  cmd.kill_on_drop(true).own_process_group(true);
-  // Ahead of the whole vector, so that every argument keeps its place
-  // relative to the others and to the end.
-  if (needs_sandbox_off()) cmd.arg("--no-sandbox");
-  cmd.arg("--user-data-dir=" + request.user_data_path)
-      .arg("--disk-cache-dir=" + request.cache_path)
-      .arg("--no-first-run")
-      .arg("--no-default-browser-check")
-      .arg("--disable-sync")
-      .arg("--disable-component-update")
-      .arg("--fingerprint-profile=" + fingerprint_path.string());
-
-  if (mode == LaunchMode::cookie_session) {
-    cmd.arg("--headless=new")
-        .arg("--remote-debugging-pipe")
-        .arg("--no-startup-window")
-        .arg("--disable-extensions")
-        .arg("--disable-background-networking")
-        .arg("--proxy-server=http://127.0.0.1:9")
-        .arg("--proxy-bypass-list=<-loopback>");
-    return cmd;
-  }
+  ProcessCommand cmd = profile_command(*browser_path_, request.user_data_path, request.cache_path);
+  if (mode == LaunchMode::cookie_session) return as_cookie_session(cmd);
 
   cmd.arg(mode == LaunchMode::window ? "--new-window" : "--headless=new");
   cmd.arg(*page);
@@ -299,6 +310,14 @@ std::expected<ChildProcess, RuntimeError> BrowserLauncher::launch(
 std::expected<ProcessCommand, RuntimeError> BrowserLauncher::headless_command(
     const StartAccountRequest& request) const {
   return command(request, std::nullopt, LaunchMode::cookie_session);
+}
+
+std::expected<ProcessCommand, RuntimeError> BrowserLauncher::leftover_cookie_command(
+    const std::filesystem::path& profile, std::optional<std::string_view> cache_path) const {
+  if (!browser_path_) return std::unexpected(RuntimeError::browser_not_configured());
+  if (auto missing = missing_browser(*browser_path_)) return std::unexpected(std::move(*missing));
+  ProcessCommand cmd = profile_command(*browser_path_, profile, cache_path);
+  return as_cookie_session(cmd);
 }
 
 std::expected<ChildProcess, std::error_code> BrowserLauncher::spawn(const ProcessCommand& command) const {

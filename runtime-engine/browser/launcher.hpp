@@ -70,6 +70,12 @@ class BrowserLauncher {
   // The headless cookie session's command, without a proxy.
   std::expected<ProcessCommand, RuntimeError> headless_command(
       const browser_protocol::StartAccountRequest& request) const;
+  // The headless cookie session's command on a profile that a browser of an
+  // earlier run left, as that run prepared it: its settings and fingerprint
+  // document stay as they are. `cache_path` is the disk cache folder that
+  // browser used, when it named one.
+  std::expected<ProcessCommand, RuntimeError> leftover_cookie_command(const std::filesystem::path& profile,
+                                                                      std::optional<std::string_view> cache_path) const;
   // Starts a browser command and notes the process group it leads.
   std::expected<ChildProcess, std::error_code> spawn(const ProcessCommand& command) const;
   // The program's last resort when it must end at once: SIGKILL to every

@@ -94,7 +94,11 @@ std::optional<LeftoverBrowser> leftover_browser_process(long pid, std::string_vi
   const std::string fingerprint_argument =
       "--fingerprint-profile=" + (std::filesystem::path(profile) / browser::kFingerprintFileName).string();
   const bool from_earlier_run = std::ranges::find(arguments, fingerprint_argument) != arguments.end();
-  return LeftoverBrowser{static_cast<std::uint32_t>(pid), from_earlier_run};
+  LeftoverBrowser browser{static_cast<std::uint32_t>(pid), from_earlier_run, std::nullopt};
+  constexpr std::string_view kCacheSwitch = "--disk-cache-dir=";
+  const auto cache = std::ranges::find_if(arguments, [&](const std::string& a) { return a.starts_with(kCacheSwitch); });
+  if (cache != arguments.end()) browser.cache_path = cache->substr(kCacheSwitch.size());
+  return browser;
 }
 
 std::optional<LeftoverBrowser> leftover_browser(std::string_view profile) {

@@ -26,6 +26,8 @@ struct LeftoverBrowser {
   // which only this program gives: an earlier run started it. Otherwise it
   // was started some other way (by hand, say).
   bool from_earlier_run = false;
+  // The disk cache folder it runs with ("--disk-cache-dir="), when it names one.
+  std::optional<std::string> cache_path;
 };
 
 // The browser process that holds `profile`'s lock: a process of this user on

@@ -122,9 +122,8 @@ Task<JsonResult> limited(Channel channel, ChildProcess& child, const Exchange& e
 
 // The session frame: a fresh browser on the profile, the exchange under the
 // time limit, then the browser's end (killed after the close wait).
-Task<JsonResult> run_session(const BrowserLauncher& launcher, const browser_protocol::StartAccountRequest& request,
+Task<JsonResult> run_session(const BrowserLauncher& launcher, std::expected<ProcessCommand, RuntimeError> command,
                              const Exchange& exchange) {
-  auto command = launcher.headless_command(request);
   if (!command) co_return std::unexpected(command.error());
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -201,15 +200,18 @@ Task<Outcome> import(const BrowserLauncher& launcher, const browser_protocol::St
       co_return std::unexpected(failure(common::files::error_text(error)));
   }
   const Exchange exchange = [&params](Cdp& cdp) { return import_exchange(cdp, params); };
-  auto session = co_await run_session(launcher, request, exchange);
+  auto session = co_await run_session(launcher, launcher.headless_command(request), exchange);
   if (!session) co_return std::unexpected(session.error());
   co_return write_state(profile);
 }
 
-Task<Outcome> export_cookies(const BrowserLauncher& launcher, const browser_protocol::StartAccountRequest& request) {
-  const fs::path profile = request.user_data_path;
+namespace {
+
+// The export through a session of `command` on `profile`.
+Task<Outcome> export_through(const BrowserLauncher& launcher, std::expected<ProcessCommand, RuntimeError> command,
+                             const fs::path& profile) {
   const Exchange exchange = [](Cdp& cdp) { return export_exchange(cdp); };
-  auto session = co_await run_session(launcher, request, exchange);
+  auto session = co_await run_session(launcher, std::move(command), exchange);
   if (!session) co_return std::unexpected(session.error());
   json document = json::object();
   document["cookies"] = std::move(*session);
@@ -217,6 +219,17 @@ Task<Outcome> export_cookies(const BrowserLauncher& launcher, const browser_prot
   if (auto written = write_private(profile / kSnapshotFileName, common::json::write_compact(document)); !written)
     co_return std::unexpected(written.error());
   co_return write_state(profile);
+}
+
+}  // namespace
+
+Task<Outcome> export_cookies(const BrowserLauncher& launcher, const browser_protocol::StartAccountRequest& request) {
+  co_return co_await export_through(launcher, launcher.headless_command(request), request.user_data_path);
+}
+
+Task<Outcome> export_leftover_cookies(const BrowserLauncher& launcher, const fs::path& profile,
+                                      std::optional<std::string> cache_path) {
+  co_return co_await export_through(launcher, launcher.leftover_cookie_command(profile, cache_path), profile);
 }
 
 }  // namespace runtime_engine::cookies

@@ -33,6 +33,12 @@ boost::asio::awaitable<Outcome> import(const BrowserLauncher& launcher,
 // Writes the profile's cookies into the snapshot and records the store digest.
 boost::asio::awaitable<Outcome> export_cookies(const BrowserLauncher& launcher,
                                                const browser_protocol::StartAccountRequest& request);
+// The same export for a profile that a browser of an earlier run left, once
+// that browser has ended: the session runs on the profile as that run
+// prepared it, with the cache folder that browser used.
+boost::asio::awaitable<Outcome> export_leftover_cookies(const BrowserLauncher& launcher,
+                                                        const std::filesystem::path& profile,
+                                                        std::optional<std::string> cache_path);
 
 // The files (cookie_files.cpp).
 // Records the current store digest (removes the state file when there is none).

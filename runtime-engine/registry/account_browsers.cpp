@@ -62,9 +62,10 @@ Task<void> lease_watcher(std::shared_ptr<AccountTable> table, std::string accoun
 
 }  // namespace
 
-Task<void> RuntimeRegistry::end_leftover_browser_of(const LeftoverProfile& request) {
+Task<std::optional<RuntimeRegistry::EndedLeftover>> RuntimeRegistry::end_leftover_browser_of(
+    const LeftoverProfile& request) {
   auto leftover = leftover_browser(request.user_data_path);
-  if (!leftover) co_return;
+  if (!leftover) co_return std::nullopt;
   const LeftoverEnd end =
       co_await end_leftover_browser(leftover->pid, timings_.orderly_stop, timings_.stop_grace, timings_.helpers_end);
   std::cerr << leftover_line(*leftover, fmt::format("the profile of account {}", request.account_id), end);
@@ -77,6 +78,7 @@ Task<void> RuntimeRegistry::end_leftover_browser_of(const LeftoverProfile& reque
       std::cerr << fmt::format("cookie state of {} not kept: {}\n", request.account_id, kept.error().display());
     }
   }
+  co_return EndedLeftover{std::move(*leftover), end};
 }
 
 Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_ptr<const StartAccountRequest>& request) {
@@ -107,7 +109,7 @@ Task<RuntimeResult<RuntimeSnapshot>> RuntimeRegistry::start(const std::shared_pt
   // Named first: an aggregate made inside a co_await expression is destroyed
   // twice under GCC 12 (CONTRIBUTING.md, "Coroutines under GCC 12").
   const LeftoverProfile leftover{req.account_id, req.user_data_path, req.user_data_mode};
-  co_await end_leftover_browser_of(leftover);
+  (void)co_await end_leftover_browser_of(leftover);
   if (auto prepared = ephemeral::prepare(req); !prepared)
     co_return std::unexpected(RuntimeError::launch_failed(prepared.error()));
   if (req.user_data_mode == UserDataMode::persistent) {

@@ -55,16 +55,25 @@ Task<RuntimeResult<void>> RuntimeRegistry::export_session_cookies(std::string ac
   co_return exported;
 }
 
-Task<void> RuntimeRegistry::end_leftover_browser_before_commit(std::string account_id, std::string profile) {
+Task<std::optional<RuntimeResult<void>>> RuntimeRegistry::end_leftover_browser_before_commit(std::string account_id,
+                                                                                             std::string profile) {
   std::optional<StartingGuard> claim;
   {
     auto table = co_await account_entries_->write();
-    if (table->contains(account_id) || !claim_start(account_id)) co_return;
+    if (table->contains(account_id) || !claim_start(account_id)) co_return std::nullopt;
     claim.emplace(account_id, starting_);
   }
   // Named first (CONTRIBUTING.md, "Coroutines under GCC 12").
-  const LeftoverProfile leftover{account_id, std::move(profile), browser_protocol::UserDataMode::persistent};
-  co_await end_leftover_browser_of(leftover);
+  const LeftoverProfile leftover{account_id, profile, browser_protocol::UserDataMode::persistent};
+  auto ended = co_await end_leftover_browser_of(leftover);
+  if (!ended || !ended->browser.from_earlier_run) co_return std::nullopt;
+  if (ended->end == LeftoverEnd::survived) {
+    co_return RuntimeResult<void>(
+        std::unexpected(RuntimeError::cookie_sync_failed("browser is still using the profile")));
+  }
+  // The session it ran is newer than the profile's cookie snapshot, which
+  // another device would otherwise put back over its cookies.
+  co_return co_await cookies::export_leftover_cookies(*launcher_, profile, std::move(ended->browser.cache_path));
 }
 
 Task<void> RuntimeRegistry::put_account_entry(RuntimeEntry entry) {

@@ -23,6 +23,7 @@
 #include "common/json/json_write.hpp"
 #include "common/process/child_process.hpp"
 #include "runtime-engine/browser/launcher.hpp"
+#include "runtime-engine/browser/leftover_browser.hpp"
 #include "runtime-engine/browser/process_stop.hpp"
 #include "runtime-engine/error/error.hpp"
 #include "runtime-engine/proxy/proxy_gateway.hpp"
@@ -246,9 +247,15 @@ class RuntimeRegistry {
   // Before a commit of `profile` while this run has no browser of the
   // account: a browser that an earlier run left on the profile (the program
   // was killed) is ended in order first, so that what it wrote as it quit is
-  // packed and nothing writes into the profile meanwhile. The account's start
-  // is claimed for that time; with a start under way nothing is done.
-  Task<void> end_leftover_browser_before_commit(std::string account_id, std::string profile);
+  // packed and nothing writes into the profile meanwhile. When an earlier run
+  // of this program started it, its cookies are then exported into the
+  // profile's cookie snapshot as a stop exports them, so the commit carries
+  // that session's cookies; the answer is that export's outcome (refused
+  // while the browser outlives its kill). None when no such browser ended
+  // here. The account's start is claimed for that time; with a start under
+  // way nothing is done.
+  Task<std::optional<RuntimeResult<void>>> end_leftover_browser_before_commit(std::string account_id,
+                                                                              std::string profile);
   // Puts `entry` in the account table in place of its account's entry, as a
   // start does; tests stand a plain process in for a browser with it.
   Task<void> put_account_entry(RuntimeEntry entry);
@@ -269,7 +276,12 @@ class RuntimeRegistry {
     std::string user_data_path;
     browser_protocol::UserDataMode user_data_mode;
   };
-  Task<void> end_leftover_browser_of(const LeftoverProfile& request);
+  // The browser found and how it ended; none when none was found.
+  struct EndedLeftover {
+    LeftoverBrowser browser;
+    LeftoverEnd end;
+  };
+  Task<std::optional<EndedLeftover>> end_leftover_browser_of(const LeftoverProfile& request);
 
   std::shared_ptr<BrowserLauncher> launcher_;
   std::shared_ptr<AccountTable> account_entries_;

@@ -137,23 +137,39 @@ test('with the service gone past the lease, the shell ends the browser and the r
   await session.shot('back-online-committed-and-released');
 });
 
-/** A loopback start page that sets a cookie; resolves with its address and its end. */
+/**
+ * A loopback start page that sets the cookie "killed_run_walk" to `value`
+ * (changed by the test); `served` lists each request as the value it set and
+ * the Cookie header the browser sent.
+ */
 async function cookiePage() {
+  const page = { value: 'K4', served: [] };
   const site = createServer((request, response) => {
-    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'set-cookie': 'killed_run_visit=1; Max-Age=86400' });
+    page.served.push({ set: page.value, cookie: request.headers.cookie ?? '' });
+    response.writeHead(200, {
+      'content-type': 'text/html; charset=utf-8',
+      'set-cookie': `killed_run_walk=${page.value}; Max-Age=86400`,
+    });
     response.end('<!doctype html><title>visit</title>');
   });
   await new Promise((resolve) => site.listen(0, '127.0.0.1', resolve));
-  return {
-    url: `http://127.0.0.1:${site.address().port}/`, // The browser a test leaves may keep its connections open: they are closed
-    // with the server.
-    close: () =>
-      new Promise((resolve) => {
-        site.closeAllConnections();
-        site.close(resolve);
-      }),
-  };
+  page.url = `http://127.0.0.1:${site.address().port}/`;
+  // The browser a test leaves may keep its connections open: they are closed
+  // with the server.
+  page.close = () =>
+    new Promise((resolve) => {
+      site.closeAllConnections();
+      site.close(resolve);
+    });
+  return page;
 }
+
+/** Waits until `site` has set the cookie to `value` for a browser. */
+const cookieSet = (site, value) =>
+  eventually(() => site.served.some((visit) => visit.set === value) || null, {
+    what: `the start page to set ${value}`,
+    timeoutMs: 60000,
+  });
 
 const COOKIE_DATABASES = [path.join('Default', 'Cookies'), path.join('Default', 'Network', 'Cookies')];
 
@@ -165,7 +181,18 @@ function cookieKept(folder, name) {
   });
 }
 
-test('a lease a killed run left: the next start ends the browser it left, commits what that browser kept and gives the lease back', async (t) => {
+/** The committed archive of `revision`, unpacked into a folder the test removes. */
+async function unpackedArchive(t, accountId, revision) {
+  const archive = await fetch(`${suite.standin.plainOrigin}/storage/archives/${accountId}/${revision}`);
+  assert.equal(archive.status, 200);
+  const unpacked = mkdtempSync(path.join(tmpdir(), 'ostrelin-killed-run-'));
+  t.after(() => rmSync(unpacked, { recursive: true, force: true }));
+  writeFileSync(path.join(unpacked, 'profile.tar.gz'), Buffer.from(await archive.arrayBuffer()));
+  execFileSync('tar', ['-xzf', 'profile.tar.gz'], { cwd: unpacked });
+  return unpacked;
+}
+
+test('a lease a killed run left: the next start ends the browser it left, commits the cookies that browser kept and gives the lease back; another device starts with them', async (t) => {
   const site = await cookiePage();
   t.after(site.close);
   const {
@@ -179,14 +206,17 @@ test('a lease a killed run left: the next start ends the browser it left, commit
   const first = await openRuntimePage(suite, t, killed, owner, 'killed-run');
   // Headless: the browser outlives the display that ends with the killed shell.
   const options = { agentMode: true, headless: true };
-  assert.deepEqual(await runAccount(first.page, '启动', account, options), { ok: { account, options } });
   const profile = path.join(shellFolders(killed).appData, 'accounts', account.id, 'user-data');
   // The browser outlives its killed shell: ended here should the next one not end it.
   t.after(() => endBrowsersWith(profile));
-  await eventually(() => cookieKept(profile, 'killed_run_visit') || null, {
-    what: "the start page's cookie in the profile",
-    timeoutMs: 60000,
-  });
+  // A normal stop first, whose export leaves K4 in the profile's cookie snapshot.
+  assert.deepEqual(await runAccount(first.page, '启动', account, options), { ok: { account, options } });
+  await cookieSet(site, 'K4');
+  assert.deepEqual(await runAccount(first.page, '停止', account), { ok: account.id });
+  // Then a run that sets K5 and is killed.
+  site.value = 'K5';
+  assert.deepEqual(await runAccount(first.page, '启动', account, options), { ok: { account, options } });
+  await cookieSet(site, 'K5');
   const storage = await first.page.evaluate(() => ({
     'ostrelin.deviceId': localStorage.getItem('ostrelin.deviceId'),
     'ostrelin.localLeases': localStorage.getItem('ostrelin.localLeases'),
@@ -202,17 +232,32 @@ test('a lease a killed run left: the next start ends the browser it left, commit
     timeout: 90000,
   });
   const record = await accountRecord(suite.standin, owner, account.id);
-  assert.deepEqual([record.state, record.currentUserDataRevision], ['available', 1]);
+  assert.deepEqual([record.state, record.currentUserDataRevision], ['available', 2]);
   assert.equal(browserRunsWith(profile), false);
   assert.match(next.stderr, /left running on the profile of account/);
+  assert.doesNotMatch(next.stderr, /cookie export failed/);
   await second.shot('killed-run-settled');
 
-  // The committed archive holds the cookie the killed run's browser kept.
-  const archive = await fetch(`${suite.standin.plainOrigin}/storage/archives/${account.id}/1`);
-  assert.equal(archive.status, 200);
-  const unpacked = mkdtempSync(path.join(tmpdir(), 'ostrelin-killed-run-'));
-  t.after(() => rmSync(unpacked, { recursive: true, force: true }));
-  writeFileSync(path.join(unpacked, 'profile.tar.gz'), Buffer.from(await archive.arrayBuffer()));
-  execFileSync('tar', ['-xzf', 'profile.tar.gz'], { cwd: unpacked });
-  assert.ok(cookieKept(unpacked, 'killed_run_visit'), 'the cookie is in the committed profile');
+  // The committed archive holds what the killed run's browser kept: its
+  // cookie database, and a cookie snapshot with the newer cookie.
+  const unpacked = await unpackedArchive(t, account.id, 2);
+  assert.ok(cookieKept(unpacked, 'killed_run_walk'), 'the cookie is in the committed profile');
+  const snapshot = JSON.parse(readFileSync(path.join(unpacked, 'ostrelin-cookies.json'), 'utf8'));
+  assert.deepEqual(
+    snapshot.cookies.filter((cookie) => cookie.name === 'killed_run_walk').map((cookie) => cookie.value),
+    ['K5'],
+  );
+
+  // Another device restores that revision: its browser comes with K5.
+  const other = await startShell();
+  t.after(() => other.stop());
+  const elsewhere = path.join(shellFolders(other).appData, 'accounts', account.id, 'user-data');
+  t.after(() => endBrowsersWith(elsewhere));
+  const device = await openRuntimePage(suite, t, other, owner, 'killed-run-other-device');
+  const before = site.served.length;
+  site.value = 'K6';
+  assert.deepEqual(await runAccount(device.page, '启动', account, options), { ok: { account, options } });
+  const visit = await eventually(() => site.served[before] ?? null, { what: "the other device's visit", timeoutMs: 60000 });
+  assert.match(visit.cookie, /(^|; )killed_run_walk=K5(;|$)/);
+  assert.deepEqual(await runAccount(device.page, '停止', account), { ok: account.id });
 });

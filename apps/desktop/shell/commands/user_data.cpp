@@ -27,17 +27,20 @@ boost::asio::awaitable<std::expected<std::uint64_t, std::string>> commit_profile
   auto client = user_data::UserDataSync::create(ctx.runtime, request.api_base_url, std::move(request.auth_token));
   if (!client) co_return std::unexpected(client.error());
 
-  co_await state.registry.end_leftover_browser_before_commit(request.account_id, request.profile);
-  auto exported = co_await state.registry.export_session_cookies(request.account_id, request.lease);
-  if (!exported) {
+  // A browser a killed run left on the profile is ended and its cookies
+  // exported; otherwise the export is this run's browser's.
+  auto exported = co_await state.registry.end_leftover_browser_before_commit(request.account_id, request.profile);
+  if (!exported) exported = co_await state.registry.export_session_cookies(request.account_id, request.lease);
+  if (!*exported) {
     // The commit goes on either way; each failure leaves its line.
     if (auto kept = user_data::keep_local_cookie_store(request.profile); !kept) {
       std::fputs(
           fmt::format("cookie store mark failed for {}: {}\n", request.account_id, kept.error().display()).c_str(),
           stderr);
     }
-    std::fputs(fmt::format("cookie export failed for {}: {}\n", request.account_id, exported.error().display()).c_str(),
-               stderr);
+    std::fputs(
+        fmt::format("cookie export failed for {}: {}\n", request.account_id, exported->error().display()).c_str(),
+        stderr);
   }
   co_return co_await client->commit(std::move(request.account_id), std::move(request.profile),
                                     std::move(request.browser_version), request.base_revision, request.lease);
