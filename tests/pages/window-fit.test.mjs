@@ -17,6 +17,17 @@ before(async () => {
   owner = people.users.owner;
   const { accounts } = await suite.standin.seed({
     accounts: Array.from({ length: 40 }, (_, n) => ({ organizationId: people.organization.id, displayName: `账号${n + 1}` })),
+    proxies: [
+      {
+        organizationId: people.organization.id,
+        type: 'http',
+        host: 'residential-proxy.example.com',
+        port: 3128,
+        authType: 'username_password',
+        username: 'shop-operator',
+        password: 'secret',
+      },
+    ],
   });
   accountId = accounts[0].id;
 });
@@ -33,7 +44,7 @@ const ROUTES = () => [
   ['/collected-contents', '采集内容'],
   ['/platforms', '平台连接'],
   ['/remote', '云端账号列表'],
-  ['/proxies', '还没有代理'],
+  ['/proxies', 'residential-proxy.example.com:3128'],
   ['/members', '成员管理'],
   ['/audit', '操作记录'],
   ['/automation/scripts', '自动化管理'],
@@ -79,7 +90,7 @@ for (const viewport of SIZES) {
 }
 
 // The lists looked at (and shot) at each size.
-const LISTS = ['/accounts', '/contents', '/media', '/members', '/audit', '/automation/scripts', '/browser-extensions'];
+const LISTS = ['/accounts', '/proxies', '/contents', '/media', '/members', '/audit', '/automation/scripts', '/browser-extensions'];
 
 /**
  * What a list's table lacks room for: a table wider than its box (a sideways

@@ -126,7 +126,7 @@ export function ProxiesPage() {
         loading="正在加载代理…"
         empty={shown.length === 0 ? <EmptyProxies searching={proxySearch.trim() !== ''} manager={manager} addButton={addButton} /> : null}
       >
-        <div className="data-table-wrap">
+        <div className="data-table-wrap proxies-table-wrap">
           <table className="data-table proxies-table">
             {/* One width per column, whatever the rows hold: a mark or a button that changes moves no column. */}
             <colgroup>
@@ -142,7 +142,9 @@ export function ProxiesPage() {
                 <th scope="col">预期出口</th>
                 <th scope="col">状态</th>
                 <th scope="col">绑定账号</th>
-                <th scope="col">最近更新</th>
+                <th scope="col" className="proxies-cell-updated">
+                  最近更新
+                </th>
                 <th scope="col">操作</th>
               </tr>
             </thead>
@@ -160,7 +162,7 @@ export function ProxiesPage() {
                     <span className={`status-pill ${HEALTH_TONES[proxy.healthStatus]}`}>{HEALTH_LABELS[proxy.healthStatus]}</span>
                   </td>
                   <td>{proxy.accountCount} 个</td>
-                  <td>{listTime(proxy.updatedAt)}</td>
+                  <td className="proxies-cell-updated">{listTime(proxy.updatedAt)}</td>
                   <td>
                     {manager ? (
                       <div className="proxies-actions">
