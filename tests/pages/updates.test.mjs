@@ -72,10 +72,22 @@ async function openPage(t, { storage = {}, signedIn = false, paused = false, ans
 /**
  * Runs in the page before its scripts: counts the update checks whose answer
  * the page has read (window.__checkAnswersRead), so that a test knows when
- * the check that read it is about to end.
+ * the check that read it is about to end. The check's own time limit is taken
+ * off its request: it is a timer of the page's clock, which these tests move
+ * by hours in one step, so it would pass within the step that sent the check
+ * whenever the answer takes longer than the few timers run before it (on a
+ * busy machine), and the check would end unread.
  */
 function countCheckAnswers() {
   window.__checkAnswersRead = 0;
+  const fetch = window.fetch;
+  window.fetch = function fetchWithoutCheckLimit(input, init) {
+    if (String(input).includes('/desktop-updates/check') && init?.signal) {
+      const { signal: _limit, ...rest } = init;
+      return fetch.call(this, input, rest);
+    }
+    return fetch.call(this, input, init);
+  };
   const json = Response.prototype.json;
   Response.prototype.json = function readAnswer() {
     const read = json.call(this);
