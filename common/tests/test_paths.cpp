@@ -25,6 +25,13 @@ fs::path made(const fs::path& folder, mode_t mode) {
   return folder;
 }
 
+// The rows of a table that need root, named when the test runs without it.
+std::string rows_not_run(const std::vector<std::string>& names) {
+  std::string text = "needs root to give a folder to another user; rows not run:";
+  for (const auto& name : names) text += " \"" + name + "\"";
+  return text;
+}
+
 std::string private_name() { return "com.ostrelin.desktop-" + std::to_string(::geteuid()); }
 
 void expect_private(const fs::path& folder) {
@@ -133,9 +140,13 @@ TEST(UserTempDir, TakesTheUsersOwnFolderOrAPrivateOneInsteadOfASharedOne) {
        {"$XDG_RUNTIME_DIR " + (theirs / "run").string() + leads},
        true},
   };
+  std::vector<std::string> not_run;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_root && !as_root) continue;
+    if (c.needs_root && !as_root) {
+      not_run.push_back(c.name);
+      continue;
+    }
     test::ScopedEnv tmpdir("TMPDIR", c.tmpdir);
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
     auto folder = common::paths::user_temp_dir();
@@ -144,6 +155,7 @@ TEST(UserTempDir, TakesTheUsersOwnFolderOrAPrivateOneInsteadOfASharedOne) {
     EXPECT_EQ(folder->passed_over, c.passed_over);
     if (c.expected.filename() == private_name()) expect_private(folder->path);
   }
+  if (!not_run.empty()) GTEST_SKIP() << rows_not_run(not_run);
 }
 
 // Another user's runtime folder (after `su` without `-`) is never used, for
@@ -188,9 +200,13 @@ TEST(UserRuntimeDir, ANameTakenInTheSharedFolderIsPassedOverForOneInTheHome) {
   test::ScopedEnv tmpdir("TMPDIR", shared.string());
   test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   test::ScopedEnv cache_home("XDG_CACHE_HOME", cache.string());
+  std::vector<std::string> not_run;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_root && ::geteuid() != 0) continue;
+    if (c.needs_root && ::geteuid() != 0) {
+      not_run.push_back(c.name);
+      continue;
+    }
     fs::remove_all(place);
     fs::remove_all(cache);
     c.plant();
@@ -239,6 +255,7 @@ TEST(UserRuntimeDir, ANameTakenInTheSharedFolderIsPassedOverForOneInTheHome) {
   ASSERT_FALSE(none) << none->path;
   EXPECT_EQ(none.error(), "no private folder for this user: " + place.string() + " is not a folder; " +
                               in_home.string() + " is not a folder");
+  if (!not_run.empty()) GTEST_SKIP() << rows_not_run(not_run);
 }
 
 // A private folder counts only on a path where no other user can rename
@@ -269,9 +286,13 @@ TEST(UserRuntimeDir, AFolderBelowOneOthersMayRenameInIsPassedOver) {
       {"below a link to the user's own folder", linked / "run", "", false},
   };
   test::ScopedEnv tmpdir("TMPDIR", shared.string());
+  std::vector<std::string> not_run;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_root && !as_root) continue;
+    if (c.needs_root && !as_root) {
+      not_run.push_back(c.name);
+      continue;
+    }
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime.string());
     auto folder = common::paths::user_runtime_dir();
     ASSERT_TRUE(folder) << folder.error();
@@ -296,6 +317,7 @@ TEST(UserRuntimeDir, AFolderBelowOneOthersMayRenameInIsPassedOver) {
   EXPECT_EQ(none.error(), "no private folder for this user: " + place.string() + " is not a folder; " +
                               (open / "cache" / "com.ostrelin.desktop" / "run").string() + " lies in " + open.string() +
                               ", which lets other users rename what it holds (mode 0777)");
+  if (!not_run.empty()) GTEST_SKIP() << rows_not_run(not_run);
 }
 
 // The folder is used as it was checked: a folder put at its name afterwards
