@@ -23,6 +23,7 @@ GATEWAY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-ga
 CHROMIUM = "/usr/bin/chromium"
 ESTABLISHED = b"HTTP/1.1 200 Connection Established\r\n\r\n"
 BAD_REQUEST = b"HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"
+BAD_GATEWAY = b"HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"
 
 
 def curl(proxy, *args, max_time=10, timeout=20):
@@ -317,7 +318,6 @@ class GatewayTest(unittest.TestCase):
         # However the site or the HTTP proxy goes away before its answer's
         # head is whole, the browser is told at once and its connection ends;
         # nothing waits for the browser to give up.
-        bad_gateway = b"HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"
         # name, the rest of the head and the body, what the closing end reads
         # before it closes.
         requests = [
@@ -355,7 +355,31 @@ class GatewayTest(unittest.TestCase):
                             answer = read_until_closed(sock, timeout=15)
                         except TimeoutError:
                             self.fail("no answer and no end within 15 s")
-                    self.assertEqual(answer, bad_gateway)
+                    self.assertEqual(answer, BAD_GATEWAY)
+
+    def test_a_chunked_post_with_a_request_behind_it_ends_with_its_answer_or_a_502(self):
+        # The request behind the body goes on to the proxy too; the proxy may
+        # then cut the connection before the answer (stunnel in front of
+        # tinyproxy often does). Either way the browser's connection ends at
+        # once, with the answer or with the 502.
+        gw = self.started("https")
+        host = f"127.0.0.1:{self.a.port}"
+        request = (
+            f"POST {self.a.url('/post')} HTTP/1.1\r\nHost: {host}\r\nTransfer-Encoding: chunked\r\n\r\n"
+            f"5\r\nhello\r\n0\r\n\r\nGET {self.a.url('/next')} HTTP/1.1\r\nHost: {host}\r\n\r\n"
+        ).encode()
+        for attempt in range(10):
+            with self.subTest(attempt=attempt):
+                with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
+                    sock.sendall(request)
+                    try:
+                        answer = read_until_closed(sock, timeout=15)
+                    except TimeoutError:
+                        self.fail("no answer and no end within 15 s")
+                answered = answer.startswith(b"HTTP/1.1 200 OK\r\n") and answer.endswith(
+                    b"\r\n\r\norigin-a got 5 bytes"
+                )
+                self.assertTrue(answered or answer == BAD_GATEWAY, answer)
 
     def test_another_users_connections_are_closed_unanswered(self):
         if os.geteuid() != 0:
