@@ -4,11 +4,7 @@
 
 #include <fmt/format.h>
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "common/async/listener.hpp"
@@ -28,11 +24,8 @@ namespace desktop_mcp {
 namespace {
 
 using tcp = asio::ip::tcp;
-using namespace boost::asio::experimental::awaitable_operators;
 
 constexpr std::size_t kBodyLimit = 524'288;
-constexpr int kBacklog = 128;
-constexpr auto kHolderLookupLimit = std::chrono::seconds(1);
 
 std::expected<Config, std::string> load_config(const std::filesystem::path& path) {
   auto text = common::files::read_file(path);
@@ -47,24 +40,16 @@ std::expected<Config, std::string> load_config(const std::filesystem::path& path
 
 std::expected<tcp::acceptor, boost::system::error_code> bind_loopback(asio::io_context& io, std::uint16_t port) {
   return common::net::listen(io.get_executor(), tcp::endpoint(asio::ip::address_v4::loopback(), port),
-                             {.reuse_address = true, .backlog = kBacklog});
+                             {.reuse_address = true});
 }
 
-// When the saved port is taken by another user's listener, says so on
-// standard error: the text the user is shown asks to close other copies of
-// this program, which cannot free it. The listener is asked through one
-// connection to it; one that does not complete within a moment (its backlog
-// full) leaves it untold.
-asio::awaitable<void> tell_foreign_holder(std::uint16_t port) {
-  const auto executor = co_await asio::this_coro::executor;
-  auto probe = common::net::open_socket(executor, tcp::v4());
-  if (!probe) co_return;
-  asio::steady_timer limit(executor, kHolderLookupLimit);
-  const tcp::endpoint saved(asio::ip::address_v4::loopback(), port);
-  auto connected = co_await (probe->async_connect(saved, asio::as_tuple(asio::use_awaitable)) ||
-                             limit.async_wait(asio::as_tuple(asio::use_awaitable)));
-  if (connected.index() != 0 || std::get<0>(std::get<0>(connected))) co_return;
-  auto owner = common::net::listener_owner(probe->native_handle());
+// When the saved port is held by another user's socket, says so on standard
+// error: the text the user is shown asks to close other copies of this
+// program, which cannot free it. The kernel is asked who holds the port;
+// nothing connects to it, so a listener with a full queue or a socket only
+// bound to the port is named at once too.
+void tell_foreign_holder(std::uint16_t port) {
+  auto owner = common::net::loopback_port_holder(port);
   if (owner && *owner != ::geteuid()) {
     common::net::report_line(kListenerDiagnostic,
                              fmt::format("the saved port {} is held by another user (uid {})", port, *owner));
@@ -102,7 +87,8 @@ std::expected<std::string, HttpResponse> rest_path(std::string_view target) {
 std::optional<HttpResponse> admit(const Server& server, const HttpRequest& head) {
   const std::string_view path = path_of(head.target);
   if (path == "/mcp") {
-    if (auto token = authenticate(server, head); !token) return HttpResponse{token.error(), {}, {}};
+    if (auto token = authenticate(server, head); !token)
+      return refusal(token.error(), HttpResponse{token.error(), {}, {}});
     return std::nullopt;
   }
   if (!path.starts_with(kApiPrefix)) return plain(404, "not found");
@@ -143,7 +129,7 @@ asio::awaitable<std::expected<Server, std::string>> Server::start(common::Runtim
 
   auto acceptor = bind_loopback(runtime.io(), config->port);
   if (!acceptor) {
-    if (acceptor.error() == asio::error::address_in_use) co_await tell_foreign_holder(config->port);
+    if (acceptor.error() == asio::error::address_in_use) tell_foreign_holder(config->port);
     co_return std::unexpected(acceptor.error().message());
   }
   boost::system::error_code error;

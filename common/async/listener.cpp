@@ -81,14 +81,25 @@ std::expected<tcp::socket, error_code> adopt(tcp::acceptor& acceptor, files::Des
   return socket;
 }
 
-asio::awaitable<std::expected<files::Descriptor, error_code>> BatchedAccept::next() {
-  if (++taken_ > batch_) {
-    taken_ = 1;
+asio::awaitable<std::expected<std::vector<files::Descriptor>, error_code>> BatchedAccept::next() {
+  if (full_) {
     // To the back of the executor's queue: what became ready meanwhile (the
     // connections' reads and writes) runs first.
     co_await asio::post(acceptor_.get_executor(), asio::use_awaitable);
   }
-  co_return co_await accept(acceptor_);
+  auto first = co_await accept(acceptor_);
+  if (!first) co_return std::unexpected(first.error());
+  std::vector<files::Descriptor> batch;
+  batch.push_back(std::move(*first));
+  // Those already waiting: one call each, none waits. A failure (none
+  // waiting, a passing shortage) ends the batch; the next accept sees it.
+  while (batch.size() < batch_) {
+    const int fd = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) break;
+    batch.emplace_back(fd);
+  }
+  full_ = batch.size() == batch_;
+  co_return batch;
 }
 
 std::expected<tcp::socket, error_code> open_socket(const asio::any_io_executor& executor, const tcp& protocol) {

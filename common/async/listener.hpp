@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <expected>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -46,24 +47,25 @@ boost::asio::awaitable<std::expected<files::Descriptor, boost::system::error_cod
 std::expected<tcp::socket, boost::system::error_code> adopt(tcp::acceptor& acceptor, files::Descriptor connection,
                                                             const boost::asio::any_io_executor& executor);
 
-// Takes connections for an accept loop that shares its executor with other
-// work: after `batch` connections in a row, the next accept first lets the
-// work that is ready on the executor run. While connections keep arriving (a
-// flood of them), an accept never has to wait, so without this the loop
-// would hold its thread for as long as the flood lasts and every connection
-// served there would stall with it.
+// Takes connections in batches for an accept loop that shares its executor
+// with other work: a batch is one awaited connection and those that wait
+// behind it already, at most `batch`; after a full batch, the next one first
+// lets the work that is ready on the executor run. While connections keep
+// arriving (a flood of them), an accept never has to wait, so without this
+// the loop would hold its thread for as long as the flood lasts and every
+// connection served there would stall with it.
 class BatchedAccept {
  public:
   explicit BatchedAccept(tcp::acceptor& acceptor, unsigned batch = 16) : acceptor_(acceptor), batch_(batch) {}
 
-  // `accept` on the acceptor, after a turn for the executor's other work
-  // once a batch is full.
-  boost::asio::awaitable<std::expected<files::Descriptor, boost::system::error_code>> next();
+  // The next batch, in the order of arrival; the error of `accept` when
+  // accepting ended.
+  boost::asio::awaitable<std::expected<std::vector<files::Descriptor>, boost::system::error_code>> next();
 
  private:
   tcp::acceptor& acceptor_;
   unsigned batch_;
-  unsigned taken_ = 0;
+  bool full_ = false;
 };
 
 // A socket opened close-on-exec for `protocol`, ready to connect.

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <fmt/format.h>
 
 #include <boost/asio/use_awaitable.hpp>
@@ -13,8 +16,8 @@ namespace common::net {
 namespace asio = boost::asio;
 using boost::system::error_code;
 
-std::optional<std::string> foreign_connection(int fd) {
-  auto owner = peer_owner(fd);
+std::optional<std::string> foreign_connection(int fd, PeerOwners& owners) {
+  auto owner = owners.owner(fd);
   if (!owner) return "cannot tell whose connection this is: " + owner.error();
   if (*owner != ::geteuid()) return fmt::format("connection of another user (uid {})", *owner);
   return std::nullopt;
@@ -22,10 +25,16 @@ std::optional<std::string> foreign_connection(int fd) {
 
 asio::awaitable<std::expected<tcp::socket, error_code>> OwnUserAccept::next(asio::any_io_executor socket_executor) {
   for (;;) {
-    auto accepted = co_await accepting_.next();
-    if (!accepted) co_return std::unexpected(accepted.error());
-    auto refusal = foreign_connection(accepted->get());
-    if (!refusal) co_return adopt(acceptor_, std::move(*accepted), socket_executor);
+    if (waiting_.empty()) {
+      auto batch = co_await accepting_.next();
+      if (!batch) co_return std::unexpected(batch.error());
+      std::ranges::move(*batch, std::back_inserter(waiting_));
+      owners_.new_batch();
+    }
+    files::Descriptor accepted = std::move(waiting_.front());
+    waiting_.pop_front();
+    auto refusal = foreign_connection(accepted.get(), owners_);
+    if (!refusal) co_return adopt(acceptor_, std::move(accepted), socket_executor);
     if (refused_) refused_(*refusal);
   }
 }

@@ -8,6 +8,7 @@
 // takes them.
 #pragma once
 
+#include <deque>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -18,22 +19,24 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "common/async/listener.hpp"
+#include "common/io/socket_owner.hpp"
 
 namespace common::net {
 
 // Why the accepted connection `fd` is not served: its other end is another
 // user's ("connection of another user (uid N)"), or whose it is cannot be
 // told ("cannot tell whose connection this is: <why>"). None for a
-// connection of this program's user.
-std::optional<std::string> foreign_connection(int fd);
+// connection of this program's user. `owners` answers whose it is.
+std::optional<std::string> foreign_connection(int fd, PeerOwners& owners);
 
 class OwnUserAccept {
  public:
   // Told the reason of each connection closed unread; may be empty.
   using Refused = std::function<void(const std::string& reason)>;
 
-  explicit OwnUserAccept(tcp::acceptor& acceptor, Refused refused = {}, unsigned batch = 16)
-      : acceptor_(acceptor), accepting_(acceptor, batch), refused_(std::move(refused)) {}
+  explicit OwnUserAccept(tcp::acceptor& acceptor, Refused refused = {}, unsigned batch = 16,
+                         PeerOwners owners = PeerOwners())
+      : acceptor_(acceptor), accepting_(acceptor, batch), refused_(std::move(refused)), owners_(std::move(owners)) {}
 
   // The next connection of this program's user, its work run on
   // `socket_executor`; the error with which accepting ended otherwise (a
@@ -48,6 +51,10 @@ class OwnUserAccept {
   tcp::acceptor& acceptor_;
   BatchedAccept accepting_;
   Refused refused_;
+  // One channel to the socket diagnostics for the listener's whole life.
+  PeerOwners owners_;
+  // The rest of the batch being judged, in the order of arrival.
+  std::deque<files::Descriptor> waiting_;
 };
 
 }  // namespace common::net

@@ -29,6 +29,7 @@ namespace {
 constexpr std::string_view kNotFound = "no socket of this machine holds the other end";
 constexpr std::string_view kHalfOpen = "the other end is still in its handshake, which no user owns yet";
 constexpr std::string_view kNoListener = "no listener of this machine takes connections to the other end";
+constexpr std::string_view kNoHolder = "no socket of this machine holds the port";
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -110,12 +111,28 @@ struct Answer {
   uid_t owner = 0;
 };
 
+}  // namespace
+
+// A channel to the kernel's socket diagnostics and the number of its last
+// question, which the answer repeats: an answer left unread by a question
+// that failed is passed over.
+struct Diagnostics {
+  files::Descriptor channel;
+  std::uint32_t question = 0;
+};
+
+namespace {
+
+files::Descriptor diagnostics_channel() {
+  return files::Descriptor(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+}
+
 // One question to the kernel's socket diagnostics: the socket whose own end
 // is `own` and whose other end is `other`. `none` when the kernel knows no
 // such socket; `unanswered` when the diagnostics cannot be asked.
-Answer ask_diagnostics(const End& own, const End& other) {
-  files::Descriptor channel(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-  if (!channel) return {};
+Answer ask_diagnostics(Diagnostics& diagnostics, const End& own, const End& other) {
+  if (!diagnostics.channel) return {};
+  const int channel = diagnostics.channel.get();
   struct {
     nlmsghdr header;
     inet_diag_req_v2 request;
@@ -123,6 +140,7 @@ Answer ask_diagnostics(const End& own, const End& other) {
   question.header.nlmsg_len = sizeof question;
   question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
   question.header.nlmsg_flags = NLM_F_REQUEST;  // one socket, no listing
+  question.header.nlmsg_seq = ++diagnostics.question;
   question.request.sdiag_family = own.v4 ? AF_INET : AF_INET6;
   question.request.sdiag_protocol = IPPROTO_TCP;
   question.request.idiag_states = ~0U;
@@ -131,16 +149,22 @@ Answer ask_diagnostics(const End& own, const End& other) {
   question.request.id.idiag_cookie[0] = question.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  if (::sendto(channel.get(), &question, sizeof question, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+  if (::sendto(channel, &question, sizeof question, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
     return {};
   }
+  // The kernel answers before sendto returns; what waits without it is not
+  // this question's answer.
   alignas(nlmsghdr) char answer[4096];
-  ssize_t received;
-  do {
-    received = ::recv(channel.get(), answer, sizeof answer, 0);
-  } while (received < 0 && errno == EINTR);
-  const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
-  if (received < 0 || !NLMSG_OK(header, static_cast<std::size_t>(received))) return {};
+  const nlmsghdr* header = nullptr;
+  for (;;) {
+    ssize_t received;
+    do {
+      received = ::recv(channel, answer, sizeof answer, MSG_DONTWAIT);
+    } while (received < 0 && errno == EINTR);
+    header = reinterpret_cast<const nlmsghdr*>(answer);
+    if (received < 0 || !NLMSG_OK(header, static_cast<std::size_t>(received))) return {};
+    if (header->nlmsg_seq == question.header.nlmsg_seq) break;
+  }
   if (header->nlmsg_type == NLMSG_ERROR && header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
     const auto* error = reinterpret_cast<const nlmsgerr*>(NLMSG_DATA(header));
     return Answer{error->error == -ENOENT ? Found::none : Found::unanswered};
@@ -148,6 +172,51 @@ Answer ask_diagnostics(const End& own, const End& other) {
   if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return {};
   const auto* found = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(header));
   return Answer{Found::socket, found->idiag_state, found->idiag_inode, found->idiag_uid};
+}
+
+// The state bit of a socket bound to a port that neither listens nor is
+// connected (TCP_BOUND_INACTIVE, Linux 6.8): with it, a listing of the socket
+// diagnostics includes such sockets. Older kernels ignore the bit.
+constexpr std::uint32_t kBoundInactive = 1U << 13;
+
+// Every socket of `family` in one of `states` that the kernel's socket
+// diagnostics list, each handed to `visit` until it answers true. False when
+// the diagnostics cannot be asked.
+bool list_sockets(int family, std::uint32_t states, const std::function<bool(const inet_diag_msg&)>& visit) {
+  files::Descriptor channel(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!channel) return false;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } question{};
+  question.header.nlmsg_len = sizeof question;
+  question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  question.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  question.request.sdiag_family = static_cast<std::uint8_t>(family);
+  question.request.sdiag_protocol = IPPROTO_TCP;
+  question.request.idiag_states = states;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(channel.get(), &question, sizeof question, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+    return false;
+  }
+  alignas(nlmsghdr) char answer[16384];
+  for (;;) {
+    ssize_t received;
+    do {
+      received = ::recv(channel.get(), answer, sizeof answer, 0);
+    } while (received < 0 && errno == EINTR);
+    if (received <= 0) return false;
+    auto left = static_cast<unsigned>(received);
+    for (const auto* header = reinterpret_cast<const nlmsghdr*>(answer); NLMSG_OK(header, left);
+         header = NLMSG_NEXT(header, left)) {
+      if (header->nlmsg_type == NLMSG_DONE) return true;
+      if (header->nlmsg_type == NLMSG_ERROR) return false;
+      if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+        continue;
+      if (visit(*reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(header)))) return true;
+    }
+  }
 }
 
 // Whether the kernel can name the user of a socket in `state`: a connection
@@ -161,14 +230,14 @@ Owner unattributable() { return std::unexpected(std::string(kHalfOpen)); }
 // diagnostics know it; none when they cannot be asked, and only then are the
 // tables worth reading. A peer that has closed is known at once, from one
 // question: what is left of its socket is nobody's.
-std::optional<Owner> from_diagnostics(const Ends& ends) {
-  const Answer peer = ask_diagnostics(ends.there, ends.here);
+std::optional<Owner> from_diagnostics(Diagnostics& diagnostics, const Ends& ends) {
+  const Answer peer = ask_diagnostics(diagnostics, ends.there, ends.here);
   switch (peer.found) {
     case Found::unanswered: return std::nullopt;
     case Found::none:
       // The kernel answers the same when it lacks the TCP diagnostics
       // altogether; it knows this end if it has them.
-      if (ask_diagnostics(ends.here, ends.there).found != Found::socket) return std::nullopt;
+      if (ask_diagnostics(diagnostics, ends.here, ends.there).found != Found::socket) return std::nullopt;
       return Owner(std::unexpected(std::string(kNotFound)));
     case Found::socket: break;
   }
@@ -183,14 +252,14 @@ std::optional<Owner> from_diagnostics(const Ends& ends) {
 // kernel's socket diagnostics know it: asked for a socket with no other end,
 // the kernel names the listener a new connection to `there` would reach.
 // None when the diagnostics cannot be asked.
-std::optional<Owner> listener_from_diagnostics(const Ends& ends) {
+std::optional<Owner> listener_from_diagnostics(Diagnostics& diagnostics, const Ends& ends) {
   End nowhere;
   nowhere.v4 = ends.there.v4;
-  const Answer listener = ask_diagnostics(ends.there, nowhere);
+  const Answer listener = ask_diagnostics(diagnostics, ends.there, nowhere);
   switch (listener.found) {
     case Found::unanswered: return std::nullopt;
     case Found::none:
-      if (ask_diagnostics(ends.here, ends.there).found != Found::socket) return std::nullopt;
+      if (ask_diagnostics(diagnostics, ends.here, ends.there).found != Found::socket) return std::nullopt;
       return Owner(std::unexpected(std::string(kNoListener)));
     case Found::socket: break;
   }
@@ -217,11 +286,31 @@ struct TableLine {
   unsigned long inode = 0;
 };
 
-// Hands every socket line of `table` to `visit` until it answers true.
-std::expected<void, std::string> read_table(const char* table, const std::function<bool(const TableLine&)>& visit) {
-  auto text = files::read_file(table);
-  if (!text) return std::unexpected(fmt::format("cannot read {}: {}", table, files::error_text(text.error())));
-  std::istringstream lines(*text);
+}  // namespace
+
+// The texts of /proc/net/tcp and tcp6, each read when it is first needed.
+struct Tables {
+  std::array<std::optional<std::string>, 2> texts;
+};
+
+namespace {
+
+constexpr const char* kTableNames[] = {"/proc/net/tcp", "/proc/net/tcp6"};
+
+// Hands every socket line of the table (tcp6 when `six`) to `visit` until it
+// answers true.
+std::expected<void, std::string> read_table(Tables& tables, bool six,
+                                            const std::function<bool(const TableLine&)>& visit) {
+  auto& held = tables.texts[six ? 1 : 0];
+  if (!held) {
+    auto text = files::read_file(kTableNames[six ? 1 : 0]);
+    if (!text) {
+      return std::unexpected(
+          fmt::format("cannot read {}: {}", kTableNames[six ? 1 : 0], files::error_text(text.error())));
+    }
+    held = std::move(*text);
+  }
+  std::istringstream lines(*held);
   std::string line;
   std::getline(lines, line);  // the column names
   while (std::getline(lines, line)) {
@@ -248,12 +337,12 @@ Owner owner_of(const TableLine& socket) {
 
 // The owner in one table of the socket whose local end is `there` and whose
 // remote end is `here`, not listening; none when the table has no such line.
-std::optional<Owner> from_table(const char* table, const Ends& ends, bool six) {
+std::optional<Owner> from_table(Tables& tables, const Ends& ends, bool six) {
   auto local = table_text(ends.there, six);
   auto remote = table_text(ends.here, six);
   if (!local || !remote) return std::nullopt;
   std::optional<Owner> found;
-  auto read = read_table(table, [&](const TableLine& socket) {
+  auto read = read_table(tables, six, [&](const TableLine& socket) {
     if (socket.own != *local || socket.other != *remote || socket.state == TCP_LISTEN ||
         gone(socket.state, socket.inode)) {
       return false;
@@ -265,9 +354,9 @@ std::optional<Owner> from_table(const char* table, const Ends& ends, bool six) {
   return found;
 }
 
-Owner from_tables(const Ends& ends) {
-  for (const auto& [table, six] : {std::pair{"/proc/net/tcp", false}, std::pair{"/proc/net/tcp6", true}}) {
-    if (auto owner = from_table(table, ends, six)) return *owner;
+Owner from_tables(Tables& tables, const Ends& ends) {
+  for (const bool six : {false, true}) {
+    if (auto owner = from_table(tables, ends, six)) return *owner;
   }
   return std::unexpected(std::string(kNotFound));
 }
@@ -275,7 +364,7 @@ Owner from_tables(const Ends& ends) {
 // The owner of the listener that takes connections to `there`, from the
 // tables: one bound to that very address before one bound to every address
 // of its family, an IPv4 one before an IPv6 one, as the kernel chooses.
-Owner listener_from_tables(const Ends& ends) {
+Owner listener_from_tables(Tables& tables, const Ends& ends) {
   End any_v4;
   any_v4.words = {0, 0, htonl(0xFFFF), 0};
   End any_v6;
@@ -286,8 +375,8 @@ Owner listener_from_tables(const Ends& ends) {
   const std::array<std::optional<std::string>, 4> wanted = {table_text(ends.there, false), table_text(ends.there, true),
                                                             v4 ? table_text(any_v4, false) : std::nullopt,
                                                             table_text(any_v6, true)};
-  for (const auto& [table, six] : {std::pair{"/proc/net/tcp", false}, std::pair{"/proc/net/tcp6", true}}) {
-    auto read = read_table(table, [&](const TableLine& socket) {
+  for (const bool six : {false, true}) {
+    auto read = read_table(tables, six, [&](const TableLine& socket) {
       if (socket.state != TCP_LISTEN) return false;
       for (std::size_t rank = six ? 1 : 0; rank < wanted.size(); rank += 2) {
         if (wanted[rank] && socket.own == *wanted[rank] && !found[rank]) found[rank] = owner_of(socket);
@@ -302,32 +391,98 @@ Owner listener_from_tables(const Ends& ends) {
   return std::unexpected(std::string(kNoListener));
 }
 
+// The owner of the socket that holds `port` of 127.0.0.1, as the socket
+// diagnostics list the listening and bound sockets: one bound to that very
+// address before one bound to every address, an IPv4 one before an IPv6 one.
+// None when the diagnostics cannot be asked.
+std::optional<Owner> port_holder_from_diagnostics(std::uint16_t port) {
+  End loopback;
+  loopback.words = {0, 0, htonl(0xFFFF), htonl(INADDR_LOOPBACK)};
+  End any_v4;
+  any_v4.words = {0, 0, htonl(0xFFFF), 0};
+  const End any_v6;
+  // By preference: IPv4 loopback, IPv4 any, IPv6 mapped loopback, IPv6 any.
+  std::array<std::optional<Owner>, 4> found;
+  for (const int family : {AF_INET, AF_INET6}) {
+    const bool listed = list_sockets(family, (1U << TCP_LISTEN) | kBoundInactive, [&](const inet_diag_msg& socket) {
+      if (ntohs(socket.id.idiag_sport) != port) return false;
+      End own;
+      if (family == AF_INET) {
+        own.words = {0, 0, htonl(0xFFFF), socket.id.idiag_src[0]};
+      } else {
+        std::memcpy(own.words.data(), socket.id.idiag_src, sizeof own.words);
+      }
+      const std::size_t first = family == AF_INET ? 0 : 2;
+      if (own.words == loopback.words && !found[first]) found[first] = Owner(socket.idiag_uid);
+      if (own.words == (family == AF_INET ? any_v4 : any_v6).words && !found[first + 1]) {
+        found[first + 1] = Owner(socket.idiag_uid);
+      }
+      return false;
+    });
+    if (!listed) return std::nullopt;
+  }
+  for (auto& owner : found) {
+    if (owner) return std::move(*owner);
+  }
+  return Owner(std::unexpected(std::string(kNoHolder)));
+}
+
 }  // namespace
 
-std::expected<uid_t, std::string> peer_owner(int fd) {
-  auto ends = ends_of(fd);
-  if (!ends) return std::unexpected(std::move(ends).error());
-  if (auto owner = from_diagnostics(*ends)) return *owner;
-  return from_tables(*ends);
+std::expected<uid_t, std::string> loopback_port_holder(std::uint16_t port) {
+  if (auto owner = port_holder_from_diagnostics(port)) return *owner;
+  // The tables list listeners only.
+  Ends ends;
+  ends.there.words = {0, 0, htonl(0xFFFF), htonl(INADDR_LOOPBACK)};
+  ends.there.port = port;
+  ends.there.v4 = true;
+  Tables tables;
+  auto owner = listener_from_tables(tables, ends);
+  if (!owner && owner.error() == kNoListener) return std::unexpected(std::string(kNoHolder));
+  return owner;
 }
+
+std::expected<uid_t, std::string> peer_owner(int fd) { return PeerOwners().owner(fd); }
 
 std::expected<uid_t, std::string> peer_owner_from_tables(int fd) {
   auto ends = ends_of(fd);
   if (!ends) return std::unexpected(std::move(ends).error());
-  return from_tables(*ends);
+  Tables tables;
+  return from_tables(tables, *ends);
 }
 
 std::expected<uid_t, std::string> listener_owner(int fd) {
   auto ends = ends_of(fd);
   if (!ends) return std::unexpected(std::move(ends).error());
-  if (auto owner = listener_from_diagnostics(*ends)) return *owner;
-  return listener_from_tables(*ends);
+  Diagnostics diagnostics{diagnostics_channel()};
+  if (auto owner = listener_from_diagnostics(diagnostics, *ends)) return *owner;
+  Tables tables;
+  return listener_from_tables(tables, *ends);
 }
 
 std::expected<uid_t, std::string> listener_owner_from_tables(int fd) {
   auto ends = ends_of(fd);
   if (!ends) return std::unexpected(std::move(ends).error());
-  return listener_from_tables(*ends);
+  Tables tables;
+  return listener_from_tables(tables, *ends);
 }
+
+PeerOwners::PeerOwners(Source source) : diagnostics_(std::make_unique<Diagnostics>()) {
+  if (source == Source::diagnostics_first) diagnostics_->channel = diagnostics_channel();
+}
+
+PeerOwners::~PeerOwners() = default;
+PeerOwners::PeerOwners(PeerOwners&&) noexcept = default;
+PeerOwners& PeerOwners::operator=(PeerOwners&&) noexcept = default;
+
+std::expected<uid_t, std::string> PeerOwners::owner(int fd) {
+  auto ends = ends_of(fd);
+  if (!ends) return std::unexpected(std::move(ends).error());
+  if (auto owner = from_diagnostics(*diagnostics_, *ends)) return *owner;
+  if (!tables_) tables_ = std::make_unique<Tables>();
+  return from_tables(*tables_, *ends);
+}
+
+void PeerOwners::new_batch() { tables_.reset(); }
 
 }  // namespace common::net

@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 
 namespace common::net {
@@ -24,6 +26,37 @@ std::expected<uid_t, std::string> peer_owner(int fd);
 // The same, read from /proc/net/tcp and tcp6 only.
 std::expected<uid_t, std::string> peer_owner_from_tables(int fd);
 
+struct Diagnostics;
+struct Tables;
+
+// `peer_owner` for the connections one listener accepts, in batches. Keeps
+// one channel to the kernel's socket diagnostics, opened with it, so that a
+// lookup needs no descriptor of its own (at the descriptor limit the
+// connection just accepted took the last one). Where the diagnostics cannot
+// be asked, /proc/net/tcp and tcp6 are read once per batch, at its first
+// lookup, not once per connection: a batch holds only connections accepted
+// before it began.
+class PeerOwners {
+ public:
+  enum class Source { diagnostics_first, tables_only };
+
+  explicit PeerOwners(Source source = Source::diagnostics_first);
+  ~PeerOwners();
+  PeerOwners(PeerOwners&&) noexcept;
+  PeerOwners& operator=(PeerOwners&&) noexcept;
+
+  // The user owning the other end of the accepted connection `fd`, as
+  // `peer_owner` says it.
+  std::expected<uid_t, std::string> owner(int fd);
+
+  // Begins a batch: the tables are read again when a lookup next needs them.
+  void new_batch();
+
+ private:
+  std::unique_ptr<Diagnostics> diagnostics_;
+  std::unique_ptr<Tables> tables_;
+};
+
 // The user owning the listener that takes connections to the address the
 // client socket `fd` connected to, when it is on this machine: the user who
 // serves the connection, whether it has been accepted yet or not. A
@@ -36,5 +69,15 @@ std::expected<uid_t, std::string> listener_owner(int fd);
 
 // The same, read from /proc/net/tcp and tcp6 only.
 std::expected<uid_t, std::string> listener_owner_from_tables(int fd);
+
+// The user owning the TCP socket that holds port `port` of 127.0.0.1 (bound
+// to that address or to every address of its family): a listener, or a
+// socket only bound to the port, which no connection reaches (the kernel
+// lists those from Linux 6.8 on). Nothing connects to the port: a listener
+// whose queue is full is named as well. Asks the socket diagnostics for a
+// listing of the listening and bound sockets, and reads the listeners of
+// /proc/net/tcp and tcp6 where those cannot be asked. Error: a text naming
+// what failed, among them "no socket of this machine holds the port".
+std::expected<uid_t, std::string> loopback_port_holder(std::uint16_t port);
 
 }  // namespace common::net

@@ -95,7 +95,7 @@ HttpResponse error(unsigned status, std::string_view code, std::string_view mess
 }
 
 HttpResponse refused_caller(unsigned status) {
-  return error(status, status == 403 ? "forbidden" : "unauthorized", kRefusedCaller);
+  return refusal(status, error(status, status == 403 ? "forbidden" : "unauthorized", kRefusedCaller));
 }
 
 HttpResponse method_not_allowed(std::string_view allow) {

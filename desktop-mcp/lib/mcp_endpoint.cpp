@@ -116,9 +116,14 @@ std::expected<std::string, unsigned> authenticate(const Server& server, const Ht
   return token;
 }
 
+HttpResponse refusal(unsigned status, HttpResponse response) {
+  if (status == 401) response.headers.emplace_back("www-authenticate", "Bearer");
+  return response;
+}
+
 asio::awaitable<HttpResponse> endpoint(Server server, HttpRequest request) {
   auto token = authenticate(server, request);
-  if (!token) co_return empty(token.error());
+  if (!token) co_return refusal(token.error(), empty(token.error()));
   if (auto refusal = transport_refusal(request)) {
     auto answer = empty(*refusal);
     if (*refusal == 405) answer.headers.emplace_back("allow", "POST");

@@ -17,6 +17,11 @@ namespace desktop_mcp {
 // Gives the token or the refusal status.
 std::expected<std::string, unsigned> authenticate(const Server& server, const HttpRequest& request);
 
+// `response` to a caller `authenticate` refused with `status`: a 401 names the
+// scheme its credentials take, "www-authenticate: Bearer" (RFC 9110, section
+// 11.6.1), so a client asks for a token instead of starting a sign-in of its own.
+HttpResponse refusal(unsigned status, HttpResponse response);
+
 // Answers one request to "/mcp".
 asio::awaitable<HttpResponse> endpoint(Server server, HttpRequest request);
 

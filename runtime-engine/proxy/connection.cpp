@@ -6,6 +6,7 @@
 #include <chrono>
 #include <limits>
 #include <stdexcept>
+#include <variant>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -88,6 +89,7 @@ asio::awaitable<void> relay_answer(Connection& connection) {
     std::string out = interim ? std::string(head_text) : closing_head(head_text, HopHeaders::answer);
     received = head->substr(end);
     if (!interim) out += received;
+    connection.answering = true;
     auto [ec, n] = co_await connection.browser.write_all(asio::buffer(out));
     throw_if(ec);
     if (!interim) break;
@@ -122,20 +124,35 @@ bool badly_framed(std::string_view head) {
   return end && line && !is_connect(line->method) && !body_length(head.substr(0, *end));
 }
 
-// Answers 400 and closes: the browser gets the whole answer and the end of the
-// connection before whatever it still sends is dropped.
-asio::awaitable<void> refuse_request(Connection& connection) {
-  auto sent = co_await send(connection.browser, kBadRequest);
+// Answers the browser with `reply` and closes: the browser gets the whole
+// answer and the end of the connection before whatever it still sends is
+// dropped. A reply that cannot be written changes nothing.
+asio::awaitable<void> answer_and_close(Connection& connection, std::string_view reply) {
+  auto sent = co_await send(connection.browser, reply);
   if (!sent) co_return;
   connection.browser.shutdown_send();
   co_await linger(connection);
 }
 
+// One side of an exchange run to its end; what it throws is its failure.
+asio::awaitable<Result<void>> outcome_of(asio::awaitable<void> side) {
+  try {
+    co_await std::move(side);
+  } catch (const boost::system::system_error& error) {
+    co_return std::unexpected(io_failure(error.code()));
+  } catch (const std::runtime_error& error) {
+    co_return std::unexpected(Failure(error.what()));
+  }
+  co_return Result<void>{};
+}
+
 // One plain request on its own connection: the rewritten head (which asks the
 // receiver to close after answering) and exactly the request's body go
 // upstream; the answer, marked as the last on its connection, is relayed
-// until the upstream closes, and then the browser's connection closes too. A later request of the browser therefore
-// always opens a new connection and is routed and authorised by itself.
+// until the upstream closes, and then the browser's connection closes too. A
+// later request of the browser therefore always opens a new connection and is
+// routed and authorised by itself. Whichever side fails first ends the
+// exchange at once: the upstream connection closes with it.
 asio::awaitable<Result<void>> single_request(Connection& connection, std::string head, std::string_view early_body) {
   auto length = body_length(head);
   if (!length) co_return std::unexpected(std::move(length).error());
@@ -148,12 +165,20 @@ asio::awaitable<Result<void>> single_request(Connection& connection, std::string
     head.append(early_body);
   }
   if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
-  try {
-    co_await (forward_body(connection, *length, remaining) || relay_answer(connection));
-  } catch (const boost::system::system_error& error) {
-    co_return std::unexpected(io_failure(error.code()));
-  } catch (const std::runtime_error& error) {
-    co_return std::unexpected(Failure(error.what()));
+  // Each side gives its outcome rather than throwing it: `||` ends with the
+  // first side that completes without an exception, so a failed answer would
+  // otherwise wait for the browser's side, which never ends by itself.
+  auto ended =
+      co_await (outcome_of(forward_body(connection, *length, remaining)) || outcome_of(relay_answer(connection)));
+  Result<void> outcome;
+  if (ended.index() == 0) {
+    outcome = std::move(std::get<0>(ended));
+  } else {
+    outcome = std::move(std::get<1>(ended));
+  }
+  if (!outcome) {
+    connection.upstream->close();
+    co_return outcome;
   }
   co_await linger(connection);
   co_return Result<void>{};
@@ -269,14 +294,17 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_
     auto& head = *received;
     Result<void> relayed;
     if (badly_framed(*head)) {
-      co_await refuse_request(*connection);
+      co_await answer_and_close(*connection, kBadRequest);
     } else if (upstream->kind == UpstreamKind::socks5) {
       relayed = co_await relay_socks_proxy(*connection, *upstream, *head);
     } else {
       relayed = co_await relay_http_proxy(*connection, *upstream, std::move(*head));
     }
-    if (!relayed && !connection->closed) {
-      (void)co_await send(connection->browser, kBadGateway);  // its failure changes nothing
+    // The 502 only where the browser has no byte of an answer yet: after
+    // one, it could only be taken for part of that answer.
+    if (!relayed && !connection->closed && !connection->answering) {
+      if (connection->upstream) connection->upstream->close();
+      co_await answer_and_close(*connection, kBadGateway);
     }
   }
   connection->close();

@@ -18,6 +18,9 @@ struct Connection {
   ByteStream browser;
   std::optional<ByteStream> upstream;
   bool closed = false;
+  // Bytes of the upstream's answer to a plain request have been written to
+  // the browser: a failure from then on can only close the connection.
+  bool answering = false;
 
   void close() {
     closed = true;
@@ -30,7 +33,9 @@ struct Connection {
 // its whole request head within `head_limit` is closed (so idle or dripping
 // connections cannot hold the gateway's descriptors). A plain request whose
 // body framing a server must refuse is answered 400 and goes nowhere; failures
-// after the head answer the browser with the 502 reply; nothing is reported.
+// after the head answer the browser with the 502 reply at once (unless part of
+// an answer reached it already: then its connection just closes); nothing is
+// reported.
 //
 // After the head, the relay has no time limits, by design: once the way upstream is open, a
 // tunnel or an answer lasts as long as its two ends keep it open, however long

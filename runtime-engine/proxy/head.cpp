@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 #include <vector>
 
 #include "common/base64.hpp"
@@ -23,9 +24,13 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+// A field value without the spaces and tabs around it (RFC 9110, section
+// 5.5): no other white space, so "chunked" followed by a vertical tab stays
+// another word than "chunked", as a server that reads the head reads it.
+std::string_view trim_value(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -78,7 +83,7 @@ std::vector<HeaderLine> header_lines(std::string_view head) {
     if (colon == std::string_view::npos) {
       lines.push_back({{}, {}, line});
     } else {
-      lines.push_back({trim(line.substr(0, colon)), trim(line.substr(colon + 1)), line});
+      lines.push_back({trim_value(line.substr(0, colon)), trim_value(line.substr(colon + 1)), line});
     }
   }
   return lines;
@@ -96,23 +101,21 @@ std::vector<std::string_view> list_elements(std::string_view value) {
   std::vector<std::string_view> elements;
   for (std::string_view rest = value; !rest.empty();) {
     const auto comma = rest.find(',');
-    if (const auto element = trim(rest.substr(0, comma)); !element.empty()) elements.push_back(element);
+    if (const auto element = trim_value(rest.substr(0, comma)); !element.empty()) elements.push_back(element);
     rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
   }
   return elements;
 }
 
-// The last coding the Transfer-Encoding lines name, all lines read as one
-// comma-separated list whose empty elements count for nothing; empty when
-// they name none.
-std::string_view last_transfer_coding(const std::vector<HeaderLine>& lines) {
-  std::string_view last;
+// The codings the Transfer-Encoding lines name, all lines read as one
+// comma-separated list whose empty elements count for nothing.
+std::vector<std::string_view> transfer_codings(const std::vector<HeaderLine>& lines) {
+  std::vector<std::string_view> codings;
   for (const auto& line : lines) {
     if (!equals_ignoring_case(line.name, "Transfer-Encoding")) continue;
-    const auto codings = list_elements(line.value);
-    if (!codings.empty()) last = codings.back();
+    std::ranges::copy(list_elements(line.value), std::back_inserter(codings));
   }
-  return last;
+  return codings;
 }
 
 Destination destination_of(const common::url::Url& url, std::uint16_t port) {
@@ -198,20 +201,23 @@ Result<OriginRequest> absolute_target(std::string_view target) {
 Result<BodyLength> body_length(std::string_view head) {
   const auto lines = header_lines(head);
   // No white space may stand in a field name, before its colon least of all
-  // (RFC 9112, section 5.1): "Transfer-Encoding : chunked" is no framing a
-  // receiver agrees on.
+  // (RFC 9112, section 5.1): "Transfer-Encoding : chunked" (or with a
+  // vertical tab there) is no framing a receiver agrees on.
   for (const auto& line : lines) {
     const auto colon = line.whole.find(':');
-    if (colon != std::string_view::npos && line.whole.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
+    if (colon != std::string_view::npos && std::ranges::any_of(line.whole.substr(0, colon), is_space)) {
       return std::unexpected(Failure("request header name holds white space"));
     }
   }
   // Transfer-Encoding overrides any Content-Length beside it (RFC 9112,
   // section 6.3), which is then not read at all. The request's last coding
-  // must be chunked, or no receiver can tell where its body ends.
+  // must be chunked, and chunked must come only once, or no two receivers
+  // agree where its body ends.
   if (has_transfer_encoding(lines)) {
-    if (!equals_ignoring_case(last_transfer_coding(lines), "chunked")) {
-      return std::unexpected(Failure("request body coding is not chunked last"));
+    const auto codings = transfer_codings(lines);
+    const auto chunked = [](std::string_view coding) { return equals_ignoring_case(coding, "chunked"); };
+    if (codings.empty() || !chunked(codings.back()) || std::ranges::count_if(codings, chunked) != 1) {
+      return std::unexpected(Failure("request body coding is not chunked once and last"));
     }
     return BodyLength{BodyLength::Kind::until_answer, 0};
   }

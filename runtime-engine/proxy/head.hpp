@@ -95,9 +95,10 @@ struct BodyLength {
 // runs until the answer is complete, whatever Content-Length says beside it;
 // otherwise Content-Length gives its size; neither means no body. Refused, as
 // RFC 9112 has a server refuse them (sections 5.1 and 6.3): a field name with
-// white space in it ("Transfer-Encoding : chunked"), a Transfer-Encoding whose
-// last coding is not chunked, a Content-Length that is not a decimal number,
-// and Content-Length lines that differ.
+// white space in it ("Transfer-Encoding : chunked"), Transfer-Encoding lines
+// whose last coding is not chunked or that name chunked more than once, a
+// Content-Length that is not a decimal number, and Content-Length lines that
+// differ. Only spaces and tabs surround a field's value.
 Result<BodyLength> body_length(std::string_view head);
 
 // Which header lines a head loses before it is passed on.

@@ -204,6 +204,17 @@ TEST(ProxyHead, BodyFraming) {
       {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip, CHUNKED ,\r\n\r\n", BodyLength::Kind::until_answer, 0, true},
       {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n",
        BodyLength::Kind::until_answer, 0, true},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: \tchunked \r\n\r\n", BodyLength::Kind::until_answer, 0, true},
+      // Only spaces and tabs surround a value: "chunked" and a vertical tab
+      // (or a form feed) is another coding.
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\v\r\nContent-Length: 5\r\n\r\n", BodyLength::Kind::none, 0,
+       false},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\f\r\n\r\n", BodyLength::Kind::none, 0, false},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\v\r\n\r\n", BodyLength::Kind::none, 0, false},
+      // Chunked only once.
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked, chunked\r\n\r\n", BodyLength::Kind::none, 0, false},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: Chunked\r\n\r\n", BodyLength::Kind::none, 0,
+       false},
   };
   for (const auto& c : cases) {
     auto got = body_length(c.head);

@@ -250,6 +250,8 @@ describe('raw HTTP', () => {
       assert.equal(response.status, c.status);
       if (c.body !== undefined) assert.equal(response.body, c.body);
       if (c.allow) assert.equal(response.headers.allow, c.allow);
+      // A 401 names the scheme of the credentials asked for.
+      assert.equal(response.headers['www-authenticate'], c.status === 401 ? 'Bearer' : undefined);
       if (c.status === 200) assert.equal(response.headers['content-type'], 'application/json');
       if (c.version) assert.equal(JSON.parse(response.body).result.protocolVersion, c.version);
     });

@@ -23,6 +23,7 @@ GATEWAY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-ga
 CHROMIUM = "/usr/bin/chromium"
 ESTABLISHED = b"HTTP/1.1 200 Connection Established\r\n\r\n"
 BAD_REQUEST = b"HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"
+BAD_GATEWAY = b"HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"
 
 
 def curl(proxy, *args, max_time=10, timeout=20):
@@ -103,6 +104,52 @@ class ReplyingServer(SilentServer):
             while b"\r\n\r\n" not in head and (part := conn.recv(4096)):
                 head += part
             conn.sendall(self.reply)
+
+
+class ClosingSite(SilentServer):
+    """A site that reads each request up to `marker` and then closes without an
+    answer, in the way `how` names: "fin" (an orderly close), "rst" (a reset)
+    or "half a head" (the start of an answer head, then an orderly close)."""
+
+    def __init__(self, how, marker):
+        self.how, self.marker = how, marker
+        super().__init__()
+
+    def serve(self, conn):
+        threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        with contextlib.suppress(OSError):
+            conn.settimeout(10)
+            self.close_unanswered(conn, self.read_until(conn, b"", self.marker))
+
+    @staticmethod
+    def read_until(conn, received, marker):
+        while marker not in received and (part := conn.recv(65536)):
+            received += part
+        return received
+
+    def close_unanswered(self, conn, received):
+        self.read_until(conn, received, self.marker)
+        if self.how == "rst":
+            conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        elif self.how == "half a head":
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Le")
+        conn.close()
+
+
+class ClosingProxy(ClosingSite):
+    """An HTTP proxy that grants the gateway's check tunnel and closes every
+    plain request as ClosingSite does."""
+
+    def _serve(self, conn):
+        with contextlib.suppress(OSError):
+            conn.settimeout(10)
+            head = self.read_until(conn, b"", b"\r\n\r\n")
+            if head.startswith(b"CONNECT "):
+                conn.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+                return  # held open until the gateway closes it
+            self.close_unanswered(conn, head)
 
 
 class GatewayTest(unittest.TestCase):
@@ -225,11 +272,14 @@ class GatewayTest(unittest.TestCase):
             ),
         ]
         # White space before a field name's colon; a last coding that is not
-        # chunked; two lengths.
+        # chunked (a vertical tab is no white space around a value); chunked
+        # twice; two lengths.
         refused = [
             "Transfer-Encoding : chunked\r\nContent-Length: 5",
             "Transfer-Encoding: gzip\r\nContent-Length: 5",
             "Transfer-Encoding: identity\r\nContent-Length: 5",
+            "Transfer-Encoding: chunked\v\r\nContent-Length: 5",
+            "Transfer-Encoding: chunked, chunked",
             "Content-Length: 5\r\nContent-Length: 6",
         ]
         cases += [
@@ -263,6 +313,73 @@ class GatewayTest(unittest.TestCase):
                     )
                     sock.settimeout(10)
                     self.assertRegex(sock.recv(4096), rb"^HTTP/1\.[01] 200 ")
+
+    def test_a_site_or_upstream_that_closes_without_answering_gets_the_browser_a_502_at_once(self):
+        # However the site or the HTTP proxy goes away before its answer's
+        # head is whole, the browser is told at once and its connection ends;
+        # nothing waits for the browser to give up.
+        # name, the rest of the head and the body, what the closing end reads
+        # before it closes.
+        requests = [
+            ("GET", "\r\n", b"\r\n\r\n"),
+            ("POST with a length", "Content-Length: 5\r\n\r\nhello", b"hello"),
+            ("chunked POST", "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", b"0\r\n\r\n"),
+            (
+                "chunked POST and a GET behind it",
+                "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\nGET /next HTTP/1.1\r\nHost: x\r\n\r\n",
+                b"0\r\n\r\n",
+            ),
+        ]
+        # Which end closes, through which upstream, how. tinyproxy answers a
+        # site's half head itself (503): there the proxy in the middle is the
+        # one that sends half a head.
+        ways = [("site", kind, how) for kind in Upstreams.KINDS for how in ("fin", "rst")]
+        ways += [("site", "socks5", "half a head")] + [("proxy", "http", how) for how in ("fin", "rst", "half a head")]
+        gateways = {kind: self.started(kind) for kind in Upstreams.KINDS}
+        for closing, kind, how in ways:
+            for name, rest, marker in requests:
+                with self.subTest(closing=closing, kind=kind, how=how, request=name):
+                    end = ClosingSite(how, marker) if closing == "site" else ClosingProxy(how, marker)
+                    self.addCleanup(end.close)
+                    if closing == "site":
+                        gw, site_port = gateways[kind], end.port
+                    else:
+                        gw, site_port = self.gateway(self.upstreams.connection(kind, port=end.port)), self.a.port
+                        self.assertIsNotNone(gw.url, gw.error)
+                    with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
+                        sock.sendall(
+                            f"{name.split()[0]} http://127.0.0.1:{site_port}/ HTTP/1.1\r\n"
+                            f"Host: 127.0.0.1:{site_port}\r\n{rest}".encode()
+                        )
+                        try:
+                            answer = read_until_closed(sock, timeout=15)
+                        except TimeoutError:
+                            self.fail("no answer and no end within 15 s")
+                    self.assertEqual(answer, BAD_GATEWAY)
+
+    def test_a_chunked_post_with_a_request_behind_it_ends_with_its_answer_or_a_502(self):
+        # The request behind the body goes on to the proxy too; the proxy may
+        # then cut the connection before the answer (stunnel in front of
+        # tinyproxy often does). Either way the browser's connection ends at
+        # once, with the answer or with the 502.
+        gw = self.started("https")
+        host = f"127.0.0.1:{self.a.port}"
+        request = (
+            f"POST {self.a.url('/post')} HTTP/1.1\r\nHost: {host}\r\nTransfer-Encoding: chunked\r\n\r\n"
+            f"5\r\nhello\r\n0\r\n\r\nGET {self.a.url('/next')} HTTP/1.1\r\nHost: {host}\r\n\r\n"
+        ).encode()
+        for attempt in range(10):
+            with self.subTest(attempt=attempt):
+                with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
+                    sock.sendall(request)
+                    try:
+                        answer = read_until_closed(sock, timeout=15)
+                    except TimeoutError:
+                        self.fail("no answer and no end within 15 s")
+                answered = answer.startswith(b"HTTP/1.1 200 OK\r\n") and answer.endswith(
+                    b"\r\n\r\norigin-a got 5 bytes"
+                )
+                self.assertTrue(answered or answer == BAD_GATEWAY, answer)
 
     def test_another_users_connections_are_closed_unanswered(self):
         if os.geteuid() != 0:

@@ -6,6 +6,7 @@ import http.client
 import json
 import resource
 import socket
+import subprocess
 import sys
 import time
 import unittest
@@ -93,6 +94,17 @@ class AgentGatewayLimitsTest(LinkedAgentGatewayTest):
                 got_status, got_body = self.request("POST", path, body)
                 self.assertEqual((got_status, json.loads(got_body)), (status, answer))
                 self.assert_answering()
+
+    def test_the_listener_queues_as_many_handshakes_as_the_system_allows(self):
+        # A shorter queue than the system's drops the handshakes of the
+        # user's own agents while someone else floods the port.
+        with open("/proc/sys/net/core/somaxconn") as f:
+            most = min(int(f.read()), socket.SOMAXCONN)
+        listed = subprocess.run(
+            ["ss", "-Hltn", "sport = :%d" % self.port], capture_output=True, text=True, timeout=30, check=True
+        )
+        # State, Recv-Q, Send-Q (a listener's queue length), local, peer.
+        self.assertEqual([line.split()[2] for line in listed.stdout.splitlines()], [str(most)])
 
     def test_idle_and_dripping_connections_leave_the_gateway_answering(self):
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)

@@ -121,32 +121,49 @@ class AnotherUserAtTheGatewayTest(LinkedAgentGatewayTest):
 
 @unittest.skipUnless(os.geteuid() == 0, "playing another user needs root")
 class SavedPortHeldByAnotherUserTest(unittest.TestCase):
-    LISTEN = """
+    # Holds a port of 127.0.0.1 in the way given first ("listening", "a full
+    # queue": listening with its queue taken by connections of its own that
+    # it never accepts, "bound": bound without listening), prints the port
+    # and waits for the end of its input.
+    HOLD = """
 import socket, sys
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen(8)
-print(listener.getsockname()[1], flush=True)
+held = socket.socket()
+held.bind(("127.0.0.1", 0))
+port = held.getsockname()[1]
+if sys.argv[1] != "bound":
+    held.listen(0 if sys.argv[1] == "a full queue" else 8)
+queued = []
+if sys.argv[1] == "a full queue":
+    queued.append(socket.create_connection(("127.0.0.1", port), timeout=5))
+    for _ in range(2):  # beyond the queue: never taken in
+        waiting = socket.socket()
+        waiting.setblocking(False)
+        waiting.connect_ex(("127.0.0.1", port))
+        queued.append(waiting)
+print(port, flush=True)
 sys.stdin.read()
 """
 
     def test_the_holder_is_named_on_standard_error_and_the_page_text_stays(self):
-        listener = as_other_user(self, self.LISTEN, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.addCleanup(listener.stdin.close)
-        port = int(listener.stdout.readline())
-        home = linked_home(port)
-        self.addCleanup(home.cleanup)
-        store = os.path.join(home.name, "data", "com.ostrelin.desktop", "mcp-connections.json")
-        with open(store) as f:
-            stored = f.read()
-        h = Harness(HARNESS, home=home.name)
-        self.addCleanup(h.close)
-        self.assertEqual(h.call("mcp_heartbeat", {"identity": IDENTITY}), ("err", FAILURE))
-        told = "Ostrelin MCP listener: the saved port %d is held by another user (uid 4242)" % port
-        wait_until(lambda: told in h.stderr_lines, what="the holder on standard error")
-        with open(store) as f:
-            self.assertEqual(f.read(), stored)
-        self.assertIsNone(listener.poll())
+        for how in ("listening", "a full queue", "bound"):
+            with self.subTest(holder=how):
+                holder = as_other_user(self, self.HOLD, how, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                self.addCleanup(holder.stdin.close)
+                self.addCleanup(holder.stdout.close)
+                port = int(holder.stdout.readline())
+                home = linked_home(port)
+                self.addCleanup(home.cleanup)
+                store = os.path.join(home.name, "data", "com.ostrelin.desktop", "mcp-connections.json")
+                with open(store) as f:
+                    stored = f.read()
+                h = Harness(HARNESS, home=home.name)
+                self.addCleanup(h.close)
+                self.assertEqual(h.call("mcp_heartbeat", {"identity": IDENTITY}), ("err", FAILURE))
+                told = "Ostrelin MCP listener: the saved port %d is held by another user (uid 4242)" % port
+                wait_until(lambda: told in h.stderr_lines, what="the holder on standard error")
+                with open(store) as f:
+                    self.assertEqual(f.read(), stored)
+                self.assertIsNone(holder.poll())
 
 
 if __name__ == "__main__":

@@ -266,6 +266,9 @@ class RestApiTest(LinkedAgentGatewayTest):
                 self.assertEqual(answer.headers.get("content-type"), "application/json")
                 self.assertEqual(answer.json(), {"error": {"code": code, "message": message}})
                 self.assertEqual(answer.headers.get("allow"), allow[0] if allow else None)
+                # A 401 names the scheme of the credentials asked for.
+                challenge = "Bearer" if status == 401 else None
+                self.assertEqual(answer.headers.get("www-authenticate"), challenge)
 
     def test_calls_reach_the_front_end_with_typed_arguments(self):
         big = 18446744073709551615
