@@ -3,7 +3,8 @@
 // settles a browser that has exited; a start and a stop through the
 // mutations (fixture page) keep the stand-in's account state in step; a lease
 // whose fencing token a page cannot hold exactly stops the start before any
-// shell command.
+// shell command; a browser the shell closed because its lease could not be
+// renewed is named on the account list.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { test } from 'node:test';
@@ -174,4 +175,43 @@ test('a lease whose fencing token is beyond 2^53 fails the start before any shel
   assert.deepEqual(commands, []);
   assert.equal(await session.localStorage(LEASES_KEY), null);
   await session.shot('fencing-token-refused');
+});
+
+test('a browser the shell closed because its lease could not be renewed: the account list says so until the message is closed', async (t) => {
+  const { owner, accountId } = await organisationWithAccount();
+  const deviceId = randomUUID();
+  const acquired = await suite.standin.service('POST', `/api/v1/accounts/${accountId}/leases`, {
+    token: owner.token,
+    body: { deviceId, requestId: randomUUID() },
+  });
+  const lease = await acquired.json();
+  const session = await suite.open(t, {
+    navigate: false,
+    clock: true,
+    label: 'lease-lapsed',
+    storage: { ...signedInAs(owner), [DEVICE_KEY]: deviceId, [LEASES_KEY]: JSON.stringify({ [accountId]: lease }) },
+  });
+  const { page, bridge, clock } = session;
+  scriptRoad(bridge, [snapshotOf(lease, 'running')]);
+  // The service is out of reach for the lease: no heartbeat gets through.
+  await page.route(/\/leases\//, (route) => route.abort('connectionrefused'));
+  await session.goto('/accounts');
+  await page.getByRole('button', { name: '店铺一号', exact: true }).waitFor();
+  await bridge.waitForCalls('get_local_runtime_state', 2);
+
+  // The shell's lease time passes without a renewal, and the shell closes the browser.
+  await clock.runFor(61_000);
+  bridge.answer('get_local_runtime_state', { value: [snapshotOf(lease, 'exited')] });
+  const message = page.getByRole('alert').filter({ hasText: '租约无法续期，浏览器已被关闭' });
+  const seen = bridge.calls('get_local_runtime_state').length;
+  await clock.runFor(1_000);
+  await bridge.waitForCalls('get_local_runtime_state', seen + 1);
+  await clock.runFor(1_000);
+  await message.waitFor();
+  assert.equal(await message.locator('.alert-subject').textContent(), '店铺一号');
+  assert.equal(bridge.calls('renew_account_lease').length, 0);
+  await session.shot('lease-lapsed-message');
+
+  await message.getByRole('button', { name: '关闭提示' }).click();
+  await message.waitFor({ state: 'detached' });
 });
