@@ -149,6 +149,55 @@ test('a start and two stop clicks through the mutations: pending while they run,
   await session.shot('stopped-and-released');
 });
 
+test('a start whose time runs out during the launch fails only once the browser that came up is stopped and the lease given back', async (t) => {
+  const { owner, accountId } = await organisationWithAccount();
+  const session = await suite.open(t, { fixture: 'account-runtime', storage: signedInAs(owner), clock: true });
+  const { page, bridge, clock } = session;
+  scriptRoad(bridge, []);
+  bridge.answer('start_account', { hold: true });
+  bridge.answer('stop_account', { hold: true });
+  const account = {
+    id: accountId,
+    platform: 'TikTok',
+    environmentOs: 'windows',
+    fingerprintConfig: { schemaVersion: 1 },
+    fingerprintDigest: 'f'.repeat(64),
+    connectionMode: 'direct',
+    networkProfileId: null,
+  };
+  await page.getByRole('textbox', { name: '账号' }).fill(JSON.stringify(account));
+  await page.getByRole('button', { name: '启动', exact: true }).click();
+  const launch = await bridge.held('start_account');
+  // The page's time stands still but for the start's minute.
+  await session.pauseClock();
+  await clock.runFor(60_000);
+  const pendingNow = async () => JSON.parse(await page.getByTestId('pending').textContent());
+  assert.deepEqual(await pendingNow(), [accountId]);
+  assert.equal(await page.getByTestId('outcome').textContent(), 'running');
+
+  // The browser comes up after the limit: it is stopped before anything is told.
+  launch.release({ value: { ...launch.args.request.lease, accountId, status: 'running' } });
+  const stop = await bridge.held('stop_account');
+  assert.equal(stop.args.lease.leaseId, launch.args.request.lease.leaseId);
+  assert.equal(await page.getByTestId('outcome').textContent(), 'running');
+  assert.deepEqual(await pendingNow(), [accountId]);
+  stop.release({ value: { ...stop.args.lease, accountId, status: 'stopped' } });
+
+  assert.deepEqual(await outcomeOf(page), { error: 'The start took too long.' });
+  const received = (await suite.standin.received()).filter((request) => request.path.includes('/leases'));
+  const released = received.filter((request) => request.method === 'DELETE');
+  assert.deepEqual(
+    released.map((request) => JSON.parse(request.body).reason),
+    ['start_failed'],
+  );
+  assert.equal(await page.getByTestId('leases').textContent(), '{}');
+  assert.equal(await accountState(owner, accountId), 'available');
+  // Nothing of the start follows: no running report, no second launch.
+  assert.equal(received.filter((request) => request.path.endsWith('/running')).length, 0);
+  assert.equal(bridge.calls('start_account').length, 1);
+  await session.shot('start-out-of-time-undone');
+});
+
 test('a lease whose fencing token is beyond 2^53 fails the start before any shell command and is not stored', async (t) => {
   const { owner, accountId } = await organisationWithAccount();
   await suite.standin.data({ nextFencingTokens: { [accountId]: '9007199254740993' } });
