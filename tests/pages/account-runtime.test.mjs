@@ -3,7 +3,8 @@
 // settles a browser that has exited; a start and a stop through the
 // mutations (fixture page) keep the stand-in's account state in step; a lease
 // whose fencing token a page cannot hold exactly stops the start before any
-// shell command.
+// shell command; a browser the shell closed because its lease could not be
+// renewed is named on the account list.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { test } from 'node:test';
@@ -148,6 +149,55 @@ test('a start and two stop clicks through the mutations: pending while they run,
   await session.shot('stopped-and-released');
 });
 
+test('a start whose time runs out during the launch fails only once the browser that came up is stopped and the lease given back', async (t) => {
+  const { owner, accountId } = await organisationWithAccount();
+  const session = await suite.open(t, { fixture: 'account-runtime', storage: signedInAs(owner), clock: true });
+  const { page, bridge, clock } = session;
+  scriptRoad(bridge, []);
+  bridge.answer('start_account', { hold: true });
+  bridge.answer('stop_account', { hold: true });
+  const account = {
+    id: accountId,
+    platform: 'TikTok',
+    environmentOs: 'windows',
+    fingerprintConfig: { schemaVersion: 1 },
+    fingerprintDigest: 'f'.repeat(64),
+    connectionMode: 'direct',
+    networkProfileId: null,
+  };
+  await page.getByRole('textbox', { name: '账号' }).fill(JSON.stringify(account));
+  await page.getByRole('button', { name: '启动', exact: true }).click();
+  const launch = await bridge.held('start_account');
+  // The page's time stands still but for the start's minute.
+  await session.pauseClock();
+  await clock.runFor(60_000);
+  const pendingNow = async () => JSON.parse(await page.getByTestId('pending').textContent());
+  assert.deepEqual(await pendingNow(), [accountId]);
+  assert.equal(await page.getByTestId('outcome').textContent(), 'running');
+
+  // The browser comes up after the limit: it is stopped before anything is told.
+  launch.release({ value: { ...launch.args.request.lease, accountId, status: 'running' } });
+  const stop = await bridge.held('stop_account');
+  assert.equal(stop.args.lease.leaseId, launch.args.request.lease.leaseId);
+  assert.equal(await page.getByTestId('outcome').textContent(), 'running');
+  assert.deepEqual(await pendingNow(), [accountId]);
+  stop.release({ value: { ...stop.args.lease, accountId, status: 'stopped' } });
+
+  assert.deepEqual(await outcomeOf(page), { error: 'The start took too long.' });
+  const received = (await suite.standin.received()).filter((request) => request.path.includes('/leases'));
+  const released = received.filter((request) => request.method === 'DELETE');
+  assert.deepEqual(
+    released.map((request) => JSON.parse(request.body).reason),
+    ['start_failed'],
+  );
+  assert.equal(await page.getByTestId('leases').textContent(), '{}');
+  assert.equal(await accountState(owner, accountId), 'available');
+  // Nothing of the start follows: no running report, no second launch.
+  assert.equal(received.filter((request) => request.path.endsWith('/running')).length, 0);
+  assert.equal(bridge.calls('start_account').length, 1);
+  await session.shot('start-out-of-time-undone');
+});
+
 test('a lease whose fencing token is beyond 2^53 fails the start before any shell command and is not stored', async (t) => {
   const { owner, accountId } = await organisationWithAccount();
   await suite.standin.data({ nextFencingTokens: { [accountId]: '9007199254740993' } });
@@ -174,4 +224,43 @@ test('a lease whose fencing token is beyond 2^53 fails the start before any shel
   assert.deepEqual(commands, []);
   assert.equal(await session.localStorage(LEASES_KEY), null);
   await session.shot('fencing-token-refused');
+});
+
+test('a browser the shell closed because its lease could not be renewed: the account list says so until the message is closed', async (t) => {
+  const { owner, accountId } = await organisationWithAccount();
+  const deviceId = randomUUID();
+  const acquired = await suite.standin.service('POST', `/api/v1/accounts/${accountId}/leases`, {
+    token: owner.token,
+    body: { deviceId, requestId: randomUUID() },
+  });
+  const lease = await acquired.json();
+  const session = await suite.open(t, {
+    navigate: false,
+    clock: true,
+    label: 'lease-lapsed',
+    storage: { ...signedInAs(owner), [DEVICE_KEY]: deviceId, [LEASES_KEY]: JSON.stringify({ [accountId]: lease }) },
+  });
+  const { page, bridge, clock } = session;
+  scriptRoad(bridge, [snapshotOf(lease, 'running')]);
+  // The service is out of reach for the lease: no heartbeat gets through.
+  await page.route(/\/leases\//, (route) => route.abort('connectionrefused'));
+  await session.goto('/accounts');
+  await page.getByRole('button', { name: '店铺一号', exact: true }).waitFor();
+  await bridge.waitForCalls('get_local_runtime_state', 2);
+
+  // The shell's lease time passes without a renewal, and the shell closes the browser.
+  await clock.runFor(61_000);
+  bridge.answer('get_local_runtime_state', { value: [snapshotOf(lease, 'exited')] });
+  const message = page.getByRole('alert').filter({ hasText: '租约无法续期，浏览器已被关闭' });
+  const seen = bridge.calls('get_local_runtime_state').length;
+  await clock.runFor(1_000);
+  await bridge.waitForCalls('get_local_runtime_state', seen + 1);
+  await clock.runFor(1_000);
+  await message.waitFor();
+  assert.equal(await message.locator('.alert-subject').textContent(), '店铺一号');
+  assert.equal(bridge.calls('renew_account_lease').length, 0);
+  await session.shot('lease-lapsed-message');
+
+  await message.getByRole('button', { name: '关闭提示' }).click();
+  await message.waitFor({ state: 'detached' });
 });

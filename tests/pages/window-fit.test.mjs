@@ -27,6 +27,13 @@ before(async () => {
         username: 'shop-operator',
         password: 'secret',
       },
+      // An address longer than its column at the smaller size.
+      {
+        organizationId: people.organization.id,
+        type: 'socks5',
+        host: 'gateway-eu-central-1.residential-proxy-provider.example.com',
+        port: 31280,
+      },
     ],
   });
   accountId = accounts[0].id;
@@ -72,6 +79,7 @@ for (const viewport of SIZES) {
     const { page } = session;
     const overflowing = [];
     const cramped = [];
+    const untold = [];
     for (const [route, ready] of ROUTES()) {
       await session.goto(route);
       await page.locator('#main-content').getByText(ready, { exact: true }).first().waitFor();
@@ -82,10 +90,12 @@ for (const viewport of SIZES) {
       if (size.height > viewport.height || size.width > viewport.width) overflowing.push(`${route}: ${size.width}×${size.height}`);
       if (route.endsWith('/edit')) await session.shot(`account-editor-${viewport.width}`);
       cramped.push(...(await crampedTables(page)).map((problem) => `${route}: ${problem}`));
+      if (LISTS.includes(route)) untold.push(...(await untoldInRows(page)).map((problem) => `${route}: ${problem}`));
       if (LISTS.includes(route)) await session.shot(`${route.slice(1).replaceAll('/', '-')}-${viewport.width}`);
     }
     assert.deepEqual(overflowing, []);
     assert.deepEqual(cramped, []);
+    assert.deepEqual(untold, []);
   });
 }
 
@@ -113,6 +123,29 @@ const crampedTables = (page) =>
         if (name && name.innerText.trim() !== '' && name.getBoundingClientRect().width < 120)
           problems.push(`a row's name in ${name.getBoundingClientRect().width} px`);
         if (last && last.getBoundingClientRect().right > right + 1) problems.push("a row's buttons end outside the table");
+      }
+      return problems;
+    }),
+  );
+
+/**
+ * What a row of the accounts or proxies list keeps out of sight: its update
+ * time (in its column, or under the name where the column gives way) and,
+ * of a proxy's address cut short, its port or the whole address in its title.
+ */
+const untoldInRows = (page) =>
+  page.locator('main table.account-table tbody tr, main table.proxies-table tbody tr').evaluateAll((rows) =>
+    rows.flatMap((row) => {
+      const problems = [];
+      const name = row.querySelector('.account-name, .proxies-address')?.textContent;
+      if (!/\d{1,2}月\d{1,2}日 \d{2}:\d{2}/.test(row.innerText)) problems.push(`${name}: no update time in sight`);
+      const address = row.querySelector('.proxies-address');
+      if (address) {
+        const whole = address.textContent;
+        const port = [...address.querySelectorAll('*')].find((part) => part.textContent.startsWith(':'));
+        if (address.title !== whole) problems.push(`${whole}: the address has no title that holds it whole`);
+        if (!port || port.getBoundingClientRect().right > address.closest('td').getBoundingClientRect().right)
+          problems.push(`${whole}: its port out of sight`);
       }
       return problems;
     }),

@@ -21,18 +21,20 @@ import { ACCOUNTS_KEY } from '../api/queryKeys';
 
 const CONTENT_READS = new Set(['search_contents', 'get_content']);
 
-/** Runs `work` as a mutation of the cache, so that account views see it pending. */
+/**
+ * Runs `work` as a mutation of the cache, so that account views see it
+ * pending; the lists reload after it, but the tool's answer does not wait for them.
+ */
 function asMutation<V, R>(queryClient: QueryClient, mutationKey: readonly string[], work: (variables: V) => Promise<R>, variables: V) {
   return queryClient
     .getMutationCache()
     .build<R, Error, V, unknown>(queryClient, {
       mutationKey,
       mutationFn: work,
-      onSettled: () =>
-        Promise.all([
-          queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
-          queryClient.invalidateQueries({ queryKey: PROXIES_QUERY_KEY }),
-        ]),
+      onSettled: () => {
+        void queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY });
+        void queryClient.invalidateQueries({ queryKey: PROXIES_QUERY_KEY });
+      },
     })
     .execute(variables);
 }

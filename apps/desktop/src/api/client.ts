@@ -3,7 +3,7 @@
 // pages and the release check use it too, as anonymous calls.
 import { API_BASE_URL } from '../foundation/config';
 import { PAGE_EVENTS, raisePageEvent, tokenStore } from '../foundation/storage';
-import { timeoutSignal } from '../foundation/timers';
+import { anySignal, timeoutSignal } from '../foundation/timers';
 
 /**
  * A failed service request: the message is the text shown to the user. A
@@ -65,12 +65,7 @@ export function handleUnauthorized(sentToken: string | null): void {
 }
 
 function signalOf(own: AbortSignal | null | undefined, timeoutMs: number | undefined): AbortSignal | undefined {
-  const limit = timeoutMs === undefined ? undefined : timeoutSignal(timeoutMs);
-  if (!own || !limit) return own ?? limit;
-  if (typeof AbortSignal.any === 'function') return AbortSignal.any([own, limit]);
-  const controller = new AbortController();
-  for (const signal of [own, limit]) signal.addEventListener('abort', () => controller.abort(signal.reason), { once: true });
-  return controller.signal;
+  return anySignal(own, timeoutMs === undefined ? undefined : timeoutSignal(timeoutMs));
 }
 
 /**

@@ -1,7 +1,7 @@
 // The service operations shared by the pages: each fixes its method, path,
 // request body and answer, and reads the answer where it enters the program.
 // An operation whose answer no caller reads resolves with nothing.
-import { timeoutSignal } from '../foundation/timers';
+import { anySignal, timeoutSignal } from '../foundation/timers';
 import {
   readAccount,
   readAccountPage,
@@ -65,9 +65,9 @@ import { pathSegment as seg } from './pathSegment';
 /** An answer no caller reads. */
 const ignored = async (answer: Promise<unknown>): Promise<void> => void (await answer);
 
-const get = (path: string): Promise<unknown> => request(path);
-const post = (path: string, body?: object): Promise<unknown> =>
-  request(path, body === undefined ? { method: 'POST' } : { method: 'POST', body: jsonBody(body) });
+const get = (path: string, signal?: AbortSignal): Promise<unknown> => request(path, { signal });
+const post = (path: string, body?: object, signal?: AbortSignal): Promise<unknown> =>
+  request(path, body === undefined ? { method: 'POST', signal } : { method: 'POST', body: jsonBody(body), signal });
 const patch = (path: string, body: object): Promise<unknown> => request(path, { method: 'PATCH', body: jsonBody(body) });
 const put = (path: string, body: object): Promise<unknown> => request(path, { method: 'PUT', body: jsonBody(body) });
 const remove = (path: string): Promise<unknown> => request(path, { method: 'DELETE' });
@@ -140,7 +140,7 @@ export const groupsApi = {
 // ---- platform catalogue -------------------------------------------------------------
 
 export const platformCatalogApi = {
-  list: async (): Promise<{ items: Platform[] }> => readPlatformCatalog(await get('/platform-catalog')),
+  list: async (signal?: AbortSignal): Promise<{ items: Platform[] }> => readPlatformCatalog(await get('/platform-catalog', signal)),
   add: async (body: PlatformBody): Promise<Platform> => readPlatform(await post('/platform-catalog', body)),
   edit: async (body: PlatformBody): Promise<Platform> => readPlatform(await put('/platform-catalog', body)),
 };
@@ -151,21 +151,22 @@ export const platformCatalogApi = {
 const leasePath = (lease: LeaseRecord) => `/accounts/${seg(lease.accountId)}/leases/${seg(lease.leaseId)}`;
 
 export const leasesApi = {
-  take: async (accountId: string, body: { deviceId: string; requestId: string }): Promise<LeaseRecord> =>
-    readLeaseRecord(await post(`/accounts/${seg(accountId)}/leases`, body), accountId),
+  take: async (accountId: string, body: { deviceId: string; requestId: string }, signal?: AbortSignal): Promise<LeaseRecord> =>
+    readLeaseRecord(await post(`/accounts/${seg(accountId)}/leases`, body, signal), accountId),
   resume: async (accountId: string, body: { deviceId: string }): Promise<LeaseRecord> =>
     readLeaseRecord(await post(`/accounts/${seg(accountId)}/leases/resume`, body), accountId),
-  running: async (lease: LeaseRecord): Promise<Partial<LeaseRecord>> => readLeaseAnswer(await post(`${leasePath(lease)}/running`, lease)),
-  heartbeat: async (lease: LeaseRecord): Promise<Partial<LeaseRecord>> =>
+  running: async (lease: LeaseRecord, signal?: AbortSignal): Promise<Partial<LeaseRecord>> =>
+    readLeaseAnswer(await post(`${leasePath(lease)}/running`, lease, signal)),
+  heartbeat: async (lease: LeaseRecord, signal?: AbortSignal): Promise<Partial<LeaseRecord>> =>
     readLeaseAnswer(
       await request(`${leasePath(lease)}/heartbeat`, {
         method: 'POST',
         body: jsonBody(lease),
-        signal: timeoutSignal(8000),
+        signal: anySignal(timeoutSignal(8000), signal),
       }),
     ),
-  release: (lease: LeaseRecord, reason: string) =>
-    ignored(request(leasePath(lease), { method: 'DELETE', body: jsonBody({ ...lease, reason }) })),
+  release: (lease: LeaseRecord, reason: string, signal?: AbortSignal) =>
+    ignored(request(leasePath(lease), { method: 'DELETE', body: jsonBody({ ...lease, reason }), signal })),
   recover: (accountId: string) =>
     ignored(
       post(`/accounts/${seg(accountId)}/leases/recover`, {
@@ -240,7 +241,8 @@ export const invitationsApi = {
 export const browserExtensionsApi = {
   list: async (): Promise<ExtensionList> => readExtensionList(await get('/browser-extensions')),
   /** The same list as an account start hands it to the shell: the enabled records, as sent. */
-  enabledPackages: async (): Promise<ExtensionPackage[]> => readEnabledPackages(await get('/browser-extensions')),
+  enabledPackages: async (signal?: AbortSignal): Promise<ExtensionPackage[]> =>
+    readEnabledPackages(await get('/browser-extensions', signal)),
   upload: async (file: Blob, fileName?: string): Promise<ExtensionRecord> => {
     const form = new FormData();
     if (fileName === undefined) form.append('file', file);

@@ -13,9 +13,9 @@ const WITHOUT_EXTENSION_SUPPORT = new Set([404, 503]);
  * A 404 or 503 answer gives an empty list; any other failure rejects, which
  * fails the start.
  */
-export async function enabledBrowserExtensions(): Promise<ExtensionPackage[]> {
+export async function enabledBrowserExtensions(signal?: AbortSignal): Promise<ExtensionPackage[]> {
   try {
-    return await browserExtensionsApi.enabledPackages();
+    return await browserExtensionsApi.enabledPackages(signal);
   } catch (error) {
     if (error instanceof ApiError && WITHOUT_EXTENSION_SUPPORT.has(error.status)) return [];
     throw error;

@@ -41,3 +41,24 @@ export function timeoutSignal(milliseconds: number): AbortSignal {
   globalThis.setTimeout(() => controller.abort(new DOMException('The operation timed out.', 'TimeoutError')), milliseconds);
   return controller.signal;
 }
+
+/**
+ * A signal that fires with the first of `signals` to fire (the absent ones
+ * left out). Each of them holds the joined signal through its listener, so
+ * it fires whenever one of them does: AbortSignal.any leaves the joined
+ * signal's life to the engine's collector, and a request whose signal was
+ * collected would wait without end.
+ */
+export function anySignal(...signals: (AbortSignal | null | undefined)[]): AbortSignal | undefined {
+  const given = signals.filter((signal): signal is AbortSignal => !!signal);
+  if (given.length <= 1) return given[0];
+  const controller = new AbortController();
+  for (const signal of given) {
+    if (signal.aborted) {
+      controller.abort(signal.reason);
+      break;
+    }
+    signal.addEventListener('abort', () => controller.abort(signal.reason), { once: true });
+  }
+  return controller.signal;
+}

@@ -152,8 +152,14 @@ export function ProxiesPage() {
               {shown.map((proxy) => (
                 <tr key={proxy.id}>
                   <td>
-                    <div className="proxies-address">{address(proxy)}</div>
-                    <div className="proxies-id">ID · {proxy.id.slice(-6)}</div>
+                    {/* A long host ends in "…" before its port, which stays in sight; the title holds the address whole. */}
+                    <div className="proxies-address" title={address(proxy)}>
+                      <span className="proxies-host">{proxy.host}</span>
+                      <span className="proxies-port">:{proxy.port}</span>
+                    </div>
+                    <div className="proxies-subline">ID · {proxy.id.slice(-6)}</div>
+                    {/* The update-time column gives way in a narrow window: the time is then told here. */}
+                    <div className="proxies-subline proxies-subline-updated">更新于 {listTime(proxy.updatedAt)}</div>
                   </td>
                   <td>{proxy.type.toUpperCase()}</td>
                   <td>{proxy.authType === 'username_password' && proxy.username ? proxy.username : '无'}</td>

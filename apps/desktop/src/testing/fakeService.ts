@@ -1,6 +1,7 @@
 // A recording stand-in for the organisation's service in Vitest: `fetch` is
 // replaced; each "METHOD /path" (below the base address) answers from the
-// handler a test sets, else 404.
+// handler a test sets, else 404. A request whose signal fires fails with its
+// reason at once, as the browser's fetch does.
 import { vi } from 'vitest';
 
 import { API_BASE_URL } from '../foundation/config';
@@ -43,11 +44,19 @@ export class FakeService {
     const request = { method, path, body };
     this.requests.push(request);
     const handler = this.handlers.get(`${method} ${path}`);
-    const answer: ServiceAnswer = handler ? await handler(body, request) : { status: 404, json: { message: 'not found' } };
+    const answering = Promise.resolve(handler ? handler(body, request) : { status: 404, json: { message: 'not found' } });
+    const answer: ServiceAnswer = await (init.signal ? Promise.race([answering, aborted(init.signal)]) : answering);
     const status = 'status' in answer ? answer.status : 200;
     const text = 'text' in answer && answer.text !== undefined ? answer.text : JSON.stringify(answer.json ?? null);
     return new Response(status === 204 ? null : text, { status, headers: { 'Content-Type': 'application/json' } });
   };
+}
+
+function aborted(signal: AbortSignal): Promise<never> {
+  return new Promise<never>((_, reject) => {
+    if (signal.aborted) reject(signal.reason as Error);
+    signal.addEventListener('abort', () => reject(signal.reason as Error), { once: true });
+  });
 }
 
 export function installFakeService(): FakeService {

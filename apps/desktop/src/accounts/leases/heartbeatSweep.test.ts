@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import type { RuntimeSnapshot, RuntimeStatus } from '../../foundation/shellRecords';
 import type { Timers } from '../../foundation/timers';
@@ -89,10 +89,13 @@ describe('heartbeat sweep', () => {
   ])('a heartbeat failing with %s', async (_, status, fields, renewals, lost) => {
     const { shell, service, heartbeat } = setUp(fields);
     service.on(heartbeat, () => ({ status, json: { message: 'refused' } }));
-    await new HeartbeatSweep(clockAt(T0)).run([snapshot('running')]);
+    const lapses = { report: vi.fn() };
+    await new HeartbeatSweep(clockAt(T0), leaseStore, lapses).run([snapshot('running')]);
     expect(shell.argsOf('renew_account_lease')).toHaveLength(renewals);
     expect(shell.names().includes('stop_account')).toBe(lost);
     expect(leaseStore.get(ACCOUNT_ID) === undefined).toBe(lost);
+    // The account list says why the browser closed.
+    expect(lapses.report.mock.calls).toEqual(lost ? [[ACCOUNT_ID]] : []);
   });
 
   it('a heartbeat answer naming another lease is not merged', async () => {

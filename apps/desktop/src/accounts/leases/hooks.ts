@@ -5,6 +5,7 @@ import { useEffect, useSyncExternalStore } from 'react';
 
 import { ACCOUNTS_KEY, GROUPS_KEY } from '../../api/queryKeys';
 import { startLeaseKeeper } from './keeperLoop';
+import { leaseLapses } from './leaseLapses';
 import type { LeaseRecord } from './leaseRecord';
 import { leaseService } from './leaseService';
 import { leaseStore } from './leaseStore';
@@ -30,6 +31,14 @@ export function useStoredLease(accountId: string): LeaseRecord | undefined {
   return useSyncExternalStore(
     (listener) => leaseStore.subscribe(listener),
     () => leaseStore.get(accountId),
+  );
+}
+
+/** The accounts whose browser was closed for its lease, the latest first. */
+export function useLeaseLapses(): readonly string[] {
+  return useSyncExternalStore(
+    (listener) => leaseLapses.subscribe(listener),
+    () => leaseLapses.accounts(),
   );
 }
 

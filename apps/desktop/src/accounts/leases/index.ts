@@ -8,6 +8,8 @@
 //   leaseStore.all() is not empty.
 // - useRecoverLeaseMutation(): "解除待恢复".
 // - startLeaseHeartbeat(lease): the 15 s heartbeat of a start under way.
+// - leaseLapses / useLeaseLapses(): the accounts whose browser the shell
+//   closed because their lease could not be renewed.
 export { deviceId } from './deviceId';
 export { FENCING_TOKEN_MESSAGE, isEphemeralLease, leaseBinding, leaseMatchesSnapshot, sameLease, type LeaseRecord } from './leaseRecord';
 export { leaseStore, LeaseStore } from './leaseStore';
@@ -16,4 +18,5 @@ export { currentLease, heartbeatAndMerge, startLeaseHeartbeat } from './leaseHea
 export { heartbeatSweep } from './heartbeatSweep';
 export { startLeaseKeeper } from './keeperLoop';
 export { resumeSweep } from './resumeSweep';
-export { useLeaseKeeper, useRecoverLeaseMutation, useStoredLease } from './hooks';
+export { LEASE_LAPSE_MESSAGE, leaseLapses } from './leaseLapses';
+export { useLeaseKeeper, useLeaseLapses, useRecoverLeaseMutation, useStoredLease } from './hooks';

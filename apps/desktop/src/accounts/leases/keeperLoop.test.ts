@@ -58,6 +58,31 @@ describe('keeper loop', () => {
     stop();
   });
 
+  // The shell closes a browser whose lease was not renewed for 60 s and
+  // reports it only as exited.
+  it.each<[string, number, number, boolean]>([
+    ['with no heartbeat answered, ended 61 s after it was first seen running: reported', 500, 61_000, true],
+    ['with no heartbeat answered, closed by hand after 30 s: not reported', 500, 30_000, false],
+    ['with every heartbeat answered, closed by hand after 120 s: not reported', 200, 120_000, false],
+  ])('a running browser %s', async (_, heartbeatStatus, runsFor, reported) => {
+    const { shell, service, leasePath } = road();
+    leaseStore.store(lease({ expiresAt: new Date(Date.now() + 3_600_000).toISOString() }));
+    let status = 'running';
+    shell.on('get_local_runtime_state', () => [{ ...exited, status }]);
+    service.on(`POST ${leasePath}/heartbeat`, (body) => ({ status: heartbeatStatus, json: { ...body, message: 'down' } }));
+    const lapses = { report: vi.fn() };
+    const stop = keeper({ lapses });
+    await vi.advanceTimersByTimeAsync(runsFor);
+    expect(lapses.report).not.toHaveBeenCalled();
+    status = 'exited';
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(lapses.report.mock.calls).toEqual(reported ? [[ACCOUNT_ID]] : []);
+    // Told once, however often the loop sees it afterwards.
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(lapses.report.mock.calls).toEqual(reported ? [[ACCOUNT_ID]] : []);
+    stop();
+  });
+
   it('passes never overlap and none begins after the loop is ended', async () => {
     const { shell } = road();
     let release: (value: unknown[]) => void = () => undefined;

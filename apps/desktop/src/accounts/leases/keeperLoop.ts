@@ -3,7 +3,9 @@
 // the next pass begins 1 s after this one ends. The leases stored when the
 // loop starts whose accounts the shell does not run are what a killed run of
 // the program left: the loop runs the stop flow for them too, so that their
-// data is committed and the lease given back.
+// data is committed and the lease given back. A browser the shell closed
+// because its lease had not been renewed for the shell's whole lease time is
+// reported, so that the account list can say why it closed.
 import { ApiError } from '../../api/client';
 import { isDesktop } from '../../foundation/desktop';
 import type { RuntimeSnapshot } from '../../foundation/shellRecords';
@@ -12,6 +14,7 @@ import { listRuntimes } from '../runtime/shellCalls';
 import { startsUnderWay } from '../runtime/startsUnderWay';
 import { stopAccountBrowser, type StopOptions } from '../runtime/stopFlow';
 import { heartbeatSweep as pageSweep, type HeartbeatSweep } from './heartbeatSweep';
+import { leaseLapses, SHELL_LEASE_MS, type LeaseLapses } from './leaseLapses';
 import { sameLease, type LeaseRecord } from './leaseRecord';
 import { leaseStore } from './leaseStore';
 
@@ -25,6 +28,8 @@ export interface KeeperOptions {
   onStopped?: () => void;
   /** A stop flow failed: the accounts view reloads. */
   onStopFailed?: () => void;
+  /** Where browsers closed for their lease are reported. */
+  lapses?: Pick<LeaseLapses, 'report'>;
 }
 
 /** Starts the loop; the returned function ends it (no pass begins after). */
@@ -33,6 +38,10 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
   const sweep = options.sweep ?? pageSweep;
   const handled = new Set<string>();
   const attempts = new Map<string, number>();
+  const lapses = options.lapses ?? leaseLapses;
+  // When each running browser's lease was last kept alive (renewed, or first
+  // seen running): a time no earlier than the shell's last renewal.
+  const keptAlive = new Map<string, number>();
   // Taken before any start of this workspace can store a lease of its own.
   const leftover = new Map(Object.values(leaseStore.all()).map((record) => [record.accountId, record]));
   let active = true;
@@ -82,14 +91,21 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
 
   const pass = async () => {
     const snapshots = await listRuntimes();
-    await sweep.run(snapshots).catch(() => undefined);
+    const renewed = await sweep.run(snapshots).catch(() => []);
+    const now = timers.now();
+    for (const key of renewed) keptAlive.set(key, now);
     for (const snapshot of snapshots) {
       const key = `${snapshot.accountId}:${snapshot.sessionId}`;
       if (snapshot.status === 'running' || snapshot.status === 'starting') {
         handled.delete(key);
         attempts.delete(key);
+        if (!keptAlive.has(key)) keptAlive.set(key, now);
         continue;
       }
+      const since = keptAlive.get(key);
+      keptAlive.delete(key);
+      // Ended after the shell's deadline had passed: the shell closed it.
+      if (since !== undefined && snapshot.status === 'exited' && now - since >= SHELL_LEASE_MS) lapses.report(snapshot.accountId);
       if (due(key)) await settle(snapshot.accountId, key, { snapshot });
     }
     for (const record of [...leftover.values()]) await settleLeftover(record, snapshots);

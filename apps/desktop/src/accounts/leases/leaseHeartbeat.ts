@@ -22,8 +22,8 @@ export function currentLease(lease: LeaseRecord, store: LeaseStore = leaseStore)
 }
 
 /** Sends one heartbeat for `lease` and merges the answer into the store; fails as the request does. */
-export async function heartbeatAndMerge(lease: LeaseRecord, store: LeaseStore = leaseStore): Promise<LeaseRecord> {
-  const answer = await leaseService.heartbeat(lease);
+export async function heartbeatAndMerge(lease: LeaseRecord, store: LeaseStore = leaseStore, signal?: AbortSignal): Promise<LeaseRecord> {
+  const answer = await leaseService.heartbeat(lease, signal);
   const merged = { ...lease, ...answer } as LeaseRecord;
   store.merge(merged);
   return merged;

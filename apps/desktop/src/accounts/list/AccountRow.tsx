@@ -114,6 +114,8 @@ export function AccountRow(props: AccountRowProps) {
               <span className="account-subline-os">{osLabel} · </span>
               {accountSubline(account)}
             </span>
+            {/* So does the update-time column: the time is then told here. */}
+            <span className="account-subline account-subline-updated">更新于 {listTime(account.updatedAt)}</span>
           </div>
         </div>
       </td>

@@ -1,9 +1,9 @@
 // What the account list needs of this device's account browsers: pending
 // accounts, stored leases, the start and stop with the failures they left per
-// account, and recover.
+// account, the browsers closed for their lease, and recover.
 import { useCallback, useState, useSyncExternalStore } from 'react';
 
-import { leaseStore, useRecoverLeaseMutation } from '../leases';
+import { leaseLapses, leaseStore, useLeaseLapses, useRecoverLeaseMutation } from '../leases';
 import { usePendingAccounts, useStartAccountMutation, useStopAccountMutation } from '../runtime';
 import type { Account } from '../../api/records/accountRecord';
 import { errorMessage } from '../../foundation/errorMessage';
@@ -26,7 +26,9 @@ export interface RowRuntime {
   startFailures: readonly RowFailure[];
   /** Failed stops, the latest first. */
   stopFailures: readonly RowFailure[];
-  /** Forgets the account's start and stop failures (the person closed the message). */
+  /** Accounts whose browser was closed because its lease could not be renewed, the latest first. */
+  leaseLapses: readonly string[];
+  /** Forgets the account's start and stop failures and its closed browser (the person closed the message). */
   dismissFailures(accountId: string): void;
   recover(accountId: string): Promise<unknown>;
 }
@@ -46,6 +48,7 @@ export function useRowRuntime(): RowRuntime {
   const { mutateAsync: startAsync } = useStartAccountMutation();
   const { mutateAsync: stopAsync } = useStopAccountMutation();
   const recover = useRecoverLeaseMutation();
+  const lapses = useLeaseLapses();
   const [startFailures, setStartFailures] = useState<readonly RowFailure[]>([]);
   const [stopFailures, setStopFailures] = useState<readonly RowFailure[]>([]);
 
@@ -53,6 +56,7 @@ export function useRowRuntime(): RowRuntime {
     (account: Account) => {
       setStopFailures((current) => without(current, account.id));
       setStartFailures((current) => without(current, account.id));
+      leaseLapses.dismiss(account.id);
       startAsync({ account }).catch((error: unknown) =>
         setStartFailures((current) => [
           { accountId: account.id, name: account.displayName, message: errorMessage(error) },
@@ -80,9 +84,11 @@ export function useRowRuntime(): RowRuntime {
     stop,
     startFailures,
     stopFailures,
+    leaseLapses: lapses,
     dismissFailures: (accountId) => {
       setStartFailures((current) => without(current, accountId));
       setStopFailures((current) => without(current, accountId));
+      leaseLapses.dismiss(accountId);
     },
     recover: (accountId) => recover.mutateAsync(accountId),
   };

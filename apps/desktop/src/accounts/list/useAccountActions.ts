@@ -1,11 +1,13 @@
 // What the account list's rows do beyond start and stop: the inline binding
 // updates, restore, and archive and recover behind their confirmations, with
 // the one error shown above the table (a failed start first, then a failed
-// stop of an account still in use, then the last failed action).
+// stop of an account still in use, then a browser closed for its lease, then
+// the last failed action).
 import { useState } from 'react';
 
 import type { Account, AccountUpdateBody } from '../../api/records/accountRecord';
 import { errorMessage } from '../../foundation/errorMessage';
+import { LEASE_LAPSE_MESSAGE } from '../leases';
 import { useArchiveAccount, useRestoreAccount, useUpdateAccount } from '../accountQueries';
 import { useRowRuntime } from './rowRuntime';
 
@@ -67,6 +69,7 @@ export function useAccountActions(items: readonly Account[]) {
   );
   const nameOf = (accountId: string) => items.find((account) => account.id === accountId)?.displayName;
   const startFailure = runtime.startFailures[0];
+  const lapsed = runtime.leaseLapses.find((accountId) => items.some((account) => account.id === accountId));
   const dismiss = (accountId: string) => () => runtime.dismissFailures(accountId);
   const shownError: ShownError | null = startFailure
     ? {
@@ -76,7 +79,9 @@ export function useAccountActions(items: readonly Account[]) {
       }
     : stopFailure
       ? { subject: nameOf(stopFailure.accountId), message: stopFailure.message, dismiss: dismiss(stopFailure.accountId) }
-      : actionError;
+      : lapsed
+        ? { subject: nameOf(lapsed), message: LEASE_LAPSE_MESSAGE, dismiss: dismiss(lapsed) }
+        : actionError;
 
   return {
     runtime,

@@ -6,7 +6,7 @@ import { pageTimers } from '../../foundation/timers';
 import type { Account } from '../../api/records/accountRecord';
 import { anAccount } from '../../testing/records';
 import { statusLabel, tone } from './remoteLabels';
-import { RemoteSessionManager } from './remoteManager';
+import { RemoteSessionManager, SYNC_MS, SYNC_TIME_LIMIT_MS } from './remoteManager';
 import type { RemoteEntry, RemoteSession, StartRequest } from './remoteRecords';
 import type { RemoteService } from './remoteService';
 
@@ -328,6 +328,28 @@ describe('remote-session manager', () => {
     const calls = service.accountsWithOpenRequests.mock.calls.length;
     await vi.advanceTimersByTimeAsync(60_000);
     expect(service.accountsWithOpenRequests).toHaveBeenCalledTimes(calls);
+  });
+
+  it.each<[string, Partial<RemoteService>]>([
+    ['the open requests', { accountsWithOpenRequests: () => new Promise<string[]>(() => undefined) }],
+    ['an account page', { accountPage: () => new Promise<never>(() => undefined) }],
+  ])('a service that stops answering (%s): the failure is told within the next synchronisation and its time limit', async (_, silent) => {
+    const service = fakeService();
+    const { made } = manager(service);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(made.getState()).toMatchObject({ loaded: true, syncError: '' });
+    for (const [name, implementation] of Object.entries(silent)) {
+      service[name as keyof RemoteService].mockImplementation(implementation as never);
+    }
+    await vi.advanceTimersByTimeAsync(SYNC_MS + SYNC_TIME_LIMIT_MS - 1);
+    expect(made.getState().syncError).toBe('');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(made.getState().syncError).toBe('同步账号失败：网络请求失败，请检查网络后重试');
+    // The synchronisation goes on: the next one is asked for 15 s later.
+    const asked = service.accountsWithOpenRequests.mock.calls.length;
+    await vi.advanceTimersByTimeAsync(SYNC_MS);
+    expect(service.accountsWithOpenRequests.mock.calls.length).toBe(asked + 1);
+    made.disable();
   });
 
   it('after disabling, nothing is asked and no answer in flight is applied', async () => {

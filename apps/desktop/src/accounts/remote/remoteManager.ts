@@ -26,6 +26,12 @@ import type { RemoteService } from './remoteService';
 export const TICK_MS = 1_000;
 export const FULL_PASS_EVERY = 5;
 export const SYNC_MS = 15_000;
+/**
+ * The listing of a synchronisation must end within this: each request has a
+ * time limit, but one that goes unanswered past it (or a chain of slow pages)
+ * must not keep the failure from being told.
+ */
+export const SYNC_TIME_LIMIT_MS = 20_000;
 
 export type RemoteAction = 'stop' | 'take';
 
@@ -205,10 +211,8 @@ export class RemoteSessionManager {
   async synchronise(): Promise<void> {
     if (!this.enabled) return;
     const generation = this.generation;
-    let found: Account[];
     try {
-      const waiting = new Set(await this.deps.service.accountsWithOpenRequests());
-      found = await this.allAccounts();
+      const [waiting, found] = await this.withinSyncLimit(this.listing());
       if (generation !== this.generation) return;
       this.accounts = found;
       this.syncError = '';
@@ -299,6 +303,22 @@ export class RemoteSessionManager {
     await this.synchronise();
     if (generation !== this.generation) return;
     this.syncTimer = this.deps.timers.setTimeout(() => void this.synchroniseLoop(generation), SYNC_MS);
+  }
+
+  /** The accounts with open start requests, then every account. */
+  private async listing(): Promise<[Set<string>, Account[]]> {
+    const waiting = new Set(await this.deps.service.accountsWithOpenRequests());
+    return [waiting, await this.allAccounts()];
+  }
+
+  /** `work`, failing as a request without an answer once the synchronisation's time is up. */
+  private withinSyncLimit<T>(work: Promise<T>): Promise<T> {
+    const { timers } = this.deps;
+    let timer: unknown = null;
+    const limit = new Promise<never>((_, reject) => {
+      timer = timers.setTimeout(() => reject(new DOMException('The synchronisation took too long.', 'TimeoutError')), SYNC_TIME_LIMIT_MS);
+    });
+    return Promise.race([work, limit]).finally(() => timers.clearTimeout(timer));
   }
 
   private async allAccounts(): Promise<Account[]> {

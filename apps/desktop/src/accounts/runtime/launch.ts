@@ -10,7 +10,7 @@ import { localTaskGuard } from '../localTaskGuard';
 import { leaseBinding, type LeaseRecord } from '../leases/leaseRecord';
 import { accountConnection, PROXY_NOT_BOUND } from './connection';
 import { accountBrowserPaths } from './paths';
-import { shellCall } from './shellCalls';
+import { shellCall, stopLocalBrowser } from './shellCalls';
 import type { StartAccount } from './startInput';
 import { syncCredentials } from './syncCredentials';
 
@@ -23,13 +23,31 @@ export interface LaunchInput {
   headless?: boolean;
   /** A bootstrap address made by the caller; else one is made here. */
   bootstrapUrl?: string | null;
-  /** Checked before the browser is started: a start whose time is up starts no browser. */
-  ensureInTime?: () => void;
+  /** The time limit of the start the launch is part of. */
+  limit?: LaunchLimit;
 }
 
+/**
+ * What a launch does under a start's time limit: service requests take its
+ * signal, shell commands go through `shell` (an answer too late for the start
+ * goes to `undoLate`), and no browser is started once the time is up.
+ */
+export interface LaunchLimit {
+  readonly signal: AbortSignal;
+  check(): void;
+  shell<T>(work: Promise<T>, undoLate?: (result: T) => Promise<unknown>): Promise<T>;
+}
+
+/** No limit: every step as it comes. */
+const UNLIMITED: LaunchLimit = {
+  signal: new AbortController().signal,
+  check: () => undefined,
+  shell: (work) => work,
+};
+
 /** The catalogue url of the account's platform: names compared trimmed and lower-cased; null when none. */
-export async function platformStartPage(platform: string): Promise<string | null> {
-  const { items } = await platformCatalogApi.list();
+export async function platformStartPage(platform: string, signal?: AbortSignal): Promise<string | null> {
+  const { items } = await platformCatalogApi.list(signal);
   const wanted = platform.trim().toLowerCase();
   return items.find((entry) => entry.name.toLowerCase() === wanted)?.url || null;
 }
@@ -47,21 +65,22 @@ export async function launchAccountBrowser(input: LaunchInput): Promise<RuntimeS
   localTaskGuard.check();
   if (!isDesktop()) return null;
   const { account, lease } = input;
+  const limit = input.limit ?? UNLIMITED;
   if (account.connectionMode === 'proxy' && !account.networkProfileId) throw new Error(PROXY_NOT_BOUND);
   const authorizationUrl = input.authorizationUrl || null;
-  const startupUrl = authorizationUrl === null ? await platformStartPage(account.platform) : null;
+  const startupUrl = authorizationUrl === null ? await platformStartPage(account.platform, limit.signal) : null;
   const paths = await accountBrowserPaths(lease);
   const connection = accountConnection(account, input.proxy);
   const credentials = syncCredentials();
 
+  const clearMediaSession = () => shellCall('clear_media_session', { sessionId: lease.sessionId });
   try {
-    await shellCall('configure_media_session', { sessionId: lease.sessionId, ...credentials });
-    const extensionPaths = await shellCall('prepare_browser_extensions', {
-      extensions: await enabledBrowserExtensions(),
-    });
-    const bootstrapUrl = input.bootstrapUrl || (await prepareBootstrapUrl(lease.sessionId));
-    input.ensureInTime?.();
-    return await shellCall('start_account', {
+    await limit.shell(shellCall('configure_media_session', { sessionId: lease.sessionId, ...credentials }), clearMediaSession);
+    const extensions = await enabledBrowserExtensions(limit.signal);
+    const extensionPaths = await limit.shell(shellCall('prepare_browser_extensions', { extensions }));
+    const bootstrapUrl = input.bootstrapUrl || (await limit.shell(prepareBootstrapUrl(lease.sessionId)));
+    limit.check();
+    const launched = shellCall('start_account', {
       request: {
         accountId: account.id,
         platform: account.platform,
@@ -80,8 +99,10 @@ export async function launchAccountBrowser(input: LaunchInput): Promise<RuntimeS
         headless: input.headless === true,
       },
     });
+    // A browser that comes up after its start has failed is stopped at once.
+    return await limit.shell(launched, () => stopLocalBrowser(account.id, lease));
   } catch (error) {
-    await shellCall('clear_media_session', { sessionId: lease.sessionId }).catch(() => undefined);
+    await clearMediaSession().catch(() => undefined);
     throw error;
   }
 }

@@ -1,6 +1,6 @@
 // The start and stop of account browsers as mutations of the query cache, so
 // every view can watch them, and the set of accounts with one under way.
-import { useMutation, useMutationState, useQueryClient } from '@tanstack/react-query';
+import { type QueryClient, useMutation, useMutationState, useQueryClient } from '@tanstack/react-query';
 import { useMemo, useSyncExternalStore } from 'react';
 
 import { isDesktop } from '../../foundation/desktop';
@@ -15,18 +15,24 @@ import { stopAccountBrowser, stopFlows } from './stopFlow';
 export const START_MUTATION_KEY = ['account-runtime', 'start'] as const;
 export const STOP_MUTATION_KEY = ['account-runtime', 'stop'] as const;
 
-/** Starts an account's browser here; the accounts and proxy views reload when it settles. */
-export function useStartAccountMutation() {
-  const queryClient = useQueryClient();
-  return useMutation({
+/**
+ * The start mutation: the accounts and proxy views reload when it settles,
+ * but its outcome is shown at once, not after the lists have loaded again.
+ */
+export function startMutationOptions(queryClient: QueryClient) {
+  return {
     mutationKey: START_MUTATION_KEY,
     mutationFn: (input: StartInput) => startAccount(input, runtimeContext(queryClient)),
-    onSettled: () =>
-      Promise.all([
-        queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
-        queryClient.invalidateQueries({ queryKey: PROXIES_QUERY_KEY }),
-      ]),
-  });
+    onSettled: () => {
+      void queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY });
+      void queryClient.invalidateQueries({ queryKey: PROXIES_QUERY_KEY });
+    },
+  };
+}
+
+/** Starts an account's browser here. */
+export function useStartAccountMutation() {
+  return useMutation(startMutationOptions(useQueryClient()));
 }
 
 /** The stop mutation's work: the account's stop flow; resolves with the account id. */

@@ -1,4 +1,4 @@
-import { QueryClient } from '@tanstack/react-query';
+import { QueryClient, QueryObserver } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { errorMessage } from '../../foundation/errorMessage';
@@ -6,11 +6,14 @@ import { STORAGE_KEYS } from '../../foundation/storage';
 import { FAKE_APP_DATA, FAKE_DOWNLOADS } from '../../testing/fakeDesktop';
 import { FENCING_TOKEN_MESSAGE } from '../leases/leaseRecord';
 import { leaseStore } from '../leases/leaseStore';
-import { ACCOUNT_ID, account, LEASE_ID, restoreGlobals, road, SESSION_ID } from '../../testing/accountRoad';
+import { ACCOUNTS_KEY } from '../../api/queryKeys';
+import { PROXIES_QUERY_KEY } from '../../proxies';
+import { ACCOUNT_ID, account, LEASE_ID, restoreGlobals, road, type Road, SESSION_ID } from '../../testing/accountRoad';
 import { runtimeContext } from './runtimeContext';
 import { AGENT_WITH_AUTHORIZATION, BOUND_PROXY_MISSING, HEADLESS_WITH_AUTHORIZATION, startAccount } from './startAccount';
 import type { StartInput } from './startInput';
-import { START_TIME_LIMIT_MS } from './startTimeLimit';
+import { startMutationOptions } from './mutations';
+import { START_TIME_LIMIT_MS, UNDO_STEP_MS, WIND_DOWN_MS } from './startTimeLimit';
 import type { ServiceAnswer } from '../../testing/fakeService';
 
 const context = () => runtimeContext(new QueryClient());
@@ -115,33 +118,111 @@ describe('account start', () => {
     expect(leaseStore.get(ACCOUNT_ID)).toBeUndefined();
   });
 
-  describe('with a service that answers each request only after 25 s', () => {
+  describe('at its time limit', () => {
     afterEach(() => vi.useRealTimers());
 
-    it('fails at its time limit with the usual failure text, launches nothing and gives the lease back', async () => {
+    /** A handler that answers only after `milliseconds`. */
+    const late =
+      <T>(milliseconds: number, answer: T) =>
+      () =>
+        new Promise<T>((resolve) => setTimeout(() => resolve(answer), milliseconds));
+    const running = { accountId: ACCOUNT_ID, status: 'running', leaseId: LEASE_ID, sessionId: SESSION_ID, fencingToken: 7 };
+
+    it.each<[string, (given: Road) => void, number, string[]]>([
+      [
+        'with a heartbeat, the catalogue and the extension list each 25 s late (the list under way)',
+        ({ service }) => {
+          service.on(`POST ${leasesPath}/${LEASE_ID}/heartbeat`, late(25_000, { json: {} }));
+          service.on('GET /platform-catalog', late(25_000, { json: [] }));
+          service.on('GET /browser-extensions', late(25_000, { json: [] }));
+        },
+        START_TIME_LIMIT_MS,
+        [],
+      ],
+      [
+        'with the running report under way',
+        ({ service }) => void service.on(`POST ${leasesPath}/${LEASE_ID}/running`, late(90_000, { json: { state: 'running' } })),
+        START_TIME_LIMIT_MS,
+        [],
+      ],
+      [
+        'with the launch under way, the browser up 10 s later',
+        ({ shell }) => void shell.on('start_account', late(START_TIME_LIMIT_MS + 10_000, running)),
+        START_TIME_LIMIT_MS + 10_000,
+        [],
+      ],
+      [
+        'with the launch under way, the browser up only after the wind-down',
+        ({ shell }) => void shell.on('start_account', late(START_TIME_LIMIT_MS + 40_000, running)),
+        START_TIME_LIMIT_MS + WIND_DOWN_MS,
+        ['clear_media_session', 'stop_account'],
+      ],
+    ])(
+      '%s: the page is told once the browser is stopped and the lease given back, and no step follows',
+      async (_, slow, failsAt, stopsAfter) => {
+        vi.useFakeTimers();
+        const given = road();
+        const { shell, service } = given;
+        slow(given);
+        const began = Date.now();
+        let failure: unknown = null;
+        let told: { shell: string[]; service: string[]; stored: unknown } | null = null;
+        const started = start({ account: account() }).catch((error: unknown) => {
+          failure = error;
+          told = { shell: shell.names(), service: service.routes(), stored: leaseStore.get(ACCOUNT_ID) };
+        });
+        await vi.advanceTimersByTimeAsync(START_TIME_LIMIT_MS - 1);
+        expect(failure).toBeNull();
+        await vi.advanceTimersByTimeAsync(failsAt - START_TIME_LIMIT_MS + 1);
+        await started;
+        expect(Date.now() - began).toBe(failsAt);
+        expect(errorMessage(failure)).toBe('操作失败，请重试');
+        const atFailure = told!;
+        expect(atFailure.shell.slice(-2)).toEqual(['clear_media_session', 'stop_account']);
+        expect(atFailure.service.at(-1)).toBe(`DELETE ${leasesPath}/${LEASE_ID}`);
+        expect(service.bodiesOf(`DELETE ${leasesPath}/${LEASE_ID}`)).toEqual([expect.objectContaining({ reason: 'start_failed' })]);
+        expect(atFailure.stored).toBeUndefined();
+
+        await vi.advanceTimersByTimeAsync(120_000);
+        expect(service.routes().slice(atFailure.service.length)).toEqual([]);
+        expect(shell.names().slice(atFailure.shell.length)).toEqual(stopsAfter);
+        expect(leaseStore.get(ACCOUNT_ID)).toBeUndefined();
+      },
+    );
+
+    it('with the service silent, the undo waits a short while only and the failure shows within the wind-down', async () => {
       vi.useFakeTimers();
-      const { shell, service } = road();
-      const slowly = (answer: ServiceAnswer) => async () => {
-        await new Promise((resolve) => setTimeout(resolve, 25_000));
-        return answer;
-      };
-      service.on(`POST ${leasesPath}/${LEASE_ID}/heartbeat`, slowly({ json: {} }));
-      service.on('GET /platform-catalog', slowly({ json: [] }));
-      service.on('GET /browser-extensions', slowly({ json: [] }));
+      const { service } = road();
+      const never = () => new Promise<ServiceAnswer>(() => undefined);
+      service.on(`POST ${leasesPath}/${LEASE_ID}/running`, never);
+      service.on(`DELETE ${leasesPath}/${LEASE_ID}`, never);
+      let failedAt: number | null = null;
       const began = Date.now();
-      let failure: unknown = null;
-      const started = start({ account: account() }).catch((error: unknown) => (failure = error));
-      await vi.advanceTimersByTimeAsync(START_TIME_LIMIT_MS - 1);
-      expect(failure).toBeNull();
-      await vi.advanceTimersByTimeAsync(1);
+      const started = start({ account: account() }).catch(() => (failedAt = Date.now() - began));
+      await vi.advanceTimersByTimeAsync(START_TIME_LIMIT_MS + WIND_DOWN_MS);
       await started;
-      expect(Date.now() - began).toBe(START_TIME_LIMIT_MS);
-      expect(errorMessage(failure)).toBe('操作失败，请重试');
-      // The step under way ends, then the start undoes itself; nothing is launched.
-      await vi.advanceTimersByTimeAsync(60_000);
-      expect(shell.names()).not.toContain('start_account');
-      expect(service.bodiesOf(`DELETE ${leasesPath}/${LEASE_ID}`)).toEqual([expect.objectContaining({ reason: 'start_failed' })]);
-      expect(leaseStore.get(ACCOUNT_ID)).toBeUndefined();
+      expect(failedAt).toBe(START_TIME_LIMIT_MS + UNDO_STEP_MS);
+      // The release never answered: the record stays for the keeper.
+      expect(leaseStore.get(ACCOUNT_ID)).toMatchObject({ leaseId: LEASE_ID });
+    });
+
+    it('the failure shows when the start ends, not once the accounts and proxy lists have loaded again', async () => {
+      vi.useFakeTimers();
+      const { service } = road();
+      service.on(`POST ${leasesPath}/${LEASE_ID}/running`, late(90_000, { json: {} }));
+      const queryClient = new QueryClient();
+      // Both lists on show, each answering 30 s late.
+      const slowList = () => new Promise((resolve) => setTimeout(() => resolve({ items: [] }), 30_000));
+      const lists = [ACCOUNTS_KEY, PROXIES_QUERY_KEY].map((queryKey) =>
+        new QueryObserver(queryClient, { queryKey: [...queryKey], queryFn: slowList, retry: 1 }).subscribe(() => undefined),
+      );
+      let failedAt: number | null = null;
+      const began = Date.now();
+      const mutation = queryClient.getMutationCache().build(queryClient, startMutationOptions(queryClient));
+      void mutation.execute({ account: account() }).catch(() => (failedAt = Date.now() - began));
+      await vi.advanceTimersByTimeAsync(START_TIME_LIMIT_MS + WIND_DOWN_MS);
+      expect(failedAt).toBe(START_TIME_LIMIT_MS);
+      lists.forEach((unsubscribe) => unsubscribe());
     });
 
     it('does not count the profile download', async () => {

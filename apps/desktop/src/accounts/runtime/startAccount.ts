@@ -31,11 +31,17 @@ async function checkedProxy(input: StartInput, context: RuntimeContext): Promise
   return proxy;
 }
 
-/** Runs one start as a local task within its time limit; resolves with its input. */
-export function startAccount(input: StartInput, context: RuntimeContext): Promise<StartInput> {
+/**
+ * Runs one start as a local task within its time limit; resolves with its
+ * input. A start whose time is up fails only once it has undone what it did.
+ */
+export async function startAccount(input: StartInput, context: RuntimeContext): Promise<StartInput> {
   const limit = new StartTimeLimit(context.timers);
-  const work = localTaskGuard.runTask(() => startsUnderWay.track(input.account.id, () => startUnderGuard(input, context, limit)));
-  return Promise.race([work, limit.passed]).finally(() => limit.end());
+  try {
+    return await localTaskGuard.runTask(() => startsUnderWay.track(input.account.id, () => startUnderGuard(input, context, limit)));
+  } finally {
+    limit.end();
+  }
 }
 
 async function startUnderGuard(input: StartInput, context: RuntimeContext, limit: StartTimeLimit): Promise<StartInput> {
@@ -44,9 +50,10 @@ async function startUnderGuard(input: StartInput, context: RuntimeContext, limit
   if (options.authorizationUrl && options.agentMode) throw new Error(AGENT_WITH_AUTHORIZATION);
   if (options.authorizationUrl && options.headless) throw new Error(HEADLESS_WITH_AUTHORIZATION);
 
-  const proxy = await checkedProxy(input, context);
+  // Nothing is taken before the lease: a check still under way is left behind.
+  const proxy = await limit.race(checkedProxy(input, context));
   limit.check();
-  const acquired = await leaseService.acquire(input.account.id);
+  const acquired = await leaseService.acquire(input.account.id, limit.signal);
   leaseStore.store(acquired);
 
   let ended = false;
@@ -55,10 +62,10 @@ async function startUnderGuard(input: StartInput, context: RuntimeContext, limit
   const lease = (): LeaseRecord => currentLease(acquired);
   try {
     limit.check();
-    const bootstrapUrl = options.agentMode ? await prepareBootstrapUrl(acquired.sessionId) : null;
+    const bootstrapUrl = options.agentMode ? await limit.shell(prepareBootstrapUrl(acquired.sessionId)) : null;
     await limit.paused(() => restoreUserData(lease()));
     limit.check();
-    await heartbeatAndMerge(lease());
+    await heartbeatAndMerge(lease(), leaseStore, limit.signal);
     limit.check();
     await launchAccountBrowser({
       account: input.account,
@@ -67,28 +74,26 @@ async function startUnderGuard(input: StartInput, context: RuntimeContext, limit
       authorizationUrl: options.authorizationUrl,
       headless: options.headless,
       bootstrapUrl,
-      ensureInTime: () => limit.check(),
+      limit,
     });
     limit.check();
-    if (options.agentMode) await shellCall('wait_automation_session', { sessionId: acquired.sessionId });
+    if (options.agentMode) await limit.shell(shellCall('wait_automation_session', { sessionId: acquired.sessionId }));
     limit.check();
-    const answer = await leaseService.running(lease());
+    const answer = await leaseService.running(lease(), limit.signal);
     reported = true;
     leaseStore.store({ ...lease(), ...answer } as LeaseRecord);
     return input;
   } catch (error) {
     ended = true;
-    await stopLocalBrowser(input.account.id, lease()).catch(() => undefined);
+    // A step given up at the limit fails with the limit's own error.
+    const failure = limit.failure ?? error;
+    await limit.undo(stopLocalBrowser(input.account.id, lease()));
     if (!reported) {
-      try {
-        const failed = lease();
-        await leaseService.release(failed, 'start_failed');
-        leaseStore.forget(failed);
-      } catch {
-        // The record stays: the keeper loop or a resume sweep settles it.
-      }
+      const failed = lease();
+      // A release that fails keeps the record: the keeper loop or a resume sweep settles it.
+      await limit.undo(leaseService.release(failed, 'start_failed').then(() => leaseStore.forget(failed)));
     }
-    throw error;
+    throw failure;
   } finally {
     ended = true;
     stopHeartbeat();
