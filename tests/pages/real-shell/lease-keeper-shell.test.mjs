@@ -192,27 +192,63 @@ async function unpackedArchive(t, accountId, revision) {
   return unpacked;
 }
 
-/** Ends the browser that holds `profile` as a user closing it would, and waits until none runs on it. */
-async function closeBrowserOn(profile) {
+/** The process group of process `pid` (field 5 of its stat line). */
+const processGroup = (pid) => Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ').at(-1).split(' ')[2]);
+
+/**
+ * Ends the browser that holds `profile` with all its processes at once, as
+ * the end of a desktop session or a power cut ends them, and waits until none
+ * runs on it.
+ */
+async function endBrowserSessionOn(profile) {
   // Chromium's lock names the browser it belongs to: "host-pid".
   const pid = Number(readlinkSync(path.join(profile, 'SingletonLock')).split('-').at(-1));
-  process.kill(pid, 'SIGTERM');
-  await eventually(() => (browserRunsWith(profile) ? null : true), { what: 'the browser to close', timeoutMs: 30000 });
+  const group = processGroup(pid);
+  assert.notEqual(group, processGroup(process.pid), "the browser's group is not the test's");
+  process.kill(-group, 'SIGKILL');
+  await eventually(() => (browserRunsWith(profile) ? null : true), { what: 'the browser to end', timeoutMs: 30000 });
+}
+
+/**
+ * The creation time of the cookie `name` in the cookie database under
+ * `profile` as it stands on disk; none while there is none (or while the
+ * browser is halfway through writing it).
+ */
+function cookieCreated(profile, name) {
+  const read = [
+    'import sqlite3, sys',
+    "db = sqlite3.connect('file:' + sys.argv[1] + '?immutable=1', uri=True)",
+    "print(db.execute('select max(creation_utc) from cookies where name = ?', (sys.argv[2],)).fetchone()[0] or '')",
+  ].join('\n');
+  for (const database of COOKIE_DATABASES) {
+    const file = path.join(profile, database);
+    if (!existsSync(file)) continue;
+    try {
+      const created = execFileSync('python3', ['-c', read, file, name], { stdio: ['ignore', 'pipe', 'ignore'] })
+        .toString()
+        .trim();
+      if (created) return created;
+    } catch {
+      // read again later
+    }
+  }
+  return null;
 }
 
 // The killed run's browser either outlives it until the next start (which
-// ends it), or ends too before that start: closed by hand, say.
+// ends it), or ends too before that start, once it has written the newer
+// cookie to its database (Chromium does so within about 30 s).
 const KILLED_RUNS = [
   {
     name: 'a lease a killed run left: the next start ends the browser it left, commits the cookies that browser kept and gives the lease back; another device starts with them',
     label: 'killed-run',
-    browserCloses: false,
+    browserEnds: false,
     stderr: /left running on the profile of account/,
   },
   {
-    name: 'a lease a killed run left whose browser then closed: the next start commits the cookies its databases kept and gives the lease back; another device starts with them',
-    label: 'killed-run-browser-closed',
-    browserCloses: true,
+    name: 'a lease a killed run left whose browser then ended: the next start commits the cookies its database kept and gives the lease back; another device starts with them',
+    label: 'killed-run-browser-ended',
+    browserEnds: true,
     stderr: null,
   },
 ];
@@ -239,6 +275,8 @@ for (const killedRun of KILLED_RUNS) {
     assert.deepEqual(await runAccount(first.page, '启动', account, options), { ok: { account, options } });
     await cookieSet(site, 'K4');
     assert.deepEqual(await runAccount(first.page, '停止', account), { ok: account.id });
+    const stoppedWith = cookieCreated(profile, 'killed_run_walk');
+    assert.ok(stoppedWith, 'the stopped browser wrote K4');
     // Then a run that sets K5 and is killed.
     site.value = 'K5';
     assert.deepEqual(await runAccount(first.page, '启动', account, options), { ok: { account, options } });
@@ -250,7 +288,19 @@ for (const killedRun of KILLED_RUNS) {
     await first.close();
     await killed.kill();
     assert.ok(browserRunsWith(profile), 'the browser lives on after its program was killed');
-    if (killedRun.browserCloses) await closeBrowserOn(profile);
+    if (killedRun.browserEnds) {
+      await eventually(
+        () => {
+          const created = cookieCreated(profile, 'killed_run_walk');
+          return created && created !== stoppedWith ? true : null;
+        },
+        {
+          what: 'the browser to write K5 to its cookie database',
+          timeoutMs: 90000,
+        },
+      );
+      await endBrowserSessionOn(profile);
+    }
 
     const next = await startShell({}, { home: killed.home });
     t.after(() => next.stop());
