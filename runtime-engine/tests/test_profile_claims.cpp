@@ -153,7 +153,7 @@ TEST(CommitCookieExport, ExportsDatabasesNewerThanTheSnapshotWhenNoBrowserIsLeft
       {"as the snapshot last wrote or read them", "same", "same", "dirty", Holder::none, false},
       {"no database", std::nullopt, "old", "dirty", Holder::none, false},
       {"brought by a restore, no browser since", "new", "old", "4", Holder::none, false},
-      {"no sync state: never restored or committed", "new", "old", "", Holder::none, true},
+      {"no sync state: never started here", "new", "old", "", Holder::none, false},
       {"a start of the account under way", "new", "old", "dirty", Holder::start_under_way, false},
       {"this run's browser of the account", "new", "old", "dirty", Holder::this_runs_browser, false},
   };

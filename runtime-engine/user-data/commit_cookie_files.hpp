@@ -16,10 +16,11 @@ std::expected<void, RuntimeError> keep_local_cookie_store(const std::filesystem:
 
 // Whether the profile's cookie databases are newer than its cookie snapshot:
 // a browser started on the profile since its last restore or commit (the
-// sync state says it holds data not yet committed) left databases other than
-// the ones this device last wrote or read through the snapshot (the cookie
-// state file). Databases a restore brought came with the snapshot packed
-// beside them and are not newer; without databases there is nothing newer.
+// sync state holds "dirty", not a revision) left databases other than the
+// ones this device last wrote or read through the snapshot (the cookie state
+// file). Databases a restore brought came with the snapshot packed beside
+// them, and a profile without a sync state was never started here: neither
+// is newer; without databases there is nothing newer.
 bool cookie_store_newer_than_snapshot(const std::filesystem::path& profile);
 
 }  // namespace runtime_engine::user_data
