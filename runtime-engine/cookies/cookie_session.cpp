@@ -4,9 +4,11 @@
 // each message a JSON text ended by a NUL byte), to read or write the cookie
 // store. No port and no "DevToolsActivePort" file: no other local process can
 // talk to this browser.
+#include <stdlib.h>
 #include <sys/socket.h>
 
 #include <functional>
+#include <utility>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -230,6 +232,42 @@ Task<Outcome> export_cookies(const BrowserLauncher& launcher, const browser_prot
 Task<Outcome> export_leftover_cookies(const BrowserLauncher& launcher, const fs::path& profile,
                                       std::optional<std::string> cache_path) {
   co_return co_await export_through(launcher, launcher.leftover_cookie_command(profile, cache_path), profile);
+}
+
+namespace {
+
+// A private folder of its own under the system's temporary folder, removed
+// with all it holds when dropped.
+class ScratchFolder {
+ public:
+  static std::expected<ScratchFolder, std::error_code> create(std::string_view prefix) {
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    if (error) return std::unexpected(error);
+    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return std::unexpected(std::error_code(errno, std::generic_category()));
+    return ScratchFolder(std::move(pattern));
+  }
+  ScratchFolder(ScratchFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  ScratchFolder& operator=(ScratchFolder&&) = delete;
+  ~ScratchFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  explicit ScratchFolder(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+};
+
+}  // namespace
+
+Task<Outcome> export_stored_cookies(const BrowserLauncher& launcher, const fs::path& profile) {
+  auto cache = ScratchFolder::create("ostrelin-cookie-cache-");
+  if (!cache) co_return std::unexpected(failure("headless browser: " + common::files::error_text(cache.error())));
+  co_return co_await export_through(launcher, launcher.leftover_cookie_command(profile, cache->path()), profile);
 }
 
 }  // namespace runtime_engine::cookies

@@ -39,6 +39,12 @@ boost::asio::awaitable<Outcome> export_cookies(const BrowserLauncher& launcher,
 boost::asio::awaitable<Outcome> export_leftover_cookies(const BrowserLauncher& launcher,
                                                         const std::filesystem::path& profile,
                                                         std::optional<std::string> cache_path);
+// The same export for a profile no browser uses any more, whose cookie
+// databases a browser of an earlier run left. That browser's cache folder is
+// not known: the session's disk cache is a fresh private temporary folder,
+// removed afterwards.
+boost::asio::awaitable<Outcome> export_stored_cookies(const BrowserLauncher& launcher,
+                                                      const std::filesystem::path& profile);
 
 // The files (cookie_files.cpp).
 // Records the current store digest (removes the state file when there is none).

@@ -2,6 +2,7 @@
 
 #include "runtime-engine/cookies/cookies.hpp"
 #include "runtime-engine/registry/registry.hpp"
+#include "runtime-engine/user-data/commit_cookie_files.hpp"
 
 namespace runtime_engine {
 
@@ -55,8 +56,8 @@ Task<RuntimeResult<void>> RuntimeRegistry::export_session_cookies(std::string ac
   co_return exported;
 }
 
-Task<std::optional<RuntimeResult<void>>> RuntimeRegistry::end_leftover_browser_before_commit(std::string account_id,
-                                                                                             std::string profile) {
+Task<std::optional<RuntimeResult<void>>> RuntimeRegistry::export_cookies_of_earlier_run(std::string account_id,
+                                                                                        std::string profile) {
   std::optional<StartingGuard> claim;
   {
     auto table = co_await account_entries_->write();
@@ -66,14 +67,23 @@ Task<std::optional<RuntimeResult<void>>> RuntimeRegistry::end_leftover_browser_b
   // Named first (CONTRIBUTING.md, "Coroutines under GCC 12").
   const LeftoverProfile leftover{account_id, profile, browser_protocol::UserDataMode::persistent};
   auto ended = co_await end_leftover_browser_of(leftover);
-  if (!ended || !ended->browser.from_earlier_run) co_return std::nullopt;
-  if (ended->end == LeftoverEnd::survived) {
-    co_return RuntimeResult<void>(
-        std::unexpected(RuntimeError::cookie_sync_failed("browser is still using the profile")));
+  if (ended) {
+    if (!ended->browser.from_earlier_run) co_return std::nullopt;
+    if (ended->end == LeftoverEnd::survived) {
+      co_return RuntimeResult<void>(
+          std::unexpected(RuntimeError::cookie_sync_failed("browser is still using the profile")));
+    }
+    // The session it ran is newer than the profile's cookie snapshot, which
+    // another device would otherwise put back over its cookies.
+    co_return co_await cookies::export_leftover_cookies(*launcher_, profile, std::move(ended->browser.cache_path));
   }
-  // The session it ran is newer than the profile's cookie snapshot, which
-  // another device would otherwise put back over its cookies.
-  co_return co_await cookies::export_leftover_cookies(*launcher_, profile, std::move(ended->browser.cache_path));
+  // No browser uses the profile, and none can start on it while the claim is
+  // held. An earlier run's browser that ended on its own (the run was killed
+  // and the browser closed, or the machine went down) left its cookies in the
+  // databases alone; they are exported the same way when they are newer than
+  // the snapshot.
+  if (!user_data::cookie_store_newer_than_snapshot(profile)) co_return std::nullopt;
+  co_return co_await cookies::export_stored_cookies(*launcher_, profile);
 }
 
 Task<void> RuntimeRegistry::put_account_entry(RuntimeEntry entry) {

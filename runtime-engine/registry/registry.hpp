@@ -251,11 +251,13 @@ class RuntimeRegistry {
   // of this program started it, its cookies are then exported into the
   // profile's cookie snapshot as a stop exports them, so the commit carries
   // that session's cookies; the answer is that export's outcome (refused
-  // while the browser outlives its kill). None when no such browser ended
+  // while the browser outlives its kill). With no browser on the profile at
+  // all, its cookie databases are exported the same way when they are newer
+  // than the snapshot (`user_data::cookie_store_newer_than_snapshot`): a
+  // killed run's browser ended on its own. None when nothing was exported
   // here. The account's start is claimed for that time; with a start under
   // way nothing is done.
-  Task<std::optional<RuntimeResult<void>>> end_leftover_browser_before_commit(std::string account_id,
-                                                                              std::string profile);
+  Task<std::optional<RuntimeResult<void>>> export_cookies_of_earlier_run(std::string account_id, std::string profile);
   // Puts `entry` in the account table in place of its account's entry, as a
   // start does; tests stand a plain process in for a browser with it.
   Task<void> put_account_entry(RuntimeEntry entry);

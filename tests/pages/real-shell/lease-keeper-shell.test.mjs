@@ -4,7 +4,7 @@
 // deadline shortened to 20 s) and the stand-in's lease rules.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -192,72 +192,151 @@ async function unpackedArchive(t, accountId, revision) {
   return unpacked;
 }
 
-test('a lease a killed run left: the next start ends the browser it left, commits the cookies that browser kept and gives the lease back; another device starts with them', async (t) => {
-  const site = await cookiePage();
-  t.after(site.close);
-  const {
-    organization,
-    owner,
-    accounts: [account],
-  } = await organisation(suite.standin);
-  await suite.standin.data({ platformCatalog: { [organization.id]: [{ ...CATALOG[1], url: site.url }] } });
-  const killed = await startShell();
-  t.after(() => killed.stop());
-  const first = await openRuntimePage(suite, t, killed, owner, 'killed-run');
-  // Headless: the browser outlives the display that ends with the killed shell.
-  const options = { agentMode: true, headless: true };
-  const profile = path.join(shellFolders(killed).appData, 'accounts', account.id, 'user-data');
-  // The browser outlives its killed shell: ended here should the next one not end it.
-  t.after(() => endBrowsersWith(profile));
-  // A normal stop first, whose export leaves K4 in the profile's cookie snapshot.
-  assert.deepEqual(await runAccount(first.page, '启动', account, options), { ok: { account, options } });
-  await cookieSet(site, 'K4');
-  assert.deepEqual(await runAccount(first.page, '停止', account), { ok: account.id });
-  // Then a run that sets K5 and is killed.
-  site.value = 'K5';
-  assert.deepEqual(await runAccount(first.page, '启动', account, options), { ok: { account, options } });
-  await cookieSet(site, 'K5');
-  const storage = await first.page.evaluate(() => ({
-    'ostrelin.deviceId': localStorage.getItem('ostrelin.deviceId'),
-    'ostrelin.localLeases': localStorage.getItem('ostrelin.localLeases'),
-  }));
-  await first.close();
-  await killed.kill();
-  assert.ok(browserRunsWith(profile), 'the browser lives on after its program was killed');
+/** The process group of process `pid` (field 5 of its stat line). */
+const processGroup = (pid) => Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ').at(-1).split(' ')[2]);
 
-  const next = await startShell({}, { home: killed.home });
-  t.after(() => next.stop());
-  const second = await openRuntimePage(suite, t, next, owner, 'killed-run-next-start', storage);
-  await second.page.waitForFunction(() => document.querySelector('[data-testid=leases]')?.textContent === '{}', undefined, {
-    timeout: 90000,
+/**
+ * Ends the browser that holds `profile` with all its processes at once, as
+ * the end of a desktop session or a power cut ends them, and waits until none
+ * runs on it.
+ */
+async function endBrowserSessionOn(profile) {
+  // Chromium's lock names the browser it belongs to: "host-pid".
+  const pid = Number(readlinkSync(path.join(profile, 'SingletonLock')).split('-').at(-1));
+  const group = processGroup(pid);
+  assert.notEqual(group, processGroup(process.pid), "the browser's group is not the test's");
+  process.kill(-group, 'SIGKILL');
+  await eventually(() => (browserRunsWith(profile) ? null : true), { what: 'the browser to end', timeoutMs: 30000 });
+}
+
+/**
+ * The creation time of the cookie `name` in the cookie database under
+ * `profile` as it stands on disk; none while there is none (or while the
+ * browser is halfway through writing it).
+ */
+function cookieCreated(profile, name) {
+  const read = [
+    'import sqlite3, sys',
+    "db = sqlite3.connect('file:' + sys.argv[1] + '?immutable=1', uri=True)",
+    "print(db.execute('select max(creation_utc) from cookies where name = ?', (sys.argv[2],)).fetchone()[0] or '')",
+  ].join('\n');
+  for (const database of COOKIE_DATABASES) {
+    const file = path.join(profile, database);
+    if (!existsSync(file)) continue;
+    try {
+      const created = execFileSync('python3', ['-c', read, file, name], { stdio: ['ignore', 'pipe', 'ignore'] })
+        .toString()
+        .trim();
+      if (created) return created;
+    } catch {
+      // read again later
+    }
+  }
+  return null;
+}
+
+// The killed run's browser either outlives it until the next start (which
+// ends it), or ends too before that start, once it has written the newer
+// cookie to its database (Chromium does so within about 30 s).
+const KILLED_RUNS = [
+  {
+    name: 'a lease a killed run left: the next start ends the browser it left, commits the cookies that browser kept and gives the lease back; another device starts with them',
+    label: 'killed-run',
+    browserEnds: false,
+    stderr: /left running on the profile of account/,
+  },
+  {
+    name: 'a lease a killed run left whose browser then ended: the next start commits the cookies its database kept and gives the lease back; another device starts with them',
+    label: 'killed-run-browser-ended',
+    browserEnds: true,
+    stderr: null,
+  },
+];
+
+for (const killedRun of KILLED_RUNS) {
+  test(killedRun.name, async (t) => {
+    const site = await cookiePage();
+    t.after(site.close);
+    const {
+      organization,
+      owner,
+      accounts: [account],
+    } = await organisation(suite.standin);
+    await suite.standin.data({ platformCatalog: { [organization.id]: [{ ...CATALOG[1], url: site.url }] } });
+    const killed = await startShell();
+    t.after(() => killed.stop());
+    const first = await openRuntimePage(suite, t, killed, owner, killedRun.label);
+    // Headless: the browser outlives the display that ends with the killed shell.
+    const options = { agentMode: true, headless: true };
+    const profile = path.join(shellFolders(killed).appData, 'accounts', account.id, 'user-data');
+    // The browser outlives its killed shell: ended here should the next one not end it.
+    t.after(() => endBrowsersWith(profile));
+    // A normal stop first, whose export leaves K4 in the profile's cookie snapshot.
+    assert.deepEqual(await runAccount(first.page, '启动', account, options), { ok: { account, options } });
+    await cookieSet(site, 'K4');
+    assert.deepEqual(await runAccount(first.page, '停止', account), { ok: account.id });
+    const stoppedWith = cookieCreated(profile, 'killed_run_walk');
+    assert.ok(stoppedWith, 'the stopped browser wrote K4');
+    // Then a run that sets K5 and is killed.
+    site.value = 'K5';
+    assert.deepEqual(await runAccount(first.page, '启动', account, options), { ok: { account, options } });
+    await cookieSet(site, 'K5');
+    const storage = await first.page.evaluate(() => ({
+      'ostrelin.deviceId': localStorage.getItem('ostrelin.deviceId'),
+      'ostrelin.localLeases': localStorage.getItem('ostrelin.localLeases'),
+    }));
+    await first.close();
+    await killed.kill();
+    assert.ok(browserRunsWith(profile), 'the browser lives on after its program was killed');
+    if (killedRun.browserEnds) {
+      await eventually(
+        () => {
+          const created = cookieCreated(profile, 'killed_run_walk');
+          return created && created !== stoppedWith ? true : null;
+        },
+        {
+          what: 'the browser to write K5 to its cookie database',
+          timeoutMs: 90000,
+        },
+      );
+      await endBrowserSessionOn(profile);
+    }
+
+    const next = await startShell({}, { home: killed.home });
+    t.after(() => next.stop());
+    const second = await openRuntimePage(suite, t, next, owner, `${killedRun.label}-next-start`, storage);
+    await second.page.waitForFunction(() => document.querySelector('[data-testid=leases]')?.textContent === '{}', undefined, {
+      timeout: 90000,
+    });
+    const record = await accountRecord(suite.standin, owner, account.id);
+    assert.deepEqual([record.state, record.currentUserDataRevision], ['available', 2]);
+    assert.equal(browserRunsWith(profile), false);
+    if (killedRun.stderr) assert.match(next.stderr, killedRun.stderr);
+    else assert.doesNotMatch(next.stderr, /left running on the profile of account/);
+    assert.doesNotMatch(next.stderr, /cookie export failed/);
+    await second.shot(`${killedRun.label}-settled`);
+
+    // The committed archive holds what the killed run's browser kept: its
+    // cookie database, and a cookie snapshot with the newer cookie.
+    const unpacked = await unpackedArchive(t, account.id, 2);
+    assert.ok(cookieKept(unpacked, 'killed_run_walk'), 'the cookie is in the committed profile');
+    const snapshot = JSON.parse(readFileSync(path.join(unpacked, 'ostrelin-cookies.json'), 'utf8'));
+    assert.deepEqual(
+      snapshot.cookies.filter((cookie) => cookie.name === 'killed_run_walk').map((cookie) => cookie.value),
+      ['K5'],
+    );
+
+    // Another device restores that revision: its browser comes with K5.
+    const other = await startShell();
+    t.after(() => other.stop());
+    const elsewhere = path.join(shellFolders(other).appData, 'accounts', account.id, 'user-data');
+    t.after(() => endBrowsersWith(elsewhere));
+    const device = await openRuntimePage(suite, t, other, owner, `${killedRun.label}-other-device`);
+    const before = site.served.length;
+    site.value = 'K6';
+    assert.deepEqual(await runAccount(device.page, '启动', account, options), { ok: { account, options } });
+    const visit = await eventually(() => site.served[before] ?? null, { what: "the other device's visit", timeoutMs: 60000 });
+    assert.match(visit.cookie, /(^|; )killed_run_walk=K5(;|$)/);
+    assert.deepEqual(await runAccount(device.page, '停止', account), { ok: account.id });
   });
-  const record = await accountRecord(suite.standin, owner, account.id);
-  assert.deepEqual([record.state, record.currentUserDataRevision], ['available', 2]);
-  assert.equal(browserRunsWith(profile), false);
-  assert.match(next.stderr, /left running on the profile of account/);
-  assert.doesNotMatch(next.stderr, /cookie export failed/);
-  await second.shot('killed-run-settled');
-
-  // The committed archive holds what the killed run's browser kept: its
-  // cookie database, and a cookie snapshot with the newer cookie.
-  const unpacked = await unpackedArchive(t, account.id, 2);
-  assert.ok(cookieKept(unpacked, 'killed_run_walk'), 'the cookie is in the committed profile');
-  const snapshot = JSON.parse(readFileSync(path.join(unpacked, 'ostrelin-cookies.json'), 'utf8'));
-  assert.deepEqual(
-    snapshot.cookies.filter((cookie) => cookie.name === 'killed_run_walk').map((cookie) => cookie.value),
-    ['K5'],
-  );
-
-  // Another device restores that revision: its browser comes with K5.
-  const other = await startShell();
-  t.after(() => other.stop());
-  const elsewhere = path.join(shellFolders(other).appData, 'accounts', account.id, 'user-data');
-  t.after(() => endBrowsersWith(elsewhere));
-  const device = await openRuntimePage(suite, t, other, owner, 'killed-run-other-device');
-  const before = site.served.length;
-  site.value = 'K6';
-  assert.deepEqual(await runAccount(device.page, '启动', account, options), { ok: { account, options } });
-  const visit = await eventually(() => site.served[before] ?? null, { what: "the other device's visit", timeoutMs: 60000 });
-  assert.match(visit.cookie, /(^|; )killed_run_walk=K5(;|$)/);
-  assert.deepEqual(await runAccount(device.page, '停止', account), { ok: account.id });
-});
+}

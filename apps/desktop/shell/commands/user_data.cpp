@@ -27,9 +27,10 @@ boost::asio::awaitable<std::expected<std::uint64_t, std::string>> commit_profile
   auto client = user_data::UserDataSync::create(ctx.runtime, request.api_base_url, std::move(request.auth_token));
   if (!client) co_return std::unexpected(client.error());
 
-  // A browser a killed run left on the profile is ended and its cookies
-  // exported; otherwise the export is this run's browser's.
-  auto exported = co_await state.registry.end_leftover_browser_before_commit(request.account_id, request.profile);
+  // The cookies a killed run left (in a browser still running on the profile,
+  // or in cookie databases newer than the snapshot) are exported; otherwise
+  // the export is this run's browser's.
+  auto exported = co_await state.registry.export_cookies_of_earlier_run(request.account_id, request.profile);
   if (!exported) exported = co_await state.registry.export_session_cookies(request.account_id, request.lease);
   if (!*exported) {
     // The commit goes on either way; each failure leaves its line.
