@@ -65,7 +65,7 @@ class AccountBrowserTest(unittest.TestCase):
                 "fencingToken": 7,
             }
             self.assertEqual(list(snapshot.items()), list(expected.items()))
-            self.assertTrue(processes_using("--user-data-dir=" + profile))
+            self.assertTrue(wait_until(lambda: processes_using("--user-data-dir=" + profile)), "the browser")
             with open(os.path.join(os.path.dirname(profile), ".user-data-sync-state")) as f:
                 self.assertEqual(f.read(), "dirty")
 
@@ -176,7 +176,7 @@ class AccountBrowserTest(unittest.TestCase):
         stubborn, marker = fake_browser(self.base, TERM_IGNORING)
         with self.harness(stubborn, OSTRELIN_TEST_STOP_GRACE_MS=1500) as h:
             self.assertEqual(h.call("start_account", {"request": account_request(self.base)})[0], "ok")
-            self.assertTrue(processes_using(marker))
+            self.assertTrue(wait_until(lambda: processes_using(marker)), "the browser")
             status, snapshot = h.call("stop_account", {"accountId": "acct-1"})
             # It ignores SIGINT and SIGTERM: only the kill ends it.
             self.assertEqual((status, snapshot["status"]), ("ok", "stopped"))

@@ -86,7 +86,9 @@ class SignalExitTest(unittest.TestCase):
         )
         status, answer = harness.call("start_account", {"request": request})
         self.assertEqual(status, "ok", answer)
-        self.assertTrue(processes_using("--user-data-dir=" + profile))
+        # Looked for until it shows, not once right after the start: on a busy
+        # machine its processes may not yet read as started.
+        self.assertTrue(wait_until(lambda: processes_using("--user-data-dir=" + profile)), "the browser")
         return profile
 
     def test_each_signal_stops_commits_and_releases_before_the_exit(self):
