@@ -50,6 +50,12 @@ export default defineConfig({
     // Every file stays a file of its own: the window's policy has no data: scripts.
     assetsInlineLimit: 0,
     target: 'es2022',
+    // One stylesheet for the whole program, read with the page: WebKit does not
+    // draw what a page adds while a stylesheet it inserted is loading, so a
+    // page's own stylesheet, loaded as the page opens, would hide the loading
+    // screen shown meanwhile (an empty window after sign-in, the frame without
+    // a page between two loading screens).
+    cssCodeSplit: false,
   },
   test: {
     // A small fixed pool: CI machines have two cores, and more workers than

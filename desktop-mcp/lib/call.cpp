@@ -50,13 +50,16 @@ asio::awaitable<Json> Server::call(std::string token, std::string tool, Json arg
   co_return std::move(*answer);
 }
 
-asio::awaitable<std::optional<ToolRequest>> Server::next_request(std::function<bool()> wanted) const {
+asio::awaitable<std::optional<ToolRequest>> Server::next_request(std::shared_ptr<const void> poller,
+                                                                 std::function<bool()> present) const {
   const auto keep = inner_;
   Inner& inner = *keep;
+  const NewestPolls::Poll poll(inner.polls, std::move(poller));
+  inner.requests.wake();  // an older poll of the same poller waiting now gives way
+  const std::function<bool()> wanted = [&] { return present() && poll.newest(); };
   auto receiving = co_await inner.receiver.lock();
   for (;;) {
-    if (!wanted()) co_return std::nullopt;
-    auto request = co_await inner.requests.pop_for(inner.timings.poll_wait);
+    auto request = co_await inner.requests.pop_for(inner.timings.poll_wait, wanted);
     if (!request) co_return std::nullopt;
     if (!request_active(request->request_id)) {
       inner.take_pending(request->request_id);  // a call still waiting for it ends at once

@@ -82,10 +82,15 @@ class Server {
   // the front end's answer. Always answers an execution result.
   asio::awaitable<Json> call(std::string token, std::string tool, Json arguments) const;
   // The next queued request that is still active, or none after one poll wait.
-  // `wanted` tells whether the poller can still take a request (a page its
-  // window no longer shows cannot): one it can no longer take goes back to
-  // the queue for the next poll, and the poll answers none.
-  asio::awaitable<std::optional<ToolRequest>> next_request(std::function<bool()> wanted = [] { return true; }) const;
+  // `poller` names who polls (the page of a window; none for a poller without
+  // a name): a newer poll of the same poller supersedes an older one, which
+  // answers none at once and takes nothing, so that one page never has two
+  // polls taking its requests. `present` tells whether the poller can still
+  // take a request (a page its window no longer shows cannot). A request a
+  // poll took and can no longer hand on goes back to the front of the queue
+  // for the next poll, and the poll answers none.
+  asio::awaitable<std::optional<ToolRequest>> next_request(
+      std::shared_ptr<const void> poller = nullptr, std::function<bool()> present = [] { return true; }) const;
   // Hands the front end's answer to the waiting call if it is still active.
   void complete(std::string_view request_id, Json result) const;
   // {"clients": [{"active", "name"}...], "ready"}.

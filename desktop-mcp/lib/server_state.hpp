@@ -41,6 +41,7 @@ struct Inner {
   std::map<std::string, Pending, std::less<>> pending;
   RequestQueue requests;
   common::AsyncMutex receiver;      // one "mcp_next_request" at a time
+  NewestPolls polls;                // the newest "mcp_next_request" of each page
   TimedLock call_lock;              // one agent call at a time
   common::AsyncMutex connect_lock;  // connects and revokes one at a time; taken before every other lock
   Timings timings;

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -86,14 +89,29 @@ class RequestQueue {
     items_.push_front(std::move(request));
   }
 
-  // The next request, or none when `limit` passes first. One receiver at a
-  // time (the gateway's `receiver` lock sees to it).
-  asio::awaitable<std::optional<ToolRequest>> pop_for(std::chrono::milliseconds limit) {
+  // Wakes the receiver waiting now, which asks again whether it is wanted.
+  void wake() {
+    std::shared_ptr<Signal> waiter;
+    {
+      std::lock_guard lock(mutex_);
+      waiter = std::exchange(waiter_, nullptr);
+    }
+    if (waiter) waiter->notify();
+  }
+
+  // The next request, or none when `limit` passes first or the receiver is
+  // no longer `wanted`. `wanted` is asked with the queue held before each
+  // take, so a receiver that is no longer wanted takes nothing; it must not
+  // use the queue. One receiver at a time (the gateway's `receiver` lock sees
+  // to it).
+  asio::awaitable<std::optional<ToolRequest>> pop_for(std::chrono::milliseconds limit,
+                                                      const std::function<bool()>& wanted) {
     const auto deadline = Clock::now() + limit;
     for (;;) {
       auto signal = std::make_shared<Signal>(executor_);
       {
         std::lock_guard lock(mutex_);
+        if (!wanted()) co_return std::nullopt;
         if (auto item = pop_locked()) co_return item;
         if (Clock::now() >= deadline) co_return std::nullopt;
         waiter_ = signal;
@@ -101,8 +119,6 @@ class RequestQueue {
       co_await signal->wait_for(deadline - Clock::now());
       std::lock_guard lock(mutex_);
       if (waiter_ == signal) waiter_.reset();
-      if (auto item = pop_locked()) co_return item;
-      if (Clock::now() >= deadline) co_return std::nullopt;
     }
   }
 
@@ -119,6 +135,48 @@ class RequestQueue {
   std::mutex mutex_;
   std::deque<ToolRequest> items_;
   std::shared_ptr<Signal> waiter_;
+};
+
+// The newest poll of each poller that polls now (a poller is named by a key
+// it holds while it polls: the page of a window). A poll that is no longer its
+// poller's newest gives way to the newer one.
+class NewestPolls {
+ public:
+  // One poll, its poller's newest from its start until a newer one starts.
+  // A poll without a poller is always its own newest.
+  class Poll {
+   public:
+    Poll(NewestPolls& polls, std::shared_ptr<const void> poller) : polls_(polls), poller_(std::move(poller)) {
+      if (!poller_) return;
+      std::lock_guard lock(polls_.mutex_);
+      number_ = ++polls_.count_;
+      polls_.newest_[poller_.get()] = number_;
+    }
+    Poll(const Poll&) = delete;
+    Poll& operator=(const Poll&) = delete;
+    ~Poll() {
+      if (!poller_) return;
+      std::lock_guard lock(polls_.mutex_);
+      auto found = polls_.newest_.find(poller_.get());
+      if (found != polls_.newest_.end() && found->second == number_) polls_.newest_.erase(found);
+    }
+    bool newest() const {
+      if (!poller_) return true;
+      std::lock_guard lock(polls_.mutex_);
+      auto found = polls_.newest_.find(poller_.get());
+      return found != polls_.newest_.end() && found->second == number_;
+    }
+
+   private:
+    NewestPolls& polls_;
+    std::shared_ptr<const void> poller_;  // held, so no other poller gets its key while this poll runs
+    std::uint64_t number_ = 0;
+  };
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t count_ = 0;
+  std::map<const void*, std::uint64_t> newest_;  // a poller's key -> the number of its newest poll
 };
 
 // The sending side of a call's reply: sends at most once; dropping it unsent

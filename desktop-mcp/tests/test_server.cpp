@@ -2,6 +2,7 @@
 // time limits.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -53,6 +54,20 @@ class AgentGateway : public ::testing::Test {
   }
 
   std::optional<ToolRequest> next(const Server& server) { return run(runtime_, server.next_request()); }
+
+  // A poll of the page `page` that has begun its wait once this returns.
+  std::future<std::optional<ToolRequest>> waiting_poll(const Server& server, const std::shared_ptr<int>& page) {
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    auto poll = asio::co_spawn(runtime_.io(),
+                               server.next_request(page,
+                                                   [asked] {
+                                                     asked->store(true);
+                                                     return true;
+                                                   }),
+                               asio::use_future);
+    EXPECT_TRUE(::test_support::wait_until([&] { return asked->load(); }, 10s));
+    return poll;
+  }
 
   static std::string text(const Json& value) { return value.dump(); }
 
@@ -185,7 +200,7 @@ TEST_F(AgentGateway, APollerThatIsGoneLeavesTheRequestToTheNextPoll) {
   // Gone before it polled, and gone while it waited for the request.
   for (int wanted_for : {0, 1}) {
     int asked = 0;
-    auto taken = run(runtime_, server.next_request([&] { return asked++ < wanted_for; }));
+    auto taken = run(runtime_, server.next_request(nullptr, [&] { return asked++ < wanted_for; }));
     EXPECT_FALSE(taken.has_value()) << wanted_for;
   }
   auto request = next(server);
@@ -193,6 +208,43 @@ TEST_F(AgentGateway, APollerThatIsGoneLeavesTheRequestToTheNextPoll) {
   EXPECT_TRUE(server.request_active(request->request_id));
   server.complete(request->request_id, Json{{"state", "finished"}, {"output", 1}});
   EXPECT_EQ(text(call.get()), R"({"output":1,"state":"finished"})");
+}
+
+// Polls wait up to a minute here: one that answers within seconds gave way.
+TEST_F(AgentGateway, ANewerPollOfAPageSupersedesItsOlderOne) {
+  Timings patient = fast();
+  patient.poll_wait = 60s;
+  Server server = start_linked(patient);
+  server.heartbeat(kAlice);
+  const auto page = std::make_shared<int>(1);
+  const auto other_page = std::make_shared<int>(2);
+  auto answered = [&](std::future<std::optional<ToolRequest>>& poll, std::future<Json>& call, int output) {
+    ASSERT_EQ(poll.wait_for(10s), std::future_status::ready);
+    auto request = poll.get();
+    ASSERT_TRUE(request.has_value());
+    server.complete(request->request_id, Json{{"state", "finished"}, {"output", output}});
+    EXPECT_EQ(text(call.get()), R"({"output":)" + std::to_string(output) + R"(,"state":"finished"})");
+  };
+
+  // The older poll of the page answers none at once and takes nothing; the newer takes the call.
+  auto older = waiting_poll(server, page);
+  auto newer = asio::co_spawn(runtime_.io(), server.next_request(page), asio::use_future);
+  ASSERT_EQ(older.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(older.get().has_value());
+  auto call = call_async(server);
+  answered(newer, call, 1);
+
+  // A poll of another page waits its turn and leaves the first page's poll be.
+  auto first = waiting_poll(server, page);
+  auto second = asio::co_spawn(runtime_.io(), server.next_request(other_page), asio::use_future);
+  auto next_call = call_async(server);
+  answered(first, next_call, 2);
+  // The other page's next poll ends its waiting one, and takes the next call.
+  auto third = asio::co_spawn(runtime_.io(), server.next_request(other_page), asio::use_future);
+  ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(second.get().has_value());
+  auto last_call = call_async(server);
+  answered(third, last_call, 3);
 }
 
 TEST_F(AgentGateway, SecondCallWaitsForTheLockAndGoesOnWhenItIsFreed) {

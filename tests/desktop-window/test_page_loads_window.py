@@ -5,11 +5,17 @@ using the REST API with the connection the page made. Whether the page was
 reloaded or a switch of team reloaded it, every call is answered by the page
 the window shows now; nothing of an earlier page takes a call.
 
+Agents also call without pause while the page loads again eight times, a
+tool waiting on the service at the moment of each load: once the page shown
+now answers, every call is its own; nothing of the page that ended takes one.
+
 Usage: test_page_loads_window.py <ostrelin-desktop> <build folder>   (lock "demo_service")
 """
 import json
 import secrets
 import sys
+import threading
+import time
 import unittest
 import urllib.error
 import urllib.request
@@ -22,6 +28,11 @@ BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else "build"
 MEMBER = "member@loads.example"
 HOME_TEAM, OTHER_TEAM = "本部团队", "分部团队"
 CALLS = 20
+LOADS = 8
+AGENTS = 3
+CALLS_PER_AGENT = 4
+# How long the service keeps a tool waiting at a load: past the next page's start.
+HELD_MS = 4000
 
 
 class PageLoadsTest(PageSteps, DesktopSessionTest):
@@ -59,14 +70,40 @@ class PageLoadsTest(PageSteps, DesktopSessionTest):
         self.assertEqual(state, "ok", connection)
         return connection
 
-    def sessions(self, api):
-        """GET /sessions with the connection's token: (status, body)."""
-        request = urllib.request.Request(api["baseUrl"] + "/sessions", headers=api["headers"])
+    def rest(self, api, method, path, body=None):
+        """One REST call with the connection's token: (status, body)."""
+        headers, data = dict(api["headers"]), None
+        if body is not None:
+            headers["Content-Type"], data = "application/json", json.dumps(body).encode()
+        request = urllib.request.Request(api["baseUrl"] + path, data=data, method=method, headers=headers)
         try:
             with urllib.request.urlopen(request, timeout=200) as response:
                 return response.status, json.load(response)
         except urllib.error.HTTPError as error:
             return error.code, json.load(error)
+
+    def sessions(self, api):
+        """GET /sessions: (status, body)."""
+        return self.rest(api, "GET", "/sessions")
+
+    def create_content(self, api, title):
+        """POST /contents: (status, body)."""
+        return self.rest(api, "POST", "/contents", {"fields": {"name": title, "title": title}})
+
+    def reload(self, how):
+        """Loads the page again, by the page itself or by the window (the driver's refresh)."""
+        if how == "page":
+            self.script("window.__loadMark = true; location.reload()")
+        else:
+            self.script("window.__loadMark = true")
+            self.call("POST", self.session + "/refresh", {})
+        wait_until(lambda: not self.script("return !!window.__loadMark"), 60, "the page to load again")
+        self.in_team(HOME_TEAM)
+
+    def content_save_held(self):
+        """Whether the service keeps a content save waiting (its answer not begun)."""
+        received = self.service.received("/api/v1/contents")
+        return any(request["method"] == "POST" and request["answer"] is None for request in received)
 
     def answered_by_the_page(self, api):
         """Waits until the gateway takes calls (the page's identity is fresh),
@@ -101,9 +138,7 @@ class PageLoadsTest(PageSteps, DesktopSessionTest):
         api = self.api()
         self.listen("ping")
         for _ in range(4):
-            self.script("window.__loadMark = true; location.reload()")
-            wait_until(lambda: not self.script("return !!window.__loadMark"), 60, "the page to load again")
-            self.in_team(HOME_TEAM)
+            self.reload("page")
         self.assertEqual(self.answered_by_the_page(api), [])
         # Only the listeners of the page shown now hear an event: "pong", heard
         # after "ping" (events arrive in order), ends the count.
@@ -114,6 +149,56 @@ class PageLoadsTest(PageSteps, DesktopSessionTest):
         )
         wait_until(lambda: self.script("return window.__heard.pong.length > 0"), 30, "the event after")
         self.assertEqual(self.script("return window.__heard"), {"ping": ["ping"], "pong": ["pong"]})
+
+    def test_calls_while_the_page_loads_with_calls_under_way(self):
+        api = self.api()
+        calls, stop = [], threading.Event()
+
+        def agent(number):
+            """Calls until the test ends, noting (started, ended, status) of each call."""
+            call = 0
+            while not stop.is_set():
+                started = time.monotonic()
+                if call % 2 == 0:
+                    status = self.sessions(api)[0]
+                else:
+                    status = self.create_content(api, f"草稿 {number}-{call}")[0]
+                calls.append((started, time.monotonic(), status))
+                call += 1
+
+        agents = [threading.Thread(target=agent, args=(number,), daemon=True) for number in range(AGENTS)]
+        for thread in agents:
+            thread.start()
+        try:
+            for load in range(LOADS):
+                # The service keeps the next content a tool saves waiting past
+                # the load: the page's loop is waiting on it as the page ends.
+                self.service.queue(
+                    "POST", "/api/v1/contents", {"delayMs": HELD_MS, "status": 503, "json": {"message": "服务繁忙"}}
+                )
+                wait_until(self.content_save_held, 60, "a tool to wait on the service")
+                self.reload("page" if load % 2 == 0 else "window")
+                loaded = time.monotonic()
+                # The page shown now answers once its identity reached the gateway;
+                # from then on every call is its own.
+                answering = wait_until(
+                    lambda: min(
+                        (end for start, end, status in calls if start > loaded and status == 200), default=None
+                    ),
+                    60,
+                    "the page shown now to answer",
+                )
+                wait_until(
+                    lambda: sum(start > answering for start, _, _ in calls) >= AGENTS * CALLS_PER_AGENT,
+                    120,
+                    "calls to the page shown now",
+                )
+                after = [status for start, _, status in sorted(calls) if start > answering]
+                self.assertEqual([status for status in after if status != 200], [], f"after load {load + 1}: {after}")
+        finally:
+            stop.set()
+            for thread in agents:
+                thread.join(timeout=240)
 
     def test_calls_after_team_switches(self):
         api = self.api()

@@ -1,8 +1,9 @@
 // The window from its first picture until the first page has content: one
 // loading screen ("正在进入工作台…"), in one place, on one background,
 // whichever step the start waits on (the program's script, the workspace's
-// script, the identity, the page's script, the page's record). Each step is
-// held until the window has drawn it a few times, so every step is seen.
+// script, the identity, the page's script, the page's record), and from
+// signing in to the first page, never the frame without its page. Each step
+// is held until the window has drawn it a few times, so every step is seen.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { before, test } from 'node:test';
@@ -25,7 +26,8 @@ before(async () => {
 /**
  * Runs in the page before its scripts: on every animation frame, notes what
  * the window shows: the colour painted at its four corners, each loading
- * region a user can see (its box and text) and the page's heading.
+ * region a user can see (its box and text), the page's heading and whether
+ * the side navigation is seen.
  */
 function recordStart() {
   if (window.top !== window) return;
@@ -63,6 +65,7 @@ function recordStart() {
         return { box: [box.x, box.y, box.width, box.height].map(Math.round).join(','), text: element.textContent.trim() };
       }),
       heading: [...document.querySelectorAll('h1')].find(seen)?.textContent.trim() ?? null,
+      nav: [...document.querySelectorAll('nav[aria-label="工作区导航"]')].some(seen),
     });
     requestAnimationFrame(sample);
   };
@@ -139,3 +142,47 @@ for (const { name, route, heading, steps, step } of STARTS) {
     assert.deepEqual([...new Set(waiting.flatMap((sample) => sample.corners))], ['rgb(247, 248, 251)'], 'one background');
   });
 }
+
+// What signing in waits on before the first page: the workspace's script, the
+// identity, the account list's script.
+const AFTER_SIGN_IN = [/\/assets\/SignedInWorkspace-[^/]+\.js$/, /\/api\/v1\/auth\/me$/, /\/assets\/AccountListRoute-[^/]+\.js$/];
+
+test('signing in shows one loading screen until the first page is there, and no stylesheet is added on the way', async (t) => {
+  const session = await suite.open(t, { route: '/', navigate: false, label: 'sign-in-to-first-page' });
+  const { page } = session;
+  await page.addInitScript(recordStart);
+  const held = [];
+  AFTER_SIGN_IN.forEach((pattern, index) =>
+    page.route(pattern, async (request) => {
+      const drawn = await page.evaluate(() => window.startSamples.length);
+      await page.waitForFunction((count) => window.startSamples.length >= count + 3, drawn);
+      held.push(index);
+      await request.continue();
+    }),
+  );
+  await session.goto('/');
+  await page.getByRole('heading', { name: '登录 Ostrelin' }).waitFor();
+  await page.getByRole('textbox', { name: '邮箱' }).fill(people.users.member.email);
+  await page.getByLabel('密码', { exact: true }).fill(people.users.member.password);
+  const signedOut = await page.evaluate(() => window.startSamples.length);
+  await page.locator('button[type=submit]').click();
+  await page.getByRole('heading', { name: '全部账号', level: 1 }).waitFor();
+  await page.waitForFunction(() => window.startSamples.some((sample) => sample.heading === '全部账号'));
+  await session.shot('sign-in-to-first-page');
+
+  assert.deepEqual(held.toSorted(), [0, 1, 2], 'signing in waited on each step');
+  const samples = (await page.evaluate(() => window.startSamples)).slice(signedOut);
+  const waiting = samples.slice(
+    samples.findIndex((sample) => sample.heading !== '登录 Ostrelin'),
+    samples.findIndex((sample) => sample.heading === '全部账号'),
+  );
+  assert.ok(waiting.length > AFTER_SIGN_IN.length * 3, `the window was seen while it waited (${waiting.length} pictures)`);
+  assert.deepEqual(
+    [...new Set(waiting.map((sample) => JSON.stringify({ loading: sample.loading, nav: sample.nav })))].map((seen) => JSON.parse(seen)),
+    [{ loading: [{ box: '0,0,1280,800', text: '正在进入工作台…' }], nav: false }],
+    'one loading screen over the whole window, never the frame without its page',
+  );
+  // The program's one stylesheet came with the page: WebKit draws nothing a
+  // page adds while a stylesheet inserted later is still loading.
+  assert.equal(await page.locator('link[rel="stylesheet"]').count(), 1);
+});

@@ -15,6 +15,7 @@
 #include "window-layer/asset_scheme.hpp"
 #include "window-layer/gtk/allocator_rounds.hpp"
 #include "window-layer/gtk/bridge_script.hpp"
+#include "window-layer/gtk/window_background.hpp"
 #include "window-layer/page_origin.hpp"
 
 namespace window_layer::gtk {
@@ -408,14 +409,14 @@ std::unique_ptr<GtkApp::Window> GtkApp::build_window(const WindowConfig& config)
   // the CPU instead. Video still plays.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   GdkRGBA background;
-  if (!config.background_color.empty() && gdk_rgba_parse(&background, config.background_color.c_str())) {
-    webkit_web_view_set_background_color(window->view, &background);
-  }
+  const bool painted = !config.background_color.empty() && gdk_rgba_parse(&background, config.background_color.c_str());
+  if (painted) webkit_web_view_set_background_color(window->view, &background);
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(GtkAppCallbacks::decide_policy), this);
   g_signal_connect(window->view, "web-process-terminated", G_CALLBACK(GtkAppCallbacks::page_ended), window.get());
   g_signal_connect(window->view, "load-changed", G_CALLBACK(GtkAppCallbacks::load_changed), window.get());
 
   window->widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (painted) set_window_background(window->widget, background);
   GtkWindow* gtk_window = GTK_WINDOW(window->widget);
   gtk_window_set_title(gtk_window, config.title.c_str());
   gtk_window_set_default_size(gtk_window, config.width, config.height);

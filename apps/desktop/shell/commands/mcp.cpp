@@ -39,8 +39,9 @@ Command next_request() {
   return task_command("mcp_next_request", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
     auto server = gateway(ctx);
     if (!server) co_return std::move(server).error();
-    // A page its window no longer shows takes no request: it could not answer it.
-    auto request = co_await (*server)->next_request([&inv] { return inv.caller_present(); });
+    // A page its window no longer shows takes no request: it could not answer
+    // it. A page's newer poll supersedes its older one: one poller per page.
+    auto request = co_await (*server)->next_request(inv.page, [&inv] { return inv.caller_present(); });
     co_return request ? request->to_json() : OrderedJson();
   });
 }

@@ -93,6 +93,24 @@ describe('desktop bridge', () => {
     await vi.waitFor(() => expect(stop).toHaveBeenCalledTimes(1));
   });
 
+  it("reaches only the bridge of its own document after the window's next document put its own there", async () => {
+    // The module as a document starts it: its bridge is already there.
+    const own = installBridge((command) => (command === 'plugin:event|listen' ? 7 : `own ${command}`));
+    const ownEvents = window.__OSTRELIN_EVENT_PLUGIN_INTERNALS__;
+    vi.resetModules();
+    const desktop = await import('./desktop');
+    // A reload: the window object now holds the next document's bridge.
+    const next = installBridge((command) => `next ${command}`);
+    const unregister = vi.spyOn(ownEvents!, 'unregisterListener');
+
+    await expect(desktop.invoke('mcp_next_request')).resolves.toBe('own mcp_next_request');
+    const stop = await desktop.listen('ping', () => undefined);
+    await stop();
+    expect(own.calls.map(([command]) => command)).toEqual(['mcp_next_request', 'plugin:event|listen', 'plugin:event|unlisten']);
+    expect(unregister).toHaveBeenCalledWith('ping', 7);
+    expect(next.calls).toEqual([]);
+  });
+
   it('keeps the unlisten function while the view lives and calls it on clean-up', async () => {
     const stop = vi.fn(async () => undefined);
     const cleanup = subscribe(async () => stop);

@@ -28,9 +28,28 @@ declare global {
   }
 }
 
+// This document's bridge, taken once as the module starts. The window layer
+// injects a bridge into each document before its scripts run, and after a
+// reload the window object holds the next document's: code of this document
+// that still runs then (a request that ends after the load) reaches only its
+// own, which the window no longer answers, and never acts as the page shown
+// now. A module that starts without one is not in the desktop window (a plain
+// browser; the unit tests put a stand-in on the window later): it looks for
+// one at each call.
+const ownBridge = typeof window === 'undefined' ? undefined : window.__OSTRELIN_INTERNALS__;
+const ownEventInternals = typeof window === 'undefined' ? undefined : window.__OSTRELIN_EVENT_PLUGIN_INTERNALS__;
+
+function bridge(): DesktopInternals | undefined {
+  return ownBridge ?? (typeof window === 'undefined' ? undefined : window.__OSTRELIN_INTERNALS__);
+}
+
+function eventInternals(): DesktopEventInternals | undefined {
+  return ownBridge ? ownEventInternals : window.__OSTRELIN_EVENT_PLUGIN_INTERNALS__;
+}
+
 /** The desktop test: the bridge is on the window object. */
 export function isDesktop(): boolean {
-  return typeof window !== 'undefined' && window.__OSTRELIN_INTERNALS__ !== undefined;
+  return bridge() !== undefined;
 }
 
 /** The desktop flag (fullscreen toggles, platform authorization). */
@@ -39,9 +58,9 @@ export function isDesktopFlag(): boolean {
 }
 
 function internals(): DesktopInternals {
-  const bridge = typeof window === 'undefined' ? undefined : window.__OSTRELIN_INTERNALS__;
-  if (!bridge) throw new Error('请在 Ostrelin 桌面客户端中使用此功能');
-  return bridge;
+  const taken = bridge();
+  if (!taken) throw new Error('请在 Ostrelin 桌面客户端中使用此功能');
+  return taken;
 }
 
 /** The arguments after the name: optional for commands whose keys are all optional. */
@@ -93,7 +112,7 @@ function listenTarget(target?: string | EventTarget): EventTarget {
 
 /** Removes a listener from the page-side registry, then from the window layer. */
 export async function unlisten(event: string, eventId: number): Promise<void> {
-  window.__OSTRELIN_EVENT_PLUGIN_INTERNALS__?.unregisterListener(event, eventId);
+  eventInternals()?.unregisterListener(event, eventId);
   await invokePlugin('plugin:event|unlisten', { event, eventId });
 }
 
@@ -109,7 +128,7 @@ export async function listen<T>(
     target: listenTarget(target),
     handler: handlerId,
   });
-  window.__OSTRELIN_EVENT_PLUGIN_INTERNALS__?.registerListener(event, eventId, handlerId);
+  eventInternals()?.registerListener(event, eventId, handlerId);
   return () => unlisten(event, eventId);
 }
 
