@@ -229,7 +229,8 @@ class AgentWindowTest(PageSteps, DesktopSessionTest):
             ),
             capture_output=True,
             text=True,
-            timeout=400,
+            # Thousands of calls take minutes on two busy cores.
+            timeout=900,
             cwd=os.path.dirname(AGENT),
         )
         self.assertEqual(done.returncode, 0, done.stderr)
