@@ -23,3 +23,13 @@ function(ostrelin_test_only_directory dir)
     ostrelin_test_only_directory(${sub})
   endforeach()
 endfunction()
+
+# A test of a unit-test program's cases named by `filter`, run again against
+# a real display (an Xvfb of its own), with its time limit in seconds.
+function(ostrelin_xvfb_test name program filter timeout)
+  if(OSTRELIN_BUILD_TESTS)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/xvfb/with-xvfb $<TARGET_FILE:${program}>
+                                  --gtest_filter=${filter})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  endif()
+endfunction()

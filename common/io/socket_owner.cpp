@@ -127,23 +127,33 @@ files::Descriptor diagnostics_channel() {
   return files::Descriptor(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
 }
 
+// A question to the kernel's socket diagnostics about TCP sockets of `family`
+// in one of `states`.
+struct DiagnosticsQuestion {
+  nlmsghdr header;
+  inet_diag_req_v2 request;
+};
+
+DiagnosticsQuestion diagnostics_question(std::uint16_t flags, int family, std::uint32_t states) {
+  DiagnosticsQuestion question{};
+  question.header.nlmsg_len = sizeof question;
+  question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  question.header.nlmsg_flags = flags;
+  question.request.sdiag_family = static_cast<std::uint8_t>(family);
+  question.request.sdiag_protocol = IPPROTO_TCP;
+  question.request.idiag_states = states;
+  return question;
+}
+
 // One question to the kernel's socket diagnostics: the socket whose own end
 // is `own` and whose other end is `other`. `none` when the kernel knows no
 // such socket; `unanswered` when the diagnostics cannot be asked.
 Answer ask_diagnostics(Diagnostics& diagnostics, const End& own, const End& other) {
   if (!diagnostics.channel) return {};
   const int channel = diagnostics.channel.get();
-  struct {
-    nlmsghdr header;
-    inet_diag_req_v2 request;
-  } question{};
-  question.header.nlmsg_len = sizeof question;
-  question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  question.header.nlmsg_flags = NLM_F_REQUEST;  // one socket, no listing
+  // One socket, no listing.
+  auto question = diagnostics_question(NLM_F_REQUEST, own.v4 ? AF_INET : AF_INET6, ~0U);
   question.header.nlmsg_seq = ++diagnostics.question;
-  question.request.sdiag_family = own.v4 ? AF_INET : AF_INET6;
-  question.request.sdiag_protocol = IPPROTO_TCP;
-  question.request.idiag_states = ~0U;
   put_address(own, question.request.id.idiag_src, question.request.id.idiag_sport);
   put_address(other, question.request.id.idiag_dst, question.request.id.idiag_dport);
   question.request.id.idiag_cookie[0] = question.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
@@ -183,18 +193,9 @@ constexpr std::uint32_t kBoundInactive = 1U << 13;
 // diagnostics list, each handed to `visit` until it answers true. False when
 // the diagnostics cannot be asked.
 bool list_sockets(int family, std::uint32_t states, const std::function<bool(const inet_diag_msg&)>& visit) {
-  files::Descriptor channel(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  files::Descriptor channel = diagnostics_channel();
   if (!channel) return false;
-  struct {
-    nlmsghdr header;
-    inet_diag_req_v2 request;
-  } question{};
-  question.header.nlmsg_len = sizeof question;
-  question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  question.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  question.request.sdiag_family = static_cast<std::uint8_t>(family);
-  question.request.sdiag_protocol = IPPROTO_TCP;
-  question.request.idiag_states = states;
+  auto question = diagnostics_question(NLM_F_REQUEST | NLM_F_DUMP, family, states);
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (::sendto(channel.get(), &question, sizeof question, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {

@@ -54,6 +54,21 @@ function scriptRoad(bridge, runtimes) {
     .answer('renew_account_lease', { value: null });
 }
 
+/** Types a direct account of `platform` into the fixture's account field; answers the record. */
+async function enterDirectAccount(page, accountId, platform) {
+  const account = {
+    id: accountId,
+    platform,
+    environmentOs: 'windows',
+    fingerprintConfig: { schemaVersion: 1 },
+    fingerprintDigest: 'f'.repeat(64),
+    connectionMode: 'direct',
+    networkProfileId: null,
+  };
+  await page.getByRole('textbox', { name: '账号' }).fill(JSON.stringify(account));
+  return account;
+}
+
 const outcomeOf = async (page, testId = 'outcome') => {
   await page.waitForFunction((id) => !['', 'running'].includes(document.querySelector(`[data-testid=${id}]`)?.textContent ?? ''), testId, {
     timeout: 30000,
@@ -108,16 +123,7 @@ test('a start and two stop clicks through the mutations: pending while they run,
   scriptRoad(bridge, []);
   bridge.answer('start_account', { hold: true });
   bridge.answer('stop_account', { hold: true });
-  const account = {
-    id: accountId,
-    platform: 'tiktok ',
-    environmentOs: 'windows',
-    fingerprintConfig: { schemaVersion: 1 },
-    fingerprintDigest: 'f'.repeat(64),
-    connectionMode: 'direct',
-    networkProfileId: null,
-  };
-  await page.getByRole('textbox', { name: '账号' }).fill(JSON.stringify(account));
+  const account = await enterDirectAccount(page, accountId, 'tiktok ');
 
   await page.getByRole('button', { name: '启动', exact: true }).click();
   const launch = await bridge.held('start_account');
@@ -156,16 +162,7 @@ test('a start whose time runs out during the launch fails only once the browser 
   scriptRoad(bridge, []);
   bridge.answer('start_account', { hold: true });
   bridge.answer('stop_account', { hold: true });
-  const account = {
-    id: accountId,
-    platform: 'TikTok',
-    environmentOs: 'windows',
-    fingerprintConfig: { schemaVersion: 1 },
-    fingerprintDigest: 'f'.repeat(64),
-    connectionMode: 'direct',
-    networkProfileId: null,
-  };
-  await page.getByRole('textbox', { name: '账号' }).fill(JSON.stringify(account));
+  const account = await enterDirectAccount(page, accountId, 'TikTok');
   await page.getByRole('button', { name: '启动', exact: true }).click();
   const launch = await bridge.held('start_account');
   // The page's time stands still but for the start's minute.
