@@ -162,7 +162,7 @@ test('a start whose time runs out during the launch fails only once the browser 
   scriptRoad(bridge, []);
   bridge.answer('start_account', { hold: true });
   bridge.answer('stop_account', { hold: true });
-  const account = await enterDirectAccount(page, accountId, 'TikTok');
+  await enterDirectAccount(page, accountId, 'TikTok');
   await page.getByRole('button', { name: '启动', exact: true }).click();
   const launch = await bridge.held('start_account');
   // The page's time stands still but for the start's minute.
