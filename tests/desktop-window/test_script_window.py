@@ -52,14 +52,20 @@ class ScriptWindowTest(PageSteps, DesktopSessionTest):
         self.wait_for_text("全屏显示流程图")
 
     def test_the_editor_module_loads_under_the_window_policy(self):
-        # The lazily loaded module ran (its canvas drew the three nodes) and its stylesheet applies.
+        # The lazily loaded module ran (its canvas drew the three nodes) and the
+        # graph's styles, which come with the program's one stylesheet, apply.
         wait_until(
             lambda: self.script("return document.querySelectorAll('.react-flow__node').length") == 3,
             30,
             "the graph's three nodes on the canvas",
         )
-        sheets = self.script("return [...document.styleSheets].map(sheet => sheet.href || '')")
-        self.assertTrue(any("/GraphEditor-" in href and href.endswith(".css") for href in sheets), sheets)
+        sheets = self.script("return [...document.styleSheets].map(sheet => sheet.href).filter(Boolean)")
+        self.assertEqual(len(sheets), 1, sheets)
+        self.assertRegex(sheets[0], r"^ostrelin-app://localhost/assets/style-[\w-]+\.css$")
+        placed = self.script(
+            "return [...document.querySelectorAll('.react-flow__node')].map(node => getComputedStyle(node).position)"
+        )
+        self.assertEqual(placed, ["absolute"] * 3)
 
     def window_fills_the_screen(self):
         return self.script("return innerWidth === screen.width && innerHeight === screen.height")
