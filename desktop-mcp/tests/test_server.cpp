@@ -236,10 +236,18 @@ TEST_F(AgentGateway, ANewerPollOfAPageSupersedesItsOlderOne) {
 
   // A poll of another page waits its turn and leaves the first page's poll be.
   auto first = waiting_poll(server, page);
-  auto second = asio::co_spawn(runtime_.io(), server.next_request(other_page), asio::use_future);
+  auto second_waits = std::make_shared<std::atomic<bool>>(false);
+  auto second = asio::co_spawn(runtime_.io(),
+                               server.next_request(other_page,
+                                                   [second_waits] {
+                                                     second_waits->store(true);
+                                                     return true;
+                                                   }),
+                               asio::use_future);
   auto next_call = call_async(server);
   answered(first, next_call, 2);
-  // The other page's next poll ends its waiting one, and takes the next call.
+  // Once it waits for a call, the other page's next poll ends it and takes the next call.
+  ASSERT_TRUE(::test_support::wait_until([&] { return second_waits->load(); }, 10s));
   auto third = asio::co_spawn(runtime_.io(), server.next_request(other_page), asio::use_future);
   ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
   EXPECT_FALSE(second.get().has_value());
