@@ -30,6 +30,17 @@ async function organisationWithAccount() {
   return { organization, owner: users.owner, accountId };
 }
 
+/** A fresh organisation's account leased to a new device at the stand-in. */
+async function leasedAccount() {
+  const { owner, accountId } = await organisationWithAccount();
+  const deviceId = randomUUID();
+  const acquired = await suite.standin.service('POST', `/api/v1/accounts/${accountId}/leases`, {
+    token: owner.token,
+    body: { deviceId, requestId: randomUUID() },
+  });
+  return { owner, accountId, deviceId, lease: await acquired.json() };
+}
+
 const accountState = async (owner, accountId) =>
   (await (await suite.standin.service('GET', `/api/v1/accounts/${accountId}`, { token: owner.token })).json()).state;
 
@@ -77,13 +88,7 @@ const outcomeOf = async (page, testId = 'outcome') => {
 };
 
 test('the workspace keeper commits and releases the lease of a browser that has exited', async (t) => {
-  const { owner, accountId } = await organisationWithAccount();
-  const deviceId = randomUUID();
-  const acquired = await suite.standin.service('POST', `/api/v1/accounts/${accountId}/leases`, {
-    token: owner.token,
-    body: { deviceId, requestId: randomUUID() },
-  });
-  const lease = await acquired.json();
+  const { owner, accountId, deviceId, lease } = await leasedAccount();
   assert.equal(await accountState(owner, accountId), 'in_use');
 
   const session = await suite.open(t, {
@@ -224,13 +229,7 @@ test('a lease whose fencing token is beyond 2^53 fails the start before any shel
 });
 
 test('a browser the shell closed because its lease could not be renewed: the account list says so until the message is closed', async (t) => {
-  const { owner, accountId } = await organisationWithAccount();
-  const deviceId = randomUUID();
-  const acquired = await suite.standin.service('POST', `/api/v1/accounts/${accountId}/leases`, {
-    token: owner.token,
-    body: { deviceId, requestId: randomUUID() },
-  });
-  const lease = await acquired.json();
+  const { owner, accountId, deviceId, lease } = await leasedAccount();
   const session = await suite.open(t, {
     navigate: false,
     clock: true,
