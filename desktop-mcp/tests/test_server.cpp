@@ -56,17 +56,27 @@ class AgentGateway : public ::testing::Test {
   std::optional<ToolRequest> next(const Server& server) { return run(runtime_, server.next_request()); }
 
   // A poll of the page `page` that has begun its wait once this returns.
+  // A poll of `page` and the flag it sets once it waits for a request.
+  struct Poll {
+    std::future<std::optional<ToolRequest>> answer;
+    std::shared_ptr<std::atomic<bool>> waits;
+  };
+  Poll poll_of(const Server& server, const std::shared_ptr<int>& page) {
+    auto waits = std::make_shared<std::atomic<bool>>(false);
+    auto answer = asio::co_spawn(runtime_.io(),
+                                 server.next_request(page,
+                                                     [waits] {
+                                                       waits->store(true);
+                                                       return true;
+                                                     }),
+                                 asio::use_future);
+    return {std::move(answer), std::move(waits)};
+  }
+
   std::future<std::optional<ToolRequest>> waiting_poll(const Server& server, const std::shared_ptr<int>& page) {
-    auto asked = std::make_shared<std::atomic<bool>>(false);
-    auto poll = asio::co_spawn(runtime_.io(),
-                               server.next_request(page,
-                                                   [asked] {
-                                                     asked->store(true);
-                                                     return true;
-                                                   }),
-                               asio::use_future);
-    EXPECT_TRUE(::test_support::wait_until([&] { return asked->load(); }, 10s));
-    return poll;
+    auto poll = poll_of(server, page);
+    EXPECT_TRUE(::test_support::wait_until([&] { return poll.waits->load(); }, 10s));
+    return std::move(poll.answer);
   }
 
   static std::string text(const Json& value) { return value.dump(); }
@@ -236,21 +246,14 @@ TEST_F(AgentGateway, ANewerPollOfAPageSupersedesItsOlderOne) {
 
   // A poll of another page waits its turn and leaves the first page's poll be.
   auto first = waiting_poll(server, page);
-  auto second_waits = std::make_shared<std::atomic<bool>>(false);
-  auto second = asio::co_spawn(runtime_.io(),
-                               server.next_request(other_page,
-                                                   [second_waits] {
-                                                     second_waits->store(true);
-                                                     return true;
-                                                   }),
-                               asio::use_future);
+  auto second = poll_of(server, other_page);
   auto next_call = call_async(server);
   answered(first, next_call, 2);
   // Once it waits for a call, the other page's next poll ends it and takes the next call.
-  ASSERT_TRUE(::test_support::wait_until([&] { return second_waits->load(); }, 10s));
+  ASSERT_TRUE(::test_support::wait_until([&] { return second.waits->load(); }, 10s));
   auto third = asio::co_spawn(runtime_.io(), server.next_request(other_page), asio::use_future);
-  ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
-  EXPECT_FALSE(second.get().has_value());
+  ASSERT_EQ(second.answer.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(second.answer.get().has_value());
   auto last_call = call_async(server);
   answered(third, last_call, 3);
 }
