@@ -9,6 +9,15 @@
 // page could not be opened) the recording stops, unfinished, and the step of
 // that page carries the issue "页面无法打开"; when that is so at arming, the
 // node fails with "page_unavailable".
+//
+// The program keeps at most 2000 events and 1,000,000 bytes of a recording,
+// and refuses a batch that would go past either for good, as it does a batch
+// it cannot read. Sending such a batch again changes nothing: the recording
+// ends there instead, with what was stored and a last step that says why
+// (its issue), marked finished. The worker stops at 1999 events of its own,
+// so that last step always has its place; a refusal for the size ends the
+// recording when it comes. Other refusals (the program could not write the
+// file) are sent again.
 
 (function () {
   const BATCH_LIMIT = 100;
@@ -18,6 +27,21 @@
   const RESEND_FIRST_MS = 1000;
   const RESEND_CAP_MS = 8000;
   const PAGE_FILES = ['recording.js'];
+  // The most events the program keeps of one recording.
+  const EVENT_LIMIT = 2000;
+  const LIMIT_ISSUE = '录制已达上限，之后的操作未记录';
+  const REFUSED_ISSUE = '录制内容无法保存，之后的操作未记录';
+  // The program's refusals of a batch that no resend can change, and the issue each ends the recording with.
+  const FINAL_REFUSALS = new Map([
+    ['too many events', LIMIT_ISSUE],
+    ['recording size limit reached', LIMIT_ISSUE],
+    ['invalid events', REFUSED_ISSUE],
+    ['batch too large', REFUSED_ISSUE],
+    ['invalid event id', REFUSED_ISSUE],
+    ['invalid recording path', REFUSED_ISSUE],
+  ]);
+  // The program holds another recording under this id, or this one is already finished: nothing can be added.
+  const GONE_REFUSALS = new Set(['recording mismatch', 'recording already finished']);
 
   // The recording under way (one per browser session), or null.
   let recording = null;
@@ -31,6 +55,8 @@
       recordingId,
       tabId,
       pending: [],
+      // Events recorded so far, sent or not.
+      counted: 0,
       // {batchId, events, finished} until acknowledged.
       inFlight: null,
       ending: false,
@@ -75,21 +101,60 @@
     else if (!entry.gatherTimer) entry.gatherTimer = setTimeout(() => flush(entry), GATHER_MS);
   }
 
+  const endStep = (issue) => ({ id: crypto.randomUUID(), action: 'recordingEnded', issue });
+
   function record(entry, event) {
     if (entry.ending) return;
+    entry.counted += 1;
+    if (entry.counted >= EVENT_LIMIT) {
+      // The last place is the step that says why nothing more is recorded.
+      entry.pending.push(endStep(LIMIT_ISSUE));
+      end(entry);
+      return;
+    }
     entry.pending.push(event);
     gather(entry);
+  }
+
+  // The program refused the batch in flight for good: what is still to send
+  // is dropped, and the recording ends with a finished batch holding only the
+  // step that says why; when even that is refused, with an empty one (which
+  // only marks the stored recording finished). Nothing is sent again after that.
+  function refuse(entry, error) {
+    clearTimeout(entry.resendTimer);
+    const refused = entry.inFlight;
+    entry.inFlight = null;
+    const issue = FINAL_REFUSALS.get(error);
+    const lastTry = refused.finished && refused.events.length === 0;
+    if (GONE_REFUSALS.has(error) || issue === undefined || lastTry) {
+      entry.done = true;
+      stopInTab(entry);
+      return;
+    }
+    clearTimeout(entry.gatherTimer);
+    entry.pending = [];
+    entry.ending = true;
+    const alreadyEnding = refused.finished && refused.events.length === 1 && refused.events[0].action === 'recordingEnded';
+    entry.inFlight = { batchId: nextBatch++, events: alreadyEnding ? [] : [endStep(issue)], finished: true };
+    entry.resendMs = RESEND_FIRST_MS;
+    sendBatch(entry);
+    stopInTab(entry);
   }
 
   function acknowledge(message) {
     const entry = recording;
     if (!entry || !entry.inFlight || message.batchId !== entry.inFlight.batchId) return;
-    if (message.ok !== true) return; // sent again by its timer
+    if (message.ok !== true) {
+      // A refusal no resend can change ends the recording; any other is sent again by its timer.
+      if (FINAL_REFUSALS.has(message.error) || GONE_REFUSALS.has(message.error)) refuse(entry, message.error);
+      return;
+    }
     clearTimeout(entry.resendTimer);
     entry.resendMs = RESEND_FIRST_MS;
     const sent = entry.inFlight;
     entry.inFlight = null;
-    if (sent.finished || entry.abandoned) {
+    // An abandoned recording ends once what it still holds (the step saying why) has gone out.
+    if (sent.finished || (entry.abandoned && entry.pending.length === 0)) {
       entry.done = true;
       return;
     }

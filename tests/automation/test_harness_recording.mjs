@@ -6,7 +6,9 @@
 // control in the page, while the program refuses the batches for a time. The
 // shell's listing then holds the completed document. A tab whose page could
 // not be opened refuses the arm saying so, and leaves an interrupted document
-// whose one step says why.
+// whose one step says why. A recording that reaches the program's limits
+// (2000 events, a file of 1,000,000 bytes) ends there, finished, its last
+// step saying why, and the control leaves the page.
 //
 // Usage: node test_harness_recording.mjs <ostrelin-harness> <ostrelin-automation-native-host>
 import assert from 'node:assert/strict';
@@ -37,6 +39,7 @@ const PAGE = `<!doctype html><html><head><meta charset="utf-8"><title>Recording 
 <select id="kind" aria-label="类型"><option value="a">甲</option><option value="b">乙</option></select>
 <label><input id="agree" type="checkbox"> 同意</label>
 <input id="q" placeholder="搜索">
+<textarea id="note" aria-label="备注"></textarea>
 <button id="send" type="button">发送</button>
 </body></html>`;
 
@@ -133,25 +136,32 @@ async function recordingBrowser({ startupUrl = undefined, withTab = true } = {})
   return { relay, call, page, accountId };
 }
 
-test('a recording of trusted input in the top document, ended by the control in the page', { timeout: 150000 }, async () => {
+// The fixture page on a loopback server of its own, for the test's life.
+async function servePage() {
   const server = createServer((request, response) => {
     response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
     response.end(PAGE);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   cleanups.push(() => new Promise((resolve) => server.close(resolve)));
-  const pageUrl = `http://127.0.0.1:${server.address().port}/form`;
+  return `http://127.0.0.1:${server.address().port}/form`;
+}
+
+const armArguments = (accountId) => ({
+  accountId,
+  sessionId: 's1',
+  organizationId: ORGANIZATION,
+  userId: USER,
+  name: 'TikTok 操作录制',
+  platform: 'TikTok',
+});
+
+test('a recording of trusted input in the top document, ended by the control in the page', { timeout: 150000 }, async () => {
+  const pageUrl = await servePage();
   const { relay, call, page, accountId } = await recordingBrowser();
 
   // Armed on a blank tab: recording starts once the tab shows a web page.
-  const recordingId = await call('arm_automation_recording', {
-    accountId,
-    sessionId: 's1',
-    organizationId: ORGANIZATION,
-    userId: USER,
-    name: 'TikTok 操作录制',
-    platform: 'TikTok',
-  });
+  const recordingId = await call('arm_automation_recording', armArguments(accountId));
   // While a file stands where the recording's folder goes, the program refuses every batch: the
   // extension must send them again until they are stored.
   const blocker = path.join(relay.home, 'data', 'com.ostrelin.desktop', 'recordings', ORGANIZATION);
@@ -234,14 +244,7 @@ test('a tab whose page could not be opened refuses the arm and leaves the reason
 
   // Armed once the browser shows its error page the arm is refused saying so; armed while the
   // page is still being tried, it is accepted and the recording stops when the error page shows.
-  const armed = await relay.call('arm_automation_recording', {
-    accountId,
-    sessionId: 's1',
-    organizationId: ORGANIZATION,
-    userId: USER,
-    name: 'TikTok 操作录制',
-    platform: 'TikTok',
-  });
+  const armed = await relay.call('arm_automation_recording', armArguments(accountId));
   if (!('ok' in armed)) {
     assert.deepEqual(armed, { err: { code: 'RECORDING_ERROR', message: '录制页面无法打开，请检查网址或网络后重试' } });
   }
@@ -260,3 +263,84 @@ test('a tab whose page could not be opened refuses the arm and leaves the reason
   );
   assert.equal(recording.events.at(-1).issue, '页面无法打开');
 });
+
+// Up to the limit: the first 2000 actions of 2100 quick clicks (the page's opening, 1998 clicks, the
+// step that says why), or the fills that fit in the file before a third of 350,000 characters.
+const LIMIT_ISSUE = '录制已达上限，之后的操作未记录';
+const LONG_TEXT = 350000;
+const limitCases = [
+  {
+    name: 'the events limit',
+    async act({ page, cdp }) {
+      const box = await page.locator('#send').boundingBox();
+      const at = { x: box.x + box.width / 2, y: box.y + box.height / 2, button: 'left', clickCount: 1 };
+      // Sent without waiting for each, as quick as a person never is: the recorder still counts every one.
+      const sent = [];
+      for (let i = 0; i < 2100; i += 1) {
+        sent.push(cdp.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...at }));
+        sent.push(cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at }));
+      }
+      await Promise.all(sent);
+    },
+    check(events) {
+      assert.equal(events.length, 2000);
+      assert.ok(events.slice(1, -1).every((event) => event.action === 'click'));
+    },
+  },
+  {
+    name: 'the size limit',
+    async act({ page, cdp, stored }) {
+      for (const [field, letter, next] of [
+        ['#name', 'a', '#q'],
+        ['#q', 'b', '#note'],
+        ['#note', 'c', '#name'],
+      ]) {
+        await page.locator(field).focus();
+        await cdp.send('Input.insertText', { text: letter.repeat(LONG_TEXT) });
+        await page.locator(next).focus();
+        // Each fill is stored before the next one starts, until one does not fit.
+        if (letter !== 'c') await stored((events) => events.some((event) => event.value?.startsWith(letter)));
+      }
+    },
+    check(events) {
+      assert.deepEqual(
+        events.slice(1, -1).map(({ action, value }) => [action, value?.[0], value?.length]),
+        [
+          ['fill', 'a', LONG_TEXT],
+          ['fill', 'b', LONG_TEXT],
+        ],
+      );
+    },
+  },
+];
+
+for (const { name, act, check } of limitCases) {
+  test(`a recording that reaches ${name} ends there with its reason`, { timeout: 150000 }, async () => {
+    const pageUrl = await servePage();
+    const { call, page, accountId } = await recordingBrowser();
+    const owner = { organizationId: ORGANIZATION, userId: USER, accountId };
+    await page.goto(pageUrl);
+    const recordingId = await call('arm_automation_recording', armArguments(accountId));
+    const control = page.getByRole('button', { name: '结束录制' });
+    await control.waitFor();
+    const stored = (done) =>
+      until(async () => {
+        const listed = await call('list_local_automation_recordings', owner);
+        const recording = listed.find((each) => each.id === recordingId);
+        return recording && done(recording.events) ? recording : null;
+      }, 'the stored events');
+    const cdp = await page.context().newCDPSession(page);
+    await act({ page, cdp, stored });
+
+    // Nothing more can be recorded: the control leaves the page, and the recording is finished.
+    await control.waitFor({ state: 'detached' });
+    const recording = await until(async () => {
+      const listed = await call('list_local_automation_recordings', owner);
+      return listed.find((each) => each.id === recordingId && each.state === 'completed') ?? null;
+    }, 'the finished recording');
+    const { events } = recording;
+    assert.deepEqual([events[0].action, events[0].url], ['navigate', pageUrl]);
+    assert.deepEqual([events.at(-1).action, events.at(-1).issue], ['recordingEnded', LIMIT_ISSUE]);
+    check(events);
+  });
+}
