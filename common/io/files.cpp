@@ -171,11 +171,17 @@ std::expected<void, std::error_code> create_private_folder(const std::filesystem
   return {};
 }
 
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
+std::expected<Descriptor, std::error_code> open_to_read(const std::filesystem::path& path) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (!file) return std::unexpected(last_error());
+  return file;
+}
+
+std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
+  auto file = open_to_read(path);
+  if (!file) return std::unexpected(file.error());
   std::string out;
-  if (auto read = read_all(file.get(), out); !read) return std::unexpected(read.error());
+  if (auto read = read_all(file->get(), out); !read) return std::unexpected(read.error());
   return out;
 }
 

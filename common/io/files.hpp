@@ -111,6 +111,9 @@ std::expected<void, std::error_code> create_folders(const std::filesystem::path&
 // even when it existed: for the program's data folder.
 std::expected<void, std::error_code> create_private_folder(const std::filesystem::path& folder);
 
+// Opens a file for reading (close-on-exec), for a caller that reads it in parts.
+std::expected<Descriptor, std::error_code> open_to_read(const std::filesystem::path& path);
+
 // Reads a whole file.
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
 

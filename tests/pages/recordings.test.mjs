@@ -283,6 +283,18 @@ test('a new recording starts the chosen account in agent mode and arms its recor
   await page.getByRole('button', { name: '刷新', exact: true }).click();
   await bridge.waitForCalls('get_local_runtime_state', checks + 1);
   assert.equal(await note.count(), 1);
+  // While the recording goes on, the page looks at that account's documents alone, now and then: it
+  // reads neither every document nor the service's list again.
+  const listings = bridge.calls('list_local_automation_recordings').length;
+  await bridge.waitForCalls('list_local_automation_recordings', listings + 1);
+  const looked = bridge
+    .calls('list_local_automation_recordings')
+    .slice(listings)
+    .map((call) => call.args.accountId);
+  assert.ok(
+    looked.every((accountId) => accountId === first.id),
+    JSON.stringify(looked),
+  );
   // The person ends the recording in the browser and closes it: the list reads itself again, no "刷新" needed.
   bridge.answer('list_local_automation_recordings', {
     compute: (args) =>

@@ -59,6 +59,28 @@ class RecordingsTest(unittest.TestCase):
         # Other forms of the organisation id list the same folder.
         self.assertEqual(self.listing(ACCOUNT, org="{" + ORG.upper() + "}"), ("ok", [doc]))
 
+    def test_a_listing_of_one_account_reads_only_the_beginning_of_other_accounts_documents(self):
+        other = "b" * 8 + ACCOUNT[8:]
+        escaped = "\\u00" + format(ord(ACCOUNT[0]), "x") + ACCOUNT[1:]
+        cases = [
+            # (file text, listed for ACCOUNT): another account's document is passed over after its
+            # beginning, so the rest of it is never read; any other form is told by the whole document.
+            ('{"accountId":"' + other + '","events":[' + "x" * 1000, False),
+            ('{"accountId":"' + ACCOUNT + '","events":[],"id":"1"}', True),
+            ('{"accountId": "' + ACCOUNT + '", "id": "2"}', True),
+            ('{"accountId":"' + ACCOUNT + 'x","id":"3"}', False),
+            ('{"accountId":"' + escaped + '","id":"4"}', True),
+            ('{"accountId":"' + ACCOUNT[:-1] + '","id":"5"}', False),
+        ]
+        for number, (text, _) in enumerate(cases):
+            self.write(f"{number}.json", text)
+        kind, docs = self.listing(ACCOUNT)
+        self.assertEqual(kind, "ok", docs)
+        expected = [json.loads(text) for text, listed in cases if listed]
+        self.assertEqual(sorted(docs, key=lambda doc: doc["id"]), expected)
+        # The whole listing still reads every document, and so fails on the broken one.
+        self.assertEqual(self.listing()[0], "err")
+
     def test_a_corrupt_document_fails_the_whole_listing(self):
         self.write("good.json", "{}")
         self.write("bad.json", '{\n  "a": tru\n}')

@@ -4,6 +4,9 @@
 #include "common/io/files.hpp"
 #include "common/uuid.hpp"
 
+#include <optional>
+#include <string_view>
+
 namespace shell::commands {
 
 namespace {
@@ -16,6 +19,46 @@ std::expected<common::Uuid, CommandError> parse_id(const std::string& text) {
   auto id = common::parse_uuid(text);
   if (!id) return std::unexpected(failure(id.error()));
   return *id;
+}
+
+// The bridge writes a recording compactly with its members in ascending key
+// order, so its text begins with its account: {"accountId":"<id>". A listing
+// of one account passes over another account's file once it has read that
+// much of it, rather than reading and parsing a file of up to a megabyte.
+constexpr std::string_view kDocumentStart = R"({"accountId":")";
+
+bool names_another_account(std::string_view head, std::string_view account_id) {
+  if (!head.starts_with(kDocumentStart)) return false;
+  const auto named = head.substr(kDocumentStart.size());
+  const auto end = named.find_first_of("\"\\");
+  // An id not yet ended, or written with escapes, is told only by the parsed document.
+  if (end == std::string_view::npos || named[end] != '"') return false;
+  return named.substr(0, end) != account_id;
+}
+
+// The document of `path`, or nothing when a listing of `account_id` (unless
+// empty) can pass over it.
+std::expected<std::optional<OrderedJson>, CommandError> read_document(const fs::path& path,
+                                                                      const std::string& account_id) {
+  auto file = common::files::open_to_read(path);
+  if (!file) return std::unexpected(failure(common::files::error_text(file.error())));
+  std::string text;
+  if (!account_id.empty()) {
+    if (auto head = common::files::read_all(file->get(), text, kDocumentStart.size() + account_id.size() + 1); !head)
+      return std::unexpected(failure(common::files::error_text(head.error())));
+    if (names_another_account(text, account_id)) return std::nullopt;
+  }
+  if (auto rest = common::files::read_all(file->get(), text); !rest)
+    return std::unexpected(failure(common::files::error_text(rest.error())));
+  auto document = common::json::parse_text(text);
+  if (!document) return std::unexpected(failure(document.error()));
+  if (!account_id.empty()) {
+    auto owner = document->is_object() ? document->find("accountId") : document->end();
+    if (!document->is_object() || owner == document->end() || !owner->is_string() ||
+        owner->get_ref<const std::string&>() != account_id)
+      return std::nullopt;
+  }
+  return OrderedJson(*document);
 }
 
 std::expected<OrderedJson, CommandError> list(const window_layer::AppHandle& app, const std::string& organization_id,
@@ -35,17 +78,8 @@ std::expected<OrderedJson, CommandError> list(const window_layer::AppHandle& app
     if (error) return std::unexpected(failure(common::files::error_text(error)));
     const auto& path = it->path();
     if (path.extension() != ".json") continue;
-    auto text = common::files::read_file(path);
-    if (!text) return std::unexpected(failure(common::files::error_text(text.error())));
-    auto document = common::json::parse_text(*text);
-    if (!document) return std::unexpected(failure(document.error()));
-    if (!account_id.empty()) {
-      auto owner = document->is_object() ? document->find("accountId") : document->end();
-      if (!document->is_object() || owner == document->end() || !owner->is_string() ||
-          owner->get_ref<const std::string&>() != account_id)
-        continue;
-    }
-    documents.push_back(OrderedJson(*document));
+    OSTRELIN_TRY(auto document, read_document(path, account_id));
+    if (document) documents.push_back(std::move(*document));
   }
   if (error) return std::unexpected(failure(common::files::error_text(error)));
   return documents;

@@ -18,7 +18,8 @@ import { AutomationPage } from '../management/AutomationPage';
 import { DeleteRecordingDialog } from './DeleteRecordingDialog';
 import { NewRecordingDialog } from './NewRecordingDialog';
 import type { RecordingRow } from './recordingRecords';
-import { useRecordingsQuery } from './recordingQueries';
+import { useRecordingOwner, useRecordingsQuery } from './recordingQueries';
+import { openedRecordingEnded } from './openedRecording';
 import { RecordingsTable } from './RecordingsTable';
 import { ALL_PLATFORMS, filterRecordings, recordingPage } from './recordingView';
 import { RECORDING_OPENED, type OpenedRecording } from './startRecording';
@@ -46,14 +47,26 @@ export function RecordingsPage() {
   const shown = recordingPage(matching, requestedPage);
   const filtered = search.trim() !== '' || platform !== ALL_PLATFORMS;
 
-  // While a recording goes on, the list reads itself again now and then: the
-  // recording ended in the browser shows without a press on "刷新".
+  // While a recording goes on, the page looks now and then whether it has
+  // ended, and then reads the list again: the recording ended in the browser
+  // shows without a press on "刷新".
   const { refetch } = query;
+  const { organizationId, userId } = useRecordingOwner();
   useEffect(() => {
     if (!opened) return undefined;
-    const handle = pageTimers.setInterval(() => void refetch(), RECORDING_POLL_MS);
+    let reading = false;
+    const handle = pageTimers.setInterval(() => {
+      if (reading) return;
+      reading = true;
+      openedRecordingEnded({ organizationId, userId }, opened)
+        .then((ended) => (ended ? refetch() : undefined))
+        .catch(() => undefined)
+        .finally(() => {
+          reading = false;
+        });
+    }, RECORDING_POLL_MS);
     return () => pageTimers.clearInterval(handle);
-  }, [opened, refetch]);
+  }, [opened, refetch, organizationId, userId]);
 
   // The note about an opened recording browser lasts while that recording goes
   // on: each time the list loads, it goes once the list holds the recording or

@@ -8,7 +8,7 @@ import { isDesktop } from '../../foundation/desktop';
 import { useSignedIn } from '../../workspace/workspaceContext';
 import { automationApi } from '../../automation-engine';
 import { loadRecordings } from './loadRecordings';
-import { listLocalRecordings } from './localRecordings';
+import { listLocalRecordings, type RecordingOwner } from './localRecordings';
 import { listOperableAccounts } from './operableAccounts';
 import type { RecordingRow } from './recordingRecords';
 
@@ -19,9 +19,14 @@ function useRecordingsKey() {
   return [...RECORDINGS_QUERY_KEY, scope] as const;
 }
 
-export function useRecordingsQuery() {
+/** The signed-in organisation and user, whose recordings this machine keeps apart. */
+export function useRecordingOwner(): RecordingOwner {
   const { principal } = useSignedIn();
-  const owner = { organizationId: principal.organization.id, userId: principal.user.id };
+  return { organizationId: principal.organization.id, userId: principal.user.id };
+}
+
+export function useRecordingsQuery() {
+  const owner = useRecordingOwner();
   return useQuery({
     queryKey: useRecordingsKey(),
     queryFn: () =>
