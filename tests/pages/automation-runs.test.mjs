@@ -157,6 +157,47 @@ test('a failed script read is read again; a failed run retried keeps its request
   assert.deepEqual(errors, []);
 });
 
+test('the run dialog searches the service: of 150 accounts on the platform the 150th is found by name and run', async (t) => {
+  const script = await createScript();
+  // With the one of every test, 150 accounts on the script's platform; their names sort in creation order.
+  const names = Array.from({ length: 149 }, (_, n) => `巡检店铺${String(n + 2).padStart(3, '0')}`);
+  const seeded = await suite.standin.seed({
+    accounts: names.map((displayName) => ({ organizationId: organization.id, displayName, platform: 'Shopify' })),
+  });
+  const last = seeded.accounts.at(-1);
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner) });
+  const { page, bridge } = session;
+  scriptShell(bridge);
+  await session.goto('/automation/scripts');
+  await page
+    .getByRole('row', { name: /巡检流程/ })
+    .getByRole('button', { name: '运行' })
+    .click();
+  const dialog = page.getByRole('dialog', { name: '运行脚本：巡检流程' });
+  await dialog.getByText('仅展示前 100 项，请搜索具体账号。').waitFor();
+  await dialog.getByRole('button', { name: '浏览器账号' }).click();
+  assert.equal(await page.getByRole('option').count(), 100);
+  await session.shot('run-dialog-first-hundred');
+
+  await page.getByPlaceholder('搜索账号', { exact: true }).fill('巡检店铺150');
+  const found = page.getByRole('option', { name: /巡检店铺150/ });
+  await found.waitFor();
+  const searched = await eventually(
+    async () => (await suite.standin.received('/api/v1/accounts')).find((request) => new URLSearchParams(request.query).get('search') === '巡检店铺150'),
+    { what: 'the account search' },
+  );
+  assert.deepEqual(Object.fromEntries(new URLSearchParams(searched.query)), { limit: '100', search: '巡检店铺150', platform: 'Shopify' });
+  await session.shot('run-dialog-searched');
+  await found.click();
+  // The list is the first 100 again once the chooser closes; the choice stays.
+  await dialog.getByRole('button', { name: '浏览器账号' }).getByText('巡检店铺150').waitFor();
+  await dialog.getByLabel('关键词 *').fill('帆布包');
+  await dialog.getByRole('button', { name: '立即运行' }).click();
+  const [sent] = await runRequests(script.id, 1);
+  assert.equal(sent.accountId, last.id);
+  await session.shot('run-dialog-150th-run');
+});
+
 const at = (ms) => new Date(Date.UTC(2026, 2, 1, 8, 0, 0) + ms).toISOString();
 
 test('run history pages over cursors; details are read again after a failure, order steps, count attempts, show durations and delete finished runs', async (t) => {
