@@ -228,16 +228,25 @@ test('a lease whose fencing token is beyond 2^53 fails the start before any shel
   await session.shot('fencing-token-refused');
 });
 
-test('a browser the shell closed because its lease could not be renewed: the account list says so until the message is closed', async (t) => {
+/**
+ * A page (clock installed, not yet navigated) of a device that holds a fresh
+ * account's lease and runs its browser; `options` go to the page.
+ */
+async function openWithRunningBrowser(t, options) {
   const { owner, accountId, deviceId, lease } = await leasedAccount();
   const session = await suite.open(t, {
     navigate: false,
     clock: true,
-    label: 'lease-lapsed',
     storage: { ...signedInAs(owner), [DEVICE_KEY]: deviceId, [LEASES_KEY]: JSON.stringify({ [accountId]: lease }) },
+    ...options,
   });
+  scriptRoad(session.bridge, [snapshotOf(lease, 'running')]);
+  return { accountId, lease, session };
+}
+
+test('a browser the shell closed because its lease could not be renewed: the account list says so until the message is closed', async (t) => {
+  const { lease, session } = await openWithRunningBrowser(t, { label: 'lease-lapsed' });
   const { page, bridge, clock } = session;
-  scriptRoad(bridge, [snapshotOf(lease, 'running')]);
   // The service is out of reach for the lease: no heartbeat gets through.
   await page.route(/\/leases\//, (route) => route.abort('connectionrefused'));
   await session.goto('/accounts');
@@ -310,16 +319,8 @@ test('a start that runs out of time with the service gone: once its failure is t
 });
 
 test('with the service silent, the lease message and the list\'s failed refresh stack above the table at 1100×720, its header in view', async (t) => {
-  const { owner, accountId, deviceId, lease } = await leasedAccount();
-  const session = await suite.open(t, {
-    navigate: false,
-    clock: true,
-    viewport: { width: 1100, height: 720 },
-    label: 'messages-stacked',
-    storage: { ...signedInAs(owner), [DEVICE_KEY]: deviceId, [LEASES_KEY]: JSON.stringify({ [accountId]: lease }) },
-  });
+  const { lease, session } = await openWithRunningBrowser(t, { label: 'messages-stacked', viewport: { width: 1100, height: 720 } });
   const { page, bridge, clock } = session;
-  scriptRoad(bridge, [snapshotOf(lease, 'running')]);
   await session.goto('/accounts');
   await page.getByRole('button', { name: '店铺一号', exact: true }).waitFor();
   await bridge.waitForCalls('get_local_runtime_state', 2);

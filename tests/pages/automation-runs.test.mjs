@@ -91,6 +91,15 @@ const runRequests = async (scriptId, count) =>
     { what: `${count} run request(s)` },
   );
 
+/** Presses the script's "运行" on the scripts list; resolves with its run dialog. */
+async function openRunDialog(page) {
+  await page
+    .getByRole('row', { name: /巡检流程/ })
+    .getByRole('button', { name: '运行' })
+    .click();
+  return page.getByRole('dialog', { name: '运行脚本：巡检流程' });
+}
+
 test('a failed script read is read again; a failed run retried keeps its request id, a changed input renews it, and a pause is resumed', async (t) => {
   const script = await createScript();
   const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner) });
@@ -109,11 +118,7 @@ test('a failed script read is read again; a failed run retried keeps its request
     status: 503,
     json: { message: '脚本暂时不可用' },
   });
-  await page
-    .getByRole('row', { name: /巡检流程/ })
-    .getByRole('button', { name: '运行' })
-    .click();
-  const dialog = page.getByRole('dialog', { name: '运行脚本：巡检流程' });
+  const dialog = await openRunDialog(page);
   await dialog.getByText('脚本暂时不可用').waitFor();
   await settle();
   await dialog.getByRole('button', { name: '重试' }).click();
@@ -169,11 +174,7 @@ test('the run dialog searches the service: of 150 accounts on the platform the 1
   const { page, bridge } = session;
   scriptShell(bridge);
   await session.goto('/automation/scripts');
-  await page
-    .getByRole('row', { name: /巡检流程/ })
-    .getByRole('button', { name: '运行' })
-    .click();
-  const dialog = page.getByRole('dialog', { name: '运行脚本：巡检流程' });
+  const dialog = await openRunDialog(page);
   await dialog.getByText('仅展示前 100 项，请搜索具体账号。').waitFor();
   await dialog.getByRole('button', { name: '浏览器账号' }).click();
   assert.equal(await page.getByRole('option').count(), 100);
