@@ -228,16 +228,25 @@ test('a lease whose fencing token is beyond 2^53 fails the start before any shel
   await session.shot('fencing-token-refused');
 });
 
-test('a browser the shell closed because its lease could not be renewed: the account list says so until the message is closed', async (t) => {
+/**
+ * A page (clock installed, not yet navigated) of a device that holds a fresh
+ * account's lease and runs its browser; `options` go to the page.
+ */
+async function openWithRunningBrowser(t, options) {
   const { owner, accountId, deviceId, lease } = await leasedAccount();
   const session = await suite.open(t, {
     navigate: false,
     clock: true,
-    label: 'lease-lapsed',
     storage: { ...signedInAs(owner), [DEVICE_KEY]: deviceId, [LEASES_KEY]: JSON.stringify({ [accountId]: lease }) },
+    ...options,
   });
+  scriptRoad(session.bridge, [snapshotOf(lease, 'running')]);
+  return { accountId, lease, session };
+}
+
+test('a browser the shell closed because its lease could not be renewed: the account list says so until the message is closed', async (t) => {
+  const { lease, session } = await openWithRunningBrowser(t, { label: 'lease-lapsed' });
   const { page, bridge, clock } = session;
-  scriptRoad(bridge, [snapshotOf(lease, 'running')]);
   // The service is out of reach for the lease: no heartbeat gets through.
   await page.route(/\/leases\//, (route) => route.abort('connectionrefused'));
   await session.goto('/accounts');
@@ -259,4 +268,89 @@ test('a browser the shell closed because its lease could not be renewed: the acc
 
   await message.getByRole('button', { name: '关闭提示' }).click();
   await message.waitFor({ state: 'detached' });
+});
+
+test('a start that runs out of time with the service gone: once its failure is told the row is startable, and the settling of its stopped browser leaves it so', async (t) => {
+  const { owner, accountId } = await organisationWithAccount();
+  const session = await suite.open(t, {
+    navigate: false,
+    clock: true,
+    viewport: { width: 1100, height: 720 },
+    label: 'start-limit-row',
+    storage: signedInAs(owner),
+  });
+  const { page, bridge, clock } = session;
+  scriptRoad(bridge, []);
+  bridge.answer('start_account', { hold: true });
+  await session.goto('/accounts');
+  const row = page.getByRole('row', { name: /店铺一号/ });
+  await row.getByRole('button', { name: '本地启动' }).click();
+
+  // The browser comes up; from then on the service answers nothing.
+  const launch = await bridge.held('start_account');
+  const resumes = [];
+  await page.route(/\/api\/v1\//, (route) => {
+    if (route.request().url().includes('/leases/resume')) resumes.push(route.request().url());
+  });
+  const running = { ...launch.args.request.lease, accountId, status: 'running' };
+  bridge.answer('get_local_runtime_state', { value: [running] });
+  bridge.answer('stop_account', { value: { ...running, status: 'stopped' } });
+  launch.release({ value: running });
+  await row.getByRole('button', { name: '处理中' }).waitFor();
+
+  // The start's minute passes: the browser is stopped (the shell keeps it as
+  // "stopped"), the release waits its short while, and the failure is told.
+  await session.pauseClock();
+  await clock.runFor(60_000);
+  await bridge.waitForCalls('stop_account', 1);
+  bridge.answer('get_local_runtime_state', { value: [{ ...running, status: 'stopped' }] });
+  await clock.runFor(5_000);
+  await page.getByRole('alert').filter({ hasText: '店铺一号' }).waitFor();
+  await row.getByRole('button', { name: '本地启动' }).waitFor();
+  await session.shot('start-limit-row-failed');
+
+  // The keeper settles the stopped browser (its resume unanswered): the row stays startable.
+  for (let second = 0; second < 20 && resumes.length === 0; second++) await clock.runFor(1_000);
+  assert.ok(resumes.length > 0, 'the keeper settles the stopped browser');
+  await settlesTo(() => row.getByRole('button', { name: '本地启动' }).isEnabled(), true, 'the row startable while the keeper settles');
+  await clock.runFor(30_000);
+  assert.equal(await row.getByRole('button', { name: '本地启动' }).isEnabled(), true);
+  await session.shot('start-limit-row-stays-startable');
+});
+
+test('with the service silent, the lease message and the list\'s failed refresh stack above the table at 1100×720, its header in view', async (t) => {
+  const { lease, session } = await openWithRunningBrowser(t, { label: 'messages-stacked', viewport: { width: 1100, height: 720 } });
+  const { page, bridge, clock } = session;
+  await session.goto('/accounts');
+  await page.getByRole('button', { name: '店铺一号', exact: true }).waitFor();
+  await bridge.waitForCalls('get_local_runtime_state', 2);
+  // From now on the service answers nothing: the shell closes the browser for its lease, and the list's refresh fails.
+  await page.route(/\/api\/v1\//, (route) => route.abort('connectionrefused'));
+  await clock.runFor(61_000);
+  bridge.answer('get_local_runtime_state', { value: [snapshotOf(lease, 'exited')] });
+  await clock.runFor(2_000);
+  const lapse = page.getByRole('alert').filter({ hasText: '租约无法续期，浏览器已被关闭' });
+  const refresh = page.getByRole('alert').filter({ hasText: '操作失败，请重试' });
+  await lapse.waitFor();
+  for (let second = 0; second < 60 && !(await refresh.isVisible()); second++) await clock.runFor(1_000);
+  await refresh.waitFor();
+  await session.shot('messages-stacked');
+
+  const [one, two] = [await lapse.boundingBox(), await refresh.boundingBox()];
+  const apart = one.y + one.height <= two.y || two.y + two.height <= one.y || one.x + one.width <= two.x || two.x + two.width <= one.x;
+  assert.ok(apart, `the messages overlap: ${JSON.stringify([one, two])}`);
+  // Every header cell shown at this width is what the pointer finds at its middle.
+  const covered = await page.locator('.account-table thead th').evaluateAll((cells) =>
+    cells
+      .filter((cell) => {
+        const box = cell.getBoundingClientRect();
+        if (box.width === 0) return false;
+        const found = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return !cell.contains(found);
+      })
+      .map((cell) => cell.textContent),
+  );
+  assert.deepEqual(covered, []);
+  // The whole text of each message is there to read, in its title at least.
+  assert.equal(await lapse.locator('.alert-subject').textContent(), '店铺一号');
 });

@@ -91,6 +91,15 @@ const runRequests = async (scriptId, count) =>
     { what: `${count} run request(s)` },
   );
 
+/** Presses the script's "运行" on the scripts list; resolves with its run dialog. */
+async function openRunDialog(page) {
+  await page
+    .getByRole('row', { name: /巡检流程/ })
+    .getByRole('button', { name: '运行' })
+    .click();
+  return page.getByRole('dialog', { name: '运行脚本：巡检流程' });
+}
+
 test('a failed script read is read again; a failed run retried keeps its request id, a changed input renews it, and a pause is resumed', async (t) => {
   const script = await createScript();
   const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner) });
@@ -109,11 +118,7 @@ test('a failed script read is read again; a failed run retried keeps its request
     status: 503,
     json: { message: '脚本暂时不可用' },
   });
-  await page
-    .getByRole('row', { name: /巡检流程/ })
-    .getByRole('button', { name: '运行' })
-    .click();
-  const dialog = page.getByRole('dialog', { name: '运行脚本：巡检流程' });
+  const dialog = await openRunDialog(page);
   await dialog.getByText('脚本暂时不可用').waitFor();
   await settle();
   await dialog.getByRole('button', { name: '重试' }).click();
@@ -155,6 +160,43 @@ test('a failed script read is read again; a failed run retried keeps its request
   await details.getByText('2 条记录 · 2 条完成').waitFor();
   assert.deepEqual(await details.locator('.run-step .run-state').allTextContents(), ['已完成', '已完成']);
   assert.deepEqual(errors, []);
+});
+
+test('the run dialog searches the service: of 150 accounts on the platform the 150th is found by name and run', async (t) => {
+  const script = await createScript();
+  // With the one of every test, 150 accounts on the script's platform; their names sort in creation order.
+  const names = Array.from({ length: 149 }, (_, n) => `巡检店铺${String(n + 2).padStart(3, '0')}`);
+  const seeded = await suite.standin.seed({
+    accounts: names.map((displayName) => ({ organizationId: organization.id, displayName, platform: 'Shopify' })),
+  });
+  const last = seeded.accounts.at(-1);
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner) });
+  const { page, bridge } = session;
+  scriptShell(bridge);
+  await session.goto('/automation/scripts');
+  const dialog = await openRunDialog(page);
+  await dialog.getByText('仅展示前 100 项，请搜索具体账号。').waitFor();
+  await dialog.getByRole('button', { name: '浏览器账号' }).click();
+  assert.equal(await page.getByRole('option').count(), 100);
+  await session.shot('run-dialog-first-hundred');
+
+  await page.getByPlaceholder('搜索账号', { exact: true }).fill('巡检店铺150');
+  const found = page.getByRole('option', { name: /巡检店铺150/ });
+  await found.waitFor();
+  const searched = await eventually(
+    async () => (await suite.standin.received('/api/v1/accounts')).find((request) => new URLSearchParams(request.query).get('search') === '巡检店铺150'),
+    { what: 'the account search' },
+  );
+  assert.deepEqual(Object.fromEntries(new URLSearchParams(searched.query)), { limit: '100', search: '巡检店铺150', platform: 'Shopify' });
+  await session.shot('run-dialog-searched');
+  await found.click();
+  // The list is the first 100 again once the chooser closes; the choice stays.
+  await dialog.getByRole('button', { name: '浏览器账号' }).getByText('巡检店铺150').waitFor();
+  await dialog.getByLabel('关键词 *').fill('帆布包');
+  await dialog.getByRole('button', { name: '立即运行' }).click();
+  const [sent] = await runRequests(script.id, 1);
+  assert.equal(sent.accountId, last.id);
+  await session.shot('run-dialog-150th-run');
 });
 
 const at = (ms) => new Date(Date.UTC(2026, 2, 1, 8, 0, 0) + ms).toISOString();

@@ -170,9 +170,9 @@ test('a script is created, published as v2, a public script copied, and a refere
   data.automation.tasks.find((entry) => entry.id === task.id).state = 'archived';
   await suite.standin.data({ automation: data.automation });
 
-  // The list shows the cached scripts (the last one saved first) while it reads
-  // them again, and the service's order may differ: act once the reading is
-  // done (刷新 is enabled again), so that no row moves under the pointer.
+  // The list shows the cached scripts while it reads them again (each saved
+  // one in the place the service lists it): act once the reading is done
+  // (刷新 is enabled again).
   await session.goto('/automation/scripts');
   await page.locator('.page-toolbar').getByRole('button', { name: '刷新' }).and(page.locator(':enabled')).waitFor();
   const row = page.getByRole('row', { name: /店铺巡检（新版）/ });

@@ -27,7 +27,7 @@ export class FakeDesktop {
   readonly calls: ShellInvocation[] = [];
   private readonly handlers = new Map<string, Handler>();
 
-  /** Answers `name` with the handler's value (or its rejection: throw a value). */
+  /** Answers `name` (a path plug-in call too) with the handler's value (or its rejection: throw a value). */
   on(name: string, handler: Handler): this {
     this.handlers.set(name, handler);
     return this;
@@ -44,11 +44,11 @@ export class FakeDesktop {
 
   invoke = async (name: string, args: Record<string, unknown> = {}): Promise<unknown> => {
     this.calls.push({ name, args: structuredClone(args) });
+    const handler = this.handlers.get(name);
+    if (handler) return handler(args);
     if (name === 'plugin:path|resolve_directory') return args.directory === 'download' ? FAKE_DOWNLOADS : FAKE_APP_DATA;
     if (name === 'plugin:path|join') return joinPaths(args.paths as string[]);
-    const handler = this.handlers.get(name);
-    if (!handler) throw `unexpected command ${name}`;
-    return handler(args);
+    throw `unexpected command ${name}`;
   };
 }
 

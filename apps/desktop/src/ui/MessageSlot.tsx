@@ -2,7 +2,8 @@
 // never pushes that content down, so nothing under the pointer moves when a
 // message comes or goes: by default it floats over the top of what follows (a
 // table's header row); `reserve` keeps the room of one message line always
-// free instead, for content without a header to lie over (cards, buttons).
+// free instead, for content that must stay in view (cards, buttons, a table
+// header), and stacks two or more messages one under the other.
 import type { ReactNode } from 'react';
 
 import './MessageSlot.css';

@@ -126,6 +126,8 @@ export interface QueryStateProps<T> {
   refreshFailure?: string;
   /** Another message of the page (an action's failure), floated with the refresh failure over the content. */
   notice?: ReactNode;
+  /** The messages keep a line of their own above the content (`MessageSlot`'s `reserve`) instead of floating over it. */
+  reserveMessages?: boolean;
   /** Shown instead of the content when given: the caller passes it only when the data has nothing to show. */
   empty?: ReactNode;
   /** The content, or the function that makes it from the data; without it nothing shows once the data is there. */
@@ -144,7 +146,7 @@ export function QueryState<T>(props: QueryStateProps<T>) {
   if (!props.showRefreshFailure && notice === undefined) return content;
   return (
     <>
-      <MessageSlot>
+      <MessageSlot reserve={props.reserveMessages}>
         {notice}
         {refreshFailed ? (
           <RetryAlert

@@ -6,6 +6,8 @@ import { HeartbeatSweep } from './heartbeatSweep';
 import { startLeaseKeeper } from './keeperLoop';
 import { leaseStore } from './leaseStore';
 import { startsUnderWay } from '../runtime/startsUnderWay';
+import { stopFlows } from '../runtime/stopFlow';
+import type { ServiceAnswer } from '../../testing/fakeService';
 
 beforeEach(() => vi.useFakeTimers({ now: Date.parse('2026-12-14T01:00:00Z') }));
 afterEach(() => {
@@ -39,6 +41,29 @@ describe('keeper loop', () => {
     await vi.advanceTimersByTimeAsync(1_000);
     expect(resumes()).toBe(2);
     stop();
+  });
+
+  it.each<[string, string, string[]]>([
+    ['that ended on its own (exited) shows its row pending while it is settled', 'exited', [ACCOUNT_ID]],
+    ['this program stopped (a failed start) is settled without making its row pending', 'stopped', []],
+  ])('a browser %s', async (_, status, shown) => {
+    const { shell, service } = road();
+    leaseStore.store(lease());
+    shell.on('get_local_runtime_state', () => [{ ...exited, status }]);
+    let answer!: (value: ServiceAnswer) => void;
+    service.on(resumePath, () => new Promise<ServiceAnswer>((resolve) => (answer = resolve)));
+    const stop = keeper();
+    try {
+      await vi.advanceTimersByTimeAsync(0);
+      expect(service.routes()).toContain(resumePath);
+      expect(stopFlows.accounts()).toEqual(shown);
+    } finally {
+      // The flow ends either way: the page's table of flows outlives the test.
+      answer({ status: 500, json: { message: 'down' } });
+      await vi.advanceTimersByTimeAsync(0);
+      stop();
+    }
+    expect(stopFlows.accounts()).toEqual([]);
   });
 
   it('a settled browser is stopped once; a new run of it starts the count afresh', async () => {

@@ -53,7 +53,7 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
   };
 
   /** Runs the stop flow; resolves with its failure, if any. */
-  const settle = async (accountId: string, key: string, only: Pick<StopOptions, 'snapshot' | 'lease'>): Promise<unknown> => {
+  const settle = async (accountId: string, key: string, only: Pick<StopOptions, 'snapshot' | 'lease' | 'quiet'>): Promise<unknown> => {
     attempts.set(key, timers.now());
     try {
       await stopAccountBrowser(accountId, { ...only, timers });
@@ -106,7 +106,11 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
       keptAlive.delete(key);
       // Ended after the shell's deadline had passed: the shell closed it.
       if (since !== undefined && snapshot.status === 'exited' && now - since >= SHELL_LEASE_MS) lapses.report(snapshot.accountId);
-      if (due(key)) await settle(snapshot.accountId, key, { snapshot });
+      // A browser that ended on its own (closed by hand, or by the shell for
+      // its lease) shows its row pending while it is settled; one this
+      // program stopped (a failed start or stop, which told its failure) is
+      // settled quietly, and its row stays as the failure left it.
+      if (due(key)) await settle(snapshot.accountId, key, { snapshot, quiet: snapshot.status === 'stopped' });
     }
     for (const record of [...leftover.values()]) await settleLeftover(record, snapshots);
   };

@@ -113,6 +113,7 @@ export function AccountListPage() {
         retryLabel="重新加载"
         keepData
         showRefreshFailure
+        reserveMessages
         notice={
           actions.shownError ? (
             <SubjectAlert subject={actions.shownError.subject} message={actions.shownError.message} onClose={actions.shownError.dismiss} />

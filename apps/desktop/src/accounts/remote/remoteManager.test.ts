@@ -6,7 +6,7 @@ import { pageTimers } from '../../foundation/timers';
 import type { Account } from '../../api/records/accountRecord';
 import { anAccount } from '../../testing/records';
 import { statusLabel, tone } from './remoteLabels';
-import { RemoteSessionManager, SYNC_MS, SYNC_TIME_LIMIT_MS } from './remoteManager';
+import { RemoteSessionManager } from './remoteManager';
 import type { RemoteEntry, RemoteSession, StartRequest } from './remoteRecords';
 import type { RemoteService } from './remoteService';
 
@@ -330,26 +330,111 @@ describe('remote-session manager', () => {
     expect(service.accountsWithOpenRequests).toHaveBeenCalledTimes(calls);
   });
 
-  it.each<[string, Partial<RemoteService>]>([
-    ['the open requests', { accountsWithOpenRequests: () => new Promise<string[]>(() => undefined) }],
-    ['an account page', { accountPage: () => new Promise<never>(() => undefined) }],
-  ])('a service that stops answering (%s): the failure is told within the next synchronisation and its time limit', async (_, silent) => {
-    const service = fakeService();
-    const { made } = manager(service);
-    await vi.advanceTimersByTimeAsync(0);
-    expect(made.getState()).toMatchObject({ loaded: true, syncError: '' });
-    for (const [name, implementation] of Object.entries(silent)) {
-      service[name as keyof RemoteService].mockImplementation(implementation as never);
-    }
-    await vi.advanceTimersByTimeAsync(SYNC_MS + SYNC_TIME_LIMIT_MS - 1);
-    expect(made.getState().syncError).toBe('');
-    await vi.advanceTimersByTimeAsync(1);
-    expect(made.getState().syncError).toBe('同步账号失败：网络请求失败，请检查网络后重试');
-    // The synchronisation goes on: the next one is asked for 15 s later.
-    const asked = service.accountsWithOpenRequests.mock.calls.length;
-    await vi.advanceTimersByTimeAsync(SYNC_MS);
-    expect(service.accountsWithOpenRequests.mock.calls.length).toBe(asked + 1);
-    made.disable();
+  describe('a synchronisation bounds each request, not the listing', () => {
+    /** The signals of the requests left unanswered. */
+    let unanswered: AbortSignal[] = [];
+    beforeEach(() => {
+      unanswered = [];
+    });
+    /** An answer that never comes; its request ends, as a fetch does, when its signal is aborted. */
+    const silent = (signal?: AbortSignal) => {
+      if (signal) unanswered.push(signal);
+      return new Promise<never>((_, reject) => signal?.addEventListener('abort', () => reject(signal.reason), { once: true }));
+    };
+    const PAGES = 50;
+    const pageOf = (index: number) => ({
+      items: Array.from({ length: 100 }, (_, n) => account(`p${index}-${n}`)),
+      total: PAGES * 100,
+      nextCursor: index + 1 < PAGES ? `c${index + 1}` : undefined,
+    });
+    const indexOf = (cursor?: string) => (cursor === undefined ? 0 : Number(cursor.slice(1)));
+    /** Every page answered after `ms`, or never from page `silentFrom` on. */
+    const pages =
+      (ms: number, silentFrom = Infinity) =>
+      async (cursor?: string, signal?: AbortSignal) => {
+        const index = indexOf(cursor);
+        if (index >= silentFrom) return silent(signal);
+        await new Promise((resolve) => setTimeout(resolve, ms));
+        return pageOf(index);
+      };
+
+    const cases: Array<{
+      name: string;
+      service: Partial<RemoteService>;
+      /** Accounts listed once the listing ended well; none when it fails. */
+      loaded: number;
+      /** Account pages asked for by the first listing. */
+      pagesAsked: number;
+    }> = [
+      {
+        name: '50 pages answered in 500 ms each load with no failure shown',
+        service: { accountPage: pages(500) },
+        loaded: 5_000,
+        pagesAsked: 50,
+      },
+      {
+        name: 'a service silent from the start fails within 35 s',
+        service: { accountsWithOpenRequests: (signal?: AbortSignal) => silent(signal) },
+        loaded: 0,
+        pagesAsked: 0,
+      },
+      {
+        name: 'a page that stays unanswered fails the listing, which asks nothing more',
+        service: { accountPage: pages(500, 3) },
+        loaded: 0,
+        pagesAsked: 4,
+      },
+    ];
+    it.each(cases)('$name', async ({ service: overrides, loaded, pagesAsked }) => {
+      const service = fakeService(overrides);
+      const { made } = manager(service);
+      const began = Date.now();
+      let told: { at: number; text: string; asked: number; unaborted: number } | null = null;
+      made.subscribe(() => {
+        const { syncError } = made.getState();
+        if (syncError === '' || told) return;
+        told = { at: Date.now() - began, text: syncError, asked: service.accountPage.mock.calls.length, unaborted: 0 };
+        told.unaborted = unanswered.filter((signal) => !signal.aborted).length;
+      });
+      // Until the listing ends, well or not, and a while after (the next synchronisation is due 15 s after it).
+      for (let waited = 0; waited < 35_000 && !made.getState().loaded && !told; waited += 500) await vi.advanceTimersByTimeAsync(500);
+      await vi.advanceTimersByTimeAsync(14_000);
+      expect(made.getState().accounts).toHaveLength(loaded);
+      if (loaded > 0) {
+        expect(told).toBeNull();
+      } else {
+        expect(told).toMatchObject({ text: '同步账号失败：网络请求失败，请检查网络后重试', asked: pagesAsked, unaborted: 0 });
+        expect(told!.at).toBeLessThanOrEqual(35_000);
+        expect(unanswered.length).toBeGreaterThan(0);
+      }
+      expect(service.accountPage).toHaveBeenCalledTimes(pagesAsked);
+      made.disable();
+    });
+
+    it('a session that appears while a slow listing runs lists again after it, never beside it', async () => {
+      let inFlight = 0;
+      let most = 0;
+      const service = fakeService({
+        accountPage: async (cursor?: string) => {
+          inFlight += 1;
+          most = Math.max(most, inFlight);
+          await new Promise((resolve) => setTimeout(resolve, 500));
+          inFlight -= 1;
+          const index = indexOf(cursor);
+          return { ...pageOf(index), nextCursor: index + 1 < 10 ? `c${index + 1}` : undefined };
+        },
+        activeSession: async (id: string) => (id === 'a1' ? session() : null),
+      });
+      const { made } = manager(service);
+      await vi.advanceTimersByTimeAsync(1_000);
+      await made.add(account('a1'), false);
+      await vi.advanceTimersByTimeAsync(12_000);
+      expect(most).toBe(1);
+      // The listing under way and the one the new session asked for: 10 pages each.
+      expect(service.accountPage).toHaveBeenCalledTimes(20);
+      expect(made.getState().accounts).toHaveLength(1_000);
+      made.disable();
+    });
   });
 
   it('after disabling, nothing is asked and no answer in flight is applied', async () => {

@@ -21,17 +21,18 @@ import {
   type RemoteSession,
   type StartRequest,
 } from './remoteRecords';
-import type { RemoteService } from './remoteService';
+import { REMOTE_REQUEST_TIMEOUT_MS, type RemoteService } from './remoteService';
 
 export const TICK_MS = 1_000;
 export const FULL_PASS_EVERY = 5;
 export const SYNC_MS = 15_000;
 /**
- * The listing of a synchronisation must end within this: each request has a
- * time limit, but one that goes unanswered past it (or a chain of slow pages)
- * must not keep the failure from being told.
+ * How long one request of a synchronisation's listing may go unanswered: the
+ * service's silence is bounded, not the listing's length, so a large
+ * organisation on a slow link still loads while a silent service fails the
+ * synchronisation within this (and within SYNC_MS + this after going silent).
  */
-export const SYNC_TIME_LIMIT_MS = 20_000;
+export const SYNC_REQUEST_LIMIT_MS = REMOTE_REQUEST_TIMEOUT_MS;
 
 export type RemoteAction = 'stop' | 'take';
 
@@ -89,6 +90,10 @@ export class RemoteSessionManager {
   private syncError = '';
   private phases = '';
   private loaded = false;
+  /** The synchronisation under way (one at a time), whether another was asked for meanwhile, and its listing's requests. */
+  private syncing: Promise<void> | null = null;
+  private syncAgain = false;
+  private listingController: AbortController | null = null;
   private state: RemoteManagerState = { entries: [], accounts: [], syncError: '', loaded: false };
 
   constructor(private readonly deps: RemoteManagerDeps) {}
@@ -116,6 +121,10 @@ export class RemoteSessionManager {
     this.deps.timers.clearInterval(this.tickTimer);
     this.deps.timers.clearTimeout(this.syncTimer);
     this.tickTimer = this.syncTimer = null;
+    // The listing under way asks nothing more.
+    this.listingController?.abort(new DOMException('The workbench was closed.', 'AbortError'));
+    this.listingController = null;
+    this.syncing = null;
     for (const id of this.versions.keys()) this.bump(id);
   }
 
@@ -207,12 +216,35 @@ export class RemoteSessionManager {
     }
   }
 
-  /** Lists every account and tracks those held by a cloud browser or waiting for one. */
-  async synchronise(): Promise<void> {
-    if (!this.enabled) return;
+  /**
+   * Lists every account and tracks those held by a cloud browser or waiting
+   * for one. One synchronisation at a time: one asked for while another lists
+   * runs right after it (a long listing is not started afresh at every change).
+   */
+  synchronise(): Promise<void> {
+    if (!this.enabled) return Promise.resolve();
+    if (this.syncing) {
+      this.syncAgain = true;
+      return this.syncing;
+    }
     const generation = this.generation;
+    const syncing = (async () => {
+      do {
+        this.syncAgain = false;
+        await this.synchroniseOnce(generation);
+      } while (this.syncAgain && generation === this.generation);
+    })().finally(() => {
+      if (this.syncing === syncing) this.syncing = null;
+    });
+    this.syncing = syncing;
+    return syncing;
+  }
+
+  private async synchroniseOnce(generation: number): Promise<void> {
+    const controller = new AbortController();
+    this.listingController = controller;
     try {
-      const [waiting, found] = await this.withinSyncLimit(this.listing());
+      const [waiting, found] = await this.listing(controller.signal);
       if (generation !== this.generation) return;
       this.accounts = found;
       this.syncError = '';
@@ -227,6 +259,8 @@ export class RemoteSessionManager {
       if (generation !== this.generation) return;
       this.syncError = `同步账号失败：${failureMessage(error)}`;
       this.changed();
+    } finally {
+      if (this.listingController === controller) this.listingController = null;
     }
   }
 
@@ -305,28 +339,41 @@ export class RemoteSessionManager {
     this.syncTimer = this.deps.timers.setTimeout(() => void this.synchroniseLoop(generation), SYNC_MS);
   }
 
-  /** The accounts with open start requests, then every account. */
-  private async listing(): Promise<[Set<string>, Account[]]> {
-    const waiting = new Set(await this.deps.service.accountsWithOpenRequests());
-    return [waiting, await this.allAccounts()];
+  /** The accounts with open start requests, then every account; `listing` gives it up. */
+  private async listing(listing: AbortSignal): Promise<[Set<string>, Account[]]> {
+    const waiting = new Set(await this.listed(listing, (signal) => this.deps.service.accountsWithOpenRequests(signal)));
+    return [waiting, await this.allAccounts(listing)];
   }
 
-  /** `work`, failing as a request without an answer once the synchronisation's time is up. */
-  private withinSyncLimit<T>(work: Promise<T>): Promise<T> {
+  /**
+   * One request of a listing, aborted when the listing is given up or when it
+   * has gone unanswered for SYNC_REQUEST_LIMIT_MS (failing as a request
+   * without an answer).
+   */
+  private async listed<T>(listing: AbortSignal, call: (signal: AbortSignal) => Promise<T>): Promise<T> {
+    listing.throwIfAborted();
     const { timers } = this.deps;
-    let timer: unknown = null;
-    const limit = new Promise<never>((_, reject) => {
-      timer = timers.setTimeout(() => reject(new DOMException('The synchronisation took too long.', 'TimeoutError')), SYNC_TIME_LIMIT_MS);
-    });
-    return Promise.race([work, limit]).finally(() => timers.clearTimeout(timer));
+    const controller = new AbortController();
+    const giveUp = () => controller.abort(listing.reason);
+    listing.addEventListener('abort', giveUp, { once: true });
+    const timer = timers.setTimeout(
+      () => controller.abort(new DOMException('The service did not answer in time.', 'TimeoutError')),
+      SYNC_REQUEST_LIMIT_MS,
+    );
+    try {
+      return await call(controller.signal);
+    } finally {
+      timers.clearTimeout(timer);
+      listing.removeEventListener('abort', giveUp);
+    }
   }
 
-  private async allAccounts(): Promise<Account[]> {
+  private async allAccounts(listing: AbortSignal): Promise<Account[]> {
     const accounts: Account[] = [];
     const seen = new Set<string>();
     let cursor: string | undefined;
     do {
-      const page = await this.deps.service.accountPage(cursor);
+      const page = await this.listed(listing, (signal) => this.deps.service.accountPage(cursor, signal));
       accounts.push(...(page.items ?? []));
       cursor = page.nextCursor ?? undefined;
       if (cursor !== undefined && seen.has(cursor)) break;

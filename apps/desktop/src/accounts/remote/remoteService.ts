@@ -44,13 +44,13 @@ export interface RemoteService {
   openStartRequest(accountId: string): Promise<StartRequest | null>;
   startRequest(requestId: string): Promise<StartRequest>;
   cancel(requestId: string): Promise<StartRequest>;
-  /** The accounts that have open start requests. */
-  accountsWithOpenRequests(): Promise<string[]>;
-  /** One page of all accounts (100 a page). */
-  accountPage(cursor: string | undefined): Promise<AccountPage>;
+  /** The accounts that have open start requests; `signal` ends the request (its caller bounds it). */
+  accountsWithOpenRequests(signal: AbortSignal): Promise<string[]>;
+  /** One page of all accounts (100 a page); `signal` ends the request (its caller bounds it). */
+  accountPage(cursor: string | undefined, signal: AbortSignal): Promise<AccountPage>;
 }
 
-const read = (path: string): Promise<unknown> => request(path, { signal: timeoutSignal(REMOTE_REQUEST_TIMEOUT_MS) });
+const read = (path: string, signal: AbortSignal = timeoutSignal(REMOTE_REQUEST_TIMEOUT_MS)): Promise<unknown> => request(path, { signal });
 
 /** A POST with a JSON body, or with none. */
 function post(path: string, body?: object): Promise<unknown> {
@@ -88,6 +88,7 @@ export const remoteService: RemoteService = {
     noneWhenNotFound(async () => readStartRequest(await read(`/accounts/${seg(accountId)}/remote-start-request`)), null),
   startRequest: async (requestId) => readStartRequest(await read(`/remote-start-requests/${seg(requestId)}`)),
   cancel: async (requestId) => readStartRequest(await post(`/remote-start-requests/${seg(requestId)}/cancel`)),
-  accountsWithOpenRequests: async () => readOpenRequestAccounts(await noneWhenNotFound(() => read('/remote-start-requests'), null)),
-  accountPage: async (cursor) => readAccountPage(await read(accountListPath({ limit: 100, cursor }))),
+  accountsWithOpenRequests: async (signal) =>
+    readOpenRequestAccounts(await noneWhenNotFound(() => read('/remote-start-requests', signal), null)),
+  accountPage: async (cursor, signal) => readAccountPage(await read(accountListPath({ limit: 100, cursor }), signal)),
 };

@@ -4,8 +4,9 @@
 //   Outside React: startAccount(input, runtimeContext(queryClient)).
 // - useStopAccountMutation(): variable the account id; key
 //   ["account-runtime","stop"]. Outside React: stopAccount(accountId).
-// - stopAccountBrowser(accountId, {snapshot?}): the shared stop flow (one per
-//   account); useStopsInProgress() lists the accounts whose flow runs.
+// - stopAccountBrowser(accountId, {snapshot?, quiet?}): the shared stop flow
+//   (one per account); useStopsInProgress() lists the accounts whose flow runs
+//   and is not quiet.
 // - usePendingAccounts(): ids whose row controls are disabled.
 // - launchAccountBrowser({account, lease, proxy?, bootstrapUrl?, ...}): the
 //   "start_account" assembly under a lease the caller holds (automation runs).

@@ -30,12 +30,14 @@ export interface LaunchInput {
 /**
  * What a launch does under a start's time limit: service requests take its
  * signal, shell commands go through `shell` (an answer too late for the start
- * goes to `undoLate`), and no browser is started once the time is up.
+ * goes to `undoLate`), the undo of a failed launch goes through `undo` (waited
+ * for a short while only), and no browser is started once the time is up.
  */
 export interface LaunchLimit {
   readonly signal: AbortSignal;
   check(): void;
   shell<T>(work: Promise<T>, undoLate?: (result: T) => Promise<unknown>): Promise<T>;
+  undo(work: Promise<unknown>): Promise<void>;
 }
 
 /** No limit: every step as it comes. */
@@ -43,6 +45,11 @@ const UNLIMITED: LaunchLimit = {
   signal: new AbortController().signal,
   check: () => undefined,
   shell: (work) => work,
+  undo: (work) =>
+    work.then(
+      () => undefined,
+      () => undefined,
+    ),
 };
 
 /** The catalogue url of the account's platform: names compared trimmed and lower-cased; null when none. */
@@ -69,7 +76,7 @@ export async function launchAccountBrowser(input: LaunchInput): Promise<RuntimeS
   if (account.connectionMode === 'proxy' && !account.networkProfileId) throw new Error(PROXY_NOT_BOUND);
   const authorizationUrl = input.authorizationUrl || null;
   const startupUrl = authorizationUrl === null ? await platformStartPage(account.platform, limit.signal) : null;
-  const paths = await accountBrowserPaths(lease);
+  const paths = await limit.shell(accountBrowserPaths(lease));
   const connection = accountConnection(account, input.proxy);
   const credentials = syncCredentials();
 
@@ -102,7 +109,7 @@ export async function launchAccountBrowser(input: LaunchInput): Promise<RuntimeS
     // A browser that comes up after its start has failed is stopped at once.
     return await limit.shell(launched, () => stopLocalBrowser(account.id, lease));
   } catch (error) {
-    await clearMediaSession().catch(() => undefined);
+    await limit.undo(clearMediaSession());
     throw error;
   }
 }

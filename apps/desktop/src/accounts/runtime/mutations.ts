@@ -52,7 +52,7 @@ export function useStopAccountMutation() {
   });
 }
 
-/** The account ids whose stop flow runs now (a row shows "处理中"). */
+/** The account ids whose stop flow runs now, quiet ones left out (a row shows "处理中"). */
 export function useStopsInProgress(): readonly string[] {
   return useSyncExternalStore(
     (listener) => stopFlows.subscribe(listener),

@@ -9,7 +9,9 @@ import { leaseStore } from '../leases/leaseStore';
 import { ACCOUNTS_KEY } from '../../api/queryKeys';
 import { PROXIES_QUERY_KEY } from '../../proxies';
 import { ACCOUNT_ID, account, LEASE_ID, restoreGlobals, road, type Road, SESSION_ID } from '../../testing/accountRoad';
+import { localTaskGuard } from '../localTaskGuard';
 import { runtimeContext } from './runtimeContext';
+import { startsUnderWay } from './startsUnderWay';
 import { AGENT_WITH_AUTHORIZATION, BOUND_PROXY_MISSING, HEADLESS_WITH_AUTHORIZATION, startAccount } from './startAccount';
 import type { StartInput } from './startInput';
 import { startMutationOptions } from './mutations';
@@ -205,6 +207,34 @@ describe('account start', () => {
       // The release never answered: the record stays for the keeper.
       expect(leaseStore.get(ACCOUNT_ID)).toMatchObject({ leaseId: LEASE_ID });
     });
+
+    it.each<[string, string[]]>([
+      ['at the folders of the launch', ['plugin:path|resolve_directory', 'clear_media_session', 'stop_account']],
+      ['at the media session', ['configure_media_session', 'clear_media_session', 'stop_account']],
+    ])(
+      'a shell that stops answering %s: the failure is told within the wind-down and the local task is released',
+      async (_, unanswered) => {
+        vi.useFakeTimers();
+        const { shell } = road();
+        // Once the profile is restored, these commands get no answer.
+        let restored = false;
+        shell.on('restore_account_user_data', () => {
+          restored = true;
+          return null;
+        });
+        for (const name of unanswered) shell.on(name, () => (restored ? new Promise(() => undefined) : FAKE_APP_DATA));
+        let failedAt: number | null = null;
+        const began = Date.now();
+        const started = start({ account: account() }).catch(() => (failedAt = Date.now() - began));
+        await vi.advanceTimersByTimeAsync(START_TIME_LIMIT_MS + WIND_DOWN_MS + 1_000);
+        await started;
+        // Told as the wind-down ends: the undo steps were not waited for.
+        expect(failedAt).not.toBeNull();
+        expect(failedAt! - (START_TIME_LIMIT_MS + WIND_DOWN_MS)).toBeLessThan(UNDO_STEP_MS);
+        expect(localTaskGuard.tasksRunning()).toBe(false);
+        expect(startsUnderWay.has(ACCOUNT_ID)).toBe(false);
+      },
+    );
 
     it('the failure shows when the start ends, not once the accounts and proxy lists have loaded again', async () => {
       vi.useFakeTimers();

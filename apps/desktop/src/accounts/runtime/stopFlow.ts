@@ -22,12 +22,19 @@ export interface StopOptions {
   snapshot?: RuntimeSnapshot;
   /** Only this lease (one an earlier run left): a lease the service holds for another start is left alone. */
   lease?: LeaseRecord;
+  /**
+   * A settlement in the background of a browser this program already stopped
+   * (a failed start's, a failed stop's): what ended it was told already, so
+   * its row is not shown as pending for it.
+   */
+  quiet?: boolean;
   timers?: Timers;
 }
 
-/** The stop flows under way, by account id; subscribable for the views. */
+/** The stop flows under way, by account id; subscribable for the views (quiet ones left out). */
 export class StopFlows {
   private readonly flows = new Map<string, Promise<void>>();
+  private readonly quiet = new Set<string>();
   private readonly listeners = new Set<() => void>();
   private published: readonly string[] = [];
 
@@ -41,14 +48,16 @@ export class StopFlows {
       .runTask(() => stopFlow(accountId, options))
       .finally(() => {
         this.flows.delete(accountId);
+        this.quiet.delete(accountId);
         this.publish();
       });
     this.flows.set(accountId, flow);
+    if (options.quiet) this.quiet.add(accountId);
     this.publish();
     return flow;
   }
 
-  /** The account ids with a flow under way (the same array until it changes). */
+  /** The account ids with a flow under way that their rows show (the same array until it changes). */
   accounts(): readonly string[] {
     return this.published;
   }
@@ -59,7 +68,9 @@ export class StopFlows {
   }
 
   private publish(): void {
-    this.published = [...this.flows.keys()];
+    const shown = [...this.flows.keys()].filter((id) => !this.quiet.has(id));
+    if (shown.length === this.published.length && shown.every((id, index) => id === this.published[index])) return;
+    this.published = shown;
     for (const listener of [...this.listeners]) listener();
   }
 }

@@ -42,7 +42,12 @@ export function useNodeCatalogue(enabled: boolean) {
   });
 }
 
-/** A saved script goes first into the list, keeping the earlier public flag when the answer lacks it. */
+/**
+ * A saved script takes its place in the list as the service orders it (in its
+ * own place; a new one last, after the scripts made before it), so that the
+ * list read again afterwards moves no row. The earlier public flag is kept
+ * when the answer lacks it.
+ */
 export function rememberSavedScript(client: QueryClient, saved: AutomationScript): void {
   client.setQueryData<AutomationScript[]>(automationQueryKeys.scripts, (list) => {
     const earlier = list?.find((entry) => entry.id === saved.id);
@@ -50,7 +55,8 @@ export function rememberSavedScript(client: QueryClient, saved: AutomationScript
       saved.isPublicPublished === undefined && earlier?.isPublicPublished !== undefined
         ? { ...saved, isPublicPublished: earlier.isPublicPublished }
         : saved;
-    return [entry, ...(list ?? []).filter((other) => other.id !== saved.id)];
+    if (!list) return [entry];
+    return earlier ? list.map((other) => (other.id === saved.id ? entry : other)) : [...list, entry];
   });
 }
 

@@ -23,7 +23,9 @@ import { automationErrorText } from '../runs/errorText';
 import { runStateLabel, stepErrorLabel } from '../runs/labels';
 import { RunDetailsDialog } from '../runs/RunDetailsDialog';
 import { UNIVERSAL } from '../library/scriptRules';
-import { useScriptAccounts } from './runAccounts';
+import { ACCOUNT_SEARCH_DELAY_MS, useScriptAccounts } from './runAccounts';
+import { useDebouncedValue } from '../../ui/useDebouncedValue';
+import type { Account } from '../../api/records/accountRecord';
 import { runRequestFor, type RunRequest } from './runRequest';
 import { ErrorText } from '../../ui/ErrorText';
 import { RetryAlert } from '../../ui/QueryState';
@@ -57,8 +59,12 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
     refetchOnWindowFocus: false,
     retry: false,
   });
-  const accounts = useScriptAccounts(script.platform, '', script.platform !== UNIVERSAL);
+  const [typed, setTyped] = useState('');
+  const search = useDebouncedValue(typed.trim(), ACCOUNT_SEARCH_DELAY_MS);
+  const accounts = useScriptAccounts(script.platform, search, script.platform !== UNIVERSAL);
   const [accountId, setAccountId] = useState<string | null>(paused?.accountId ?? null);
+  // The chosen account as it was listed: a search found it, and the list may be another search's now.
+  const [picked, setPicked] = useState<Account | null>(null);
   const [inputs, setInputs] = useState<RunInputs>(paused?.inputs ?? {});
   const [uploading, setUploading] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -73,13 +79,15 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
   const graph = paused?.graph ?? loaded.data?.graph;
   const version = paused?.version ?? loaded.data?.version ?? script.version;
   const displayVersion = paused?.displayVersion ?? (loaded.data ? scriptDisplayVersion(loaded.data) : scriptDisplayVersion(script));
-  const options = (accounts.data ?? []).map((account) => ({
+  const listed = accounts.data?.accounts ?? [];
+  const chosen = listed.find((account) => account.id === accountId) ?? (picked?.id === accountId ? picked : undefined);
+  const offered = chosen && !listed.includes(chosen) ? [chosen, ...listed] : listed;
+  const options = offered.map((account) => ({
     value: account.id,
     label: account.displayName,
     description: `${account.platform}${account.state === 'available' ? '' : ' · 当前不可运行'}`,
     disabled: account.state !== 'available',
   }));
-  const chosen = accounts.data?.find((account) => account.id === accountId);
   const loading = (!paused && loaded.isPending) || accounts.isPending;
   const canRun = !busy && !uploading && !loading && desktop && Boolean(graph) && chosen?.state === 'available';
 
@@ -184,7 +192,11 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
             value={accountId}
             options={options}
             disabled={busy || Boolean(paused)}
-            onChange={(value) => setAccountId(value)}
+            onSearchChange={setTyped}
+            onChange={(value) => {
+              setAccountId(value);
+              setPicked(listed.find((account) => account.id === value) ?? null);
+            }}
           />
           {accounts.isError ? (
             <RetryAlert
@@ -194,6 +206,8 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
             />
           ) : accounts.data && options.length === 0 ? (
             <p className="run-script-hint">暂无匹配的可操作账号，可调整搜索条件。</p>
+          ) : accounts.data?.cut ? (
+            <p className="run-script-hint">仅展示前 100 项，请搜索具体账号。</p>
           ) : null}
         </div>
         <TaskParameterForm

@@ -148,7 +148,7 @@ function UseScriptCard({ script }: { script: AutomationScript }) {
   const search = useDebouncedValue(searchText, SEARCH_DELAY_MS);
   const accounts = useScriptAccounts(script.platform, search, false);
   const [accountId, setAccountId] = useState<string | null>(null);
-  const options = (accounts.data ?? []).map((account) => ({
+  const options = (accounts.data?.accounts ?? []).map((account) => ({
     value: account.id,
     label: account.displayName,
     description: account.platform,
