@@ -1,6 +1,7 @@
 // A browser's request head as the proxy gateway reads it: collected up to its
 // end, then its request line, the CONNECT authority or the absolute target,
-// the body framing and the rewritten head that goes upstream.
+// the body framing (with the end of a chunked body that came with the head)
+// and the rewritten head that goes upstream.
 #include <cstdint>
 #include <exception>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "fuzz/peer_bytes.hpp"
+#include "runtime-engine/proxy/chunked_body.hpp"
 #include "runtime-engine/proxy/head.hpp"
 #include "runtime-engine/proxy/upstream.hpp"
 
@@ -22,7 +24,13 @@ void look_at(std::string head) {
   if (!end) return;
   const std::string_view header_text = std::string_view(head).substr(0, *end);
   (void)proxy::is_utf8(header_text);
-  (void)proxy::body_length(header_text);
+  if (auto length = proxy::body_length(header_text); length && length->kind == proxy::BodyLength::Kind::chunked) {
+    // In small pieces, as reads may split it anywhere.
+    proxy::ChunkedBodyEnd chunks;
+    const std::string_view body = std::string_view(head).substr(*end);
+    for (std::size_t at = 0; at < body.size() && !chunks.feed(body.substr(at, 7)); at += 7) {
+    }
+  }
   const auto line = proxy::request_line(header_text);
   if (line) {
     if (proxy::is_connect(line->method)) {

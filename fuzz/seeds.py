@@ -125,6 +125,8 @@ def corpus():
         b"CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\n\r\n",
         b"GET http://h.example:8080/a?x HTTP/1.1\r\nConnection: keep-alive\r\n"
         b"Proxy-Connection: keep-alive\r\nContent-Length: 3\r\n\r\nabc",
+        b"POST http://h.example/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+        b"5;x=y\r\nhello\r\n0\r\nX-Sum: 1\r\n\r\nGET /next HTTP/1.1\r\n\r\n",
     ]
 
     socks_replies = [

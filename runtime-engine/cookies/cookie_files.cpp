@@ -23,6 +23,8 @@ std::optional<fs::path> state_file(const fs::path& profile) {
   return profile.parent_path() / kStateFileName;
 }
 
+RuntimeError no_parent() { return RuntimeError::cookie_sync_failed("profile has no parent directory"); }
+
 }  // namespace
 
 std::optional<std::string> store_digest(const fs::path& profile) {
@@ -54,7 +56,7 @@ Outcome write_private(const fs::path& target, std::string_view bytes) {
 
 Outcome write_state(const fs::path& profile) {
   auto state = state_file(profile);
-  if (!state) return std::unexpected(RuntimeError::cookie_sync_failed("profile has no parent directory"));
+  if (!state) return std::unexpected(no_parent());
   auto digest = store_digest(profile);
   if (!digest) {
     std::error_code error;
@@ -63,6 +65,40 @@ Outcome write_state(const fs::path& profile) {
     return {};
   }
   return write_private(*state, *digest);
+}
+
+Outcome keep_local_store(const fs::path& profile) {
+  if (import_under_way(profile)) return {};
+  return write_state(profile);
+}
+
+Outcome mark_import(const fs::path& profile) {
+  if (!profile.has_parent_path()) return std::unexpected(no_parent());
+  if (auto written = common::files::replace_atomically(profile.parent_path() / kImportMarkFileName, "",
+                                                       common::files::Access::owner);
+      !written)
+    return std::unexpected(system_failure(written.error()));
+  return {};
+}
+
+Outcome clear_import_mark(const fs::path& profile) {
+  if (!profile.has_parent_path()) return {};  // no mark can stand there
+  std::error_code error;
+  if (!fs::remove(profile.parent_path() / kImportMarkFileName, error)) {
+    if (error && error != std::errc::no_such_file_or_directory) return std::unexpected(system_failure(error));
+    return {};
+  }
+  // Flushed, so that a power loss cannot bring back a mark over databases
+  // that the account's browser has used since.
+  if (auto synced = common::files::sync_folder(profile.parent_path()); !synced)
+    return std::unexpected(system_failure(synced.error()));
+  return {};
+}
+
+bool import_under_way(const fs::path& profile) {
+  if (!profile.has_parent_path()) return false;
+  std::error_code error;
+  return fs::exists(fs::symlink_status(profile.parent_path() / kImportMarkFileName, error));
 }
 
 bool store_written_here(const fs::path& profile) {

@@ -4,7 +4,6 @@
 // each message a JSON text ended by a NUL byte), to read or write the cookie
 // store. No port and no "DevToolsActivePort" file: no other local process can
 // talk to this browser.
-#include <stdlib.h>
 #include <sys/socket.h>
 
 #include <functional>
@@ -23,6 +22,7 @@
 #include "common/json/json_read.hpp"
 #include "common/json/json_write.hpp"
 #include "runtime-engine/browser/process_stop.hpp"
+#include "runtime-engine/cookies/cache_folder.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
 
 namespace runtime_engine::cookies {
@@ -186,7 +186,11 @@ Task<JsonResult> import_exchange(Cdp& cdp, const json& params) {
 
 }  // namespace
 
-Task<Outcome> import(const BrowserLauncher& launcher, const browser_protocol::StartAccountRequest& request) {
+namespace {
+
+// The import itself; the mark stands from before the databases go until the
+// caller clears it.
+Task<Outcome> import_snapshot(const BrowserLauncher& launcher, const browser_protocol::StartAccountRequest& request) {
   const fs::path profile = request.user_data_path;
   auto bytes = common::files::read_file(profile / kSnapshotFileName);
   if (!bytes) co_return Outcome{};
@@ -194,6 +198,9 @@ Task<Outcome> import(const BrowserLauncher& launcher, const browser_protocol::St
   auto read = snapshot_params(*bytes);
   if (!read) co_return std::unexpected(failure(read.error()));
   json params = std::move(*read);
+  // On disk before the first database goes: a kill or a power loss from here
+  // on leaves databases that hold part of the snapshot at most.
+  if (auto marked = mark_import(profile); !marked) co_return marked;
   for (const char* database :
        {"Default/Cookies", "Default/Cookies-journal", "Default/Network/Cookies", "Default/Network/Cookies-journal"}) {
     std::error_code error;
@@ -205,6 +212,15 @@ Task<Outcome> import(const BrowserLauncher& launcher, const browser_protocol::St
   auto session = co_await run_session(launcher, launcher.headless_command(request), exchange);
   if (!session) co_return std::unexpected(session.error());
   co_return write_state(profile);
+}
+
+}  // namespace
+
+Task<Outcome> import(const BrowserLauncher& launcher, const browser_protocol::StartAccountRequest& request) {
+  auto imported = co_await import_snapshot(launcher, request);
+  auto cleared = clear_import_mark(request.user_data_path);
+  if (imported && !cleared) co_return cleared;
+  co_return imported;
 }
 
 namespace {
@@ -234,40 +250,11 @@ Task<Outcome> export_leftover_cookies(const BrowserLauncher& launcher, const fs:
   co_return co_await export_through(launcher, launcher.leftover_cookie_command(profile, cache_path), profile);
 }
 
-namespace {
-
-// A private folder of its own under the system's temporary folder, removed
-// with all it holds when dropped.
-class ScratchFolder {
- public:
-  static std::expected<ScratchFolder, std::error_code> create(std::string_view prefix) {
-    std::error_code error;
-    const fs::path base = fs::temp_directory_path(error);
-    if (error) return std::unexpected(error);
-    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) return std::unexpected(std::error_code(errno, std::generic_category()));
-    return ScratchFolder(std::move(pattern));
-  }
-  ScratchFolder(ScratchFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-  ScratchFolder& operator=(ScratchFolder&&) = delete;
-  ~ScratchFolder() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  explicit ScratchFolder(std::string path) : path_(std::move(path)) {}
-  std::string path_;
-};
-
-}  // namespace
-
 Task<Outcome> export_stored_cookies(const BrowserLauncher& launcher, const fs::path& profile) {
-  auto cache = ScratchFolder::create("ostrelin-cookie-cache-");
-  if (!cache) co_return std::unexpected(failure("headless browser: " + common::files::error_text(cache.error())));
-  co_return co_await export_through(launcher, launcher.leftover_cookie_command(profile, cache->path()), profile);
+  auto cache = SessionCacheFolder::create();
+  if (!cache) co_return std::unexpected(failure("headless browser: " + cache.error()));
+  co_return co_await export_through(launcher, launcher.leftover_cookie_command(profile, cache->path().string()),
+                                    profile);
 }
 
 }  // namespace runtime_engine::cookies

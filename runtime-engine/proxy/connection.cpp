@@ -1,5 +1,6 @@
 #include "runtime-engine/proxy/connection.hpp"
 
+#include "runtime-engine/proxy/chunked_body.hpp"
 #include "runtime-engine/proxy/relay.hpp"
 
 #include <array>
@@ -21,6 +22,8 @@ using namespace boost::asio::experimental::awaitable_operators;
 
 constexpr std::string_view kBadGateway = "HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 constexpr std::string_view kBadRequest = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+constexpr std::string_view kUnavailable =
+    "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 constexpr std::string_view kEstablished = "HTTP/1.1 200 Connection Established\r\n\r\n";
 // How long a closed exchange waits for the browser to close its side, so that
 // unread bytes never turn the close into a reset that could cut the answer.
@@ -56,12 +59,33 @@ asio::awaitable<void> wait_forever() {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
+// The rest of a chunked body, up to its end: what the browser sends after it
+// is a request of its own, which never goes to this upstream (it was asked to
+// close after this one). Bytes that are no chunked body go on as they come
+// until the browser ends, for the upstream to judge.
+asio::awaitable<void> forward_chunks(Connection& connection, ChunkedBodyEnd chunks) {
+  std::array<char, 16 * 1024> buffer;
+  for (;;) {
+    auto [read_error, n] = co_await connection.browser.read_some(asio::buffer(buffer));
+    throw_if(read_error);  // the browser's end within the body included
+    const auto end = chunks.feed(std::string_view(buffer.data(), n));
+    auto [write_error, written] = co_await connection.upstream->write_all(asio::buffer(buffer.data(), end.value_or(n)));
+    throw_if(write_error);
+    if (end) co_return;
+    if (chunks.broken()) {
+      co_await copy_stream(connection.browser, *connection.upstream, kUnlimited, AtSourceEnd::leave_destination);
+      co_return;
+    }
+  }
+}
+
 // The browser's side of a single request: the rest of its body, then nothing
 // more is forwarded. Never completes on its own; the answer ends the exchange.
-asio::awaitable<void> forward_body(Connection& connection, BodyLength length, std::uint64_t remaining) {
+asio::awaitable<void> forward_body(Connection& connection, BodyLength length, std::uint64_t remaining,
+                                   ChunkedBodyEnd chunks) {
   try {
-    if (length.kind == BodyLength::Kind::until_answer) {
-      co_await copy_stream(connection.browser, *connection.upstream, kUnlimited, AtSourceEnd::leave_destination);
+    if (length.kind == BodyLength::Kind::chunked) {
+      if (!chunks.ended()) co_await forward_chunks(connection, chunks);
     } else if (co_await copy_stream(connection.browser, *connection.upstream, remaining,
                                     AtSourceEnd::leave_destination) < remaining) {
       throw boost::system::system_error(asio::error::eof);  // the browser ended within the body
@@ -77,7 +101,8 @@ asio::awaitable<void> forward_body(Connection& connection, BodyLength length, st
 // The upstream's answer to a plain request: interim (1xx) heads pass as they
 // are; the final head is told that the connection closes after it, so that
 // the browser sends its next request on a new connection; the rest is copied
-// until the upstream closes.
+// until the upstream closes. Only the final head begins the answer: after
+// interim heads alone the browser can still be given the 502.
 asio::awaitable<void> relay_answer(Connection& connection) {
   std::string received;
   for (;;) {
@@ -88,8 +113,10 @@ asio::awaitable<void> relay_answer(Connection& connection) {
     const bool interim = is_interim(head_text);
     std::string out = interim ? std::string(head_text) : closing_head(head_text, HopHeaders::answer);
     received = head->substr(end);
-    if (!interim) out += received;
-    connection.answering = true;
+    if (!interim) {
+      out += received;
+      connection.answering = true;
+    }
     auto [ec, n] = co_await connection.browser.write_all(asio::buffer(out));
     throw_if(ec);
     if (!interim) break;
@@ -130,6 +157,7 @@ bool badly_framed(std::string_view head) {
 asio::awaitable<void> answer_and_close(Connection& connection, std::string_view reply) {
   auto sent = co_await send(connection.browser, reply);
   if (!sent) co_return;
+  connection.phase = Connection::Phase::answered;
   connection.browser.shutdown_send();
   co_await linger(connection);
 }
@@ -157,19 +185,20 @@ asio::awaitable<Result<void>> single_request(Connection& connection, std::string
   auto length = body_length(head);
   if (!length) co_return std::unexpected(std::move(length).error());
   std::uint64_t remaining = 0;
+  ChunkedBodyEnd chunks;
   if (length->kind == BodyLength::Kind::fixed) {
     std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(length->bytes, early_body.size()));
     head.append(early_body.substr(0, now));
     remaining = length->bytes - now;
-  } else if (length->kind == BodyLength::Kind::until_answer) {
-    head.append(early_body);
+  } else if (length->kind == BodyLength::Kind::chunked) {
+    head.append(early_body.substr(0, chunks.feed(early_body).value_or(early_body.size())));
   }
   if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
   // Each side gives its outcome rather than throwing it: `||` ends with the
   // first side that completes without an exception, so a failed answer would
   // otherwise wait for the browser's side, which never ends by itself.
-  auto ended =
-      co_await (outcome_of(forward_body(connection, *length, remaining)) || outcome_of(relay_answer(connection)));
+  auto ended = co_await (outcome_of(forward_body(connection, *length, remaining, chunks)) ||
+                         outcome_of(relay_answer(connection)));
   Result<void> outcome;
   if (ended.index() == 0) {
     outcome = std::move(std::get<0>(ended));
@@ -180,6 +209,7 @@ asio::awaitable<Result<void>> single_request(Connection& connection, std::string
     connection.upstream->close();
     co_return outcome;
   }
+  connection.phase = Connection::Phase::answered;
   co_await linger(connection);
   co_return Result<void>{};
 }
@@ -266,17 +296,29 @@ std::optional<Result<std::string>> head_already_sent(tcp::socket& socket) {
   return Result<std::string>(std::move(bytes));
 }
 
+// The head's bytes from the browser's first byte on: from then on a request
+// is under way on the connection.
+asio::awaitable<Result<std::string>> head_from_first_byte(Connection& connection, std::string received) {
+  if (received.empty()) {
+    auto [ec] = co_await connection.browser.socket().async_wait(tcp::socket::wait_read, use_tuple);
+    if (ec) co_return std::unexpected(io_failure(ec));
+  }
+  connection.phase = Connection::Phase::in_exchange;
+  co_return co_await read_headers(connection.browser, std::move(received));
+}
+
 // The connection's first request head, or nothing once `limit` has passed.
 // A whole head that has already arrived is taken without arming the timer.
 asio::awaitable<std::optional<Result<std::string>>> first_head(Connection& connection,
                                                                std::chrono::milliseconds limit) {
   std::string received;
   if (auto early = head_already_sent(connection.browser.socket())) {
+    connection.phase = Connection::Phase::in_exchange;
     if (!*early || header_end(**early)) co_return std::move(*early);
     received = std::move(**early);
   }
   asio::steady_timer timer(co_await asio::this_coro::executor, limit);
-  auto reading = read_headers(connection.browser, std::move(received));
+  auto reading = head_from_first_byte(connection, std::move(received));
   auto expiry = timer.async_wait(asio::as_tuple(asio::use_awaitable));
   auto outcome = co_await (std::move(reading) || std::move(expiry));
   if (outcome.index() == 1) co_return std::nullopt;
@@ -307,6 +349,11 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_
       co_await answer_and_close(*connection, kBadGateway);
     }
   }
+  connection->close();
+}
+
+asio::awaitable<void> refuse(std::shared_ptr<Connection> connection) {
+  co_await answer_and_close(*connection, kUnavailable);
   connection->close();
 }
 

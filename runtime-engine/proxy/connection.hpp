@@ -15,11 +15,19 @@ namespace runtime_engine::proxy {
 struct Connection {
   explicit Connection(tcp::socket browser) : browser(std::move(browser)) {}
 
+  // Where the connection stands between the browser's requests.
+  enum class Phase {
+    awaiting_request,  // no byte of a request read yet
+    in_exchange,       // a request under way, or a tunnel (whose requests the gateway cannot see)
+    answered,          // the answer was sent whole; only the browser's close is awaited
+  };
+
   ByteStream browser;
   std::optional<ByteStream> upstream;
   bool closed = false;
-  // Bytes of the upstream's answer to a plain request have been written to
-  // the browser: a failure from then on can only close the connection.
+  Phase phase = Phase::awaiting_request;
+  // Bytes of the upstream's final answer to a plain request have been written
+  // to the browser: a failure from then on can only close the connection.
   bool answering = false;
 
   void close() {
@@ -43,5 +51,10 @@ struct Connection {
 // closes or fails.
 asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_ptr<const Upstream> upstream,
                             std::chrono::milliseconds head_limit);
+
+// Answers a connection the gateway has no place for "503 Service Unavailable"
+// with "Retry-After: 1" and closes it, reading what the browser sends
+// meanwhile, so that it gets the answer and not a reset.
+asio::awaitable<void> refuse(std::shared_ptr<Connection> connection);
 
 }  // namespace runtime_engine::proxy

@@ -219,7 +219,7 @@ Result<BodyLength> body_length(std::string_view head) {
     if (codings.empty() || !chunked(codings.back()) || std::ranges::count_if(codings, chunked) != 1) {
       return std::unexpected(Failure("request body coding is not chunked once and last"));
     }
-    return BodyLength{BodyLength::Kind::until_answer, 0};
+    return BodyLength{BodyLength::Kind::chunked, 0};
   }
   BodyLength out;
   for (const auto& line : lines) {

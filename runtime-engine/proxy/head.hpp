@@ -87,12 +87,13 @@ Result<OriginRequest> absolute_target(std::string_view target);
 
 // How the browser delimits the body of a plain request.
 struct BodyLength {
-  enum class Kind { none, fixed, until_answer } kind = Kind::none;
+  enum class Kind { none, fixed, chunked } kind = Kind::none;
   std::uint64_t bytes = 0;  // for `fixed`
 };
 
-// The body framing announced by the head: Transfer-Encoding means the body
-// runs until the answer is complete, whatever Content-Length says beside it;
+// The body framing announced by the head: Transfer-Encoding means a chunked
+// body, which ends with its last chunk and trailer section (`ChunkedBodyEnd`),
+// whatever Content-Length says beside it;
 // otherwise Content-Length gives its size; neither means no body. Refused, as
 // RFC 9112 has a server refuse them (sections 5.1 and 6.3): a field name with
 // white space in it ("Transfer-Encoding : chunked"), Transfer-Encoding lines

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -24,6 +25,16 @@ std::uint32_t idle_ms(Connection& connection) {
   return std::min(info.tcpi_last_data_recv, info.tcpi_last_data_sent);
 }
 
+// Whether the connection holds no request: its browser has not begun one
+// (nothing read of it, nothing waiting to be read), or its answer was sent
+// whole.
+bool between_requests(Connection& connection) {
+  if (connection.phase == Connection::Phase::answered) return true;
+  if (connection.phase != Connection::Phase::awaiting_request) return false;
+  int waiting = 0;
+  return ::ioctl(connection.browser.socket().native_handle(), FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
 }  // namespace
 
 std::size_t open_connection_ceiling() {
@@ -33,17 +44,29 @@ std::size_t open_connection_ceiling() {
   return static_cast<std::size_t>(std::clamp(limit.rlim_cur / 16, kFewest, kMost));
 }
 
-void OpenConnections::admit(const std::shared_ptr<Connection>& connection) {
-  std::erase_if(open_, [](const auto& open) {
+Admission OpenConnections::admit(const std::shared_ptr<Connection>& connection) {
+  const auto gone = [](const auto& open) {
     auto held = open.lock();
     return !held || held->closed;
-  });
-  if (open_.size() >= ceiling_ && !open_.empty()) {
-    auto idlest = std::ranges::max_element(open_, {}, [](const auto& open) { return idle_ms(*open.lock()); });
-    idlest->lock()->close();
-    open_.erase(idlest);
+  };
+  std::erase_if(open_, gone);
+  std::erase_if(refusing_, gone);
+  if (open_.size() >= ceiling_) {
+    std::vector<std::shared_ptr<Connection>> idle;
+    for (const auto& open : open_) {
+      if (auto held = open.lock(); between_requests(*held)) idle.push_back(std::move(held));
+    }
+    if (idle.empty()) {
+      if (refusing_.size() >= ceiling_) return Admission::dropped;
+      refusing_.push_back(connection);
+      return Admission::refused;
+    }
+    auto idlest = *std::ranges::max_element(idle, {}, [](const auto& held) { return idle_ms(*held); });
+    idlest->close();
+    std::erase_if(open_, gone);
   }
   open_.push_back(connection);
+  return Admission::served;
 }
 
 }  // namespace runtime_engine::proxy

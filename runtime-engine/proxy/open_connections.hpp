@@ -19,19 +19,30 @@ namespace runtime_engine::proxy {
 // open to its proxy.
 std::size_t open_connection_ceiling();
 
+// What becomes of a new connection.
+enum class Admission {
+  served,   // it has a place
+  refused,  // answered 503 (`refuse`): every place holds a request under way or a tunnel
+  dropped,  // closed at once: as many connections are being refused already
+};
+
 // Used only on the gateway's loop. At the ceiling a new connection takes the
-// place of the one that has been idle longest, by the kernel's count of the
-// time since its browser socket last sent or received data; that one is
-// closed at once.
+// place of one that is idle between requests: one whose browser has not sent
+// a byte of a request yet, or whose answer was sent whole; of those, the one
+// idle longest by the kernel's count of the time since its browser socket
+// last sent or received data, which is closed at once. A connection with a
+// request under way, or a tunnel (whose requests the gateway cannot see), is
+// never given up: without such a place the newcomer is refused.
 class OpenConnections {
  public:
   explicit OpenConnections(std::size_t ceiling) : ceiling_(ceiling) {}
 
-  void admit(const std::shared_ptr<Connection>& connection);
+  Admission admit(const std::shared_ptr<Connection>& connection);
 
  private:
   std::size_t ceiling_;
   std::vector<std::weak_ptr<Connection>> open_;
+  std::vector<std::weak_ptr<Connection>> refusing_;
 };
 
 }  // namespace runtime_engine::proxy

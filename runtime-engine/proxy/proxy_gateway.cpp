@@ -117,9 +117,16 @@ class ProxyGateway::Hub {
       auto accepted = co_await accepting.next();
       if (!accepted) break;
       auto connection = std::make_shared<Connection>(std::move(*accepted));
-      open.admit(connection);
-      asio::co_spawn(acceptor.get_executor(), serve(std::move(connection), upstream, limits.request_head),
-                     asio::detached);
+      switch (open.admit(connection)) {
+        case Admission::served:
+          asio::co_spawn(acceptor.get_executor(), serve(std::move(connection), upstream, limits.request_head),
+                         asio::detached);
+          break;
+        case Admission::refused:
+          asio::co_spawn(acceptor.get_executor(), refuse(std::move(connection)), asio::detached);
+          break;
+        case Admission::dropped: connection->close(); break;
+      }
     }
   }
 

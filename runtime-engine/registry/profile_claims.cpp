@@ -68,7 +68,9 @@ Task<std::optional<RuntimeResult<void>>> RuntimeRegistry::export_cookies_of_earl
   const LeftoverProfile leftover{account_id, profile, browser_protocol::UserDataMode::persistent};
   auto ended = co_await end_leftover_browser_of(leftover);
   if (ended) {
-    if (!ended->browser.from_earlier_run) co_return std::nullopt;
+    // Under the import mark it is the headless browser of an import that the
+    // kill cut off: the databases hold part of the snapshot at most.
+    if (!ended->browser.from_earlier_run || cookies::import_under_way(profile)) co_return std::nullopt;
     if (ended->end == LeftoverEnd::survived) {
       co_return RuntimeResult<void>(
           std::unexpected(RuntimeError::cookie_sync_failed("browser is still using the profile")));

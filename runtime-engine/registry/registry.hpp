@@ -255,8 +255,9 @@ class RuntimeRegistry {
   // all, its cookie databases are exported the same way when they are newer
   // than the snapshot (`user_data::cookie_store_newer_than_snapshot`): a
   // killed run's browser ended on its own. None when nothing was exported
-  // here. The account's start is claimed for that time; with a start under
-  // way nothing is done.
+  // here, also when an import of the snapshot was cut off in the profile
+  // (`cookies::import_under_way`). The account's start is claimed for that
+  // time; with a start under way nothing is done.
   Task<std::optional<RuntimeResult<void>>> export_cookies_of_earlier_run(std::string account_id, std::string profile);
   // Puts `entry` in the account table in place of its account's entry, as a
   // start does; tests stand a plain process in for a browser with it.

@@ -68,6 +68,16 @@ TEST(CookieFiles, StateFileFollowsTheCookieDatabases) {
   ASSERT_TRUE(common::files::write_file(profile / "Default/Cookies", "db"));
   EXPECT_NE(cookies::store_digest(profile), digest) << "both databases enter the digest";
   EXPECT_EQ(cookies::write_state(fs::path("user-data")).error().detail, "profile has no parent directory");
+
+  // Databases under the import mark are what a cut-off import left: they are
+  // not kept as the local store, so the next start imports the snapshot again.
+  const auto mark = temp.path() / ".user-data-cookie-import";
+  ASSERT_TRUE(common::files::write_file(mark, ""));
+  ASSERT_TRUE(cookies::keep_local_store(profile));
+  EXPECT_FALSE(cookies::store_written_here(profile));
+  fs::remove(mark);
+  ASSERT_TRUE(cookies::keep_local_store(profile));
+  EXPECT_TRUE(cookies::store_written_here(profile));
 }
 
 template <class T>
@@ -82,7 +92,9 @@ T run(common::Runtime& runtime, boost::asio::awaitable<T> task) {
 
 // A browser that does not serve its debugging channel fails the import (so
 // the next start tries again), although the import's own calls count every
-// refusal of the browser as success.
+// refusal of the browser as success. While the session runs the databases are
+// gone and the import mark stands (on disk before they went); once the import
+// has ended the mark is cleared, also one a cut-off import left.
 TEST(CookieSnapshot, ABrowserThatNeverAnswersFailsTheSession) {
   struct Case {
     const char* name;
@@ -102,13 +114,28 @@ TEST(CookieSnapshot, ABrowserThatNeverAnswersFailsTheSession) {
     const fs::path profile = request.user_data_path;
     fs::create_directories(profile);
     ASSERT_TRUE(common::files::write_file(profile / "ostrelin-cookies.json", R"({"cookies":[],"version":1})"));
+    fs::create_directories(profile / "Default/Network");
+    ASSERT_TRUE(common::files::write_file(profile / "Default/Network/Cookies", "db"));
+    const fs::path mark = temp.path() / ".user-data-cookie-import";
+    const fs::path seen = temp.path() / "seen";
     const fs::path browser = temp.path() / "browser";
-    ASSERT_TRUE(common::files::write_file(browser, std::string("#!/bin/sh\n") + c.script + "\n"));
+    ASSERT_TRUE(common::files::write_file(browser, "#!/bin/sh\n[ -e '" + mark.string() + "' ] && [ ! -e '" +
+                                                       profile.string() + "/Default/Network/Cookies' ] && : > '" +
+                                                       seen.string() + "'\n" + c.script + "\n"));
     fs::permissions(browser, fs::perms::owner_all);
     runtime_engine::BrowserLauncher launcher(browser);
     auto imported = run(runtime, cookies::import(launcher, request));
     ASSERT_FALSE(imported);
     EXPECT_EQ(imported.error().display(), c.error);
+    EXPECT_TRUE(fs::exists(seen)) << "the session ran under the mark, without the databases";
+    EXPECT_FALSE(fs::exists(mark));
+
+    // A mark that a cut-off import left goes with the next start's import,
+    // even when that one has nothing to import.
+    ASSERT_TRUE(common::files::write_file(mark, ""));
+    fs::remove(profile / "ostrelin-cookies.json");
+    ASSERT_TRUE(run(runtime, cookies::import(launcher, request)));
+    EXPECT_FALSE(fs::exists(mark));
   }
 }
 

@@ -145,17 +145,19 @@ TEST(CommitCookieExport, ExportsDatabasesNewerThanTheSnapshotWhenNoBrowserIsLeft
     std::optional<std::string> recorded;   // the databases the state file records; none: no state file
     std::string sync_state;
     Holder holder;
+    bool import_marked;  // an import of the snapshot was under way when the run ended
     bool exported;
   };
   const Case cases[] = {
-      {"changed since the snapshot was written or read", "new", "old", "dirty", Holder::none, true},
-      {"never recorded", "new", std::nullopt, "dirty", Holder::none, true},
-      {"as the snapshot last wrote or read them", "same", "same", "dirty", Holder::none, false},
-      {"no database", std::nullopt, "old", "dirty", Holder::none, false},
-      {"brought by a restore, no browser since", "new", "old", "4", Holder::none, false},
-      {"no sync state: never started here", "new", "old", "", Holder::none, false},
-      {"a start of the account under way", "new", "old", "dirty", Holder::start_under_way, false},
-      {"this run's browser of the account", "new", "old", "dirty", Holder::this_runs_browser, false},
+      {"changed since the snapshot was written or read", "new", "old", "dirty", Holder::none, false, true},
+      {"never recorded", "new", std::nullopt, "dirty", Holder::none, false, true},
+      {"as the snapshot last wrote or read them", "same", "same", "dirty", Holder::none, false, false},
+      {"no database", std::nullopt, "old", "dirty", Holder::none, false, false},
+      {"brought by a restore, no browser since", "new", "old", "4", Holder::none, false, false},
+      {"no sync state: never started here", "new", "old", "", Holder::none, false, false},
+      {"a start of the account under way", "new", "old", "dirty", Holder::start_under_way, false, false},
+      {"this run's browser of the account", "new", "old", "dirty", Holder::this_runs_browser, false, false},
+      {"an import cut off in them: part of the snapshot", "partial", "old", "dirty", Holder::none, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,6 +180,9 @@ TEST(CommitCookieExport, ExportsDatabasesNewerThanTheSnapshotWhenNoBrowserIsLeft
     }
     if (!c.sync_state.empty()) {
       ASSERT_TRUE(common::files::write_file(temp.path() / ".user-data-sync-state", c.sync_state));
+    }
+    if (c.import_marked) {
+      ASSERT_TRUE(common::files::write_file(temp.path() / ".user-data-cookie-import", ""));
     }
     Fixture fixture(browser);
     if (c.holder == Holder::start_under_way) {

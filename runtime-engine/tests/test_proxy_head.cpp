@@ -185,9 +185,9 @@ TEST(ProxyHead, BodyFraming) {
   const Case cases[] = {
       {"GET / HTTP/1.1\r\nHost: h\r\n\r\n", BodyLength::Kind::none, 0, true},
       {"POST / HTTP/1.1\r\ncontent-length: 12\r\n\r\n", BodyLength::Kind::fixed, 12, true},
-      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", BodyLength::Kind::until_answer, 0,
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", BodyLength::Kind::chunked, 0,
        true},
-      {"POST / HTTP/1.1\r\nContent-Length: 5x\r\nTransfer-Encoding: chunked\r\n\r\n", BodyLength::Kind::until_answer, 0,
+      {"POST / HTTP/1.1\r\nContent-Length: 5x\r\nTransfer-Encoding: chunked\r\n\r\n", BodyLength::Kind::chunked, 0,
        true},
       {"POST / HTTP/1.1\r\nContent-Length: 5x\r\n\r\n", BodyLength::Kind::none, 0, false},
       {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", BodyLength::Kind::none, 0, false},
@@ -201,10 +201,10 @@ TEST(ProxyHead, BodyFraming) {
       {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", BodyLength::Kind::none, 0, false},
       {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n", BodyLength::Kind::none, 0,
        false},
-      {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip, CHUNKED ,\r\n\r\n", BodyLength::Kind::until_answer, 0, true},
-      {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n",
-       BodyLength::Kind::until_answer, 0, true},
-      {"POST / HTTP/1.1\r\nTransfer-Encoding: \tchunked \r\n\r\n", BodyLength::Kind::until_answer, 0, true},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip, CHUNKED ,\r\n\r\n", BodyLength::Kind::chunked, 0, true},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n", BodyLength::Kind::chunked, 0,
+       true},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: \tchunked \r\n\r\n", BodyLength::Kind::chunked, 0, true},
       // Only spaces and tabs surround a value: "chunked" and a vertical tab
       // (or a form feed) is another coding.
       {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\v\r\nContent-Length: 5\r\n\r\n", BodyLength::Kind::none, 0,

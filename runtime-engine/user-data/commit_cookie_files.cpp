@@ -24,8 +24,8 @@ bool started_since_last_sync(const std::filesystem::path& profile) {
 }  // namespace
 
 bool cookie_store_newer_than_snapshot(const std::filesystem::path& profile) {
-  return started_since_last_sync(profile) && cookies::store_digest(profile).has_value() &&
-         !cookies::store_written_here(profile);
+  return started_since_last_sync(profile) && !cookies::import_under_way(profile) &&
+         cookies::store_digest(profile).has_value() && !cookies::store_written_here(profile);
 }
 
 }  // namespace runtime_engine::user_data

@@ -20,7 +20,8 @@ std::expected<void, RuntimeError> keep_local_cookie_store(const std::filesystem:
 // ones this device last wrote or read through the snapshot (the cookie state
 // file). Databases a restore brought came with the snapshot packed beside
 // them, and a profile without a sync state was never started here: neither
-// is newer; without databases there is nothing newer.
+// is newer; without databases there is nothing newer. Nor are databases
+// under the import mark: an import of the snapshot was cut off in them.
 bool cookie_store_newer_than_snapshot(const std::filesystem::path& profile);
 
 }  // namespace runtime_engine::user_data

@@ -24,6 +24,8 @@ CHROMIUM = "/usr/bin/chromium"
 ESTABLISHED = b"HTTP/1.1 200 Connection Established\r\n\r\n"
 BAD_REQUEST = b"HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"
 BAD_GATEWAY = b"HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"
+UNAVAILABLE = b"HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"
+CONTINUE = b"HTTP/1.1 100 Continue\r\n\r\n"
 
 
 def curl(proxy, *args, max_time=10, timeout=20):
@@ -103,13 +105,37 @@ class ReplyingServer(SilentServer):
             head = b""
             while b"\r\n\r\n" not in head and (part := conn.recv(4096)):
                 head += part
+            self.before_reply(conn)
             conn.sendall(self.reply)
+
+    def before_reply(self, conn):
+        """What is done between the head and the answer: nothing."""
+
+
+class HeldSite(ReplyingServer):
+    """A site that holds each request it has read unanswered until `release`."""
+
+    def __init__(self):
+        self.waiting = []
+        self.released = threading.Event()
+        super().__init__(b"HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nheld")
+
+    def before_reply(self, conn):
+        released = self.released
+        self.waiting.append(conn)
+        released.wait(30)
+
+    def release(self):
+        """Answers every request held so far; later ones are held again."""
+        released, self.released = self.released, threading.Event()
+        released.set()
 
 
 class ClosingSite(SilentServer):
     """A site that reads each request up to `marker` and then closes without an
     answer, in the way `how` names: "fin" (an orderly close), "rst" (a reset)
-    or "half a head" (the start of an answer head, then an orderly close)."""
+    or "half a head" (the start of an answer head, then an orderly close); "100,
+    fin" and "100, rst" send an interim "100 Continue" first."""
 
     def __init__(self, how, marker):
         self.how, self.marker = how, marker
@@ -131,7 +157,9 @@ class ClosingSite(SilentServer):
 
     def close_unanswered(self, conn, received):
         self.read_until(conn, received, self.marker)
-        if self.how == "rst":
+        if self.how.startswith("100, "):
+            conn.sendall(CONTINUE)
+        if self.how.endswith("rst"):
             conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         elif self.how == "half a head":
             conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Le")
@@ -148,7 +176,7 @@ class ClosingProxy(ClosingSite):
             head = self.read_until(conn, b"", b"\r\n\r\n")
             if head.startswith(b"CONNECT "):
                 conn.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
-                return  # held open until the gateway closes it
+                return  # closed as this returns: the check needs the tunnel granted, not kept
             self.close_unanswered(conn, head)
 
 
@@ -332,9 +360,12 @@ class GatewayTest(unittest.TestCase):
         ]
         # Which end closes, through which upstream, how. tinyproxy answers a
         # site's half head itself (503): there the proxy in the middle is the
-        # one that sends half a head.
+        # one that sends half a head. An interim answer is no part of the final
+        # one: the 502 follows it.
+        interim_first = ("100, fin", "100, rst")
         ways = [("site", kind, how) for kind in Upstreams.KINDS for how in ("fin", "rst")]
-        ways += [("site", "socks5", "half a head")] + [("proxy", "http", how) for how in ("fin", "rst", "half a head")]
+        ways += [("site", "socks5", how) for how in ("half a head",) + interim_first]
+        ways += [("proxy", "http", how) for how in ("fin", "rst", "half a head") + interim_first]
         gateways = {kind: self.started(kind) for kind in Upstreams.KINDS}
         for closing, kind, how in ways:
             for name, rest, marker in requests:
@@ -355,14 +386,14 @@ class GatewayTest(unittest.TestCase):
                             answer = read_until_closed(sock, timeout=15)
                         except TimeoutError:
                             self.fail("no answer and no end within 15 s")
-                    self.assertEqual(answer, BAD_GATEWAY)
+                    self.assertEqual(answer, (CONTINUE if how in interim_first else b"") + BAD_GATEWAY)
 
-    def test_a_chunked_post_with_a_request_behind_it_ends_with_its_answer_or_a_502(self):
-        # The request behind the body goes on to the proxy too; the proxy may
-        # then cut the connection before the answer or within it (stunnel in
-        # front of tinyproxy often does). Either way the browser's connection
-        # ends at once: with the answer, or as much of it as came, or with the
-        # 502 when none came.
+    def test_a_chunked_post_with_a_request_behind_it_gets_its_answer(self):
+        # The request behind the body is held back: the upstream was asked to
+        # close after the POST, and bytes it never reads could make it cut the
+        # connection before the answer or within it (stunnel in front of
+        # tinyproxy did). The browser's connection ends at once with the whole
+        # answer.
         gw = self.started("https")
         host = f"127.0.0.1:{self.a.port}"
         request = (
@@ -378,8 +409,8 @@ class GatewayTest(unittest.TestCase):
                     except TimeoutError:
                         self.fail("no answer and no end within 15 s")
                 head, _, body = answer.partition(b"\r\n\r\n")
-                answered = head.startswith(b"HTTP/1.1 200 OK\r\n") and b"origin-a got 5 bytes".startswith(body)
-                self.assertTrue(answered or answer == BAD_GATEWAY, answer)
+                self.assertTrue(head.startswith(b"HTTP/1.1 200 OK\r\n"), answer)
+                self.assertEqual(body, b"origin-a got 5 bytes")
 
     def test_another_users_connections_are_closed_unanswered(self):
         if os.geteuid() != 0:
@@ -461,30 +492,78 @@ class GatewayTest(unittest.TestCase):
             round_trip(tunnel(30), f"new tunnel {i}".encode(), 30)
         self.assertEqual([flood.poll() for flood in floods], [None] * 4)  # still flooding throughout
 
-    def test_at_the_ceiling_the_idlest_connection_makes_room(self):
+    def test_at_the_ceiling_only_a_connection_between_requests_makes_room(self):
+        # Four places. A request waiting on a slow site and a tunnel (whose
+        # requests the gateway cannot see) keep theirs: with no other, the
+        # newcomer is told to come back. A connection that has sent no request
+        # yet, or whose answer was sent whole, gives its place up.
+        held = HeldSite()
+        self.addCleanup(held.close)
         silent = SilentServer()
         self.addCleanup(silent.close)
-        gw = Gateway(
-            GATEWAY, self.upstreams.connection("socks5"), self.a.port, env=self.upstreams.env, open_connections=4
-        )
-        self.addCleanup(gw.close)
-        self.assertIsNotNone(gw.url, gw.error)
+        gw = None
 
-        def tunnel():
+        def connect():
             sock = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
             self.addCleanup(sock.close)
-            sock.sendall(f"CONNECT 127.0.0.1:{silent.port} HTTP/1.1\r\n\r\n".encode())
-            self.assertEqual(sock.recv(4096), b"HTTP/1.1 200 Connection Established\r\n\r\n")
             return sock
 
-        tunnels = [tunnel() for _ in range(4)]
-        # The newest has been idle the longest once the others carried bytes after it.
-        wait_until(lambda: idle_ms(tunnels[3]) >= 100, 10, "the last tunnel to idle")
-        for sock in tunnels[:3]:
-            sock.sendall(b"x")
-        tunnels.append(tunnel())
-        wait_until(lambda: closed_by_peer(tunnels[3]), 10, "the idlest tunnel to be closed")
-        self.assertEqual([closed_by_peer(sock) for sock in tunnels], [False, False, False, True, False])
+        def waiting():
+            sock = connect()
+            sock.sendall(f"GET http://127.0.0.1:{held.port}/slow HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+            return sock
+
+        def tunnel():
+            sock = connect()
+            sock.sendall(f"CONNECT 127.0.0.1:{silent.port} HTTP/1.1\r\n\r\n".encode())
+            self.assertEqual(read_exactly(sock, len(ESTABLISHED), 10), ESTABLISHED)
+            return sock
+
+        def answered():
+            sock = connect()
+            sock.sendall(f"GET {self.a.url('/answered')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+            self.assertIn(b"origin-a /answered", read_until_closed(sock))
+            return sock  # the browser's side stays open
+
+        # The four holders, whether the newcomer is served, which holder
+        # gives its place up.
+        cases = [
+            ("four requests waiting on a slow site", [waiting] * 4, False, None),
+            ("four tunnels", [tunnel] * 4, False, None),
+            ("three waiting requests and a connection that sent nothing", [waiting] * 3 + [connect], True, 3),
+            ("three tunnels and a connection answered whole", [tunnel] * 3 + [answered], True, 3),
+        ]
+        for name, holders, served, gives_up in cases:
+            with self.subTest(name):
+                gw = Gateway(
+                    GATEWAY,
+                    self.upstreams.connection("socks5"),
+                    self.a.port,
+                    env=self.upstreams.env,
+                    open_connections=4,
+                )
+                self.addCleanup(gw.close)
+                self.assertIsNotNone(gw.url, gw.error)
+                held.waiting.clear()
+                socks = [holder() for holder in holders]
+                wait_until(lambda: len(held.waiting) == holders.count(waiting), 10, "the site to hold the requests")
+                answer = exchange(
+                    gw.port, f"GET {self.a.url('/newcomer')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode()
+                )
+                if served:
+                    self.assertIn(b"origin-a /newcomer", answer)
+                else:
+                    self.assertEqual(answer, UNAVAILABLE)
+                for i, sock in enumerate(socks):
+                    if holders[i] is tunnel:
+                        self.assertFalse(closed_by_peer(sock), f"tunnel {i} closed")
+                    elif i == gives_up:
+                        wait_until(lambda: closed_by_peer(sock), 10, f"holder {i} to give its place up")
+                held.release()
+                for i, sock in enumerate(socks):
+                    if holders[i] is waiting:
+                        self.assertTrue(read_until_closed(sock).endswith(b"\r\n\r\nheld"), f"request {i}")
+                    sock.close()
 
     def test_start_errors_name_the_cause_quickly(self):
         dead = free_port()
