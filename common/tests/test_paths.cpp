@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,6 +41,32 @@ void expect_private(const fs::path& folder) {
   EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
   EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
   EXPECT_EQ(info.st_uid, ::geteuid()) << folder;
+}
+
+// The data folder: the XDG variable when it names an absolute path, else
+// below $HOME; without a usable $HOME, what is wrong with it.
+TEST(AppDataDir, FollowsTheVariableElseTheHome) {
+  const std::string no_home = "unable to resolve the home directory: ";
+  struct Case {
+    const char* name;
+    std::optional<std::string> data_home;
+    std::optional<std::string> home;
+    std::expected<fs::path, std::string> expected;
+  };
+  const Case cases[] = {
+      {"the variable", "/data", "/home/u", fs::path("/data/com.ostrelin.desktop")},
+      {"a relative variable", "data", "/home/u", fs::path("/home/u/.local/share/com.ostrelin.desktop")},
+      {"no variable", std::nullopt, "/home/u", fs::path("/home/u/.local/share/com.ostrelin.desktop")},
+      {"no HOME", std::nullopt, std::nullopt, std::unexpected(no_home + "HOME is not set")},
+      {"an empty HOME", "", "", std::unexpected(no_home + "HOME is not set")},
+      {"a relative HOME", std::nullopt, "home/u", std::unexpected(no_home + "$HOME home/u is not an absolute path")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedEnv data_home("XDG_DATA_HOME", c.data_home);
+    test::ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(common::paths::app_data_dir(), c.expected);
+  }
 }
 
 // The folder whose files this user's programs find each other by: the one a
