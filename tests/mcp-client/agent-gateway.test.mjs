@@ -51,15 +51,21 @@ after(async () => {
   await frontEnd?.stop();
 });
 
+// An official MCP client named `name`, connected to the gateway with the token.
+async function connectedClient(name) {
+  const client = new Client({ name, version: '1.0.0' });
+  const transport = new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`), {
+    requestInit: { headers: { Authorization: `Bearer ${TOKEN}` } },
+  });
+  await client.connect(transport);
+  return client;
+}
+
 describe('official MCP client', () => {
   let client;
 
   before(async () => {
-    client = new Client({ name: 'gateway-test', version: '1.0.0' });
-    const transport = new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`), {
-      requestInit: { headers: { Authorization: `Bearer ${TOKEN}` } },
-    });
-    await client.connect(transport);
+    client = await connectedClient('gateway-test');
   });
 
   after(async () => {
@@ -135,11 +141,7 @@ describe('many calls at once', () => {
   let client;
 
   before(async () => {
-    client = new Client({ name: 'gateway-crowd', version: '1.0.0' });
-    const transport = new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`), {
-      requestInit: { headers: { Authorization: `Bearer ${TOKEN}` } },
-    });
-    await client.connect(transport);
+    client = await connectedClient('gateway-crowd');
   });
 
   after(async () => {
