@@ -43,17 +43,21 @@ std::expected<tcp::acceptor, boost::system::error_code> bind_loopback(asio::io_c
                              {.reuse_address = true});
 }
 
-// When the saved port is held by another user's socket, says so on standard
-// error: the text the user is shown asks to close other copies of this
-// program, which cannot free it. The kernel is asked who holds the port;
-// nothing connects to it, so a listener with a full queue or a socket only
-// bound to the port is named at once too.
+// When the saved port is held by another user's socket, or by a closed
+// connection to one, says so on standard error: the text the user is shown
+// asks to close other copies of this program, which cannot free it. The
+// kernel is asked who holds the port; nothing connects to it, so a listener
+// with a full queue or a socket only bound to the port is named at once too.
 void tell_foreign_holder(std::uint16_t port) {
-  auto owner = common::net::loopback_port_holder(port);
-  if (owner && *owner != ::geteuid()) {
-    common::net::report_line(kListenerDiagnostic,
-                             fmt::format("the saved port {} is held by another user (uid {})", port, *owner));
-  }
+  using Kind = common::net::PortHolder::Kind;
+  auto holder = common::net::loopback_port_holder(port);
+  if (!holder || holder->owner == ::geteuid()) return;
+  common::net::report_line(kListenerDiagnostic,
+                           holder->kind == Kind::socket
+                               ? fmt::format("the saved port {} is held by another user (uid {})", port, holder->owner)
+                               : fmt::format("the saved port {} is held by a closed connection to another user's "
+                                             "socket (uid {})",
+                                             port, holder->owner));
 }
 
 constexpr std::string_view kApiPrefix = "/api/v1/";

@@ -21,14 +21,23 @@ std::string env(const char* name) {
   return value ? value : "";
 }
 
+// What is wrong with the value of `variable`, a relative path.
+std::string not_absolute(const char* variable, const std::string& value) {
+  return fmt::format("${} {} is not an absolute path", variable, value);
+}
+
 // An XDG base folder: the variable when it holds an absolute path, else the
 // fallback below $HOME.
 std::expected<std::filesystem::path, std::string> base_dir(const char* variable, const char* fallback) {
   std::filesystem::path configured = env(variable);
   if (configured.is_absolute()) return configured / kApplicationId;
-  std::filesystem::path home = env("HOME");
-  if (!home.is_absolute()) return std::unexpected(std::string("unable to resolve the home directory: HOME is not set"));
-  return home / fallback / kApplicationId;
+  constexpr std::string_view kNoHome = "unable to resolve the home directory: ";
+  const std::string home = env("HOME");
+  if (home.empty()) return std::unexpected(fmt::format("{}HOME is not set", kNoHome));
+  if (!std::filesystem::path(home).is_absolute()) {
+    return std::unexpected(fmt::format("{}{}", kNoHome, not_absolute("HOME", home)));
+  }
+  return std::filesystem::path(home) / fallback / kApplicationId;
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -79,7 +88,7 @@ std::expected<files::Descriptor, std::string> private_folder_in(const std::files
 std::expected<files::Descriptor, std::string> named_folder(const char* variable, const std::string& value,
                                                            FolderKind kind) {
   if (!std::filesystem::path(value).is_absolute()) {
-    return std::unexpected(fmt::format("${} {} is not an absolute path", variable, value));
+    return std::unexpected(not_absolute(variable, value));
   }
   auto opened = open_checked_folder(value, kind);
   if (!opened) return std::unexpected(fmt::format("${} {} {}", variable, value, opened.error()));

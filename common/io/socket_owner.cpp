@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -15,8 +16,10 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <sstream>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -30,6 +33,7 @@ constexpr std::string_view kNotFound = "no socket of this machine holds the othe
 constexpr std::string_view kHalfOpen = "the other end is still in its handshake, which no user owns yet";
 constexpr std::string_view kNoListener = "no listener of this machine takes connections to the other end";
 constexpr std::string_view kNoHolder = "no socket of this machine holds the port";
+constexpr std::string_view kClosedHolder = "a closed connection, which no user owns any more, holds the port";
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -159,8 +163,14 @@ Answer ask_diagnostics(Diagnostics& diagnostics, const End& own, const End& othe
   question.request.id.idiag_cookie[0] = question.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
+  // A channel that failed is given up; the owner of the diagnostics opens
+  // another one.
+  const auto failed = [&diagnostics] {
+    diagnostics.channel = files::Descriptor();
+    return Answer{};
+  };
   if (::sendto(channel, &question, sizeof question, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
-    return {};
+    return failed();
   }
   // The kernel answers before sendto returns; what waits without it is not
   // this question's answer.
@@ -172,7 +182,7 @@ Answer ask_diagnostics(Diagnostics& diagnostics, const End& own, const End& othe
       received = ::recv(channel, answer, sizeof answer, MSG_DONTWAIT);
     } while (received < 0 && errno == EINTR);
     header = reinterpret_cast<const nlmsghdr*>(answer);
-    if (received < 0 || !NLMSG_OK(header, static_cast<std::size_t>(received))) return {};
+    if (received < 0 || !NLMSG_OK(header, static_cast<std::size_t>(received))) return failed();
     if (header->nlmsg_seq == question.header.nlmsg_seq) break;
   }
   if (header->nlmsg_type == NLMSG_ERROR && header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
@@ -280,59 +290,107 @@ std::optional<std::string> table_text(const End& end, bool six) {
                      end.port);
 }
 
-// One socket line of /proc/net/tcp or tcp6.
+// One socket line of /proc/net/tcp or tcp6, its texts in the table's text.
 struct TableLine {
-  std::string own, other, uid;
+  std::string_view own, other, uid;
   unsigned state = 0;
   unsigned long inode = 0;
 };
 
+// One of the tables, read once and gone through once: its lines by the port
+// of their own end, so that each lookup reads only the lines of its port.
+struct Table {
+  std::string text;
+  std::unordered_map<std::uint16_t, std::vector<std::string_view>> by_port;
+};
+
 }  // namespace
 
-// The texts of /proc/net/tcp and tcp6, each read when it is first needed.
+// /proc/net/tcp and tcp6, each read when it is first needed.
 struct Tables {
-  std::array<std::optional<std::string>, 2> texts;
+  std::array<std::optional<Table>, 2> tables;
 };
 
 namespace {
 
 constexpr const char* kTableNames[] = {"/proc/net/tcp", "/proc/net/tcp6"};
 
-// Hands every socket line of the table (tcp6 when `six`) to `visit` until it
-// answers true.
-std::expected<void, std::string> read_table(Tables& tables, bool six,
-                                            const std::function<bool(const TableLine&)>& visit) {
-  auto& held = tables.texts[six ? 1 : 0];
-  if (!held) {
-    auto text = files::read_file(kTableNames[six ? 1 : 0]);
-    if (!text) {
-      return std::unexpected(
-          fmt::format("cannot read {}: {}", kTableNames[six ? 1 : 0], files::error_text(text.error())));
-    }
-    held = std::move(*text);
+// The first `count` fields of `line`, which runs of spaces separate; none
+// when it has fewer.
+template <std::size_t count>
+std::optional<std::array<std::string_view, count>> fields_of(std::string_view line) {
+  std::array<std::string_view, count> fields;
+  std::size_t at = 0;
+  for (auto& field : fields) {
+    at = line.find_first_not_of(' ', at);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    field = line.substr(at, end - at);
+    at = end;
   }
-  std::istringstream lines(*held);
-  std::string line;
-  std::getline(lines, line);  // the column names
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    TableLine socket;
-    std::string slot, state, queues, timer, retransmits, timeouts;
-    if (!(fields >> slot >> socket.own >> socket.other >> state >> queues >> timer >> retransmits >> socket.uid >>
-          timeouts >> socket.inode)) {
-      continue;
+  return fields;
+}
+
+// The port of the own end of a socket line: the four hexadecimal digits
+// after the second colon ("  12: 0100007F:1F90 ..."); none for the column
+// names or a line that is not one.
+std::optional<std::uint16_t> own_port(std::string_view line) {
+  const auto slot_end = line.find(':');
+  const auto port_at = slot_end == std::string_view::npos ? slot_end : line.find(':', slot_end + 1);
+  if (port_at == std::string_view::npos || line.size() < port_at + 5) return std::nullopt;
+  std::uint16_t port = 0;
+  const char* digits = line.data() + port_at + 1;
+  if (std::from_chars(digits, digits + 4, port, 16).ec != std::errc{}) return std::nullopt;
+  return port;
+}
+
+// A socket line read field by field; none for a line that is not one.
+std::optional<TableLine> table_line(std::string_view line) {
+  // Slot, own end, other end, state, queues, timer, retransmits, uid, timeouts, inode.
+  auto fields = fields_of<10>(line);
+  if (!fields) return std::nullopt;
+  [[maybe_unused]] const auto [slot, own, other, state, queues, timer, retransmits, uid, timeouts, inode] = *fields;
+  TableLine socket{own, other, uid};
+  if (std::from_chars(state.data(), state.data() + state.size(), socket.state, 16).ec != std::errc{} ||
+      std::from_chars(inode.data(), inode.data() + inode.size(), socket.inode).ec != std::errc{}) {
+    return std::nullopt;
+  }
+  return socket;
+}
+
+// Hands every socket line of the table (tcp6 when `six`) whose own end has
+// port `port` to `visit` until it answers true.
+std::expected<void, std::string> read_table(Tables& tables, bool six, std::uint16_t port,
+                                            const std::function<bool(const TableLine&)>& visit) {
+  const char* name = kTableNames[six ? 1 : 0];
+  auto& held = tables.tables[six ? 1 : 0];
+  if (!held) {
+    auto text = files::read_file(name);
+    if (!text) return std::unexpected(fmt::format("cannot read {}: {}", name, files::error_text(text.error())));
+    held.emplace();  // parsed in place: the lines point into its text
+    held->text = std::move(*text);
+    const std::string_view all = held->text;
+    for (std::size_t at = 0; at < all.size();) {
+      const std::size_t end = std::min(all.find('\n', at), all.size());
+      const std::string_view line = all.substr(at, end - at);
+      if (auto own = own_port(line)) held->by_port[*own].push_back(line);
+      at = end + 1;
     }
-    std::from_chars(state.data(), state.data() + state.size(), socket.state, 16);
-    if (visit(socket)) break;
+  }
+  const auto lines = held->by_port.find(port);
+  if (lines == held->by_port.end()) return {};
+  for (const auto line : lines->second) {
+    auto socket = table_line(line);
+    if (socket && visit(*socket)) break;
   }
   return {};
 }
 
 Owner owner_of(const TableLine& socket) {
   uid_t owner = 0;
-  const std::string& uid = socket.uid;
+  const std::string_view uid = socket.uid;
   auto [end, error] = std::from_chars(uid.data(), uid.data() + uid.size(), owner);
-  if (error != std::errc{} || end != uid.data() + uid.size()) return std::unexpected("unreadable " + uid);
+  if (error != std::errc{} || end != uid.data() + uid.size()) return std::unexpected("unreadable " + std::string(uid));
   return owner;
 }
 
@@ -343,7 +401,7 @@ std::optional<Owner> from_table(Tables& tables, const Ends& ends, bool six) {
   auto remote = table_text(ends.here, six);
   if (!local || !remote) return std::nullopt;
   std::optional<Owner> found;
-  auto read = read_table(tables, six, [&](const TableLine& socket) {
+  auto read = read_table(tables, six, ends.there.port, [&](const TableLine& socket) {
     if (socket.own != *local || socket.other != *remote || socket.state == TCP_LISTEN ||
         gone(socket.state, socket.inode)) {
       return false;
@@ -377,7 +435,7 @@ Owner listener_from_tables(Tables& tables, const Ends& ends) {
                                                             v4 ? table_text(any_v4, false) : std::nullopt,
                                                             table_text(any_v6, true)};
   for (const bool six : {false, true}) {
-    auto read = read_table(tables, six, [&](const TableLine& socket) {
+    auto read = read_table(tables, six, ends.there.port, [&](const TableLine& socket) {
       if (socket.state != TCP_LISTEN) return false;
       for (std::size_t rank = six ? 1 : 0; rank < wanted.size(); rank += 2) {
         if (wanted[rank] && socket.own == *wanted[rank] && !found[rank]) found[rank] = owner_of(socket);
@@ -392,55 +450,128 @@ Owner listener_from_tables(Tables& tables, const Ends& ends) {
   return std::unexpected(std::string(kNoListener));
 }
 
-// The owner of the socket that holds `port` of 127.0.0.1, as the socket
-// diagnostics list the listening and bound sockets: one bound to that very
-// address before one bound to every address, an IPv4 one before an IPv6 one.
-// None when the diagnostics cannot be asked.
-std::optional<Owner> port_holder_from_diagnostics(std::uint16_t port) {
+// A socket as the socket diagnostics list it.
+struct Listed {
+  End own;
+  End other;
+  unsigned state = 0;
+  unsigned long inode = 0;
+  uid_t owner = 0;
+};
+
+End listed_end(int family, const __be32 (&words)[4], __be16 port) {
+  End end;
+  if (family == AF_INET) {
+    end.words = {0, 0, htonl(0xFFFF), words[0]};
+    end.v4 = true;
+  } else {
+    std::memcpy(end.words.data(), words, sizeof end.words);
+  }
+  end.port = ntohs(port);
+  return end;
+}
+
+bool same_end(const End& one, const End& other) { return one.words == other.words && one.port == other.port; }
+
+// Every TCP socket the socket diagnostics list, in any state; none when they
+// cannot be asked.
+std::optional<std::vector<Listed>> every_socket() {
+  std::vector<Listed> sockets;
+  for (const int family : {AF_INET, AF_INET6}) {
+    const bool listed = list_sockets(family, ~0U, [&](const inet_diag_msg& socket) {
+      sockets.push_back({listed_end(family, socket.id.idiag_src, socket.id.idiag_sport),
+                         listed_end(family, socket.id.idiag_dst, socket.id.idiag_dport), socket.idiag_state,
+                         socket.idiag_inode, socket.idiag_uid});
+      return false;
+    });
+    if (!listed) return std::nullopt;
+  }
+  return sockets;
+}
+
+// Where a socket whose own end is `own` stands among those that may hold a
+// port of 127.0.0.1, by the kernel's preference: IPv4 loopback, IPv4 any,
+// IPv6 mapped loopback, IPv6 any; none for another address.
+std::optional<std::size_t> holder_rank(const End& own) {
   End loopback;
   loopback.words = {0, 0, htonl(0xFFFF), htonl(INADDR_LOOPBACK)};
   End any_v4;
   any_v4.words = {0, 0, htonl(0xFFFF), 0};
   const End any_v6;
-  // By preference: IPv4 loopback, IPv4 any, IPv6 mapped loopback, IPv6 any.
-  std::array<std::optional<Owner>, 4> found;
-  for (const int family : {AF_INET, AF_INET6}) {
-    const bool listed = list_sockets(family, (1U << TCP_LISTEN) | kBoundInactive, [&](const inet_diag_msg& socket) {
-      if (ntohs(socket.id.idiag_sport) != port) return false;
-      End own;
-      if (family == AF_INET) {
-        own.words = {0, 0, htonl(0xFFFF), socket.id.idiag_src[0]};
-      } else {
-        std::memcpy(own.words.data(), socket.id.idiag_src, sizeof own.words);
-      }
-      const std::size_t first = family == AF_INET ? 0 : 2;
-      if (own.words == loopback.words && !found[first]) found[first] = Owner(socket.idiag_uid);
-      if (own.words == (family == AF_INET ? any_v4 : any_v6).words && !found[first + 1]) {
-        found[first + 1] = Owner(socket.idiag_uid);
-      }
-      return false;
-    });
-    if (!listed) return std::nullopt;
+  const std::size_t first = own.v4 ? 0 : 2;
+  if (own.words == loopback.words) return first;
+  if (own.words == (own.v4 ? any_v4 : any_v6).words) return first + 1;
+  return std::nullopt;
+}
+
+// Whether `socket`, someone's, takes connections to `end`: a listener on its
+// address or on every address of its family.
+bool listens_at(const Listed& socket, const End& end) {
+  if (socket.state != TCP_LISTEN || socket.own.port != end.port) return false;
+  const auto rank = holder_rank(socket.own);
+  return socket.own.words == end.words || rank == std::size_t{1} || rank == std::size_t{3};
+}
+
+// The owner of the socket at the other end of the closed connection
+// `remnant`, when that end is still someone's socket on this machine: the
+// connection it had, else the listener that took it.
+std::optional<uid_t> other_end_owner(const std::vector<Listed>& sockets, const Listed& remnant) {
+  std::optional<uid_t> listener;
+  for (const auto& socket : sockets) {
+    if (gone(socket.state, socket.inode) || !attributable(socket.state)) continue;
+    if (same_end(socket.own, remnant.other) && same_end(socket.other, remnant.own)) return socket.owner;
+    if (!listener && listens_at(socket, remnant.other)) listener = socket.owner;
   }
-  for (auto& owner : found) {
-    if (owner) return std::move(*owner);
+  return listener;
+}
+
+// Who holds `port` of 127.0.0.1, as the socket diagnostics list the sockets:
+// one bound to that very address before one bound to every address, an IPv4
+// one before an IPv6 one, a socket someone holds (listening, bound, or
+// connected from that port) before what is left of a closed connection.
+// None when the diagnostics cannot be asked.
+std::optional<std::expected<PortHolder, std::string>> port_holder_from_diagnostics(std::uint16_t port) {
+  auto sockets = every_socket();
+  if (!sockets) return std::nullopt;
+  std::array<std::optional<uid_t>, 4> held;
+  std::array<const Listed*, 4> closed{};
+  for (const auto& socket : *sockets) {
+    const auto rank = socket.own.port == port ? holder_rank(socket.own) : std::nullopt;
+    if (!rank) continue;
+    // A socket a file holds is someone's, whatever its state (one only
+    // bound to the port is listed as closed); one without is what is left of
+    // a closed connection, or a connection not accepted yet.
+    if (socket.inode != 0) {
+      if (attributable(socket.state) && !held[*rank]) held[*rank] = socket.owner;
+    } else if (gone(socket.state, socket.inode) && !closed[*rank]) {
+      closed[*rank] = &socket;
+    }
   }
-  return Owner(std::unexpected(std::string(kNoHolder)));
+  for (const auto& owner : held) {
+    if (owner) return PortHolder{*owner, PortHolder::Kind::socket};
+  }
+  for (const auto* remnant : closed) {
+    if (!remnant) continue;
+    if (auto owner = other_end_owner(*sockets, *remnant))
+      return PortHolder{*owner, PortHolder::Kind::closed_connection};
+    return std::unexpected(std::string(kClosedHolder));
+  }
+  return std::unexpected(std::string(kNoHolder));
 }
 
 }  // namespace
 
-std::expected<uid_t, std::string> loopback_port_holder(std::uint16_t port) {
-  if (auto owner = port_holder_from_diagnostics(port)) return *owner;
-  // The tables list listeners only.
+std::expected<PortHolder, std::string> loopback_port_holder(std::uint16_t port) {
+  if (auto holder = port_holder_from_diagnostics(port)) return *holder;
+  // Read from the tables, the listeners only.
   Ends ends;
   ends.there.words = {0, 0, htonl(0xFFFF), htonl(INADDR_LOOPBACK)};
   ends.there.port = port;
   ends.there.v4 = true;
   Tables tables;
   auto owner = listener_from_tables(tables, ends);
-  if (!owner && owner.error() == kNoListener) return std::unexpected(std::string(kNoHolder));
-  return owner;
+  if (!owner) return std::unexpected(owner.error() == kNoListener ? std::string(kNoHolder) : std::move(owner).error());
+  return PortHolder{*owner, PortHolder::Kind::socket};
 }
 
 std::expected<uid_t, std::string> peer_owner(int fd) { return PeerOwners().owner(fd); }
@@ -468,7 +599,7 @@ std::expected<uid_t, std::string> listener_owner_from_tables(int fd) {
   return listener_from_tables(tables, *ends);
 }
 
-PeerOwners::PeerOwners(Source source) : diagnostics_(std::make_unique<Diagnostics>()) {
+PeerOwners::PeerOwners(Source source) : source_(source), diagnostics_(std::make_unique<Diagnostics>()) {
   if (source == Source::diagnostics_first) diagnostics_->channel = diagnostics_channel();
 }
 
@@ -484,6 +615,11 @@ std::expected<uid_t, std::string> PeerOwners::owner(int fd) {
   return from_tables(*tables_, *ends);
 }
 
-void PeerOwners::new_batch() { tables_.reset(); }
+void PeerOwners::new_batch() {
+  tables_.reset();
+  // A channel that could not be opened (the descriptors ran out, say), or
+  // that failed, is opened again: without it each lookup reads the tables.
+  if (source_ == Source::diagnostics_first && !diagnostics_->channel) diagnostics_->channel = diagnostics_channel();
+}
 
 }  // namespace common::net

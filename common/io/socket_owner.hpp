@@ -30,12 +30,13 @@ struct Diagnostics;
 struct Tables;
 
 // `peer_owner` for the connections one listener accepts, in batches. Keeps
-// one channel to the kernel's socket diagnostics, opened with it, so that a
+// one channel to the kernel's socket diagnostics, opened with it (and again
+// at the next batch when that failed, or when the channel did), so that a
 // lookup needs no descriptor of its own (at the descriptor limit the
 // connection just accepted took the last one). Where the diagnostics cannot
-// be asked, /proc/net/tcp and tcp6 are read once per batch, at its first
-// lookup, not once per connection: a batch holds only connections accepted
-// before it began.
+// be asked, /proc/net/tcp and tcp6 are read and parsed once per batch, at its
+// first lookup, not once per connection: a batch holds only connections
+// accepted before it began.
 class PeerOwners {
  public:
   enum class Source { diagnostics_first, tables_only };
@@ -53,6 +54,7 @@ class PeerOwners {
   void new_batch();
 
  private:
+  Source source_;
   std::unique_ptr<Diagnostics> diagnostics_;
   std::unique_ptr<Tables> tables_;
 };
@@ -70,14 +72,25 @@ std::expected<uid_t, std::string> listener_owner(int fd);
 // The same, read from /proc/net/tcp and tcp6 only.
 std::expected<uid_t, std::string> listener_owner_from_tables(int fd);
 
-// The user owning the TCP socket that holds port `port` of 127.0.0.1 (bound
-// to that address or to every address of its family): a listener, or a
+// Who holds port `port` of 127.0.0.1: the user owning the TCP socket bound
+// to it (to that address or to every address of its family): a listener, a
 // socket only bound to the port, which no connection reaches (the kernel
-// lists those from Linux 6.8 on). Nothing connects to the port: a listener
+// lists those from Linux 6.8 on), or a connection made from the port. What
+// the kernel keeps of a closed connection (TIME_WAIT) holds the port too,
+// for a minute, and belongs to no user any more: for it, the user owning the
+// socket at its other end is named. Nothing connects to the port: a listener
 // whose queue is full is named as well. Asks the socket diagnostics for a
-// listing of the listening and bound sockets, and reads the listeners of
-// /proc/net/tcp and tcp6 where those cannot be asked. Error: a text naming
-// what failed, among them "no socket of this machine holds the port".
-std::expected<uid_t, std::string> loopback_port_holder(std::uint16_t port);
+// listing of the sockets, and reads the listeners of /proc/net/tcp and tcp6
+// where those cannot be asked. Error: a text naming what failed, among them
+// "no socket of this machine holds the port".
+struct PortHolder {
+  enum class Kind {
+    socket,             // `owner` owns the socket that holds the port
+    closed_connection,  // `owner` owns the other end of the closed connection that holds it
+  };
+  uid_t owner = 0;
+  Kind kind = Kind::socket;
+};
+std::expected<PortHolder, std::string> loopback_port_holder(std::uint16_t port);
 
 }  // namespace common::net

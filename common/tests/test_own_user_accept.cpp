@@ -1,4 +1,3 @@
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,29 +13,12 @@
 
 #include "common/async/listener.hpp"
 #include "common/async/own_user_accept.hpp"
+#include "tests/support/descriptor_limit.hpp"
 
 namespace {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
-
-// The soft limit of open descriptors for as long as it lives, then the
-// limit as it was.
-class DescriptorLimit {
- public:
-  explicit DescriptorLimit(rlim_t soft) {
-    ::getrlimit(RLIMIT_NOFILE, &saved_);
-    rlimit lower = saved_;
-    lower.rlim_cur = soft;
-    set_ = ::setrlimit(RLIMIT_NOFILE, &lower) == 0;
-  }
-  ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
-  bool set() const { return set_; }
-
- private:
-  rlimit saved_{};
-  bool set_ = false;
-};
 
 // The user's own connection is served when accepting it took the last
 // descriptor the process may open: telling whose it is must not need one.
@@ -48,13 +30,9 @@ TEST(OwnUserAccept, ServesTheUsersConnectionThatTookTheLastDescriptor) {
   tcp::socket client(io);
   client.connect(acceptor->local_endpoint());
 
-  // The lowest free descriptor is the only one left below the limit.
-  const int lowest = ::dup(0);
-  ASSERT_GE(lowest, 0);
-  ::close(lowest);
   std::optional<bool> served;
   {
-    DescriptorLimit limit(static_cast<rlim_t>(lowest) + 1);
+    test::DescriptorLimit limit(test::DescriptorLimit::one_left());
     ASSERT_TRUE(limit.set());
     asio::co_spawn(
         io,

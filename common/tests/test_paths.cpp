@@ -42,6 +42,33 @@ void expect_private(const fs::path& folder) {
   EXPECT_EQ(info.st_uid, ::geteuid()) << folder;
 }
 
+// The data folder: the XDG variable when it names an absolute path, else
+// below $HOME; without a usable $HOME, what is wrong with it.
+TEST(AppDataDir, FollowsTheVariableElseTheHome) {
+  const std::string no_home = "error: unable to resolve the home directory: ";
+  struct Case {
+    const char* name;
+    std::optional<std::string> data_home;
+    std::optional<std::string> home;
+    std::string expected;  // the folder, or "error: " and the error
+  };
+  const Case cases[] = {
+      {"the variable", "/data", "/home/u", "/data/com.ostrelin.desktop"},
+      {"a relative variable", "data", "/home/u", "/home/u/.local/share/com.ostrelin.desktop"},
+      {"no variable", std::nullopt, "/home/u", "/home/u/.local/share/com.ostrelin.desktop"},
+      {"no HOME", std::nullopt, std::nullopt, no_home + "HOME is not set"},
+      {"an empty HOME", "", "", no_home + "HOME is not set"},
+      {"a relative HOME", std::nullopt, "home/u", no_home + "$HOME home/u is not an absolute path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedEnv data_home("XDG_DATA_HOME", c.data_home);
+    test::ScopedEnv home("HOME", c.home);
+    auto folder = common::paths::app_data_dir();
+    EXPECT_EQ(folder ? folder->string() : "error: " + folder.error(), c.expected);
+  }
+}
+
 // The folder whose files this user's programs find each other by: the one a
 // variable names when it is the user's own, else a private folder of the
 // user's, checked before it is used. A variable that names a missing folder,

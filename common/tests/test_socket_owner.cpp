@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/io/files.hpp"
 #include "common/io/socket_owner.hpp"
+#include "tests/support/descriptor_limit.hpp"
 #include "tests/support/wait_until.hpp"
 
 namespace {
@@ -218,6 +220,27 @@ TEST(PeerOwner, ClientThatClosedWithBytesStillUnsentIsNobodys) {
   (void)client.close();
   auto owner = peer_owner(from_client.get());
   EXPECT_FALSE(owner) << "owned by " << *owner;
+}
+
+// The channel to the socket diagnostics, when it could not be opened (no
+// descriptor was left), is opened at the next batch: a lookup at the
+// descriptor limit, where the tables cannot be read, is answered then.
+TEST(PeerOwners, OpenTheDiagnosticsAgainWhenTheyCouldNotBeOpened) {
+  Descriptor server = listener();
+  Descriptor client = connected(port_of(server.get()));
+  Descriptor accepted(::accept4(server.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  std::optional<common::net::PeerOwners> owners;
+  {
+    test::DescriptorLimit none_left(test::DescriptorLimit::one_left() - 1);
+    ASSERT_TRUE(none_left.set());
+    owners.emplace();
+  }
+  owners->new_batch();
+  test::DescriptorLimit none_left(test::DescriptorLimit::one_left() - 1);
+  ASSERT_TRUE(none_left.set());
+  auto owner = owners->owner(accepted.get());
+  ASSERT_TRUE(owner) << owner.error();
+  EXPECT_EQ(*owner, ::geteuid());
 }
 
 TEST(PeerOwner, UnconnectedSocketIsRefused) {

@@ -5,10 +5,11 @@
 // has never been answered (no byte of a request has come on it yet), then the
 // oldest kept one (answered, and kept alive for its client's next request,
 // none of which has come yet): a flood of new sockets goes before an agent's
-// connection. That one is told to close. A connection on which a request has
-// begun never makes room, so a request is either answered or never run. Only
-// when every place holds a request being read or answered is the new
-// connection refused.
+// connection. That one is told that it lost its place: it serves no request
+// any more (the server refuses the one it may be sending). A connection on
+// which a request has begun never makes room, so a request is either
+// answered or never run. Only when every place holds a request being read or
+// answered is the new connection refused.
 #pragma once
 
 #include <cstddef>

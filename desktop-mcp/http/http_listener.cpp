@@ -33,6 +33,7 @@ constexpr auto kIdleTimeout = std::chrono::seconds(120);
 constexpr auto kWriteTimeout = std::chrono::seconds(30);
 constexpr auto kDrainTimeout = std::chrono::seconds(5);
 constexpr auto kRefusalDrain = std::chrono::seconds(1);
+constexpr std::size_t kFirstRead = 4096;
 constexpr auto kAcceptRetry = std::chrono::seconds(1);
 // Each reason for refusing a connection is told at once; its repeats within
 // this time are summed in one line when it has passed.
@@ -129,6 +130,42 @@ asio::awaitable<void> refuse_and_close(beast::tcp_stream& stream, HttpResponse a
   }
 }
 
+// Whether a failed read means that the client is gone or stopped sending in
+// time (closed, reset, the connection's time up, the read cancelled), rather
+// than that what it sent is unreadable.
+bool client_gone(const beast::error_code& error) {
+  return error == http::error::end_of_stream || error == beast::error::timeout || error == asio::error::eof ||
+         error == asio::error::connection_reset || error == asio::error::operation_aborted;
+}
+
+// Answers 503 to a connection that holds no place to be served in (one
+// beyond the limit, or one whose place went to a newer connection), without
+// running its request. Its client may be writing the request at this very
+// moment, so the answer waits for the request's head (for its first bytes
+// until `first_request_by`, for the rest of the head `head_time`): sent
+// before the request, it would not be the answer to it, and the close after
+// it would meet the request unread and reset the connection. `buffer` holds
+// what has come of the request already. A connection that sends nothing in
+// time is closed without an answer, as one that has asked nothing.
+asio::awaitable<void> refuse_placeless(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                       std::chrono::steady_clock::time_point first_request_by,
+                                       std::chrono::milliseconds head_time) {
+  if (buffer.size() == 0) {
+    stream.expires_at(first_request_by);
+    auto [waited, n] = co_await stream.async_read_some(buffer.prepare(kFirstRead), use_tuple);
+    (void)waited;
+    buffer.commit(n);
+    if (n == 0) co_return;
+  }
+  stream.expires_after(head_time);
+  http::request_parser<http::empty_body> parser;
+  auto [head_read, head_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+  (void)head_bytes;
+  if (client_gone(head_read)) co_return;
+  // Whatever else is wrong with the head, there is no place to serve it.
+  co_await refuse_and_close(stream, no_place(), kRefusalDrain, {}, body_out(parser.get().base()));
+}
+
 // The service's answer; a request whose handling fails with an exception is
 // answered 500 (and the failure told on the diagnostics stream) instead of
 // leaving its client with a connection closed under it.
@@ -181,13 +218,17 @@ class Eviction {
   std::shared_ptr<State> state_;
 };
 
+// How the wait for a request to begin ended.
+enum class Wait {
+  begun,    // its first bytes are in the buffer
+  ended,    // the client closed, or the idle time ran out
+  evicted,  // the place went to a newer connection before any byte came
+};
+
 // Waits for the first bytes of the connection's next request and adds them
-// to `buffer`. False when none came: the client closed, the idle time ran
-// out, or the place went to a newer connection first. Bytes that arrived
-// just as the place went are kept, so that their request is refused rather
-// than dropped unanswered.
-asio::awaitable<bool> request_begins(beast::tcp_stream& stream, beast::flat_buffer& buffer, const Eviction& eviction) {
-  constexpr std::size_t kFirstRead = 4096;
+// to `buffer`. Bytes that arrived just as the place went are kept, so that
+// their request is refused rather than dropped unanswered.
+asio::awaitable<Wait> request_begins(beast::tcp_stream& stream, beast::flat_buffer& buffer, const Eviction& eviction) {
   eviction.waiting(true);
   auto [waited, n] = co_await stream.async_read_some(buffer.prepare(kFirstRead), use_tuple);
   eviction.waiting(false);
@@ -196,8 +237,9 @@ asio::awaitable<bool> request_begins(beast::tcp_stream& stream, beast::flat_buff
     beast::error_code error;
     const std::size_t ready = stream.socket().available(error);
     if (!error && ready > 0) buffer.commit(stream.socket().read_some(buffer.prepare(ready), error));
+    if (buffer.size() == 0) co_return Wait::evicted;
   }
-  co_return buffer.size() > 0;
+  co_return buffer.size() > 0 ? Wait::begun : Wait::ended;
 }
 
 // One connection, run on a strand of its own: the stream's timeouts, its
@@ -208,10 +250,12 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
   beast::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   beast::tcp_stream stream(std::move(socket));
+  const auto first_request_by = std::chrono::steady_clock::now() + limits.first_request_grace;
+  beast::flat_buffer buffer;
   const Eviction eviction(stream);
   const auto place = slots->enter(eviction.request());
-  if (!place) {  // one beyond the limit: told so, and not kept long
-    co_await refuse_and_close(stream, no_place(), kRefusalDrain);
+  if (!place) {  // one beyond the limit: its request is refused, and it is not kept long
+    co_await refuse_placeless(stream, buffer, first_request_by, limits.body_time);
     co_return;
   }
   // Once refused, the connection only drains: its place is the first to go to another.
@@ -222,7 +266,6 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
   const auto refuse = [&](HttpResponse answer, BodyOut out = BodyOut::with_body) {
     return refuse_and_close(stream, std::move(answer), kDrainTimeout, refused, out);
   };
-  beast::flat_buffer buffer;
   bool answered = false;  // once it has been, the connection is an agent's kept one
   for (;;) {
     http::request_parser<http::string_body> parser;
@@ -230,10 +273,13 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
     stream.expires_after(kIdleTimeout);
     if (buffer.size() == 0) {  // nothing of the next request yet (a pipelined one has begun)
       slots->set_state(*place, answered ? State::kept : State::idle);
-      if (!co_await request_begins(stream, buffer, eviction)) break;
+      const Wait wait = co_await request_begins(stream, buffer, eviction);
+      // A kept connection that has sent nothing gives its place up at once;
+      // a new one may be sending its first request, which is still answered.
+      if (wait == Wait::ended || (wait == Wait::evicted && answered)) break;
     }
     if (!slots->begin_request(*place)) {  // its place went to a newer connection: the request is not run
-      co_await refuse_and_close(stream, no_place(), kRefusalDrain);
+      co_await refuse_placeless(stream, buffer, first_request_by, limits.body_time);
       co_return;
     }
     // A request, once begun, comes whole at once or not at all: a client
@@ -241,11 +287,7 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
     stream.expires_after(limits.body_time);
     auto [head_read, head_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
     (void)head_bytes;
-    if (head_read == http::error::end_of_stream || head_read == beast::error::timeout ||
-        head_read == asio::error::eof || head_read == asio::error::connection_reset ||
-        head_read == asio::error::operation_aborted) {
-      break;
-    }
+    if (client_gone(head_read)) break;
     if (head_read == http::error::body_limit) {  // a declared length beyond the limit, the head read whole
       // A head that leaves open which request it is goes before its length.
       const auto& head = parser.get().base();

@@ -8,7 +8,10 @@
 // `max_connections` are served at once (see ConnectionSlots); a connection
 // beyond them, and a request that begins on a connection whose place went to
 // a newer one, are answered 503 "too many connections" with "retry-after"
-// and closed, and no such request is run.
+// and closed, and no such request is run. That answer goes out once the
+// request's head has been read, never before the request: a connection that
+// has sent nothing is closed without one only when it was kept after an
+// answer, or when it stays silent for a short grace after it was accepted.
 #pragma once
 
 #include <chrono>
@@ -38,6 +41,11 @@ struct HttpLimits {
   // How long a declared body may take to arrive once its head has.
   std::chrono::milliseconds body_time = std::chrono::seconds(10);
   std::size_t max_connections = 512;
+  // How long after it was accepted a connection may take to begin its first
+  // request and still be answered when it holds no place to be served in:
+  // its client writes the request as soon as the connection is open, but
+  // under load that may come a while after the handshake.
+  std::chrono::milliseconds first_request_grace = std::chrono::seconds(3);
 };
 
 // Spawns the accept loop on a strand of the acceptor's executor; each

@@ -32,7 +32,8 @@ class Listener : public ::testing::Test {
  protected:
   // Serves "/quick" at once and "/slow" once `release_` is set; refuses on
   // the head every request without an "authorization" header.
-  void serve(std::size_t max_connections, std::chrono::milliseconds body_time = 10s) {
+  void serve(std::size_t max_connections, std::chrono::milliseconds body_time = 10s,
+             std::chrono::milliseconds first_request_grace = 3s) {
     auto acceptor =
         common::net::listen(runtime_.io().get_executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     ASSERT_TRUE(acceptor);
@@ -54,7 +55,10 @@ class Listener : public ::testing::Test {
       co_return HttpResponse{200, {}, "done " + request.target};
     };
     serve_http(std::move(*acceptor), std::move(service),
-               HttpLimits{.body_limit = 1 << 20, .body_time = body_time, .max_connections = max_connections});
+               HttpLimits{.body_limit = 1 << 20,
+                          .body_time = body_time,
+                          .max_connections = max_connections,
+                          .first_request_grace = first_request_grace});
   }
 
   tcp::socket connect() {
@@ -174,6 +178,7 @@ TEST_F(Listener, IdleConnectionsMakeRoomAndBusyOnesRefuse) {
   wait_for_slow(2);
 
   auto refused = connect();
+  send(refused, "/quick");
   const std::string text = answer(refused);
   EXPECT_TRUE(text.starts_with("HTTP/1.1 503")) << text;
   EXPECT_TRUE(text.ends_with("too many connections")) << text;
@@ -235,16 +240,40 @@ TEST_F(Listener, ATricklingBodyGivesUpItsPlace) {
 
 TEST_F(Listener, ATricklingHeadGivesUpItsPlace) { expect_trickler_gives_up_its_place("GET /qu"); }
 
+// A new connection whose place goes to a newer one before it has sent a
+// byte may be one whose client is writing its first request just then: that
+// request, when it comes, is refused with an answer, not met by a close.
+TEST_F(Listener, ANewConnectionThatLostItsPlaceIsAnsweredWhenItsRequestComes) {
+  serve(1, 10s, 60s);
+  auto first = connect();
+  // The newer one takes the first one's place once the server has the first
+  // one waiting for its request; one that came before is refused itself.
+  EXPECT_TRUE(::test_support::wait_until(
+      [&] {
+        auto newer = connect();
+        send(newer, "/quick");
+        const std::string text = answer(newer);
+        EXPECT_TRUE(text.starts_with("HTTP/1.1 200") || text.starts_with("HTTP/1.1 503")) << text;
+        return text.find("done /quick") != std::string::npos;
+      },
+      20s, 10ms));
+  send(first, "/quick");
+  const std::string refused = answer(first);
+  EXPECT_TRUE(refused.starts_with("HTTP/1.1 503")) << refused;
+  EXPECT_TRUE(refused.ends_with("too many connections")) << refused;
+}
+
 // An agent's kept-alive connection is the last idle one to make room:
 // new sockets that send nothing take each other's places first.
 TEST_F(Listener, AKeptConnectionOutlastsAFloodOfNewSockets) {
-  serve(2);
+  serve(2, 10s, 100ms);
   auto agent = connect();
   send(agent, "/quick");
   EXPECT_NE(answer(agent).find("done /quick"), std::string::npos);
   std::vector<tcp::socket> flood;
   for (int i = 0; i < 4; ++i) flood.push_back(connect());
-  // Each newcomer closed the one before it: only the last stays.
+  // Each newcomer took the place of the one before it, which is closed once
+  // it has stayed silent for its grace: only the last stays.
   for (int i = 0; i < 3; ++i) EXPECT_EQ(answer(flood[i]), "") << i;
   send(agent, "/quick");
   EXPECT_NE(answer(agent).find("done /quick"), std::string::npos);

@@ -55,7 +55,6 @@ class AgentGateway : public ::testing::Test {
 
   std::optional<ToolRequest> next(const Server& server) { return run(runtime_, server.next_request()); }
 
-  // A poll of the page `page` that has begun its wait once this returns.
   // A poll of `page` and the flag it sets once it waits for a request.
   struct Poll {
     std::future<std::optional<ToolRequest>> answer;
@@ -73,6 +72,7 @@ class AgentGateway : public ::testing::Test {
     return {std::move(answer), std::move(waits)};
   }
 
+  // A poll of the page `page` that has begun its wait once this returns.
   std::future<std::optional<ToolRequest>> waiting_poll(const Server& server, const std::shared_ptr<int>& page) {
     auto poll = poll_of(server, page);
     EXPECT_TRUE(::test_support::wait_until([&] { return poll.waits->load(); }, 10s));

@@ -51,15 +51,21 @@ after(async () => {
   await frontEnd?.stop();
 });
 
+// An official MCP client named `name`, connected to the gateway with the token.
+async function connectedClient(name) {
+  const client = new Client({ name, version: '1.0.0' });
+  const transport = new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`), {
+    requestInit: { headers: { Authorization: `Bearer ${TOKEN}` } },
+  });
+  await client.connect(transport);
+  return client;
+}
+
 describe('official MCP client', () => {
   let client;
 
   before(async () => {
-    client = new Client({ name: 'gateway-test', version: '1.0.0' });
-    const transport = new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`), {
-      requestInit: { headers: { Authorization: `Bearer ${TOKEN}` } },
-    });
-    await client.connect(transport);
+    client = await connectedClient('gateway-test');
   });
 
   after(async () => {
@@ -127,6 +133,48 @@ describe('official MCP client', () => {
       client.callTool({ name: 'stop_account', arguments: { accountId: 'nope' } }),
       (error) => error.code === -32602 && /Invalid accountId/.test(error.message),
     );
+  });
+});
+
+describe('many calls at once', () => {
+  const CALLS = 2_000;
+  let client;
+
+  before(async () => {
+    client = await connectedClient('gateway-crowd');
+  });
+
+  after(async () => {
+    await client?.close();
+  });
+
+  // The client opens a connection for each call that finds none free, with
+  // no limit of its own: far more than the gateway serves at once.
+  test('each of 2,000 calls made at once is answered or refused with a 503, and none runs unanswered', async (t) => {
+    const outcomes = await Promise.all(
+      Array.from({ length: CALLS }, (_, n) =>
+        client.callTool({ name: 'list_accounts', arguments: { search: `crowd-${n}` } }).then(
+          (result) => ({ search: `crowd-${n}`, result }),
+          (error) => ({ search: `crowd-${n}`, error }),
+        ),
+      ),
+    );
+    const refused = outcomes.filter((outcome) => outcome.error?.code === 503);
+    const failed = outcomes.filter((outcome) => outcome.error && outcome.error.code !== 503);
+    const finished = new Set(outcomes.filter((outcome) => outcome.result && !outcome.result.isError).map((outcome) => outcome.search));
+    const busy = outcomes.filter((outcome) => outcome.result?.isError);
+    const ran = frontEnd.requests.map((request) => request.arguments.search).filter((search) => search?.startsWith('crowd-'));
+    t.diagnostic(`${CALLS} calls at once: ${ran.length} run, ${busy.length} answered busy, ${refused.length} refused with 503`);
+    assert.deepEqual(
+      failed.map((outcome) => `${outcome.search}: ${outcome.error.message} ${outcome.error.cause?.message ?? ''}`).slice(0, 10),
+      [],
+    );
+    assert.deepEqual(
+      ran.filter((search) => !finished.has(search)),
+      [],
+      'calls run without their answer reaching the client',
+    );
+    assert.ok(ran.length > 0);
   });
 });
 

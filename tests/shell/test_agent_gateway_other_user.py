@@ -2,7 +2,8 @@
 """The agent gateway against another local user (uid 4242): a request of his
 carrying the user's own token is closed unread; connections he holds open,
 each with one byte of a request, leave the user's calls answered; and when
-he listens on the gateway's saved port before the program starts, the
+he holds the gateway's saved port before the program starts (listening,
+bound, connected from it, or with a connection from it just closed), the
 program says who holds it."""
 import json
 import os
@@ -123,14 +124,25 @@ class AnotherUserAtTheGatewayTest(LinkedAgentGatewayTest):
 class SavedPortHeldByAnotherUserTest(unittest.TestCase):
     # Holds a port of 127.0.0.1 in the way given first ("listening", "a full
     # queue": listening with its queue taken by connections of its own that
-    # it never accepts, "bound": bound without listening), prints the port
-    # and waits for the end of its input.
+    # it never accepts, "bound": bound without listening, "connected": a
+    # connection from the port to a listener of its own, "closed": that
+    # connection closed from the port's end first, which leaves it in
+    # TIME_WAIT), prints the port and waits for the end of its input.
     HOLD = """
 import socket, sys
 held = socket.socket()
 held.bind(("127.0.0.1", 0))
 port = held.getsockname()[1]
-if sys.argv[1] != "bound":
+if sys.argv[1] in ("connected", "closed"):
+    far = socket.socket()
+    far.bind(("127.0.0.1", 0))
+    far.listen(8)
+    held.connect(far.getsockname())
+    taken = far.accept()[0]
+    if sys.argv[1] == "closed":
+        held.close()
+        taken.close()
+elif sys.argv[1] != "bound":
     held.listen(0 if sys.argv[1] == "a full queue" else 8)
 queued = []
 if sys.argv[1] == "a full queue":
@@ -145,7 +157,14 @@ sys.stdin.read()
 """
 
     def test_the_holder_is_named_on_standard_error_and_the_page_text_stays(self):
-        for how in ("listening", "a full queue", "bound"):
+        holders = [
+            ("listening", "held by another user (uid 4242)"),
+            ("a full queue", "held by another user (uid 4242)"),
+            ("bound", "held by another user (uid 4242)"),
+            ("connected", "held by another user (uid 4242)"),
+            ("closed", "held by a closed connection to another user's socket (uid 4242)"),
+        ]
+        for how, held in holders:
             with self.subTest(holder=how):
                 holder = as_other_user(self, self.HOLD, how, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
                 self.addCleanup(holder.stdin.close)
@@ -159,7 +178,7 @@ sys.stdin.read()
                 h = Harness(HARNESS, home=home.name)
                 self.addCleanup(h.close)
                 self.assertEqual(h.call("mcp_heartbeat", {"identity": IDENTITY}), ("err", FAILURE))
-                told = "Ostrelin MCP listener: the saved port %d is held by another user (uid 4242)" % port
+                told = "Ostrelin MCP listener: the saved port %d is %s" % (port, held)
                 wait_until(lambda: told in h.stderr_lines, what="the holder on standard error")
                 with open(store) as f:
                     self.assertEqual(f.read(), stored)
