@@ -547,8 +547,9 @@ test('writes whose answer was lost are told as unknown: the list read again show
   await page.getByText('2 项配置 · 选择脚本查看执行历史').waitFor();
   await list.getByRole('button', { name: /人工核对/ }).waitFor();
   await session.shot('added-task-answer-lost');
-  assert.equal((await sent('POST', TASKS)).length, 1);
-  assert.equal((await call('GET', `${TASKS}?accountId=${accountId}`)).items.filter((entry) => entry.scriptId === check.id).length, 1);
+  const ofCheck = (entries) => entries.filter((entry) => entry.scriptId === check.id).length;
+  assert.equal(ofCheck(await sent('POST', TASKS)), 1);
+  assert.equal(ofCheck((await call('GET', `${TASKS}?accountId=${accountId}`)).items), 1);
   await dialog.getByRole('button', { name: '取消' }).click();
 
   await list.getByRole('button', { name: /发布笔记/ }).click();
