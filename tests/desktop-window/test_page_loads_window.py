@@ -6,8 +6,11 @@ reloaded or a switch of team reloaded it, every call is answered by the page
 the window shows now; nothing of an earlier page takes a call.
 
 Agents also call without pause while the page loads again eight times, a
-tool waiting on the service at the moment of each load: once the page shown
-now answers, every call is its own; nothing of the page that ended takes one.
+content save waiting on the service at the moment of each load (the service
+stores it and answers late): once the page shown now answers, every call is
+its own; nothing of the page that ended takes one. A save whose answer the
+page did not live to see is told as unknown, never as failed: every content
+the service stored was answered as saved or as of unknown outcome.
 
 Usage: test_page_loads_window.py <ostrelin-desktop> <build folder>   (lock "demo_service")
 """
@@ -90,6 +93,10 @@ class PageLoadsTest(PageSteps, DesktopSessionTest):
         """POST /contents: (status, body)."""
         return self.rest(api, "POST", "/contents", {"fields": {"name": title, "title": title}})
 
+    def stored_titles(self):
+        """The titles of the contents the service stored."""
+        return {content["title"] for content in self.service.data().get("contents", [])}
+
     def reload(self, how):
         """Loads the page again, by the page itself or by the window (the driver's refresh)."""
         if how == "page":
@@ -152,17 +159,20 @@ class PageLoadsTest(PageSteps, DesktopSessionTest):
 
     def test_calls_while_the_page_loads_with_calls_under_way(self):
         api = self.api()
-        calls, stop = [], threading.Event()
+        calls, saves, stop = [], {}, threading.Event()
 
         def agent(number):
-            """Calls until the test ends, noting (started, ended, status) of each call."""
+            """Calls until the test ends, noting (started, ended, status) of each
+            call and the answer (status, code) to each content save by its title."""
             call = 0
             while not stop.is_set():
                 started = time.monotonic()
                 if call % 2 == 0:
                     status = self.sessions(api)[0]
                 else:
-                    status = self.create_content(api, f"草稿 {number}-{call}")[0]
+                    title = f"草稿 {number}-{call}"
+                    status, body = self.create_content(api, title)
+                    saves[title] = (status, body.get("error", {}).get("code"))
                 calls.append((started, time.monotonic(), status))
                 call += 1
 
@@ -171,11 +181,10 @@ class PageLoadsTest(PageSteps, DesktopSessionTest):
             thread.start()
         try:
             for load in range(LOADS):
-                # The service keeps the next content a tool saves waiting past
-                # the load: the page's loop is waiting on it as the page ends.
-                self.service.queue(
-                    "POST", "/api/v1/contents", {"delayMs": HELD_MS, "status": 503, "json": {"message": "服务繁忙"}}
-                )
+                # The service stores the next content a tool saves and keeps its
+                # answer waiting past the load: the page's loop is waiting on it
+                # as the page ends.
+                self.service.queue("POST", "/api/v1/contents", {"route": True, "delayMs": HELD_MS})
                 wait_until(self.content_save_held, 60, "a tool to wait on the service")
                 self.reload("page" if load % 2 == 0 else "window")
                 loaded = time.monotonic()
@@ -199,6 +208,14 @@ class PageLoadsTest(PageSteps, DesktopSessionTest):
             stop.set()
             for thread in agents:
                 thread.join(timeout=240)
+        # No agent was told that a save failed, to be tried again, when the
+        # service stored it; the saves cut by a load were answered as unknown.
+        stored = self.stored_titles()
+        told_failed = {
+            title: answer for title, answer in saves.items() if answer[0] != 200 and answer[1] != "unknown_result"
+        }
+        self.assertEqual({title: told_failed[title] for title in stored & told_failed.keys()}, {})
+        self.assertTrue(any(answer[1] == "unknown_result" for answer in saves.values()), saves)
 
     def test_calls_after_team_switches(self):
         api = self.api()

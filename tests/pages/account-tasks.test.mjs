@@ -6,8 +6,12 @@
 // that pauses and is handed over by the frame's notice.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { test } from 'node:test';
 
+import { pngFile } from './harness/media-files.mjs';
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
 import { settlesTo } from './harness/wait.mjs';
@@ -513,4 +517,96 @@ test('a scheduled run that fails: its notice floats over the page and can be clo
   assert.deepEqual(await add.boundingBox(), before);
   assert.equal((await sent('POST', `${TASKS}/${task.id}/runs`)).length, 1);
   await session.shot('scheduled-run-notice-closed');
+});
+
+test('writes whose answer was lost are told as unknown: the list read again shows the added task, and "立即运行" again asks for the same run', async (t) => {
+  const { owner, accountId, check, task, call } = await organisation();
+  const cloud = await task({ executionTarget: 'cloud' });
+  const UNKNOWN = '操作结果未知，请刷新列表确认后再重试';
+  // The service stores the write, then its answer is cut after the head.
+  const lost = { route: true, dropAfterBytes: 1 };
+  const session = await suite.open(t, {
+    route: `/accounts/${accountId}?tab=automation`,
+    storage: signedInAs(owner),
+    label: 'lost-answers',
+  });
+  const { page, bridge } = session;
+  bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { value: [] });
+  const list = page.getByRole('complementary', { name: /已配置脚本/ });
+  await page.getByText('1 项配置 · 选择脚本查看执行历史').waitFor();
+
+  await suite.standin.queue('POST', TASKS, lost);
+  await page.getByRole('button', { name: '添加自动化' }).click();
+  const dialog = page.getByRole('dialog', { name: '添加自动化' });
+  await dialog.getByRole('button', { name: /选择脚本/ }).click();
+  await page.getByRole('option', { name: /人工核对/ }).click();
+  await dialog.getByText('该脚本包含人工接管，仅支持当前电脑').waitFor();
+  await dialog.getByRole('button', { name: '添加到账号' }).click();
+  await dialog.getByText(UNKNOWN).waitFor();
+  // The list is read again: it shows the task the service stored, once.
+  await page.getByText('2 项配置 · 选择脚本查看执行历史').waitFor();
+  await list.getByRole('button', { name: /人工核对/ }).waitFor();
+  await session.shot('added-task-answer-lost');
+  const ofCheck = (entries) => entries.filter((entry) => entry.scriptId === check.id).length;
+  assert.equal(ofCheck(await sent('POST', TASKS)), 1);
+  assert.equal(ofCheck((await call('GET', `${TASKS}?accountId=${accountId}`)).items), 1);
+  await dialog.getByRole('button', { name: '取消' }).click();
+
+  await list.getByRole('button', { name: /发布笔记/ }).click();
+  await page.getByText('云端执行').waitFor();
+  await page.getByText('暂无执行记录').waitFor();
+  const runs = `${TASKS}/${cloud.id}/runs`;
+  await suite.standin.queue('POST', runs, lost);
+  const runNow = page.getByRole('button', { name: '立即运行' });
+  await runNow.click();
+  await page.getByText(UNKNOWN).waitFor();
+  await page.getByRole('cell', { name: '等待执行' }).waitFor();
+  await session.shot('run-now-answer-lost');
+  await runNow.click();
+  await settlesTo(async () => (await sent('POST', runs)).length, 2, 'the second press sent');
+  await settlesTo(() => page.getByText(UNKNOWN).count(), 0, 'the answer of the second press shown');
+  const [first, second] = await sent('POST', runs);
+  assert.equal(second.requestId, first.requestId);
+  assert.equal((await call('GET', runs)).items.length, 1);
+  await page.getByRole('cell', { name: '等待执行' }).waitFor();
+  assert.equal(await page.getByRole('cell', { name: '等待执行' }).count(), 1);
+  await session.shot('run-now-one-run');
+});
+
+test('a parameter file picked again after its upload failed resumes the same media; another file is a new one', async (t) => {
+  const { owner, accountId, call } = await organisation();
+  const assetGraph = { ...POST_GRAPH, inputs: [{ key: 'cover', label: '封面图', type: 'asset', required: true }] };
+  await call('POST', '/api/v1/automation/scripts', { name: '上传封面', platform: 'tiktok', graph: assetGraph });
+  // Files on disk: picked again, a file is the same file (its name, size, type and change time).
+  const folder = mkdtempSync(path.join(tmpdir(), 'ostrelin-pages-asset-'));
+  t.after(() => rmSync(folder, { recursive: true, force: true }));
+  const [cover, other] = ['cover.png', 'other.png'].map((name, salt) => {
+    const file = path.join(folder, name);
+    writeFileSync(file, pngFile(name, 3, 3, salt).buffer);
+    return file;
+  });
+  const session = await suite.open(t, { route: `/accounts/${accountId}?tab=automation`, storage: signedInAs(owner), label: 'asset-retry' });
+  const { page } = session;
+  let failTransfer = true;
+  await page.route('**/storage/media-uploads/**', (route) => {
+    if (route.request().method() === 'OPTIONS' || !failTransfer) return route.fallback();
+    failTransfer = false;
+    return route.fulfill({ status: 500, headers: { 'access-control-allow-origin': '*' }, body: '' });
+  });
+  await page.getByRole('button', { name: '添加自动化' }).click();
+  const dialog = page.getByRole('dialog', { name: '添加自动化' });
+  await dialog.getByRole('button', { name: /选择脚本/ }).click();
+  await page.getByRole('option', { name: /上传封面/ }).click();
+  const picker = dialog.locator('input[type=file]');
+  await picker.setInputFiles(cover);
+  await dialog.getByText('素材上传失败（500），请重试').waitFor();
+  await session.shot('asset-upload-failed');
+  await picker.setInputFiles(cover);
+  await dialog.getByText('已选择：cover.png').waitFor();
+  await picker.setInputFiles(other);
+  await dialog.getByText('已选择：other.png').waitFor();
+  const starts = (await suite.standin.received('/api/v1/content-media/uploads')).map((r) => JSON.parse(r.body).id);
+  assert.equal(starts.length, 3);
+  assert.equal(starts[1], starts[0], 'the retry resumes the same media');
+  assert.notEqual(starts[2], starts[0], 'another file is another media');
 });

@@ -216,6 +216,36 @@ test('a save after another member saved shows the conflict; cancelling keeps the
   await settlesTo(() => title.inputValue(), '第三版', 'the form holds the third revision');
 });
 
+test('a save and a copy whose answers were lost are told as unknown, offer no blind retry, and the list read again shows each once', async (t) => {
+  const UNKNOWN = '操作结果未知，请刷新列表确认后再重试';
+  // The service stores the write, then its answer is cut after the head.
+  const lost = { route: true, dropAfterBytes: 1 };
+  const session = await open(t, '/contents/new');
+  const { page } = session;
+  await page.getByRole('heading', { name: '新建内容' }).waitFor();
+  await page.getByLabel('标题').fill('回执丢失');
+  await suite.standin.queue('POST', '/api/v1/contents', lost);
+  await page.getByRole('button', { name: '保存内容' }).click();
+  await page.getByText(UNKNOWN).waitFor();
+  assert.equal(await page.getByText('保存失败，请重试').count(), 0);
+  await session.shot('save-answer-lost');
+  await page.getByRole('button', { name: '返回列表' }).click();
+  await page.getByRole('alertdialog', { name: '离开编辑页面' }).getByRole('button', { name: '放弃修改并离开' }).click();
+  await page.getByText('共 1 条内容').waitFor();
+
+  await suite.standin.queue('POST', `/api/v1/contents/${(await suite.standin.request('GET', 'data')).contents[0].id}/copy`, lost);
+  await page.locator('.content-card', { hasText: '回执丢失' }).getByRole('button', { name: '复制' }).click();
+  const alert = page.getByRole('alert').filter({ hasText: UNKNOWN });
+  await alert.waitFor();
+  // The copy is in the list read again; the page offers no retry that would make another.
+  await page.getByText('共 2 条内容').waitFor();
+  assert.equal(await alert.getByRole('button', { name: '重试' }).count(), 0);
+  await session.shot('copy-answer-lost');
+  const posts = (await suite.standin.received()).filter((r) => r.method === 'POST' && r.path.startsWith('/api/v1/contents'));
+  assert.equal(posts.length, 2);
+  assert.deepEqual(session.errors, []);
+});
+
 test('the list: one search query 250 ms after the last key, archiving the only item of the last page shows page 1', async (t) => {
   for (let i = 0; i < 25; i++) await createContent({ title: `内容 ${String(i).padStart(2, '0')}` });
   const session = await open(t, '/contents', { clock: true });

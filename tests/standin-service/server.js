@@ -285,7 +285,10 @@ async function handle(req, res) {
     return sendAnswer(req, res, { drop: true }, record);
   }
   if (settleExpiredLeases(state.data) > 0) state.afterChange();
-  let answer = nextQueued(req.method, url.pathname);
+  const queued = nextQueued(req.method, url.pathname);
+  // A queued answer with "route": the route answers (and stores what it
+  // stores); the queued answer only says how it goes out (its delay, a cut).
+  let answer = queued?.route ? null : queued;
   if (!answer) {
     const found = findRoute(req.method, url.pathname);
     if (found?.malformed) answer = { status: 400, json: { message: '请求地址无效' } };
@@ -311,6 +314,11 @@ async function handle(req, res) {
     }
   }
   answer ??= { status: 404, json: { message: `stand-in has no answer for ${req.method} ${url.pathname}` } };
+  if (queued?.route) {
+    const delivery = { ...queued };
+    delete delivery.route;
+    answer = { ...answer, ...delivery };
+  }
   await sendAnswer(req, res, answer, record);
 }
 

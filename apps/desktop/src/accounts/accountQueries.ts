@@ -3,6 +3,7 @@
 import { keepPreviousData, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { accountsApi, type AccountListQuery } from '../api/service';
+import { reloadIfUnknown } from '../api/unknownOutcome';
 import type { AccountCreationBody, AccountUpdateBody } from '../api/records/accountRecord';
 import { ACCOUNTS_KEY, accountDetailKey, accountListKey, GROUPS_KEY } from '../api/queryKeys';
 
@@ -46,6 +47,7 @@ export function useCreateAccount() {
   return useMutation({
     mutationFn: (fields: AccountCreationBody) => accountsApi.create(fields),
     onSuccess: refresh,
+    onError: reloadIfUnknown(refresh),
   });
 }
 

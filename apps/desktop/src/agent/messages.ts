@@ -15,6 +15,7 @@ export const AGENT_MESSAGES = {
   mediaReadFailed: '素材读取失败',
   mediaReadCancelled: '素材读取已取消',
   contentConflict: '内容版本冲突，请重新读取内容并确认修改，不要自动重试',
+  unknownResult: '操作结果未知，请检查账号状态；不要自动重复点击或提交',
 } as const;
 
 export function mediaAccessRefused(status: number): string {

@@ -2,6 +2,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { tokenStore } from '../foundation/storage';
 import { startStandinService, type StandinService } from '../testing/standinService';
+import { failedWith } from './executionResult';
 import { AGENT_MESSAGES, contentRevisionMismatch } from './messages';
 import { contentCalls, runContentTool } from './runContentTool';
 
@@ -117,5 +118,48 @@ describe('content tools', () => {
   it('creates a content with the defaults and the given fields at revision 0', async () => {
     const created = await run('create_content', { fields: { name: '新的', tags: ['甲'] } });
     expect(created).toMatchObject({ name: '新的', title: '', tags: ['甲'], mediaIds: [], revision: 1 });
+  });
+});
+
+describe('the answer to a content tool whose service request left', () => {
+  // The route stores the write, then its answer is cut after the head; or the
+  // connection closes with no answer at all.
+  const cut = { route: true, dropAfterBytes: 1 };
+  const closed = { drop: true };
+  const unknown = { state: 'failed', errorCode: 'unknown_result', message: AGENT_MESSAGES.unknownResult };
+  const failed = (message: string) => ({ state: 'failed', errorCode: 'desktop_operation_failed', message });
+  const id = contents[3].id;
+
+  it.each([
+    ['a create whose answer was cut after it was stored', 'POST', '/contents', cut, 'create_content', { fields: { name: '甲' } }, unknown],
+    ['a create whose connection closed unanswered', 'POST', '/contents', closed, 'create_content', { fields: { name: '乙' } }, unknown],
+    ['an update whose answer was cut', 'PATCH', `/contents/${id}`, cut, 'update_content', { contentId: id, expectedRevision: 1 }, unknown],
+    ['a copy whose answer was cut', 'POST', `/contents/${id}/copy`, cut, 'copy_content', { contentId: id }, unknown],
+    [
+      'an archive whose answer was cut',
+      'POST',
+      `/contents/${id}/archive`,
+      cut,
+      'archive_content',
+      { contentId: id, expectedRevision: 2 },
+      unknown,
+    ],
+    [
+      'a create the service refused',
+      'POST',
+      '/contents',
+      { status: 422, json: { message: '标题过长' } },
+      'create_content',
+      { fields: { name: '丙' } },
+      failed('标题过长'),
+    ],
+    ['a search (a read) whose answer was cut', 'GET', '/contents', cut, 'search_contents', {}, failed('操作失败，请重试')],
+  ])('%s', async (_name, method, path, answer, tool, args, expected) => {
+    await service.control('answers', { method, path: `/api/v1${path}`, answers: [answer] });
+    const failure: unknown = await run(tool, args).then(
+      () => new Error('the tool succeeded'),
+      (error: unknown) => error,
+    );
+    expect(failedWith(failure)).toEqual(expected);
   });
 });

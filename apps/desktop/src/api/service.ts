@@ -60,6 +60,7 @@ import { readPlatform, readPlatformCatalog, type Platform, type PlatformBody } f
 import { readProxyList, type ProxyBody, type ProxyRecord } from './records/proxyRecord';
 import { jsonBody, request } from './client';
 import { withId } from './read';
+import { writeRequest } from './unknownOutcome';
 import { pathSegment as seg } from './pathSegment';
 
 /** An answer no caller reads. */
@@ -68,6 +69,8 @@ const ignored = async (answer: Promise<unknown>): Promise<void> => void (await a
 const get = (path: string, signal?: AbortSignal): Promise<unknown> => request(path, { signal });
 const post = (path: string, body?: object, signal?: AbortSignal): Promise<unknown> =>
   request(path, body === undefined ? { method: 'POST', signal } : { method: 'POST', body: jsonBody(body), signal });
+/** `post` of a create: an answer that never came is an unknown outcome. */
+const postOnce = (path: string, body: object): Promise<unknown> => writeRequest(path, { method: 'POST', body: jsonBody(body) });
 const patch = (path: string, body: object): Promise<unknown> => request(path, { method: 'PATCH', body: jsonBody(body) });
 const put = (path: string, body: object): Promise<unknown> => request(path, { method: 'PUT', body: jsonBody(body) });
 const remove = (path: string): Promise<unknown> => request(path, { method: 'DELETE' });
@@ -109,7 +112,7 @@ export function accountListPath(query: AccountListQuery = {}): string {
 export const accountsApi = {
   list: async (query?: AccountListQuery): Promise<AccountPage> => readAccountPage(await get(accountListPath(query))),
   get: async (id: string): Promise<Account> => readAccount(withId(id, await get(`/accounts/${seg(id)}`))),
-  create: (body: AccountCreationBody) => ignored(post('/accounts', body)),
+  create: (body: AccountCreationBody) => ignored(postOnce('/accounts', body)),
   update: (id: string, body: AccountUpdateBody) => ignored(patch(`/accounts/${seg(id)}`, body)),
   archive: (id: string) => ignored(post(`/accounts/${seg(id)}/archive`)),
   restore: (id: string) => ignored(post(`/accounts/${seg(id)}/restore`)),
@@ -180,7 +183,7 @@ export const leasesApi = {
 
 export const proxiesApi = {
   list: async (): Promise<{ items: ProxyRecord[] }> => readProxyList(await get('/network-profiles')),
-  create: (body: ProxyBody) => ignored(post('/network-profiles', body)),
+  create: (body: ProxyBody) => ignored(postOnce('/network-profiles', body)),
   update: (id: string, body: ProxyBody) => ignored(patch(`/network-profiles/${seg(id)}`, body)),
   remove: (id: string) => ignored(remove(`/network-profiles/${seg(id)}`)),
 };
@@ -219,7 +222,7 @@ export const membersApi = {
 
 export const invitationsApi = {
   list: async (): Promise<{ items: OpenInvitation[] }> => readOpenInvitations(await get('/member-invitations')),
-  create: async (body: InvitationBody): Promise<CreatedInvitation> => readCreatedInvitation(await post('/member-invitations', body)),
+  create: async (body: InvitationBody): Promise<CreatedInvitation> => readCreatedInvitation(await postOnce('/member-invitations', body)),
   revoke: (id: string) => ignored(remove(`/member-invitations/${seg(id)}`)),
   resend: (id: string) => ignored(post(`/member-invitations/${seg(id)}/resend`, {})),
   link: async (id: string): Promise<{ link: string }> => readInvitationLink(await get(`/member-invitations/${seg(id)}/link`)),

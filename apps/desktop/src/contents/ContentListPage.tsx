@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
 
+import { reloadIfUnknown, UnknownOutcome } from '../api/unknownOutcome';
 import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
 import { useSignedIn } from '../workspace/workspaceContext';
@@ -49,7 +50,8 @@ export function ContentListPage() {
   const [failure, setFailure] = useState<string | null>(null);
   const [archiving, setArchiving] = useState<ContentItem | null>(null);
   const [archiveError, setArchiveError] = useState<string | null>(null);
-  const [copyFailure, setCopyFailure] = useState<{ content: ContentItem; message: string } | null>(null);
+  /** The failed copy, with its content when a retry is safe (not when the copy may have been made). */
+  const [copyFailure, setCopyFailure] = useState<{ content: ContentItem | null; message: string } | null>(null);
 
   useEffect(() => setFilter((current) => (current.search === search ? current : { ...current, search, offset: 0 })), [search]);
 
@@ -73,7 +75,8 @@ export function ContentListPage() {
       void contentsChanged();
       navigate(viewAddress('contents', { contentId: created.id }), { state: { notice: '已创建副本' } });
     } catch (error) {
-      setCopyFailure({ content, message: failureText(error, '复制失败，请重试') });
+      reloadIfUnknown(contentsChanged)(error);
+      setCopyFailure({ content: error instanceof UnknownOutcome ? null : content, message: failureText(error, '复制失败，请重试') });
     }
   };
 
@@ -181,7 +184,12 @@ export function ContentListPage() {
               </p>
             ) : null}
             {failure ? <ErrorText>{failure}</ErrorText> : null}
-            {copyFailure ? <RetryAlert text={copyFailure.message} onRetry={() => void copy(copyFailure.content)} /> : null}
+            {copyFailure ? (
+              <RetryAlert
+                text={copyFailure.message}
+                onRetry={copyFailure.content ? () => void copy(copyFailure.content as ContentItem) : undefined}
+              />
+            ) : null}
           </>
         }
         empty={

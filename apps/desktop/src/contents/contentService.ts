@@ -2,6 +2,7 @@
 // them) and the query keys other areas mark stale.
 import { jsonBody, request } from '../api/client';
 import { pathSegment as seg } from '../api/pathSegment';
+import { writeRequest } from '../api/unknownOutcome';
 import { listOf, number, numberOrNull, optionalText, readWith, record, text, textOrNull, texts, withId, z } from '../api/read';
 import { mediaApi, webAddress, type MediaItem } from '../media';
 import type { ContentDocument } from './contentDocument';
@@ -89,18 +90,18 @@ export async function saveContent(
   if (aiSessionId) body.aiSessionId = aiSessionId;
   body.expectedRevision = current ? current.revision : 0;
   return current
-    ? readContent(await request(`/contents/${seg(current.id)}`, { method: 'PATCH', body: jsonBody(body) }), current.id)
-    : readContent(await request('/contents', { method: 'POST', body: jsonBody(body) }));
+    ? readContent(await writeRequest(`/contents/${seg(current.id)}`, { method: 'PATCH', body: jsonBody(body) }), current.id)
+    : readContent(await writeRequest('/contents', { method: 'POST', body: jsonBody(body) }));
 }
 
 export async function copyContent(contentId: string): Promise<ContentItem> {
-  return readContent(await request(`/contents/${seg(contentId)}/copy`, { method: 'POST' }));
+  return readContent(await writeRequest(`/contents/${seg(contentId)}/copy`, { method: 'POST' }));
 }
 
 /** Restores an archived content, archives any other. */
 export async function archiveContent(content: Pick<ContentItem, 'id' | 'archivedAt' | 'revision'>): Promise<ContentItem> {
   const action = content.archivedAt ? 'restore' : 'archive';
-  const answer = await request(`/contents/${seg(content.id)}/${action}`, {
+  const answer = await writeRequest(`/contents/${seg(content.id)}/${action}`, {
     method: 'POST',
     body: jsonBody({ expectedRevision: content.revision }),
   });

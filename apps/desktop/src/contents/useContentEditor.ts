@@ -7,6 +7,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useReducer, useState } from 'react';
 
 import { ApiError } from '../api/client';
+import { reloadIfUnknown } from '../api/unknownOutcome';
 import { failureText } from '../foundation/failureText';
 import { viewAddress } from '../workspace/addresses';
 import { useUnsavedEditor } from '../workspace/useUnsavedEditor';
@@ -66,6 +67,7 @@ export function useContentEditor(initial: ContentItem | null) {
       dispatch({ type: 'saveSucceeded' });
       guard.leaveClean(viewAddress('contents', { contentId: result.id }));
     } catch (error) {
+      reloadIfUnknown(contentsChanged)(error);
       dispatch({
         type: 'saveFailed',
         message: failureText(error, '保存失败，请重试'),

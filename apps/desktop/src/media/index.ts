@@ -14,5 +14,6 @@ export {
 export type { ImageStudioProps } from './MediaLibraryPage';
 export { mediaApi } from './mediaService';
 export { mediaQueryKeys } from './mediaQueries';
+export { RepickedUpload } from './repickedUpload';
 export { uploadMedia } from './upload';
 export { useUploadTasks, type UploadTask } from './useUploadTasks';

@@ -2,7 +2,7 @@
 // optional start address and an optional icon uploaded to the media library.
 import { useEffect, useRef, useState } from 'react';
 
-import { uploadMedia } from '../media';
+import { RepickedUpload, uploadMedia } from '../media';
 import { Dialog } from '../ui/Dialog';
 import { acceptableIcon, ICON_REFUSED, isSavableUrl, NAME_LIMIT, URL_LIMIT, type Platform } from '../api/records/platformCatalog';
 import { useSavePlatform } from './catalogQueries';
@@ -27,6 +27,7 @@ export function PlatformDialog({ platform, initialName = '', onClose, onSaved }:
   const [error, setError] = useState<string | null>(null);
   const upload = useRef<AbortController | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
+  const [repicked] = useState(() => new RepickedUpload());
   const save = useSavePlatform(editing);
 
   // Closing the dialog stops a running upload.
@@ -48,7 +49,8 @@ export function PlatformDialog({ platform, initialName = '', onClose, onSaved }:
     upload.current = controller;
     setProgress(0);
     try {
-      const media = await uploadMedia(file, setProgress, controller.signal);
+      const media = await uploadMedia(file, setProgress, controller.signal, repicked.mediaIdFor(file));
+      repicked.finished();
       if (media.kind !== 'image') setError('请选择图片文件');
       else setIcon(`media:${media.id}`);
     } catch (failure) {

@@ -3,6 +3,7 @@ import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 
 import { proxiesApi } from '../api/service';
+import { reloadIfUnknown } from '../api/unknownOutcome';
 import { useHealthMarks } from './healthMarks';
 import type { ProxyBody, ProxyView } from '../api/records/proxyRecord';
 import { ACCOUNTS_KEY } from '../api/queryKeys';
@@ -46,6 +47,7 @@ export function useSaveProxy() {
   return useMutation({
     mutationFn: ({ id, body }: SaveProxyInput) => (id === undefined ? proxiesApi.create({ ...body }) : proxiesApi.update(id, { ...body })),
     onSuccess: refresh,
+    onError: reloadIfUnknown(refresh),
   });
 }
 

@@ -3,6 +3,7 @@
 // graph limits and asset access.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { UnknownOutcome } from '../../api/unknownOutcome';
 import { tokenStore } from '../../foundation/storage';
 import { refusal, seedTeam, startStandinService, type StandinService } from '../../testing/standinService';
 import type { AutomationGraph } from '../graph/graphTypes';
@@ -141,5 +142,49 @@ describe('automation service rules', () => {
       );
     expect(await read(MEDIA)).toBe(200);
     expect(await read(OTHER_MEDIA)).toBe(404);
+  });
+});
+
+describe('writes whose answer was cut after the service stored them', () => {
+  // The route stores the write; its answer is cut after the head.
+  const cutNext = (method: string, path: string) =>
+    service.control('answers', { method, path: `/api/v1${path}`, answers: [{ route: true, dropAfterBytes: 1 }] });
+  const taskBody = () => ({
+    accountId: ACCOUNT,
+    scriptId,
+    inputs: {},
+    executionTarget: 'cloud',
+    versionPolicy: 'latest',
+    scriptVersion: 0,
+  });
+  let taskId: string;
+  beforeAll(async () => {
+    taskId = (await automationApi.createAutomationTask(taskBody())).id;
+  });
+
+  it.each([
+    [
+      'a script',
+      'POST',
+      () => '/automation/scripts',
+      () => automationApi.createAutomationScript({ name: '新脚本', platform: '通用', graph: graph() }),
+    ],
+    [
+      'a new version',
+      'PUT',
+      () => `/automation/scripts/${scriptId}`,
+      () => automationApi.publishAutomationScript(scriptId, graph(3), '脚本 3'),
+    ],
+    ['a direct run', 'POST', () => `/automation/scripts/${scriptId}/runs`, () => directRun(crypto.randomUUID())],
+    ['a task', 'POST', () => '/automation/tasks', () => automationApi.createAutomationTask(taskBody())],
+    [
+      'a run of a task',
+      'POST',
+      () => `/automation/tasks/${taskId}/runs`,
+      () => automationApi.createAutomationRun(taskId, crypto.randomUUID()),
+    ],
+  ])('%s fails as of unknown outcome, not as a failure', async (_name, method, path, write) => {
+    await cutNext(method, path());
+    await expect(write()).rejects.toBeInstanceOf(UnknownOutcome);
   });
 });

@@ -3,6 +3,7 @@
 import { jsonBody, request } from '../../api/client';
 import { pathSegment as seg } from '../../api/pathSegment';
 import { withId } from '../../api/read';
+import { writeRequest } from '../../api/unknownOutcome';
 import { readNodeTypes, readReferences, readValidation, readVersions } from './catalogRecord';
 import { readNodeRun, readNodeRunPage } from './nodeRunRecord';
 import { readRecording, readRecordingPage } from './recordingRecord';
@@ -46,6 +47,8 @@ function withQuery(path: string, query: Query): string {
 const get = (path: string): Promise<unknown> => request(path);
 const send = (method: string, path: string, body?: object, signal?: AbortSignal): Promise<unknown> =>
   request(path, { method, ...(body === undefined ? {} : { body: jsonBody(body) }), ...(signal ? { signal } : {}) });
+/** `send` for a write that creates or changes something once: an answer that never came is an unknown outcome. */
+const sendOnce = (method: string, path: string, body: object): Promise<unknown> => writeRequest(path, { method, body: jsonBody(body) });
 /** An answer no caller reads. */
 const ignored = async (answer: Promise<unknown>): Promise<void> => void (await answer);
 
@@ -105,18 +108,18 @@ export const automationApi = {
   listAutomationScripts: async (): Promise<ItemsPage<AutomationScript>> => readScriptList(await get('/automation/scripts')),
   getAutomationScript: async (id: string, version?: number) =>
     readScript(withId(id, await get(withQuery(await script(id), [['version', version || undefined]])))),
-  createAutomationScript: async (body: ScriptBody) => readScript(await send('POST', '/automation/scripts', body)),
+  createAutomationScript: async (body: ScriptBody) => readScript(await sendOnce('POST', '/automation/scripts', body)),
   createAutomationScriptIdempotent: async (body: ScriptBody & { requestId: string }) =>
-    readScript(await send('POST', '/automation/scripts', body)),
+    readScript(await sendOnce('POST', '/automation/scripts', body)),
   publishAutomationScript: async (id: string, graph: AutomationGraph, name: string) =>
-    readScript(await send('PUT', await script(id), { graph, name })),
+    readScript(await sendOnce('PUT', await script(id), { graph, name })),
   deleteAutomationScript: async (id: string) => ignored(send('DELETE', await script(id))),
   listAutomationScriptReferences: async (id: string): Promise<ItemsPage<AutomationScriptReference>> =>
     readReferences(await get(`${await script(id)}/references`)),
   listAutomationVersions: async (id: string): Promise<ItemsPage<AutomationScriptVersion>> =>
     readVersions(await get(`${await script(id)}/versions`)),
   copyAutomationScript: async (id: string, body: ScriptBody & { version: number }) =>
-    readScript(await send('POST', `${await script(id)}/copy`, body)),
+    readScript(await sendOnce('POST', `${await script(id)}/copy`, body)),
   submitPublicScript: async (id: string, description: string): Promise<PublicSubmission> =>
     readSubmission(await send('POST', `${await script(id)}/public`, { description, acknowledged: true })),
   listPublicSubmissions: async (offset = 0, filters: PublicSubmissionFilters = {}): Promise<ItemsPage<PublicSubmission>> =>
@@ -137,7 +140,7 @@ export const automationApi = {
   getAutomationSchema: (): Promise<unknown> => get('/automation/schema'),
   validateAutomationScript: async (body: ScriptBody) => readValidation(await send('POST', '/automation/scripts/validate', body)),
   runAutomationScript: async (id: string, body: { accountId: string; scriptVersion: number; inputs: RunInputs; requestId: string }) =>
-    readRun(await send('POST', `${await script(id)}/runs`, body)),
+    readRun(await sendOnce('POST', `${await script(id)}/runs`, body)),
   listAutomationRunsForScript: async (id: string, cursor = '', limit = 20) =>
     readRunPage(
       await get(
@@ -149,7 +152,7 @@ export const automationApi = {
     ),
   createAutomationTask: async (body: TaskBody): Promise<AutomationTask> => {
     const { scheduledAt, ...rest } = body;
-    return readTask(await send('POST', '/automation/tasks', scheduledAt ? { ...rest, scheduledAt } : rest));
+    return readTask(await sendOnce('POST', '/automation/tasks', scheduledAt ? { ...rest, scheduledAt } : rest));
   },
   listAccountAutomationTasks: async (accountId: string): Promise<ItemsPage<AutomationTask>> =>
     readTaskPage(await get(withQuery('/automation/tasks', [['accountId', accountId]]))),
@@ -165,7 +168,7 @@ export const automationApi = {
   listDueAutomationTasks: async (): Promise<ItemsPage<AutomationTask>> => readTaskPage(await get('/automation/tasks/due')),
   listAutomationRunsForTask: async (id: string) => readRunPage(await get(`${await task(id)}/runs`)),
   createAutomationRun: async (taskId: string, requestId: string) =>
-    readRun(await send('POST', `${await task(taskId)}/runs`, { requestId })),
+    readRun(await sendOnce('POST', `${await task(taskId)}/runs`, { requestId })),
   listAutomationRuns: async (filter: RunFilter = {}) =>
     readRunPage(
       await get(

@@ -3,7 +3,7 @@
 // library; the media id becomes the value.
 import { useEffect, useId, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 
-import { uploadMedia } from '../../media';
+import { RepickedUpload, uploadMedia } from '../../media';
 import { Select } from '../../ui/Select';
 import type { GraphInput, RunInputs } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
@@ -139,6 +139,7 @@ interface AssetFieldProps {
 function AssetField({ label, value, disabled, uploading, description, describedBy, onValue, onUploading }: AssetFieldProps) {
   const [picked, setPicked] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
+  const [upload] = useState(() => new RepickedUpload());
 
   const pick = async (event: ChangeEvent<HTMLInputElement>) => {
     const file = event.target.files?.[0];
@@ -149,7 +150,8 @@ function AssetField({ label, value, disabled, uploading, description, describedB
     if (refusal) return;
     onUploading(true);
     try {
-      const media = await uploadMedia(file);
+      const media = await uploadMedia(file, undefined, undefined, upload.mediaIdFor(file));
+      upload.finished();
       setPicked(file.name);
       onValue(media.id);
     } catch (error) {

@@ -5,6 +5,7 @@ import { BackLink } from '../../ui/BackLink';
 import { useMemo, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 
+import { reloadIfUnknown } from '../../api/unknownOutcome';
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
 import { automationErrorText } from '../runs';
 import { useUnsavedEditor } from '../../workspace/useUnsavedEditor';
@@ -147,6 +148,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
       raisePageEvent(PAGE_EVENTS.automationScriptsChanged);
       editor.leaveClean(viewAddress('automation', { section: 'scripts', scriptId: script.id }));
     } catch (failure) {
+      reloadIfUnknown(() => raisePageEvent(PAGE_EVENTS.automationScriptsChanged))(failure);
       setError(automationErrorText(failure, '脚本生成失败，请重试'));
       setBusy(null);
     }

@@ -2,6 +2,8 @@
 // creates, copies or publishes a new version, and guards unsaved changes.
 import { useRef, useState } from 'react';
 import { BackLink } from '../../ui/BackLink';
+import { reloadIfUnknown } from '../../api/unknownOutcome';
+import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
 
 import { viewAddress } from '../../workspace/addresses';
 import { useUnsavedEditor } from '../../workspace/useUnsavedEditor';
@@ -89,6 +91,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
         editor.leaveClean(viewAddress('automation', { scriptId: stored.id }), { replace: true, state: { [SAVED_STATUS_STATE]: text } });
       }
     } catch (failure) {
+      reloadIfUnknown(() => raisePageEvent(PAGE_EVENTS.automationScriptsChanged))(failure);
       setError(automationErrorText(failure, '保存脚本失败，请重试'));
     } finally {
       setSaving(false);

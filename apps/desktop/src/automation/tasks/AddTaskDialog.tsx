@@ -1,6 +1,9 @@
 // "添加自动化": binds a script suited to the account to it, with its version
 // policy, parameters, an optional scheduled time and where it runs.
+import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
+
+import { reloadIfUnknown } from '../../api/unknownOutcome';
 
 import { Select } from '../../ui/Select';
 import { automationApi, scriptDisplayVersion, type AutomationTask } from '../../automation-engine';
@@ -9,6 +12,7 @@ import { useAutomationScripts } from '../library/scriptQueries';
 import { TaskDialog } from './TaskDialog';
 import { ScheduleField, TargetField } from './TaskFormFields';
 import { applicableScripts, isoFromField, scheduleFieldReadable, type TaskAccount } from './taskRules';
+import { taskQueryKeys } from './taskQueries';
 import { TaskSetupFields } from './TaskSetupFields';
 import { useTaskSetup } from './useTaskSetup';
 import { RetryAlert } from '../../ui/QueryState';
@@ -29,6 +33,7 @@ export function AddTaskDialog(props: AddTaskDialogProps) {
 
 function OpenAddTaskDialog({ account, initialScriptId, onClose, onAdded }: AddTaskDialogProps) {
   const scripts = useAutomationScripts();
+  const client = useQueryClient();
   const [scriptId, setScriptId] = useState<string | null>(initialScriptId);
   const setup = useTaskSetup(scriptId, {
     choice: { policy: 'latest', version: 0 },
@@ -59,6 +64,7 @@ function OpenAddTaskDialog({ account, initialScriptId, onClose, onAdded }: AddTa
       onAdded(task);
       onClose();
     } catch (failure) {
+      reloadIfUnknown(() => client.invalidateQueries({ queryKey: taskQueryKeys.accountTasks(account.id) }))(failure);
       setError(automationErrorText(failure, '添加自动化失败，请重试'));
     } finally {
       setBusy(false);

@@ -1,9 +1,12 @@
 // What the tab's controls do: run now (cloud: only the run is created; local:
 // the interpreter on this computer), resume a paused run, pause, enable and
 // remove. A run that pauses for a person is kept as this tab's paused run
-// and announced to the workspace.
+// and announced to the workspace. A run whose creation got no answer keeps
+// its request id: pressing again asks the service for that same run.
 import { useQueryClient } from '@tanstack/react-query';
-import { useState } from 'react';
+import { useRef, useState } from 'react';
+
+import { UnknownOutcome } from '../../api/unknownOutcome';
 
 import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from '../../foundation/storage';
 import { usePageState } from '../../workspace/workspaceContext';
@@ -33,6 +36,8 @@ export function useTaskActions(accountId: string) {
   const [progress, setProgress] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [resumeError, setResumeError] = useState<string | null>(null);
+  /** The request id of each task's run whose creation is not known to have happened or not. */
+  const unanswered = useRef(new Map<string, string>());
 
   const refreshHistory = (taskId: string) => void client.invalidateQueries({ queryKey: taskQueryKeys.taskRuns(taskId) });
 
@@ -49,10 +54,13 @@ export function useTaskActions(accountId: string) {
   const run = (task: AutomationTask) =>
     act('run', async () => {
       setProgress(null);
+      const requestId = unanswered.current.get(task.id) ?? crypto.randomUUID();
+      unanswered.current.delete(task.id);
       try {
-        if (task.executionTarget === 'cloud') await automationApi.createAutomationRun(task.id, crypto.randomUUID());
-        else await runAutomationTaskLocally(task, setProgress);
+        if (task.executionTarget === 'cloud') await automationApi.createAutomationRun(task.id, requestId);
+        else await runAutomationTaskLocally(task, setProgress, requestId);
       } catch (failure) {
+        if (failure instanceof UnknownOutcome) unanswered.current.set(task.id, requestId);
         if (failure instanceof HumanTakeoverPause) {
           setPaused({ runId: failure.runId, taskId: task.id });
           const detail: AutomationStatusDetail = {

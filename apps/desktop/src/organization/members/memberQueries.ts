@@ -3,6 +3,7 @@
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { invitationsApi, membersApi } from '../../api/service';
+import { reloadIfUnknown } from '../../api/unknownOutcome';
 import type { AccessGrant, InvitationBody, MemberChange } from '../../api/records/memberRecords';
 
 import { ACCOUNTS_KEY } from '../../api/queryKeys';
@@ -51,6 +52,7 @@ export function useInvite() {
   return useMutation({
     mutationFn: (fields: InvitationBody) => invitationsApi.create(fields),
     onSuccess: () => reload(INVITATIONS_KEY),
+    onError: reloadIfUnknown(() => reload(INVITATIONS_KEY)),
   });
 }
 
