@@ -318,7 +318,7 @@ test('a start that runs out of time with the service gone: once its failure is t
   await session.shot('start-limit-row-stays-startable');
 });
 
-test('with the service silent, the lease message and the list\'s failed refresh stack above the table at 1100×720, its header in view', async (t) => {
+test("with the service silent, the lease message and the list's failed refresh stack above the table at 1100×720, its header in view", async (t) => {
   const { lease, session } = await openWithRunningBrowser(t, { label: 'messages-stacked', viewport: { width: 1100, height: 720 } });
   const { page, bridge, clock } = session;
   await session.goto('/accounts');

@@ -184,7 +184,10 @@ test('the run dialog searches the service: of 150 accounts on the platform the 1
   const found = page.getByRole('option', { name: /巡检店铺150/ });
   await found.waitFor();
   const searched = await eventually(
-    async () => (await suite.standin.received('/api/v1/accounts')).find((request) => new URLSearchParams(request.query).get('search') === '巡检店铺150'),
+    async () =>
+      (await suite.standin.received('/api/v1/accounts')).find(
+        (request) => new URLSearchParams(request.query).get('search') === '巡检店铺150',
+      ),
     { what: 'the account search' },
   );
   assert.deepEqual(Object.fromEntries(new URLSearchParams(searched.query)), { limit: '100', search: '巡检店铺150', platform: 'Shopify' });

@@ -334,7 +334,11 @@ test('while the accounts cannot be listed the count of live sessions is unknown:
 
 test('a large organisation on a slow link: 50 pages of accounts, each answered after 500 ms, load with no failure told', async (t) => {
   await suite.standin.seed({
-    accounts: Array.from({ length: 5_000 }, (_, n) => ({ organizationId: organization.id, displayName: `账号${n + 1}`, platform: 'TikTok' })),
+    accounts: Array.from({ length: 5_000 }, (_, n) => ({
+      organizationId: organization.id,
+      displayName: `账号${n + 1}`,
+      platform: 'TikTok',
+    })),
   });
   const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner) });
   const { page } = session;
@@ -352,7 +356,9 @@ test('a large organisation on a slow link: 50 pages of accounts, each answered a
   await session.goto('/remote');
   await page.getByText('全部账号 5000').waitFor({ timeout: 60_000 });
   assert.equal(await page.evaluate(() => window.__syncFailures), 0);
-  const listed = (await suite.standin.received('/api/v1/accounts')).filter((request) => new URLSearchParams(request.query).get('limit') === '100');
+  const listed = (await suite.standin.received('/api/v1/accounts')).filter(
+    (request) => new URLSearchParams(request.query).get('limit') === '100',
+  );
   assert.equal(listed.length, 50, 'one request a page, none asked again');
   await session.shot('slow-large-organisation-loaded');
 });
