@@ -44,10 +44,32 @@ asio::awaitable<void> pump(ByteStream& from, ByteStream& to) {
   co_await copy_stream(from, to, kUnlimited, AtSourceEnd::shut_down_destination);
 }
 
+// The browser's side of a tunnel, from its first byte (or its end) on, which
+// marks the tunnel used.
+asio::awaitable<void> pump_from_browser(Connection& connection) {
+  co_await connection.browser.socket().async_wait(tcp::socket::wait_read, use_tuple);
+  connection.tunnel_used = true;
+  co_await pump(connection.browser, *connection.upstream);
+}
+
+// Who answers the browser's CONNECT: the gateway, before the tunnel relays,
+// or the upstream proxy, whose answer comes through the tunnel.
+enum class TunnelAnswer { sent, from_upstream };
+
+// The upstream's side of a tunnel. Until the upstream proxy's answer begins,
+// the CONNECT is a request under way.
+asio::awaitable<void> pump_to_browser(Connection& connection, TunnelAnswer answer) {
+  if (answer == TunnelAnswer::from_upstream) {
+    co_await connection.upstream->socket().async_wait(tcp::socket::wait_read, use_tuple);
+  }
+  connection.phase = Connection::Phase::tunnel;
+  co_await pump(*connection.upstream, connection.browser);
+}
+
 // Both directions until both have ended; the first error ends both.
-asio::awaitable<Result<void>> tunnel(Connection& connection) {
+asio::awaitable<Result<void>> tunnel(Connection& connection, TunnelAnswer answer) {
   try {
-    co_await (pump(connection.browser, *connection.upstream) && pump(*connection.upstream, connection.browser));
+    co_await (pump_from_browser(connection) && pump_to_browser(connection, answer));
   } catch (const boost::system::system_error& error) {
     co_return std::unexpected(io_failure(error.code()));
   }
@@ -241,7 +263,7 @@ asio::awaitable<Result<void>> relay_http_proxy(Connection& connection, const Ups
   if (end) head = without_hop_headers(std::string_view(head).substr(0, *end), HopHeaders::request) + head.substr(*end);
   if (upstream.credentials) add_proxy_authorization(head, *upstream.credentials);
   if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
-  co_return co_await tunnel(connection);
+  co_return co_await tunnel(connection, TunnelAnswer::from_upstream);
 }
 
 asio::awaitable<Result<void>> open_socks_tunnel(Connection& connection, const Upstream& upstream,
@@ -268,7 +290,7 @@ asio::awaitable<Result<void>> relay_socks_proxy(Connection& connection, const Up
     if (auto opened = co_await open_socks_tunnel(connection, upstream, *destination); !opened) co_return opened;
     if (auto sent = co_await send(connection.browser, kEstablished); !sent) co_return sent;
     if (auto sent = co_await send(*connection.upstream, early_body); !sent) co_return sent;
-    co_return co_await tunnel(connection);
+    co_return co_await tunnel(connection, TunnelAnswer::sent);
   }
 
   auto origin = absolute_target(line->target);

@@ -18,7 +18,8 @@ struct Connection {
   // Where the connection stands between the browser's requests.
   enum class Phase {
     awaiting_request,  // no byte of a request read yet
-    in_exchange,       // a request under way, or a tunnel (whose requests the gateway cannot see)
+    in_exchange,       // a request under way (its head, its way upstream, its answer)
+    tunnel,            // relaying a tunnel, whose requests the gateway cannot see
     answered,          // the answer was sent whole; only the browser's close is awaited
   };
 
@@ -26,6 +27,8 @@ struct Connection {
   std::optional<ByteStream> upstream;
   bool closed = false;
   Phase phase = Phase::awaiting_request;
+  // The browser has sent a byte into its tunnel (with `Phase::tunnel`).
+  bool tunnel_used = false;
   // Bytes of the upstream's final answer to a plain request have been written
   // to the browser: a failure from then on can only close the connection.
   bool answering = false;

@@ -14,6 +14,10 @@ namespace runtime_engine::proxy {
 
 namespace {
 
+// A tunnel through which nothing has passed either way for this long is taken
+// to be a kept connection between the browser's requests.
+constexpr std::uint32_t kQuietTunnelMs = 10'000;
+
 // Milliseconds since the browser's socket last sent or received data; a
 // socket the kernel tells nothing of counts as idle for ever.
 std::uint32_t idle_ms(Connection& connection) {
@@ -25,11 +29,18 @@ std::uint32_t idle_ms(Connection& connection) {
   return std::min(info.tcpi_last_data_recv, info.tcpi_last_data_sent);
 }
 
+// Whether a tunnel is taken to hold no request: its browser has sent nothing
+// into it (a connection made ahead of need), or nothing has passed either way
+// for a while (a kept connection). The gateway cannot see the requests
+// inside; a browser sends its request again on a kept connection that closed.
+bool quiet_tunnel(Connection& connection) { return !connection.tunnel_used || idle_ms(connection) >= kQuietTunnelMs; }
+
 // Whether the connection holds no request: its browser has not begun one
 // (nothing read of it, nothing waiting to be read), or its answer was sent
-// whole.
+// whole, or it is a quiet tunnel.
 bool between_requests(Connection& connection) {
   if (connection.phase == Connection::Phase::answered) return true;
+  if (connection.phase == Connection::Phase::tunnel) return quiet_tunnel(connection);
   if (connection.phase != Connection::Phase::awaiting_request) return false;
   int waiting = 0;
   return ::ioctl(connection.browser.socket().native_handle(), FIONREAD, &waiting) == 0 && waiting == 0;

@@ -22,17 +22,18 @@ std::size_t open_connection_ceiling();
 // What becomes of a new connection.
 enum class Admission {
   served,   // it has a place
-  refused,  // answered 503 (`refuse`): every place holds a request under way or a tunnel
+  refused,  // answered 503 (`refuse`): every place holds a request under way or a busy tunnel
   dropped,  // closed at once: as many connections are being refused already
 };
 
 // Used only on the gateway's loop. At the ceiling a new connection takes the
 // place of one that is idle between requests: one whose browser has not sent
-// a byte of a request yet, or whose answer was sent whole; of those, the one
-// idle longest by the kernel's count of the time since its browser socket
-// last sent or received data, which is closed at once. A connection with a
-// request under way, or a tunnel (whose requests the gateway cannot see), is
-// never given up: without such a place the newcomer is refused.
+// a byte of a request yet, or whose answer was sent whole, or a tunnel the
+// browser has sent nothing into or that has been quiet both ways for ten
+// seconds; of those, the one idle longest by the kernel's count of the time
+// since its browser socket last sent or received data, which is closed at
+// once. A connection with a request under way, or a tunnel in use, is never
+// given up: without such a place the newcomer is refused.
 class OpenConnections {
  public:
   explicit OpenConnections(std::size_t ceiling) : ceiling_(ceiling) {}

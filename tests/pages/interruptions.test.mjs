@@ -195,7 +195,7 @@ test('two rows stopped at once, the first failing: its failure is shown after th
   await session.shot('two-stops-one-failed');
 });
 
-test("a failed refresh and then a failed start's message share one line over the header: the first row and its buttons stay clear", async (t) => {
+test("a failed refresh and then a failed start's message stack above the table: neither covers the other, the header or the first row", async (t) => {
   const { owner } = await twoAccounts();
   const session = await suite.open(t, { navigate: false, storage: signedInAs(owner) });
   const { page, bridge } = session;
@@ -216,22 +216,27 @@ test("a failed refresh and then a failed start's message share one line over the
   await page.evaluate(() => (window.location.hash = '#/accounts'));
   const refreshFailure = page.getByRole('alert').filter({ hasText: /请求失败|操作失败/ });
   await refreshFailure.waitFor();
+  // One message has its line ready above the table: nothing moves.
+  assert.deepEqual(await button.boundingBox(), placed);
   await rowOf(page, '店铺一号').getByRole('button', { name: '本地启动' }).click();
   const startFailure = page.getByRole('alert').filter({ hasText: '浏览器启动失败：一号' });
   await startFailure.waitFor();
   await refreshFailure.waitFor();
   await session.shot('refresh-and-start-failed');
 
-  // Neither message reaches the first row: its button is where it was, and it is what the pointer finds there.
+  // The second message takes a line of its own: the two do not overlap, both lie above the header,
+  // and the first row's button is what the pointer finds where it now is.
   const header = await page.locator('main thead').boundingBox();
-  for (const message of [startFailure, refreshFailure]) {
-    const box = await message.boundingBox();
-    assert.ok(box.y + box.height <= header.y + header.height + 1, `a message lies over the first row: ${JSON.stringify(box)}`);
+  const boxes = [await startFailure.boundingBox(), await refreshFailure.boundingBox()];
+  for (const box of boxes) {
+    assert.ok(box.y + box.height <= header.y + 1, `a message lies over the header: ${JSON.stringify(box)}`);
   }
-  assert.deepEqual(await button.boundingBox(), placed);
+  const [upper, lower] = boxes.sort((a, b) => a.y - b.y);
+  assert.ok(upper.y + upper.height <= lower.y + 1, `the messages overlap: ${JSON.stringify(boxes)}`);
+  const moved = await button.boundingBox();
   const found = await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('tr') !== null, {
-    x: placed.x + placed.width / 2,
-    y: placed.y + placed.height / 2,
+    x: moved.x + moved.width / 2,
+    y: moved.y + moved.height / 2,
   });
   assert.ok(found, 'the first row is under the pointer');
 

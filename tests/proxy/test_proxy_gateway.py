@@ -493,10 +493,11 @@ class GatewayTest(unittest.TestCase):
         self.assertEqual([flood.poll() for flood in floods], [None] * 4)  # still flooding throughout
 
     def test_at_the_ceiling_only_a_connection_between_requests_makes_room(self):
-        # Four places. A request waiting on a slow site and a tunnel (whose
-        # requests the gateway cannot see) keep theirs: with no other, the
-        # newcomer is told to come back. A connection that has sent no request
-        # yet, or whose answer was sent whole, gives its place up.
+        # Four places. A request waiting on a slow site and a tunnel the
+        # browser uses (whose requests the gateway cannot see) keep theirs:
+        # with no other, the newcomer is told to come back. A connection that
+        # has sent no request yet, one whose answer was sent whole, or a tunnel
+        # the browser has sent nothing into gives its place up.
         held = HeldSite()
         self.addCleanup(held.close)
         silent = SilentServer()
@@ -513,10 +514,16 @@ class GatewayTest(unittest.TestCase):
             sock.sendall(f"GET http://127.0.0.1:{held.port}/slow HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
             return sock
 
-        def tunnel():
+        def unused_tunnel():
             sock = connect()
             sock.sendall(f"CONNECT 127.0.0.1:{silent.port} HTTP/1.1\r\n\r\n".encode())
             self.assertEqual(read_exactly(sock, len(ESTABLISHED), 10), ESTABLISHED)
+            return sock
+
+        def tunnel():
+            sock = unused_tunnel()
+            # On loopback the gateway's socket has the bytes once they are sent.
+            sock.sendall(b"a request the site never answers")
             return sock
 
         def answered():
@@ -532,6 +539,7 @@ class GatewayTest(unittest.TestCase):
             ("four tunnels", [tunnel] * 4, False, None),
             ("three waiting requests and a connection that sent nothing", [waiting] * 3 + [connect], True, 3),
             ("three tunnels and a connection answered whole", [tunnel] * 3 + [answered], True, 3),
+            ("three waiting requests and a tunnel that carried nothing", [waiting] * 3 + [unused_tunnel], True, 3),
         ]
         for name, holders, served, gives_up in cases:
             with self.subTest(name):
@@ -555,10 +563,10 @@ class GatewayTest(unittest.TestCase):
                 else:
                     self.assertEqual(answer, UNAVAILABLE)
                 for i, sock in enumerate(socks):
-                    if holders[i] is tunnel:
-                        self.assertFalse(closed_by_peer(sock), f"tunnel {i} closed")
-                    elif i == gives_up:
+                    if i == gives_up:
                         wait_until(lambda: closed_by_peer(sock), 10, f"holder {i} to give its place up")
+                    elif holders[i] is tunnel:
+                        self.assertFalse(closed_by_peer(sock), f"tunnel {i} closed")
                 held.release()
                 for i, sock in enumerate(socks):
                     if holders[i] is waiting:
