@@ -295,23 +295,32 @@ test('a new recording starts the chosen account in agent mode and arms its recor
     looked.every((accountId) => accountId === first.id),
     JSON.stringify(looked),
   );
-  // The person ends the recording in the browser and closes it: the list reads itself again, no "刷新" needed.
+  // The person ends the recording while a "刷新" waits on a slow service: the page's own look finds the
+  // recording ended and joins that reload rather than starting a second beside it, so the recording is
+  // uploaded once and the note goes when the list holds it.
+  await suite.standin.queue('GET', RECORDINGS, { route: true, delayMs: 9000 });
+  const readsBefore = (await suite.standin.received(RECORDINGS)).length;
   bridge.answer('list_local_automation_recordings', {
     compute: (args) =>
       args.accountId === first.id || args.accountId === ''
         ? [localRecording(first.id, 'TikTok 操作录制', { id: 'recording-1', sessionId: launch.args.request.lease.sessionId })]
         : [],
   });
-  runtimes.splice(
-    runtimes.findIndex((runtime) => runtime.accountId === first.id),
-    1,
-  );
+  await page.getByRole('button', { name: '刷新', exact: true }).click();
   await page
     .getByRole('cell', { name: /TikTok 操作录制/ })
     .first()
-    .waitFor();
+    .waitFor({ timeout: 30000 });
+  const since = (await suite.standin.received(RECORDINGS)).slice(readsBefore);
+  assert.deepEqual(
+    since.map((request) => [request.method, request.query]),
+    [
+      ['GET', 'offset=0'],
+      ['PUT', ''],
+    ],
+  );
   await note.waitFor({ state: 'detached' });
-  await session.shot('recording-note-gone-after-browser-closed');
+  await session.shot('recording-note-gone-after-recording-ended');
 });
 
 test('the editor reads a failed catalogue again, saves a repaired draft and generates a script from it', async (t) => {

@@ -51,6 +51,21 @@ def sign_in(service, email, password=PASSWORD):
     return body["token"]
 
 
+def start_on_a_free_port(cert_dir, attempts=5):
+    """A stand-in on a port that was free a moment ago. Another test's
+    connection may take that port before the stand-in binds it: then the
+    next free port is tried."""
+    for attempt in range(attempts):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        try:
+            return port, Standin(https_port=port, cert_dir=cert_dir)
+        except PortTaken:
+            if attempt == attempts - 1:
+                raise
+
+
 class ControlTest(unittest.TestCase):
     def test_queued_answers_recorded_requests_and_reset(self):
         with Standin() as service:
@@ -81,11 +96,9 @@ class ControlTest(unittest.TestCase):
 
     def test_given_port_and_certificate_and_a_taken_port(self):
         with Standin() as first:
-            with socket.socket() as probe:
-                probe.bind(("127.0.0.1", 0))
-                port = probe.getsockname()[1]
             cert_dir = os.path.dirname(first.ca_file)
-            with Standin(https_port=port, cert_dir=cert_dir) as fixed:
+            port, fixed = start_on_a_free_port(cert_dir)
+            with fixed:
                 self.assertEqual(fixed.https_port, port)
                 self.assertEqual(fixed.ca_file, first.ca_file)
                 self.assertEqual(call(fixed, "GET", "/api/v1/auth/me")[0], 401)

@@ -1,6 +1,6 @@
 // "录制记录": the organisation's recordings and this machine's finished ones,
 // searched and filtered here, ten to a page; new recordings start here (desktop).
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 
 import { isDesktop } from '../../foundation/desktop';
@@ -50,7 +50,11 @@ export function RecordingsPage() {
   // While a recording goes on, the page looks now and then whether it has
   // ended, and then reads the list again: the recording ended in the browser
   // shows without a press on "刷新".
+  // Loading uploads this machine's finished recordings, so a reload asked for
+  // while one is under way joins it: a second load beside it would upload the
+  // same recording again.
   const { refetch } = query;
+  const reload = useCallback(() => refetch({ cancelRefetch: false }), [refetch]);
   const { organizationId, userId } = useRecordingOwner();
   useEffect(() => {
     if (!opened) return undefined;
@@ -59,14 +63,14 @@ export function RecordingsPage() {
       if (reading) return;
       reading = true;
       openedRecordingEnded({ organizationId, userId }, opened)
-        .then((ended) => (ended ? refetch() : undefined))
+        .then((ended) => (ended ? reload() : undefined))
         .catch(() => undefined)
         .finally(() => {
           reading = false;
         });
     }, RECORDING_POLL_MS);
     return () => pageTimers.clearInterval(handle);
-  }, [opened, refetch, organizationId, userId]);
+  }, [opened, reload, organizationId, userId]);
 
   // The note about an opened recording browser lasts while that recording goes
   // on: each time the list loads, it goes once the list holds the recording or
@@ -85,7 +89,7 @@ export function RecordingsPage() {
         if (current && !running) {
           setOpened(null);
           // The browser closed after this read began: one more read takes in what it left.
-          void refetch();
+          void reload();
         }
       },
       () => undefined,
@@ -93,7 +97,7 @@ export function RecordingsPage() {
     return () => {
       current = false;
     };
-  }, [opened, loadedAt, all, refetch]);
+  }, [opened, loadedAt, all, reload]);
 
   const newRecording = desktop ? (
     <button type="button" className="btn btn-primary" onClick={() => setCreating(true)}>
@@ -121,7 +125,7 @@ export function RecordingsPage() {
         <div className="page-toolbar">
           <SearchField value={search} placeholder="搜索录制名称或平台" onChange={setSearch} />
           <PlatformFilter ariaLabel="适用平台" value={platform} onChange={setPlatform} />
-          <button type="button" className="btn" disabled={query.isFetching} onClick={() => void query.refetch()}>
+          <button type="button" className="btn" disabled={query.isFetching} onClick={() => void reload()}>
             刷新
           </button>
         </div>
