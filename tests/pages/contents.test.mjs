@@ -240,6 +240,10 @@ test('a save and a copy whose answers were lost are told as unknown, offer no bl
   // The copy is in the list read again; the page offers no retry that would make another.
   await page.getByText('共 2 条内容').waitFor();
   assert.equal(await alert.getByRole('button', { name: '重试' }).count(), 0);
+  // The message has a line of its own: the total and the cards under it stay in view.
+  const message = await alert.boundingBox();
+  const total = await page.getByText('共 2 条内容').boundingBox();
+  assert.ok(message.y + message.height <= total.y, JSON.stringify({ message, total }));
   await session.shot('copy-answer-lost');
   const posts = (await suite.standin.received()).filter((r) => r.method === 'POST' && r.path.startsWith('/api/v1/contents'));
   assert.equal(posts.length, 2);

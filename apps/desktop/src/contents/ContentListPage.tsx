@@ -176,6 +176,7 @@ export function ContentListPage() {
         keepData
         showRefreshFailure
         refreshFailure="刷新失败，当前显示上次加载的内容。"
+        reserveMessages
         notice={
           <>
             {notice ? (

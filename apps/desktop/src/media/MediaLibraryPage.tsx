@@ -137,6 +137,7 @@ export function MediaLibraryPage({ imageStudio: ImageStudio }: MediaLibraryPageP
         failure="素材加载失败，请重试"
         keepData
         showRefreshFailure
+        reserveMessages
         empty={
           items.length === 0 ? (
             <div className="page-state media-empty">
