@@ -298,6 +298,29 @@ describe('service tools', () => {
     await expect(executeToolRequest(request(tool), context)).resolves.toEqual(expected);
   });
 
+  // The request goes inactive (the sign-in changed, the gateway stopped waiting) while the tool runs.
+  it.each([
+    ['create_content', 'UnknownOutcome'],
+    ['archive_content', 'UnknownOutcome'],
+    ['upload_media', 'UnknownOutcome'],
+    ['create_automation_script', 'UnknownOutcome'],
+    ['run_automation_script', 'UnknownOutcome'],
+    ['get_content', 'Error'],
+    ['search_contents', 'Error'],
+    ['list_automation_runs', 'Error'],
+  ])('a request gone inactive once %s has run fails as %s', async (tool, name) => {
+    let checks = 0;
+    const { context } = fake({
+      active: async () => {
+        checks += 1;
+        if (checks > 2) throw new Error(AGENT_MESSAGES.inactive);
+      },
+    });
+    const failure = await executeToolRequest(request(tool), context).catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).name).toBe(name);
+  });
+
   it('brackets a content tool with the active check', async () => {
     const { context, calls } = fake();
     await executeToolRequest(request('get_content', { contentId: 'c' }), context);

@@ -2,6 +2,7 @@
 // wait on something outside is bracketed by the active check, so work for a
 // withdrawn, timed-out or foreign request stops at the next step.
 import { leaseMatchesSnapshot, type LeaseRecord } from '../accounts';
+import { UnknownOutcome } from '../api/unknownOutcome';
 import type { ToolRequest } from '../foundation/shellRecords';
 import { toolHandler } from './agentTools';
 import { browserNodeConfig, browserNodeType, nodeDeadline, UPLOAD_NODE } from './browserNode';
@@ -46,10 +47,31 @@ function isInvalidGraph(result: unknown): boolean {
   return typeof result === 'object' && result !== null && (result as { valid?: unknown }).valid === false;
 }
 
-async function step<T>(context: ToolContext, work: () => Promise<T>): Promise<T> {
+/**
+ * The service tools that store something. Once one has run, the check after
+ * it can no longer undo it: a request gone inactive then is told as of
+ * unknown outcome, never as one to send again.
+ */
+const STORING_TOOLS = new Set([
+  'upload_media',
+  'create_content',
+  'update_content',
+  'copy_content',
+  'archive_content',
+  'restore_content',
+  'create_automation_script',
+  'update_automation_script',
+  'run_automation_script',
+]);
+
+async function step<T>(context: ToolContext, work: () => Promise<T>, tool?: string): Promise<T> {
   await context.active();
   const result = await work();
-  await context.active();
+  try {
+    await context.active();
+  } catch (failure) {
+    throw tool !== undefined && STORING_TOOLS.has(tool) ? new UnknownOutcome(failure) : failure;
+  }
   return result;
 }
 
@@ -61,9 +83,9 @@ export async function executeToolRequest(request: ToolRequest, context: ToolCont
 
   switch (toolHandler(tool)) {
     case 'content':
-      return finished(await step(context, () => context.content(tool, args)));
+      return finished(await step(context, () => context.content(tool, args), tool));
     case 'automation': {
-      const result = await step(context, () => context.automation(tool, args));
+      const result = await step(context, () => context.automation(tool, args), tool);
       if (SAVING_SCRIPT_TOOLS.has(tool) && isInvalidGraph(result)) {
         return { state: 'failed', errorCode: 'invalid_graph', message: JSON.stringify(result) };
       }
