@@ -8,7 +8,7 @@ import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
-import { eventually } from './harness/wait.mjs';
+import { eventually, settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const FOLDERS = { appData: '/home/pages/.local/share/com.ostrelin.desktop', download: '/home/pages/Downloads' };
@@ -59,7 +59,7 @@ function scriptShell(bridge) {
     .answer('prepare_browser_extensions', { value: [] })
     .answer('prepare_automation_session', { value: 'nonce-1' })
     .answer('wait_automation_session', { value: null })
-    .answer('start_account', { compute: (args) => ({ ...args.request.lease, accountId, status: 'running' }) })
+    .answer('start_account', { compute: (args) => ({ ...args.request.lease, accountId: args.request.accountId, status: 'running' }) })
     .answer('stop_account', { compute: (args) => ({ ...(args.lease ?? {}), accountId, status: 'stopped' }) })
     .answer('clear_media_session', { value: null })
     .answer('commit_account_user_data', { compute: (args) => args.baseRevision + 1 })
@@ -200,6 +200,19 @@ test('the run dialog searches the service: of 150 accounts on the platform the 1
   const [sent] = await runRequests(script.id, 1);
   assert.equal(sent.accountId, last.id);
   await session.shot('run-dialog-150th-run');
+
+  // Run again, it pauses for a person; reopened from the page's notice, the paused run names its
+  // account although that account is not among the first 100 listed.
+  await dialog.getByRole('alert').waitFor();
+  await dialog.getByLabel('关键词 *').fill('帆布包 2');
+  await dialog.getByRole('button', { name: '立即运行' }).click();
+  await dialog.getByText('请先在此账号浏览器中核对操作结果，再点击“已核对，继续执行”。').waitFor();
+  await dialog.getByRole('button', { name: '关闭' }).first().click();
+  await settlesTo(() => dialog.count(), 0, 'the run dialog closed');
+  await page.getByRole('button', { name: '继续暂停的运行' }).click();
+  await dialog.getByRole('button', { name: '已核对，继续执行' }).waitFor();
+  await dialog.getByRole('button', { name: '浏览器账号' }).getByText('巡检店铺150').waitFor();
+  await session.shot('paused-run-of-the-150th');
 });
 
 const at = (ms) => new Date(Date.UTC(2026, 2, 1, 8, 0, 0) + ms).toISOString();

@@ -23,7 +23,7 @@ import { automationErrorText } from '../runs/errorText';
 import { runStateLabel, stepErrorLabel } from '../runs/labels';
 import { RunDetailsDialog } from '../runs/RunDetailsDialog';
 import { UNIVERSAL } from '../library/scriptRules';
-import { ACCOUNT_SEARCH_DELAY_MS, useScriptAccounts } from './runAccounts';
+import { ACCOUNT_SEARCH_DELAY_MS, useScriptAccounts, useUnlistedAccount } from './runAccounts';
 import { useDebouncedValue } from '../../ui/useDebouncedValue';
 import type { Account } from '../../api/records/accountRecord';
 import { runRequestFor, type RunRequest } from './runRequest';
@@ -80,7 +80,9 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
   const version = paused?.version ?? loaded.data?.version ?? script.version;
   const displayVersion = paused?.displayVersion ?? (loaded.data ? scriptDisplayVersion(loaded.data) : scriptDisplayVersion(script));
   const listed = accounts.data?.accounts ?? [];
-  const chosen = listed.find((account) => account.id === accountId) ?? (picked?.id === accountId ? picked : undefined);
+  const unlisted = useUnlistedAccount(paused?.accountId, accounts.data).data;
+  // Listed now, else as a search listed it, else a paused run's account read by itself.
+  const chosen = [...listed, picked, unlisted].find((account): account is Account => account?.id === accountId);
   const offered = chosen && !listed.includes(chosen) ? [chosen, ...listed] : listed;
   const options = offered.map((account) => ({
     value: account.id,
@@ -206,7 +208,7 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
             />
           ) : accounts.data && options.length === 0 ? (
             <p className="run-script-hint">暂无匹配的可操作账号，可调整搜索条件。</p>
-          ) : accounts.data?.cut ? (
+          ) : accounts.data?.cut && !paused ? (
             <p className="run-script-hint">仅展示前 100 项，请搜索具体账号。</p>
           ) : null}
         </div>

@@ -38,3 +38,14 @@ export function useScriptAccounts(platform: string | undefined, search: string, 
     placeholderData: keepPreviousData,
   });
 }
+
+/** A paused run's account when the listed accounts lack it (it lies beyond the first 100): read by itself. */
+export function useUnlistedAccount(accountId: string | undefined, listed: ScriptAccounts | undefined) {
+  return useQuery({
+    queryKey: ['automation', 'run-account', accountId ?? ''],
+    queryFn: () => accountsApi.get(accountId as string),
+    enabled: accountId !== undefined && listed !== undefined && !listed.accounts.some((account) => account.id === accountId),
+    refetchOnWindowFocus: false,
+    retry: false,
+  });
+}
