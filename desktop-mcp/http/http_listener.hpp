@@ -44,8 +44,8 @@ struct HttpLimits {
   // How long after it was accepted a connection may take to begin its first
   // request and still be answered when it holds no place to be served in:
   // its client writes the request as soon as the connection is open, but
-  // under load that may come a while after the handshake.
-  std::chrono::milliseconds first_request_grace = std::chrono::seconds(3);
+  // on a starved machine that may come seconds after the handshake.
+  std::chrono::milliseconds first_request_grace = std::chrono::seconds(10);
 };
 
 // Spawns the accept loop on a strand of the acceptor's executor; each
