@@ -47,14 +47,15 @@ export function RecordingsPage() {
   const shown = recordingPage(matching, requestedPage);
   const filtered = search.trim() !== '' || platform !== ALL_PLATFORMS;
 
-  // While a recording goes on, the page looks now and then whether it has
-  // ended, and then reads the list again: the recording ended in the browser
-  // shows without a press on "刷新".
   // Loading uploads this machine's finished recordings, so a reload asked for
   // while one is under way joins it: a second load beside it would upload the
   // same recording again.
   const { refetch } = query;
   const reload = useCallback(() => refetch({ cancelRefetch: false }), [refetch]);
+
+  // While a recording goes on, the page looks now and then whether it has
+  // ended, and then reads the list again: the recording ended in the browser
+  // shows without a press on "刷新".
   const { organizationId, userId } = useRecordingOwner();
   useEffect(() => {
     if (!opened) return undefined;
