@@ -308,8 +308,8 @@ describe('remote-session manager', () => {
     expect(made.snapshot().map((entry) => entry.account.id)).toEqual(['remote', 'asked']);
     expect(made.getState().accounts).toHaveLength(4);
     expect(service.start).not.toHaveBeenCalled();
-    // The session that appeared refreshes the account list once more.
-    expect(service.accountPage.mock.calls.map(([cursor]) => cursor)).toEqual([undefined, 'c2', undefined, 'c2']);
+    // The session that appeared refreshes the account list once more, as soon as the cadence allows.
+    expect(service.accountPage.mock.calls.map(([cursor]) => cursor)).toEqual([undefined, 'c2']);
 
     // The service's own text is told; the browser's (an abort, a time limit, no connection) is not.
     for (const [failure, told] of [
@@ -429,10 +429,74 @@ describe('remote-session manager', () => {
       await vi.advanceTimersByTimeAsync(1_000);
       await made.add(account('a1'), false);
       await vi.advanceTimersByTimeAsync(12_000);
+      expect(service.accountPage).toHaveBeenCalledTimes(10);
+      // The one the new session asked for begins 15 s after the one under way began.
+      await vi.advanceTimersByTimeAsync(8_000);
       expect(most).toBe(1);
-      // The listing under way and the one the new session asked for: 10 pages each.
       expect(service.accountPage).toHaveBeenCalledTimes(20);
       expect(made.getState().accounts).toHaveLength(1_000);
+      made.disable();
+    });
+  });
+
+  describe('at size', () => {
+    /** `count` accounts held by cloud browsers of another device, listed 100 a page after `pageMs`. */
+    function organisation(count: number, held: number, pageMs: number) {
+      const accounts = Array.from({ length: count }, (_, n) =>
+        n < held ? account(`a${n}`, { state: 'in_use', occupiedBy: { type: 'remote_agent' } }) : account(`a${n}`),
+      );
+      return async (cursor?: string) => {
+        await new Promise((resolve) => setTimeout(resolve, pageMs));
+        const from = cursor === undefined ? 0 : Number(cursor);
+        const next = from + 100;
+        return { items: accounts.slice(from, next), total: count, nextCursor: next < count ? String(next) : undefined };
+      };
+    }
+    const elsewhere = (id: string, phase = 'running') => session({ id, phase, controllerDeviceId: OTHER_DEVICE });
+
+    it('2,000 sessions answering at many moments are told to the view once a pass', async () => {
+      // Answers come at 20 moments of each pass, each moment its own task.
+      const moments = new Map<string, Promise<unknown>>();
+      const moment = (ms: number) => {
+        const key = `${Date.now()}+${ms}`;
+        if (!moments.has(key)) moments.set(key, new Promise((resolve) => setTimeout(resolve, ms)));
+        return moments.get(key);
+      };
+      const service = fakeService({
+        accountPage: organisation(2_000, 2_000, 0),
+        activeSession: async (id: string) => elsewhere(`s-${id}`),
+        session: async (id: string) => {
+          await moment((Number(id.slice(3)) % 20) * 20);
+          return elsewhere(id);
+        },
+      });
+      const { made } = manager(service);
+      await vi.advanceTimersByTimeAsync(500);
+      expect(made.snapshot()).toHaveLength(2_000);
+      let told = 0;
+      made.subscribe(() => (told += 1));
+      const polled = service.session.mock.calls.length;
+      await vi.advanceTimersByTimeAsync(3_000);
+      expect(service.session.mock.calls.length - polled).toBeGreaterThanOrEqual(4_000);
+      // Three passes: at most one telling at each pass's start and one at its end.
+      expect(told).toBeLessThanOrEqual(6);
+      made.disable();
+    });
+
+    it('5,000 accounts with a phase change every 2 s are listed no more often than every 15 s', async () => {
+      const service = fakeService({
+        accountPage: organisation(5_000, 500, 200),
+        activeSession: async (id: string) => elsewhere(`s-${id}`),
+        // One session moves to another phase every 2 s.
+        session: async (id: string) =>
+          elsewhere(id, id === 's-a0' && Math.floor(Date.now() / 2_000) % 2 === 1 ? 'provisioning' : 'running'),
+      });
+      const { made, onSessionsChanged } = manager(service);
+      await vi.advanceTimersByTimeAsync(60_000);
+      // Each listing reads 50 pages; in a minute at most one listing begins every 15 s.
+      expect(onSessionsChanged.mock.calls.length).toBeGreaterThanOrEqual(20);
+      expect(service.accountPage.mock.calls.length).toBeLessThanOrEqual(5 * 50);
+      expect(made.getState().accounts).toHaveLength(5_000);
       made.disable();
     });
   });

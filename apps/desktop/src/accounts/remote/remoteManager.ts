@@ -64,6 +64,9 @@ const REQUEST_ENDINGS: Readonly<Record<string, string>> = {
 
 const NETWORK_FAILURE = '网络请求失败，请检查网络后重试';
 
+/** A polling pass's change: told when the pass ends. */
+const QUIET = true;
+
 /**
  * A failure as the entry shows it: the service's message; no answer at all
  * (the browser's own failures: no connection, an abort, a time limit) reads
@@ -88,8 +91,19 @@ export class RemoteSessionManager {
   private syncTimer: unknown = null;
   private accounts: readonly Account[] = [];
   private syncError = '';
-  private phases = '';
   private loaded = false;
+  /**
+   * Changes not yet told to the views, and whether a session appeared, ended
+   * or changed phase among them. A polling pass tells its changes once, when
+   * it ends (or when the next pass begins); other changes are told once the
+   * code that made them has run.
+   */
+  private untold = false;
+  private phasesChanged = false;
+  private tellQueued = false;
+  /** When the last synchronisation began, and whether the next one is wanted at the cadence's earliest. */
+  private syncBegan = -Infinity;
+  private syncWanted = false;
   /** The synchronisation under way (one at a time), whether another was asked for meanwhile, and its listing's requests. */
   private syncing: Promise<void> | null = null;
   private syncAgain = false;
@@ -158,9 +172,9 @@ export class RemoteSessionManager {
     const existing = this.entries.get(id);
     if (existing?.session && isEndedPhase(existing.session.phase)) this.requestIds.delete(id);
     if (existing && (existing.busy || existing.startRequest || hasLiveSession(existing))) return;
-    this.entries.set(id, { account, mediaUrl: '', error: '', busy: true });
+    this.put(id, { account, mediaUrl: '', error: '', busy: true });
     const version = this.bump(id);
-    this.changed();
+    this.changed(false);
     try {
       let session = (await this.deps.service.activeSession(id)) ?? undefined;
       let startRequest = session ? undefined : ((await this.deps.service.openStartRequest(id)) ?? undefined);
@@ -187,7 +201,10 @@ export class RemoteSessionManager {
   /** One polling pass over every entry at once; a light pass leaves settled entries alone. */
   async tick(light: boolean): Promise<void> {
     if (!this.enabled) return;
+    // What answers of an earlier pass still changed is told now, not held until that pass ends.
+    this.tell();
     await Promise.all([...this.entries.values()].map((entry) => this.poll(entry, light)));
+    this.tell();
   }
 
   /** "stop" cancels a waiting request or stops the active session; "take" moves control here. */
@@ -243,6 +260,8 @@ export class RemoteSessionManager {
   private async synchroniseOnce(generation: number): Promise<void> {
     const controller = new AbortController();
     this.listingController = controller;
+    this.syncBegan = this.deps.timers.now();
+    this.syncWanted = false;
     try {
       const [waiting, found] = await this.listing(controller.signal);
       if (generation !== this.generation) return;
@@ -258,7 +277,7 @@ export class RemoteSessionManager {
     } catch (error) {
       if (generation !== this.generation) return;
       this.syncError = `同步账号失败：${failureMessage(error)}`;
-      this.changed();
+      this.changed(false);
     } finally {
       if (this.listingController === controller) this.listingController = null;
     }
@@ -285,12 +304,12 @@ export class RemoteSessionManager {
         const fetched = await this.deps.service.startRequest(entry.startRequest.id);
         if (fetched.session) {
           session = fetched.session;
-          this.update(id, version, { session, startRequest: undefined });
+          this.update(id, version, { session, startRequest: undefined }, QUIET);
         } else if (fetched.state in REQUEST_ENDINGS) {
           if (this.isCurrent(id, version)) this.requestIds.delete(id);
-          this.update(id, version, { startRequest: undefined, error: REQUEST_ENDINGS[fetched.state] });
+          this.update(id, version, { startRequest: undefined, error: REQUEST_ENDINGS[fetched.state] }, QUIET);
         } else {
-          this.update(id, version, { startRequest: fetched, error: '' });
+          this.update(id, version, { startRequest: fetched, error: '' }, QUIET);
         }
         if (!session) return;
       } else if (entry.session) {
@@ -300,16 +319,16 @@ export class RemoteSessionManager {
       let mediaUrl = '';
       if (isActivePhase(session.phase) && session.controllerDeviceId === deviceId) {
         const controlled: RemoteSession = session;
-        if (!this.update(id, version, { session: controlled })) return;
+        if (!this.update(id, version, { session: controlled }, QUIET)) return;
         const answer = await this.deps.service.control(controlled.id, { deviceId, controlEpoch: controlled.controlEpoch });
         session = answer?.session ?? controlled;
         mediaUrl = httpsAddress(answer?.mediaUrl);
       }
       if (!this.isCurrent(id, version)) return;
       if (isEndedPhase(session.phase)) this.requestIds.delete(id);
-      this.update(id, version, { session, mediaUrl, error: '' });
+      this.update(id, version, { session, mediaUrl, error: '' }, QUIET);
     } catch (error) {
-      this.update(id, version, { error: failureMessage(error), mediaUrl: '' });
+      this.update(id, version, { error: failureMessage(error), mediaUrl: '' }, QUIET);
     } finally {
       this.polling.delete(id);
     }
@@ -336,7 +355,31 @@ export class RemoteSessionManager {
   private async synchroniseLoop(generation: number): Promise<void> {
     await this.synchronise();
     if (generation !== this.generation) return;
-    this.syncTimer = this.deps.timers.setTimeout(() => void this.synchroniseLoop(generation), SYNC_MS);
+    this.scheduleSync(this.syncWanted ? this.earliestSync() : SYNC_MS);
+  }
+
+  private scheduleSync(delay: number): void {
+    const generation = this.generation;
+    this.deps.timers.clearTimeout(this.syncTimer);
+    this.syncTimer = this.deps.timers.setTimeout(() => void this.synchroniseLoop(generation), delay);
+  }
+
+  /** How long until a synchronisation may begin: SYNC_MS after the last one began. */
+  private earliestSync(): number {
+    return Math.max(0, this.syncBegan + SYNC_MS - this.deps.timers.now());
+  }
+
+  /**
+   * A session appeared, ended or changed phase: the workbench's account list
+   * is read again as soon as the cadence allows (SYNC_MS from the beginning of
+   * the last listing), not at once, so frequent phase changes never list every
+   * page more often than the synchronisation itself does.
+   */
+  private wantSync(): void {
+    if (!this.enabled || this.syncWanted) return;
+    this.syncWanted = true;
+    // While a listing runs, the loop schedules the next one when it ends.
+    if (!this.syncing && this.syncTimer !== null) this.scheduleSync(this.earliestSync());
   }
 
   /** The accounts with open start requests, then every account; `listing` gives it up. */
@@ -386,9 +429,9 @@ export class RemoteSessionManager {
   private refreshAccounts(accounts: readonly Account[]): void {
     for (const account of accounts) {
       const entry = this.entries.get(account.id);
-      if (entry) this.entries.set(account.id, { ...entry, account });
+      if (entry) this.put(account.id, { ...entry, account });
     }
-    this.changed();
+    this.changed(false);
   }
 
   // ---- bookkeeping -----------------------------------------------------------------
@@ -403,28 +446,42 @@ export class RemoteSessionManager {
     return this.versions.get(id) === version;
   }
 
-  /** Applies a change while `version` is current; tells whether it was applied. */
-  private update(id: string, version: number, change: Change): boolean {
+  /** Applies a change while `version` is current; tells whether it was applied. A quiet change waits for its pass's end to be told. */
+  private update(id: string, version: number, change: Change, quiet = false): boolean {
     const entry = this.entries.get(id);
     if (!entry || !this.isCurrent(id, version)) return false;
-    this.entries.set(id, { ...entry, ...(typeof change === 'function' ? change(entry) : change) });
-    this.changed();
+    this.put(id, { ...entry, ...(typeof change === 'function' ? change(entry) : change) });
+    this.changed(quiet);
     return true;
   }
 
-  private changed(): void {
-    const entries = [...this.entries.values()];
-    this.state = { entries, accounts: this.accounts, syncError: this.syncError, loaded: this.loaded };
-    const phases = entries
-      .filter((entry) => entry.session)
-      .map((entry) => `${entry.account.id}:${entry.session?.phase}`)
-      .sort()
-      .join('\n');
-    if (phases !== this.phases) {
-      this.phases = phases;
+  /** Stores an entry, noting whether its session appeared, ended or changed phase. */
+  private put(id: string, entry: RemoteEntry): void {
+    const before = this.entries.get(id)?.session?.phase;
+    this.entries.set(id, entry);
+    if (entry.session?.phase !== before) this.phasesChanged = true;
+  }
+
+  private changed(quiet: boolean): void {
+    this.untold = true;
+    if (quiet || this.tellQueued) return;
+    this.tellQueued = true;
+    queueMicrotask(() => {
+      this.tellQueued = false;
+      this.tell();
+    });
+  }
+
+  /** Tells the views every change not yet told, at once. */
+  private tell(): void {
+    if (!this.untold) return;
+    this.untold = false;
+    this.state = { entries: [...this.entries.values()], accounts: this.accounts, syncError: this.syncError, loaded: this.loaded };
+    if (this.phasesChanged) {
+      this.phasesChanged = false;
       this.deps.onSessionsChanged?.();
       // The workbench's own account list is one of the accounts views.
-      if (this.enabled) queueMicrotask(() => void this.synchronise());
+      this.wantSync();
     }
     for (const listener of this.listeners) listener();
   }
