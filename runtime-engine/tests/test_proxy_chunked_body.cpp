@@ -41,12 +41,23 @@ TEST(ChunkedBodyEnd, FindsTheEndWhateverTheReads) {
       {"a trailer section", "5\r\nhello\r\n0\r\nX-Sum: 1\r\nX-Two: 2\r\n\r\n", true, false},
       {"upper-case size and several zeros", "A\r\n0123456789\r\n000\r\n\r\n", true, false},
       {"data that looks like the last chunk", "7\r\n0\r\n\r\n\r\n\r\n0\r\n\r\n", true, false},
-      {"lines ended by LF alone", "5\nhello\n0\n\n", true, false},
+      {"white space around extensions and a quoted value with a quote and a semicolon",
+       "5 ; a = b\t;c;d=\"x\\\";y\"\r\nhello\r\n0\r\n\r\n", true, false},
       {"a body still coming", "5\r\nhello\r\n0\r\n", false, false},
       {"a size that is no number", "x\r\nhello\r\n0\r\n\r\n", false, true},
       {"data longer than its size", "5\r\nhello!\r\n0\r\n\r\n", false, true},
       {"a size beyond 64 bits", "10000000000000000\r\n", false, true},
       {"CR without LF after the last chunk", "0\r\n\rX", false, true},
+      // Framing another reader may take otherwise: never taken as the end.
+      {"a size written 0x10", "0x10\r\n0123456789abcdef\r\n0\r\n\r\n", false, true},
+      {"an extension without a name", "5;=v\r\nhello\r\n0\r\n\r\n", false, true},
+      {"a control byte in an extension", "5;a=\x01\r\nhello\r\n0\r\n\r\n", false, true},
+      {"a quoted value open at the line end", "5;a=\"v\r\nhello\r\n0\r\n\r\n", false, true},
+      {"a size line ended by LF alone", "5\nhello\r\n0\r\n\r\n", false, true},
+      {"a size line ended by CR alone", "0\r\r\n\r\n", false, true},
+      {"chunk data followed by LF alone", "5\r\nhello\n0\r\n\r\n", false, true},
+      {"a trailer line ended by LF alone", "0\r\nX-Sum: 1\n\r\n", false, true},
+      {"a last chunk ended by LF alone", "0\r\n\n", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
