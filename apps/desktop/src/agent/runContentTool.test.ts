@@ -128,6 +128,8 @@ describe('the answer to a content tool whose service request left', () => {
   const closed = { drop: true };
   const unknown = { state: 'failed', errorCode: 'unknown_result', message: AGENT_MESSAGES.unknownResult };
   const failed = (message: string) => ({ state: 'failed', errorCode: 'desktop_operation_failed', message });
+  // A proxy or gateway between the program and the service answering in its place.
+  const gatewayPage = (status: number) => ({ status, headers: { 'content-type': 'text/html' }, body: `<html><h1>${status}</h1></html>` });
   const id = contents[3].id;
 
   it.each([
@@ -152,6 +154,42 @@ describe('the answer to a content tool whose service request left', () => {
       'create_content',
       { fields: { name: '丙' } },
       failed('标题过长'),
+    ],
+    [
+      "a create answered by a gateway's 502 page",
+      'POST',
+      '/contents',
+      gatewayPage(502),
+      'create_content',
+      { fields: { name: '丁' } },
+      unknown,
+    ],
+    [
+      "a create answered by a gateway's 504 page",
+      'POST',
+      '/contents',
+      gatewayPage(504),
+      'create_content',
+      { fields: { name: '戊' } },
+      unknown,
+    ],
+    [
+      'a create the service itself refused with 502',
+      'POST',
+      '/contents',
+      { status: 502, json: { message: '内容服务暂不可用' } },
+      'create_content',
+      { fields: { name: '己' } },
+      failed('内容服务暂不可用'),
+    ],
+    [
+      "a create answered by a gateway's 503 page",
+      'POST',
+      '/contents',
+      gatewayPage(503),
+      'create_content',
+      { fields: { name: '庚' } },
+      failed('请求失败（503）'),
     ],
     ['a search (a read) whose answer was cut', 'GET', '/contents', cut, 'search_contents', {}, failed('操作失败，请重试')],
   ])('%s', async (_name, method, path, answer, tool, args, expected) => {

@@ -2,6 +2,7 @@
 import { jsonBody, request } from '../api/client';
 import { pathSegment as seg } from '../api/pathSegment';
 import { readWith, withId } from '../api/read';
+import { writeRequest } from '../api/unknownOutcome';
 import { mediaItemSchema, type MediaItem } from '../media';
 import {
   readGeneration,
@@ -32,11 +33,11 @@ export const aiApi = {
   generation: async (generationId: string, signal?: AbortSignal): Promise<Generation> =>
     readGeneration(withId(generationId, await request(`/content-ai/generations/${seg(generationId)}`, { signal }))),
   cancelGeneration: async (generationId: string): Promise<Generation> =>
-    readGeneration(withId(generationId, await request(`/content-ai/generations/${seg(generationId)}/cancel`, { method: 'POST' }))),
+    readGeneration(withId(generationId, await writeRequest(`/content-ai/generations/${seg(generationId)}/cancel`, { method: 'POST' }))),
   importImage: async (generationId: string, index: number): Promise<MediaItem> =>
     readWith(
       mediaItemSchema,
-      await request(`/content-ai/generations/${seg(generationId)}/images/${seg(String(index))}/import`, { method: 'POST' }),
+      await writeRequest(`/content-ai/generations/${seg(generationId)}/images/${seg(String(index))}/import`, { method: 'POST' }),
       '素材',
     ) as MediaItem,
 
@@ -47,5 +48,5 @@ export const aiApi = {
   operation: async (operationId: string, signal?: AbortSignal): Promise<ImageOperation> =>
     readOperation(withId(operationId, await request(`/ai/operations/${seg(operationId)}`, { signal }))),
   cancelOperation: async (operationId: string): Promise<ImageOperation> =>
-    readOperation(withId(operationId, await request(`/ai/operations/${seg(operationId)}/cancel`, { method: 'POST' }))),
+    readOperation(withId(operationId, await writeRequest(`/ai/operations/${seg(operationId)}/cancel`, { method: 'POST' }))),
 };

@@ -10,15 +10,19 @@ import { anySignal, timeoutSignal } from '../foundation/timers';
  * request that got no usable answer (no connection, its time limit, a body
  * that is not JSON) has status 0 or the answer's status and an empty message,
  * so that each page shows its own fallback and never the browser's English
- * error text.
+ * error text. `fromService` tells whether a failed answer's body was the
+ * service's own error form (JSON with a "message"), not a page that
+ * something between the program and the service answered in its place.
  */
 export class ApiError extends Error {
   readonly status: number;
+  readonly fromService: boolean;
 
-  constructor(message: string, status: number) {
+  constructor(message: string, status: number, fromService = true) {
     super(message);
     this.name = 'ApiError';
     this.status = status;
+    this.fromService = fromService;
   }
 }
 
@@ -96,7 +100,8 @@ export async function send(path: string, options: RequestOptions = {}): Promise<
   if (!response.ok) {
     const body: unknown = await response.json().catch(() => ({}));
     if (response.status === 401) handleUnauthorized(token);
-    throw new ApiError(failureText(response.status, answerMessage(body)), response.status);
+    const serviceMessage = answerMessage(body);
+    throw new ApiError(failureText(response.status, serviceMessage), response.status, serviceMessage !== undefined);
   }
   return response;
 }

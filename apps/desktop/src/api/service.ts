@@ -69,11 +69,10 @@ const ignored = async (answer: Promise<unknown>): Promise<void> => void (await a
 const get = (path: string, signal?: AbortSignal): Promise<unknown> => request(path, { signal });
 const post = (path: string, body?: object, signal?: AbortSignal): Promise<unknown> =>
   request(path, body === undefined ? { method: 'POST', signal } : { method: 'POST', body: jsonBody(body), signal });
-/** `post` of a create: an answer that never came is an unknown outcome. */
-const postOnce = (path: string, body: object): Promise<unknown> => writeRequest(path, { method: 'POST', body: jsonBody(body) });
+/** A change to the organisation's data: an answer that never came is an unknown outcome. */
+const write = (method: string, path: string, body?: object): Promise<unknown> =>
+  writeRequest(path, body === undefined ? { method } : { method, body: body instanceof FormData ? body : jsonBody(body) });
 const patch = (path: string, body: object): Promise<unknown> => request(path, { method: 'PATCH', body: jsonBody(body) });
-const put = (path: string, body: object): Promise<unknown> => request(path, { method: 'PUT', body: jsonBody(body) });
-const remove = (path: string): Promise<unknown> => request(path, { method: 'DELETE' });
 
 // ---- accounts ----------------------------------------------------------------
 
@@ -112,7 +111,7 @@ export function accountListPath(query: AccountListQuery = {}): string {
 export const accountsApi = {
   list: async (query?: AccountListQuery): Promise<AccountPage> => readAccountPage(await get(accountListPath(query))),
   get: async (id: string): Promise<Account> => readAccount(withId(id, await get(`/accounts/${seg(id)}`))),
-  create: (body: AccountCreationBody) => ignored(postOnce('/accounts', body)),
+  create: (body: AccountCreationBody) => ignored(write('POST', '/accounts', body)),
   update: (id: string, body: AccountUpdateBody) => ignored(patch(`/accounts/${seg(id)}`, body)),
   archive: (id: string) => ignored(post(`/accounts/${seg(id)}/archive`)),
   restore: (id: string) => ignored(post(`/accounts/${seg(id)}/restore`)),
@@ -135,17 +134,17 @@ export const auditEventsApi = {
 
 export const groupsApi = {
   tree: async (): Promise<Group[]> => readGroupTree(await get('/groups/tree')),
-  create: (name: string, parentGroupId: string | null) => ignored(post('/groups', { name, parentGroupId })),
-  update: (id: string, change: GroupChange) => ignored(patch(`/groups/${seg(id)}`, change)),
-  remove: (id: string) => ignored(remove(`/groups/${seg(id)}`)),
+  create: (name: string, parentGroupId: string | null) => ignored(write('POST', '/groups', { name, parentGroupId })),
+  update: (id: string, change: GroupChange) => ignored(write('PATCH', `/groups/${seg(id)}`, change)),
+  remove: (id: string) => ignored(write('DELETE', `/groups/${seg(id)}`)),
 };
 
 // ---- platform catalogue -------------------------------------------------------------
 
 export const platformCatalogApi = {
   list: async (signal?: AbortSignal): Promise<{ items: Platform[] }> => readPlatformCatalog(await get('/platform-catalog', signal)),
-  add: async (body: PlatformBody): Promise<Platform> => readPlatform(await post('/platform-catalog', body)),
-  edit: async (body: PlatformBody): Promise<Platform> => readPlatform(await put('/platform-catalog', body)),
+  add: async (body: PlatformBody): Promise<Platform> => readPlatform(await write('POST', '/platform-catalog', body)),
+  edit: async (body: PlatformBody): Promise<Platform> => readPlatform(await write('PUT', '/platform-catalog', body)),
 };
 
 // ---- leases --------------------------------------------------------------------
@@ -183,9 +182,9 @@ export const leasesApi = {
 
 export const proxiesApi = {
   list: async (): Promise<{ items: ProxyRecord[] }> => readProxyList(await get('/network-profiles')),
-  create: (body: ProxyBody) => ignored(postOnce('/network-profiles', body)),
-  update: (id: string, body: ProxyBody) => ignored(patch(`/network-profiles/${seg(id)}`, body)),
-  remove: (id: string) => ignored(remove(`/network-profiles/${seg(id)}`)),
+  create: (body: ProxyBody) => ignored(write('POST', '/network-profiles', body)),
+  update: (id: string, body: ProxyBody) => ignored(write('PATCH', `/network-profiles/${seg(id)}`, body)),
+  remove: (id: string) => ignored(write('DELETE', `/network-profiles/${seg(id)}`)),
 };
 
 // ---- sign-in and organisations -------------------------------------------------------
@@ -211,20 +210,21 @@ export const authApi = {
 
 export const membersApi = {
   list: async (): Promise<{ items: MemberRecord[] }> => readMembers(await get('/members')),
-  update: (userId: string, change: MemberChange) => ignored(patch(`/members/${seg(userId)}`, change)),
-  remove: (userId: string) => ignored(remove(`/members/${seg(userId)}`)),
+  update: (userId: string, change: MemberChange) => ignored(write('PATCH', `/members/${seg(userId)}`, change)),
+  remove: (userId: string) => ignored(write('DELETE', `/members/${seg(userId)}`)),
   accountAccess: async (userId: string): Promise<{ items: AccessEntry[] }> =>
     readAccessEntries(await get(`/members/${seg(userId)}/account-access`)),
-  setAccountAccess: (userId: string, items: AccessGrant[]) => ignored(put(`/members/${seg(userId)}/account-access`, { items })),
+  setAccountAccess: (userId: string, items: AccessGrant[]) => ignored(write('PUT', `/members/${seg(userId)}/account-access`, { items })),
 };
 
 // ---- invitations -------------------------------------------------------------------------
 
 export const invitationsApi = {
   list: async (): Promise<{ items: OpenInvitation[] }> => readOpenInvitations(await get('/member-invitations')),
-  create: async (body: InvitationBody): Promise<CreatedInvitation> => readCreatedInvitation(await postOnce('/member-invitations', body)),
-  revoke: (id: string) => ignored(remove(`/member-invitations/${seg(id)}`)),
-  resend: (id: string) => ignored(post(`/member-invitations/${seg(id)}/resend`, {})),
+  create: async (body: InvitationBody): Promise<CreatedInvitation> =>
+    readCreatedInvitation(await write('POST', '/member-invitations', body)),
+  revoke: (id: string) => ignored(write('DELETE', `/member-invitations/${seg(id)}`)),
+  resend: (id: string) => ignored(write('POST', `/member-invitations/${seg(id)}/resend`, {})),
   link: async (id: string): Promise<{ link: string }> => readInvitationLink(await get(`/member-invitations/${seg(id)}/link`)),
   preview: async (token: string): Promise<Invitation> => readInvitation(await post('/auth/invitations/preview', { token })),
   verifyEmail: async (email: string): Promise<EmailVerification> =>
@@ -250,9 +250,9 @@ export const browserExtensionsApi = {
     const form = new FormData();
     if (fileName === undefined) form.append('file', file);
     else form.append('file', file, fileName);
-    return readExtension(await request('/browser-extensions', { method: 'POST', body: form }));
+    return readExtension(await write('POST', '/browser-extensions', form));
   },
   setEnabled: async (id: string, enabled: boolean): Promise<ExtensionRecord> =>
-    readExtension(await patch(`/browser-extensions/${seg(id)}`, { enabled })),
-  remove: (id: string) => ignored(remove(`/browser-extensions/${seg(id)}`)),
+    readExtension(await write('PATCH', `/browser-extensions/${seg(id)}`, { enabled })),
+  remove: (id: string) => ignored(write('DELETE', `/browser-extensions/${seg(id)}`)),
 };

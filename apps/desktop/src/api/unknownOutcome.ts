@@ -1,5 +1,6 @@
 // A write whose request left and whose answer never came (its time limit, a
-// cut connection, the page leaving): the service may have carried it out or
+// cut connection, the page leaving, a gateway between the program and the
+// service answering in its place): the service may have carried it out or
 // not. Such a write is told as unknown, never as a failure to try again, so
 // that nobody repeats what may already be stored.
 import { ApiError, request, type RequestOptions } from './client';
@@ -19,13 +20,25 @@ export class UnknownOutcome extends Error {
 const NO_ANSWER_FAILURES = new Set(['TypeError', 'AbortError', 'TimeoutError']);
 
 /**
+ * The statuses with which a gateway or proxy between the program and the
+ * service says that the service's answer did not reach it: the request may
+ * have been carried out. (A 503 says the request was not taken on.)
+ */
+const GATEWAY_LOST_ANSWER = new Set([502, 504]);
+
+/**
  * Whether a request's failure means that no answer came: the browser's
- * network failure, an abort or a time limit, or an answer cut before its body
- * could be read. An answer the service gave, a refusal included, is known.
- * The failure is known by its name, whichever realm made it.
+ * network failure, an abort or a time limit, an answer cut before its body
+ * could be read, or a gateway's 502 or 504 page in place of the service's
+ * answer. An answer the service gave, a refusal included (its own error form,
+ * whatever its status), is known. The failure is known by its name, whichever
+ * realm made it.
  */
 export function gotNoAnswer(failure: unknown): boolean {
-  if (failure instanceof ApiError) return failure.status === 0 || (failure.status >= 200 && failure.status < 300);
+  if (failure instanceof ApiError) {
+    if (failure.status === 0 || (failure.status >= 200 && failure.status < 300)) return true;
+    return GATEWAY_LOST_ANSWER.has(failure.status) && !failure.fromService;
+  }
   return typeof failure === 'object' && failure !== null && NO_ANSWER_FAILURES.has(String((failure as { name?: unknown }).name));
 }
 

@@ -1,9 +1,11 @@
 // The group tree query and its changes. A move is applied to the cached tree
 // at once and undone when the service refuses it; every change then reloads
-// everything under ["groups"].
+// everything under ["groups"], and so does a change whose answer never came
+// (the tree then shows whether it was made).
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { groupsApi } from '../api/service';
+import { reloadIfUnknown } from '../api/unknownOutcome';
 import { moveGroup, type Group } from './groupTree';
 import type { GroupMove } from './dropZone';
 import { ACCOUNTS_KEY, GROUPS_KEY } from '../api/queryKeys';
@@ -31,6 +33,7 @@ export function useCreateGroup() {
   return useMutation({
     mutationFn: ({ name, parentGroupId }: { name: string; parentGroupId: string | null }) => groupsApi.create(name.trim(), parentGroupId),
     onSuccess: reload,
+    onError: reloadIfUnknown(reload),
   });
 }
 
@@ -39,15 +42,18 @@ export function useRenameGroup() {
   return useMutation({
     mutationFn: ({ id, name }: { id: string; name: string }) => groupsApi.update(id, { name: name.trim() }),
     onSuccess: reload,
+    onError: reloadIfUnknown(reload),
   });
 }
 
 export function useDeleteGroup() {
   const queryClient = useQueryClient();
+  const reload = () =>
+    Promise.all([queryClient.invalidateQueries({ queryKey: GROUPS_KEY }), queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY })]);
   return useMutation({
     mutationFn: (id: string) => groupsApi.remove(id),
-    onSuccess: () =>
-      Promise.all([queryClient.invalidateQueries({ queryKey: GROUPS_KEY }), queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY })]),
+    onSuccess: reload,
+    onError: reloadIfUnknown(reload),
   });
 }
 

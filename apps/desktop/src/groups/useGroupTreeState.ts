@@ -1,12 +1,16 @@
 // The group tree's state and its flows: which groups are open, the one inline
 // edit, the drag under way and its drop target, the group asked to be deleted,
-// and the service calls that create, rename, move and delete groups.
+// and the service calls that create, rename, move and delete groups. A
+// create or rename whose answer never came closes its input (saving it again
+// could make a second group) and is told at the top of the tree, which is
+// read again.
 import { useState, type DragEvent, type KeyboardEvent } from 'react';
 
 import { dropMove, dropPosition, isValidTarget, keyboardMove, rootDropMove, type DropPosition, type GroupMove } from './dropZone';
 import type { Group, TreeSelection } from './groupTree';
 import { useCreateGroup, useDeleteGroup, useGroupTree, useMoveGroup, useRenameGroup } from './groupQueries';
 import { errorMessage } from '../foundation/errorMessage';
+import { UnknownOutcome } from '../api/unknownOutcome';
 
 /** The one inline edit: a new group under a parent (null: the top) or a rename. */
 export type Editing = { kind: 'create'; parentGroupId: string | null } | { kind: 'rename'; groupId: string } | null;
@@ -52,25 +56,36 @@ export function useGroupTreeState({ selection, onSelect, manage }: GroupTreeInpu
     setEditing(next);
   };
 
+  const editFailed = (error: unknown) => {
+    if (error instanceof UnknownOutcome) {
+      setEditing(null);
+      setTreeError(errorMessage(error));
+    } else {
+      setEditError(errorMessage(error));
+    }
+  };
+
   const saveCreate = async (name: string, parentGroupId: string | null) => {
     setEditError(null);
+    setTreeError(null);
     try {
       await create.mutateAsync({ name, parentGroupId });
       setEditing(null);
       if (parentGroupId) expand(parentGroupId);
     } catch (error) {
-      setEditError(errorMessage(error));
+      editFailed(error);
       throw error;
     }
   };
 
   const saveRename = async (name: string, groupId: string) => {
     setEditError(null);
+    setTreeError(null);
     try {
       await rename.mutateAsync({ id: groupId, name });
       setEditing(null);
     } catch (error) {
-      setEditError(errorMessage(error));
+      editFailed(error);
       throw error;
     }
   };

@@ -4,16 +4,19 @@ import { useState } from 'react';
 import { failureText } from '../foundation/failureText';
 import { DangerDialog } from '../ui/DangerDialog';
 import type { MediaItem } from './mediaItem';
+import { useReloadIfUnknown } from './mediaQueries';
 import { mediaApi } from './mediaService';
 
 export function DeleteMediaDialog({ media, onClose, onDeleted }: { media: MediaItem; onClose(): void; onDeleted(): void }) {
   const [error, setError] = useState<string | null>(null);
+  const reloadIfUnknown = useReloadIfUnknown();
 
   const confirm = async () => {
     setError(null);
     try {
       await mediaApi.remove(media.id);
     } catch (failure) {
+      reloadIfUnknown(failure);
       setError(failureText(failure, '删除失败，请重试'));
       return;
     }

@@ -4,6 +4,7 @@ import { useLayoutEffect, useRef, useState } from 'react';
 import { failureText } from '../foundation/failureText';
 import { Dialog } from '../ui/Dialog';
 import type { MediaItem } from './mediaItem';
+import { useReloadIfUnknown } from './mediaQueries';
 import { mediaApi } from './mediaService';
 import { MEDIA_NAME_LIMIT, renameAllowed, renameRefusal, stemRange } from './renameRule';
 import { ErrorText } from '../ui/ErrorText';
@@ -12,6 +13,7 @@ export function RenameMediaDialog({ media, onClose, onRenamed }: { media: MediaI
   const [name, setName] = useState(media.name);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const reloadIfUnknown = useReloadIfUnknown();
   const input = useRef<HTMLInputElement>(null);
 
   useLayoutEffect(() => {
@@ -34,6 +36,7 @@ export function RenameMediaDialog({ media, onClose, onRenamed }: { media: MediaI
       await mediaApi.rename(media.id, name.trim());
       onRenamed();
     } catch (failure) {
+      reloadIfUnknown(failure);
       setError(failureText(failure, '重命名失败，请重试'));
       setSaving(false);
     }

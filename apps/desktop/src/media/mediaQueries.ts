@@ -1,5 +1,7 @@
 // The media library on the shared query cache.
-import { keepPreviousData, useQuery } from '@tanstack/react-query';
+import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
+
+import { reloadIfUnknown } from '../api/unknownOutcome';
 
 import { mediaApi, type MediaFilter } from './mediaService';
 
@@ -32,4 +34,10 @@ export function useCardAccess(scope: string, mediaId: string, enabled: boolean) 
     gcTime: CARD_ACCESS_LIFETIME_MS,
     refetchInterval: CARD_ACCESS_LIFETIME_MS,
   });
+}
+
+/** A change's failure handler: the library's lists are read again when its answer never came. */
+export function useReloadIfUnknown() {
+  const queryClient = useQueryClient();
+  return reloadIfUnknown(() => queryClient.invalidateQueries({ queryKey: mediaQueryKeys.all }));
 }

@@ -3,6 +3,7 @@ import { jsonBody, request } from '../api/client';
 import { pathSegment as seg } from '../api/pathSegment';
 import { listOf, number, optionalText, readWith, record, z } from '../api/read';
 import { readMediaAccess } from '../api/records/mediaAccessRecord';
+import { writeRequest } from '../api/unknownOutcome';
 import { mediaItemSchema, type MediaAccess, type MediaItem } from './mediaItem';
 
 const mediaPageSchema = record({ items: listOf(mediaItemSchema), total: number(0) });
@@ -60,8 +61,8 @@ export const mediaApi = {
   access: async (mediaId: string, signal?: AbortSignal): Promise<MediaAccess> =>
     readMediaAccess(await request(`/content-media/${seg(mediaId)}`, { signal })),
   rename: async (mediaId: string, name: string) =>
-    readMediaItem(await request(`/content-media/${seg(mediaId)}`, { method: 'PATCH', body: jsonBody({ name }) })),
-  remove: async (mediaId: string): Promise<void> => void (await request(`/content-media/${seg(mediaId)}`, { method: 'DELETE' })),
+    readMediaItem(await writeRequest(`/content-media/${seg(mediaId)}`, { method: 'PATCH', body: jsonBody({ name }) })),
+  remove: async (mediaId: string): Promise<void> => void (await writeRequest(`/content-media/${seg(mediaId)}`, { method: 'DELETE' })),
   startUpload: async (body: { id: string; name: string; size: number; digest: string }, signal?: AbortSignal): Promise<UploadStart> =>
     uploadStartSchema.parse(await request('/content-media/uploads', { method: 'POST', body: jsonBody(body), signal })),
   complete: async (mediaId: string, uploadId: string, signal?: AbortSignal) =>

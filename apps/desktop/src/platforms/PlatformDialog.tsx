@@ -1,5 +1,7 @@
 // The add/edit dialog of a catalogue platform: name (fixed when editing), an
 // optional start address and an optional icon uploaded to the media library.
+// A save whose answer never came may have been stored: the dialog then says
+// so and offers no second save, and the catalogue is read again.
 import { useEffect, useRef, useState } from 'react';
 
 import { RepickedUpload, uploadMedia } from '../media';
@@ -9,6 +11,7 @@ import { useSavePlatform } from './catalogQueries';
 import { PlatformIcon } from './PlatformIcon';
 import { ErrorText } from '../ui/ErrorText';
 import { errorMessage } from '../foundation/errorMessage';
+import { UnknownOutcome } from '../api/unknownOutcome';
 
 export interface PlatformDialogProps {
   /** Null to add a platform. */
@@ -25,6 +28,8 @@ export function PlatformDialog({ platform, initialName = '', onClose, onSaved }:
   const [icon, setIcon] = useState(platform?.icon ?? '');
   const [progress, setProgress] = useState<number | null>(null);
   const [error, setError] = useState<string | null>(null);
+  /** The last save may have been stored: saving again could store a second one. */
+  const [unknownSave, setUnknownSave] = useState(false);
   const upload = useRef<AbortController | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
   const [repicked] = useState(() => new RepickedUpload());
@@ -36,7 +41,7 @@ export function PlatformDialog({ platform, initialName = '', onClose, onSaved }:
   const uploading = progress !== null;
   const busy = uploading || save.isPending;
   const urlValid = isSavableUrl(url);
-  const savable = name.trim() !== '' && urlValid && !busy;
+  const savable = name.trim() !== '' && urlValid && !busy && !unknownSave;
 
   const pickIcon = async (file: File | undefined) => {
     if (!file) return;
@@ -68,6 +73,7 @@ export function PlatformDialog({ platform, initialName = '', onClose, onSaved }:
       const saved = await save.mutateAsync({ name, icon, url });
       onSaved(saved.name);
     } catch (failure) {
+      setUnknownSave(failure instanceof UnknownOutcome);
       setError(errorMessage(failure));
     }
   };

@@ -1,8 +1,10 @@
 // The catalogue query, cached per organisation and loaded only when signed in,
-// and the add/edit save that puts the saved entry into the cache.
+// and the add/edit save that puts the saved entry into the cache (or reads
+// the catalogue again when the save's answer never came).
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 
 import { platformCatalogApi } from '../api/service';
+import { reloadIfUnknown } from '../api/unknownOutcome';
 import { useSignedIn } from '../workspace/workspaceContext';
 import { withSaved, type Platform } from '../api/records/platformCatalog';
 
@@ -35,5 +37,6 @@ export function useSavePlatform(editing: boolean) {
       queryClient.setQueryData<Platform[]>(key, (current) => withSaved(current ?? [], saved));
       return queryClient.invalidateQueries({ queryKey: key });
     },
+    onError: reloadIfUnknown(() => queryClient.invalidateQueries({ queryKey: key })),
   });
 }

@@ -57,5 +57,6 @@ export function useDeleteProxy() {
   return useMutation({
     mutationFn: (id: string) => proxiesApi.remove(id),
     onSuccess: refresh,
+    onError: reloadIfUnknown(refresh),
   });
 }

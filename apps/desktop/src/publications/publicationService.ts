@@ -1,6 +1,7 @@
 // The service calls of publishing.
 import { jsonBody, request } from '../api/client';
 import { pathSegment } from '../api/pathSegment';
+import { writeRequest } from '../api/unknownOutcome';
 import { boolean, id, listOf, number, optionalText, readWith, record, text, textOrNull, texts, z } from '../api/read';
 import { readAssets, readConnectionPage, readProviders } from '../api/records/platformConnectionRecord';
 import type { ConnectionAsset, PlatformConnection } from './connections';
@@ -80,7 +81,7 @@ export const publicationService = {
     readPublication(await request(`${base(contentId)}/publications`, { method: 'POST', body: jsonBody(body) })),
   act: async (contentId: string, publicationId: string, action: PublicationAction) =>
     readPublication(
-      await request(`${base(contentId)}/publications/${pathSegment(publicationId)}/${action}`, {
+      await writeRequest(`${base(contentId)}/publications/${pathSegment(publicationId)}/${action}`, {
         method: 'POST',
         body: jsonBody({ confirmed: action === 'retry' }),
       }),

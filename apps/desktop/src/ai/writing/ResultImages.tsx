@@ -1,10 +1,16 @@
 // The pictures of an image generation and how each joins the content: in
 // place of the edited image while that is still attached, as a new
 // attachment below the limit, or as a new attachment that becomes the cover.
+// An import whose answer never came may have put the picture into the media
+// library: that picture is not offered again (a second import would store a
+// second copy), and the library's lists are read again.
+import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
+import { UnknownOutcome } from '../../api/unknownOutcome';
+
 import { MAX_ATTACHMENTS, type AiImage } from '../../contents';
-import type { MediaItem } from '../../media';
+import { mediaQueryKeys, type MediaItem } from '../../media';
 import type { ResultImage } from '../aiRecords';
 import { aiApi } from '../aiService';
 import { SourceImage } from '../SourceImage';
@@ -39,7 +45,10 @@ export interface ResultImagesProps {
 
 export function ResultImages(props: ResultImagesProps) {
   const { sourceId, attachedIds } = props;
+  const queryClient = useQueryClient();
   const [importing, setImporting] = useState(false);
+  /** The pictures whose import may have been stored. */
+  const [unknownImports, setUnknownImports] = useState<ReadonlySet<number>>(new Set());
   const sourceAttached = sourceId !== null && attachedIds.includes(sourceId);
 
   const place = async (index: number, placement: Placement) => {
@@ -53,7 +62,13 @@ export function ResultImages(props: ResultImagesProps) {
       props.onAddImage({ media, replaceId: placement === 'replace' && sourceId ? sourceId : undefined, cover: placement === 'cover' });
       props.onNotice({ text: DONE[placement], error: false });
     } catch (error) {
-      props.onNotice({ text: `${aiFailureText(error)}。可再次尝试加入图片。`, error: true });
+      if (error instanceof UnknownOutcome) {
+        setUnknownImports((current) => new Set(current).add(index));
+        void queryClient.invalidateQueries({ queryKey: mediaQueryKeys.all });
+        props.onNotice({ text: error.message, error: true });
+      } else {
+        props.onNotice({ text: `${aiFailureText(error)}。可再次尝试加入图片。`, error: true });
+      }
     } finally {
       setImporting(false);
       props.onImporting(false);
@@ -78,6 +93,7 @@ export function ResultImages(props: ResultImagesProps) {
       {sourceId !== null && !sourceAttached ? <p className="ai-muted">{SOURCE_GONE}</p> : null}
       {props.images.map((image, index) => {
         const label = `配图 ${index + 1}`;
+        const locked = busy || unknownImports.has(index);
         return (
           <figure key={index} className="ai-figure" aria-label={label}>
             <figcaption>{label}</figcaption>
@@ -87,16 +103,16 @@ export function ResultImages(props: ResultImagesProps) {
                 <button
                   type="button"
                   className="btn btn-sm btn-primary"
-                  disabled={busy || !sourceAttached}
+                  disabled={locked || !sourceAttached}
                   onClick={() => void place(index, 'replace')}
                 >
                   替换原图
                 </button>
               ) : null}
-              <button type="button" className="btn btn-sm" disabled={busy} onClick={() => void place(index, 'add')}>
+              <button type="button" className="btn btn-sm" disabled={locked} onClick={() => void place(index, 'add')}>
                 {sourceId !== null ? '作为新附件添加' : '加入附件'}
               </button>
-              <button type="button" className="btn btn-sm" disabled={busy} onClick={() => void place(index, 'cover')}>
+              <button type="button" className="btn btn-sm" disabled={locked} onClick={() => void place(index, 'cover')}>
                 设为封面
               </button>
             </div>

@@ -47,8 +47,9 @@ function withQuery(path: string, query: Query): string {
 const get = (path: string): Promise<unknown> => request(path);
 const send = (method: string, path: string, body?: object, signal?: AbortSignal): Promise<unknown> =>
   request(path, { method, ...(body === undefined ? {} : { body: jsonBody(body) }), ...(signal ? { signal } : {}) });
-/** `send` for a write that creates or changes something once: an answer that never came is an unknown outcome. */
-const sendOnce = (method: string, path: string, body: object): Promise<unknown> => writeRequest(path, { method, body: jsonBody(body) });
+/** `send` for a person's change to the organisation's data: an answer that never came is an unknown outcome. */
+const sendOnce = (method: string, path: string, body?: object): Promise<unknown> =>
+  writeRequest(path, body === undefined ? { method } : { method, body: jsonBody(body) });
 /** An answer no caller reads. */
 const ignored = async (answer: Promise<unknown>): Promise<void> => void (await answer);
 
@@ -113,7 +114,7 @@ export const automationApi = {
     readScript(await sendOnce('POST', '/automation/scripts', body)),
   publishAutomationScript: async (id: string, graph: AutomationGraph, name: string) =>
     readScript(await sendOnce('PUT', await script(id), { graph, name })),
-  deleteAutomationScript: async (id: string) => ignored(send('DELETE', await script(id))),
+  deleteAutomationScript: async (id: string) => ignored(sendOnce('DELETE', await script(id))),
   listAutomationScriptReferences: async (id: string): Promise<ItemsPage<AutomationScriptReference>> =>
     readReferences(await get(`${await script(id)}/references`)),
   listAutomationVersions: async (id: string): Promise<ItemsPage<AutomationScriptVersion>> =>
@@ -121,7 +122,7 @@ export const automationApi = {
   copyAutomationScript: async (id: string, body: ScriptBody & { version: number }) =>
     readScript(await sendOnce('POST', `${await script(id)}/copy`, body)),
   submitPublicScript: async (id: string, description: string): Promise<PublicSubmission> =>
-    readSubmission(await send('POST', `${await script(id)}/public`, { description, acknowledged: true })),
+    readSubmission(await sendOnce('POST', `${await script(id)}/public`, { description, acknowledged: true })),
   listPublicSubmissions: async (offset = 0, filters: PublicSubmissionFilters = {}): Promise<ItemsPage<PublicSubmission>> =>
     readSubmissionPage(
       await get(
@@ -134,7 +135,7 @@ export const automationApi = {
       ),
     ),
   withdrawPublicSubmission: async (scriptId: string, version: number) =>
-    ignored(send('POST', `/automation/public-submissions/${seg(scriptId)}/${seg(String(version))}/withdraw`)),
+    ignored(sendOnce('POST', `/automation/public-submissions/${seg(scriptId)}/${seg(String(version))}/withdraw`)),
   listAutomationNodeTypes: async (): Promise<ItemsPage<NodeTypeDefinition>> => readNodeTypes(await get('/automation/node-types')),
   /** Handed to the agent as it is; no page reads it. */
   getAutomationSchema: (): Promise<unknown> => get('/automation/schema'),
@@ -162,9 +163,9 @@ export const automationApi = {
     body: Pick<TaskBody, 'versionPolicy' | 'scriptVersion' | 'inputs' | 'scheduledAt' | 'executionTarget'> & {
       state: string;
     },
-  ): Promise<AutomationTask> => readTask(withId(id, await send('PATCH', await task(id), body))),
+  ): Promise<AutomationTask> => readTask(withId(id, await sendOnce('PATCH', await task(id), body))),
   setAutomationTaskState: async (id: string, state: AutomationTask['state']): Promise<AutomationTask> =>
-    readTask(withId(id, await send('PATCH', await task(id), { state }))),
+    readTask(withId(id, await sendOnce('PATCH', await task(id), { state }))),
   listDueAutomationTasks: async (): Promise<ItemsPage<AutomationTask>> => readTaskPage(await get('/automation/tasks/due')),
   listAutomationRunsForTask: async (id: string) => readRunPage(await get(`${await task(id)}/runs`)),
   createAutomationRun: async (taskId: string, requestId: string) =>
@@ -186,7 +187,7 @@ export const automationApi = {
   updateAutomationRun: async (id: string, body: RunStateReport) => readRun(withId(id, await send('PATCH', await run(id), body))),
   updateDirectRunStart: async (id: string, requestId: string, expectedVersion: number, state: 'acquiring' | 'failed') =>
     readRun(withId(id, await send('PATCH', await run(id), { directRequestId: requestId, expectedVersion, state }))),
-  deleteAutomationRun: async (id: string) => ignored(send('DELETE', await run(id))),
+  deleteAutomationRun: async (id: string) => ignored(sendOnce('DELETE', await run(id))),
   listAutomationNodeRuns: async (runId: string): Promise<ItemsPage<NodeRunRecord>> =>
     readNodeRunPage(await get(`${await run(runId)}/nodes`)),
   recordAutomationNode: async (runId: string, body: NodeRecordBody): Promise<NodeRunRecord> =>

@@ -1,5 +1,9 @@
 // "公开发布": the description and the confirmation a public submission needs.
+// A submission whose answer never came may have been made: it is not offered
+// again (a second one would be another application).
 import { useState } from 'react';
+
+import { UnknownOutcome } from '../../api/unknownOutcome';
 
 import { Dialog } from '../../ui/Dialog';
 import { automationApi } from '../../automation-engine';
@@ -21,7 +25,8 @@ export function PublishDialog({ script, initialDescription = '', onClose, onSubm
   const [confirmed, setConfirmed] = useState(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const ready = description.trim() !== '' && confirmed && !busy;
+  const [unknownSubmission, setUnknownSubmission] = useState(false);
+  const ready = description.trim() !== '' && confirmed && !busy && !unknownSubmission;
 
   const submit = async () => {
     if (!ready) return;
@@ -31,6 +36,7 @@ export function PublishDialog({ script, initialDescription = '', onClose, onSubm
       await automationApi.submitPublicScript(script.id, description.trim());
       onSubmitted();
     } catch (failure) {
+      setUnknownSubmission(failure instanceof UnknownOutcome);
       setError(automationErrorText(failure, '提交审核失败，请重试'));
     } finally {
       setBusy(false);

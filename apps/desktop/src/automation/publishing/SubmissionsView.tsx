@@ -4,6 +4,8 @@ import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
 
+import { reloadIfUnknown } from '../../api/unknownOutcome';
+
 import { viewAddress } from '../../workspace/addresses';
 import { SearchField } from '../../ui/SearchField';
 import { Select } from '../../ui/Select';
@@ -67,6 +69,7 @@ export function SubmissionsView() {
       await automationApi.withdrawPublicSubmission(entry.scriptId, entry.sourceVersion ?? entry.version);
       await list.refetch();
     } catch (failure) {
+      reloadIfUnknown(() => list.refetch())(failure);
       setActionError(automationErrorText(failure, '撤回申请失败，请重试'));
     } finally {
       setWithdrawing(null);

@@ -5,6 +5,8 @@ import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
 
 import { ApiError } from '../../api/client';
+import { reloadIfUnknown } from '../../api/unknownOutcome';
+import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
 import { viewAddress } from '../../workspace/addresses';
 import { Dialog } from '../../ui/Dialog';
 import { DangerIcon } from '../../ui/icons';
@@ -53,6 +55,7 @@ export function DeleteScriptDialog({ script, onClose, onDeleted }: DeleteScriptD
     try {
       await automationApi.deleteAutomationScript(script.id);
     } catch (error) {
+      reloadIfUnknown(() => raisePageEvent(PAGE_EVENTS.automationScriptsChanged))(error);
       const message = automationErrorText(error, '删除脚本失败，请重试');
       if (error instanceof ApiError && error.status === 409) await check(message);
       else setPhase({ kind: 'confirm', error: message, deleting: false });

@@ -1,6 +1,9 @@
 // "编辑自动化": a task's version policy, parameters, scheduled time, target
 // and state.
+import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
+
+import { reloadIfUnknown } from '../../api/unknownOutcome';
 
 import { automationApi } from '../../automation-engine';
 import type { AutomationTask } from '../../automation-engine';
@@ -11,6 +14,7 @@ import { ScheduleField, TargetField } from './TaskFormFields';
 import { editedScheduledAt, localFieldValue, scheduleFieldReadable } from './taskRules';
 import { TaskSetupFields } from './TaskSetupFields';
 import { useTaskSetup } from './useTaskSetup';
+import { taskQueryKeys } from './taskQueries';
 
 export interface EditTaskDialogProps {
   task: AutomationTask | null;
@@ -37,6 +41,7 @@ function OpenEditTaskDialog({ task, onClose, onSaved }: EditTaskDialogProps & { 
     target: task.executionTarget,
   });
   const [state, setState] = useState<EditableState>(task.state === 'paused' ? 'paused' : 'enabled');
+  const client = useQueryClient();
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const { policy, version } = setup.choice;
@@ -56,6 +61,7 @@ function OpenEditTaskDialog({ task, onClose, onSaved }: EditTaskDialogProps & { 
       onSaved(saved);
       onClose();
     } catch (failure) {
+      reloadIfUnknown(() => client.invalidateQueries({ queryKey: taskQueryKeys.accountTasks(task.accountId) }))(failure);
       setError(automationErrorText(failure, '保存自动化失败，请重试'));
     } finally {
       setBusy(false);

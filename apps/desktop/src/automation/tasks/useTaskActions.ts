@@ -2,14 +2,15 @@
 // the interpreter on this computer), resume a paused run, pause, enable and
 // remove. A run that pauses for a person is kept as this tab's paused run
 // and announced to the workspace. A run whose creation got no answer keeps
-// its request id: pressing again asks the service for that same run.
+// its request id (`unansweredRuns`): pressing again asks the service for that
+// same run.
 import { useQueryClient } from '@tanstack/react-query';
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 
-import { UnknownOutcome } from '../../api/unknownOutcome';
+import { reloadIfUnknown, UnknownOutcome } from '../../api/unknownOutcome';
 
 import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from '../../foundation/storage';
-import { usePageState } from '../../workspace/workspaceContext';
+import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
 import {
   automationApi,
   HumanTakeoverPause,
@@ -21,6 +22,7 @@ import type { AutomationTask } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
 import type { TaskAction } from './SelectedTask';
 import { taskQueryKeys, useTaskListUpdate } from './taskQueries';
+import { keepRunRequestId, runRequestId } from './unansweredRuns';
 
 export interface PausedTaskRun {
   runId: string;
@@ -30,14 +32,13 @@ export interface PausedTaskRun {
 export function useTaskActions(accountId: string) {
   const client = useQueryClient();
   const { resumeAutomation } = usePageState();
+  const { scope } = useSignedIn();
   const updateList = useTaskListUpdate(accountId);
   const [busy, setBusy] = useState<TaskAction | null>(null);
   const [paused, setPaused] = useState<PausedTaskRun | null>(null);
   const [progress, setProgress] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [resumeError, setResumeError] = useState<string | null>(null);
-  /** The request id of each task's run whose creation is not known to have happened or not. */
-  const unanswered = useRef(new Map<string, string>());
 
   const refreshHistory = (taskId: string) => void client.invalidateQueries({ queryKey: taskQueryKeys.taskRuns(taskId) });
 
@@ -54,13 +55,13 @@ export function useTaskActions(accountId: string) {
   const run = (task: AutomationTask) =>
     act('run', async () => {
       setProgress(null);
-      const requestId = unanswered.current.get(task.id) ?? crypto.randomUUID();
-      unanswered.current.delete(task.id);
+      const requestId = runRequestId(client, scope, task.id);
+      keepRunRequestId(client, scope, task.id, null);
       try {
         if (task.executionTarget === 'cloud') await automationApi.createAutomationRun(task.id, requestId);
         else await runAutomationTaskLocally(task, setProgress, requestId);
       } catch (failure) {
-        if (failure instanceof UnknownOutcome) unanswered.current.set(task.id, requestId);
+        if (failure instanceof UnknownOutcome) keepRunRequestId(client, scope, task.id, requestId);
         if (failure instanceof HumanTakeoverPause) {
           setPaused({ runId: failure.runId, taskId: task.id });
           const detail: AutomationStatusDetail = {
@@ -115,6 +116,7 @@ export function useTaskActions(accountId: string) {
       try {
         updateList(await automationApi.setAutomationTaskState(task.id, state));
       } catch (failure) {
+        reloadIfUnknown(() => client.invalidateQueries({ queryKey: taskQueryKeys.accountTasks(accountId) }))(failure);
         setError(automationErrorText(failure, '操作失败，请重试'));
       }
     });

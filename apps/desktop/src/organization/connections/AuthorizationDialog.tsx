@@ -13,18 +13,28 @@ export interface AuthorizationDialogProps {
   preselected: { id: string | null; name?: string | null };
   pending: boolean;
   error: string | null;
+  /** The last attempt may have made the connection: it is not offered again. */
+  outcomeUnknown?: boolean;
   onSubmit(accountId: string | null): void;
   onClose(): void;
 }
 
-export function AuthorizationDialog({ providerName, preselected, pending, error, onSubmit, onClose }: AuthorizationDialogProps) {
+export function AuthorizationDialog({
+  providerName,
+  preselected,
+  pending,
+  error,
+  outcomeUnknown = false,
+  onSubmit,
+  onClose,
+}: AuthorizationDialogProps) {
   const [accountId, setAccountId] = useState(preselected.id ?? '');
   const needsDesktop = accountId !== '' && !isDesktopFlag();
   const title = `授权连接 ${providerName}`;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (pending || needsDesktop) return;
+    if (pending || needsDesktop || outcomeUnknown) return;
     onSubmit(accountId || null);
   };
 
@@ -63,7 +73,7 @@ export function AuthorizationDialog({ providerName, preselected, pending, error,
           <button type="button" className="btn" disabled={pending} onClick={onClose}>
             取消
           </button>
-          <button type="submit" className="btn btn-primary" disabled={pending || needsDesktop}>
+          <button type="submit" className="btn btn-primary" disabled={pending || needsDesktop || outcomeUnknown}>
             {pending ? '正在发起授权…' : title}
           </button>
         </div>

@@ -2,6 +2,8 @@
 // authorization dialog of a new connection.
 import { useState } from 'react';
 
+import { UnknownOutcome } from '../../api/unknownOutcome';
+
 import { ConnectionCard } from './ConnectionCard';
 import { AuthorizationDialog } from './AuthorizationDialog';
 import { ProviderCard } from './ProviderCard';
@@ -132,6 +134,7 @@ export function ConnectionList({ manager, offset, onOffset, onOpen }: Connection
           preselected={{ id: null }}
           pending={creation.isPending}
           error={creation.error?.message ?? null}
+          outcomeUnknown={creation.error instanceof UnknownOutcome}
           onSubmit={(accountId) => creation.mutate({ provider: authorizing, accountId })}
           onClose={() => setAuthorizing(null)}
         />

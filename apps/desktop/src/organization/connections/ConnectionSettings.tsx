@@ -4,10 +4,11 @@ import { useState, type FormEvent } from 'react';
 
 import { BrowserAccountSelect } from './BrowserAccountSelect';
 import { platformService } from './platformService';
-import { storeSavedConnection, useProviders } from './platformQueries';
+import { reloadConnection, storeSavedConnection, useProviders } from './platformQueries';
 import { NAME_LIMIT, REMARK_LIMIT, providerOf, type PlatformConnection } from './platformRecords';
 import { ErrorText } from '../../ui/ErrorText';
 import { errorMessage } from '../../foundation/errorMessage';
+import { reloadIfUnknown } from '../../api/unknownOutcome';
 
 export function ConnectionSettings({ connection, onDone }: { connection: PlatformConnection; onDone(): void }) {
   const client = useQueryClient();
@@ -27,6 +28,7 @@ export function ConnectionSettings({ connection, onDone }: { connection: Platfor
       await storeSavedConnection(client, saved);
       onDone();
     },
+    onError: reloadIfUnknown(() => reloadConnection(client, connection.id)),
   });
 
   const submit = (event: FormEvent) => {

@@ -4,6 +4,7 @@ import { accountListPath } from '../../api/service';
 import { readAccountPage } from '../../api/records/accountRecord';
 import { pathSegment as seg } from '../../api/pathSegment';
 import { withId } from '../../api/read';
+import { writeRequest } from '../../api/unknownOutcome';
 import {
   readAssets,
   readAuthorizationSession,
@@ -16,8 +17,9 @@ import { ACCOUNT_CHOICE_LIMIT, CONNECTIONS_PAGE_SIZE, type AccountChoice, type C
 
 const connectionPath = (id: string) => `/platform-connections/${seg(id)}`;
 const sessionPath = (id: string) => `/platform-authorization-sessions/${seg(id)}`;
+/** A change to the organisation's data: an answer that never came is an unknown outcome. */
 const send = (method: string, path: string, body?: object): Promise<unknown> =>
-  request(path, body === undefined ? { method } : { method, body: jsonBody(body) });
+  writeRequest(path, body === undefined ? { method } : { method, body: jsonBody(body) });
 /** An answer no caller reads. */
 const ignored = async (answer: Promise<unknown>): Promise<void> => void (await answer);
 

@@ -1,7 +1,10 @@
 // A new connection from a provider card: create it, start its authorization
 // and open the page. A failure after the creation keeps the connection and
-// becomes the error its detail shows.
+// becomes the error its detail shows. A creation whose answer never came
+// reads the list again: it shows whether the connection was made.
 import { useMutation, useQueryClient } from '@tanstack/react-query';
+
+import { reloadIfUnknown } from '../../api/unknownOutcome';
 
 import { platformService } from './platformService';
 import { reloadConnectionList } from './platformQueries';
@@ -39,5 +42,6 @@ export function useNewConnection(onCreated: (opened: OpenedConnection) => void) 
       return { id: connection.id, session, error, accountId };
     },
     onSuccess: onCreated,
+    onError: (failure: Error) => reloadIfUnknown(() => reloadConnectionList(client))(failure),
   });
 }

@@ -2,6 +2,8 @@
 // was chosen, then start the authorization and open its page.
 import { useMutation, useQueryClient } from '@tanstack/react-query';
 
+import { reloadIfUnknown } from '../../api/unknownOutcome';
+
 import { platformService } from './platformService';
 import { reloadConnection } from './platformQueries';
 import type { AuthorizationSession, PlatformConnection } from './platformRecords';
@@ -30,5 +32,6 @@ export function useReauthorization(onStarted: (started: Reauthorized) => void, r
       return { session, accountId };
     },
     onSuccess: onStarted,
+    onError: (failure, { connection }) => reloadIfUnknown(() => reloadConnection(client, connection.id))(failure),
   });
 }

@@ -39,12 +39,17 @@ export function useChangeMember() {
   return useMutation({
     mutationFn: ({ userId, change }: { userId: string; change: MemberChange }) => membersApi.update(userId, change),
     onSuccess: () => reload(MEMBERS_KEY),
+    onError: reloadIfUnknown(() => reload(MEMBERS_KEY)),
   });
 }
 
 export function useRemoveMember() {
   const reload = useReload();
-  return useMutation({ mutationFn: (userId: string) => membersApi.remove(userId), onSuccess: () => reload(MEMBERS_KEY) });
+  return useMutation({
+    mutationFn: (userId: string) => membersApi.remove(userId),
+    onSuccess: () => reload(MEMBERS_KEY),
+    onError: reloadIfUnknown(() => reload(MEMBERS_KEY)),
+  });
 }
 
 export function useInvite() {
@@ -58,7 +63,11 @@ export function useInvite() {
 
 export function useRevokeInvitation() {
   const reload = useReload();
-  return useMutation({ mutationFn: (id: string) => invitationsApi.revoke(id), onSuccess: () => reload(INVITATIONS_KEY) });
+  return useMutation({
+    mutationFn: (id: string) => invitationsApi.revoke(id),
+    onSuccess: () => reload(INVITATIONS_KEY),
+    onError: reloadIfUnknown(() => reload(INVITATIONS_KEY)),
+  });
 }
 
 /** Resends an invitation; the list reloads whatever the outcome. */
@@ -69,8 +78,10 @@ export function useResendInvitation() {
 
 export function useSaveAccess(userId: string) {
   const reload = useReload();
+  const reloadAccess = () => Promise.all([reload(accessKey(userId)), reload(ACCOUNTS_KEY)]);
   return useMutation({
     mutationFn: (items: AccessGrant[]) => membersApi.setAccountAccess(userId, items),
-    onSuccess: () => Promise.all([reload(accessKey(userId)), reload(ACCOUNTS_KEY)]),
+    onSuccess: reloadAccess,
+    onError: reloadIfUnknown(reloadAccess),
   });
 }
