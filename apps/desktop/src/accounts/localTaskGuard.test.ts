@@ -1,9 +1,9 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import { INSTALLING_MESSAGE, LocalTaskGuard, SWITCHING_MESSAGE, TASKS_RUNNING_MESSAGE } from './localTaskGuard';
+import { INSTALLING_MESSAGE, LocalTaskGuard, SWITCHING_MESSAGE, TASKS_RUNNING_MESSAGE, UNSEEN_TASKS_NOTE } from './localTaskGuard';
 
-type Step = 'installing' | 'switching' | 'task';
+type Step = 'installing' | 'switching' | 'task' | 'unseen task';
 
 function guardWith(steps: Step[]): LocalTaskGuard {
   const guard = new LocalTaskGuard();
@@ -11,6 +11,7 @@ function guardWith(steps: Step[]): LocalTaskGuard {
     if (step === 'installing') guard.setInstalling(true);
     if (step === 'switching') guard.beginSwitching();
     if (step === 'task') guard.beginTask();
+    if (step === 'unseen task') guard.beginTask(true);
   }
   return guard;
 }
@@ -19,6 +20,9 @@ describe('local task guard', () => {
   it.each<{ state: Step[]; check: string | null; begin: string | null; switching: string | null }>([
     { state: [], check: null, begin: null, switching: null },
     { state: ['task'], check: null, begin: null, switching: TASKS_RUNNING_MESSAGE },
+    // A settlement in the background, which no row shows, is named; beside a task a row shows, it need not be.
+    { state: ['unseen task'], check: null, begin: null, switching: TASKS_RUNNING_MESSAGE + UNSEEN_TASKS_NOTE },
+    { state: ['unseen task', 'task'], check: null, begin: null, switching: TASKS_RUNNING_MESSAGE },
     { state: ['switching'], check: SWITCHING_MESSAGE, begin: SWITCHING_MESSAGE, switching: SWITCHING_MESSAGE },
     { state: ['installing'], check: INSTALLING_MESSAGE, begin: INSTALLING_MESSAGE, switching: INSTALLING_MESSAGE },
     // Installing wins over switching: its message is the one shown.

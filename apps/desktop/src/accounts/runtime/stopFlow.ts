@@ -45,7 +45,7 @@ export class StopFlows {
     // A stop is local work like a start: no sign-out, organisation switch,
     // exit or update may begin while it commits and releases the lease.
     const flow = localTaskGuard
-      .runTask(() => stopFlow(accountId, options))
+      .runTask(() => stopFlow(accountId, options), options.quiet === true)
       .finally(() => {
         this.flows.delete(accountId);
         this.quiet.delete(accountId);
