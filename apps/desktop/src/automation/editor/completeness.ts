@@ -49,17 +49,23 @@ export function completenessMessages(graph: AutomationGraph, catalogue: Catalogu
       }
     }
   }
-  const reached = new Set<string>();
-  const queue = ids.has(graph.entry) ? [graph.entry] : [];
-  while (queue.length > 0) {
-    const id = queue.shift() as string;
-    if (reached.has(id)) continue;
-    reached.add(id);
-    const node = graph.nodes.find((candidate) => candidate.id === id);
-    for (const target of Object.values(node?.next ?? {})) if (ids.has(target)) queue.push(target);
-  }
+  const reached = reachable(graph, ids);
   for (const node of graph.nodes) if (!reached.has(node.id)) messages.push(`${node.id} 无法从入口到达`);
   return messages;
+}
+
+/** The nodes reached from the entry by following exits; each node is looked up and followed once. */
+function reachable(graph: AutomationGraph, ids: ReadonlySet<string>): Set<string> {
+  const byId = new Map(graph.nodes.map((node) => [node.id, node]));
+  const reached = new Set<string>();
+  const pending = ids.has(graph.entry) ? [graph.entry] : [];
+  while (pending.length > 0) {
+    const id = pending.pop() as string;
+    if (reached.has(id)) continue;
+    reached.add(id);
+    for (const target of Object.values(byId.get(id)?.next ?? {})) if (ids.has(target) && !reached.has(target)) pending.push(target);
+  }
+  return reached;
 }
 
 export interface CompletenessSummary {

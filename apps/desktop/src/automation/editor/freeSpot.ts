@@ -53,12 +53,21 @@ export function freeSpot(
   links: readonly Link[],
   size: { width: number; height: number } = NODE_SIZE,
 ): CanvasPosition {
-  const taken: Rect[] = [...nodes.values()];
+  // Only what lies in the searched square can be in the way: a large graph's
+  // other nodes are left out once, not tried again for every candidate point.
+  const searched = {
+    x: wanted.x - REACH * STEP - MARGIN,
+    y: wanted.y - REACH * STEP - MARGIN,
+    width: 2 * (REACH * STEP + MARGIN) + size.width,
+    height: 2 * (REACH * STEP + MARGIN) + size.height,
+  };
+  const all: Rect[] = [...nodes.values()];
   for (const link of links) {
     const source = nodes.get(link.source);
     const target = nodes.get(link.target);
-    if (source && target && source !== target) taken.push(...linkRects(source, target));
+    if (source && target && source !== target) all.push(...linkRects(source, target));
   }
+  const taken = all.filter((rect) => overlaps(searched, rect));
   const free = (at: CanvasPosition) => {
     const box = { x: at.x - MARGIN, y: at.y - MARGIN, width: size.width + 2 * MARGIN, height: size.height + 2 * MARGIN };
     return !taken.some((rect) => overlaps(box, rect));

@@ -11,6 +11,7 @@ import { canvasEdges, canvasNodes, type CanvasNode } from './canvasModel';
 import { buildCatalogue } from './catalogue';
 import { completenessMessages, summariseCompleteness } from './completeness';
 import { freeSpot, NODE_SIZE } from './freeSpot';
+import { sameCard, sameConnection, unchangedKeeper } from './keepUnchanged';
 import {
   addNode,
   addPoint,
@@ -48,16 +49,20 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
   const [dragged, setDragged] = useState<Record<string, CanvasPosition>>({});
   // The sizes the canvas measured; kept so that the overview map can draw the nodes.
   const [measured, setMeasured] = useState<Record<string, Size>>({});
+  const [keepCards] = useState(() => unchangedKeeper(sameCard));
+  const [keepConnections] = useState(() => unchangedKeeper(sameConnection));
   const shownNodes = useMemo<CanvasNode[]>(
     () =>
-      nodes.map((node) => ({
-        ...node,
-        position: dragged[node.id] ?? node.position,
-        measured: measured[node.id],
-      })),
-    [nodes, dragged, measured],
+      keepCards(
+        nodes.map((node) => ({
+          ...node,
+          position: dragged[node.id] ?? node.position,
+          measured: measured[node.id],
+        })),
+      ),
+    [keepCards, nodes, dragged, measured],
   );
-  const edges = useMemo<Edge[]>(() => canvasEdges(graph), [graph]);
+  const edges = useMemo<Edge[]>(() => keepConnections(canvasEdges(graph)), [keepConnections, graph]);
 
   // A new node goes where it was dropped (or the next add point) unless that
   // covers another node or a connection; then to the nearest free spot.
@@ -89,16 +94,17 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
   const canvas = {
     onNodeClick: ((_, node) => setSelected(node.id)) satisfies NodeMouseHandler<CanvasNode>,
     onPaneClick: () => setSelected(null),
+    // The canvas reports the sizes of all the cards it measured at once: they
+    // are taken in together, one copy of the table for the whole report.
     onNodesChange: (changes: NodeChange<CanvasNode>[]) => {
+      const positions: Record<string, CanvasPosition> = {};
+      const sizes: Record<string, Size> = {};
       for (const change of changes) {
-        if (change.type === 'position' && change.position) {
-          const position = change.position;
-          setDragged((old) => ({ ...old, [change.id]: position }));
-        } else if (change.type === 'dimensions' && change.dimensions) {
-          const size = change.dimensions;
-          setMeasured((old) => ({ ...old, [change.id]: size }));
-        }
+        if (change.type === 'position' && change.position) positions[change.id] = change.position;
+        else if (change.type === 'dimensions' && change.dimensions) sizes[change.id] = change.dimensions;
       }
+      if (Object.keys(positions).length > 0) setDragged((old) => ({ ...old, ...positions }));
+      if (Object.keys(sizes).length > 0) setMeasured((old) => ({ ...old, ...sizes }));
     },
     onNodeDragStop: ((_, node) => {
       setDragged((old) => {
@@ -113,6 +119,8 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
     },
     onEdgesDelete: (deleted: Edge[]) => onChange(removeEdges(graph, deleted)),
   };
+
+  const completeness = useMemo(() => summariseCompleteness(completenessMessages(graph, catalogue)), [graph, catalogue]);
 
   // The inspector: the selected node, its definition, and the edits made there.
   const node = graph.nodes.find((candidate) => candidate.id === selected);
@@ -165,7 +173,7 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
     dragOver,
     drop,
     canvas,
-    completeness: summariseCompleteness(completenessMessages(graph, catalogue)),
+    completeness,
     inspector,
     raw,
   };

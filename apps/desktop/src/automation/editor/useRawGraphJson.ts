@@ -10,17 +10,19 @@ const graphText = (graph: AutomationGraph) => JSON.stringify(graph, null, 2);
 export function useRawGraphJson(graph: AutomationGraph, onChange: (graph: AutomationGraph) => void) {
   const [open, setOpen] = useState(false);
   const [text, setText] = useState('');
-  // The text last taken from the graph: while the user has not edited it, it
-  // follows the graph (an apply, a canvas edit), so it never shows an old graph.
+  // The text last taken from the graph: while the panel is open and the user
+  // has not edited it, it follows the graph (an apply, a canvas edit), so it
+  // never shows an old graph. A closed panel writes no text (opening takes it).
   const [taken, setTaken] = useState('');
   const [error, setError] = useState<string | null>(null);
   useEffect(() => {
+    if (!open) return;
     const current = graphText(graph);
     if (text === taken && current !== taken) {
       setText(current);
       setTaken(current);
     }
-  }, [graph, text, taken]);
+  }, [open, graph, text, taken]);
 
   /** Opens the panel with the graph's text, or closes it. */
   const toggle = () => {
