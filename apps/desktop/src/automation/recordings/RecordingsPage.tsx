@@ -20,6 +20,7 @@ import { NewRecordingDialog } from './NewRecordingDialog';
 import type { RecordingRow } from './recordingRecords';
 import { useRecordingOwner, useRecordingsQuery } from './recordingQueries';
 import { openedRecordingEnded } from './openedRecording';
+import { accountBrowserRuns } from './recordingEnd';
 import { RecordingsTable } from './RecordingsTable';
 import { ALL_PLATFORMS, filterRecordings, recordingPage } from './recordingView';
 import { RECORDING_OPENED, type OpenedRecording } from './startRecording';
@@ -86,8 +87,7 @@ export function RecordingsPage() {
     let current = true;
     listRuntimes().then(
       (runtimes) => {
-        const running = runtimes.some((runtime) => runtime.accountId === opened.accountId && runtime.status === 'running');
-        if (current && !running) {
+        if (current && !accountBrowserRuns(runtimes, opened.accountId)) {
           setOpened(null);
           // The browser closed after this read began: one more read takes in what it left.
           void reload();

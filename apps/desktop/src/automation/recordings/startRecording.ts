@@ -4,6 +4,7 @@
 import { leaseStore } from '../../accounts';
 import { listRuntimes, shellCall, type StartInput } from '../../accounts';
 import { accountsApi, authApi } from '../../api/service';
+import { accountBrowserRuns } from './recordingEnd';
 
 export const STOP_FIRST = '请先停止此浏览器，再通过录制入口启动';
 export const NO_LOCAL_SESSION = '未取得本机账号会话';
@@ -25,8 +26,7 @@ export const recordingName = (platform: string) => `${platform} 操作录制`;
 /** Starts (or reuses) the account's browser and arms its recorder; resolves with the recording id. */
 export async function openRecordingBrowser(accountId: string, start: StartAccountBrowser): Promise<string> {
   const [identity, account, runtimes] = await Promise.all([authApi.me(), accountsApi.get(accountId), listRuntimes()]);
-  const running = runtimes.some((runtime) => runtime.accountId === accountId && runtime.status === 'running');
-  if (!running) {
+  if (!accountBrowserRuns(runtimes, accountId)) {
     await start({ account, options: { agentMode: true } });
   } else if (!leaseStore.get(accountId)) {
     throw new Error(STOP_FIRST);
