@@ -373,8 +373,12 @@ test('the editor reads a failed catalogue again, saves a repaired draft and gene
   await leave.getByText('已保存的录制记录会保留，本次尚未保存的编辑将被放弃。').waitFor();
   await leave.getByRole('button', { name: '取消' }).click();
 
+  const nameField = page.getByLabel('录制名称', { exact: true });
+  const before = await nameField.boundingBox();
   await page.getByRole('button', { name: '保存草稿' }).click();
   await page.getByText('录制草稿已保存').waitFor();
+  // The notice has a line of its own: the fields under it stay where they were.
+  await settlesTo(() => nameField.boundingBox(), before, 'the name field where it was');
   const [put] = (await suite.standin.received(RECORDINGS)).filter((request) => request.method === 'PUT');
   const saved = JSON.parse(put.body);
   assert.equal(saved.name, '登录脚本');

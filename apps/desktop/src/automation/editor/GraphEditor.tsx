@@ -19,7 +19,17 @@ export type { GraphEditorProps } from './useGraphEditor';
 /** Fit with a margin, but never zoom a small graph beyond its natural size. */
 const FIT_VIEW = { padding: 0.2, maxZoom: 1 };
 
+/**
+ * How far the canvas zooms out. The library's own limit (0.5) is too near for
+ * a recording's graph, four wide-spaced cards to a row: the first view could
+ * not fit it and opened cut off on both sides.
+ */
+const MIN_ZOOM = 0.2;
+
 const NODE_TYPES = { automation: CanvasNodeCard };
+
+/** The canvas library's own switch for its attribution mark (MIT licensed, no mark required). */
+const PRO_OPTIONS = { hideAttribution: true };
 
 function Palette({ catalogue, onAdd }: { catalogue: Catalogue; onAdd: (type: string) => void }) {
   return (
@@ -80,7 +90,9 @@ function EditorView(props: GraphEditorProps) {
             edgesReconnectable={false}
             fitView
             fitViewOptions={FIT_VIEW}
+            minZoom={MIN_ZOOM}
             ariaLabelConfig={CANVAS_LABELS}
+            proOptions={PRO_OPTIONS}
             {...editor.canvas}
           >
             <Background variant={BackgroundVariant.Dots} gap={20} size={1} color="#dce5ef" />

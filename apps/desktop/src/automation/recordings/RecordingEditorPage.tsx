@@ -26,6 +26,7 @@ import { useRecordingsCache, useRecordingsQuery } from './recordingQueries';
 import '../management/automation.css';
 import './recordings.css';
 import { ErrorText } from '../../ui/ErrorText';
+import { MessageSlot } from '../../ui/MessageSlot';
 import { QueryState } from '../../ui/QueryState';
 
 const NODE_TYPES_KEY = ['automation', 'node-types'] as const;
@@ -173,12 +174,15 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
         </div>
       </header>
 
-      {notice ? (
-        <p className="alert automation-notice" role="status">
-          {notice}
-        </p>
-      ) : null}
-      {error ? <ErrorText>{error}</ErrorText> : null}
+      {/* A saved draft or a failure is told on a line kept for it: the fields and the graph below never move. */}
+      <MessageSlot reserve>
+        {notice ? (
+          <p className="alert automation-notice" role="status">
+            {notice}
+          </p>
+        ) : null}
+        {error ? <ErrorText>{error}</ErrorText> : null}
+      </MessageSlot>
 
       <div className="recording-editor-fields">
         <label className="field">

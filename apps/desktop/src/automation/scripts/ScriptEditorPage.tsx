@@ -28,6 +28,7 @@ import { ParameterDefinitionsDialog } from './ParameterDefinitionsDialog';
 import { automationQueryKeys, rememberSavedScript, useNodeCatalogue, useScriptCache } from '../library/scriptQueries';
 import { formOfScript, formText, newScriptForm, offersTemplate, saveScriptForm, TEMPLATE_PLATFORM, type ScriptForm } from './scriptForm';
 import { ErrorText } from '../../ui/ErrorText';
+import { MessageSlot } from '../../ui/MessageSlot';
 
 export const SAVED_STATUS_STATE = 'savedStatus';
 
@@ -138,12 +139,15 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
           </button>
         </div>
       </header>
-      {status ? (
-        <p className="alert automation-notice" role="status">
-          {status}
-        </p>
-      ) : null}
-      {error ? <ErrorText>{error}</ErrorText> : null}
+      {/* A saved version or a failure is told on a line kept for it: the form below never moves. */}
+      <MessageSlot reserve>
+        {status ? (
+          <p className="alert automation-notice" role="status">
+            {status}
+          </p>
+        ) : null}
+        {error ? <ErrorText>{error}</ErrorText> : null}
+      </MessageSlot>
       <div className="script-editor-fields">
         <label className="field">
           <span className="field-label">脚本名称</span>
