@@ -19,6 +19,7 @@
 #include "common/async/own_user_accept.hpp"
 #include "common/async/refusal_report.hpp"
 #include "desktop-mcp/http/connection_slots.hpp"
+#include "desktop-mcp/http/placeless_waiters.hpp"
 
 namespace desktop_mcp {
 
@@ -138,34 +139,6 @@ bool client_gone(const beast::error_code& error) {
          error == asio::error::connection_reset || error == asio::error::operation_aborted;
 }
 
-// Answers 503 to a connection that holds no place to be served in (one
-// beyond the limit, or one whose place went to a newer connection), without
-// running its request. Its client may be writing the request at this very
-// moment, so the answer waits for the request's head (for its first bytes
-// until `first_request_by`, for the rest of the head `head_time`): sent
-// before the request, it would not be the answer to it, and the close after
-// it would meet the request unread and reset the connection. `buffer` holds
-// what has come of the request already. A connection that sends nothing in
-// time is closed without an answer, as one that has asked nothing.
-asio::awaitable<void> refuse_placeless(beast::tcp_stream& stream, beast::flat_buffer& buffer,
-                                       std::chrono::steady_clock::time_point first_request_by,
-                                       std::chrono::milliseconds head_time) {
-  if (buffer.size() == 0) {
-    stream.expires_at(first_request_by);
-    auto [waited, n] = co_await stream.async_read_some(buffer.prepare(kFirstRead), use_tuple);
-    (void)waited;
-    buffer.commit(n);
-    if (n == 0) co_return;
-  }
-  stream.expires_after(head_time);
-  http::request_parser<http::empty_body> parser;
-  auto [head_read, head_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
-  (void)head_bytes;
-  if (client_gone(head_read)) co_return;
-  // Whatever else is wrong with the head, there is no place to serve it.
-  co_await refuse_and_close(stream, no_place(), kRefusalDrain, {}, body_out(parser.get().base()));
-}
-
 // The service's answer; a request whose handling fails with an exception is
 // answered 500 (and the failure told on the diagnostics stream) instead of
 // leaving its client with a connection closed under it.
@@ -242,10 +215,40 @@ asio::awaitable<Wait> request_begins(beast::tcp_stream& stream, beast::flat_buff
   co_return buffer.size() > 0 ? Wait::begun : Wait::ended;
 }
 
+// Answers 503 to a connection that holds no place to be served in (one
+// beyond the limit, or one whose place went to a newer connection), without
+// running its request. Its client may be writing the request at this very
+// moment, so the answer waits for the request's head (for its first bytes
+// until `first_request_by`, for the rest of the head `head_time`): sent
+// before the request, it would not be the answer to it, and the close after
+// it would meet the request unread and reset the connection. `buffer` holds
+// what has come of the request already. A connection that sends nothing in
+// time is closed without an answer, as one that has asked nothing, and so is
+// the longest silent one when too many wait (`waiters`).
+asio::awaitable<void> refuse_placeless(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                       std::chrono::steady_clock::time_point first_request_by,
+                                       std::chrono::milliseconds head_time, PlacelessWaiters& waiters,
+                                       const Eviction& eviction) {
+  if (buffer.size() == 0) {
+    const auto waiter = waiters.enter(eviction.request());
+    stream.expires_at(first_request_by);
+    if (co_await request_begins(stream, buffer, eviction) != Wait::begun) co_return;
+    waiters.begun(*waiter);
+  }
+  stream.expires_after(head_time);
+  http::request_parser<http::empty_body> parser;
+  auto [head_read, head_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+  (void)head_bytes;
+  if (client_gone(head_read)) co_return;
+  // Whatever else is wrong with the head, there is no place to serve it.
+  co_await refuse_and_close(stream, no_place(), kRefusalDrain, {}, body_out(parser.get().base()));
+}
+
 // One connection, run on a strand of its own: the stream's timeouts, its
 // reads and writes and its eviction never run at the same time.
 asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> service,
-                              std::shared_ptr<ConnectionSlots> slots, HttpLimits limits) {
+                              std::shared_ptr<ConnectionSlots> slots, std::shared_ptr<PlacelessWaiters> waiters,
+                              HttpLimits limits) {
   using State = ConnectionSlots::State;
   beast::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
@@ -255,7 +258,7 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
   const Eviction eviction(stream);
   const auto place = slots->enter(eviction.request());
   if (!place) {  // one beyond the limit: its request is refused, and it is not kept long
-    co_await refuse_placeless(stream, buffer, first_request_by, limits.body_time);
+    co_await refuse_placeless(stream, buffer, first_request_by, limits.body_time, *waiters, eviction);
     co_return;
   }
   // Once refused, the connection only drains: its place is the first to go to another.
@@ -279,7 +282,7 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<HttpService> s
       if (wait == Wait::ended || (wait == Wait::evicted && answered)) break;
     }
     if (!slots->begin_request(*place)) {  // its place went to a newer connection: the request is not run
-      co_await refuse_placeless(stream, buffer, first_request_by, limits.body_time);
+      co_await refuse_placeless(stream, buffer, first_request_by, limits.body_time, *waiters, eviction);
       co_return;
     }
     // A request, once begun, comes whole at once or not at all: a client
@@ -351,6 +354,7 @@ void report_failure(const std::exception_ptr& failure) {
 // of its own, where the refusals are counted.
 asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<HttpService> service, HttpLimits limits) {
   auto slots = std::make_shared<ConnectionSlots>(limits.max_connections);
+  auto waiters = std::make_shared<PlacelessWaiters>(limits.max_placeless_waiting);
   const auto executor = acceptor.get_executor();
   common::net::RefusalReport refusals(co_await asio::this_coro::executor, std::string(kListenerDiagnostic),
                                       kRefusalReportInterval);
@@ -371,7 +375,7 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<HttpSe
       continue;
     }
     last_failure = {};
-    asio::co_spawn(strand, session(std::move(*socket), service, slots, limits), report_failure);
+    asio::co_spawn(strand, session(std::move(*socket), service, slots, waiters, limits), report_failure);
   }
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 Json busy() { return execution_failure("desktop_busy", "另一个操作正在执行，请稍后重试"); }
 Json queue_full() { return execution_failure("desktop_busy", "桌面端暂时无法接收操作"); }
-Json revoked() { return execution_failure("desktop_unavailable", "连接已撤销或桌面端已退出登录"); }
+Json revoked() { return not_run_failure(Identity{}); }
 Json unknown_result() {
   return execution_failure("unknown_result", "操作结果未知，请检查账号状态；不要自动重复点击或提交");
 }
@@ -62,12 +62,18 @@ asio::awaitable<std::optional<ToolRequest>> Server::next_request(std::shared_ptr
     auto request = co_await inner.requests.pop_for(inner.timings.poll_wait, wanted);
     if (!request) co_return std::nullopt;
     if (!request_active(request->request_id)) {
-      inner.take_pending(request->request_id);  // a call still waiting for it ends at once
+      // A call still waiting for it ends at once: its tool never ran.
+      std::vector<Pending> dropped;
+      if (auto entry = inner.take_pending(request->request_id)) dropped.push_back(std::move(*entry));
+      release_calls(dropped, not_run_failure(identity()));
       continue;
     }
-    if (wanted()) co_return request;
-    inner.requests.put_back(std::move(*request));  // the next poll takes it
-    co_return std::nullopt;
+    if (!wanted()) {
+      inner.requests.put_back(std::move(*request));  // the next poll takes it
+      co_return std::nullopt;
+    }
+    // Marked under the lock that a heartbeat or a revoke empties the entries with.
+    if (inner.deliver(request->request_id)) co_return request;
   }
 }
 

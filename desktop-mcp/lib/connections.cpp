@@ -131,7 +131,7 @@ asio::awaitable<std::expected<void, std::string>> Server::revoke(std::string cli
       entry = inner.pending.erase(entry);
     }
   }
-  released.clear();  // outside the lock: each waiting call sees its reply channel closed
+  release_calls(released, not_run_failure(Identity{}));  // outside the lock
 
   co_await uninstall_link(client, inner.timings.claude);
   co_return std::expected<void, std::string>();

@@ -8,6 +8,7 @@ namespace desktop_mcp {
 namespace {
 
 constexpr std::string_view kSignInMessage = "请打开 Ostrelin 并登录后重试";
+constexpr std::string_view kRevokedMessage = "连接已撤销或桌面端已退出登录";
 
 // Compares two tokens in time that does not depend on where they differ.
 bool same_token(std::string_view a, std::string_view b) {
@@ -28,6 +29,26 @@ OrderedJson ToolRequest::to_json() const {
 
 Json execution_failure(std::string_view code, std::string_view message) {
   return Json{{"errorCode", code}, {"message", message}, {"state", "failed"}};
+}
+
+Json not_run_failure(const std::expected<Identity, std::string>& current) {
+  if (!current) return execution_failure("desktop_unavailable", current.error());
+  return execution_failure("desktop_unavailable", kRevokedMessage);
+}
+
+void release_calls(std::vector<Pending>& released, const Json& not_run) {
+  for (auto& entry : released) {
+    if (!entry.delivered) entry.reply.send(not_run);
+  }
+  released.clear();  // the delivered ones see their reply channel closed
+}
+
+bool Inner::deliver(std::string_view request_id) {
+  std::lock_guard lock(pending_mutex);
+  auto found = pending.find(request_id);
+  if (found == pending.end()) return false;
+  found->second.delivered = true;
+  return true;
 }
 
 std::optional<Pending> Inner::take_pending(std::string_view request_id) {
@@ -86,14 +107,16 @@ bool Server::request_active(std::string_view request_id) const {
 }
 
 void Server::heartbeat(std::optional<Identity> identity) const {
-  std::map<std::string, Pending, std::less<>> released;
+  std::vector<Pending> released;
+  const bool signed_in = identity.has_value();
   {
     std::unique_lock lock(inner_->heartbeat_mutex);
     auto& stored = inner_->heartbeat;
     bool changed = stored.has_value() != identity.has_value() || (identity && stored->first != *identity);
     if (changed) {
       std::lock_guard pending_lock(inner_->pending_mutex);
-      released.swap(inner_->pending);
+      for (auto& [id, entry] : inner_->pending) released.push_back(std::move(entry));
+      inner_->pending.clear();
     }
     if (identity) {
       stored.emplace(std::move(*identity), Clock::now());
@@ -101,7 +124,9 @@ void Server::heartbeat(std::optional<Identity> identity) const {
       stored.reset();
     }
   }
-  // `released` goes here, outside the locks: each waiting call is let go.
+  // Outside the locks: each waiting call is let go.
+  release_calls(released, signed_in ? not_run_failure(Identity{})
+                                    : not_run_failure(std::unexpected(std::string(kSignInMessage))));
 }
 
 void Server::complete(std::string_view request_id, Json result) const {

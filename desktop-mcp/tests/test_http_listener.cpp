@@ -33,7 +33,7 @@ class Listener : public ::testing::Test {
   // Serves "/quick" at once and "/slow" once `release_` is set; refuses on
   // the head every request without an "authorization" header.
   void serve(std::size_t max_connections, std::chrono::milliseconds body_time = 10s,
-             std::chrono::milliseconds first_request_grace = 3s) {
+             std::chrono::milliseconds first_request_grace = 3s, std::size_t max_placeless_waiting = 4'096) {
     auto acceptor =
         common::net::listen(runtime_.io().get_executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     ASSERT_TRUE(acceptor);
@@ -58,7 +58,8 @@ class Listener : public ::testing::Test {
                HttpLimits{.body_limit = 1 << 20,
                           .body_time = body_time,
                           .max_connections = max_connections,
-                          .first_request_grace = first_request_grace});
+                          .first_request_grace = first_request_grace,
+                          .max_placeless_waiting = max_placeless_waiting});
   }
 
   tcp::socket connect() {
@@ -277,6 +278,43 @@ TEST_F(Listener, AKeptConnectionOutlastsAFloodOfNewSockets) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(answer(flood[i]), "") << i;
   send(agent, "/quick");
   EXPECT_NE(answer(agent).find("done /quick"), std::string::npos);
+}
+
+// Connections without a place wait out their grace only up to a number: a
+// flood of silent ones beyond it does not hold a descriptor each for the whole
+// grace. Those still waiting are answered when their request comes.
+TEST_F(Listener, OnlySoManySilentConnectionsWithoutAPlaceWaitOutTheirGrace) {
+  serve(1, 10s, 60s, 2);
+  auto busy = connect();
+  send(busy, "/slow");
+  ASSERT_TRUE(::test_support::wait_until([&] { return slow_started_ > 0; }, 10s));
+  std::vector<tcp::socket> silent;
+  for (int i = 0; i < 4; ++i) silent.push_back(connect());
+  // Two are sent away long before the grace ends; which two depends on the
+  // order their connections were taken in.
+  std::vector<pollfd> watched;
+  for (auto& socket : silent) watched.push_back({socket.native_handle(), POLLIN, 0});
+  std::size_t closed = 0;
+  ASSERT_TRUE(::test_support::wait_until(
+      [&] {
+        closed = 0;
+        ::poll(watched.data(), watched.size(), 0);
+        for (const auto& fd : watched) closed += (fd.revents & (POLLIN | POLLHUP)) != 0 ? 1 : 0;
+        return closed >= 2;
+      },
+      20s));
+  EXPECT_EQ(closed, 2u);
+  for (std::size_t at = 0; at < silent.size(); ++at) {
+    if (watched[at].revents != 0) {
+      EXPECT_EQ(answer(silent[at]), "") << at;
+      continue;
+    }
+    send(silent[at], "/quick");
+    const std::string refused = answer(silent[at]);
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 503")) << refused;
+  }
+  release_ = true;
+  EXPECT_NE(answer(busy).find("done /slow"), std::string::npos);
 }
 
 }  // namespace

@@ -316,6 +316,24 @@ TEST_F(AgentGateway, IdentityChangeEndsTheWaitingCall) {
   EXPECT_FALSE(server.request_active(request->request_id));
 }
 
+// A request that goes inactive while it waits in the queue never reached the
+// front end, so its tool never ran: the call is refused as such, not told that
+// its outcome is unknown. One handed to the front end stays unknown.
+TEST_F(AgentGateway, ACallDroppedBeforeAnyPollTookItIsToldItDidNotRun) {
+  Timings timings = fast(60s);
+  timings.heartbeat_lifetime = 3s;
+  Server server = start_linked(timings);
+  server.heartbeat(kAlice);
+  auto call = call_async(server);
+  ASSERT_TRUE(::test_support::wait_until([&] { return !server.identity().has_value(); }, 10s));
+  // Refused before it was queued it would have been told kRevoked by now.
+  ASSERT_EQ(call.wait_for(0ms), std::future_status::timeout);
+  EXPECT_FALSE(next(server).has_value());
+  ASSERT_EQ(call.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(text(call.get()),
+            R"({"errorCode":"desktop_unavailable","message":"请打开 Ostrelin 并登录后重试","state":"failed"})");
+}
+
 TEST_F(AgentGateway, UnauthorizedCallIsRefused) {
   Server server = start_linked(fast());
   server.heartbeat(kAlice);
