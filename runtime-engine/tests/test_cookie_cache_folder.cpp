@@ -77,9 +77,13 @@ TEST(CookieCacheFolder, LiesInTheUsersOwnTemporaryFolderAfterWhatKilledRunsLeft)
       // He could replace the new folder with a link to one of his own.
       {"TMPDIR of another user: passed over for the runtime folder", foreign, runtime, true},
   };
+  std::vector<std::string> not_run;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_root && !as_root) continue;
+    if (c.needs_root && !as_root) {
+      not_run.push_back(c.name);
+      continue;
+    }
     test::ScopedEnv tmpdir("TMPDIR", c.tmpdir.string());
     test::ScopedEnv runtime_dir("XDG_RUNTIME_DIR", runtime.string());
     const std::vector<fs::path> left = {
@@ -87,6 +91,11 @@ TEST(CookieCacheFolder, LiesInTheUsersOwnTemporaryFolderAfterWhatKilledRunsLeft)
         made(c.expected / (prefix + "d4e5f6")),  // named before names carried the process
     };
     std::vector<fs::path> kept = {made(c.expected / (prefix + std::to_string(::getppid()) + "-g7h8i9"))};
+    // A link named as a killed run's folder: neither it nor what it leads to is removed.
+    const fs::path target = made(root.path() / "linked");
+    ASSERT_TRUE(common::files::write_file(target / "kept", "x"));
+    const fs::path link = c.expected / (prefix + std::to_string(ended_process()) + "-m3n4o5");
+    fs::create_directory_symlink(target, link);
     if (as_root) {
       kept.push_back(made(c.expected / (prefix + "j0k1l2")));
       ASSERT_EQ(::chown(kept.back().c_str(), 4242, 4242), 0);  // not this user's
@@ -107,6 +116,15 @@ TEST(CookieCacheFolder, LiesInTheUsersOwnTemporaryFolderAfterWhatKilledRunsLeft)
       EXPECT_TRUE(fs::exists(folder)) << folder;
       fs::remove(folder);
     }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::exists(target / "kept"));
+    fs::remove(link);
+    fs::remove_all(target);
+  }
+  if (!not_run.empty()) {
+    std::string names;
+    for (const auto& name : not_run) names += " \"" + name + "\"";
+    GTEST_SKIP() << "needs root to give a folder to another user; rows not run:" << names;
   }
 }
 
