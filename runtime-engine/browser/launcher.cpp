@@ -164,7 +164,13 @@ json merge_preferences(json existing, std::string_view download_path) {
   download["default_directory"] = download_path;
   download["prompt_for_download"] = false;
   doc["credentials_enable_service"] = false;
-  object_member(doc, "profile")["password_manager_enabled"] = false;
+  json& profile = object_member(doc, "profile");
+  profile["password_manager_enabled"] = false;
+  // A browser this program ended (at its stop's time limit, for a lost lease,
+  // with the program killed) is counted by Chromium as crashed, and the next
+  // start would ask to restore its pages: the profile starts as closed normally.
+  profile["exit_type"] = "Normal";
+  profile["exited_cleanly"] = true;
   object_member(doc, "autofill")["credit_card_enabled"] = false;
   return doc;
 }

@@ -109,7 +109,7 @@ TEST(Preferences, MergeKeepsOtherMembers) {
     "autofill":{"credit_card_enabled":false},
     "credentials_enable_service":false,
     "download":{"default_directory":"/dl","prompt_for_download":false},
-    "profile":{"password_manager_enabled":false}})");
+    "profile":{"exit_type":"Normal","exited_cleanly":true,"password_manager_enabled":false}})");
   json kept = base;
   kept["extra"] = {{"z", 1}};
   kept["download"]["keep"] = true;
@@ -124,7 +124,8 @@ TEST(Preferences, MergeKeepsOtherMembers) {
          return doc;
        }()},
       {json::parse(R"({"extra":{"z":1},"download":{"keep":true,"prompt_for_download":true},
-                     "profile":{"name":"Work","password_manager_enabled":true},"credentials_enable_service":true})"),
+                     "profile":{"name":"Work","password_manager_enabled":true,"exit_type":"Crashed","exited_cleanly":false},
+                     "credentials_enable_service":true})"),
        kept},
   };
   for (const auto& c : cases) {
@@ -140,10 +141,12 @@ TEST(Preferences, FileIsRewrittenCompactAndSorted) {
   std::ofstream(file) << R"({"zeta": 1, "download": {"b": 2}})";
   ASSERT_TRUE(runtime_engine::browser::prepare_profile(request));
   const std::string dl = (temp.path() / "downloads").string();
-  EXPECT_EQ(read(file), R"({"autofill":{"credit_card_enabled":false},"credentials_enable_service":false,)"
-                        R"("download":{"b":2,"default_directory":")" +
-                            dl +
-                            R"(","prompt_for_download":false},"profile":{"password_manager_enabled":false},"zeta":1})");
+  EXPECT_EQ(
+      read(file),
+      R"({"autofill":{"credit_card_enabled":false},"credentials_enable_service":false,)"
+      R"("download":{"b":2,"default_directory":")" +
+          dl +
+          R"(","prompt_for_download":false},"profile":{"exit_type":"Normal","exited_cleanly":true,"password_manager_enabled":false},"zeta":1})");
   EXPECT_TRUE(fs::is_directory(temp.path() / "cache"));
   EXPECT_TRUE(fs::is_directory(temp.path() / "downloads"));
 }
