@@ -610,3 +610,39 @@ test('a parameter file picked again after its upload failed resumes the same med
   assert.equal(starts[1], starts[0], 'the retry resumes the same media');
   assert.notEqual(starts[2], starts[0], 'another file is another media');
 });
+
+test('"立即运行" after a lost answer, the tab left and opened again: the second press asks for the same run, so there is one', async (t) => {
+  const { owner, accountId, task, call } = await organisation();
+  const cloud = await task({ executionTarget: 'cloud' });
+  const UNKNOWN = '操作结果未知，请刷新列表确认后再重试';
+  const tab = `/accounts/${accountId}?tab=automation`;
+  const session = await suite.open(t, { route: tab, storage: signedInAs(owner), label: 'run-again-after-leaving' });
+  const { page, bridge } = session;
+  bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { value: [] });
+  const openTask = async () => {
+    await page
+      .getByRole('complementary', { name: /已配置脚本/ })
+      .getByRole('button', { name: /发布笔记/ })
+      .click();
+    await page.getByText('云端执行').waitFor();
+  };
+  await openTask();
+  const runs = `${TASKS}/${cloud.id}/runs`;
+  await suite.standin.queue('POST', runs, { route: true, dropAfterBytes: 1 });
+  await page.getByRole('button', { name: '立即运行' }).click();
+  await page.getByText(UNKNOWN).waitFor();
+
+  // Away to the account list and back, in the same page (no reload: the mark stays).
+  await page.evaluate(() => (window.stayedInPage = true));
+  await session.goto('/accounts');
+  await page.getByRole('heading', { name: '全部账号' }).waitFor();
+  await session.goto(tab);
+  await openTask();
+  assert.equal(await page.evaluate(() => window.stayedInPage), true);
+  await page.getByRole('button', { name: '立即运行' }).click();
+  await settlesTo(async () => (await sent('POST', runs)).length, 2, 'the second press sent');
+  const [first, second] = await sent('POST', runs);
+  assert.equal(second.requestId, first.requestId);
+  await settlesTo(async () => (await call('GET', runs)).items.length, 1, 'one run stored');
+  await session.shot('run-again-after-leaving');
+});

@@ -456,3 +456,48 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   assert.notEqual(next.idempotencyKey, refused.idempotencyKey);
   assert.deepEqual(session.errors, []);
 });
+
+test('import: a picture whose import answer was lost after it was stored is told as unknown and not offered again', async (t) => {
+  const media = images(1);
+  await suite.standin.data({ media, mediaBytes: { [media[0].id]: pngBytes(8, 8, 3).toString('base64') } });
+  const content = await createContent({ title: '图集', body: '正文', mediaIds: [media[0].id] });
+  const generation = randomUUID();
+  await suite.standin.data({
+    contentAiGenerations: [
+      {
+        id: generation,
+        organizationId: organization.id,
+        userId: users.member.id,
+        sessionId: randomUUID(),
+        contentId: content.id,
+        state: 'succeeded',
+        mode: 'image',
+        input: { mode: 'image', context: { title: '图集', body: '正文', hashtags: [] } },
+        draft: null,
+        operation: { result: { text: '', images: [{ url: `${suite.standin.origin}/storage/media/${media[0].id}` }] } },
+        instruction: '画一张',
+        modelName: '图片助手',
+        createdAt: new Date().toISOString(),
+        imports: {},
+      },
+    ],
+  });
+  const session = await open(t, `/contents/${content.id}/edit`, {
+    storage: { [`ostrelin.content-ai.active:${scopeOf(users.member)}:${content.id}`]: generation },
+  });
+  const { page } = session;
+  await page.getByText('附件 1 / 40').waitFor();
+  const panel = page.locator('.ai-panel');
+  await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
+  const figure = panel.getByRole('figure', { name: '配图 1' });
+  const importPath = `${GENERATIONS}/${generation}/images/0/import`;
+  await suite.standin.queue('POST', importPath, { route: true, dropAfterBytes: 1 });
+  await figure.getByRole('button', { name: '加入附件' }).click();
+  await panel.getByText('操作结果未知，请刷新列表确认后再重试').waitFor();
+  await settlesTo(() => figure.getByRole('button', { name: '加入附件' }).isDisabled(), true, 'the picture not offered again');
+  assert.equal(await figure.getByRole('button', { name: '设为封面' }).isDisabled(), true);
+  await session.shot('image-import-answer-lost');
+  assert.equal((await suite.standin.received(importPath)).filter((r) => r.method === 'POST').length, 1);
+  const stored = (await suite.standin.request('GET', 'data')).media.filter((m) => m.sourceType === 'ai_generation');
+  assert.equal(stored.length, 1);
+});

@@ -143,3 +143,18 @@ test('a switch goes to the encoded id; a member reads the states only and the se
   });
   assert.equal(refused.status, 403);
 });
+
+test('an upload whose answer was lost after the package was stored is told as unknown and the list read again shows it once', async (t) => {
+  const session = await openPage(t, 'owner');
+  const { page } = session;
+  await page.getByText('还没有插件').waitFor();
+  await suite.standin.queue('POST', LIST, { route: true, dropAfterBytes: 1 });
+  const manifest = { manifest_version: 3, name: '翻译助手', version: '2.4.1' };
+  const zip = storedZip({ 'manifest.json': JSON.stringify(manifest) });
+  await page.getByTestId('extension-file').setInputFiles({ name: 'translator.zip', mimeType: 'application/zip', buffer: zip });
+  await page.getByRole('alert').filter({ hasText: '操作结果未知，请刷新列表确认后再重试' }).waitFor();
+  await entry(page, '翻译助手').waitFor();
+  await session.shot('extension-upload-answer-lost');
+  assert.equal((await uploads()).length, 1);
+  assert.equal(await entry(page, '翻译助手').count(), 1);
+});

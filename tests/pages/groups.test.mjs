@@ -240,3 +240,38 @@ test('global search: when all four sources fail it says so', async (t) => {
   await page.getByText('搜索失败，请稍后重试。').waitFor();
   await session.shot('search-all-sources-failed');
 });
+
+test('a create whose answer was lost after it was stored is told as unknown, its input closed and the tree read again; a gateway page for a rename too; the service own refusal stays a failure under the input', async (t) => {
+  const { page, session } = await open(t);
+  const UNKNOWN = '操作结果未知，请刷新列表确认后再重试';
+  await suite.standin.queue('POST', '/api/v1/groups', { route: true, dropAfterBytes: 1 });
+  await tree(page).getByRole('button', { name: '新建分组' }).click();
+  await tree(page).getByPlaceholder('新建分组').fill('Outlet');
+  await tree(page).getByPlaceholder('新建分组').press('Enter');
+  await tree(page).getByRole('alert').filter({ hasText: UNKNOWN }).waitFor();
+  await rowOf(page, 'Outlet').waitFor();
+  assert.equal(await tree(page).getByPlaceholder('新建分组').count(), 0, 'no input left to save the group again');
+  await session.shot('group-create-answer-lost');
+  assert.equal((await suite.standin.received('/api/v1/groups')).filter((r) => r.method === 'POST').length, 1);
+  assert.equal((await shownGroups(page)).filter((shown) => shown.startsWith('Outlet ')).length, 1);
+
+  const gatewayPage = { status: 502, headers: { 'content-type': 'text/html' }, body: '<html><h1>502 Bad Gateway</h1></html>' };
+  const rename = async (name) => {
+    await rowOf(page, 'Ads').hover();
+    await rowOf(page, 'Ads').getByRole('button', { name: '重命名' }).click();
+    await tree(page).getByPlaceholder('分组名称').fill(name);
+    await tree(page).getByPlaceholder('分组名称').press('Enter');
+  };
+  await suite.standin.queue('PATCH', '/api/v1/groups/g-ads', gatewayPage);
+  await rename('广告');
+  await settlesTo(() => tree(page).getByPlaceholder('分组名称').count(), 0, 'the rename input closed');
+  await tree(page).getByRole('alert').filter({ hasText: UNKNOWN }).waitFor();
+  await session.shot('group-rename-gateway-page');
+
+  await suite.standin.queue('PATCH', '/api/v1/groups/g-ads', { status: 502, json: { message: '分组服务暂不可用' } });
+  await rename('广告');
+  await tree(page).locator('.group-edit').getByRole('alert').filter({ hasText: '分组服务暂不可用' }).waitFor();
+  assert.equal(await tree(page).getByPlaceholder('分组名称').count(), 1, 'a refusal keeps the input');
+  assert.equal(await tree(page).getByText(UNKNOWN).count(), 0);
+  await session.shot('group-rename-refused');
+});
