@@ -1,6 +1,7 @@
 #include "runtime-engine/proxy/connection.hpp"
 
 #include "runtime-engine/proxy/chunked_body.hpp"
+#include "runtime-engine/proxy/hang_up.hpp"
 #include "runtime-engine/proxy/relay.hpp"
 
 #include <array>
@@ -40,36 +41,30 @@ asio::awaitable<Result<void>> send(ByteStream& to, std::string_view bytes) {
   co_return Result<void>{};
 }
 
-asio::awaitable<void> pump(ByteStream& from, ByteStream& to) {
-  co_await copy_stream(from, to, kUnlimited, AtSourceEnd::shut_down_destination);
+asio::awaitable<void> pump(ByteStream& from, ByteStream& to, BytesTaken taken = {}) {
+  co_await copy_stream(from, to, kUnlimited, AtSourceEnd::shut_down_destination, std::move(taken));
 }
 
-// The browser's side of a tunnel, from its first byte (or its end) on, which
-// marks the tunnel used.
+// The browser's side of a tunnel; its bytes mark the tunnel used and show
+// that a request of the browser waits inside.
 asio::awaitable<void> pump_from_browser(Connection& connection) {
-  co_await connection.browser.socket().async_wait(tcp::socket::wait_read, use_tuple);
-  connection.tunnel_used = true;
-  co_await pump(connection.browser, *connection.upstream);
+  co_await pump(connection.browser, *connection.upstream, [&connection] {
+    connection.tunnel_used = true;
+    connection.browser_sent_last = true;
+  });
 }
 
-// Who answers the browser's CONNECT: the gateway, before the tunnel relays,
-// or the upstream proxy, whose answer comes through the tunnel.
-enum class TunnelAnswer { sent, from_upstream };
+// The site's side of a tunnel; its bytes answer what the browser sent.
+asio::awaitable<void> pump_to_browser(Connection& connection) {
+  co_await pump(*connection.upstream, connection.browser, [&connection] { connection.browser_sent_last = false; });
+}
 
-// The upstream's side of a tunnel. Until the upstream proxy's answer begins,
-// the CONNECT is a request under way.
-asio::awaitable<void> pump_to_browser(Connection& connection, TunnelAnswer answer) {
-  if (answer == TunnelAnswer::from_upstream) {
-    co_await connection.upstream->socket().async_wait(tcp::socket::wait_read, use_tuple);
-  }
+// An open tunnel: both directions until both have ended; the first error
+// ends both.
+asio::awaitable<Result<void>> tunnel(Connection& connection) {
   connection.phase = Connection::Phase::tunnel;
-  co_await pump(*connection.upstream, connection.browser);
-}
-
-// Both directions until both have ended; the first error ends both.
-asio::awaitable<Result<void>> tunnel(Connection& connection, TunnelAnswer answer) {
   try {
-    co_await (pump_from_browser(connection) && pump_to_browser(connection, answer));
+    co_await (pump_from_browser(connection) && pump_to_browser(connection));
   } catch (const boost::system::system_error& error) {
     co_return std::unexpected(io_failure(error.code()));
   }
@@ -199,9 +194,9 @@ asio::awaitable<Result<void>> outcome_of(asio::awaitable<void> side) {
 // One plain request on its own connection: the rewritten head (which asks the
 // receiver to close after answering) and exactly the request's body go
 // upstream; the answer, marked as the last on its connection, is relayed
-// until the upstream closes, and then the browser's connection closes too. A
-// later request of the browser therefore always opens a new connection and is
-// routed and authorised by itself. Whichever side fails first ends the
+// until the upstream closes, and then the browser's connection is to close
+// too. A later request of the browser therefore always opens a new connection
+// and is routed and authorised by itself. Whichever side fails first ends the
 // exchange at once: the upstream connection closes with it.
 asio::awaitable<Result<void>> single_request(Connection& connection, std::string head, std::string_view early_body) {
   auto length = body_length(head);
@@ -232,7 +227,24 @@ asio::awaitable<Result<void>> single_request(Connection& connection, std::string
     co_return outcome;
   }
   connection.phase = Connection::Phase::answered;
-  co_await linger(connection);
+  co_return Result<void>{};
+}
+
+// Where a request stands once the upstream has taken it.
+enum class Way { answered, tunnel_open };
+
+Result<Way> then(Result<void> done, Way way) {
+  if (!done) return std::unexpected(std::move(done).error());
+  return way;
+}
+
+// A CONNECT through an HTTP proxy: the head goes up, and the request is under
+// way until that proxy's answer begins (it reaches the browser through the
+// tunnel, as do the bytes the browser sends meanwhile, which wait unread).
+asio::awaitable<Result<void>> ask_for_tunnel(Connection& connection, std::string_view head) {
+  if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
+  auto [ec] = co_await connection.upstream->socket().async_wait(tcp::socket::wait_read, use_tuple);
+  if (ec) co_return std::unexpected(io_failure(ec));
   co_return Result<void>{};
 }
 
@@ -246,24 +258,24 @@ asio::awaitable<Result<void>> attach(Connection& connection, Result<ByteStream> 
   co_return Result<void>{};
 }
 
-asio::awaitable<Result<void>> relay_http_proxy(Connection& connection, const Upstream& upstream, std::string head) {
+asio::awaitable<Result<Way>> relay_http_proxy(Connection& connection, const Upstream& upstream, std::string head) {
   if (auto attached = co_await attach(connection, co_await connect_http_upstream(upstream)); !attached) {
-    co_return attached;
+    co_return std::unexpected(std::move(attached).error());
   }
   auto line = request_line(head);
   auto end = header_end(head);
   if (line && end && !is_connect(line->method)) {
     std::string forwarded = closing_head(std::string_view(head).substr(0, *end), HopHeaders::request);
     if (upstream.credentials) add_proxy_authorization(forwarded, *upstream.credentials);
-    co_return co_await single_request(connection, std::move(forwarded), std::string_view(head).substr(*end));
+    co_return then(co_await single_request(connection, std::move(forwarded), std::string_view(head).substr(*end)),
+                   Way::answered);
   }
   // A tunnel: the proxy reads only its head, whose lines for the browser's
   // own connection (its keep-alive, its proxy credentials) are not the
   // proxy's; the bytes after it are the browser's and go on unread.
   if (end) head = without_hop_headers(std::string_view(head).substr(0, *end), HopHeaders::request) + head.substr(*end);
   if (upstream.credentials) add_proxy_authorization(head, *upstream.credentials);
-  if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
-  co_return co_await tunnel(connection, TunnelAnswer::from_upstream);
+  co_return then(co_await ask_for_tunnel(connection, head), Way::tunnel_open);
 }
 
 asio::awaitable<Result<void>> open_socks_tunnel(Connection& connection, const Upstream& upstream,
@@ -274,8 +286,8 @@ asio::awaitable<Result<void>> open_socks_tunnel(Connection& connection, const Up
   co_return co_await socks_connect(connection.upstream->socket(), upstream, destination.host, destination.port);
 }
 
-asio::awaitable<Result<void>> relay_socks_proxy(Connection& connection, const Upstream& upstream,
-                                                const std::string& head) {
+asio::awaitable<Result<Way>> relay_socks_proxy(Connection& connection, const Upstream& upstream,
+                                               const std::string& head) {
   auto end = header_end(head);
   if (!end) co_return std::unexpected(Failure("incomplete request"));
   std::string_view header_text = std::string_view(head).substr(0, *end);
@@ -287,18 +299,53 @@ asio::awaitable<Result<void>> relay_socks_proxy(Connection& connection, const Up
   if (is_connect(line->method)) {
     auto destination = split_authority(line->target, 443);
     if (!destination) co_return std::unexpected(std::move(destination).error());
-    if (auto opened = co_await open_socks_tunnel(connection, upstream, *destination); !opened) co_return opened;
-    if (auto sent = co_await send(connection.browser, kEstablished); !sent) co_return sent;
-    if (auto sent = co_await send(*connection.upstream, early_body); !sent) co_return sent;
-    co_return co_await tunnel(connection, TunnelAnswer::sent);
+    if (auto opened = co_await open_socks_tunnel(connection, upstream, *destination); !opened) {
+      co_return std::unexpected(std::move(opened).error());
+    }
+    if (auto sent = co_await send(connection.browser, kEstablished); !sent) co_return std::unexpected(sent.error());
+    co_return then(co_await send(*connection.upstream, early_body), Way::tunnel_open);
   }
 
   auto origin = absolute_target(line->target);
   if (!origin) co_return std::unexpected(std::move(origin).error());
   std::string new_line = std::string(line->method) + " " + origin->target + " " + std::string(line->version);
   std::string forwarded = closing_head(header_text, HopHeaders::request, new_line);
-  if (auto opened = co_await open_socks_tunnel(connection, upstream, origin->destination); !opened) co_return opened;
-  co_return co_await single_request(connection, std::move(forwarded), early_body);
+  if (auto opened = co_await open_socks_tunnel(connection, upstream, origin->destination); !opened) {
+    co_return std::unexpected(std::move(opened).error());
+  }
+  co_return then(co_await single_request(connection, std::move(forwarded), early_body), Way::answered);
+}
+
+// The browser's leaving: the end of its sending side or a reset. Its
+// connection closes at once, the upstream's with it.
+asio::awaitable<void> browser_leaves(Connection& connection) {
+  co_await peer_hang_up(connection.browser.socket());
+  connection.close();
+}
+
+// `work` (the way upstream, the request and its answer), given up when the
+// browser leaves first: nobody would read its answer or a 502.
+asio::awaitable<Result<Way>> unless_browser_leaves(Connection& connection, asio::awaitable<Result<Way>> work) {
+  auto ended = co_await (std::move(work) || browser_leaves(connection));
+  if (ended.index() == 1) co_return std::unexpected(Failure("browser left"));
+  co_return std::get<0>(std::move(ended));
+}
+
+// The request through the upstream, then the open tunnel, or the wait for
+// the browser to close its answered connection.
+asio::awaitable<Result<void>> relay(Connection& connection, const Upstream& upstream, std::string head) {
+  // The relay is chosen by if/else, not ?:: GCC 12 destroys the result of a ?:
+  // twice inside a co_await expression (CONTRIBUTING.md).
+  Result<Way> way;
+  if (upstream.kind == UpstreamKind::socks5) {
+    way = co_await unless_browser_leaves(connection, relay_socks_proxy(connection, upstream, head));
+  } else {
+    way = co_await unless_browser_leaves(connection, relay_http_proxy(connection, upstream, std::move(head)));
+  }
+  if (!way) co_return std::unexpected(std::move(way).error());
+  if (*way == Way::tunnel_open) co_return co_await tunnel(connection);
+  co_await linger(connection);
+  co_return Result<void>{};
 }
 
 // The head's first bytes when the browser has sent them already (it writes
@@ -351,18 +398,14 @@ asio::awaitable<std::optional<Result<std::string>>> first_head(Connection& conne
 
 asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_ptr<const Upstream> upstream,
                             std::chrono::milliseconds head_limit) {
-  // The relay is chosen by if/else, not ?:: GCC 12 destroys the result of a ?:
-  // twice inside a co_await expression (CONTRIBUTING.md).
   auto received = co_await first_head(*connection, head_limit);
   if (received && *received) {
     auto& head = *received;
     Result<void> relayed;
     if (badly_framed(*head)) {
       co_await answer_and_close(*connection, kBadRequest);
-    } else if (upstream->kind == UpstreamKind::socks5) {
-      relayed = co_await relay_socks_proxy(*connection, *upstream, *head);
     } else {
-      relayed = co_await relay_http_proxy(*connection, *upstream, std::move(*head));
+      relayed = co_await relay(*connection, *upstream, std::move(*head));
     }
     // The 502 only where the browser has no byte of an answer yet: after
     // one, it could only be taken for part of that answer.

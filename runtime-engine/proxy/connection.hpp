@@ -29,6 +29,9 @@ struct Connection {
   Phase phase = Phase::awaiting_request;
   // The browser has sent a byte into its tunnel (with `Phase::tunnel`).
   bool tunnel_used = false;
+  // The last bytes through the tunnel came from the browser: a request of its
+  // own waits for its answer inside.
+  bool browser_sent_last = false;
   // Bytes of the upstream's final answer to a plain request have been written
   // to the browser: a failure from then on can only close the connection.
   bool answering = false;
@@ -47,6 +50,14 @@ struct Connection {
 // after the head answer the browser with the 502 reply at once (unless part of
 // an answer reached it already: then its connection just closes); nothing is
 // reported.
+//
+// From its head until its answer has been relayed whole (or, for a CONNECT,
+// until the tunnel is open), a request is given up at once, with its upstream
+// connection and without a reply, when its browser closes or resets the
+// connection or ends its sending side: a browser that leaves a page whose site
+// does not answer never leaves a request holding a place. Bytes it sends
+// meanwhile (a next request) are left unread. Inside an open tunnel, the end
+// of one side only ends that direction.
 //
 // After the head, the relay has no time limits, by design: once the way upstream is open, a
 // tunnel or an answer lasts as long as its two ends keep it open, however long

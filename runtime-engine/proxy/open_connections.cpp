@@ -14,9 +14,10 @@ namespace runtime_engine::proxy {
 
 namespace {
 
-// A tunnel through which nothing has passed either way for this long is taken
-// to be a kept connection between the browser's requests.
-constexpr std::uint32_t kQuietTunnelMs = 10'000;
+// A tunnel whose site sent last and through which nothing has passed either
+// way for this long has ended its last exchange: a kept connection between
+// the browser's requests. Bytes of an answer still coming pass more often.
+constexpr std::uint32_t kSettledTunnelMs = 1'000;
 
 // Milliseconds since the browser's socket last sent or received data; a
 // socket the kernel tells nothing of counts as idle for ever.
@@ -30,17 +31,22 @@ std::uint32_t idle_ms(Connection& connection) {
 }
 
 // Whether a tunnel is taken to hold no request: its browser has sent nothing
-// into it (a connection made ahead of need), or nothing has passed either way
-// for a while (a kept connection). The gateway cannot see the requests
-// inside; a browser sends its request again on a kept connection that closed.
-bool quiet_tunnel(Connection& connection) { return !connection.tunnel_used || idle_ms(connection) >= kQuietTunnelMs; }
+// into it (a connection made ahead of need), or its site sent last and it has
+// settled (a kept connection whose answer came). The gateway cannot see the
+// requests inside; a browser sends its request again on a kept connection
+// that closed. A tunnel whose browser sent last holds a request however long
+// its site takes (a long poll), which closing it would lose or send twice.
+bool settled_tunnel(Connection& connection) {
+  if (!connection.tunnel_used) return true;
+  return !connection.browser_sent_last && idle_ms(connection) >= kSettledTunnelMs;
+}
 
 // Whether the connection holds no request: its browser has not begun one
 // (nothing read of it, nothing waiting to be read), or its answer was sent
-// whole, or it is a quiet tunnel.
+// whole, or it is a settled tunnel.
 bool between_requests(Connection& connection) {
   if (connection.phase == Connection::Phase::answered) return true;
-  if (connection.phase == Connection::Phase::tunnel) return quiet_tunnel(connection);
+  if (connection.phase == Connection::Phase::tunnel) return settled_tunnel(connection);
   if (connection.phase != Connection::Phase::awaiting_request) return false;
   int waiting = 0;
   return ::ioctl(connection.browser.socket().native_handle(), FIONREAD, &waiting) == 0 && waiting == 0;

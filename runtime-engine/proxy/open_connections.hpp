@@ -13,8 +13,9 @@
 namespace runtime_engine::proxy {
 
 // A sixteenth of the process's descriptor limit, between 16 and 256. A
-// connection holds up to six descriptors (its two sockets and, while it moves
-// bulk data, a pipe each way), so the gateways of several accounts together
+// connection holds up to seven descriptors (its two sockets, while its
+// request is under way the watch of its browser's leaving, and while it moves
+// bulk data a pipe each way), so the gateways of several accounts together
 // stay well below the program's budget, and far above what a browser keeps
 // open to its proxy.
 std::size_t open_connection_ceiling();
@@ -22,18 +23,20 @@ std::size_t open_connection_ceiling();
 // What becomes of a new connection.
 enum class Admission {
   served,   // it has a place
-  refused,  // answered 503 (`refuse`): every place holds a request under way or a busy tunnel
+  refused,  // answered 503 (`refuse`): every place holds a request under way or a tunnel in use
   dropped,  // closed at once: as many connections are being refused already
 };
 
 // Used only on the gateway's loop. At the ceiling a new connection takes the
 // place of one that is idle between requests: one whose browser has not sent
 // a byte of a request yet, or whose answer was sent whole, or a tunnel the
-// browser has sent nothing into or that has been quiet both ways for ten
-// seconds; of those, the one idle longest by the kernel's count of the time
-// since its browser socket last sent or received data, which is closed at
-// once. A connection with a request under way, or a tunnel in use, is never
-// given up: without such a place the newcomer is refused.
+// browser has sent nothing into, or whose site sent last and that has been
+// quiet both ways for a second; of those, the one idle longest by the
+// kernel's count of the time since its browser socket last sent or received
+// data, which is closed at once. A connection with a request under way, or a
+// tunnel whose browser sent last or whose answer is still coming, is never
+// given up: without such a place the newcomer is refused. (A request whose
+// browser has left ends by itself at once, and its place with it.)
 class OpenConnections {
  public:
   explicit OpenConnections(std::size_t ceiling) : ceiling_(ceiling) {}

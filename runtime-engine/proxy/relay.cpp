@@ -154,7 +154,8 @@ asio::awaitable<void> wait_for(tcp::socket& socket, tcp::socket::wait_type what)
 }
 
 // The rest of a direction through a pipe. False when no pipe can be used here.
-asio::awaitable<bool> splice_rest(tcp::socket& from, tcp::socket& to, SpliceProgress& progress) {
+asio::awaitable<bool> splice_rest(tcp::socket& from, tcp::socket& to, SpliceProgress& progress,
+                                  const BytesTaken& taken) {
   if (!sigpipe_held_back()) co_return false;
   error_code ec;
   if (!from.native_non_blocking()) from.native_non_blocking(true, ec);
@@ -163,7 +164,10 @@ asio::awaitable<bool> splice_rest(tcp::socket& from, tcp::socket& to, SpliceProg
   auto pipe = Pipe::open();
   if (!pipe) co_return false;
   for (;;) {
-    switch (splice_available(*pipe, from.native_handle(), to.native_handle(), progress)) {
+    const auto before = progress.copied;
+    const auto next = splice_available(*pipe, from.native_handle(), to.native_handle(), progress);
+    if (progress.copied != before && taken) taken();
+    switch (next) {
       case Next::finished: co_return true;
       case Next::source_readable: co_await wait_for(from, tcp::socket::wait_read); break;
       case Next::destination_writable: co_await wait_for(to, tcp::socket::wait_write); break;
@@ -176,7 +180,8 @@ asio::awaitable<bool> splice_rest(tcp::socket& from, tcp::socket& to, SpliceProg
 // buffer; a read that fills it shows a bulk transfer, and from then on the
 // bytes go through a pipe with splice, never copied into the program. Short
 // exchanges never pay for a pipe.
-asio::awaitable<std::uint64_t> copy_plain(tcp::socket& from, tcp::socket& to, std::uint64_t limit, AtSourceEnd at_end) {
+asio::awaitable<std::uint64_t> copy_plain(tcp::socket& from, tcp::socket& to, std::uint64_t limit, AtSourceEnd at_end,
+                                          const BytesTaken& taken) {
   SpliceProgress progress{limit};
   auto buffer = std::make_unique<std::array<char, kFirstChunk>>();
   bool spliced = false;
@@ -188,13 +193,14 @@ asio::awaitable<std::uint64_t> copy_plain(tcp::socket& from, tcp::socket& to, st
       break;
     }
     throw_if(ec);
+    if (taken) taken();
     auto [write_ec, written] = co_await asio::async_write(to, asio::buffer(buffer->data(), n), use_tuple);
     throw_if(write_ec);
     progress.left -= n;
     progress.copied += n;
     if (n == buffer->size()) {
       buffer.reset();
-      spliced = co_await splice_rest(from, to, progress);
+      spliced = co_await splice_rest(from, to, progress, taken);
       if (!spliced) buffer = std::make_unique<std::array<char, kFirstChunk>>();
     }
   }
@@ -205,8 +211,8 @@ asio::awaitable<std::uint64_t> copy_plain(tcp::socket& from, tcp::socket& to, st
   co_return progress.copied;
 }
 
-asio::awaitable<std::uint64_t> copy_buffered(ByteStream& from, ByteStream& to, std::uint64_t limit,
-                                             AtSourceEnd at_end) {
+asio::awaitable<std::uint64_t> copy_buffered(ByteStream& from, ByteStream& to, std::uint64_t limit, AtSourceEnd at_end,
+                                             const BytesTaken& taken) {
   std::vector<char> buffer(kBufferedChunk);
   std::uint64_t copied = 0;
   while (copied < limit) {
@@ -217,6 +223,7 @@ asio::awaitable<std::uint64_t> copy_buffered(ByteStream& from, ByteStream& to, s
       break;
     }
     throw_if(ec);
+    if (taken) taken();
     auto [write_ec, written] = co_await to.write_all(asio::buffer(buffer.data(), n));
     throw_if(write_ec);
     copied += n;
@@ -226,14 +233,15 @@ asio::awaitable<std::uint64_t> copy_buffered(ByteStream& from, ByteStream& to, s
 
 }  // namespace
 
-asio::awaitable<std::uint64_t> copy_stream(ByteStream& from, ByteStream& to, std::uint64_t limit, AtSourceEnd at_end) {
+asio::awaitable<std::uint64_t> copy_stream(ByteStream& from, ByteStream& to, std::uint64_t limit, AtSourceEnd at_end,
+                                           BytesTaken taken) {
   tcp::socket* plain_from = from.plain();
   tcp::socket* plain_to = to.plain();
   if (plain_from && plain_to) {
-    auto copied = co_await copy_plain(*plain_from, *plain_to, limit, at_end);
+    auto copied = co_await copy_plain(*plain_from, *plain_to, limit, at_end, taken);
     co_return copied;
   }
-  auto copied = co_await copy_buffered(from, to, limit, at_end);
+  auto copied = co_await copy_buffered(from, to, limit, at_end, taken);
   co_return copied;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "runtime-engine/proxy/upstream.hpp"
@@ -20,10 +21,14 @@ enum class AtSourceEnd { shut_down_destination, leave_destination };
 
 inline constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 
+// Told each time bytes have been taken from the source (not for each byte).
+using BytesTaken = std::function<void()>;
+
 // Copies `from` to `to` until `from` ends or `limit` bytes have been copied,
 // and returns how many were. At the end of `from`, `at_end` says whether the
 // writing half of `to` is ended. Throws boost::system::system_error on a read
 // or write error (also when the operation is cancelled or a socket closed).
-asio::awaitable<std::uint64_t> copy_stream(ByteStream& from, ByteStream& to, std::uint64_t limit, AtSourceEnd at_end);
+asio::awaitable<std::uint64_t> copy_stream(ByteStream& from, ByteStream& to, std::uint64_t limit, AtSourceEnd at_end,
+                                           BytesTaken taken = {});
 
 }  // namespace runtime_engine::proxy

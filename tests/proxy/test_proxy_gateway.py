@@ -180,6 +180,22 @@ class ClosingProxy(ClosingSite):
             self.close_unanswered(conn, head)
 
 
+class UnacceptingSite:
+    """A site whose queue of connections is full: a connection to it is never
+    made (the system leaves its SYN unanswered)."""
+
+    def __init__(self):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(0)
+        self.port = self.sock.getsockname()[1]
+        self.filler = socket.create_connection(("127.0.0.1", self.port), timeout=10)
+
+    def close(self):
+        self.filler.close()
+        self.sock.close()
+
+
 class GatewayTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -514,11 +530,14 @@ class GatewayTest(unittest.TestCase):
             sock.sendall(f"GET http://127.0.0.1:{held.port}/slow HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
             return sock
 
-        def unused_tunnel():
+        def unused_tunnel_to(port):
             sock = connect()
-            sock.sendall(f"CONNECT 127.0.0.1:{silent.port} HTTP/1.1\r\n\r\n".encode())
+            sock.sendall(f"CONNECT 127.0.0.1:{port} HTTP/1.1\r\n\r\n".encode())
             self.assertEqual(read_exactly(sock, len(ESTABLISHED), 10), ESTABLISHED)
             return sock
+
+        def unused_tunnel():
+            return unused_tunnel_to(silent.port)
 
         def tunnel():
             sock = unused_tunnel()
@@ -532,16 +551,29 @@ class GatewayTest(unittest.TestCase):
             self.assertIn(b"origin-a /answered", read_until_closed(sock))
             return sock  # the browser's side stays open
 
+        def kept_tunnel():
+            sock = unused_tunnel_to(self.a.port)
+            sock.sendall(b"GET /kept HTTP/1.1\r\nHost: origin\r\n\r\n")
+            answer = b""
+            while not answer.endswith(b"origin-a /kept</p></body></html>") and (part := sock.recv(4096)):
+                answer += part
+            return sock  # the site answered last; the browser keeps the tunnel
+
         # The four holders, whether the newcomer is served, which holder
-        # gives its place up.
+        # gives its place up, for how long the last holder is quiet first.
         cases = [
-            ("four requests waiting on a slow site", [waiting] * 4, False, None),
-            ("four tunnels", [tunnel] * 4, False, None),
-            ("three waiting requests and a connection that sent nothing", [waiting] * 3 + [connect], True, 3),
-            ("three tunnels and a connection answered whole", [tunnel] * 3 + [answered], True, 3),
-            ("three waiting requests and a tunnel that carried nothing", [waiting] * 3 + [unused_tunnel], True, 3),
+            ("four requests waiting on a slow site", [waiting] * 4, False, None, 0),
+            ("four tunnels", [tunnel] * 4, False, None, 0),
+            ("three waiting requests and a connection that sent nothing", [waiting] * 3 + [connect], True, 3, 0),
+            ("three tunnels and a connection answered whole", [tunnel] * 3 + [answered], True, 3, 0),
+            ("three waiting requests and a tunnel that carried nothing", [waiting] * 3 + [unused_tunnel], True, 3, 0),
+            # A request in a tunnel (an HTTPS long poll) whose site is silent
+            # past the ten seconds that once let such a tunnel go.
+            ("three waiting requests and a tunnel waiting long", [waiting] * 3 + [tunnel], False, None, 10.5),
+            # A kept tunnel whose site answered last and which settled.
+            ("three waiting requests and a settled kept tunnel", [waiting] * 3 + [kept_tunnel], True, 3, 1.2),
         ]
-        for name, holders, served, gives_up in cases:
+        for name, holders, served, gives_up, quiet in cases:
             with self.subTest(name):
                 gw = Gateway(
                     GATEWAY,
@@ -555,6 +587,7 @@ class GatewayTest(unittest.TestCase):
                 held.waiting.clear()
                 socks = [holder() for holder in holders]
                 wait_until(lambda: len(held.waiting) == holders.count(waiting), 10, "the site to hold the requests")
+                wait_until(lambda: idle_ms(socks[-1]) >= quiet * 1000, quiet + 10, "the last holder to be quiet")
                 answer = exchange(
                     gw.port, f"GET {self.a.url('/newcomer')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode()
                 )
@@ -572,6 +605,52 @@ class GatewayTest(unittest.TestCase):
                     if holders[i] is waiting:
                         self.assertTrue(read_until_closed(sock).endswith(b"\r\n\r\nheld"), f"request {i}")
                     sock.close()
+
+    def test_at_the_ceiling_requests_whose_browser_left_make_room(self):
+        # Four places, each taken by a request whose site stays silent and whose
+        # browser then leaves, as a user leaving a page that hangs does: each
+        # ends at once and gives its place up, so a newcomer is served.
+        silent = SilentServer()
+        self.addCleanup(silent.close)
+        unaccepting = UnacceptingSite()
+        self.addCleanup(unaccepting.close)
+        site = f"127.0.0.1:{silent.port}"
+        # The request, how many connections it makes to the silent site.
+        requests = [
+            ("GET", f"GET http://{site}/hangs HTTP/1.1\r\nHost: {site}\r\n\r\n", 1),
+            (
+                "POST with its body",
+                f"POST http://{site}/hangs HTTP/1.1\r\nHost: {site}\r\nContent-Length: 5\r\n\r\nhello",
+                1,
+            ),
+            ("CONNECT to a site that never takes it", f"CONNECT 127.0.0.1:{unaccepting.port} HTTP/1.1\r\n\r\n", 0),
+        ]
+        newcomer = f"GET {self.a.url('/newcomer')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode()
+        for kind in ("http", "socks5"):
+            for name, request, at_site in requests:
+                with self.subTest(kind=kind, request=name):
+                    gw = Gateway(
+                        GATEWAY,
+                        self.upstreams.connection(kind),
+                        self.a.port,
+                        env=self.upstreams.env,
+                        open_connections=4,
+                    )
+                    self.addCleanup(gw.close)
+                    self.assertIsNotNone(gw.url, gw.error)
+                    reached = len(silent.held) + 4 * at_site
+                    browsers = []
+                    for _ in range(4):
+                        sock = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
+                        self.addCleanup(sock.close)
+                        sock.sendall(request.encode())
+                        browsers.append(sock)
+                    wait_until(lambda: len(silent.held) >= reached, 10, "the requests to reach the site")
+                    self.assertEqual(exchange(gw.port, newcomer), UNAVAILABLE)
+                    for sock in browsers:
+                        sock.close()
+                    served = wait_until(lambda: b"origin-a /newcomer" in exchange(gw.port, newcomer), 10, step=0.1)
+                    self.assertTrue(served, "a newcomer is still refused")
 
     def test_start_errors_name_the_cause_quickly(self):
         dead = free_port()
