@@ -652,6 +652,22 @@ class GatewayTest(unittest.TestCase):
                     served = wait_until(lambda: b"origin-a /newcomer" in exchange(gw.port, newcomer), 10, step=0.1)
                     self.assertTrue(served, "a newcomer is still refused")
 
+    def test_a_request_whose_browser_writes_on_while_its_site_is_slow_gets_its_answer(self):
+        # Only the browser's leaving gives a request up: a next request it
+        # writes meanwhile, still there, does not.
+        held = HeldSite()
+        self.addCleanup(held.close)
+        for kind in ("http", "socks5"):
+            with self.subTest(kind=kind):
+                gw = self.started(kind)
+                held.waiting.clear()
+                with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
+                    sock.sendall(f"GET http://127.0.0.1:{held.port}/slow HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+                    wait_until(lambda: held.waiting, 10, "the site to hold the request")
+                    sock.sendall(f"GET {self.a.url('/next')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+                    held.release()
+                    self.assertTrue(read_until_closed(sock).endswith(b"\r\n\r\nheld"))
+
     def test_start_errors_name_the_cause_quickly(self):
         dead = free_port()
         # A proxy that refuses every tunnel with "200" in its reason phrase.
