@@ -425,7 +425,8 @@ test('a request that gets no answer shows the page’s own text, not the browser
   await session.goto('/members');
   await page.getByRole('alert').getByText('操作失败，请重试').waitFor();
   await page.locator('.members-invitations li', { hasText: 'open@example.test' }).getByRole('button', { name: '重新发送' }).click();
-  await page.getByRole('alert').getByText('发送失败，请重试').waitFor();
+  // A write without an answer may have been carried out: its outcome is unknown.
+  await page.getByRole('alert').getByText('操作结果未知，请刷新列表确认后再重试').waitFor();
   const alerts = await page.getByRole('alert').allInnerTexts();
   assert.deepEqual(
     alerts.filter((text) => /fetch|network/i.test(text)),
