@@ -454,7 +454,7 @@ describe('remote-session manager', () => {
     }
     const elsewhere = (id: string, phase = 'running') => session({ id, phase, controllerDeviceId: OTHER_DEVICE });
 
-    it('2,000 sessions answering at many moments are told to the view once a pass', async () => {
+    it('2,000 sessions answering at many moments are told to the view once a pass, and not at all while nothing changes', async () => {
       // Answers come at 20 moments of each pass, each moment its own task.
       const moments = new Map<string, Promise<unknown>>();
       const moment = (ms: number) => {
@@ -462,12 +462,15 @@ describe('remote-session manager', () => {
         if (!moments.has(key)) moments.set(key, new Promise((resolve) => setTimeout(resolve, ms)));
         return moments.get(key);
       };
+      // Every session's epoch moves each second until `settled`.
+      let settled = false;
+      let epoch = 1;
       const service = fakeService({
         accountPage: organisation(2_000, 2_000, 0),
         activeSession: async (id: string) => elsewhere(`s-${id}`),
         session: async (id: string) => {
           await moment((Number(id.slice(3)) % 20) * 20);
-          return elsewhere(id);
+          return { ...elsewhere(id), controlEpoch: settled ? epoch : Math.floor(Date.now() / 1_000) };
         },
       });
       const { made } = manager(service);
@@ -478,8 +481,15 @@ describe('remote-session manager', () => {
       const polled = service.session.mock.calls.length;
       await vi.advanceTimersByTimeAsync(3_000);
       expect(service.session.mock.calls.length - polled).toBeGreaterThanOrEqual(4_000);
-      // Three passes: at most one telling at each pass's start and one at its end.
+      // Three passes, each changing every entry: told at most at each pass's start and end.
+      expect(told).toBeGreaterThanOrEqual(2);
       expect(told).toBeLessThanOrEqual(6);
+      epoch = Math.floor(Date.now() / 1_000);
+      settled = true;
+      await vi.advanceTimersByTimeAsync(1_000);
+      const toldWhenSettled = told;
+      await vi.advanceTimersByTimeAsync(3_000);
+      expect(told).toBe(toldWhenSettled);
       made.disable();
     });
 

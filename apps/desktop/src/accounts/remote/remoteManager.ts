@@ -78,6 +78,21 @@ export function failureMessage(error: unknown): string {
 
 type Change = Partial<RemoteEntry> | ((entry: RemoteEntry) => Partial<RemoteEntry>);
 
+/** The service's records as read: small plain values, equal when their JSON is. */
+const sameRecord = (a: unknown, b: unknown) => a === b || JSON.stringify(a) === JSON.stringify(b);
+
+/** Whether an entry changed in anything a view shows. */
+function sameEntry(a: RemoteEntry, b: RemoteEntry): boolean {
+  return (
+    a.account === b.account &&
+    a.mediaUrl === b.mediaUrl &&
+    a.error === b.error &&
+    a.busy === b.busy &&
+    sameRecord(a.session, b.session) &&
+    sameRecord(a.startRequest, b.startRequest)
+  );
+}
+
 export class RemoteSessionManager {
   private readonly entries = new Map<string, RemoteEntry>();
   private readonly versions = new Map<string, number>();
@@ -446,11 +461,17 @@ export class RemoteSessionManager {
     return this.versions.get(id) === version;
   }
 
-  /** Applies a change while `version` is current; tells whether it was applied. A quiet change waits for its pass's end to be told. */
+  /**
+   * Applies a change while `version` is current; tells whether it was applied.
+   * A quiet change waits for its pass's end to be told; a change that leaves
+   * the entry as it was (a poll that found the same session) is not told.
+   */
   private update(id: string, version: number, change: Change, quiet = false): boolean {
     const entry = this.entries.get(id);
     if (!entry || !this.isCurrent(id, version)) return false;
-    this.put(id, { ...entry, ...(typeof change === 'function' ? change(entry) : change) });
+    const next = { ...entry, ...(typeof change === 'function' ? change(entry) : change) };
+    if (sameEntry(entry, next)) return true;
+    this.put(id, next);
     this.changed(quiet);
     return true;
   }
