@@ -270,7 +270,7 @@ test('a browser the shell closed because its lease could not be renewed: the acc
   await message.waitFor({ state: 'detached' });
 });
 
-test('a start that runs out of time with the service gone: once its failure is told the row is startable, and the settling of its stopped browser leaves it so', async (t) => {
+test('a start that runs out of time with the service gone after a list read showed it in use here: once its failure is told the row is available and startable, and the settling of its stopped browser leaves it so', async (t) => {
   const { owner, accountId } = await organisationWithAccount();
   const session = await suite.open(t, {
     navigate: false,
@@ -286,8 +286,13 @@ test('a start that runs out of time with the service gone: once its failure is t
   const row = page.getByRole('row', { name: /店铺一号/ });
   await row.getByRole('button', { name: '本地启动' }).click();
 
-  // The browser comes up; from then on the service answers nothing.
+  // The lease is taken, and the list's next read, while the service still answers, shows the account in use here.
   const launch = await bridge.held('start_account');
+  const state = row.locator('.status-pill');
+  for (let second = 0; second < 30 && (await state.textContent()) !== '使用中'; second++) await clock.runFor(1_000);
+  assert.equal(await state.textContent(), '使用中');
+
+  // The browser comes up; from then on the service answers nothing.
   const resumes = [];
   await page.route(/\/api\/v1\//, (route) => {
     if (route.request().url().includes('/leases/resume')) resumes.push(route.request().url());
@@ -307,6 +312,10 @@ test('a start that runs out of time with the service gone: once its failure is t
   await clock.runFor(5_000);
   await page.getByRole('alert').filter({ hasText: '店铺一号' }).waitFor();
   await row.getByRole('button', { name: '本地启动' }).waitFor();
+  // The row is what it was before the press, though the lease the start could not give back is kept.
+  assert.equal(await state.textContent(), '可用');
+  assert.equal(await row.locator('.account-occupancy').textContent(), '未占用');
+  assert.notEqual(await session.localStorage(LEASES_KEY), '{}');
   await session.shot('start-limit-row-failed');
 
   // The keeper settles the stopped browser (its resume unanswered): the row stays startable.

@@ -9,6 +9,7 @@ import { QueryState } from '../../ui/QueryState';
 import { SearchField } from '../../ui/SearchField';
 import { Select } from '../../ui/Select';
 import { SubjectAlert } from '../../ui/SubjectAlert';
+import { rowRecord } from '../rowRecord';
 import { AccountRow } from './AccountRow';
 import { useAccountActions } from './useAccountActions';
 import { useAccountListing } from './useAccountListing';
@@ -151,7 +152,7 @@ export function AccountListPage() {
               {items.map((account) => (
                 <AccountRow
                   key={account.id}
-                  account={account}
+                  account={rowRecord(account, list.dataUpdatedAt, runtime.undoneAt(account.id))}
                   manage={permissions.manage}
                   operate={permissions.operate}
                   pending={runtime.isPending(account.id)}

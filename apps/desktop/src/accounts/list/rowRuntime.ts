@@ -1,10 +1,11 @@
 // What the account list needs of this device's account browsers: pending
-// accounts, stored leases, the start and stop with the failures they left per
-// account, the browsers closed for their lease, and recover.
+// accounts, stored leases, the starts undone after taking a lease, the start
+// and stop with the failures they left per account, the browsers closed for
+// their lease, and recover.
 import { useCallback, useState, useSyncExternalStore } from 'react';
 
 import { leaseLapses, leaseStore, useLeaseLapses, useRecoverLeaseMutation } from '../leases';
-import { usePendingAccounts, useStartAccountMutation, useStopAccountMutation } from '../runtime';
+import { usePendingAccounts, useStartAccountMutation, useStopAccountMutation, useUndoneStarts } from '../runtime';
 import type { Account } from '../../api/records/accountRecord';
 import { errorMessage } from '../../foundation/errorMessage';
 
@@ -18,6 +19,8 @@ export interface RowFailure {
 export interface RowRuntime {
   isPending(accountId: string): boolean;
   hasStoredLease(accountId: string): boolean;
+  /** When the account's last start that failed after taking a lease told its failure. */
+  undoneAt(accountId: string): number | undefined;
   /** Clears the account's last stop failure, then starts the account here. */
   start(account: Account): void;
   /** Clears the account's last start failure, then stops the account here. */
@@ -47,6 +50,7 @@ export function useRowRuntime(): RowRuntime {
   );
   const { mutateAsync: startAsync } = useStartAccountMutation();
   const { mutateAsync: stopAsync } = useStopAccountMutation();
+  const undone = useUndoneStarts();
   const recover = useRecoverLeaseMutation();
   const lapses = useLeaseLapses();
   const [startFailures, setStartFailures] = useState<readonly RowFailure[]>([]);
@@ -80,6 +84,7 @@ export function useRowRuntime(): RowRuntime {
   return {
     isPending: (accountId) => pending.has(accountId),
     hasStoredLease: (accountId) => Object.hasOwn(leases, accountId),
+    undoneAt: (accountId) => undone.get(accountId),
     start,
     stop,
     startFailures,

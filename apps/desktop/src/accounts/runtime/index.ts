@@ -8,6 +8,8 @@
 //   (one per account); useStopsInProgress() lists the accounts whose flow runs
 //   and is not quiet.
 // - usePendingAccounts(): ids whose row controls are disabled.
+// - undoneStarts / useUndoneStarts(): when each account's last start that
+//   failed after taking a lease told its failure.
 // - launchAccountBrowser({account, lease, proxy?, bootstrapUrl?, ...}): the
 //   "start_account" assembly under a lease the caller holds (automation runs).
 // - listRuntimes, hasPendingUserData, restoreUserData, commitUserData,
@@ -24,7 +26,9 @@ export {
   useStartAccountMutation,
   useStopAccountMutation,
   useStopsInProgress,
+  useUndoneStarts,
 } from './mutations';
+export { undoneStarts } from './undoneStarts';
 export { launchAccountBrowser, platformStartPage, prepareBootstrapUrl, type LaunchInput } from './launch';
 export {
   commitUserData,

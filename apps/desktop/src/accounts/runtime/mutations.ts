@@ -11,6 +11,7 @@ import { STOP_DESKTOP_ONLY } from './shellCalls';
 import { startAccount } from './startAccount';
 import type { StartInput } from './startInput';
 import { stopAccountBrowser, stopFlows } from './stopFlow';
+import { undoneStarts } from './undoneStarts';
 
 export const START_MUTATION_KEY = ['account-runtime', 'start'] as const;
 export const STOP_MUTATION_KEY = ['account-runtime', 'stop'] as const;
@@ -57,6 +58,14 @@ export function useStopsInProgress(): readonly string[] {
   return useSyncExternalStore(
     (listener) => stopFlows.subscribe(listener),
     () => stopFlows.accounts(),
+  );
+}
+
+/** When each account's last start that failed after taking a lease told its failure. */
+export function useUndoneStarts(): ReadonlyMap<string, number> {
+  return useSyncExternalStore(
+    (listener) => undoneStarts.subscribe(listener),
+    () => undoneStarts.all(),
   );
 }
 

@@ -15,6 +15,7 @@ import { restoreUserData, shellCall, START_DESKTOP_ONLY, stopLocalBrowser } from
 import type { StartInput } from './startInput';
 import { startsUnderWay } from './startsUnderWay';
 import { StartTimeLimit } from './startTimeLimit';
+import { undoneStarts } from './undoneStarts';
 
 export const AGENT_WITH_AUTHORIZATION = 'Agent 启动不支持授权登录流程';
 export const HEADLESS_WITH_AUTHORIZATION = '授权登录流程不支持 headless 模式';
@@ -93,6 +94,7 @@ async function startUnderGuard(input: StartInput, context: RuntimeContext, limit
       // A release that fails keeps the record: the keeper loop or a resume sweep settles it.
       await limit.undo(leaseService.release(failed, 'start_failed').then(() => leaseStore.forget(failed)));
     }
+    undoneStarts.record(input.account.id, context.timers.now());
     throw failure;
   } finally {
     ended = true;
