@@ -239,13 +239,16 @@ Result<Way> then(Result<void> done, Way way) {
 }
 
 // A CONNECT through an HTTP proxy: the head goes up, and the request is under
-// way until that proxy's answer begins (it reaches the browser through the
-// tunnel, as do the bytes the browser sends meanwhile, which wait unread).
+// way until the first bytes of that proxy's answer have reached the browser
+// (the rest comes through the tunnel, and the bytes the browser sends
+// meanwhile wait unread until then). Read, not only awaited: over TLS the
+// socket also turns readable for records that carry no answer.
 asio::awaitable<Result<void>> ask_for_tunnel(Connection& connection, std::string_view head) {
   if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
-  auto [ec] = co_await connection.upstream->socket().async_wait(tcp::socket::wait_read, use_tuple);
+  std::string answer(kHeadRead, '\0');
+  auto [ec, n] = co_await connection.upstream->read_some(asio::buffer(answer));
   if (ec) co_return std::unexpected(io_failure(ec));
-  co_return Result<void>{};
+  co_return co_await send(connection.browser, std::string_view(answer).substr(0, n));
 }
 
 asio::awaitable<Result<void>> attach(Connection& connection, Result<ByteStream> stream) {
