@@ -16,7 +16,8 @@
 // ends there instead, with what was stored and a last step that says why
 // (its issue), marked finished. The worker stops at 1999 events of its own,
 // so that last step always has its place; a refusal for the size ends the
-// recording when it comes. Other refusals (the program could not write the
+// recording when it comes, and the program keeps the place of that last step
+// beyond its byte limit. Other refusals (the program could not write the
 // file) are sent again.
 
 (function () {

@@ -22,6 +22,23 @@ const std::string* event_id(const Json& event) {
   return text.empty() || text.size() > kEventIdLimit ? nullptr : &text;
 }
 
+bool finishes(const Json& batch) {
+  auto finished = batch.find("finished");
+  return finished != batch.end() && finished->is_boolean() && finished->get<bool>();
+}
+
+// The bytes a batch may add beyond the file limit: the place of the ending
+// step (with the comma before it) when the batch finishes the recording with
+// that step alone, else none.
+std::size_t ending_room(const Json& batch, const Json& events) {
+  if (!finishes(batch) || events.size() != 1) return 0;
+  const Json& step = events.front();
+  auto action = step.find("action");
+  if (action == step.end() || !action->is_string() || action->get_ref<const std::string&>() != kEndingAction) return 0;
+  const std::size_t size = common::json::write_compact_fast(step).size();
+  return size > kEndingStepLimit ? 0 : size + 1;
+}
+
 }  // namespace
 
 Recorder::Recorder(std::filesystem::path path, Json document) : path_(std::move(path)), document_(std::move(document)) {
@@ -64,6 +81,7 @@ std::expected<void, std::string> Recorder::accept(const Json& batch) {
     seen_ = std::move(saved_seen);
   };
   Json& stored = document_["events"];
+  const std::size_t before = stored.size();
   for (const auto& event : events) {
     if (seen_.insert(*event_id(event)).second) stored.push_back(event);
   }
@@ -71,19 +89,19 @@ std::expected<void, std::string> Recorder::accept(const Json& batch) {
     restore();
     return refuse("too many events");
   }
-  auto finished_member = batch.find("finished");
-  if (finished_member != batch.end() && finished_member->is_boolean() && finished_member->get<bool>())
-    document_["state"] = "completed";
-  if (auto stored_file = persist(); !stored_file) {
+  const bool completes = finishes(batch) && !finished();
+  if (stored.size() == before && !completes) return {};  // the file already holds all of it
+  if (completes) document_["state"] = "completed";
+  if (auto stored_file = persist(kRecordingFileLimit + ending_room(batch, events)); !stored_file) {
     restore();
     return stored_file;
   }
   return {};
 }
 
-std::expected<void, std::string> Recorder::persist() const {
+std::expected<void, std::string> Recorder::persist(std::size_t limit) const {
   const std::string bytes = common::json::write_compact_fast(document_);
-  if (bytes.size() > kRecordingFileLimit) return refuse("recording size limit reached");
+  if (bytes.size() > limit) return refuse("recording size limit reached");
   const auto folder = path_.parent_path();
   if (folder.empty()) return refuse("invalid recording path");
   if (auto made = common::files::create_folders(folder); !made)

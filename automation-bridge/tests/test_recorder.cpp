@@ -70,13 +70,17 @@ TEST_F(RecorderTest, FirstBatchWritesTheWholeDocumentCompactAndSorted) {
       << "no temporary file left";
 }
 
-TEST_F(RecorderTest, StoredIdsAreSkippedAndAKnownBatchIsWrittenAgain) {
+TEST_F(RecorderTest, StoredIdsAreSkippedAndABatchAddingNothingIsNotWrittenAgain) {
   ASSERT_TRUE(recorder.accept(batch(events(1, 2))));
   ASSERT_TRUE(recorder.accept(batch({event("e2"), event("e9"), event("e1"), event("e9")})));
   EXPECT_EQ(recorder.document()["events"], json({event("e1"), event("e2"), event("e9")}));
+  // A batch sent again after its acknowledgement was lost: the file already holds it.
   fs::remove(file());
   ASSERT_TRUE(recorder.accept(batch({event("e1")})));
-  EXPECT_TRUE(fs::exists(file()));
+  EXPECT_FALSE(fs::exists(file()));
+  // Finishing with known events is a change, and so is written.
+  ASSERT_TRUE(recorder.accept(batch({event("e1")}, true)));
+  EXPECT_NE(stored().find("\"state\":\"completed\""), std::string::npos);
 }
 
 TEST_F(RecorderTest, RefusedBatchesChangeNothing) {
@@ -176,6 +180,62 @@ TEST_F(RecorderTest, DocumentAboveTheFileLimitIsRefused) {
   auto no_folder = nowhere.accept(batch(events(1, 1)));
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(no_folder.error(), "invalid recording path");
+}
+
+// The step with which the extension ends a recording it cannot go on with.
+json ending_step(const std::string& id, std::size_t issue_bytes = 45) {
+  return {{"id", id}, {"action", "recordingEnded"}, {"issue", std::string(issue_bytes, 'i')}};
+}
+
+TEST_F(RecorderTest, TheEndingStepAloneFinishesARecordingWithNoRoomLeft) {
+  struct Case {
+    const char* name;
+    json batch;
+    bool stored;
+  };
+  json one_click = event("click");
+  one_click["action"] = "click";
+  const Case cases[] = {
+      {"the ending step, finished", batch({ending_step("end")}, true), true},
+      {"the ending step, not finished", batch({ending_step("end")}), false},
+      {"a click, finished", batch({one_click}, true), false},
+      {"a click and the ending step, finished", batch({one_click, ending_step("end")}, true), false},
+      {"a long ending step, finished", batch({ending_step("end", 1100)}, true), false},
+  };
+  constexpr std::size_t kRoom = 10;  // bytes left under the file limit
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = temp.path() / "rows" / (std::string(c.name) + ".json");
+    Recorder near_full(path, {{"id", kRecording}, {"accountId", "a1"}});
+    json big = event("big");
+    big["text"] = "";
+    json probe = near_full.document();
+    probe["events"].push_back(big);
+    big["text"] = std::string(automation_bridge::kRecordingFileLimit - kRoom - probe.dump().size(), 'b');
+    ASSERT_TRUE(near_full.accept(batch({big})));
+    const std::string before = *common::files::read_file(path);
+    ASSERT_EQ(before.size(), automation_bridge::kRecordingFileLimit - kRoom);
+
+    auto accepted = near_full.accept(c.batch);
+    const std::string after = common::files::read_file(path).value_or("");
+    if (!c.stored) {
+      ASSERT_FALSE(accepted);
+      EXPECT_EQ(accepted.error(), "recording size limit reached");
+      EXPECT_EQ(after, before);
+      EXPECT_FALSE(near_full.finished());
+      continue;
+    }
+    ASSERT_TRUE(accepted) << accepted.error();
+    EXPECT_GT(after.size(), automation_bridge::kRecordingFileLimit);
+    const json document = json::parse(after);
+    EXPECT_EQ(document["state"], "completed");
+    EXPECT_EQ(document["events"].back(), ending_step("end"));
+    // Sent again (its acknowledgement lost), it is still taken; nothing new is.
+    EXPECT_TRUE(near_full.accept(c.batch));
+    auto late = near_full.accept(batch({ending_step("later")}, true));
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error(), "recording already finished");
+  }
 }
 
 }  // namespace

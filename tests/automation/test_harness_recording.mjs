@@ -7,13 +7,14 @@
 // shell's listing then holds the completed document. A tab whose page could
 // not be opened refuses the arm saying so, and leaves an interrupted document
 // whose one step says why. A recording that reaches the program's limits
-// (2000 events, a file of 1,000,000 bytes) ends there, finished, its last
-// step saying why, and the control leaves the page.
+// (2000 events, a file of 1,000,000 bytes, however little room the last
+// stored step left) ends there, finished, its last step saying why, and the
+// control leaves the page.
 //
 // Usage: node test_harness_recording.mjs <ostrelin-harness> <ostrelin-automation-native-host>
 import assert from 'node:assert/strict';
 import { createHash, randomUUID } from 'node:crypto';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -265,9 +266,57 @@ test('a tab whose page could not be opened refuses the arm and leaves the reason
 });
 
 // Up to the limit: the first 2000 actions of 2100 quick clicks (the page's opening, 1998 clicks, the
-// step that says why), or the fills that fit in the file before a third of 350,000 characters.
+// step that says why), or the fills that fit in the file before a third of 350,000 characters, or
+// single clicks, each stored before the next, after a fill that leaves room for only a few of them
+// and then fewer bytes than the step that says why takes.
 const LIMIT_ISSUE = '录制已达上限，之后的操作未记录';
 const LONG_TEXT = 350000;
+const FILE_LIMIT = 1000000;
+
+// Clicks `#send` and waits until the recording holds `count` events.
+async function clickStored(page, stored, count) {
+  await page.locator('#send').click();
+  await stored((events) => events.length === count);
+}
+
+// A fill of #q that leaves room for `fit` clicks and then `left` bytes. The sizes of a click's step
+// and of a fill's step (beside its value) are measured on the stored file first.
+function littleRoom(fit, left) {
+  return {
+    name: `the size limit with room for ${fit} clicks and ${left} bytes more`,
+    async act({ page, cdp, stored, size }) {
+      await stored((events) => events.length === 1);
+      const opened = size();
+      await clickStored(page, stored, 2);
+      const click = size() - opened; // with the comma before it
+      // The step that says why, as the extension sends it.
+      const reason = Buffer.byteLength(JSON.stringify({ action: 'recordingEnded', id: randomUUID(), issue: LIMIT_ISSUE })) + 1;
+      assert.ok(left < Math.min(click, reason), `a click's step takes ${click} bytes, the reason's ${reason}`);
+      const fill = async (text, count) => {
+        await page.locator('#q').focus();
+        await cdp.send('Input.insertText', { text });
+        await page.locator('#note').focus();
+        await stored((events) => events.length === count);
+      };
+      const clicked = size();
+      await fill('x', 3);
+      const fillStep = size() - clicked - 'x'.length;
+      // The field now holds "x" and the new text.
+      await fill('y'.repeat(FILE_LIMIT - fit * click - left - size() - fillStep - 'x'.length), 4);
+      assert.equal(size(), FILE_LIMIT - fit * click - left);
+      for (let n = 1; n <= fit; n += 1) await clickStored(page, stored, 4 + n);
+      // No room for another click, nor for the step that says why without the place kept for it.
+      await page.locator('#send').click();
+    },
+    check(events) {
+      assert.deepEqual(
+        events.slice(1, -1).map(({ action }) => action),
+        ['click', 'fill', 'fill', ...Array(fit).fill('click')],
+      );
+    },
+  };
+}
+
 const limitCases = [
   {
     name: 'the events limit',
@@ -312,15 +361,19 @@ const limitCases = [
       );
     },
   },
+  littleRoom(5, 100),
+  littleRoom(2, 0),
 ];
 
 for (const { name, act, check } of limitCases) {
   test(`a recording that reaches ${name} ends there with its reason`, { timeout: 150000 }, async () => {
     const pageUrl = await servePage();
-    const { call, page, accountId } = await recordingBrowser();
+    const { relay, call, page, accountId } = await recordingBrowser();
     const owner = { organizationId: ORGANIZATION, userId: USER, accountId };
     await page.goto(pageUrl);
     const recordingId = await call('arm_automation_recording', armArguments(accountId));
+    const folder = path.join(relay.home, 'data', 'com.ostrelin.desktop', 'recordings', ORGANIZATION, USER);
+    const size = () => statSync(path.join(folder, `${recordingId}.json`)).size;
     const control = page.getByRole('button', { name: '结束录制' });
     await control.waitFor();
     const stored = (done) =>
@@ -330,7 +383,7 @@ for (const { name, act, check } of limitCases) {
         return recording && done(recording.events) ? recording : null;
       }, 'the stored events');
     const cdp = await page.context().newCDPSession(page);
-    await act({ page, cdp, stored });
+    await act({ page, cdp, stored, size });
 
     // Nothing more can be recorded: the control leaves the page, and the recording is finished.
     await control.waitFor({ state: 'detached' });
