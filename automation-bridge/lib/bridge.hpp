@@ -51,6 +51,9 @@ struct Settings {
   // the native host writes, so a peer that has paired cannot make the program
   // hold any amount either.
   std::size_t line_limit = kMaxPairedLine;
+  // How long one outbound line may take to write: a peer that reads none of
+  // it for that long is ended, so it cannot hold its connection's writers.
+  std::chrono::milliseconds write_wait{10'000};
   // Each reason for refusing a connection is told at once; its repeats within
   // this time are summed in one line when it has passed.
   std::chrono::milliseconds refusal_report_interval{60'000};

@@ -11,10 +11,13 @@ asio::awaitable<std::expected<void, std::string>> Bridge::arm_recording(std::str
   auto guard = co_await inner_->recorders.mutex.lock();
   auto& recorders = inner_->recorders.map;
   auto found = recorders.find(session_id);
-  if (found != recorders.end() && !found->second.finished()) {
-    co_return std::unexpected(std::string("recording already active"));
+  if (found != recorders.end()) {
+    // A batch being stored may be finishing the recording: its outcome decides.
+    auto stored = co_await found->second->lock.lock();
+    if (!found->second->recorder.finished()) co_return std::unexpected(std::string("recording already active"));
   }
-  recorders.insert_or_assign(std::move(session_id), Recorder(std::move(path), std::move(document)));
+  recorders.insert_or_assign(std::move(session_id),
+                             std::make_shared<RecorderSlot>(Recorder(std::move(path), std::move(document))));
   co_return std::expected<void, std::string>{};
 }
 

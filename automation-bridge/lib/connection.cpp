@@ -3,8 +3,10 @@
 // whatever `execute` queues for the session. The reading loop dispatches inbound messages: results go to the waiting
 // `execute` calls, media requests to one media task each, recording batches to the session's recorder. Replies of the
 // reading loop and the media tasks are written between the writing loop's
-// lines: every line is written whole under the connection's write lock.
+// lines: every line is written whole under the connection's write lock, within
+// a time limit; a failed or timed-out write ends the connection.
 // Whichever loop ends first stops the other; the end cancels the media tasks.
+#include <chrono>
 #include <set>
 #include <vector>
 
@@ -42,10 +44,12 @@ namespace {
 constexpr std::size_t kMediaTaskLimit = 32;
 
 struct Connection {
-  explicit Connection(tcp::socket stream) : socket(std::move(stream)), reader(socket) {}
+  Connection(tcp::socket stream, std::chrono::milliseconds write_wait)
+      : socket(std::move(stream)), reader(socket), write_wait(write_wait) {}
   tcp::socket socket;
   LineReader reader;
-  common::AsyncMutex write_lock;  // one line at a time
+  common::AsyncMutex write_lock;         // one line at a time
+  std::chrono::milliseconds write_wait;  // the most one line may take
   std::string session_id;
   std::string connection_id;
   bool hello_read = false;               // the first line is in (or its wait is over)
@@ -61,14 +65,21 @@ using Parsed = std::expected<Json, std::string>;
 
 Parsed parse_line(const std::string& line) { return common::json::parse_fast(line); }
 
-asio::awaitable<std::expected<void, std::string>> write_line(tcp::socket& socket, const std::string& line) {
-  auto [error, written] = co_await asio::async_write(socket, asio::buffer(line), asio::as_tuple(asio::use_awaitable));
+// Writes the whole line, or gives up once `limit` has passed (the peer does
+// not read): the stream then holds part of a line and must not be written to.
+asio::awaitable<std::expected<void, std::string>> write_line(tcp::socket& socket, const std::string& line,
+                                                             std::chrono::milliseconds limit) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, limit);
+  auto outcome = co_await (asio::async_write(socket, asio::buffer(line), asio::as_tuple(asio::use_awaitable)) ||
+                           timer.async_wait(asio::as_tuple(asio::use_awaitable)));
+  if (outcome.index() == 1) co_return std::unexpected(std::string("timed out writing to the automation extension"));
+  auto [error, written] = std::get<0>(outcome);
   if (error) co_return std::unexpected(error.message());
   co_return std::expected<void, std::string>{};
 }
 
 // Writes one line (with its "\n") unless the connection is ending; a failed
-// write ends it. True when the line went out.
+// write ends it and nothing more is written. True when the line went out.
 asio::awaitable<bool> send_line(Connection& connection, const std::string& line) {
   // A free lock is taken at once; only a wait goes through the loop's queue.
   // If/else, not ?: (GCC 12 destroys such a result twice, CONTRIBUTING.md).
@@ -79,9 +90,10 @@ asio::awaitable<bool> send_line(Connection& connection, const std::string& line)
     guard = co_await connection.write_lock.lock();
   }
   if (connection.stopping) co_return false;
-  auto written = co_await write_line(connection.socket, line);
+  auto written = co_await write_line(connection.socket, line, connection.write_wait);
   if (written) co_return true;
   if (!connection.failure) connection.failure = std::move(written).error();
+  connection.stopping = true;
   if (connection.close_outbound) connection.close_outbound();
   co_return false;
 }
@@ -139,13 +151,14 @@ bool for_this_session(const Json& message, std::string_view kind, const Connecti
 }
 
 // Serves one media request and writes its answer, unless the connection has
-// ended meanwhile.
+// ended meanwhile. The task counts as collected once its answer is ready,
+// before that answer is written.
 asio::awaitable<void> media_task(std::shared_ptr<Connection> connection, std::shared_ptr<const MediaAccess> access,
                                  Json request, std::shared_ptr<asio::cancellation_signal> signal) {
   auto serving = media_reply(std::move(access), std::move(request));
   Json reply = co_await std::move(serving);
-  co_await send_line(*connection, line_of(reply));
   connection->media_tasks.erase(signal);
+  co_await send_line(*connection, line_of(reply));
 }
 
 // Starts a media task with the session's current access, or answers busy at
@@ -171,16 +184,26 @@ asio::awaitable<bool> start_media_request(Inner& inner, const std::shared_ptr<Co
   co_return true;
 }
 
-// Hands a batch to the session's recorder and writes its acknowledgement,
-// both under the recorder table's lock; no recorder, no acknowledgement. The
-// recorder writes and flushes its file on the blocking pool, not on the loop.
-// False when the acknowledgement could not be written.
+// Hands a batch to the session's recorder and writes its acknowledgement; no
+// recorder, no acknowledgement. The recorder stores the batch on the blocking
+// pool under its own lock, which is let go before the acknowledgement is
+// written: a peer that does not read holds up its own connection alone, until
+// the write's time limit ends it. False when the acknowledgement could not be
+// written.
 asio::awaitable<bool> answer_batch(Inner& inner, Connection& connection, const Json& batch) {
-  auto guard = co_await inner.recorders.mutex.lock();
-  auto found = inner.recorders.map.find(connection.session_id);
-  if (found == inner.recorders.map.end()) co_return true;
-  Recorder& recorder = found->second;
-  auto accepted = co_await inner.runtime->blocking([&recorder, &batch] { return recorder.accept(batch); });
+  std::shared_ptr<RecorderSlot> slot;
+  {
+    auto table = co_await inner.recorders.mutex.lock();
+    auto found = inner.recorders.map.find(connection.session_id);
+    if (found == inner.recorders.map.end()) co_return true;
+    slot = found->second;
+  }
+  std::expected<void, std::string> accepted;
+  {
+    auto storing = co_await slot->lock.lock();
+    Recorder& recorder = slot->recorder;
+    accepted = co_await inner.runtime->blocking([&recorder, &batch] { return recorder.accept(batch); });
+  }
   const std::string ack =
       line_of(recording_ack_message(batch, accepted ? std::nullopt : std::optional(accepted.error())));
   const bool sent = co_await send_line(connection, ack);
@@ -259,7 +282,7 @@ class UnpairedTicket {
 
 asio::awaitable<std::expected<void, ConnectionError>> Bridge::handle(tcp::socket socket) {
   auto loop = co_await asio::this_coro::executor;
-  auto connection = std::make_shared<Connection>(std::move(socket));
+  auto connection = std::make_shared<Connection>(std::move(socket), inner_->settings.write_wait);
   const Inner& settings_owner = *inner_;
 
   std::optional<UnpairedTicket> waiting;

@@ -1,6 +1,7 @@
 // The tables behind every `Bridge` handle. Each table has its own lock, held
-// only for one table operation (lock order: `sessions` before `media`), except
-// `recorders`, held while a batch is stored and acknowledged.
+// only for one table operation (lock order: `sessions` before `media`;
+// `recorders` before a recorder's own lock, which arming waits for while it
+// holds the table).
 #pragma once
 
 #include <cstdint>
@@ -61,14 +62,24 @@ struct AsyncLocked {
   Map map;
 };
 
+// One session's recorder behind its own lock, held while a batch is stored:
+// a recording file never has two writers, while recordings of other sessions
+// are stored meanwhile. Never held across a socket write.
+struct RecorderSlot {
+  explicit RecorderSlot(Recorder recorder) : recorder(std::move(recorder)) {}
+  common::AsyncMutex lock;
+  Recorder recorder;
+};
+
 struct Inner {
   Locked<std::map<std::string, std::shared_ptr<const MediaAccess>>> media;
   std::filesystem::path discovery_path;
   Locked<std::map<std::string, std::string>> pairings;    // nonce -> session id
   Locked<std::map<std::string, SessionLink>> sessions;    // session id -> paired connection
   Locked<std::map<std::string, PendingCommand>> pending;  // command id -> waiting command
-  // Held across a batch's storing and the writing of its acknowledgement.
-  AsyncLocked<std::map<std::string, Recorder>> recorders;
+  // Session id -> its recorder; the table's lock is held to find or replace
+  // an entry, never while a batch is stored.
+  AsyncLocked<std::map<std::string, std::shared_ptr<RecorderSlot>>> recorders;
   std::uint16_t port = 0;
   Settings settings;
   std::unique_ptr<UnpairedConnections> unpaired;

@@ -61,15 +61,20 @@ class BridgeTest : public ::testing::Test {
     bridge = std::make_unique<Bridge>(*started);
   }
 
+  // Replaces the bridge with one started with `changed` settings.
+  void use_bridge(automation_bridge::Settings changed) {
+    changed.discovery_path = folder.path() / "replacement.json";
+    auto replacement = run(runtime, Bridge::start_with_settings(runtime, changed));
+    ASSERT_TRUE(replacement) << replacement.error().message();
+    bridge = std::make_unique<Bridge>(*replacement);
+  }
+
   // Replaces the bridge with one that waits for a result as long as the
   // product does (for commands whose lines take a while on a busy machine).
   void use_patient_bridge() {
     auto patient_settings = settings();
-    patient_settings.discovery_path = folder.path() / "patient.json";
     patient_settings.result_wait = automation_bridge::Settings{}.result_wait;
-    auto patient = run(runtime, Bridge::start_with_settings(runtime, patient_settings));
-    ASSERT_TRUE(patient) << patient.error().message();
-    bridge = std::make_unique<Bridge>(*patient);
+    use_bridge(patient_settings);
   }
 
   std::string prepare(const std::string& session) {
@@ -78,9 +83,11 @@ class BridgeTest : public ::testing::Test {
     return nonce.value_or("");
   }
 
-  // A client paired with `session`; the "paired" line already read.
-  std::unique_ptr<LineClient> paired_client(const std::string& session) {
-    auto client = std::make_unique<LineClient>(bridge->port());
+  // A client paired with `session`, receiving through a buffer of
+  // `receive_buffer` bytes (the system's own when 0); the "paired" line
+  // already read.
+  std::unique_ptr<LineClient> paired_client(const std::string& session, int receive_buffer = 0) {
+    auto client = std::make_unique<LineClient>(bridge->port(), 5, receive_buffer);
     client->send_line(hello_line(prepare(session), automation_bridge::extension_origin()));
     auto paired = client->read_line();
     EXPECT_TRUE(paired && paired->find("\"paired\"") != std::string::npos);

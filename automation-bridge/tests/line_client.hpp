@@ -20,11 +20,14 @@ namespace test {
 
 class LineClient {
  public:
-  explicit LineClient(std::uint16_t port, int timeout_seconds = 5) {
+  // `receive_buffer`: the socket's receive buffer in bytes, set before it
+  // connects; 0 leaves the system's (growing) one.
+  explicit LineClient(std::uint16_t port, int timeout_seconds = 5, int receive_buffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) throw std::runtime_error("socket failed");
     timeval timeout{timeout_seconds, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

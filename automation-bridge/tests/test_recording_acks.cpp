@@ -1,5 +1,7 @@
 // Recording batches of a fake extension: the bridge's acknowledgements and
 // the arming of a session's recorder.
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "automation-bridge/tests/bridge_fixture.hpp"
@@ -22,11 +24,15 @@ std::string batch_line(const std::string& session, const Json& batch_id, Json ev
 
 class RecordingAcks : public BridgeTest {
  protected:
-  std::filesystem::path target() const { return folder.path() / "recordings" / (std::string(kRecording) + ".json"); }
-
-  std::expected<void, std::string> arm(const std::string& session) {
-    return run(runtime, bridge->arm_recording(session, target(), {{"id", kRecording}, {"sessionId", session}}));
+  // The recording's file; one folder per session when several record.
+  std::filesystem::path target(const std::string& session = "") const {
+    return folder.path() / "recordings" / session / (std::string(kRecording) + ".json");
   }
+
+  std::expected<void, std::string> arm(const std::string& session, const std::filesystem::path& file) {
+    return run(runtime, bridge->arm_recording(session, file, {{"id", kRecording}, {"sessionId", session}}));
+  }
+  std::expected<void, std::string> arm(const std::string& session) { return arm(session, target()); }
 };
 
 TEST_F(RecordingAcks, EachBatchIsStoredThenAcknowledged) {
@@ -74,6 +80,28 @@ TEST_F(RecordingAcks, ActiveRecorderRefusesASecondArmUntilFinished) {
   client->send_line(batch_line("s1", 2, {{{"id", "e1"}}}));
   EXPECT_EQ(client->read_line(), "{\"batchId\":2,\"error\":null,\"kind\":\"recordingAck\",\"ok\":true}\n");
   EXPECT_NE(common::files::read_file(target()).value_or("").find("\"state\":\"interrupted\""), std::string::npos);
+}
+
+TEST_F(RecordingAcks, APeerThatStopsReadingHoldsUpNoOtherSessionAndIsEnded) {
+  auto quick = settings();
+  quick.write_wait = std::chrono::milliseconds(1000);
+  use_bridge(quick);
+  ASSERT_TRUE(arm("s1", target("s1")));
+  ASSERT_TRUE(arm("s2", target("s2")));
+  // A peer that reads nothing through a small buffer: the acknowledgement of a
+  // batch whose id is larger than every buffer on the way can never be written
+  // whole. Its batch is stored before that write begins.
+  auto stuck = paired_client("s1", 4096);
+  stuck->send_line(batch_line("s1", std::string(12 << 20, 'x'), {{{"id", "e1"}}}));
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(target("s1")); }));
+
+  auto other = paired_client("s2");
+  other->send_line(batch_line("s2", "b1", {{{"id", "e1"}}}));
+  EXPECT_EQ(other->read_line(), "{\"batchId\":\"b1\",\"error\":null,\"kind\":\"recordingAck\",\"ok\":true}\n");
+  EXPECT_TRUE(std::filesystem::exists(target("s2")));
+  // Once the write's time has passed the peer is ended, still without reading.
+  EXPECT_TRUE(eventually([&] { return !run(runtime, bridge->wait_paired("s1")); }));
+  EXPECT_TRUE(stuck->closed_by_peer());
 }
 
 }  // namespace
