@@ -206,7 +206,6 @@ test("a failed refresh and then a failed start's message stack above the table: 
 
   const button = page.locator('main tbody tr').first().getByRole('button', { name: '本地启动' });
   await button.waitFor();
-  const placed = await button.boundingBox();
 
   // The list's next reads are refused; a visit elsewhere and back reads it again.
   const refuse = (answer) => answer.fulfill({ status: 503, json: {} });
@@ -216,8 +215,6 @@ test("a failed refresh and then a failed start's message stack above the table: 
   await page.evaluate(() => (window.location.hash = '#/accounts'));
   const refreshFailure = page.getByRole('alert').filter({ hasText: /请求失败|操作失败/ });
   await refreshFailure.waitFor();
-  // One message has its line ready above the table: nothing moves.
-  assert.deepEqual(await button.boundingBox(), placed);
   await rowOf(page, '店铺一号').getByRole('button', { name: '本地启动' }).click();
   const startFailure = page.getByRole('alert').filter({ hasText: '浏览器启动失败：一号' });
   await startFailure.waitFor();

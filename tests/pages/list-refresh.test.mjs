@@ -37,12 +37,13 @@ before(async () => {
 });
 
 const LISTS = [
-  { route: '/accounts', list: /\/api\/v1\/accounts\?/, row: '店铺主账号', warning: /请求失败|操作失败/, retry: '重新加载' },
+  // The account list has no empty line above its table: a message takes a line of its own there.
+  { route: '/accounts', list: /\/api\/v1\/accounts\?/, row: '店铺主账号', warning: /请求失败|操作失败/, retry: '重新加载', ownLine: true },
   { route: '/contents', list: /\/api\/v1\/contents\?/, row: '春季上新', warning: '刷新失败，当前显示上次加载的内容。', retry: '重试' },
   { route: '/media', list: /\/api\/v1\/content-media\?/, row: '说明.pdf', warning: /请求失败|素材加载失败/, retry: '重试' },
 ];
 
-for (const { route, list, row, warning, retry } of LISTS) {
+for (const { route, list, row, warning, retry, ownLine = false } of LISTS) {
   test(`${route}: a failed refresh keeps the rows on show and offers its retry`, async (t) => {
     const session = await suite.open(t, { route, storage: signedInAs(people.users.owner) });
     const { page } = session;
@@ -64,7 +65,10 @@ for (const { route, list, row, warning, retry } of LISTS) {
     const alert = main.getByRole('alert').filter({ hasText: warning });
     await alert.waitFor();
     await shown.waitFor();
-    assert.deepEqual(await shown.boundingBox(), placed, 'the failure moved the row');
+    if (ownLine) {
+      const [message, header] = [await alert.boundingBox(), await main.locator('thead').boundingBox()];
+      assert.ok(message.y + message.height <= header.y, `the failure lies over the header: ${JSON.stringify([message, header])}`);
+    } else assert.deepEqual(await shown.boundingBox(), placed, 'the failure moved the row');
     await session.shot(`${route.slice(1)}-refresh-failed`);
 
     await page.unroute(list, refuse);

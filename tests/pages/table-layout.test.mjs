@@ -1,6 +1,7 @@
 // The account list's columns stay where they are whatever its rows hold: a
 // long name or a proxy binding in one row moves no column of the others; a
-// long occupant's e-mail stays inside its column.
+// long occupant's e-mail stays inside its column; with no message to tell,
+// the table sits right under the toolbar.
 import assert from 'node:assert/strict';
 import { before, test } from 'node:test';
 
@@ -40,6 +41,25 @@ test('the account columns start at the same places for any rows', async (t) => {
   await page.getByText('共 1 个账号').waitFor();
   assert.deepEqual(await columnStarts(page), both);
   await session.shot('account-columns-one-row');
+});
+
+test('with no message, the account table sits right under the toolbar', async (t) => {
+  const session = await suite.open(t, {
+    route: '/accounts',
+    viewport: { width: 1100, height: 720 },
+    storage: signedInAs(people.users.owner),
+  });
+  const { page } = session;
+  await page.getByText('共 3 个账号').waitFor();
+  const toolbar = page.locator('.account-toolbar');
+  const [bar, table, gap] = [
+    await toolbar.boundingBox(),
+    await page.locator('main table').boundingBox(),
+    await toolbar.evaluate((element) => parseFloat(getComputedStyle(element).marginBottom)),
+  ];
+  await session.shot('account-table-under-toolbar');
+  assert.equal(await page.getByRole('alert').count(), 0);
+  assert.ok(Math.abs(table.y - (bar.y + bar.height) - gap) <= 1, `the table starts ${table.y - (bar.y + bar.height)} px under the toolbar`);
 });
 
 // The window's default size and a narrower one: the occupant's lines stay inside their column.
