@@ -509,11 +509,12 @@ class GatewayTest(unittest.TestCase):
         self.assertEqual([flood.poll() for flood in floods], [None] * 4)  # still flooding throughout
 
     def test_at_the_ceiling_only_a_connection_between_requests_makes_room(self):
-        # Four places. A request waiting on a slow site and a tunnel the
-        # browser uses (whose requests the gateway cannot see) keep theirs:
-        # with no other, the newcomer is told to come back. A connection that
-        # has sent no request yet, one whose answer was sent whole, or a tunnel
-        # the browser has sent nothing into gives its place up.
+        # Four places. A request waiting on a slow site and a tunnel whose
+        # browser sent last (whose requests the gateway cannot see) keep
+        # theirs: with no other, the newcomer is told to come back. A
+        # connection that has sent no request yet, one whose answer was sent
+        # whole, a tunnel the browser has sent nothing into, or a kept tunnel
+        # whose site answered last and that has settled gives its place up.
         held = HeldSite()
         self.addCleanup(held.close)
         silent = SilentServer()
@@ -567,8 +568,8 @@ class GatewayTest(unittest.TestCase):
             ("three waiting requests and a connection that sent nothing", [waiting] * 3 + [connect], True, 3, 0),
             ("three tunnels and a connection answered whole", [tunnel] * 3 + [answered], True, 3, 0),
             ("three waiting requests and a tunnel that carried nothing", [waiting] * 3 + [unused_tunnel], True, 3, 0),
-            # A request in a tunnel (an HTTPS long poll) whose site is silent
-            # past the ten seconds that once let such a tunnel go.
+            # A request in a tunnel (an HTTPS long poll) whose site stays
+            # silent for more than ten seconds.
             ("three waiting requests and a tunnel waiting long", [waiting] * 3 + [tunnel], False, None, 10.5),
             # A kept tunnel whose site answered last and which settled.
             ("three waiting requests and a settled kept tunnel", [waiting] * 3 + [kept_tunnel], True, 3, 1.2),
