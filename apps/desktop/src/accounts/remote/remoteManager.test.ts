@@ -493,6 +493,26 @@ describe('remote-session manager', () => {
       made.disable();
     });
 
+    it('a synchronisation asks about a few sessions at a time, not 2,000 at once', async () => {
+      let asking = 0;
+      let most = 0;
+      const service = fakeService({
+        accountPage: organisation(2_000, 2_000, 0),
+        activeSession: async (id: string) => {
+          asking += 1;
+          most = Math.max(most, asking);
+          await new Promise((resolve) => setTimeout(resolve, 5));
+          asking -= 1;
+          return elsewhere(`s-${id}`);
+        },
+      });
+      const { made } = manager(service);
+      await vi.advanceTimersByTimeAsync(3_000);
+      expect(made.snapshot().filter((entry) => entry.session)).toHaveLength(2_000);
+      expect(most).toBeLessThanOrEqual(6);
+      made.disable();
+    });
+
     it('5,000 accounts with a phase change every 2 s are listed no more often than every 15 s', async () => {
       const service = fakeService({
         accountPage: organisation(5_000, 500, 200),

@@ -6,6 +6,7 @@
 // bumps the account's version, and an answer is applied only while the
 // version it started with is still current. The polled set keeps two polls
 // of one account apart; the busy flag blocks actions during a request.
+import { boundedAll } from '../../foundation/boundedAll';
 import { failureText } from '../../foundation/failureText';
 import type { Timers } from '../../foundation/timers';
 import type { Account } from '../../api/records/accountRecord';
@@ -26,6 +27,8 @@ import { REMOTE_REQUEST_TIMEOUT_MS, type RemoteService } from './remoteService';
 export const TICK_MS = 1_000;
 export const FULL_PASS_EVERY = 5;
 export const SYNC_MS = 15_000;
+/** How many accounts a synchronisation asks about at once (a browser's connections to one host). */
+export const SYNC_ADDS_AT_ONCE = 6;
 /**
  * How long one request of a synchronisation's listing may go unanswered: the
  * service's silence is bounded, not the listing's length, so a large
@@ -284,10 +287,11 @@ export class RemoteSessionManager {
       this.syncError = '';
       this.loaded = true;
       this.refreshAccounts(found);
-      await Promise.all(
-        found
-          .filter((account) => (isRemoteOccupied(account) || waiting.has(account.id)) && account.accessRole !== 'viewer')
-          .map((account) => this.add(account, false)),
+      // A large organisation's sessions are read a few at a time, not all at once.
+      await boundedAll(
+        found.filter((account) => (isRemoteOccupied(account) || waiting.has(account.id)) && account.accessRole !== 'viewer'),
+        SYNC_ADDS_AT_ONCE,
+        (account) => this.add(account, false),
       );
     } catch (error) {
       if (generation !== this.generation) return;
