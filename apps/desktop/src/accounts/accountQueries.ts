@@ -39,6 +39,7 @@ export function useUpdateAccount() {
   return useMutation({
     mutationFn: ({ id, fields }: { id: string; fields: AccountUpdateBody }) => accountsApi.update(id, fields),
     onSuccess: refresh,
+    onError: reloadIfUnknown(refresh),
   });
 }
 
@@ -53,10 +54,10 @@ export function useCreateAccount() {
 
 export function useArchiveAccount() {
   const refresh = useRefreshAccountViews();
-  return useMutation({ mutationFn: (id: string) => accountsApi.archive(id), onSuccess: refresh });
+  return useMutation({ mutationFn: (id: string) => accountsApi.archive(id), onSuccess: refresh, onError: reloadIfUnknown(refresh) });
 }
 
 export function useRestoreAccount() {
   const refresh = useRefreshAccountViews();
-  return useMutation({ mutationFn: (id: string) => accountsApi.restore(id), onSuccess: refresh });
+  return useMutation({ mutationFn: (id: string) => accountsApi.restore(id), onSuccess: refresh, onError: reloadIfUnknown(refresh) });
 }

@@ -72,7 +72,6 @@ const post = (path: string, body?: object, signal?: AbortSignal): Promise<unknow
 /** A change to the organisation's data: an answer that never came is an unknown outcome. */
 const write = (method: string, path: string, body?: object): Promise<unknown> =>
   writeRequest(path, body === undefined ? { method } : { method, body: body instanceof FormData ? body : jsonBody(body) });
-const patch = (path: string, body: object): Promise<unknown> => request(path, { method: 'PATCH', body: jsonBody(body) });
 
 // ---- accounts ----------------------------------------------------------------
 
@@ -112,9 +111,9 @@ export const accountsApi = {
   list: async (query?: AccountListQuery): Promise<AccountPage> => readAccountPage(await get(accountListPath(query))),
   get: async (id: string): Promise<Account> => readAccount(withId(id, await get(`/accounts/${seg(id)}`))),
   create: (body: AccountCreationBody) => ignored(write('POST', '/accounts', body)),
-  update: (id: string, body: AccountUpdateBody) => ignored(patch(`/accounts/${seg(id)}`, body)),
-  archive: (id: string) => ignored(post(`/accounts/${seg(id)}/archive`)),
-  restore: (id: string) => ignored(post(`/accounts/${seg(id)}/restore`)),
+  update: (id: string, body: AccountUpdateBody) => ignored(write('PATCH', `/accounts/${seg(id)}`, body)),
+  archive: (id: string) => ignored(write('POST', `/accounts/${seg(id)}/archive`)),
+  restore: (id: string) => ignored(write('POST', `/accounts/${seg(id)}/restore`)),
 };
 
 export const accountTasksApi = {
@@ -171,7 +170,7 @@ export const leasesApi = {
     ignored(request(leasePath(lease), { method: 'DELETE', body: jsonBody({ ...lease, reason }), signal })),
   recover: (accountId: string) =>
     ignored(
-      post(`/accounts/${seg(accountId)}/leases/recover`, {
+      write('POST', `/accounts/${seg(accountId)}/leases/recover`, {
         confirmedStopped: true,
         reason: '管理员在客户端确认旧浏览器已停止',
       }),

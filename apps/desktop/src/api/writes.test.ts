@@ -3,7 +3,16 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeService, type FakeService } from '../testing/fakeService';
 import { itTellsLostAnswersAsUnknown } from '../testing/writeOutcomes';
 import { UNKNOWN_OUTCOME_TEXT } from './unknownOutcome';
-import { browserExtensionsApi, groupsApi, invitationsApi, membersApi, platformCatalogApi, proxiesApi } from './service';
+import {
+  accountsApi,
+  browserExtensionsApi,
+  groupsApi,
+  invitationsApi,
+  leasesApi,
+  membersApi,
+  platformCatalogApi,
+  proxiesApi,
+} from './service';
 
 const ID = '0c7f3c2e-1111-4a4a-8a8a-000000000001';
 const PROXY = { type: 'http', host: 'proxy.test', port: 8080, authType: 'none' } as unknown as Parameters<typeof proxiesApi.update>[1];
@@ -28,6 +37,10 @@ describe('a change to the organisation whose answer never came', () => {
     ['extension upload', 'POST /browser-extensions', () => browserExtensionsApi.upload(new Blob(['PK']), 'a.zip')],
     ['extension switch', `PATCH /browser-extensions/${ID}`, () => browserExtensionsApi.setEnabled(ID, false)],
     ['extension delete', `DELETE /browser-extensions/${ID}`, () => browserExtensionsApi.remove(ID)],
+    ['account change', `PATCH /accounts/${ID}`, () => accountsApi.update(ID, { displayName: '改名' })],
+    ['account archive', `POST /accounts/${ID}/archive`, () => accountsApi.archive(ID)],
+    ['account restore', `POST /accounts/${ID}/restore`, () => accountsApi.restore(ID)],
+    ['lease recovery', `POST /accounts/${ID}/leases/recover`, () => leasesApi.recover(ID)],
   ]);
 });
 
