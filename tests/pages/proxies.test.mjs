@@ -243,8 +243,10 @@ test('the editor: the save rule, the port filter, the body sent, a service refus
   await session.shot('proxies-editor-filled');
 
   await suite.standin.queue('POST', '/api/v1/network-profiles', { status: 422, json: { message: '代理地址已存在' } });
+  const top = (await dialog.boundingBox()).y;
   await save.click();
   await dialog.getByRole('alert').getByText('代理地址已存在').waitFor();
+  await settlesTo(async () => (await dialog.boundingBox()).y, top, 'the dialog where it was, its message below');
   await session.shot('proxies-editor-service-refusal');
 
   const before = (await suite.standin.received()).length;
