@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { beforeEach, test } from 'node:test';
 
-import { seedOrganisation, signedInAs } from './harness/people.mjs';
+import { seedOwnerWithAccount, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
 import { eventually, settlesTo } from './harness/wait.mjs';
 
@@ -26,14 +26,7 @@ const GRAPH = {
 
 beforeEach(async () => {
   await suite.standin.reset();
-  accountId = randomUUID();
-  ({
-    organization,
-    users: { owner },
-  } = await seedOrganisation(suite.standin, {
-    roles: ['owner'],
-    accounts: [{ id: accountId, displayName: '店铺主账号', platform: 'Shopify' }],
-  }));
+  ({ organization, owner, accountId } = await seedOwnerWithAccount(suite.standin, { displayName: '店铺主账号', platform: 'Shopify' }));
 });
 
 async function open(t, route) {

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { beforeEach, test } from 'node:test';
 
-import { seedOrganisation, signedInAs } from './harness/people.mjs';
+import { seedOwnerWithAccount, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
@@ -18,14 +18,7 @@ let accountId;
 
 beforeEach(async () => {
   await suite.standin.reset();
-  accountId = randomUUID();
-  ({
-    organization,
-    users: { owner },
-  } = await seedOrganisation(suite.standin, {
-    roles: ['owner'],
-    accounts: [{ id: accountId, displayName: '店铺主账号', platform: 'TikTok' }],
-  }));
+  ({ organization, owner, accountId } = await seedOwnerWithAccount(suite.standin, { displayName: '店铺主账号', platform: 'TikTok' }));
 });
 
 /** Keeps the page's long tasks (50 ms and more) in `window.longTasks`, from its first script on. */

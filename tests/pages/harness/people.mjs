@@ -1,7 +1,7 @@
 // A seeded organisation for page tests: one user per role given, each with a
 // live session token (so a page can start signed in) and a password (so a
 // test can sign in through the form).
-import { randomBytes } from 'node:crypto';
+import { randomBytes, randomUUID } from 'node:crypto';
 
 export const TOKEN_KEY = 'ostrelin.authToken';
 
@@ -33,6 +33,19 @@ export async function seedOrganisation(standin, { name = '星河团队', roles =
     tokens: Object.values(users).map((user) => ({ token: user.token, userId: user.id, organizationId })),
   });
   return { organization: { id: organizationId, name }, users };
+}
+
+/**
+ * An organisation with its owner and one account (`account`'s fields, an id
+ * made here); resolves with {organization, owner, accountId}.
+ */
+export async function seedOwnerWithAccount(standin, account) {
+  const accountId = randomUUID();
+  const {
+    organization,
+    users: { owner },
+  } = await seedOrganisation(standin, { roles: ['owner'], accounts: [{ id: accountId, ...account }] });
+  return { organization, owner, accountId };
 }
 
 /** The page storage that starts a page signed in as `user`. */
