@@ -493,7 +493,7 @@ describe('remote-session manager', () => {
       made.disable();
     });
 
-    it('a synchronisation asks about a few sessions at a time, not 2,000 at once', async () => {
+    it('a synchronisation asks about a few sessions at a time, not 2,000 at once, and tells the view once a second', async () => {
       let asking = 0;
       let most = 0;
       const service = fakeService({
@@ -507,9 +507,13 @@ describe('remote-session manager', () => {
         },
       });
       const { made } = manager(service);
+      let told = 0;
+      made.subscribe(() => (told += 1));
       await vi.advanceTimersByTimeAsync(3_000);
       expect(made.snapshot().filter((entry) => entry.session)).toHaveLength(2_000);
       expect(most).toBeLessThanOrEqual(6);
+      // At each tick and when the synchronisation ends, not at each of 2,000 answers.
+      expect(told).toBeLessThanOrEqual(8);
       made.disable();
     });
 

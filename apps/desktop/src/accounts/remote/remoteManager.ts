@@ -183,8 +183,11 @@ export class RemoteSessionManager {
 
   // ---- operations --------------------------------------------------------------
 
-  /** Tracks an account, optionally asking for a remote start. */
-  async add(account: Account, start: boolean): Promise<void> {
+  /**
+   * Tracks an account, optionally asking for a remote start. A quiet add (a
+   * synchronisation's) is told with the others of its pass, not on its own.
+   */
+  async add(account: Account, start: boolean, quiet = false): Promise<void> {
     if (!this.enabled) return;
     const id = account.id;
     const existing = this.entries.get(id);
@@ -192,7 +195,7 @@ export class RemoteSessionManager {
     if (existing && (existing.busy || existing.startRequest || hasLiveSession(existing))) return;
     this.put(id, { account, mediaUrl: '', error: '', busy: true });
     const version = this.bump(id);
-    this.changed(false);
+    this.changed(quiet);
     try {
       let session = (await this.deps.service.activeSession(id)) ?? undefined;
       let startRequest = session ? undefined : ((await this.deps.service.openStartRequest(id)) ?? undefined);
@@ -208,11 +211,11 @@ export class RemoteSessionManager {
           session = answer;
         }
       }
-      this.update(id, version, { session, startRequest });
+      this.update(id, version, { session, startRequest }, quiet);
     } catch (error) {
-      this.update(id, version, { error: failureMessage(error) });
+      this.update(id, version, { error: failureMessage(error) }, quiet);
     } finally {
-      this.update(id, version, { busy: false });
+      this.update(id, version, { busy: false }, quiet);
     }
   }
 
@@ -291,8 +294,9 @@ export class RemoteSessionManager {
       await boundedAll(
         found.filter((account) => (isRemoteOccupied(account) || waiting.has(account.id)) && account.accessRole !== 'viewer'),
         SYNC_ADDS_AT_ONCE,
-        (account) => this.add(account, false),
+        (account) => this.add(account, false, QUIET),
       );
+      if (generation === this.generation) this.tell();
     } catch (error) {
       if (generation !== this.generation) return;
       this.syncError = `同步账号失败：${failureMessage(error)}`;
