@@ -59,7 +59,7 @@ function Palette({ catalogue, onAdd }: { catalogue: Catalogue; onAdd: (type: str
 
 function EditorView(props: GraphEditorProps) {
   const editor = useGraphEditor(props);
-  useFirstFit(FIT_VIEW);
+  useFirstFit(FIT_VIEW, editor.mounted);
   const { fullscreen, completeness } = editor;
   return (
     <div className={'graph-editor' + (fullscreen.on ? ' graph-editor-fullscreen' : '')}>

@@ -25,6 +25,7 @@ import {
   setExit,
 } from './graphEdits';
 import { nodeChoiceLabel } from './nodeDisplay';
+import { useMountInSlices } from './useMountInSlices';
 import { useRawGraphJson } from './useRawGraphJson';
 
 /** The drag data type of a palette entry; its value is the node type. */
@@ -51,18 +52,25 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
   const [measured, setMeasured] = useState<Record<string, Size>>({});
   const [keepCards] = useState(() => unchangedKeeper(sameCard));
   const [keepConnections] = useState(() => unchangedKeeper(sameConnection));
+  const mounting = useMountInSlices(nodes.length);
   const shownNodes = useMemo<CanvasNode[]>(
     () =>
       keepCards(
-        nodes.map((node) => ({
+        nodes.slice(0, mounting.shown).map((node) => ({
           ...node,
           position: dragged[node.id] ?? node.position,
           measured: measured[node.id],
         })),
       ),
-    [keepCards, nodes, dragged, measured],
+    [keepCards, nodes, mounting.shown, dragged, measured],
   );
-  const edges = useMemo<Edge[]>(() => keepConnections(canvasEdges(graph)), [keepConnections, graph]);
+  const edges = useMemo<Edge[]>(() => {
+    const all = canvasEdges(graph);
+    if (mounting.complete) return keepConnections(all);
+    // While the cards come in slices, a connection shows once both its ends do.
+    const shown = new Set(shownNodes.map((node) => node.id));
+    return keepConnections(all.filter((edge) => shown.has(edge.source) && shown.has(edge.target)));
+  }, [keepConnections, graph, mounting.complete, shownNodes]);
 
   // A new node goes where it was dropped (or the next add point) unless that
   // covers another node or a connection; then to the nearest free spot.
@@ -164,6 +172,8 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
   return {
     graph,
     catalogue,
+    /** Every card is on the canvas (a large graph's come in slices). */
+    mounted: mounting.complete,
     select: setSelected,
     selected,
     fullscreen,
