@@ -88,8 +88,6 @@ function EditorView(props: GraphEditorProps) {
             nodeTypes={NODE_TYPES}
             deleteKeyCode={null}
             edgesReconnectable={false}
-            fitView
-            fitViewOptions={FIT_VIEW}
             minZoom={MIN_ZOOM}
             ariaLabelConfig={CANVAS_LABELS}
             proOptions={PRO_OPTIONS}
