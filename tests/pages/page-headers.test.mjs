@@ -66,17 +66,19 @@ for (const route of PAGES) {
 test('every page with a way back has the same back link, above its title', async (t) => {
   const session = await suite.open(t, { route: '/accounts', storage: signedInAs(people.users.owner) });
   const { page } = session;
+  // Each row names the title its page shows once loaded: while loading, a
+  // page shows a back link of its own, which is replaced when the record comes.
   const pages = [
-    [`/accounts/${ids.account}`, '返回账号列表'],
-    [`/accounts/${ids.account}/edit`, '返回账号列表'],
-    [`/contents/${ids.content}`, '返回内容列表'],
+    [`/accounts/${ids.account}`, '返回账号列表', '店铺主账号'],
+    [`/accounts/${ids.account}/edit`, '返回账号列表', '编辑账号'],
+    [`/contents/${ids.content}`, '返回内容列表', '春季上新'],
   ];
   const looks = [];
-  for (const [route, label] of pages) {
+  for (const [route, label, title] of pages) {
     await visit(session, route);
+    await page.getByRole('heading', { level: 1, name: title, exact: true }).waitFor();
     const back = page.getByRole('button', { name: label, exact: true });
     await back.waitFor();
-    await page.getByRole('heading', { level: 1 }).waitFor();
     looks.push(
       await back.evaluate((element) => {
         const style = getComputedStyle(element);
