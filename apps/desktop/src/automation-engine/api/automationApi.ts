@@ -216,7 +216,7 @@ export const automationApi = {
     ),
   saveAutomationRecording: async (record: AutomationRecording): Promise<AutomationRecording> =>
     readRecording(await send('PUT', '/automation/recordings', record)),
-  deleteAutomationRecording: async (id: string) => ignored(send('DELETE', `/automation/recordings/${seg(id)}`)),
+  deleteAutomationRecording: async (id: string) => ignored(sendOnce('DELETE', `/automation/recordings/${seg(id)}`)),
   scriptDisplayVersion,
 };
 

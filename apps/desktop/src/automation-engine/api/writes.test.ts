@@ -21,5 +21,6 @@ describe('an automation change whose answer never came', () => {
     ['task edit', `PATCH /automation/tasks/${ID}`, () => automationApi.updateAutomationTask(ID, TASK_CHANGE)],
     ['task pause', `PATCH /automation/tasks/${ID}`, () => automationApi.setAutomationTaskState(ID, 'paused')],
     ['run delete', `DELETE /automation/runs/${ID}`, () => automationApi.deleteAutomationRun(ID)],
+    ['recording delete', `DELETE /automation/recordings/${ID}`, () => automationApi.deleteAutomationRecording(ID)],
   ]);
 });

@@ -2,6 +2,8 @@
 // service's record unless the recording is only here.
 import { useState } from 'react';
 
+import { reloadIfUnknown } from '../../api/unknownOutcome';
+
 import { isDesktop } from '../../foundation/desktop';
 import { automationErrorText } from '../runs';
 import { useSignedIn } from '../../workspace/workspaceContext';
@@ -32,6 +34,8 @@ export function DeleteRecordingDialog({ recording, onClose, onDeleted }: DeleteR
     try {
       await deleteRecording({ organizationId: principal.organization.id, userId: principal.user.id }, recording);
     } catch (failure) {
+      // A delete whose answer never came may have been done: the list shows whether.
+      reloadIfUnknown(cache.reload)(failure);
       setError(automationErrorText(failure, '删除录制记录失败，请重试'));
       return;
     }

@@ -55,5 +55,7 @@ export function useRecordingsCache() {
   return {
     replace: (row: RecordingRow) => update((rows) => rows.map((each) => (each.id === row.id ? row : each))),
     remove: (id: string) => update((rows) => rows.filter((each) => each.id !== id)),
+    /** Reads the list again (after a change whose outcome is unknown). */
+    reload: () => queryClient.invalidateQueries({ queryKey: key }),
   };
 }
