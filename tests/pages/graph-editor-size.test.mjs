@@ -5,10 +5,10 @@
 // its steps do, and the page has to keep answering (no long task that grows
 // with the square of the steps) while it opens.
 import assert from 'node:assert/strict';
-import { randomUUID } from 'node:crypto';
 import { beforeEach, test } from 'node:test';
 
 import { seedOwnerWithAccount, signedInAs } from './harness/people.mjs';
+import { recordingRecord } from './harness/records.mjs';
 import { pageSuite } from './harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
@@ -66,17 +66,8 @@ const click = (index) => ({
   target: { selector: `#item-${index}`, path: [], name: `商品 ${index}`, candidates: [`#item-${index}`] },
 });
 
-const recording = (name, steps) => ({
-  organizationId: organization.id,
-  id: randomUUID(),
-  accountId,
-  name,
-  platform: 'TikTok',
-  state: 'completed',
-  events: Array.from({ length: steps }, (_, index) => click(index + 1)),
-  graph: null,
-  updatedAt: '2026-03-01T08:00:00.000Z',
-});
+const recording = (name, steps) =>
+  recordingRecord(organization.id, { accountId, name, events: Array.from({ length: steps }, (_, index) => click(index + 1)) });
 
 test('a recording of 2,000 steps opens in its editor in about twenty times what one of 200 takes, the page answering throughout', async (t) => {
   const small = recording('两百步录制', 200);

@@ -11,6 +11,7 @@ import { randomUUID } from 'node:crypto';
 import { beforeEach, test } from 'node:test';
 
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
+import { recordingRecord } from './harness/records.mjs';
 import { pageSuite } from './harness/suite.mjs';
 import { settlesTo } from './harness/wait.mjs';
 
@@ -48,18 +49,8 @@ const localRecording = (accountId, name, fields) => ({
   state: 'completed',
   ...fields,
 });
-const serviceRecording = (accountId, name, fields) => ({
-  organizationId: organization.id,
-  id: randomUUID(),
-  accountId,
-  name,
-  platform: 'TikTok',
-  state: 'completed',
-  events: [click('e1', '#a')],
-  graph: null,
-  updatedAt: '2026-03-01T08:00:00.000Z',
-  ...fields,
-});
+const serviceRecording = (accountId, name, fields) =>
+  recordingRecord(organization.id, { accountId, name, events: [click('e1', '#a')], ...fields });
 const rowOf = (page, name) => page.locator('tbody tr', { hasText: name });
 const stateOf = (page, name) => rowOf(page, name).locator('td').nth(3).innerText();
 

@@ -26,3 +26,19 @@ export function contentRecord(organizationId, fields = {}) {
     ...fields,
   };
 }
+
+/** An automation recording of the service (data.automationRecordings of the stand-in). */
+export function recordingRecord(organizationId, fields = {}) {
+  return {
+    organizationId,
+    id: randomUUID(),
+    accountId: null,
+    name: '操作录制',
+    platform: 'TikTok',
+    state: 'completed',
+    events: [],
+    graph: null,
+    updatedAt: AT,
+    ...fields,
+  };
+}
