@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { beforeEach, test } from 'node:test';
 
+import { NOTHING_LOCAL } from './harness/bridge.mjs';
 import { seedOwnerWithAccount, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
 import { eventually, settlesTo } from './harness/wait.mjs';
@@ -34,7 +35,7 @@ async function open(t, route) {
     navigate: false,
     storage: signedInAs(owner),
     viewport: { width: 1280, height: 860 },
-    answers: { list_local_automation_recordings: { value: [] }, get_local_runtime_state: { value: [] } },
+    answers: NOTHING_LOCAL,
   });
   await session.goto(route);
   return session;

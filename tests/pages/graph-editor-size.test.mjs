@@ -7,6 +7,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 
+import { NOTHING_LOCAL } from './harness/bridge.mjs';
 import { seedOwnerWithAccount, signedInAs } from './harness/people.mjs';
 import { recordingRecord } from './harness/records.mjs';
 import { pageSuite } from './harness/suite.mjs';
@@ -34,7 +35,7 @@ async function open(t, route) {
     navigate: false,
     storage: signedInAs(owner),
     viewport: { width: 1280, height: 860 },
-    answers: { list_local_automation_recordings: { value: [] }, get_local_runtime_state: { value: [] } },
+    answers: NOTHING_LOCAL,
   });
   await session.page.addInitScript(watchLongTasks);
   await session.goto(route);

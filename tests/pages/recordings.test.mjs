@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { beforeEach, test } from 'node:test';
 
+import { NOTHING_LOCAL } from './harness/bridge.mjs';
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { recordingRecord } from './harness/records.mjs';
 import { pageSuite } from './harness/suite.mjs';
@@ -331,7 +332,7 @@ test('the editor reads a failed catalogue again, saves a repaired draft and gene
   const session = await suite.open(t, {
     navigate: false,
     storage: signedInAs(owner),
-    answers: { list_local_automation_recordings: { value: [] }, get_local_runtime_state: { value: [] } },
+    answers: NOTHING_LOCAL,
   });
   const { page } = session;
   await session.goto('/automation/recordings');

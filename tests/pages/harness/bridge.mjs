@@ -12,6 +12,9 @@ import { whenever } from './wait.mjs';
 const BINDING = '__ostrelinPagesInvoke';
 export const WINDOW_LABEL = 'main';
 
+/** The shell's answers on a machine with no local recordings and no account browser running. */
+export const NOTHING_LOCAL = { list_local_automation_recordings: { value: [] }, get_local_runtime_state: { value: [] } };
+
 function settle(outcome) {
   if (Object.prototype.hasOwnProperty.call(outcome, 'reject')) return { err: outcome.reject };
   if (Object.prototype.hasOwnProperty.call(outcome, 'value')) return { ok: outcome.value ?? null };
