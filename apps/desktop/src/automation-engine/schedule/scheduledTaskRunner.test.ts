@@ -103,6 +103,28 @@ describe('scheduled task runner', () => {
     stop();
   });
 
+  it('keeps retry windows only for the occurrences tried in the last 5 minutes, however long it runs', async () => {
+    // Each pass the service names a new occurrence, as a steady page meets over a day.
+    let pass = 0;
+    const retryAt = new Map<string, number>();
+    const listDue = vi.fn(async () => ({ items: [due('t1', `occ-${(pass += 1)}`)] }));
+    const runLocally = vi.fn(async () => undefined);
+    const stop = startScheduledTaskRunner({
+      listDue,
+      runLocally,
+      began: vi.fn(),
+      report: vi.fn(),
+      ended: vi.fn(),
+      timers: pageTimers,
+      retryAt,
+    });
+    await vi.advanceTimersByTimeAsync(3_600_000);
+    expect(runLocally).toHaveBeenCalledTimes(121);
+    // The windows still open: the ten occurrences tried in the last 5 minutes, the latest among them.
+    expect([...retryAt.keys()]).toEqual(Array.from({ length: 10 }, (_, i) => `occ-${112 + i}`));
+    stop();
+  });
+
   it('a failed due list ends the pass quietly; the next tick asks again', async () => {
     let calls = 0;
     const listDue = vi.fn(async () => {

@@ -3,6 +3,8 @@
 // them one after another. An occurrence is not started again for 5 minutes,
 // so that a failed or still-running one is not repeated by the next passes;
 // the service answers a repeated occurrence with the run it already made.
+// A window that has passed holds nothing back, so each pass lets it go: the
+// table holds only the occurrences tried in the last 5 minutes.
 import type { AutomationTask, ItemsPage } from '../api/records';
 import { HumanTakeoverPause } from '../interpreter/errors';
 import type { Timers } from '../../foundation/timers';
@@ -22,6 +24,8 @@ export interface ScheduledTaskRunnerDeps {
   /** Called once each run has ended, however it ended (its run lists are out of date). */
   ended(task: AutomationTask): void;
   timers: Timers;
+  /** The table of retry windows, scheduledRequestId -> earliest next try (a new one when not given). */
+  retryAt?: Map<string, number>;
 }
 
 const ignoreProgress = () => undefined;
@@ -43,8 +47,12 @@ export function startScheduledTaskRunner(deps: ScheduledTaskRunnerDeps): () => v
   const { timers } = deps;
   let started = true;
   let passing = false;
-  /** scheduledRequestId -> earliest time it may be tried again. */
-  const retryAt = new Map<string, number>();
+  const retryAt = deps.retryAt ?? new Map<string, number>();
+
+  function forgetPassedWindows() {
+    const now = timers.now();
+    for (const [occurrence, earliest] of retryAt) if (earliest <= now) retryAt.delete(occurrence);
+  }
 
   async function runItems(items: AutomationTask[]) {
     for (const item of items) {
@@ -68,6 +76,7 @@ export function startScheduledTaskRunner(deps: ScheduledTaskRunnerDeps): () => v
   async function pass() {
     if (passing) return;
     passing = true;
+    forgetPassedWindows();
     try {
       const due = await deps.listDue().catch(() => null);
       if (due) await runItems(due.items ?? []);
