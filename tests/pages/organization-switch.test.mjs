@@ -25,7 +25,7 @@ async function seedTwoTeams() {
     memberships: [{ userId: owner.id, organizationId: second.id, role: 'admin' }],
     tokens: [{ token, userId: owner.id, organizationId: second.id }],
   });
-  return { first: organization, second, token };
+  return { first: organization, second, token, owner };
 }
 
 const switcherButton = (page, name) => page.getByRole('button', { name: `当前团队：${name}，切换团队` });
@@ -147,4 +147,67 @@ test("a switch made on an account's page lands on the other team's account list,
   await session.waitForRoute('/accounts');
   await page.getByRole('heading', { name: '全部账号' }).waitFor();
   assert.equal(await page.getByText('账号不存在').count(), 0);
+});
+
+/** Whether the element's middle lies inside the window and is the element the mouse would reach there. */
+async function reachable(locator) {
+  return locator.evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    const x = box.left + box.width / 2;
+    const y = box.top + box.height / 2;
+    if (x < 0 || y < 0 || x >= window.innerWidth || y >= window.innerHeight) return false;
+    return element.contains(document.elementFromPoint(x, y));
+  });
+}
+
+test('with fifty teams the panel stays inside the window: the wheel reaches the last team and "加入其他团队", a click switches to it, Tab keeps the frame in place', async (t) => {
+  const { second, token, owner } = await seedTwoTeams();
+  const more = Array.from({ length: 48 }, (_, i) => ({ id: `org-many-${i}-${randomBytes(3).toString('hex')}`, name: `分部团队 ${i + 1}` }));
+  await suite.standin.seed({
+    organizations: more,
+    memberships: more.map((organization) => ({ userId: owner.id, organizationId: organization.id, role: 'member' })),
+  });
+  const last = more.at(-1);
+  const session = await suite.open(t, {
+    storage: { [TOKEN_KEY]: token },
+    viewport: { width: 1280, height: 800 },
+    label: 'fifty-teams',
+    answers: { check_desktop_can_leave: { value: null } },
+  });
+  const { page } = session;
+  await switcherButton(page, second.name).click();
+  const panel = page.getByRole('dialog', { name: '切换团队' });
+  const entries = panel.locator('.switcher-list button');
+  await entries.nth(49).waitFor({ state: 'attached' });
+  const box = await panel.boundingBox();
+  assert.ok(box.y + box.height <= 800, `the panel ends inside the window (at ${box.y + box.height})`);
+  const join = panel.getByRole('button', { name: '加入其他团队' });
+  assert.equal(await reachable(join), true, '"加入其他团队" is in view with the list unscrolled');
+  await session.shot('fifty-teams-open');
+
+  const lastEntry = entries.filter({ hasText: last.name });
+  assert.equal(await reachable(lastEntry), false);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  for (let turn = 0; turn < 40 && !(await reachable(lastEntry)); turn++) await page.mouse.wheel(0, 400);
+  assert.equal(await reachable(lastEntry), true, 'the wheel brings the last team into view');
+  assert.equal(await reachable(join), true);
+  await session.shot('fifty-teams-scrolled-to-last');
+
+  // Tab through every entry to "加入其他团队": the list scrolls, the frame does not.
+  await page.keyboard.press('Escape');
+  await panel.waitFor({ state: 'detached' });
+  await switcherButton(page, second.name).click();
+  await entries.nth(49).waitFor({ state: 'attached' });
+  await page.keyboard.press('Tab');
+  for (let step = 0; step < 60 && !(await join.evaluate((element) => element === document.activeElement)); step++)
+    await page.keyboard.press('Tab');
+  assert.equal(await join.evaluate((element) => element === document.activeElement), true, 'Tab reaches "加入其他团队"');
+  assert.equal((await page.locator('.topbar').boundingBox()).y, 0, 'the top bar stays at the top');
+  assert.equal(await page.evaluate(() => document.querySelector('.app-frame').scrollTop), 0);
+
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await reachable(lastEntry), true, 'the last team is in view once focused');
+  await lastEntry.click();
+  await switcherButton(page, last.name).waitFor();
+  await session.shot('fifty-teams-switched-to-last');
 });
