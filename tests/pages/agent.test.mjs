@@ -129,6 +129,10 @@ test('连接 AI 工具: status, connection data shown only after a click and kep
   assert.equal(await connectButtons.count(), 4);
   for (const button of await connectButtons.all()) assert.equal(await button.isDisabled(), true);
   assert.equal(await page.getByRole('button', { name: '撤销连接' }).count(), 0);
+  // With nothing to tell, the cards follow the page's notice with no empty band between.
+  const notice = await page.locator('.integrations-notice').boundingBox();
+  const list = await page.getByRole('list', { name: 'AI 工具' }).boundingBox();
+  assert.ok(list.y - (notice.y + notice.height) <= 20, `the cards start ${list.y - (notice.y + notice.height)} px under the notice`);
   await session.shot('integrations-before-status');
 
   (await bridge.held('mcp_status')).release({ value: NOT_READY });
@@ -172,7 +176,7 @@ test('连接 AI 工具: status, connection data shown only after a click and kep
   await row('其他 MCP 客户端').getByText('已配置 · 可重复连接').waitFor();
   assert.equal(await page.locator('pre').count(), 0);
 
-  // A command error shows its message; the cards stay where they were.
+  // A command error shows its message in the card acted on: no band above the cards, and that card and those above it stay where they were.
   const cards = () =>
     page
       .getByRole('list', { name: 'AI 工具' })
@@ -181,14 +185,14 @@ test('连接 AI 工具: status, connection data shown only after a click and kep
   const cardTops = await cards();
   bridge.answer('mcp_connect', { reject: { code: 'config_write_failed', message: '无法写入 Codex 配置文件' } });
   await row('Codex').getByRole('button', { name: '更新连接' }).click();
-  await page.getByRole('alert').filter({ hasText: '无法写入 Codex 配置文件' }).waitFor();
-  assert.deepEqual(await cards(), cardTops);
+  await row('Codex').getByRole('alert').filter({ hasText: '无法写入 Codex 配置文件' }).waitFor();
+  assert.deepEqual((await cards()).slice(0, 2), cardTops.slice(0, 2));
   await session.shot('integrations-connect-failed');
 
   bridge.answer('mcp_revoke', { value: null });
   bridge.answer('mcp_status', { value: { ready: true, clients: [{ name: 'codex', active: false }] } });
   await row('其他 MCP 客户端').getByRole('button', { name: '撤销连接' }).click();
-  await page.getByRole('status').filter({ hasText: '连接已撤销，请在对应客户端手动删除 Ostrelin 配置。' }).waitFor();
+  await row('其他 MCP 客户端').getByRole('status').filter({ hasText: '连接已撤销，请在对应客户端手动删除 Ostrelin 配置。' }).waitFor();
   assert.deepEqual(
     bridge.calls('mcp_revoke').map((call) => call.args),
     [{ client: 'other' }],

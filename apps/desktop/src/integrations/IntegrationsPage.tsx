@@ -25,7 +25,6 @@ import {
 } from './clientRows';
 import './integrations.css';
 import { ErrorText } from '../ui/ErrorText';
-import { MessageSlot } from '../ui/MessageSlot';
 
 export const STATUS_POLL_MS = 5_000;
 
@@ -36,11 +35,19 @@ interface Shown {
   text: string;
 }
 
+/** What an action tells, shown in the row the user acted on. */
+interface RowMessage {
+  client: McpClient;
+  tone: 'error' | 'notice';
+  text: string;
+}
+
 export function IntegrationsPage() {
   const [status, setStatus] = useState<McpStatus | null>(null);
   const [busy, setBusy] = useState<Busy>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [notice, setNotice] = useState<string | null>(null);
+  // A failed status read belongs to the whole page; an action's outcome to its row.
+  const [statusError, setStatusError] = useState<string | null>(null);
+  const [message, setMessage] = useState<RowMessage | null>(null);
   const [shown, setShown] = useState<Shown | null>(null);
   const mounted = useRef(true);
 
@@ -50,9 +57,12 @@ export function IntegrationsPage() {
       // the identity it last heard: the current one, once it has heard it.
       await agentIdentity.heard();
       const next = await invoke('mcp_status');
-      if (mounted.current) setStatus(next);
+      if (mounted.current) {
+        setStatus(next);
+        setStatusError(null);
+      }
     } catch (failure) {
-      if (reportFailure && mounted.current) setError(errorMessage(failure));
+      if (reportFailure && mounted.current) setStatusError(errorMessage(failure));
     }
   }, []);
 
@@ -67,48 +77,47 @@ export function IntegrationsPage() {
   }, [refresh]);
 
   /** Runs one action: nothing else meanwhile, and the last one's texts and data gone. */
-  const action = async (name: Exclude<Busy, null>, work: () => Promise<void>) => {
+  const action = async (name: Exclude<Busy, null>, client: McpClient, work: () => Promise<void>) => {
     if (busy !== null) return;
     setBusy(name);
-    setError(null);
-    setNotice(null);
+    setMessage(null);
     setShown(null);
     try {
       await work();
     } catch (failure) {
-      if (mounted.current) setError(errorMessage(failure));
+      if (mounted.current) setMessage({ client, tone: 'error', text: errorMessage(failure) });
     } finally {
       if (mounted.current) setBusy(null);
     }
   };
 
   const connect = (row: ClientRow) =>
-    action(row.client, async () => {
+    action(row.client, row.client, async () => {
       const result = await invoke('mcp_connect', { client: row.client });
       if (!mounted.current) return;
       if (SHOWN_CLIENTS.has(row.client)) {
         setShown({ client: row.client as Shown['client'], text: JSON.stringify(result, null, 2) });
       } else {
-        setNotice(connectedNotice(row));
+        setMessage({ client: row.client, tone: 'notice', text: connectedNotice(row) });
       }
       await refresh();
     });
 
   const revoke = (row: ClientRow) =>
-    action(row.client, async () => {
+    action(row.client, row.client, async () => {
       try {
         await invoke('mcp_revoke', { client: row.client });
         await refresh();
-        if (mounted.current) setNotice(revokedNotice(row.client));
+        if (mounted.current) setMessage({ client: row.client, tone: 'notice', text: revokedNotice(row.client) });
       } finally {
         await refresh(false);
       }
     });
 
   const downloadDocument = () =>
-    action('api-doc', async () => {
+    action('api-doc', 'api', async () => {
       const name = await invoke('mcp_download_http_api_doc');
-      if (name !== null && mounted.current) setNotice(`已下载 HTTP API 文档：${name}`);
+      if (name !== null && mounted.current) setMessage({ client: 'api', tone: 'notice', text: `已下载 HTTP API 文档：${name}` });
     });
 
   const ready = status?.ready === true;
@@ -129,14 +138,7 @@ export function IntegrationsPage() {
       {status !== null && !status.ready ? (
         <p className="alert integrations-not-ready">当前登录状态不可操作账号，请确认已登录且具有账号操作权限。</p>
       ) : null}
-      <MessageSlot reserve>
-        {error !== null ? <ErrorText>{error}</ErrorText> : null}
-        {notice !== null ? (
-          <p className="integrations-success" role="status">
-            {notice}
-          </p>
-        ) : null}
-      </MessageSlot>
+      {statusError !== null ? <ErrorText className="integrations-status-error">{statusError}</ErrorText> : null}
 
       <ul className="list-box integrations-list" aria-label="AI 工具">
         {CLIENT_ROWS.map((row) => {
@@ -173,6 +175,15 @@ export function IntegrationsPage() {
                   </button>
                 </div>
               </div>
+              {message?.client === row.client ? (
+                message.tone === 'error' ? (
+                  <ErrorText className="integrations-row-message">{message.text}</ErrorText>
+                ) : (
+                  <p className="integrations-success integrations-row-message" role="status">
+                    {message.text}
+                  </p>
+                )
+              ) : null}
               {shown?.client === row.client ? (
                 <div className="integrations-shown">
                   <p>
