@@ -275,3 +275,27 @@ test('a create whose answer was lost after it was stored is told as unknown, its
   assert.equal(await tree(page).getByText(UNKNOWN).count(), 0);
   await session.shot('group-rename-refused');
 });
+
+test('the unknown text of a create stays with the tree read that followed it and goes once the tree is read again', async (t) => {
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner), clock: true });
+  await session.goto('/accounts');
+  const { page } = session;
+  await tree(page).getByText('Shop').waitFor();
+  const UNKNOWN = '操作结果未知，请刷新列表确认后再重试';
+  await suite.standin.queue('POST', '/api/v1/groups', { route: true, dropAfterBytes: 1 });
+  await tree(page).getByRole('button', { name: '新建分组' }).click();
+  await tree(page).getByPlaceholder('新建分组').fill('Outlet');
+  await tree(page).getByPlaceholder('新建分组').press('Enter');
+  await rowOf(page, 'Outlet').waitFor();
+  await tree(page).getByRole('alert').filter({ hasText: UNKNOWN }).waitFor();
+  const reads = async () => (await suite.standin.received('/api/v1/groups/tree')).length;
+  const before = await reads();
+
+  // Another page, once the tree is no longer fresh, reads it again: the text has done its work.
+  await page.clock.fastForward(31_000);
+  await page.getByRole('button', { name: 'g-shop-0', exact: true }).click();
+  await settlesTo(async () => (await reads()) > before, true, 'the tree read again');
+  await settlesTo(() => tree(page).getByText(UNKNOWN).count(), 0, 'the unknown text gone');
+  assert.equal((await shownGroups(page)).filter((shown) => shown.startsWith('Outlet ')).length, 1);
+  await session.shot('group-unknown-text-gone');
+});

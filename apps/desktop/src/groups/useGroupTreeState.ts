@@ -3,12 +3,15 @@
 // and the service calls that create, rename, move and delete groups. A
 // create or rename whose answer never came closes its input (saving it again
 // could make a second group) and is told at the top of the tree, which is
-// read again.
+// read again. A text at the top of the tree stays until the tree has been read
+// once more after the read its own action started: the tree shown then says
+// what became of that action.
+import { useQueryClient } from '@tanstack/react-query';
 import { useState, type DragEvent, type KeyboardEvent } from 'react';
 
 import { dropMove, dropPosition, isValidTarget, keyboardMove, rootDropMove, type DropPosition, type GroupMove } from './dropZone';
 import type { Group, TreeSelection } from './groupTree';
-import { useCreateGroup, useDeleteGroup, useGroupTree, useMoveGroup, useRenameGroup } from './groupQueries';
+import { GROUP_TREE_KEY, useCreateGroup, useDeleteGroup, useGroupTree, useMoveGroup, useRenameGroup } from './groupQueries';
 import { errorMessage } from '../foundation/errorMessage';
 import { UnknownOutcome } from '../api/unknownOutcome';
 
@@ -26,7 +29,14 @@ export interface GroupTreeInput {
   manage: boolean;
 }
 
+/** A text at the top of the tree, shown until the tree's read count passes `until`. */
+interface TreeNotice {
+  text: string;
+  until: number;
+}
+
 export function useGroupTreeState({ selection, onSelect, manage }: GroupTreeInput) {
+  const queryClient = useQueryClient();
   const tree = useGroupTree();
   const create = useCreateGroup();
   const rename = useRenameGroup();
@@ -35,11 +45,21 @@ export function useGroupTreeState({ selection, onSelect, manage }: GroupTreeInpu
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
   const [editing, setEditing] = useState<Editing>(null);
   const [editError, setEditError] = useState<string | null>(null);
-  const [treeError, setTreeError] = useState<string | null>(null);
+  const [treeNotice, setTreeNotice] = useState<TreeNotice | null>(null);
   const [dragged, setDragged] = useState<string | null>(null);
   const [drop, setDrop] = useState<DropState | null>(null);
   const [deleting, setDeleting] = useState<Group | null>(null);
   const groups = tree.data ?? [];
+  // Reading the time of the last read makes every read render this view, even one that changes nothing.
+  const treeReads = tree.dataUpdatedAt === 0 ? 0 : (queryClient.getQueryState(GROUP_TREE_KEY)?.dataUpdateCount ?? 0);
+  const treeError = treeNotice !== null && treeReads <= treeNotice.until ? treeNotice.text : null;
+
+  /** Tells `text` at the top of the tree (null: nothing), past the read under way if any. */
+  const setTreeError = (text: string | null) => {
+    const state = queryClient.getQueryState(GROUP_TREE_KEY);
+    const reads = state?.dataUpdateCount ?? 0;
+    setTreeNotice(text === null ? null : { text, until: state?.fetchStatus === 'fetching' ? reads + 1 : reads });
+  };
   const canDrag = manage && editing === null && !move.isPending;
 
   const expand = (id: string) => setExpanded((current) => new Set(current).add(id));
