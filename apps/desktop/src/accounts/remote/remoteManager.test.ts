@@ -1,14 +1,16 @@
 // @vitest-environment node
+import { QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { ApiError } from '../../api/client';
+import { keptRequestIds } from '../../api/keptRequestIds';
 import { pageTimers } from '../../foundation/timers';
 import type { Account } from '../../api/records/accountRecord';
 import { anAccount } from '../../testing/records';
 import { statusLabel, tone } from './remoteLabels';
 import { RemoteSessionManager } from './remoteManager';
 import type { RemoteEntry, RemoteSession, StartRequest } from './remoteRecords';
-import type { RemoteService } from './remoteService';
+import { REMOTE_REQUEST_TIMEOUT_MS, type RemoteService } from './remoteService';
 
 const DEVICE = 'device-here';
 const OTHER_DEVICE = 'device-there';
@@ -61,13 +63,18 @@ function fakeService(overrides: Partial<RemoteService> = {}) {
   return service;
 }
 
-function manager(service = fakeService(), onSessionsChanged = vi.fn()) {
+function manager(
+  service = fakeService(),
+  onSessionsChanged = vi.fn(),
+  requestIds = keptRequestIds(new QueryClient(), 'remote-starts', 'o:u'),
+) {
   let uuid = 0;
   const made = new RemoteSessionManager({
     service: service as unknown as RemoteService,
     timers: pageTimers,
     randomUUID: () => `uuid-${++uuid}`,
     deviceId: () => DEVICE,
+    requestIds,
     onSessionsChanged,
   });
   made.enable();
@@ -454,14 +461,110 @@ describe('remote-session manager', () => {
     }
     const elsewhere = (id: string, phase = 'running') => session({ id, phase, controllerDeviceId: OTHER_DEVICE });
 
-    it('2,000 sessions answering at many moments are told to the view once a pass, and not at all while nothing changes', async () => {
-      // Answers come at 20 moments of each pass, each moment its own task.
-      const moments = new Map<string, Promise<unknown>>();
-      const moment = (ms: number) => {
-        const key = `${Date.now()}+${ms}`;
-        if (!moments.has(key)) moments.set(key, new Promise((resolve) => setTimeout(resolve, ms)));
-        return moments.get(key);
+    /**
+     * The browser's connections to the service: at most `count` requests
+     * under way, the others waiting in order; each answered `ms` after it was
+     * sent. A request's time limit counts from when the page made it, as the
+     * service client's does, waiting included; one that runs out fails as the
+     * browser's fetch does and gives its connection back.
+     */
+    function browserConnections(ms: number, count = 6) {
+      const waiting: Array<() => void> = [];
+      let busy = 0;
+      const counts = { timedOut: 0, most: 0 };
+      const next = () => {
+        while (busy < count && waiting.length > 0) waiting.shift()!();
       };
+      const send = <T>(answer: () => T): Promise<T> =>
+        new Promise<T>((resolve, reject) => {
+          let state: 'waiting' | 'sent' | 'done' = 'waiting';
+          const end = () => {
+            if (state === 'sent') busy -= 1;
+            state = 'done';
+            next();
+          };
+          const limit = setTimeout(() => {
+            if (state === 'done') return;
+            counts.timedOut += 1;
+            end();
+            reject(new DOMException('The operation timed out.', 'TimeoutError'));
+          }, REMOTE_REQUEST_TIMEOUT_MS);
+          waiting.push(() => {
+            if (state !== 'waiting') return;
+            state = 'sent';
+            busy += 1;
+            counts.most = Math.max(counts.most, busy);
+            setTimeout(() => {
+              if (state !== 'sent') return;
+              clearTimeout(limit);
+              end();
+              resolve(answer());
+            }, ms);
+          });
+          next();
+        });
+      return { send, counts };
+    }
+
+    /** A service 50 ms away behind six connections, with `count` sessions of another device. */
+    function distantService(count: number) {
+      const { send, counts } = browserConnections(50);
+      const list = organisation(count, count, 0);
+      const reads = new Map<string, number>();
+      const service = fakeService({
+        accountsWithOpenRequests: () => send(() => []),
+        accountPage: async (cursor?: string) => send(() => null).then(() => list(cursor)),
+        activeSession: (id: string) => send(() => elsewhere(`s-${id}`)),
+        session: (id: string) =>
+          send(() => {
+            reads.set(id, (reads.get(id) ?? 0) + 1);
+            return elsewhere(id);
+          }),
+      });
+      return { service, counts, reads };
+    }
+
+    it.each([
+      { sessions: 2_000, tracked: 30_000 },
+      { sessions: 250, tracked: 5_000 },
+    ])('$sessions sessions behind six connections: all tracked, none told failed, each read once a pass', async ({ sessions, tracked }) => {
+      const { service, counts, reads } = distantService(sessions);
+      const { made } = manager(service);
+      let failedMost = 0;
+      let syncFailures = 0;
+      made.subscribe(() => {
+        const { entries, syncError } = made.getState();
+        failedMost = Math.max(failedMost, entries.filter((entry) => entry.error !== '').length);
+        if (syncError !== '') syncFailures += 1;
+      });
+      await vi.advanceTimersByTimeAsync(tracked);
+      expect(made.snapshot().filter((entry) => entry.session)).toHaveLength(sessions);
+
+      // Two minutes more: each session read about as often as every other, none twice while another waits.
+      reads.clear();
+      await vi.advanceTimersByTimeAsync(120_000);
+      const perSession = [...reads.values()];
+      expect(perSession).toHaveLength(sessions);
+      expect(Math.max(...perSession) - Math.min(...perSession)).toBeLessThanOrEqual(1);
+      expect({ failedMost, syncFailures, timedOut: counts.timedOut }).toEqual({ failedMost: 0, syncFailures: 0, timedOut: 0 });
+      expect(counts.most).toBeLessThanOrEqual(6);
+      expect(made.getState().accounts).toHaveLength(sessions);
+      made.disable();
+    });
+
+    it('a few sessions behind six connections are each read once a second', async () => {
+      const { service, reads } = distantService(20);
+      const { made } = manager(service);
+      await vi.advanceTimersByTimeAsync(5_000);
+      reads.clear();
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(new Set(reads.values())).toEqual(new Set([10]));
+      made.disable();
+    });
+
+    it('2,000 sessions answering at many moments are told to the view once a pass, and not at all while nothing changes', async () => {
+      // Each answer comes in a task of its own.
+      const moment = () => new Promise((resolve) => setTimeout(resolve, 0));
       // Every session's epoch moves each second until `settled`.
       let settled = false;
       let epoch = 1;
@@ -469,7 +572,7 @@ describe('remote-session manager', () => {
         accountPage: organisation(2_000, 2_000, 0),
         activeSession: async (id: string) => elsewhere(`s-${id}`),
         session: async (id: string) => {
-          await moment((Number(id.slice(3)) % 20) * 20);
+          await moment();
           return { ...elsewhere(id), controlEpoch: settled ? epoch : Math.floor(Date.now() / 1_000) };
         },
       });

@@ -1,15 +1,20 @@
 // The remote-session manager: one entry per account, polled once a second,
 // kept in step with the service's account list. Plain TypeScript: the service
-// calls, the clock, the UUID source and the device id are handed in.
+// calls, the clock, the UUID source, the device id and the store of the
+// starts' request ids are handed in. A few requests are under way at once;
+// the others wait their turn here, polls behind everything else.
 //
 // Late answers are harmless: every user action and every start of an add
 // bumps the account's version, and an answer is applied only while the
-// version it started with is still current. The polled set keeps two polls
-// of one account apart; the busy flag blocks actions during a request.
+// version it started with is still current. The polled set (polls under way
+// or waiting their turn) keeps two polls of one account apart; the busy flag
+// blocks actions during a request.
 import { boundedAll } from '../../foundation/boundedAll';
+import { BoundedQueue } from '../../foundation/boundedQueue';
 import { failureText } from '../../foundation/failureText';
 import type { Timers } from '../../foundation/timers';
 import type { Account } from '../../api/records/accountRecord';
+import { isServiceRefusal, type KeptRequestIds } from '../../api/keptRequestIds';
 import {
   hasActiveSession,
   hasLiveSession,
@@ -27,8 +32,19 @@ import { REMOTE_REQUEST_TIMEOUT_MS, type RemoteService } from './remoteService';
 export const TICK_MS = 1_000;
 export const FULL_PASS_EVERY = 5;
 export const SYNC_MS = 15_000;
-/** How many accounts a synchronisation asks about at once (a browser's connections to one host). */
-export const SYNC_ADDS_AT_ONCE = 6;
+/**
+ * Requests to the service under way at once (a browser's connections to one
+ * host). The rest wait in the manager, not in the browser, so that each
+ * request's time limit counts from when it is sent.
+ */
+export const REQUESTS_AT_ONCE = 6;
+/**
+ * Of those, how many polls may hold: a user's action or a synchronisation's
+ * request never waits behind the polls, which yield to it.
+ */
+export const POLLS_AT_ONCE = REQUESTS_AT_ONCE - 1;
+/** How many accounts a synchronisation asks about at once. */
+export const SYNC_ADDS_AT_ONCE = REQUESTS_AT_ONCE;
 /**
  * How long one request of a synchronisation's listing may go unanswered: the
  * service's silence is bounded, not the listing's length, so a large
@@ -44,6 +60,8 @@ export interface RemoteManagerDeps {
   timers: Timers;
   randomUUID(): string;
   deviceId(): string;
+  /** The remote starts' request ids, by account, kept until the service decides on each. */
+  requestIds: KeptRequestIds;
   /** The set of account id and session phase pairs changed: the accounts views refresh. */
   onSessionsChanged?(): void;
 }
@@ -100,7 +118,10 @@ export class RemoteSessionManager {
   private readonly entries = new Map<string, RemoteEntry>();
   private readonly versions = new Map<string, number>();
   private readonly polling = new Set<string>();
-  private readonly requestIds = new Map<string, string>();
+  /** The polled accounts, the one whose last poll ended longest ago first: each pass queues them in this order. */
+  private readonly polledOrder = new Set<string>();
+  /** Every request of the manager goes through here: polls in the background, the rest first. */
+  private readonly requests = new BoundedQueue(REQUESTS_AT_ONCE, POLLS_AT_ONCE);
   private readonly listeners = new Set<() => void>();
   private enabled = false;
   private generation = 0;
@@ -191,19 +212,18 @@ export class RemoteSessionManager {
     if (!this.enabled) return;
     const id = account.id;
     const existing = this.entries.get(id);
-    if (existing?.session && isEndedPhase(existing.session.phase)) this.requestIds.delete(id);
+    if (existing?.session && isEndedPhase(existing.session.phase)) this.deps.requestIds.forget(id);
     if (existing && (existing.busy || existing.startRequest || hasLiveSession(existing))) return;
     this.put(id, { account, mediaUrl: '', error: '', busy: true });
     const version = this.bump(id);
     this.changed(quiet);
     try {
-      let session = (await this.deps.service.activeSession(id)) ?? undefined;
-      let startRequest = session ? undefined : ((await this.deps.service.openStartRequest(id)) ?? undefined);
+      const { service } = this.deps;
+      let session = (await this.ask(() => service.activeSession(id))) ?? undefined;
+      let startRequest = session ? undefined : ((await this.ask(() => service.openStartRequest(id))) ?? undefined);
       if (!this.isCurrent(id, version)) return;
       if (!session && !startRequest && start) {
-        const requestId = this.requestIds.get(id) ?? this.deps.randomUUID();
-        this.requestIds.set(id, requestId);
-        const answer = await this.deps.service.start(id, { requestId, deviceId: this.deps.deviceId() });
+        const answer = await this.startRemotely(id);
         if (isStartRequest(answer)) {
           startRequest = answer;
           session = answer.session ?? undefined;
@@ -219,13 +239,37 @@ export class RemoteSessionManager {
     }
   }
 
-  /** One polling pass over every entry at once; a light pass leaves settled entries alone. */
+  /**
+   * One polling pass over every entry; a light pass leaves settled entries
+   * alone. The polls wait their turn for a place among the manager's
+   * requests, oldest first; an entry still waiting from an earlier pass is
+   * left to that pass, so that at a size where a pass takes longer than a
+   * tick every entry is read once a pass.
+   */
   async tick(light: boolean): Promise<void> {
     if (!this.enabled) return;
     // What answers of an earlier pass still changed is told now, not held until that pass ends.
     this.tell();
-    await Promise.all([...this.entries.values()].map((entry) => this.poll(entry, light)));
+    const polls: Promise<void>[] = [];
+    for (const id of this.pollingOrder()) {
+      const entry = this.entries.get(id);
+      if (!entry || this.polling.has(id) || this.skipped(entry, light)) continue;
+      this.polling.add(id);
+      const polled = () => {
+        this.polling.delete(id);
+        this.polledOrder.delete(id);
+        this.polledOrder.add(id);
+      };
+      polls.push(this.requests.runInBackground(() => this.poll(id, light)).finally(polled));
+    }
+    await Promise.all(polls);
     this.tell();
+  }
+
+  /** The entries never polled, then the others from the one polled longest ago. */
+  private *pollingOrder(): Iterable<string> {
+    for (const id of this.entries.keys()) if (!this.polledOrder.has(id)) yield id;
+    yield* this.polledOrder;
   }
 
   /** "stop" cancels a waiting request or stops the active session; "take" moves control here. */
@@ -241,10 +285,10 @@ export class RemoteSessionManager {
     const body = { deviceId: this.deps.deviceId(), controlEpoch: session.controlEpoch };
     try {
       if (action === 'stop') {
-        await this.deps.service.stop(session.id, body);
+        await this.ask(() => this.deps.service.stop(session.id, body));
         this.update(accountId, version, (current) => ({ session: { ...(current.session ?? session), phase: 'stopping' } }));
       } else {
-        const answer = await this.deps.service.takeControl(session.id, body);
+        const answer = await this.ask(() => this.deps.service.takeControl(session.id, body));
         this.update(accountId, version, { session: answer?.session ?? session });
       }
     } catch (error) {
@@ -311,14 +355,14 @@ export class RemoteSessionManager {
   private skipped(entry: RemoteEntry, light: boolean): boolean {
     if (!entry.session && !entry.startRequest) return true;
     if (entry.session && isEndedPhase(entry.session.phase)) return true;
-    if (entry.busy || this.polling.has(entry.account.id)) return true;
+    if (entry.busy) return true;
     return light && (entry.mediaUrl !== '' || entry.error !== '' || (!entry.startRequest && !hasActiveSession(entry)));
   }
 
-  private async poll(entry: RemoteEntry, light: boolean): Promise<void> {
-    const id = entry.account.id;
-    if (this.skipped(entry, light)) return;
-    this.polling.add(id);
+  /** Reads one entry's request or session, as it stands once the poll's turn has come. */
+  private async poll(id: string, light: boolean): Promise<void> {
+    const entry = this.entries.get(id);
+    if (!this.enabled || !entry || this.skipped(entry, light)) return;
     const version = this.versions.get(id) ?? 0;
     const deviceId = this.deps.deviceId();
     try {
@@ -329,7 +373,7 @@ export class RemoteSessionManager {
           session = fetched.session;
           this.update(id, version, { session, startRequest: undefined }, QUIET);
         } else if (fetched.state in REQUEST_ENDINGS) {
-          if (this.isCurrent(id, version)) this.requestIds.delete(id);
+          if (this.isCurrent(id, version)) this.deps.requestIds.forget(id);
           this.update(id, version, { startRequest: undefined, error: REQUEST_ENDINGS[fetched.state] }, QUIET);
         } else {
           this.update(id, version, { startRequest: fetched, error: '' }, QUIET);
@@ -348,24 +392,45 @@ export class RemoteSessionManager {
         mediaUrl = httpsAddress(answer?.mediaUrl);
       }
       if (!this.isCurrent(id, version)) return;
-      if (isEndedPhase(session.phase)) this.requestIds.delete(id);
+      if (isEndedPhase(session.phase)) this.deps.requestIds.forget(id);
       this.update(id, version, { session, mediaUrl, error: '' }, QUIET);
     } catch (error) {
       this.update(id, version, { error: failureMessage(error), mediaUrl: '' }, QUIET);
-    } finally {
-      this.polling.delete(id);
     }
+  }
+
+  /**
+   * Sends the account's remote start with its kept request id, or a new one
+   * kept until the service decides: an answer, or its own refusal of that
+   * request. A lost answer, a proxy's page, a 429 or a 503 keep it, so that
+   * the next press asks for the same start.
+   */
+  private async startRemotely(id: string): Promise<StartRequest | RemoteSession> {
+    const { requestIds, service } = this.deps;
+    const requestId = requestIds.get(id) ?? this.deps.randomUUID();
+    requestIds.keep(id, requestId);
+    try {
+      return await this.ask(() => service.start(id, { requestId, deviceId: this.deps.deviceId() }));
+    } catch (failure) {
+      if (isServiceRefusal(failure) && requestIds.get(id) === requestId) requestIds.forget(id);
+      throw failure;
+    }
+  }
+
+  /** One request of an add, an action or a synchronisation: ahead of every poll waiting. */
+  private ask<T>(call: () => Promise<T>): Promise<T> {
+    return this.requests.run(call);
   }
 
   private async cancel(accountId: string, request: StartRequest): Promise<void> {
     const version = this.bump(accountId);
     this.update(accountId, version, { busy: true });
     try {
-      const answer = await this.deps.service.cancel(request.id);
+      const answer = await this.ask(() => this.deps.service.cancel(request.id));
       if (answer?.state === 'bound') {
         this.update(accountId, version, { startRequest: answer });
       } else if (this.isCurrent(accountId, version)) {
-        this.requestIds.delete(accountId);
+        this.deps.requestIds.forget(accountId);
         this.update(accountId, version, { startRequest: undefined });
       }
     } catch (error) {
@@ -416,22 +481,24 @@ export class RemoteSessionManager {
    * has gone unanswered for SYNC_REQUEST_LIMIT_MS (failing as a request
    * without an answer).
    */
-  private async listed<T>(listing: AbortSignal, call: (signal: AbortSignal) => Promise<T>): Promise<T> {
-    listing.throwIfAborted();
-    const { timers } = this.deps;
-    const controller = new AbortController();
-    const giveUp = () => controller.abort(listing.reason);
-    listing.addEventListener('abort', giveUp, { once: true });
-    const timer = timers.setTimeout(
-      () => controller.abort(new DOMException('The service did not answer in time.', 'TimeoutError')),
-      SYNC_REQUEST_LIMIT_MS,
-    );
-    try {
-      return await call(controller.signal);
-    } finally {
-      timers.clearTimeout(timer);
-      listing.removeEventListener('abort', giveUp);
-    }
+  private listed<T>(listing: AbortSignal, call: (signal: AbortSignal) => Promise<T>): Promise<T> {
+    return this.ask(async () => {
+      listing.throwIfAborted();
+      const { timers } = this.deps;
+      const controller = new AbortController();
+      const giveUp = () => controller.abort(listing.reason);
+      listing.addEventListener('abort', giveUp, { once: true });
+      const timer = timers.setTimeout(
+        () => controller.abort(new DOMException('The service did not answer in time.', 'TimeoutError')),
+        SYNC_REQUEST_LIMIT_MS,
+      );
+      try {
+        return await call(controller.signal);
+      } finally {
+        timers.clearTimeout(timer);
+        listing.removeEventListener('abort', giveUp);
+      }
+    });
   }
 
   private async allAccounts(listing: AbortSignal): Promise<Account[]> {

@@ -1,7 +1,11 @@
 // The service's remote-session endpoints. Every request is aborted after 10 s.
-// The manager receives these as an object, so tests hand it their own.
+// The manager receives these as an object, so tests hand it their own. The
+// writes (start, control, take control, stop, cancel) whose answer never came
+// fail as of unknown outcome; each is safe to send again (a start resends its
+// request id), so the manager keeps offering it.
 import { accountListPath } from '../../api/service';
 import { ApiError, jsonBody, request } from '../../api/client';
+import { writeRequest } from '../../api/unknownOutcome';
 import { pathSegment as seg } from '../../api/pathSegment';
 import { timeoutSignal } from '../../foundation/timers';
 import { readAccountPage, type AccountPage } from '../../api/records/accountRecord';
@@ -52,10 +56,10 @@ export interface RemoteService {
 
 const read = (path: string, signal: AbortSignal = timeoutSignal(REMOTE_REQUEST_TIMEOUT_MS)): Promise<unknown> => request(path, { signal });
 
-/** A POST with a JSON body, or with none. */
+/** A write: a POST with a JSON body, or with none. */
 function post(path: string, body?: object): Promise<unknown> {
   const signal = timeoutSignal(REMOTE_REQUEST_TIMEOUT_MS);
-  return request(path, body === undefined ? { method: 'POST', signal } : { method: 'POST', body: jsonBody(body), signal });
+  return writeRequest(path, body === undefined ? { method: 'POST', signal } : { method: 'POST', body: jsonBody(body), signal });
 }
 
 const isNotFound = (error: unknown) => error instanceof ApiError && error.status === 404;

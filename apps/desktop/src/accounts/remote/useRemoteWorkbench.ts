@@ -1,10 +1,14 @@
 // The workspace's cloud-workbench manager: one per signed-in workspace,
 // enabled with the operate permission, stopped with the workspace. It refreshes
-// the accounts views whenever a session appears, ends or changes phase.
+// the accounts views whenever a session appears, ends or changes phase. The
+// remote starts' request ids are kept on the query cache for the signed-in
+// identity, so that one the service has not decided on outlives the manager.
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 
 import { pageTimers } from '../../foundation/timers';
+import { keptRequestIds } from '../../api/keptRequestIds';
+import { useSignedIn } from '../../workspace/workspaceContext';
 import type { Account } from '../../api/records/accountRecord';
 import { deviceId } from '../leases';
 import { RemoteSessionManager, type RemoteManagerState } from './remoteManager';
@@ -35,6 +39,7 @@ export function liveSessionCount(state: RemoteManagerState): number | undefined 
 
 export function useRemoteWorkbench(operate: boolean, showWorkbench: () => void): RemoteWorkbench {
   const queryClient = useQueryClient();
+  const { scope } = useSignedIn();
   const [manager] = useState(
     () =>
       new RemoteSessionManager({
@@ -42,6 +47,7 @@ export function useRemoteWorkbench(operate: boolean, showWorkbench: () => void):
         timers: pageTimers,
         randomUUID: () => crypto.randomUUID(),
         deviceId: () => deviceId(),
+        requestIds: keptRequestIds(queryClient, 'remote-starts', scope),
         onSessionsChanged: () => void queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
       }),
   );
