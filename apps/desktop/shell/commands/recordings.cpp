@@ -1,6 +1,7 @@
 #include "apps/desktop/shell/commands/recordings.hpp"
 
 #include "apps/desktop/shell/lib/arguments.hpp"
+#include "common/async/runtime.hpp"
 #include "common/io/files.hpp"
 #include "common/uuid.hpp"
 
@@ -108,15 +109,21 @@ std::expected<fs::path, CommandError> recordings_directory(const window_layer::A
   return *data_dir / "recordings" / organization.to_string() / user.to_string();
 }
 
+// The listing reads every document of the folder, which may be hundreds of
+// megabytes: it runs on the blocking pool, never on the window's thread.
 Command list_local_automation_recordings() {
-  return immediate_command("list_local_automation_recordings", [](Context& ctx, const Invocation& inv) -> Outcome {
-    OSTRELIN_TRY(auto organization_id, read_argument(inv, "organizationId", common::json::read_string));
-    OSTRELIN_TRY(auto user_id, read_argument(inv, "userId", common::json::read_string));
-    OSTRELIN_TRY(auto account_id, read_argument(inv, "accountId", common::json::read_string));
-    auto documents = list(ctx.app, organization_id, user_id, account_id);
-    if (!documents) return reject(documents.error());
-    return std::move(*documents);
-  });
+  return task_command(
+      "list_local_automation_recordings", [](Context& ctx, Invocation inv) -> boost::asio::awaitable<Outcome> {
+        OSTRELIN_CO_TRY(auto organization_id, read_argument(inv, "organizationId", common::json::read_string));
+        OSTRELIN_CO_TRY(auto user_id, read_argument(inv, "userId", common::json::read_string));
+        OSTRELIN_CO_TRY(auto account_id, read_argument(inv, "accountId", common::json::read_string));
+        auto read = [&ctx, &organization_id, &user_id, &account_id] {
+          return list(ctx.app, organization_id, user_id, account_id);
+        };
+        auto documents = co_await ctx.runtime.blocking(read);
+        if (!documents) co_return reject(documents.error());
+        co_return std::move(*documents);
+      });
 }
 
 Command delete_local_automation_recording() {

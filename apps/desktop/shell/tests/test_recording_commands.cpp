@@ -1,6 +1,16 @@
 // The refusals of arming a recording, for browsers in states that only a
 // registry entry made by the test can show (a start under way, another
-// session), and for an extension that cannot start recording.
+// session), and for an extension that cannot start recording; the listing of
+// local recordings while a document is slow to read.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "apps/desktop/shell/commands/recordings.hpp"
 #include "apps/desktop/shell/tests/shell_fixture.hpp"
 #include "automation-bridge/lib/bridge.hpp"
 #include "automation-bridge/lib/extension_origin.hpp"
@@ -110,6 +120,43 @@ TEST_F(RecordingCommands, PageThatDidNotLoadRefusesTheArmSayingSo) {
   pair(kSession);
   EXPECT_EQ(arm_answering("failed", "page_unavailable"),
             std::unexpected(recording_error("录制页面无法打开，请检查网址或网络后重试")));
+}
+
+// The listing reads every document whole; a document that is slow to read (a
+// pipe here, a large file on a slow disk in use) must not hold the thread that
+// dispatches, which is the window's: the dispatch returns at once, other
+// commands are answered meanwhile, and the listing answers once it has read.
+TEST_F(RecordingCommands, ListingReadsItsDocumentsOffTheDispatchingThread) {
+  auto folder = shell::commands::recordings_directory(app_, kOrg, kUser);
+  ASSERT_TRUE(folder);
+  std::filesystem::create_directories(*folder);
+  const auto pipe = *folder / "8d1f6a2e-3b4c-4d5e-8f60-718293a4b5c6.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+  std::promise<std::future<shell::Outcome>> dispatched;
+  auto returned = dispatched.get_future();
+  std::thread window([&] {
+    dispatched.set_value(dispatch("list_local_automation_recordings",
+                                  {{"organizationId", kOrg}, {"userId", kUser}, {"accountId", kAccount}}));
+  });
+  const bool dispatch_returned = returned.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(dispatch_returned) << "the listing held the dispatching thread";
+  if (dispatch_returned) {
+    EXPECT_EQ(call("health"), shell::Outcome(OrderedJson{{"status", "ok"}, {"service", "ostrelin-desktop"}}));
+  }
+
+  const std::string document = std::string(R"({"accountId":")") + kAccount + R"(","events":[],"id":"r1"})";
+  const int writer = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(::write(writer, document.data(), document.size()), static_cast<ssize_t>(document.size()));
+  ::close(writer);
+  window.join();
+  auto listing = returned.get();
+  ASSERT_EQ(listing.wait_for(std::chrono::seconds(40)), std::future_status::ready);
+  auto documents = listing.get();
+  ASSERT_TRUE(documents) << documents.error().dump();
+  ASSERT_EQ(documents->size(), 1u);
+  EXPECT_EQ((*documents)[0]["id"], "r1");
 }
 
 }  // namespace
