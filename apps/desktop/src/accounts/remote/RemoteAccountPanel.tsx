@@ -1,5 +1,7 @@
 // The workbench's account list "云端账号列表": search, group and status
 // filters, and one row per account with its state and cloud actions.
+import { useMemo } from 'react';
+
 import { flattenGroups, UNGROUPED, type Group } from '../../groups';
 import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
 import { SearchField } from '../../ui/SearchField';
@@ -100,6 +102,7 @@ export function RemoteAccountPanel({
   actions,
 }: RemoteAccountPanelProps) {
   const filtering = view.search.trim() !== '' || view.status !== 'all' || view.group !== '';
+  const shown = useMemo(() => new Set(view.shown), [view.shown]);
   return (
     <aside className="remote-panel" aria-label="云端账号列表">
       <div className="remote-panel-head">
@@ -164,7 +167,7 @@ export function RemoteAccountPanel({
               key={account.id}
               account={account}
               view={viewOf(account)}
-              shown={view.shown.includes(account.id)}
+              shown={shown.has(account.id)}
               controlled={view.controlled === account.id}
               dispatch={dispatch}
               actions={actions}

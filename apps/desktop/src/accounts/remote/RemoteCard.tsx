@@ -1,6 +1,7 @@
 // One picture on the stage: the account, its state, the live picture or what
 // stands in for it, and the controls of its session.
 import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
+import { useNow } from '../../ui/useNow';
 import type { Account } from '../../api/records/accountRecord';
 import type { EntryView } from './entryView';
 import { RemoteFrame } from './RemoteFrame';
@@ -25,8 +26,17 @@ export interface RemoteCardProps {
   primary: boolean;
   controlled: boolean;
   reloads: number;
-  now: number;
   actions: CardActions;
+}
+
+/** The running time: the one part of the workbench that changes every second, drawn alone. */
+function RunningTime({ createdAt }: { createdAt: string | undefined }) {
+  const now = useNow(1_000);
+  return (
+    <span className="remote-card-time" title="本次运行时长">
+      {runningTime(createdAt, now)}
+    </span>
+  );
 }
 
 function Placeholder({ view, actions }: Pick<RemoteCardProps, 'view' | 'actions'>) {
@@ -60,7 +70,7 @@ function Placeholder({ view, actions }: Pick<RemoteCardProps, 'view' | 'actions'
   );
 }
 
-export function RemoteCard({ account, view, single, primary, controlled, reloads, now, actions }: RemoteCardProps) {
+export function RemoteCard({ account, view, single, primary, controlled, reloads, actions }: RemoteCardProps) {
   const name = account.displayName;
   const menu: MenuAction[] = [];
   if (view.waiting) menu.push({ label: '取消等待', onSelect: actions.cancel, disabled: view.busy });
@@ -95,9 +105,7 @@ export function RemoteCard({ account, view, single, primary, controlled, reloads
       </div>
       <footer className="remote-card-footer">
         <span className={controlled ? 'remote-card-state is-controlled' : 'remote-card-state'}>{footer}</span>
-        <span className="remote-card-time" title="本次运行时长">
-          {runningTime(view.createdAt, now)}
-        </span>
+        <RunningTime createdAt={view.createdAt} />
         <button
           type="button"
           className={controlled ? 'btn btn-sm' : 'btn btn-sm btn-primary'}

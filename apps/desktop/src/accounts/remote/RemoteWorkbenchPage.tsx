@@ -19,7 +19,6 @@ import { liveSessionCount } from './useRemoteWorkbench';
 import { figureText } from '../../ui/SummaryFigures';
 import { tone } from './remoteLabels';
 import { LAYOUTS, stagePage } from './stageLayout';
-import { useNow } from '../../ui/useNow';
 import { INITIAL_VIEW, workbenchReducer } from './workbenchView';
 import './remoteWorkbench.css';
 
@@ -34,7 +33,6 @@ export function RemoteWorkbenchPage() {
   const { manager, state, target } = useRemote();
   const tree = useGroupTree();
   const fullscreen = useFullscreen();
-  const now = useNow(1_000);
   const [view, dispatch] = useReducer(workbenchReducer, INITIAL_VIEW);
   const [reloads, setReloads] = useState<Record<string, number>>({});
   const [confirming, setConfirming] = useState<string[] | null>(null);
@@ -199,7 +197,6 @@ export function RemoteWorkbenchPage() {
                     primary={view.layout === 'focus' && stage.ids.length > 1 && stage.primary === id}
                     controlled={view.controlled === id}
                     reloads={reloads[id] ?? 0}
-                    now={now}
                     actions={{
                       start: () => start(account),
                       cancel: () => stop(account),

@@ -39,9 +39,9 @@ export function filterAccounts(
 ): FilteredAccounts {
   const inGroup = groupMatcher(tree, filters.group);
   const matching = accounts.filter((account) => matchesSearch(account, filters.search) && inGroup(account));
-  const running = matching.filter((account) => isRunning(account, entries.get(account.id)));
-  const counts = { all: matching.length, running: running.length, idle: matching.length - running.length };
+  const running = new Set(matching.filter((account) => isRunning(account, entries.get(account.id))));
+  const counts = { all: matching.length, running: running.size, idle: matching.length - running.size };
   const listed =
-    filters.status === 'all' ? matching : filters.status === 'running' ? running : matching.filter((account) => !running.includes(account));
+    filters.status === 'all' ? matching : matching.filter((account) => running.has(account) === (filters.status === 'running'));
   return { listed, counts };
 }

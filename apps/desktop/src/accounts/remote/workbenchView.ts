@@ -52,6 +52,12 @@ export type ViewAction =
   | { type: 'listOpen'; open: boolean };
 
 const without = (list: readonly string[], id: string) => list.filter((each) => each !== id);
+
+/** `list` followed by those of `ids` it does not hold yet. */
+function appended(list: readonly string[], ids: readonly string[]): string[] {
+  const held = new Set(list);
+  return [...list, ...ids.filter((id) => !held.has(id))];
+}
 const pageOf = (shown: readonly string[], id: string, layout: LayoutName) => Math.max(0, Math.floor(shown.indexOf(id) / perPage(layout)));
 
 function withLayout(view: WorkbenchView, layout: LayoutName): WorkbenchView {
@@ -63,9 +69,10 @@ function withLayout(view: WorkbenchView, layout: LayoutName): WorkbenchView {
 export function workbenchReducer(view: WorkbenchView, action: ViewAction): WorkbenchView {
   switch (action.type) {
     case 'entries': {
-      const fresh = action.ids.filter((id) => !view.seen.includes(id));
+      const seen = new Set(view.seen);
+      const fresh = action.ids.filter((id) => !seen.has(id));
       if (fresh.length === 0) return view;
-      return { ...view, seen: [...view.seen, ...fresh], shown: [...view.shown, ...fresh.filter((id) => !view.shown.includes(id))] };
+      return { ...view, seen: [...view.seen, ...fresh], shown: appended(view.shown, fresh) };
     }
     case 'target':
       return {
@@ -82,7 +89,7 @@ export function workbenchReducer(view: WorkbenchView, action: ViewAction): Workb
         ? workbenchReducer(view, { type: 'hide', id: action.id })
         : { ...view, shown: [...view.shown, action.id] };
     case 'showAll':
-      return { ...view, shown: [...view.shown, ...action.ids.filter((id) => !view.shown.includes(id))] };
+      return { ...view, shown: appended(view.shown, action.ids) };
     case 'hide':
       return {
         ...view,
