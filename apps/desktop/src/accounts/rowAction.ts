@@ -9,7 +9,7 @@ export interface RowActionContext {
   operate: boolean;
   /** A start or stop of this account runs. */
   pending: boolean;
-  /** This device holds a stored lease of the account. */
+  /** This device holds a stored lease of the account that its browser may still use. */
   storedLease: boolean;
 }
 

@@ -95,7 +95,7 @@ describe('heartbeat sweep', () => {
     expect(shell.names().includes('stop_account')).toBe(lost);
     expect(leaseStore.get(ACCOUNT_ID) === undefined).toBe(lost);
     // The account list says why the browser closed.
-    expect(lapses.report.mock.calls).toEqual(lost ? [[ACCOUNT_ID]] : []);
+    expect(lapses.report.mock.calls).toEqual(lost ? [[ACCOUNT_ID, SESSION_ID]] : []);
   });
 
   it('a heartbeat answer naming another lease is not merged', async () => {

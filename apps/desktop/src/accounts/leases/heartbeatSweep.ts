@@ -63,7 +63,7 @@ export class HeartbeatSweep {
       if ((!fatal && !expired) || !stored || !sameLease(stored, lease)) return false;
       await stopLocalBrowser(lease.accountId, lease).catch(() => undefined);
       this.store.forget(lease);
-      if (RENEWED.has(snapshot.status)) this.lapses.report(lease.accountId);
+      if (RENEWED.has(snapshot.status)) this.lapses.report(lease.accountId, lease.sessionId);
       return false;
     }
   }

@@ -101,10 +101,10 @@ describe('keeper loop', () => {
     expect(lapses.report).not.toHaveBeenCalled();
     status = 'exited';
     await vi.advanceTimersByTimeAsync(2_000);
-    expect(lapses.report.mock.calls).toEqual(reported ? [[ACCOUNT_ID]] : []);
+    expect(lapses.report.mock.calls).toEqual(reported ? [[ACCOUNT_ID, SESSION_ID]] : []);
     // Told once, however often the loop sees it afterwards.
     await vi.advanceTimersByTimeAsync(30_000);
-    expect(lapses.report.mock.calls).toEqual(reported ? [[ACCOUNT_ID]] : []);
+    expect(lapses.report.mock.calls).toEqual(reported ? [[ACCOUNT_ID, SESSION_ID]] : []);
     stop();
   });
 

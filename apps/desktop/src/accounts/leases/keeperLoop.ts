@@ -105,7 +105,9 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
       const since = keptAlive.get(key);
       keptAlive.delete(key);
       // Ended after the shell's deadline had passed: the shell closed it.
-      if (since !== undefined && snapshot.status === 'exited' && now - since >= SHELL_LEASE_MS) lapses.report(snapshot.accountId);
+      if (since !== undefined && snapshot.status === 'exited' && now - since >= SHELL_LEASE_MS) {
+        lapses.report(snapshot.accountId, snapshot.sessionId);
+      }
       // A browser that ended on its own (closed by hand, or by the shell for
       // its lease) shows its row pending while it is settled; one this
       // program stopped (a failed start or stop, which told its failure) is

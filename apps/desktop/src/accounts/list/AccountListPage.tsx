@@ -156,7 +156,7 @@ export function AccountListPage() {
                   manage={permissions.manage}
                   operate={permissions.operate}
                   pending={runtime.isPending(account.id)}
-                  storedLease={runtime.hasStoredLease(account.id)}
+                  storedLease={runtime.usesStoredLease(account.id)}
                   updating={actions.isUpdating(account.id)}
                   proxies={proxies.proxies}
                   proxiesLoading={proxies.isPending}

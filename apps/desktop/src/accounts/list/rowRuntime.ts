@@ -18,7 +18,11 @@ export interface RowFailure {
 
 export interface RowRuntime {
   isPending(accountId: string): boolean;
-  hasStoredLease(accountId: string): boolean;
+  /**
+   * This device holds a stored lease of the account that a browser here may
+   * still use: not one whose browser was closed because it could not be renewed.
+   */
+  usesStoredLease(accountId: string): boolean;
   /** When the account's last start that failed after taking a lease told its failure. */
   undoneAt(accountId: string): number | undefined;
   /** Clears the account's last stop failure, then starts the account here. */
@@ -83,7 +87,7 @@ export function useRowRuntime(): RowRuntime {
 
   return {
     isPending: (accountId) => pending.has(accountId),
-    hasStoredLease: (accountId) => Object.hasOwn(leases, accountId),
+    usesStoredLease: (accountId) => Object.hasOwn(leases, accountId) && !leaseLapses.closedFor(leases[accountId]),
     undoneAt: (accountId) => undone.get(accountId),
     start,
     stop,

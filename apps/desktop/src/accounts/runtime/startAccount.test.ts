@@ -12,6 +12,9 @@ import { ACCOUNT_ID, account, LEASE_ID, restoreGlobals, road, type Road, SESSION
 import { localTaskGuard } from '../localTaskGuard';
 import { runtimeContext } from './runtimeContext';
 import { startsUnderWay } from './startsUnderWay';
+import { undoneStarts } from './undoneStarts';
+import { rowRecord } from '../rowRecord';
+import type { Account } from '../../api/records/accountRecord';
 import { AGENT_WITH_AUTHORIZATION, BOUND_PROXY_MISSING, HEADLESS_WITH_AUTHORIZATION, startAccount } from './startAccount';
 import type { StartInput } from './startInput';
 import { startMutationOptions } from './mutations';
@@ -118,6 +121,24 @@ describe('account start', () => {
       expect.objectContaining({ leaseId: LEASE_ID, reason: 'start_failed' }),
     ]);
     expect(leaseStore.get(ACCOUNT_ID)).toBeUndefined();
+  });
+
+  it('a start that succeeds after one undone clears the undone mark: a list read before it shows the account in use again', async () => {
+    const { shell } = road();
+    let launches = 0;
+    shell.on('start_account', () => {
+      launches += 1;
+      if (launches === 1) throw { code: 'BROWSER_EXITED', message: 'browser exited during startup' };
+      return null;
+    });
+    await expect(start({ account: account() })).rejects.toThrow('browser exited during startup');
+    const undoneAt = undoneStarts.all().get(ACCOUNT_ID);
+    expect(undoneAt).toBeDefined();
+    // A list read while the second start ran shows the account in use here.
+    const inUse = { ...account(), state: 'in_use', occupiedBy: { type: 'member' } } as Account;
+    await start({ account: account() });
+    expect(undoneStarts.all().get(ACCOUNT_ID)).toBeUndefined();
+    expect(rowRecord(inUse, undoneAt! - 1, undoneStarts.all().get(ACCOUNT_ID))).toBe(inUse);
   });
 
   describe('at its time limit', () => {

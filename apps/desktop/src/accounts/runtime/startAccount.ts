@@ -83,6 +83,7 @@ async function startUnderGuard(input: StartInput, context: RuntimeContext, limit
     const answer = await leaseService.running(lease(), limit.signal);
     reported = true;
     leaseStore.store({ ...lease(), ...answer } as LeaseRecord);
+    undoneStarts.clear(input.account.id);
     return input;
   } catch (error) {
     ended = true;

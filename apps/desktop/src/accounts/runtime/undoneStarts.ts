@@ -2,7 +2,8 @@
 // failure was told. Such a start undid itself (its browser stopped, its lease
 // given back, or kept for the keeper when the service did not answer), but a
 // list read before that time may still show the account held by this device;
-// the account list shows the account as it was before the start instead.
+// the account list shows the account as it was before the start instead,
+// until a later start of the account succeeds.
 
 export class UndoneStarts {
   private published: ReadonlyMap<string, number> = new Map();
@@ -11,7 +12,16 @@ export class UndoneStarts {
   /** The account's start failed after taking a lease, and told so at `at` (ms since the epoch). */
   record(accountId: string, at: number): void {
     this.published = new Map(this.published).set(accountId, at);
-    for (const listener of [...this.listeners]) listener();
+    this.tell();
+  }
+
+  /** A start of the account succeeded: a list read before it no longer stands for an undone one. */
+  clear(accountId: string): void {
+    if (!this.published.has(accountId)) return;
+    const next = new Map(this.published);
+    next.delete(accountId);
+    this.published = next;
+    this.tell();
   }
 
   /** When the account's last undone start told its failure, if one did (the same map until it changes). */
@@ -22,6 +32,10 @@ export class UndoneStarts {
   subscribe(listener: () => void): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
+  }
+
+  private tell(): void {
+    for (const listener of [...this.listeners]) listener();
   }
 }
 
