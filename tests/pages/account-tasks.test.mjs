@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
+import { longestTaskOf, LONG_TASK_MS, watchLongTasks } from './harness/long-tasks.mjs';
 import { pngFile } from './harness/media-files.mjs';
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { pageSuite } from './harness/suite.mjs';
@@ -645,4 +646,60 @@ test('"立即运行" after a lost answer, the tab left and opened again: the sec
   assert.equal(second.requestId, first.requestId);
   await settlesTo(async () => (await call('GET', runs)).items.length, 1, 'one run stored');
   await session.shot('run-again-after-leaving');
+});
+
+test('a task with thousands of runs: opening a run, closing it and paging cost about what they cost with a hundred', async (t) => {
+  const { owner, accountId, task, call } = await organisation();
+  const cloud = await task({ executionTarget: 'cloud' });
+  const runs = `${TASKS}/${cloud.id}/runs`;
+  const real = await call('POST', runs, { requestId: randomUUID() });
+  // The service answers the whole history at once; its other runs are copies of the real one, each older.
+  const history = (size) => [
+    real,
+    ...Array.from({ length: size - 1 }, (_, n) => ({
+      ...real,
+      id: randomUUID(),
+      createdAt: new Date(Date.parse(real.createdAt) - (n + 1) * 60_000).toISOString(),
+    })),
+  ];
+  const costs = {};
+  for (const size of [100, 2_000, 5_000]) {
+    const session = await suite.open(t, { navigate: false, storage: signedInAs(owner), label: `history-${size}` });
+    const { page, bridge } = session;
+    bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { value: [] });
+    const body = JSON.stringify({ items: history(size) });
+    await page.route(`**${runs}`, (route) =>
+      route.request().method() === 'GET'
+        ? route.fulfill({ status: 200, headers: { 'content-type': 'application/json', 'access-control-allow-origin': '*' }, body })
+        : route.fallback(),
+    );
+    await page.addInitScript(watchLongTasks);
+    await session.goto(`/accounts/${accountId}?tab=automation`);
+    await page.getByText(`执行历史 ${size} 条`).waitFor();
+    const details = page.getByRole('dialog', { name: '执行详情' });
+    const open = () => page.getByRole('button', { name: '查看详情' }).first().click();
+    const cost = {
+      open: await longestTaskOf(page, open, () => details.waitFor()),
+      close: await longestTaskOf(
+        page,
+        () => page.keyboard.press('Escape'),
+        () => details.waitFor({ state: 'hidden' }),
+      ),
+      page: await longestTaskOf(
+        page,
+        () => page.getByRole('button', { name: '下一页' }).click(),
+        () => page.getByText('第 2 页').waitFor(),
+      ),
+    };
+    costs[size] = cost;
+    await session.shot(`history-${size}`);
+    await page.close();
+  }
+  console.log(`longest task per action (ms) by history size: ${JSON.stringify(costs)}`);
+  for (const action of ['open', 'close', 'page']) {
+    assert.ok(
+      costs[5_000][action] <= 2 * costs[100][action] + LONG_TASK_MS,
+      `${action}: ${costs[5_000][action]} ms at 5,000 runs, ${costs[100][action]} ms at 100`,
+    );
+  }
 });

@@ -1,6 +1,9 @@
 // A table of runs, newest first as given: when (with the version and where it
 // ran), optionally the account, the state, the platform action and the data
-// save, and a button that opens the run's details.
+// save, and a button that opens the run's details. A row is drawn again only
+// when its run or the table's callback changes.
+import { memo } from 'react';
+
 import type { AutomationRun } from '../../automation-engine';
 import { fullDateTime } from './formats';
 import { businessOutcomeLabel, commitOutcomeLabel, executionTargetLabel, runStateLabel } from './labels';
@@ -17,6 +20,34 @@ export interface RunTableProps {
   withAccount?: boolean;
   onOpen(run: AutomationRun): void;
 }
+
+interface RunRowProps {
+  run: AutomationRun;
+  withAccount: boolean;
+  onOpen(run: AutomationRun): void;
+}
+
+const RunRow = memo(function RunRow({ run, withAccount, onOpen }: RunRowProps) {
+  return (
+    <tr>
+      <td>
+        <span className="run-table-time">{fullDateTime(run.createdAt)}</span>
+        <span className="run-table-facts">{`v${run.displayVersion ?? run.scriptVersion ?? '?'} · ${executionTargetLabel(run.executionTarget)}`}</span>
+      </td>
+      {withAccount ? <td>{run.accountName || run.accountId}</td> : null}
+      <td>
+        <span className={`run-state run-state-${run.state}`}>{runStateLabel(run.state)}</span>
+      </td>
+      <td>{businessOutcomeLabel(run.businessOutcome)}</td>
+      <td>{commitOutcomeLabel(run.commitOutcome)}</td>
+      <td>
+        <button type="button" className="btn btn-sm" onClick={() => onOpen(run)}>
+          查看详情
+        </button>
+      </td>
+    </tr>
+  );
+});
 
 export function RunTable({ runs, timeHeading, actionHeading, withAccount = false, onOpen }: RunTableProps) {
   return (
@@ -36,23 +67,7 @@ export function RunTable({ runs, timeHeading, actionHeading, withAccount = false
         </thead>
         <tbody>
           {runs.map((run) => (
-            <tr key={run.id}>
-              <td>
-                <span className="run-table-time">{fullDateTime(run.createdAt)}</span>
-                <span className="run-table-facts">{`v${run.displayVersion ?? run.scriptVersion ?? '?'} · ${executionTargetLabel(run.executionTarget)}`}</span>
-              </td>
-              {withAccount ? <td>{run.accountName || run.accountId}</td> : null}
-              <td>
-                <span className={`run-state run-state-${run.state}`}>{runStateLabel(run.state)}</span>
-              </td>
-              <td>{businessOutcomeLabel(run.businessOutcome)}</td>
-              <td>{commitOutcomeLabel(run.commitOutcome)}</td>
-              <td>
-                <button type="button" className="btn btn-sm" onClick={() => onOpen(run)}>
-                  查看详情
-                </button>
-              </td>
-            </tr>
+            <RunRow key={run.id} run={run} withAccount={withAccount} onOpen={onOpen} />
           ))}
         </tbody>
       </table>

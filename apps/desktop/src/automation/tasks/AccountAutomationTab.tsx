@@ -1,19 +1,17 @@
 // The account detail's automation tab: the account's tasks, the chosen one
 // with its controls and run history, and the dialogs to add, edit and resume.
-import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useState } from 'react';
 import { useSearchParams } from 'react-router';
 
 import { isDesktop } from '../../foundation/desktop';
 import type { AutomationTask } from '../../automation-engine';
-import { RunDetailsDialog } from '../runs/RunDetailsDialog';
 import { AddTaskDialog } from './AddTaskDialog';
 import { EditTaskDialog } from './EditTaskDialog';
 import { ResumeDialog } from './ResumeDialog';
 import { SelectedTask, type TaskAction } from './SelectedTask';
 import { TaskHistory } from './TaskHistory';
 import { TaskList } from './TaskList';
-import { taskQueryKeys, useAccountTasksQuery, useTaskListUpdate } from './taskQueries';
+import { useAccountTasksQuery, useTaskListUpdate } from './taskQueries';
 import type { TaskAccount } from './taskRules';
 import { usePausedHandover } from './usePausedHandover';
 import { useTaskActions, type PausedTaskRun } from './useTaskActions';
@@ -24,7 +22,6 @@ import { usePageState } from '../../workspace/workspaceContext';
 import { figureText } from '../../ui/SummaryFigures';
 
 export function AccountAutomationTab({ account }: { account: TaskAccount }) {
-  const client = useQueryClient();
   const [params, setParams] = useSearchParams();
   const query = useAccountTasksQuery(account.id);
   const tasks = query.data;
@@ -35,7 +32,6 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
   const [adding, setAdding] = useState(false);
   const [editing, setEditing] = useState<AutomationTask | null>(null);
   const [resuming, setResuming] = useState(false);
-  const [detailsRunId, setDetailsRunId] = useState<string | null>(null);
 
   const selected = tasks?.find((task) => task.id === chosenId) ?? tasks?.[0] ?? null;
   // A scheduled run of one of this account's tasks holds the account's browser here.
@@ -113,7 +109,7 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
                 ) : null}
                 {actions.error ? <ErrorText>{actions.error}</ErrorText> : null}
               </MessageSlot>
-              <TaskHistory taskId={selected.id} onOpenRun={(run) => setDetailsRunId(run.id)} />
+              <TaskHistory key={selected.id} taskId={selected.id} />
             </>
           ) : (
             <div className="task-state">
@@ -146,13 +142,6 @@ export function AccountAutomationTab({ account }: { account: TaskAccount }) {
           void actions.resume().then((done) => {
             if (done) setResuming(false);
           });
-        }}
-      />
-      <RunDetailsDialog
-        runId={detailsRunId}
-        onClose={() => setDetailsRunId(null)}
-        onDeleted={() => {
-          if (selected) void client.invalidateQueries({ queryKey: taskQueryKeys.taskRuns(selected.id) });
         }}
       />
     </div>
