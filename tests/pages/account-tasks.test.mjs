@@ -703,3 +703,50 @@ test('a task with thousands of runs: opening a run, closing it and paging cost a
     );
   }
 });
+
+test('"立即运行" keeps its request id through a lost answer, a proxy\'s 503 page and the service\'s 429: every press asks for the same run, so there is one', async (t) => {
+  const { owner, accountId, task, call } = await organisation();
+  const cloud = await task({ executionTarget: 'cloud' });
+  const session = await suite.open(t, {
+    route: `/accounts/${accountId}?tab=automation`,
+    storage: signedInAs(owner),
+    label: 'run-undecided',
+  });
+  const { page, bridge } = session;
+  bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { value: [] });
+  await page
+    .getByRole('complementary', { name: /已配置脚本/ })
+    .getByRole('button', { name: /发布笔记/ })
+    .click();
+  await page.getByText('云端执行').waitFor();
+  const runs = `${TASKS}/${cloud.id}/runs`;
+  const runNow = page.getByRole('button', { name: '立即运行' });
+  const undecided = [
+    ['the answer lost after the run was stored', { route: true, dropAfterBytes: 1 }],
+    [
+      "a proxy's 503 page",
+      { status: 503, headers: { 'content-type': 'text/html' }, body: '<html><h1>503 Service Unavailable</h1></html>' },
+    ],
+    ["the service's 429", { status: 429, json: { message: '请求过于频繁，请稍后再试' } }],
+  ];
+  for (const [what, answer] of undecided) {
+    const before = (await sent('POST', runs)).length;
+    await suite.standin.queue('POST', runs, answer);
+    await runNow.click();
+    await settlesTo(async () => (await sent('POST', runs)).length, before + 1, `the press after ${what} sent`);
+    await page.getByRole('alert').first().waitFor();
+    await settlesTo(() => runNow.isEnabled(), true, `立即运行 offered again after ${what}`);
+  }
+  await session.shot('run-now-undecided');
+  await runNow.click();
+  await settlesTo(async () => (await sent('POST', runs)).length, 4, 'the last press sent');
+  const ids = (await sent('POST', runs)).map((body) => body.requestId);
+  assert.deepEqual(new Set(ids).size, 1, `one request id for every press: ${ids}`);
+  await settlesTo(async () => (await call('GET', runs)).items.length, 1, 'one run stored');
+  await settlesTo(() => page.getByRole('cell', { name: '等待执行' }).count(), 1, 'the one run shown');
+
+  // The run decided, the next press is a new run.
+  await runNow.click();
+  await settlesTo(async () => (await call('GET', runs)).items.length, 2, 'a second run stored');
+  assert.notEqual((await sent('POST', runs)).at(-1).requestId, ids[0]);
+});

@@ -1,13 +1,16 @@
 // What the tab's controls do: run now (cloud: only the run is created; local:
 // the interpreter on this computer), resume a paused run, pause, enable and
 // remove. A run that pauses for a person is kept as this tab's paused run
-// and announced to the workspace. A run whose creation got no answer keeps
-// its request id (`unansweredRuns`): pressing again asks the service for that
-// same run.
+// and announced to the workspace. A run's request id is kept for the task on
+// the query cache, for the signed-in identity, from the press until the
+// service has decided on that run (`keptRequestIds`): a lost answer, a proxy's
+// page, a "busy" or "too many requests" decide nothing, and pressing again,
+// even from the tab opened afresh, asks the service for that same run.
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
-import { reloadIfUnknown, UnknownOutcome } from '../../api/unknownOutcome';
+import { isServiceRefusal, keptRequestIds } from '../../api/keptRequestIds';
+import { reloadIfUnknown } from '../../api/unknownOutcome';
 
 import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from '../../foundation/storage';
 import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
@@ -22,7 +25,6 @@ import type { AutomationTask } from '../../automation-engine';
 import { automationErrorText } from '../runs/errorText';
 import type { TaskAction } from './SelectedTask';
 import { taskQueryKeys, useTaskListUpdate } from './taskQueries';
-import { keepRunRequestId, runRequestId } from './unansweredRuns';
 
 export interface PausedTaskRun {
   runId: string;
@@ -55,13 +57,22 @@ export function useTaskActions(accountId: string) {
   const run = (task: AutomationTask) =>
     act('run', async () => {
       setProgress(null);
-      const requestId = runRequestId(client, scope, task.id);
-      keepRunRequestId(client, scope, task.id, null);
+      const runIds = keptRequestIds(client, 'task-runs', scope);
+      const requestId = runIds.get(task.id) ?? crypto.randomUUID();
+      runIds.keep(task.id, requestId);
+      // A local run reports its first step once the service has made the run.
+      let begun = false;
+      const report = (text: string) => {
+        begun = true;
+        setProgress(text);
+      };
       try {
         if (task.executionTarget === 'cloud') await automationApi.createAutomationRun(task.id, requestId);
-        else await runAutomationTaskLocally(task, setProgress, requestId);
+        else await runAutomationTaskLocally(task, report, requestId);
+        runIds.forget(task.id);
       } catch (failure) {
-        if (failure instanceof UnknownOutcome) keepRunRequestId(client, scope, task.id, requestId);
+        // Decided: the run began here, or the service refused the request itself.
+        if (begun || isServiceRefusal(failure)) runIds.forget(task.id);
         if (failure instanceof HumanTakeoverPause) {
           setPaused({ runId: failure.runId, taskId: task.id });
           const detail: AutomationStatusDetail = {
