@@ -297,7 +297,6 @@ test('import: an edited image replaces its source only while attached, nothing i
         instruction: '写一段',
         modelName: '文案助手',
         createdAt: new Date().toISOString(),
-        imports: {},
       },
     ],
   });
@@ -457,7 +456,7 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   assert.deepEqual(session.errors, []);
 });
 
-test('import: a picture whose import answer was lost after it was stored is told as unknown and not offered again', async (t) => {
+test('import: a picture whose import answer was lost after it was stored is told as unknown and not offered again, in the history and back, or the content list and back; a reload offers it again', async (t) => {
   const media = images(1);
   await suite.standin.data({ media, mediaBytes: { [media[0].id]: pngBytes(8, 8, 3).toString('base64') } });
   const content = await createContent({ title: '图集', body: '正文', mediaIds: [media[0].id] });
@@ -478,7 +477,6 @@ test('import: a picture whose import answer was lost after it was stored is told
         instruction: '画一张',
         modelName: '图片助手',
         createdAt: new Date().toISOString(),
-        imports: {},
       },
     ],
   });
@@ -493,11 +491,47 @@ test('import: a picture whose import answer was lost after it was stored is told
   const importPath = `${GENERATIONS}/${generation}/images/0/import`;
   await suite.standin.queue('POST', importPath, { route: true, dropAfterBytes: 1 });
   await figure.getByRole('button', { name: '加入附件' }).click();
-  await panel.getByText('操作结果未知，请刷新列表确认后再重试').waitFor();
+  const UNKNOWN = '操作结果未知，请刷新列表确认后再重试';
+  await panel.getByText(UNKNOWN).waitFor();
   await settlesTo(() => figure.getByRole('button', { name: '加入附件' }).isDisabled(), true, 'the picture not offered again');
   assert.equal(await figure.getByRole('button', { name: '设为封面' }).isDisabled(), true);
   await session.shot('image-import-answer-lost');
-  assert.equal((await suite.standin.received(importPath)).filter((r) => r.method === 'POST').length, 1);
-  const stored = (await suite.standin.request('GET', 'data')).media.filter((m) => m.sourceType === 'ai_generation');
-  assert.equal(stored.length, 1);
+
+  // The picture stays guarded wherever the result is shown again in this window.
+  const guarded = async (what) => {
+    await figure.getByText(UNKNOWN).waitFor();
+    for (const name of ['加入附件', '设为封面']) {
+      assert.equal(await figure.getByRole('button', { name }).isDisabled(), true, `${name} after ${what}`);
+    }
+  };
+  await panel.getByRole('tab', { name: '生成记录' }).click();
+  await panel.locator('.ai-history-row', { hasText: '画一张' }).click();
+  await figure.waitFor();
+  await guarded('the history and back');
+  await page.evaluate(() => (window.stayedInPage = true));
+  await session.goto('/contents');
+  await page.getByRole('heading', { name: '内容管理' }).waitFor();
+  await session.goto(`/contents/${content.id}/edit`);
+  await page.getByText('附件 1 / 40').waitFor();
+  await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
+  await figure.waitFor();
+  assert.equal(await page.evaluate(() => window.stayedInPage), true);
+  await guarded('the content list and back');
+  await session.shot('image-import-guarded-after-coming-back');
+  const imports = async () => (await suite.standin.received(importPath)).filter((r) => r.method === 'POST').length;
+  const aiMedia = async () => (await suite.standin.request('GET', 'data')).media.filter((m) => m.sourceType === 'ai_generation').length;
+  assert.equal(await imports(), 1);
+  assert.equal(await aiMedia(), 1);
+
+  // A reload ends the guard: the person was told to read the library again and may then add the picture.
+  await page.reload();
+  await page.getByText('附件 1 / 40').waitFor();
+  await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
+  await settlesTo(() => figure.getByRole('button', { name: '加入附件' }).isDisabled(), false, 'offered again after a reload');
+  assert.equal(await figure.getByText(UNKNOWN).count(), 0);
+  await figure.getByRole('button', { name: '加入附件' }).click();
+  await page.getByText('已加入附件，请保存内容。').waitFor();
+  await page.getByText('附件 2 / 40').waitFor();
+  assert.equal(await imports(), 2);
+  assert.equal(await aiMedia(), 2, 'each import stores a new item');
 });

@@ -4,11 +4,10 @@
 // generation it made. History lists one content's generations (a new
 // content's: the caller's own without a content), newest first, 30 a page.
 // Only a "queued" generation can be cancelled. Importing a result picture
-// adds it to the library once; a second import answers the same item.
+// adds it to the library as a new item, each time it is asked.
 const { authenticate, refuse } = require('./bearer');
 const { jsonObject } = require('./body');
 const { writer } = require('./writer');
-const media = require('./media-store');
 const ai = require('./ai-store');
 
 const PAGE = 30;
@@ -16,7 +15,7 @@ const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 const TEXT_LIMITS = { language: 50, tone: 100, length: 100 };
 
 function answerOf(record) {
-  const { organizationId, userId, imports, ...fields } = record;
+  const { organizationId, userId, ...fields } = record;
   return fields;
 }
 
@@ -83,7 +82,6 @@ module.exports = [
         modelId: model.id,
         modelName: model.name,
         createdAt: new Date().toISOString(),
-        imports: {},
       };
       generations.records(ctx.data).unshift(record);
       return { status: 201, json: answerOf(record) };
@@ -122,12 +120,8 @@ module.exports = [
       if (record.state !== 'succeeded' || !Number.isInteger(index) || index < 0 || index >= images.length) {
         return refuse(404, '图片不存在');
       }
-      record.imports ??= {};
-      const earlier = record.imports[index] && media.findMedia(ctx.data, record.imports[index], principal.organization.id);
-      if (earlier) return { json: earlier };
       const bytes = ai.generationPictures(ctx.data).get(`${record.id}/${index}`) ?? ai.picture(index + 1);
       const item = ai.addToLibrary(ctx.data, principal.organization.id, `AI-${record.id.slice(0, 8)}-${index + 1}.png`, bytes);
-      record.imports[index] = item.id;
       return { status: 201, json: item };
     },
   },

@@ -1,18 +1,20 @@
 // The pictures of an image generation and how each joins the content: in
 // place of the edited image while that is still attached, as a new
 // attachment below the limit, or as a new attachment that becomes the cover.
-// An import whose answer never came may have put the picture into the media
+// An import the service may have carried out put the picture into the media
 // library: that picture is not offered again (a second import would store a
-// second copy), and the library's lists are read again.
-import { useQueryClient } from '@tanstack/react-query';
-import { useState } from 'react';
+// second copy), whichever view shows it later, and the library's lists are
+// read again. An import under way runs on the query client, so the result
+// view shown again meanwhile waits for it.
+import { useIsMutating, useMutation, useQueryClient } from '@tanstack/react-query';
 
-import { UnknownOutcome } from '../../api/unknownOutcome';
+import { isServiceRefusal } from '../../api/keptRequestIds';
+import { UNKNOWN_OUTCOME_TEXT } from '../../api/unknownOutcome';
 
 import { MAX_ATTACHMENTS, type AiImage } from '../../contents';
-import { mediaQueryKeys, type MediaItem } from '../../media';
+import { mediaQueryKeys } from '../../media';
 import type { ResultImage } from '../aiRecords';
-import { aiApi } from '../aiService';
+import { importGuarded, importMutationKey, importPicture, pictureImports } from '../pictureImports';
 import { SourceImage } from '../SourceImage';
 import { aiFailureText } from '../submission';
 import { WebImage } from '../WebImage';
@@ -44,33 +46,33 @@ export interface ResultImagesProps {
 }
 
 export function ResultImages(props: ResultImagesProps) {
-  const { sourceId, attachedIds } = props;
+  const { scope, generationId, sourceId, attachedIds } = props;
   const queryClient = useQueryClient();
-  const [importing, setImporting] = useState(false);
-  /** The pictures whose import may have been stored. */
-  const [unknownImports, setUnknownImports] = useState<ReadonlySet<number>>(new Set());
+  const imports = pictureImports(queryClient, scope);
+  const importing = useIsMutating({ mutationKey: importMutationKey(scope, generationId) }) > 0;
+  const { mutateAsync: importOne } = useMutation({
+    mutationKey: importMutationKey(scope, generationId),
+    mutationFn: (index: number) => importPicture(imports, generationId, index),
+  });
   const sourceAttached = sourceId !== null && attachedIds.includes(sourceId);
 
   const place = async (index: number, placement: Placement) => {
-    if (importing || props.disabled) return;
+    if (importing || props.disabled || importGuarded(imports, generationId, index)) return;
     if (placement === 'replace' && !sourceAttached) return props.onNotice({ text: SOURCE_GONE, error: true });
     if (placement !== 'replace' && attachedIds.length >= MAX_ATTACHMENTS) return props.onNotice({ text: ATTACHMENTS_FULL, error: true });
-    setImporting(true);
     props.onImporting(true);
     try {
-      const media: MediaItem = await aiApi.importImage(props.generationId, index);
+      const media = await importOne(index);
       props.onAddImage({ media, replaceId: placement === 'replace' && sourceId ? sourceId : undefined, cover: placement === 'cover' });
       props.onNotice({ text: DONE[placement], error: false });
     } catch (error) {
-      if (error instanceof UnknownOutcome) {
-        setUnknownImports((current) => new Set(current).add(index));
-        void queryClient.invalidateQueries({ queryKey: mediaQueryKeys.all });
-        props.onNotice({ text: error.message, error: true });
-      } else {
+      if (isServiceRefusal(error)) {
         props.onNotice({ text: `${aiFailureText(error)}。可再次尝试加入图片。`, error: true });
+      } else {
+        // The picture tells it below itself, wherever it is shown again.
+        void queryClient.invalidateQueries({ queryKey: mediaQueryKeys.all });
       }
     } finally {
-      setImporting(false);
       props.onImporting(false);
     }
   };
@@ -93,7 +95,8 @@ export function ResultImages(props: ResultImagesProps) {
       {sourceId !== null && !sourceAttached ? <p className="ai-muted">{SOURCE_GONE}</p> : null}
       {props.images.map((image, index) => {
         const label = `配图 ${index + 1}`;
-        const locked = busy || unknownImports.has(index);
+        const guarded = importGuarded(imports, generationId, index);
+        const locked = busy || guarded;
         return (
           <figure key={index} className="ai-figure" aria-label={label}>
             <figcaption>{label}</figcaption>
@@ -116,6 +119,11 @@ export function ResultImages(props: ResultImagesProps) {
                 设为封面
               </button>
             </div>
+            {guarded && !importing ? (
+              <p className="alert alert-error" role="alert">
+                {UNKNOWN_OUTCOME_TEXT}
+              </p>
+            ) : null}
           </figure>
         );
       })}
