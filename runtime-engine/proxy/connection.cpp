@@ -45,18 +45,19 @@ asio::awaitable<void> pump(ByteStream& from, ByteStream& to, BytesTaken taken = 
   co_await copy_stream(from, to, kUnlimited, AtSourceEnd::shut_down_destination, std::move(taken));
 }
 
-// The browser's side of a tunnel; its bytes mark the tunnel used and show
-// that a request of the browser waits inside.
+// The browser's side of a tunnel; its bytes may be requests.
 asio::awaitable<void> pump_from_browser(Connection& connection) {
-  co_await pump(connection.browser, *connection.upstream, [&connection] {
-    connection.tunnel_used = true;
-    connection.browser_sent_last = true;
-  });
+  auto& traffic = connection.traffic;
+  co_await pump(connection.browser, *connection.upstream,
+                [&traffic](std::string_view seen, std::uint64_t count) { traffic.from_browser(seen, count); });
+  traffic.browser_ended();
 }
 
-// The site's side of a tunnel; its bytes answer what the browser sent.
+// The site's side of a tunnel; its bytes may answer them.
 asio::awaitable<void> pump_to_browser(Connection& connection) {
-  co_await pump(*connection.upstream, connection.browser, [&connection] { connection.browser_sent_last = false; });
+  auto& traffic = connection.traffic;
+  co_await pump(*connection.upstream, connection.browser,
+                [&traffic](std::string_view, std::uint64_t count) { traffic.from_site(count); });
 }
 
 // An open tunnel: both directions until both have ended; the first error
@@ -276,7 +277,11 @@ asio::awaitable<Result<Way>> relay_http_proxy(Connection& connection, const Upst
   // A tunnel: the proxy reads only its head, whose lines for the browser's
   // own connection (its keep-alive, its proxy credentials) are not the
   // proxy's; the bytes after it are the browser's and go on unread.
-  if (end) head = without_hop_headers(std::string_view(head).substr(0, *end), HopHeaders::request) + head.substr(*end);
+  if (end) {
+    const auto early = std::string_view(head).substr(*end);
+    connection.traffic.from_browser(early, early.size());
+    head = without_hop_headers(std::string_view(head).substr(0, *end), HopHeaders::request) + head.substr(*end);
+  }
   if (upstream.credentials) add_proxy_authorization(head, *upstream.credentials);
   co_return then(co_await ask_for_tunnel(connection, head), Way::tunnel_open);
 }
@@ -306,6 +311,7 @@ asio::awaitable<Result<Way>> relay_socks_proxy(Connection& connection, const Ups
       co_return std::unexpected(std::move(opened).error());
     }
     if (auto sent = co_await send(connection.browser, kEstablished); !sent) co_return std::unexpected(sent.error());
+    connection.traffic.from_browser(early_body, early_body.size());
     co_return then(co_await send(*connection.upstream, early_body), Way::tunnel_open);
   }
 

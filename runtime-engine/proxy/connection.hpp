@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "runtime-engine/proxy/tunnel_traffic.hpp"
 #include "runtime-engine/proxy/upstream.hpp"
 
 namespace runtime_engine::proxy {
@@ -27,11 +28,9 @@ struct Connection {
   std::optional<ByteStream> upstream;
   bool closed = false;
   Phase phase = Phase::awaiting_request;
-  // The browser has sent a byte into its tunnel (with `Phase::tunnel`).
-  bool tunnel_used = false;
-  // The last bytes through the tunnel came from the browser: a request of its
-  // own waits for its answer inside.
-  bool browser_sent_last = false;
+  // What has passed through the tunnel (with `Phase::tunnel`): whether a
+  // request of the browser may wait inside.
+  TunnelTraffic traffic;
   // Bytes of the upstream's final answer to a plain request have been written
   // to the browser: a failure from then on can only close the connection.
   bool answering = false;

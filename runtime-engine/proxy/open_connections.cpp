@@ -9,15 +9,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace runtime_engine::proxy {
 
 namespace {
 
-// A tunnel whose site sent last and through which nothing has passed either
-// way for this long has ended its last exchange: a kept connection between
-// the browser's requests. Bytes of an answer still coming pass more often.
-constexpr std::uint32_t kSettledTunnelMs = 1'000;
+// A tunnel that holds no request the gateway can tell of, through which
+// nothing has passed either way for this long, has ended its last exchange: a
+// kept connection between the browser's requests, or one whose TLS handshake
+// was made ahead of need. An answer still coming (a download, a stream of
+// events) rarely pauses this long; a request about to be sent after a
+// handshake comes at once.
+constexpr std::uint32_t kSettledTunnelMs = 5'000;
 
 // Milliseconds since the browser's socket last sent or received data; a
 // socket the kernel tells nothing of counts as idle for ever.
@@ -30,26 +34,37 @@ std::uint32_t idle_ms(Connection& connection) {
   return std::min(info.tcpi_last_data_recv, info.tcpi_last_data_sent);
 }
 
-// Whether a tunnel is taken to hold no request: its browser has sent nothing
-// into it (a connection made ahead of need), or its site sent last and it has
-// settled (a kept connection whose answer came). The gateway cannot see the
-// requests inside; a browser sends its request again on a kept connection
-// that closed. A tunnel whose browser sent last holds a request however long
-// its site takes (a long poll), which closing it would lose or send twice.
-bool settled_tunnel(Connection& connection) {
-  if (!connection.tunnel_used) return true;
-  return !connection.browser_sent_last && idle_ms(connection) >= kSettledTunnelMs;
-}
+// How surely a connection holds no request, from least to most.
+enum class Vacancy {
+  none,     // it may hold one
+  settled,  // a tunnel whose last exchange seems ended: an answer still coming is unlikely
+  sure,     // nothing of a request was sent, or its answer was sent whole
+};
 
-// Whether the connection holds no request: its browser has not begun one
-// (nothing read of it, nothing waiting to be read), or its answer was sent
-// whole, or it is a settled tunnel.
-bool between_requests(Connection& connection) {
-  if (connection.phase == Connection::Phase::answered) return true;
-  if (connection.phase == Connection::Phase::tunnel) return settled_tunnel(connection);
-  if (connection.phase != Connection::Phase::awaiting_request) return false;
-  int waiting = 0;
-  return ::ioctl(connection.browser.socket().native_handle(), FIONREAD, &waiting) == 0 && waiting == 0;
+// Where the connection stands between requests. A connection whose browser
+// has not begun a request (nothing read of it, nothing waiting to be read)
+// or whose answer was sent whole, and a tunnel the browser has sent nothing
+// into (a connection made ahead of need), surely hold none. The gateway
+// cannot see the requests inside a tunnel (a browser sends its request again
+// on a kept connection that closed): one that holds no request it can tell
+// of is settled once quiet; one whose browser's request may wait holds it
+// however long its site takes (a long poll), as closing it would lose the
+// request or send it twice.
+Vacancy vacancy(Connection& connection) {
+  switch (connection.phase) {
+    case Connection::Phase::answered: return Vacancy::sure;
+    case Connection::Phase::tunnel:
+      if (connection.traffic.untouched()) return Vacancy::sure;
+      if (connection.traffic.holds_request() || idle_ms(connection) < kSettledTunnelMs) return Vacancy::none;
+      return Vacancy::settled;
+    case Connection::Phase::awaiting_request: {
+      int waiting = 0;
+      const bool nothing_read = ::ioctl(connection.browser.socket().native_handle(), FIONREAD, &waiting) == 0;
+      return nothing_read && waiting == 0 ? Vacancy::sure : Vacancy::none;
+    }
+    case Connection::Phase::in_exchange: return Vacancy::none;
+  }
+  return Vacancy::none;
 }
 
 }  // namespace
@@ -69,17 +84,25 @@ Admission OpenConnections::admit(const std::shared_ptr<Connection>& connection) 
   std::erase_if(open_, gone);
   std::erase_if(refusing_, gone);
   if (open_.size() >= ceiling_) {
-    std::vector<std::shared_ptr<Connection>> idle;
+    // The connection that most surely holds no request, of those the one idle longest.
+    std::shared_ptr<Connection> given_up;
+    std::pair<Vacancy, std::uint32_t> best{Vacancy::none, 0};
     for (const auto& open : open_) {
-      if (auto held = open.lock(); between_requests(*held)) idle.push_back(std::move(held));
+      auto held = open.lock();
+      const Vacancy place = vacancy(*held);
+      if (place == Vacancy::none) continue;
+      const std::pair<Vacancy, std::uint32_t> rank{place, idle_ms(*held)};
+      if (!given_up || rank > best) {
+        given_up = std::move(held);
+        best = rank;
+      }
     }
-    if (idle.empty()) {
+    if (!given_up) {
       if (refusing_.size() >= ceiling_) return Admission::dropped;
       refusing_.push_back(connection);
       return Admission::refused;
     }
-    auto idlest = *std::ranges::max_element(idle, {}, [](const auto& held) { return idle_ms(*held); });
-    idlest->close();
+    given_up->close();
     std::erase_if(open_, gone);
   }
   open_.push_back(connection);

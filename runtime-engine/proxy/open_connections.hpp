@@ -28,14 +28,15 @@ enum class Admission {
 };
 
 // Used only on the gateway's loop. At the ceiling a new connection takes the
-// place of one that is idle between requests: one whose browser has not sent
-// a byte of a request yet, or whose answer was sent whole, or a tunnel the
-// browser has sent nothing into, or whose site sent last and that has been
-// quiet both ways for a second; of those, the one idle longest by the
-// kernel's count of the time since its browser socket last sent or received
-// data, which is closed at once. A connection with a request under way, or a
-// tunnel whose browser sent last or whose answer is still coming, is never
-// given up: without such a place the newcomer is refused. (A request whose
+// place of one that holds no request, which is closed at once: first one
+// that surely holds none (its browser has not sent a byte of a request yet,
+// or its answer was sent whole, or it is a tunnel the browser has sent
+// nothing into), else a tunnel that holds no request the gateway can tell of
+// (`TunnelTraffic`) and has been quiet both ways for five seconds; of those,
+// the one idle longest by the kernel's count of the time since its browser
+// socket last sent or received data. A connection with a request under way,
+// or a tunnel whose browser's request may still wait for its answer, is never
+// given up: without another place the newcomer is refused. (A request whose
 // browser has left ends by itself at once, and its place with it.)
 class OpenConnections {
  public:

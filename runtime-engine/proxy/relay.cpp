@@ -166,7 +166,7 @@ asio::awaitable<bool> splice_rest(tcp::socket& from, tcp::socket& to, SpliceProg
   for (;;) {
     const auto before = progress.copied;
     const auto next = splice_available(*pipe, from.native_handle(), to.native_handle(), progress);
-    if (progress.copied != before && taken) taken();
+    if (progress.copied != before && taken) taken({}, progress.copied - before);
     switch (next) {
       case Next::finished: co_return true;
       case Next::source_readable: co_await wait_for(from, tcp::socket::wait_read); break;
@@ -193,7 +193,7 @@ asio::awaitable<std::uint64_t> copy_plain(tcp::socket& from, tcp::socket& to, st
       break;
     }
     throw_if(ec);
-    if (taken) taken();
+    if (taken) taken(std::string_view(buffer->data(), n), n);
     auto [write_ec, written] = co_await asio::async_write(to, asio::buffer(buffer->data(), n), use_tuple);
     throw_if(write_ec);
     progress.left -= n;
@@ -223,7 +223,7 @@ asio::awaitable<std::uint64_t> copy_buffered(ByteStream& from, ByteStream& to, s
       break;
     }
     throw_if(ec);
-    if (taken) taken();
+    if (taken) taken(std::string_view(buffer.data(), n), n);
     auto [write_ec, written] = co_await to.write_all(asio::buffer(buffer.data(), n));
     throw_if(write_ec);
     copied += n;

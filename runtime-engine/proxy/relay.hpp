@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string_view>
 
 #include "runtime-engine/proxy/upstream.hpp"
 
@@ -21,8 +22,10 @@ enum class AtSourceEnd { shut_down_destination, leave_destination };
 
 inline constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 
-// Told each time bytes have been taken from the source (not for each byte).
-using BytesTaken = std::function<void()>;
+// Told each time bytes have been taken from the source (not for each byte):
+// the bytes when they passed through the program, empty when they went
+// through a pipe unseen, and their count.
+using BytesTaken = std::function<void(std::string_view seen, std::uint64_t count)>;
 
 // Copies `from` to `to` until `from` ends or `limit` bytes have been copied,
 // and returns how many were. At the end of `from`, `at_end` says whether the

@@ -18,6 +18,7 @@ import processes  # noqa: E402
 from waiting import wait_until  # noqa: E402
 from flood_client import CONNECT_AND_CLOSE  # noqa: E402
 from upstreams import EchoServer, Gateway, Origin, SilentServer, Upstreams, free_port  # noqa: E402
+from tls_sites import H2Site, TlsSite, read_answer, tls_through  # noqa: E402
 
 GATEWAY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-proxy-gateway"
 CHROMIUM = "/usr/bin/chromium"
@@ -26,6 +27,9 @@ BAD_REQUEST = b"HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length:
 BAD_GATEWAY = b"HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"
 UNAVAILABLE = b"HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"
 CONTINUE = b"HTTP/1.1 100 Continue\r\n\r\n"
+# Seconds a tunnel holding no request the gateway can tell of must be quiet
+# before it gives its place up at the ceiling.
+SETTLED = 5
 
 
 def curl(proxy, *args, max_time=10, timeout=20):
@@ -46,10 +50,13 @@ def idle_ms(sock):
 
 
 def closed_by_peer(sock):
-    """True once the other end has closed (the socket is not read from otherwise)."""
+    """True once the other end has closed. What came before is read and
+    dropped, below any TLS (the socket is not read from otherwise)."""
     sock.settimeout(0)
     try:
-        return sock.recv(1, socket.MSG_PEEK) == b""
+        while socket.socket.recv(sock, 65536):
+            pass
+        return True
     except BlockingIOError:
         return False
     except ConnectionResetError:
@@ -514,11 +521,15 @@ class GatewayTest(unittest.TestCase):
         # theirs: with no other, the newcomer is told to come back. A
         # connection that has sent no request yet, one whose answer was sent
         # whole, a tunnel the browser has sent nothing into, or a kept tunnel
-        # whose site answered last and that has settled gives its place up.
+        # whose site answered last and that has settled gives its place up;
+        # over TLS too, where the site sends last without answering (session
+        # tickets).
         held = HeldSite()
         self.addCleanup(held.close)
         silent = SilentServer()
         self.addCleanup(silent.close)
+        https = TlsSite(self.upstreams.cert, self.upstreams.key, "1.3", tickets=2)
+        self.addCleanup(https.close)
         gw = None
 
         def connect():
@@ -560,6 +571,20 @@ class GatewayTest(unittest.TestCase):
                 answer += part
             return sock  # the site answered last; the browser keeps the tunnel
 
+        def tls_tunnel():
+            return tls_through(unused_tunnel_to(https.port), self.upstreams.ca, "1.3")
+
+        def kept_tls_tunnel():
+            tls = tls_tunnel()
+            tls.sendall(b"GET /big/8000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            self.assertEqual(read_answer(tls)[1], b"x" * 8000)
+            return tls
+
+        def waiting_tls_tunnel():
+            tls = tls_tunnel()
+            tls.sendall(b"GET /slow HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            return tls
+
         # The four holders, whether the newcomer is served, which holder
         # gives its place up, for how long the last holder is quiet first.
         cases = [
@@ -572,7 +597,24 @@ class GatewayTest(unittest.TestCase):
             # silent for more than ten seconds.
             ("three waiting requests and a tunnel waiting long", [waiting] * 3 + [tunnel], False, None, 10.5),
             # A kept tunnel whose site answered last and which settled.
-            ("three waiting requests and a settled kept tunnel", [waiting] * 3 + [kept_tunnel], True, 3, 1.2),
+            ("three waiting requests and a settled kept tunnel", [waiting] * 3 + [kept_tunnel], True, 3, SETTLED + 0.2),
+            # The same over TLS, and one whose handshake was made ahead of need.
+            (
+                "three waiting requests and a settled TLS tunnel",
+                [waiting] * 3 + [kept_tls_tunnel],
+                True,
+                3,
+                SETTLED + 0.2,
+            ),
+            ("three waiting requests and a TLS handshake alone", [waiting] * 3 + [tls_tunnel], True, 3, SETTLED + 0.2),
+            # A request whose site sent its session tickets after it, then nothing.
+            (
+                "three waiting requests and a TLS request waiting",
+                [waiting] * 3 + [waiting_tls_tunnel],
+                False,
+                None,
+                SETTLED + 0.2,
+            ),
         ]
         for name, holders, served, gives_up, quiet in cases:
             with self.subTest(name):
@@ -586,8 +628,10 @@ class GatewayTest(unittest.TestCase):
                 self.addCleanup(gw.close)
                 self.assertIsNotNone(gw.url, gw.error)
                 held.waiting.clear()
+                https.waiting.clear()
                 socks = [holder() for holder in holders]
                 wait_until(lambda: len(held.waiting) == holders.count(waiting), 10, "the site to hold the requests")
+                wait_until(lambda: len(https.waiting) == holders.count(waiting_tls_tunnel), 10, "the HTTPS site")
                 wait_until(lambda: idle_ms(socks[-1]) >= quiet * 1000, quiet + 10, "the last holder to be quiet")
                 answer = exchange(
                     gw.port, f"GET {self.a.url('/newcomer')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode()
@@ -602,10 +646,70 @@ class GatewayTest(unittest.TestCase):
                     elif holders[i] is tunnel:
                         self.assertFalse(closed_by_peer(sock), f"tunnel {i} closed")
                 held.release()
+                https.release()
                 for i, sock in enumerate(socks):
                     if holders[i] is waiting:
                         self.assertTrue(read_until_closed(sock).endswith(b"\r\n\r\nheld"), f"request {i}")
+                    elif holders[i] is waiting_tls_tunnel:
+                        self.assertEqual(read_answer(sock)[1], b"held", f"request {i}")
                     sock.close()
+
+    def test_at_the_ceiling_https_requests_waiting_for_their_answer_keep_their_tunnels(self):
+        # Four places, each taken by curl's HTTPS request to a site that holds
+        # it, as a long poll: after the request the site sends its session
+        # tickets (TLS 1.3), or nothing (TLS 1.3 without tickets, TLS 1.2), or
+        # its HTTP/2 settings and their acknowledgement. However long the
+        # sites are silent then, a newcomer is refused and every request gets
+        # its answer.
+        cert, key, ca = self.upstreams.cert, self.upstreams.key, self.upstreams.ca
+        sites = {
+            "TLS 1.3 with tickets": TlsSite(cert, key, "1.3", tickets=2),
+            "TLS 1.3 without tickets": TlsSite(cert, key, "1.3", tickets=0),
+            "TLS 1.2": TlsSite(cert, key, "1.2", tickets=2),
+            "HTTP/2": H2Site(cert, key),
+        }
+        for site in sites.values():
+            self.addCleanup(site.close)
+        tls_sites = [site for site in sites.values() if isinstance(site, TlsSite)]
+        newcomer = f"GET {self.a.url('/newcomer')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode()
+        for kind in Upstreams.KINDS:
+            with self.subTest(kind=kind):
+                gw = Gateway(
+                    GATEWAY, self.upstreams.connection(kind), self.a.port, env=self.upstreams.env, open_connections=4
+                )
+                self.addCleanup(gw.close)
+                self.assertIsNotNone(gw.url, gw.error)
+                waiting_before = {name: self.waiting(site) for name, site in sites.items()}
+                polls = {}
+                for name, site in sites.items():
+                    poll = processes.start(
+                        ["curl", "-sS", "--max-time", "60", "-x", gw.url, "--cacert", ca, site.url(f"/poll-{kind}")],
+                        90,
+                        stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE,
+                        text=True,
+                    )
+                    self.addCleanup(processes.stop, poll, 0)
+                    polls[name] = poll
+                for name, site in sites.items():
+                    wait_until(lambda: self.waiting(site) > waiting_before[name], 20, f"{name}: the site to hold it")
+                # The HTTP/2 exchange ends within moments of its request: the
+                # other sites' quiet covers it.
+                quiet = lambda: all(idle_ms(conn) >= (SETTLED + 1) * 1000 for s in tls_sites for conn in s.waiting[-1:])
+                wait_until(quiet, SETTLED + 20, "the tunnels to be quiet")
+                answer = exchange(gw.port, newcomer)
+                for site in sites.values():
+                    site.release()
+                outcomes = {}
+                for name, poll in polls.items():
+                    out, err = poll.communicate(timeout=60)
+                    outcomes[name] = (poll.returncode, out or err.strip())
+                self.assertEqual(answer, UNAVAILABLE)
+                self.assertEqual(outcomes, {name: (0, "held") for name in sites})
+
+    @staticmethod
+    def waiting(site):
+        return site.waiting if isinstance(site, H2Site) else len(site.waiting)
 
     def test_at_the_ceiling_requests_whose_browser_left_make_room(self):
         # Four places, each taken by a request whose site stays silent and whose

@@ -221,7 +221,8 @@ class Upstreams:
         self.dir = tempfile.TemporaryDirectory(prefix="ostrelin-upstreams-")
         self.procs = Processes()
         folder = self.dir.name
-        self.ca, crt, key = make_test_ca(folder)
+        # The CA's certificate for localhost and 127.0.0.1 serves stunnel and the tests' HTTPS sites.
+        self.ca, self.cert, self.key = make_test_ca(folder)
         self.http_port, self.https_port, self.socks_port = free_port(), free_port(), free_port()
         conf = os.path.join(folder, "tinyproxy.conf")
         with open(conf, "w") as f:
@@ -235,7 +236,7 @@ class Upstreams:
             f.write(
                 f"foreground = yes\npid =\nsyslog = no\ndebug = 0\n[https-upstream]\n"
                 f"accept = 127.0.0.1:{self.https_port}\nconnect = 127.0.0.1:{self.http_port}\n"
-                f"cert = {crt}\nkey = {key}\n"
+                f"cert = {self.cert}\nkey = {self.key}\n"
             )
         self.procs.start(["stunnel4", stunnel_conf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.procs.start(
