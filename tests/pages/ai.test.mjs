@@ -274,6 +274,51 @@ test('the mend and the keys: a 408 keeps the request and its id, a 400 ends it; 
   assert.deepEqual(session.errors, []);
 });
 
+test("writing panel: a submission the service has not decided on (a lost answer, its 429, a proxy's 503 page) is kept through closing the panel and leaving the content, and resent with its id", async (t) => {
+  const content = await createContent({ title: '标题', body: '正文' });
+  const session = await open(t, `/contents/${content.id}/edit`);
+  const { page } = session;
+  const panel = page.locator('.ai-panel');
+  const openPanel = async () => {
+    await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
+    await panel.getByLabel('创作要求').waitFor();
+  };
+  const UNCONFIRMED = '上次提交尚未确认，重试不会重复生成。';
+  await openPanel();
+  await panel.getByLabel('创作要求').fill('写一段开场白');
+  const undecided = [
+    ['the answer lost after it was stored', { route: true, dropAfterBytes: 1 }, '生成文案'],
+    ["the service's 429", { status: 429, json: { message: '请求过于频繁' } }, '重试提交'],
+    ["a proxy's 503 page", { status: 503, headers: { 'content-type': 'text/html' }, body: '<html>503</html>' }, '重试提交'],
+  ];
+  for (const [what, answer, button] of undecided) {
+    const before = (await posted(GENERATIONS)).length;
+    await suite.standin.queue('POST', GENERATIONS, answer);
+    await panel.getByRole('button', { name: button }).click();
+    await settlesTo(async () => (await posted(GENERATIONS)).length, before + 1, `sent, then ${what}`);
+    await panel.getByText(UNCONFIRMED).waitFor();
+    // Closed and opened again, or the content left and opened again: still the same request.
+    await panel.getByRole('button', { name: '关闭 AI 创作' }).click();
+    if (what === "the service's 429") {
+      await session.goto('/contents');
+      await page.getByRole('heading', { name: '内容管理' }).waitFor();
+      await session.goto(`/contents/${content.id}/edit`);
+    }
+    await openPanel();
+    await panel.getByText(UNCONFIRMED).waitFor();
+    assert.equal(await panel.getByLabel('创作要求').isDisabled(), true, `the form locked after ${what}`);
+    assert.equal(await panel.getByLabel('创作要求').inputValue(), '写一段开场白');
+  }
+  await session.shot('writing-undecided-kept');
+  await panel.getByRole('button', { name: '重试提交' }).click();
+  await panel.getByText('排队中').waitFor();
+  const sent = await posted(GENERATIONS);
+  assert.equal(sent.length, 4);
+  assert.equal(new Set(sent.map((body) => body.id)).size, 1, 'one id for every submission');
+  assert.equal((await suite.standin.request('GET', 'data')).contentAiGenerations.filter((g) => g.instruction === '写一段开场白').length, 1);
+  assert.deepEqual(session.errors, []);
+});
+
 test('import: an edited image replaces its source only while attached, nothing is imported at 40 attachments, a success adds the AI image; non-web result addresses and plain-text copies', async (t) => {
   const media = images(40);
   await suite.standin.data({ media, mediaBytes: { [media[1].id]: pngBytes(8, 8, 3).toString('base64') } });

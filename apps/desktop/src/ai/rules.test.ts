@@ -1,11 +1,9 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import { ApiError } from '../api/client';
 import type { DocumentContext, Generation } from './aiRecords';
 import { BODY_TOO_LONG, documentText, fieldStep, inputContext, sameDocument } from './applyRules';
 import { countChoices, generationRequest, initialModel, INITIAL_WRITING_FORM, offered, operationRequest, resultFileName } from './options';
-import { isDefiniteRefusal } from './submission';
 
 const doc = (fields: Partial<DocumentContext> = {}): DocumentContext => ({ title: '标题', body: '正文', hashtags: ['新品'], ...fields });
 
@@ -49,19 +47,6 @@ describe('the whole draft', () => {
 
   it('reads as title, body and hashtags separated by blank lines', () => {
     expect(documentText(doc({ hashtags: ['新品', '春季'] }))).toBe('标题\n\n正文\n\n#新品 #春季');
-  });
-});
-
-describe('failed submissions', () => {
-  it.each([
-    [new ApiError('无效', 400), true],
-    [new ApiError('不可用', 422), true],
-    [new ApiError('超时', 408), false],
-    [new ApiError('服务异常', 500), false],
-    [new ApiError('维护中', 503), false],
-    [new TypeError('Failed to fetch'), false],
-  ])('%o ends the request: %s', (error, definite) => {
-    expect(isDefiniteRefusal(error)).toBe(definite);
   });
 });
 

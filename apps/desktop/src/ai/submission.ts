@@ -1,15 +1,9 @@
-// What a failed submission means for the request behind it. Only a definite
-// refusal by the service (a 4xx other than 408) ends the request; a time-out
-// (408), a server failure or a lost answer may have created the job, so the
-// request is kept and may only be resent unchanged.
-import { ApiError } from '../api/client';
+// The text of a failed AI call. Whether a failed submission ends its request
+// is the shared rule of kept requests (`isServiceRefusal`): only the service's
+// own refusal does.
 import { failureText } from '../foundation/failureText';
 
 export const FAILURE_FALLBACK = '操作失败，请重试';
-
-export function isDefiniteRefusal(error: unknown): boolean {
-  return error instanceof ApiError && error.status >= 400 && error.status < 500 && error.status !== 408;
-}
 
 /** The text a failed service call shows: its message, else "操作失败，请重试". */
 export function aiFailureText(error: unknown): string {

@@ -1,13 +1,14 @@
 // The image studio's submission: the request is stored (local storage, per
 // user and organisation) before it is sent and stays there until the service
-// answers it definitively, so a reload or a retry resends the same request
-// with the same "idempotencyKey".
+// has decided on it (an answer, or its own refusal of the request), so a
+// reload or a retry resends the same request with the same "idempotencyKey".
 import { useState } from 'react';
 
+import { isServiceRefusal } from '../../api/keptRequestIds';
 import type { ImageOperation, OperationRequest } from '../aiRecords';
 import { aiApi } from '../aiService';
 import { pendingOperation } from '../aiStorage';
-import { aiFailureText, isDefiniteRefusal } from '../submission';
+import { aiFailureText } from '../submission';
 
 export function useStudioSubmission(scope: string, onSubmitted: (operation: ImageOperation) => void) {
   const [pending, setPendingState] = useState(() => pendingOperation.read(scope));
@@ -32,7 +33,7 @@ export function useStudioSubmission(scope: string, onSubmitted: (operation: Imag
       onSubmitted(operation);
     } catch (failure) {
       setError(aiFailureText(failure));
-      if (isDefiniteRefusal(failure)) setPending(null);
+      if (isServiceRefusal(failure)) setPending(null);
     } finally {
       setSubmitting(false);
     }

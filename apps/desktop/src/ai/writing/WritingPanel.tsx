@@ -1,12 +1,15 @@
 // The AI writing panel of the content editor: the form ("创作"), the active
 // generation ("生成结果") and the history ("生成记录"). A submission is held
-// as pending while it is sent and is resent unchanged (same "id") until the
-// service answers it definitively; its result is applied to the editor's
-// document only through the editor's callbacks.
+// as pending from its sending until the service has decided on it (an
+// answer, or its own refusal), for the content's AI session on the query
+// cache, so the panel opened again shows it unconfirmed and resends it
+// unchanged (same "id"); its result is applied to the editor's document only
+// through the editor's callbacks.
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useEffectEvent, useState } from 'react';
 
-import type { WritingPanelProps } from '../../contents';
+import { isServiceRefusal } from '../../api/keptRequestIds';
+import { storedAiSessionId, type WritingPanelProps } from '../../contents';
 import type { MediaItem } from '../../media';
 import { CloseIcon } from '../../ui/icons';
 import type { GenerationRequest } from '../aiRecords';
@@ -26,7 +29,8 @@ import {
   sizesOf,
   type WritingForm,
 } from '../options';
-import { aiFailureText, isDefiniteRefusal } from '../submission';
+import { pendingGenerations } from '../pendingGenerations';
+import { aiFailureText } from '../submission';
 import { GenerationHistory } from './GenerationHistory';
 import { GenerationResultView } from './GenerationResultView';
 import { WritingFormView } from './WritingFormView';
@@ -42,11 +46,16 @@ function sourceOf(id: string | undefined, media: ReadonlyMap<string, MediaItem>)
 export function WritingPanel(props: WritingPanelProps) {
   const { scope, contentId } = props;
   const queryClient = useQueryClient();
+  const kept = pendingGenerations(queryClient, scope);
+  // A request left undecided when the panel was last open: shown again, locked, with its retry.
+  const [restored] = useState(() => kept.read(storedAiSessionId(scope, contentId)));
   const [activeId, setActiveId] = useState(() => activeGeneration.read(scope, contentId));
-  const [view, setView] = useState<View>(() => (activeId ? 'result' : 'create'));
-  const [form, setForm] = useState<WritingForm>(INITIAL_WRITING_FORM);
-  const [pending, setPending] = useState<GenerationRequest | null>(null);
-  const [unconfirmed, setUnconfirmed] = useState(false);
+  const [view, setView] = useState<View>(() => (activeId && !restored ? 'result' : 'create'));
+  const [form, setForm] = useState<WritingForm>(() =>
+    restored ? formFromRequest(restored, sourceOf(restored.sourceMediaId, props.media)) : INITIAL_WRITING_FORM,
+  );
+  const [pending, setPendingState] = useState<GenerationRequest | null>(restored);
+  const [unconfirmed, setUnconfirmed] = useState(restored !== null);
   const [submitting, setSubmitting] = useState(false);
   const [submitError, setSubmitError] = useState<string | null>(null);
 
@@ -60,8 +69,15 @@ export function WritingPanel(props: WritingPanelProps) {
     setActiveId(id);
   };
 
-  const dropPending = () => {
-    setPending(null);
+  const setPending = (request: GenerationRequest) => {
+    kept.keep(request);
+    setPendingState(request);
+  };
+
+  /** The request is decided or set aside: the next submission is a new one. */
+  const dropPending = (decided: GenerationRequest | null = pending) => {
+    if (decided) kept.forget(decided);
+    setPendingState(null);
     setUnconfirmed(false);
     setSubmitError(null);
   };
@@ -104,14 +120,13 @@ export function WritingPanel(props: WritingPanelProps) {
       const record = await aiApi.submitGeneration(request);
       queryClient.setQueryData(aiQueryKeys.generation(scope, record.id), record);
       makeActive(record.id);
-      dropPending();
+      dropPending(request);
       reloadHistory();
       setView('result');
     } catch (error) {
       const message = aiFailureText(error);
-      if (isDefiniteRefusal(error)) {
-        setPending(null);
-        setUnconfirmed(false);
+      if (isServiceRefusal(error)) {
+        dropPending(request);
         setSubmitError(message);
       } else {
         setUnconfirmed(true);
