@@ -244,13 +244,15 @@ async function openWithRunningBrowser(t, options) {
   return { accountId, lease, session };
 }
 
-test('a browser the shell closed because its lease could not be renewed: the account list says so until the message is closed', async (t) => {
+test('a browser the shell closed because its lease could not be renewed: the account list says so until the message is closed, and offers no stop for the lease no browser uses', async (t) => {
   const { lease, session } = await openWithRunningBrowser(t, { label: 'lease-lapsed' });
   const { page, bridge, clock } = session;
   // The service is out of reach for the lease: no heartbeat gets through.
   await page.route(/\/leases\//, (route) => route.abort('connectionrefused'));
   await session.goto('/accounts');
   await page.getByRole('button', { name: '店铺一号', exact: true }).waitFor();
+  const row = page.getByRole('row', { name: /店铺一号/ });
+  await row.getByRole('button', { name: '停止', exact: true }).waitFor();
   await bridge.waitForCalls('get_local_runtime_state', 2);
 
   // The shell's lease time passes without a renewal, and the shell closes the browser.
@@ -264,10 +266,18 @@ test('a browser the shell closed because its lease could not be renewed: the acc
   await message.waitFor();
   assert.equal(await message.locator('.alert-subject').textContent(), '店铺一号');
   assert.equal(bridge.calls('renew_account_lease').length, 0);
+  // The lease stays stored while its stop flow waits for the service, but nothing runs to stop.
+  const inUse = row.getByRole('button', { name: '使用中', exact: true });
+  await settlesTo(() => inUse.count(), 1, 'the row in use, with nothing of this device to stop');
+  assert.equal(await inUse.isDisabled(), true);
+  assert.notEqual(await session.localStorage(LEASES_KEY), '{}');
   await session.shot('lease-lapsed-message');
 
   await message.getByRole('button', { name: '关闭提示' }).click();
   await message.waitFor({ state: 'detached' });
+  await clock.runFor(16_000);
+  assert.equal(await inUse.isDisabled(), true);
+  assert.equal(await row.getByRole('button', { name: '停止', exact: true }).count(), 0);
 });
 
 test('a start that runs out of time with the service gone after a list read showed it in use here: once its failure is told the row is available and startable, and the settling of its stopped browser leaves it so', async (t) => {

@@ -362,3 +362,39 @@ test('a large organisation on a slow link: 50 pages of accounts, each answered a
   assert.equal(listed.length, 50, 'one request a page, none asked again');
   await session.shot('slow-large-organisation-loaded');
 });
+
+test('a cloud start whose answer was lost, then met a 503 page and a 429, asks for that same start at every press, the workbench left and opened again between them', async (t) => {
+  const [one] = await seedAccounts([{ displayName: '云端一号' }]);
+  const { page } = await open(t, 'owner', '/accounts');
+  const sent = [];
+  const answers = [
+    (route) => route.abort('connectionreset'),
+    (route) => route.fulfill({ status: 503, contentType: 'text/html', body: '<html><h1>503 Service Unavailable</h1></html>' }),
+    (route) =>
+      route.fulfill({ status: 429, contentType: 'application/json', body: JSON.stringify({ message: '请求过于频繁，请稍后重试' }) }),
+  ];
+  await page.route(`**/api/v1/accounts/${one}/remote-start-requests`, (route) => {
+    sent.push(JSON.parse(route.request().postData()).requestId);
+    const answer = answers.shift();
+    return answer ? answer(route) : route.continue();
+  });
+  const here = card(page, '云端一号');
+
+  // From the account list; the answer never comes.
+  await choose(page, '云端一号 的更多操作', '云端启动');
+  await here.getByText('操作结果未知，请刷新列表确认后再重试').waitFor();
+  // The list and back, through the navigation; then the workbench's own start meets a proxy's 503 page.
+  await page.locator('.nav-item', { hasText: '浏览器账号' }).click();
+  await page.locator('.nav-item', { hasText: '云端工作台' }).click();
+  await here.getByRole('button', { name: '云端启动' }).click();
+  await eventually(() => sent.length === 2, { what: 'the second start' });
+  await here.getByRole('button', { name: '云端启动', disabled: false }).waitFor();
+  // A 429, then the service's answer.
+  await choose(page, '云端一号 的云端操作', '云端启动');
+  await here.getByText('请求过于频繁，请稍后重试').waitFor();
+  await here.getByRole('button', { name: '云端启动' }).click();
+  await here.locator('iframe').waitFor();
+  assert.equal(sent.length, 4);
+  assert.deepEqual(new Set(sent).size, 1, `request ids sent: ${sent.join(', ')}`);
+  assert.equal((await posts(`/api/v1/accounts/${one}/remote-start-requests`)).length, 1);
+});
