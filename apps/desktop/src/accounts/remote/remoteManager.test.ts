@@ -542,7 +542,10 @@ describe('remote-session manager', () => {
 
       // Two minutes more: each session read about as often as every other, none twice while another waits.
       reads.clear();
+      const pagesBefore = service.accountPage.mock.calls.length;
       await vi.advanceTimersByTimeAsync(120_000);
+      // The synchronisation's requests go ahead of the polls: a listing every 15 s or so, not one pass of the polls per page.
+      expect(service.accountPage.mock.calls.length - pagesBefore).toBeGreaterThanOrEqual(6 * Math.ceil(sessions / 100));
       const perSession = [...reads.values()];
       expect(perSession).toHaveLength(sessions);
       expect(Math.max(...perSession) - Math.min(...perSession)).toBeLessThanOrEqual(1);
