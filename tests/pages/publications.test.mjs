@@ -400,6 +400,32 @@ test('exactly once: a lost answer is confirmed after a reload with the same requ
   assert.deepEqual(session.errors, []);
 });
 
+test('exactly once: a submission still under way when its account is chosen again keeps that form waiting; nothing is sent twice', async (t) => {
+  const content = await createContent([media('image', 'image/jpeg')]);
+  const path = `/api/v1/contents/${content.id}/publications`;
+  const session = await open(t, `/contents/${content.id}`);
+  const { page } = session;
+  const dialog = await publishTo(page, 'Instagram', 'IG 品牌号');
+  await dialog.getByText('单图帖子 · 内容标题仅用于内部管理').waitFor();
+  // The service stores the publication and answers 8 s later.
+  await suite.standin.queue('POST', path, { route: true, delayMs: 8_000 });
+  await dialog.getByRole('button', { name: '确认发布' }).click();
+  await settlesTo(async () => (await suite.standin.received(path)).filter((r) => r.method === 'POST').length, 1, 'the request sent');
+  await choose(dialog, page, '发布账号', 'IG 受限号');
+  await choose(dialog, page, '发布账号', 'IG 品牌号');
+  await dialog.getByText('正在确认提交结果。重试使用同一请求，不会重复创建任务。').waitFor();
+  const waiting = dialog.getByRole('button', { name: '确认中…' });
+  await waiting.waitFor();
+  assert.equal(await waiting.isDisabled(), true, 'the stored request is not sent again while it is under way');
+  assert.equal(await dialog.getByRole('button', { name: '关闭发布窗口' }).isDisabled(), true);
+  await session.shot('submission-under-way-again');
+  await page.getByText('发布任务已提交，可在下方查看处理状态。').waitFor({ timeout: 20_000 });
+  assert.equal((await suite.standin.received(path)).filter((r) => r.method === 'POST').length, 1);
+  assert.equal((await (await suite.standin.service('GET', `${path}?limit=20&offset=0`, { token: users.admin.token })).json()).total, 1);
+  await settlesTo(() => sessionKeys(page), [], 'the confirmed request forgotten');
+  assert.deepEqual(session.errors, []);
+});
+
 test('publications tab: re-read every 5 s, actions by state, retry after confirmation, post links only for https, the last page after removals', async (t) => {
   const content = await createContent([]);
   const empty = await createContent([]);

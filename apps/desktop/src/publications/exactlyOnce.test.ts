@@ -42,6 +42,10 @@ describe('exactly-once publication submission', () => {
     ['404', new ApiError('gone', 404), 'refused', false],
     ['409', new ApiError('stale', 409), 'refused', false],
     ['422', new ApiError('unusable', 422), 'refused', false],
+    ["the service's 429", new ApiError('busy', 429), 'unconfirmed', true],
+    ["a proxy's 503 page", new ApiError('', 503, false), 'unconfirmed', true],
+    ["a proxy's 404 page", new ApiError('', 404, false), 'unconfirmed', true],
+    ["a proxy's 403 page", new ApiError('', 403, false), 'unconfirmed', true],
   ])('a failure with %s', async (_, failure, kind, kept) => {
     const store = sessionRequestStore();
     const { send } = service(failure);

@@ -1,7 +1,8 @@
 // A publication is submitted exactly once: its request, with its idempotency
 // key, is kept in session storage until the service has answered definitively,
 // so a retry or a reload resends the same request instead of making a new one.
-import { ApiError } from '../api/client';
+import type { ApiError } from '../api/client';
+import { isServiceRefusal } from '../api/keptRequestIds';
 
 export interface PendingRequestStore {
   read(key: string): unknown;
@@ -30,8 +31,16 @@ export function sessionRequestStore(storage: Storage = window.sessionStorage): P
   };
 }
 
-/** Statuses with which the service has refused the request: resending it cannot succeed. */
+/**
+ * Statuses with which the service has refused the request: resending it
+ * cannot succeed. Only the service's own answer counts; the same status on a
+ * page that a proxy or gateway answered in its place says nothing of the
+ * request.
+ */
 const DEFINITE_REFUSALS = new Set([400, 401, 403, 404, 409, 422]);
+
+const refusedByService = (error: unknown): error is ApiError =>
+  isServiceRefusal(error) && DEFINITE_REFUSALS.has((error as ApiError).status);
 
 export type SubmitOutcome<P> =
   { kind: 'submitted'; publication: P } | { kind: 'refused'; error: ApiError } | { kind: 'unconfirmed'; error: unknown };
@@ -55,7 +64,7 @@ export async function submitOnce<R, P>(
     store.remove(key);
     return { kind: 'submitted', publication };
   } catch (error) {
-    if (error instanceof ApiError && DEFINITE_REFUSALS.has(error.status)) {
+    if (refusedByService(error)) {
       store.remove(key);
       return { kind: 'refused', error };
     }
