@@ -102,11 +102,17 @@ describe('uploadMedia', () => {
     expect(progress).toEqual([100]);
   });
 
-  it('after a failed completion repeats only the completion', async () => {
+  it.each<[string, Answer]>([
+    ["the service's 500", { status: 500, json: { message: '稍后再试' } }],
+    ["the service's 429", { status: 429, json: { message: '请求过于频繁' } }],
+    ["a proxy's 503 page", { status: 503 }],
+    ["a proxy's 404 page", { status: 404 }],
+    ["a proxy's 422 page", { status: 422 }],
+  ])('after a completion failed with %s repeats only the completion', async (_, failure) => {
     serve('POST /content-media/uploads', { status: 200, json: { media: media('m1', 'uploading'), transfer, uploadId: 'u1' } });
-    serve('POST /content-media/m1/complete', { status: 500, json: { message: '稍后再试' } }, { status: 200, json: media('m1', 'ready') });
+    serve('POST /content-media/m1/complete', failure, { status: 200, json: media('m1', 'ready') });
     const file = png();
-    await expect(uploadMedia(file, undefined, undefined, 'm1')).rejects.toThrow('稍后再试');
+    await expect(uploadMedia(file, undefined, undefined, 'm1')).rejects.toThrow();
     await expect(uploadMedia(file, undefined, undefined, 'm1')).resolves.toMatchObject({ status: 'ready' });
     expect(sent.map((s) => s.key)).toEqual([
       'POST /content-media/uploads',

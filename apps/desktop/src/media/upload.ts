@@ -2,7 +2,8 @@
 // second copy: the caller's media id names the media, a file the service
 // already holds (same digest) is not sent again, and a transfer that finished
 // but whose completion failed is only completed on the next attempt.
-import { ApiError } from '../api/client';
+import type { ApiError } from '../api/client';
+import { isServiceRefusal } from '../api/keptRequestIds';
 import { MEDIA_SIZE_REFUSAL, refusedBySize, type MediaItem } from './mediaItem';
 import { mediaApi } from './mediaService';
 import { transferFile, uploadCancelled } from './transfer';
@@ -51,9 +52,10 @@ async function complete(
     onProgress(100);
     return media;
   } catch (error) {
-    // The service no longer knows this upload, or never got its bytes: the
-    // next attempt starts a new transfer. Any other failure keeps the pair.
-    if (error instanceof ApiError && (error.status === 404 || error.status === 422)) uploadResumeMemory.delete(file);
+    // The service says it no longer knows this upload, or never got its
+    // bytes: the next attempt starts a new transfer. Any other failure (a
+    // proxy's page with the same status too) keeps the pair.
+    if (isServiceRefusal(error) && [404, 422].includes((error as ApiError).status)) uploadResumeMemory.delete(file);
     throw error;
   }
 }
