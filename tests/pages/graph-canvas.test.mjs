@@ -60,3 +60,21 @@ test('canvas: drop from the palette, connect an exit, change a type, full screen
   await page.getByRole('button', { name: '全屏显示流程图' }).waitFor();
   assert.equal(await page.evaluate(() => document.fullscreenElement), null);
 });
+
+test('a node dropped on the canvas lands at the drop point, over a connection as anywhere else', async (t) => {
+  const session = await suite.open(t, { fixture: 'graph-editor-connected', desktop: false, viewport: { width: 1280, height: 860 } });
+  const { page } = session;
+  const link = await page.locator('.react-flow__edge-path').boundingBox();
+  const drop = { x: Math.round(link.x + link.width / 2), y: Math.round(link.y + link.height / 2) };
+  const canvas = page.locator('.graph-canvas');
+  const box = await canvas.boundingBox();
+  await page.getByRole('button', { name: /^点击元素/ }).dragTo(canvas, { targetPosition: { x: drop.x - box.x, y: drop.y - box.y } });
+  await waitForGraph(page, (graph) => graph.nodes.length === 3);
+  const added = (await graphOf(page)).nodes[2].id;
+  const shown = await page.locator(`.react-flow__node[data-id="${added}"]`).boundingBox();
+  assert.ok(
+    Math.abs(shown.x - drop.x) <= 2 && Math.abs(shown.y - drop.y) <= 2,
+    `dropped at ${drop.x}, ${drop.y}; its card's corner at ${shown.x}, ${shown.y}`,
+  );
+  await session.shot('graph-canvas-dropped-on-a-connection');
+});

@@ -43,23 +43,28 @@ async function open(t, route) {
 }
 
 /**
- * Runs `action` and waits until `card` is drawn and the page answers a timer
- * after its next frame. Gives the time that took and the longest task the
- * page's thread ran meanwhile.
+ * Runs `action` and waits until `done` holds and the page answers a timer
+ * after its next frame. Gives the time that took, the longest task the page's
+ * thread ran meanwhile and the time of all its long tasks together.
  */
-async function measure(page, card, action, timeoutMs) {
+async function measure(page, action, done, timeoutMs) {
   const from = await page.evaluate(() => performance.now());
   const started = Date.now();
   await action();
-  await page.locator(card).waitFor({ timeout: timeoutMs });
+  await done(timeoutMs);
   await page.evaluate(() => new Promise((answered) => requestAnimationFrame(() => setTimeout(answered))));
   const took = Date.now() - started;
-  const longest = await page.evaluate(
-    (since) => Math.max(0, ...window.longTasks.filter((task) => task.start >= since).map((task) => task.duration)),
-    from,
-  );
-  return { took, longest };
+  const tasks = await page.evaluate((since) => window.longTasks.filter((task) => task.start >= since).map((task) => task.duration), from);
+  return { took, longest: Math.max(0, ...tasks), total: tasks.reduce((sum, duration) => sum + duration, 0) };
 }
+
+const card = (id) => `.react-flow__node[data-id="${id}"]`;
+
+/** Waits until the card of node `first` is drawn and every card of the graph has come onto the canvas. */
+const opened = (page, first) => async (timeoutMs) => {
+  await page.locator(card(first)).waitFor({ timeout: timeoutMs });
+  await page.locator('.graph-canvas[aria-busy="false"]').waitFor({ timeout: timeoutMs });
+};
 
 const click = (index) => ({
   id: `e${index}`,
@@ -70,40 +75,129 @@ const click = (index) => ({
 const recording = (name, steps) =>
   recordingRecord(organization.id, { accountId, name, events: Array.from({ length: steps }, (_, index) => click(index + 1)) });
 
-test('a recording of 2,000 steps opens in its editor in about twenty times what one of 200 takes, the page answering throughout', async (t) => {
+/** A long task is one of 50 ms or more: a shorter one is not told at all. */
+const LONG_TASK = 50;
+const SLACK = LONG_TASK;
+
+/**
+ * Opens `record` from the recordings list and edits it as a person would:
+ * selects a card, types into its 元素选择器, drags another card 200 px in ten
+ * pointer steps, adds a node from the palette, deletes a card and saves the
+ * draft. Gives what each of these cost the page, and goes back to the list.
+ */
+async function editRecording(session, record, timeoutMs) {
+  const { page } = session;
+  const costs = {};
+  const idField = page.getByLabel('节点标识');
+  const idShown = (pattern) => (limit) =>
+    page.waitForFunction(
+      (source) => new RegExp(source).test(document.querySelector('.graph-inspector input')?.value ?? ''),
+      pattern.source,
+      { timeout: limit },
+    );
+
+  await page.getByRole('cell', { name: new RegExp(record.name) }).waitFor();
+  const edit = page.locator('tbody tr', { hasText: record.name }).getByRole('button', { name: '编辑记录' });
+  // Open: until every card has come onto the canvas and the first view is fitted.
+  costs.open = await measure(page, () => edit.click(), opened(page, 'recorded_1'), timeoutMs);
+  // The editor is where the reason a recording this long makes no script is told.
+  await page.getByText('脚本最多包含 200 个节点，请删减或拆分录制步骤').waitFor();
+  await session.shot(`recording-of-${record.events.length}-steps-open`);
+
+  costs.select = await measure(page, () => page.locator(card('recorded_3')).click(), idShown(/^recorded_3$/), timeoutMs);
+
+  const selector = page.getByLabel('元素选择器');
+  await selector.focus();
+  costs.type = { took: 0, longest: 0, total: 0 };
+  for (const key of ['a', 'b', 'c']) {
+    const typed = await measure(
+      page,
+      () => page.keyboard.press(key),
+      (limit) => page.waitForFunction((end) => document.activeElement?.value?.endsWith(end), key, { timeout: limit }),
+      timeoutMs,
+    );
+    costs.type = {
+      took: costs.type.took + typed.took,
+      longest: Math.max(costs.type.longest, typed.longest),
+      total: costs.type.total + typed.total,
+    };
+  }
+  assert.equal(await selector.inputValue(), '#item-3abc');
+
+  const dragged = page.locator(card('recorded_6'));
+  const before = await dragged.boundingBox();
+  const from = { x: before.x + before.width / 2, y: before.y + before.height / 2 };
+  costs.drag = await measure(
+    page,
+    async () => {
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(from.x + 200, from.y, { steps: 10 });
+      await page.mouse.up();
+    },
+    // The card follows the pointer once it has moved past the drag threshold: all but the first step.
+    (limit) =>
+      page.waitForFunction(
+        ({ id, x }) => document.querySelector(`.react-flow__node[data-id="${id}"]`).getBoundingClientRect().x >= x,
+        { id: 'recorded_6', x: before.x + 160 },
+        { timeout: limit },
+      ),
+    timeoutMs,
+  );
+
+  costs.add = await measure(page, () => page.getByRole('button', { name: /^点击元素/ }).click(), idShown(/^node_/), timeoutMs);
+
+  await page.locator(card('recorded_2')).click();
+  await idShown(/^recorded_2$/)(timeoutMs);
+  costs.delete = await measure(
+    page,
+    () => page.getByRole('button', { name: '删除节点' }).click(),
+    (limit) => page.locator(card('recorded_2')).waitFor({ state: 'detached', timeout: limit }),
+    timeoutMs,
+  );
+  assert.equal(await idField.count(), 0);
+
+  costs.save = await measure(
+    page,
+    () => page.getByRole('button', { name: '保存草稿' }).click(),
+    (limit) => page.locator('.automation-notice', { hasText: '录制草稿已保存' }).waitFor({ timeout: limit }),
+    timeoutMs,
+  );
+  await session.shot(`recording-of-${record.events.length}-steps-edited`);
+
+  await page.getByRole('button', { name: '返回录制记录' }).click();
+  await page.getByRole('heading', { name: '录制记录' }).waitFor();
+  return costs;
+}
+
+test('a recording of 2,000 steps is opened and edited at about the cost of one of 200, the page answering throughout', async (t) => {
   const small = recording('两百步录制', 200);
   const full = recording('两千步录制', 2000);
   await suite.standin.data({ automationRecordings: [small, full] });
   const session = await open(t, '/automation/recordings');
-  const { page } = session;
 
-  const openEditor = async (record, timeoutMs) => {
-    await page.getByRole('cell', { name: new RegExp(record.name) }).waitFor();
-    const button = page.locator('tbody tr', { hasText: record.name }).getByRole('button', { name: '编辑记录' });
-    return measure(page, '.react-flow__node[data-id="recorded_1"]', () => button.click(), timeoutMs);
-  };
-  const back = async () => {
-    await page.getByRole('button', { name: '返回录制记录' }).click();
-    await page.getByRole('heading', { name: '录制记录' }).waitFor();
-  };
+  const ofSmall = await editRecording(session, small, 60000);
+  // Each step of the large one fails here once it takes more than about twenty times as long.
+  const ofFull = await editRecording(session, full, 20 * ofSmall.open.took + 5000);
+  for (const action of Object.keys(ofSmall)) {
+    const [a, b] = [ofSmall[action], ofFull[action]];
+    t.diagnostic(
+      `${action}: 200 steps ${a.took} ms, longest task ${a.longest} ms, all long tasks ${a.total} ms; ` +
+        `2000 steps ${b.took} ms, longest task ${b.longest} ms, all long tasks ${b.total} ms`,
+    );
+  }
 
-  const ofSmall = await openEditor(small, 60000);
-  await back();
-  // Opening the large one fails here once it takes more than about twenty times as long.
-  const ofFull = await openEditor(full, 20 * ofSmall.took + 2000);
-  t.diagnostic(
-    `200 steps: ${ofSmall.took} ms, longest task ${ofSmall.longest} ms; 2000 steps: ${ofFull.took} ms, longest task ${ofFull.longest} ms`,
+  // Every action's longest task within about twice the small one's (a task under 50 ms is not a long one).
+  const slower = Object.keys(ofSmall).filter((action) => ofFull[action].longest > 2 * Math.max(ofSmall[action].longest, LONG_TASK) + SLACK);
+  assert.deepEqual(
+    slower.map((action) => `${action}: ${ofFull[action].longest} ms, with 200 steps ${ofSmall[action].longest} ms`),
+    [],
   );
-  // The editor is where the reason a recording this long makes no script is told.
-  await page.getByText('脚本最多包含 200 个节点，请删减或拆分录制步骤').waitFor();
-  await session.shot('recording-of-2000-steps-open');
-
+  // A drag's pointer steps together within a few times the small one's.
   assert.ok(
-    ofFull.longest <= 20 * Math.max(ofSmall.longest, 50),
-    `the longest task with 2000 steps ran ${ofFull.longest} ms, with 200 ${ofSmall.longest} ms`,
+    ofFull.drag.total <= 4 * Math.max(ofSmall.drag.total, 2 * LONG_TASK),
+    `the drag's long tasks ran ${ofFull.drag.total} ms in all, with 200 steps ${ofSmall.drag.total} ms`,
   );
-  // Usable: the way back, which is where the recording's limit is told, still answers.
-  await back();
 });
 
 /** A script graph of `size` nodes: clicks and conditions in turn, each condition's other exit skipping a node, then the end. */
@@ -140,10 +234,10 @@ test('a script of 200 nodes opens in its editor with its longest task within eig
   await page.getByRole('cell', { name: /二十五个节点/ }).waitFor();
 
   const openScript = async (id) => {
-    const opened = await measure(page, '.react-flow__node[data-id="end"]', () => session.goto(`/automation/scripts/${id}`), 60000);
+    const costs = await measure(page, () => session.goto(`/automation/scripts/${id}`), opened(page, 'step_1'), 60000);
     await session.goto('/automation/scripts');
     await page.getByRole('cell', { name: /二十五个节点/ }).waitFor();
-    return opened;
+    return costs;
   };
   const ofSmall = await openScript(small);
   const ofLarge = await openScript(large);

@@ -2,13 +2,14 @@
 // completeness list and raw JSON, node inspector. Its state and flows are in
 // useGraphEditor; the editor is controlled (every edit hands a whole new graph
 // to onChange).
-import { Background, BackgroundVariant, Controls, MiniMap, ReactFlow, ReactFlowProvider } from '@xyflow/react';
+import { Background, BackgroundVariant, Controls, ReactFlow, ReactFlowProvider } from '@xyflow/react';
 import '@xyflow/react/dist/style.css';
 import './graphEditor.css';
 import { effectLabels } from '../../automation-engine';
 import type { Catalogue } from './catalogue';
 import { CanvasNodeCard } from './CanvasNodeCard';
 import { NodeInspector } from './NodeInspector';
+import { OverviewMap } from './OverviewMap';
 import { RawGraphJson } from './RawGraphJson';
 import { NODE_DRAG_TYPE, useGraphEditor, type GraphEditorProps } from './useGraphEditor';
 import { CANVAS_LABELS } from './canvasLabels';
@@ -81,7 +82,9 @@ function EditorView(props: GraphEditorProps) {
             {fullscreen.error}
           </p>
         )}
-        <div className="graph-canvas" onDragOver={editor.dragOver} onDrop={editor.drop}>
+        {/* Busy while a large graph's cards are still coming onto the canvas. */}
+        <div className="graph-canvas" aria-busy={!editor.mounted} onDragOver={editor.dragOver} onDrop={editor.drop}>
+          {/* Only the cards and connections in view are drawn: a recording of thousands of steps costs what the view shows. */}
           <ReactFlow
             nodes={editor.nodes}
             edges={editor.edges}
@@ -89,13 +92,15 @@ function EditorView(props: GraphEditorProps) {
             deleteKeyCode={null}
             edgesReconnectable={false}
             minZoom={MIN_ZOOM}
+            onlyRenderVisibleElements
             ariaLabelConfig={CANVAS_LABELS}
             proOptions={PRO_OPTIONS}
             {...editor.canvas}
           >
             <Background variant={BackgroundVariant.Dots} gap={20} size={1} color="#dce5ef" />
             <Controls />
-            <MiniMap pannable zoomable nodeColor="#4263a6" />
+            {/* The overview map comes with the last cards: redrawn with each slice, it made every slice's task longer. */}
+            {editor.mounted && <OverviewMap nodes={editor.nodes} />}
           </ReactFlow>
         </div>
         <section className="graph-completeness" aria-label="完整性">

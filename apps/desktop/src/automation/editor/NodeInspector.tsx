@@ -72,7 +72,7 @@ export function NodeInspector({ graph, catalogue, selected, onSelect, inspector 
               <Select
                 label={EXIT_FORM_LABELS[exit as ExitName] ?? exit}
                 value={exitTarget(node.next, exit) ?? ''}
-                options={[{ value: '', label: '尚未连接' }, ...nodeChoices]}
+                options={inspector.targetChoices}
                 onChange={(target) => inspector.setExit(exit, target || null)}
               />
             </div>

@@ -3,7 +3,19 @@ import { describe, expect, it } from 'vitest';
 import type { AutomationGraph, NodeTypeDefinition } from '../../automation-engine';
 import { buildCatalogue } from './catalogue';
 import { completenessMessages, summariseCompleteness } from './completeness';
-import { addNode, changeNodeType, deleteNode, parseRawGraph, renameNode, setConfigValue } from './graphEdits';
+import {
+  addNode,
+  changeNodeType,
+  deleteNode,
+  moveNode,
+  parseRawGraph,
+  removeEdges,
+  renameNode,
+  setConfigValue,
+  setEntry,
+  setExit,
+} from './graphEdits';
+import { keepUnchangedNodes } from './keepUnchangedNodes';
 
 function def(type: string, edges: string[], defaultConfig: Record<string, unknown> = {}, version = 1): NodeTypeDefinition {
   return {
@@ -204,5 +216,42 @@ describe('raw JSON', () => {
   it('accepts a version 1 graph and reports parse errors', () => {
     expect(parseRawGraph(JSON.stringify(graph()))).toEqual({ ok: true, graph: graph() });
     expect(parseRawGraph('{').ok).toBe(false);
+  });
+});
+
+describe('what an edit shares', () => {
+  const three = (): AutomationGraph => ({
+    ...graph(),
+    nodes: [...graph().nodes, { id: 'c', type: 'browser.click', version: 1, config: { selector: '#c' }, next: {} }],
+    layout: { ...graph().layout, c: { x: 5, y: 6 } },
+  });
+  // Each edit with the nodes it changes; every other node stays the same object.
+  it.each<[string, (g: AutomationGraph) => AutomationGraph, string[]]>([
+    ['add', (g) => addNode(g, catalogue, 'browser.click', { x: 0, y: 0 }, 'n').graph, ['n']],
+    ['rename', (g) => renameNode(g, 'b', 'bb') as AutomationGraph, ['a', 'bb']],
+    ['change a type', (g) => changeNodeType(g, catalogue, 'b', 'browser.fill'), ['b']],
+    ['set a config value', (g) => setConfigValue(g, 'c', 'selector', '#d'), ['c']],
+    ['connect an exit', (g) => setExit(g, 'c', 'success', 'a'), ['c']],
+    ['make the entry', (g) => setEntry(g, 'b'), []],
+    ['move', (g) => moveNode(g, 'b', { x: 9, y: 9 }), []],
+    ['delete', (g) => deleteNode(g, 'b'), ['a']],
+    ['remove a connection', (g) => removeEdges(g, [{ source: 'a', sourceHandle: 'true' }]), ['a']],
+  ])('%s changes only the nodes it edits and never its input', (_edit, edit, changed) => {
+    const before = three();
+    const edited = edit(before);
+    expect(before).toEqual(three());
+    const earlier = new Map(before.nodes.map((node) => [node.id, node]));
+    const remade = edited.nodes.filter((node) => earlier.get(node.id) !== node).map((node) => node.id);
+    expect(remade).toEqual(changed);
+  });
+
+  it('a graph received again keeps the held objects of the nodes alike', () => {
+    const held = three();
+    expect(keepUnchangedNodes(held, structuredClone(held))).toBe(held);
+    const received = structuredClone(held);
+    received.nodes[2].config.selector = '#e';
+    const kept = keepUnchangedNodes(held, received);
+    expect(kept.nodes.map((node, index) => node === held.nodes[index])).toEqual([true, true, false]);
+    expect(kept).toEqual(received);
   });
 });

@@ -1,5 +1,7 @@
 // The editor's edits of a graph. Each returns a whole new graph; the input is
-// never changed.
+// never changed. The new graph shares every node, input and position the edit
+// left alone with the old one, so an edit costs what it changes, and whoever
+// draws or compares the graph can tell the changed nodes by their objects.
 import type { AutomationGraph, AutomationNode, CanvasPosition, GraphInput } from '../../automation-engine';
 import { INPUT_KEY_PATTERN, graphShapeProblem } from '../../automation-engine';
 import type { Catalogue } from './catalogue';
@@ -47,8 +49,7 @@ export function addNode(
   id: string = newNodeId(),
 ): AddedNode {
   const def = catalogue.newestOf(type);
-  const next = clone(graph);
-  const n = next.nodes.length;
+  const n = graph.nodes.length;
   const node: AutomationNode = {
     id,
     type,
@@ -56,14 +57,17 @@ export function addNode(
     config: clone(def?.defaultConfig ?? {}),
     next: {},
   };
+  const next: AutomationGraph = {
+    ...graph,
+    nodes: [...graph.nodes, node],
+    layout: { ...(graph.layout ?? {}), [id]: dropPoint ?? addPoint(n) },
+  };
   if (type === 'browser.upload') {
-    const bound = bindAssetInput(next.inputs ?? []);
+    const bound = bindAssetInput(graph.inputs ?? []);
     next.inputs = bound.inputs;
     node.config.assetId = '$input.' + bound.key;
   }
   if (n === 0) next.entry = id;
-  next.nodes.push(node);
-  next.layout = { ...(next.layout ?? {}), [id]: dropPoint ?? addPoint(n) };
   return { graph: next, id };
 }
 
@@ -77,23 +81,34 @@ export function renameNode(graph: AutomationGraph, oldId: string, typed: string)
   const newId = normaliseNodeId(typed);
   if (newId === oldId) return graph;
   if (newId === '' || graph.nodes.some((node) => node.id === newId)) return null;
-  const next = clone(graph);
-  if (next.entry === oldId) next.entry = newId;
-  for (const node of next.nodes) {
-    if (node.id === oldId) node.id = newId;
-    for (const exit of Object.keys(node.next)) if (node.next[exit] === oldId) node.next[exit] = newId;
-  }
-  if (next.layout && Object.hasOwn(next.layout, oldId)) {
-    next.layout = Object.fromEntries(Object.entries(next.layout).map(([key, pos]) => [key === oldId ? newId : key, pos]));
+  const next: AutomationGraph = {
+    ...graph,
+    entry: graph.entry === oldId ? newId : graph.entry,
+    nodes: graph.nodes.map((node) => {
+      const targetsOld = Object.values(node.next).includes(oldId);
+      if (node.id !== oldId && !targetsOld) return node;
+      const renamed = { ...node, id: node.id === oldId ? newId : node.id };
+      if (targetsOld) renamed.next = Object.fromEntries(Object.entries(node.next).map(([exit, to]) => [exit, to === oldId ? newId : to]));
+      return renamed;
+    }),
+  };
+  if (graph.layout && Object.hasOwn(graph.layout, oldId)) {
+    next.layout = Object.fromEntries(Object.entries(graph.layout).map(([key, pos]) => [key === oldId ? newId : key, pos]));
   }
   return next;
 }
 
+/** The graph with one node replaced by an edited copy of it; every other node is kept as it is. */
 function updateNode(graph: AutomationGraph, id: string, edit: (node: AutomationNode) => void): AutomationGraph {
-  const next = clone(graph);
-  const node = next.nodes.find((candidate) => candidate.id === id);
-  if (node) edit(node);
-  return next;
+  return {
+    ...graph,
+    nodes: graph.nodes.map((node) => {
+      if (node.id !== id) return node;
+      const copy = clone(node);
+      edit(copy);
+      return copy;
+    }),
+  };
 }
 
 export function changeNodeType(graph: AutomationGraph, catalogue: Catalogue, id: string, type: string): AutomationGraph {
@@ -147,24 +162,30 @@ export function setExit(graph: AutomationGraph, id: string, exit: string, target
 }
 
 export function setEntry(graph: AutomationGraph, id: string): AutomationGraph {
-  return { ...clone(graph), entry: id };
+  return { ...graph, entry: id };
 }
 
 export function moveNode(graph: AutomationGraph, id: string, position: CanvasPosition): AutomationGraph {
-  const next = clone(graph);
-  next.layout = { ...(next.layout ?? {}), [id]: { x: position.x, y: position.y } };
-  return next;
+  return { ...graph, layout: { ...(graph.layout ?? {}), [id]: { x: position.x, y: position.y } } };
 }
 
 /** Removes a node, every exit targeting it and its layout; a removed entry passes to the first node left. */
 export function deleteNode(graph: AutomationGraph, id: string): AutomationGraph {
   if (graph.nodes.length <= 1) return graph;
-  const next = clone(graph);
-  next.nodes = next.nodes.filter((node) => node.id !== id);
-  for (const node of next.nodes) {
-    for (const exit of Object.keys(node.next)) if (node.next[exit] === id) delete node.next[exit];
+  const next: AutomationGraph = {
+    ...graph,
+    nodes: graph.nodes
+      .filter((node) => node.id !== id)
+      .map((node) =>
+        Object.values(node.next).includes(id)
+          ? { ...node, next: Object.fromEntries(Object.entries(node.next).filter(([, target]) => target !== id)) }
+          : node,
+      ),
+  };
+  if (graph.layout) {
+    const { [id]: _removed, ...layout } = graph.layout;
+    next.layout = layout;
   }
-  if (next.layout) delete next.layout[id];
   if (next.entry === id) next.entry = next.nodes[0]?.id ?? '';
   return next;
 }

@@ -3,3 +3,4 @@ export { LazyGraphEditor } from './LazyGraphEditor';
 export type { GraphEditorProps } from './GraphEditor';
 export { completenessMessages, summariseCompleteness } from './completeness';
 export { buildCatalogue, type Catalogue } from './catalogue';
+export { keepUnchangedNodes } from './keepUnchangedNodes';

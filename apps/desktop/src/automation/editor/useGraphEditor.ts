@@ -3,15 +3,14 @@
 // selected node and the id being typed for it, where nodes are being dragged
 // and how large the canvas measured them, full screen, and the raw JSON panel.
 import { useReactFlow, type Connection, type Edge, type NodeChange, type NodeMouseHandler, type OnNodeDrag } from '@xyflow/react';
-import { useEffect, useMemo, useState, type DragEvent } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 
 import type { AutomationGraph, CanvasPosition, NodeTypeDefinition } from '../../automation-engine';
 import { useFullscreen } from '../../ui/useFullscreen';
-import { canvasEdges, canvasNodes, type CanvasNode } from './canvasModel';
+import { cardKeeper, edgeKeeper, type CanvasNode, type Size } from './canvasModel';
 import { buildCatalogue } from './catalogue';
 import { completenessMessages, summariseCompleteness } from './completeness';
-import { freeSpot, NODE_SIZE } from './freeSpot';
-import { sameCard, sameConnection, unchangedKeeper } from './keepUnchanged';
+import { freeSpot, NODE_SIZE, type Rect } from './freeSpot';
 import {
   addNode,
   addPoint,
@@ -37,7 +36,14 @@ export interface GraphEditorProps {
   onChange: (graph: AutomationGraph) => void;
 }
 
-type Size = { width: number; height: number };
+/** Where the cards are on the canvas and how large, by node id. */
+const cardBoxes = (nodes: readonly CanvasNode[]) =>
+  new Map<string, Rect>(
+    nodes.map((node) => [
+      node.id,
+      { ...node.position, width: node.measured?.width ?? NODE_SIZE.width, height: node.measured?.height ?? NODE_SIZE.height },
+    ]),
+  );
 
 export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProps) {
   const catalogue = useMemo(() => buildCatalogue(definitions), [definitions]);
@@ -46,37 +52,36 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
   const flow = useReactFlow();
   const raw = useRawGraphJson(graph, onChange);
 
-  const nodes = useMemo(() => canvasNodes(graph, catalogue, selected), [graph, catalogue, selected]);
   const [dragged, setDragged] = useState<Record<string, CanvasPosition>>({});
-  // The sizes the canvas measured; kept so that the overview map can draw the nodes.
+  // The sizes the canvas measured. Every card keeps its size, so that the
+  // overview map draws it and the canvas never measures it again when it
+  // comes back into view.
   const [measured, setMeasured] = useState<Record<string, Size>>({});
-  const [keepCards] = useState(() => unchangedKeeper(sameCard));
-  const [keepConnections] = useState(() => unchangedKeeper(sameConnection));
-  const mounting = useMountInSlices(nodes.length);
-  const shownNodes = useMemo<CanvasNode[]>(
-    () =>
-      keepCards(
-        nodes.slice(0, mounting.shown).map((node) => ({
-          ...node,
-          position: dragged[node.id] ?? node.position,
-          measured: measured[node.id],
-        })),
-      ),
-    [keepCards, nodes, mounting.shown, dragged, measured],
+  const [keepCards] = useState(cardKeeper);
+  const [keepEdges] = useState(edgeKeeper);
+  const mounting = useMountInSlices(graph.nodes.length);
+  const nodes = useMemo<CanvasNode[]>(
+    () => keepCards(graph, catalogue, { count: mounting.shown, selected, dragged, measured }),
+    [keepCards, graph, catalogue, mounting.shown, selected, dragged, measured],
   );
-  const edges = useMemo<Edge[]>(() => {
-    const all = canvasEdges(graph);
-    if (mounting.complete) return keepConnections(all);
-    // While the cards come in slices, a connection shows once both its ends do.
-    const shown = new Set(shownNodes.map((node) => node.id));
-    return keepConnections(all.filter((edge) => shown.has(edge.source) && shown.has(edge.target)));
-  }, [keepConnections, graph, mounting.complete, shownNodes]);
+  // A move changes no node: the connections stay as they are.
+  const edges = useMemo<Edge[]>(
+    () => keepEdges(graph.nodes, mounting.complete ? undefined : new Set(graph.nodes.slice(0, mounting.shown).map((node) => node.id))),
+    [keepEdges, graph.nodes, mounting.complete, mounting.shown],
+  );
 
-  // A new node goes where it was dropped (or the next add point) unless that
-  // covers another node or a connection; then to the nearest free spot.
-  const add = (type: string, at?: CanvasPosition) => {
-    const boxes = new Map(shownNodes.map((node) => [node.id, { ...node.position, ...(measured[node.id] ?? NODE_SIZE) }] as const));
-    const spot = freeSpot(at ?? addPoint(graph.nodes.length), boxes, edges);
+  // The canvas's handlers read the graph of the latest render: they stay the
+  // same functions, so the canvas need not take in new ones at every edit.
+  const latest = useRef({ graph, onChange });
+  useLayoutEffect(() => {
+    latest.current = { graph, onChange };
+  });
+
+  // A dropped node goes where it was dropped: the person chose the place. One
+  // added with a click goes to the next add point unless that covers another
+  // node or a connection; then to the nearest free spot.
+  const add = (type: string, dropPoint?: CanvasPosition) => {
+    const spot = dropPoint ?? freeSpot(addPoint(graph.nodes.length), cardBoxes(nodes), edges);
     const added = addNode(graph, catalogue, type, spot);
     onChange(added.graph);
     setSelected(added.id);
@@ -99,41 +104,54 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
   // The canvas's events: a drag moves a node on screen until it ends, then its
   // place is written into the graph; a drawn connection sets that exit; deleted
   // connections remove their exits.
-  const canvas = {
-    onNodeClick: ((_, node) => setSelected(node.id)) satisfies NodeMouseHandler<CanvasNode>,
-    onPaneClick: () => setSelected(null),
-    // The canvas reports the sizes of all the cards it measured at once: they
-    // are taken in together, one copy of the table for the whole report.
-    onNodesChange: (changes: NodeChange<CanvasNode>[]) => {
-      const positions: Record<string, CanvasPosition> = {};
-      const sizes: Record<string, Size> = {};
-      for (const change of changes) {
-        if (change.type === 'position' && change.position) positions[change.id] = change.position;
-        else if (change.type === 'dimensions' && change.dimensions) sizes[change.id] = change.dimensions;
-      }
-      if (Object.keys(positions).length > 0) setDragged((old) => ({ ...old, ...positions }));
-      if (Object.keys(sizes).length > 0) setMeasured((old) => ({ ...old, ...sizes }));
-    },
-    onNodeDragStop: ((_, node) => {
-      setDragged((old) => {
-        const rest = { ...old };
-        delete rest[node.id];
-        return rest;
-      });
-      onChange(moveNode(graph, node.id, node.position));
-    }) satisfies OnNodeDrag<CanvasNode>,
-    onConnect: (connection: Connection) => {
-      if (connection.sourceHandle) onChange(setExit(graph, connection.source, connection.sourceHandle, connection.target));
-    },
-    onEdgesDelete: (deleted: Edge[]) => onChange(removeEdges(graph, deleted)),
-  };
+  const canvas = useMemo(
+    () => ({
+      onNodeClick: ((_, node) => setSelected(node.id)) satisfies NodeMouseHandler<CanvasNode>,
+      onPaneClick: () => setSelected(null),
+      // The canvas reports the sizes of all the cards it measured at once: they
+      // are taken in together, one copy of the table for the whole report.
+      onNodesChange: (changes: NodeChange<CanvasNode>[]) => {
+        const positions: Record<string, CanvasPosition> = {};
+        const sizes: Record<string, Size> = {};
+        for (const change of changes) {
+          if (change.type === 'position' && change.position) positions[change.id] = change.position;
+          else if (change.type === 'dimensions' && change.dimensions) sizes[change.id] = change.dimensions;
+        }
+        if (Object.keys(positions).length > 0) setDragged((old) => ({ ...old, ...positions }));
+        if (Object.keys(sizes).length > 0) setMeasured((old) => ({ ...old, ...sizes }));
+      },
+      onNodeDragStop: ((_, node) => {
+        setDragged((old) => {
+          const rest = { ...old };
+          delete rest[node.id];
+          return rest;
+        });
+        const { graph: current, onChange: change } = latest.current;
+        change(moveNode(current, node.id, node.position));
+      }) satisfies OnNodeDrag<CanvasNode>,
+      onConnect: (connection: Connection) => {
+        const { graph: current, onChange: change } = latest.current;
+        if (connection.sourceHandle) change(setExit(current, connection.source, connection.sourceHandle, connection.target));
+      },
+      onEdgesDelete: (deleted: Edge[]) => {
+        const { graph: current, onChange: change } = latest.current;
+        change(removeEdges(current, deleted));
+      },
+    }),
+    [],
+  );
 
   const completeness = useMemo(() => summariseCompleteness(completenessMessages(graph, catalogue)), [graph, catalogue]);
 
   // The inspector: the selected node, its definition, and the edits made there.
   const node = graph.nodes.find((candidate) => candidate.id === selected);
   const definition = node ? (catalogue.exact(node.type, node.version) ?? catalogue.newestOf(node.type)) : undefined;
-  const nodeChoices = graph.nodes.map((candidate) => ({ value: candidate.id, label: nodeChoiceLabel(candidate, catalogue) }));
+  const nodeChoices = useMemo(
+    () => graph.nodes.map((candidate) => ({ value: candidate.id, label: nodeChoiceLabel(candidate, catalogue) })),
+    [graph.nodes, catalogue],
+  );
+  // The exit choosers: no target, then every node.
+  const targetChoices = useMemo(() => [{ value: '', label: '尚未连接' }, ...nodeChoices], [nodeChoices]);
   const [typedId, setTypedId] = useState(node?.id ?? '');
   useEffect(() => setTypedId(node?.id ?? ''), [node?.id]);
   const editNode = (edit: (id: string) => AutomationGraph) => {
@@ -144,6 +162,7 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
     node,
     definition,
     nodeChoices,
+    targetChoices,
     typedId,
     typeId: setTypedId,
     /** On leaving the id field: the typed id replaces the old one everywhere, or the field shows the old one again. */
@@ -177,7 +196,7 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
     select: setSelected,
     selected,
     fullscreen,
-    nodes: shownNodes,
+    nodes,
     edges,
     add,
     dragOver,

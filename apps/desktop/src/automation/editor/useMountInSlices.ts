@@ -6,8 +6,13 @@ import { useEffect, useState } from 'react';
 
 import { useTimers } from '../../foundation/timers';
 
-/** How many cards one task mounts. */
-export const CARDS_PER_SLICE = 200;
+/**
+ * How many cards one task mounts. The canvas draws each new card once to
+ * measure it (and then only those in view), and every task also pays for the
+ * cards already there: a small slice keeps a large graph's tasks about as
+ * long as a small graph's.
+ */
+export const CARDS_PER_SLICE = 100;
 
 /**
  * How many of `total` cards are shown now: a first slice at once, one more

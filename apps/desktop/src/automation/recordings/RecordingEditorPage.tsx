@@ -2,7 +2,7 @@
 // organisation script from it once it is ready.
 import { useQuery } from '@tanstack/react-query';
 import { BackLink } from '../../ui/BackLink';
-import { useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 
 import { reloadIfUnknown } from '../../api/unknownOutcome';
@@ -18,7 +18,8 @@ import {
   type AutomationGraph,
   type NodeTypeDefinition,
 } from '../../automation-engine';
-import { LazyGraphEditor } from '../editor';
+import { keepUnchangedNodes, LazyGraphEditor } from '../editor';
+import { sameJson } from '../../foundation/sameJson';
 import { generateRecordingGraph } from './generateGraph';
 import { readinessProblem, recordingIssue } from './readiness';
 import type { RecordingEvent, RecordingRow } from './recordingRecords';
@@ -89,8 +90,6 @@ interface Draft {
   graph: AutomationGraph;
 }
 
-const draftText = (draft: Draft) => JSON.stringify([draft.name, draft.graph]);
-
 function RecordingEditor({ record, definitions }: { record: RecordingRow; definitions: readonly NodeTypeDefinition[] }) {
   const cache = useRecordingsCache();
   const [saved, setSaved] = useState<Draft>(() => ({ name: record.name, graph: graphOf(record) }));
@@ -99,21 +98,24 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
   const [notice, setNotice] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
 
-  const dirty = useMemo(() => draftText(draft) !== draftText(saved), [draft, saved]);
+  // The draft shares every node it did not change with the saved graph: the
+  // comparison costs what was edited, not the whole recording.
+  const dirty = useMemo(() => draft.name !== saved.name || !sameJson(draft.graph, saved.graph), [draft, saved]);
   const editor = useUnsavedEditor(dirty);
 
-  const issues = draft.graph.nodes.filter((node) => recordingIssue(node) !== null).length;
-  const problem = readinessProblem(draft.name, draft.graph);
+  const issues = useMemo(() => draft.graph.nodes.filter((node) => recordingIssue(node) !== null).length, [draft.graph]);
+  const problem = useMemo(() => readinessProblem(draft.name, draft.graph), [draft.name, draft.graph]);
 
-  const change = (next: Partial<Draft>) => {
+  const change = useCallback((next: Partial<Draft>) => {
     setNotice(null);
     setDraft((current) => ({ ...current, ...next }));
-  };
+  }, []);
+  const changeGraph = useCallback((graph: AutomationGraph) => change({ graph }), [change]);
 
   const saveDraft = async (): Promise<Draft> => {
     const answer = await automationApi.saveAutomationRecording(recordingBody(record, draft.name, draft.graph));
     cache.replace(answer);
-    const stored = { name: answer.name, graph: answer.graph ?? draft.graph };
+    const stored = { name: answer.name, graph: keepUnchangedNodes(draft.graph, answer.graph ?? draft.graph) };
     setSaved(stored);
     setDraft(stored);
     editor.saved();
@@ -215,12 +217,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
         )}
       </div>
 
-      <LazyGraphEditor
-        graph={draft.graph}
-        definitions={definitions}
-        onChange={(graph) => change({ graph })}
-        loadingText="正在加载流程图…"
-      />
+      <LazyGraphEditor graph={draft.graph} definitions={definitions} onChange={changeGraph} loadingText="正在加载流程图…" />
 
       <DangerDialog
         open={editor.asking}

@@ -17,7 +17,7 @@ import {
   scriptDisplayVersion,
 } from '../../automation-engine';
 import type { AutomationScript } from '../../automation-engine';
-import { LazyGraphEditor } from '../editor/LazyGraphEditor';
+import { keepUnchangedNodes, LazyGraphEditor } from '../editor';
 import { INVALID_JSON_OBJECT } from '../editor/SchemaField';
 import { ScriptRunHistoryDialog } from '../history/ScriptRunHistoryDialog';
 import { PublicationControl } from '../publishing/PublicationControl';
@@ -26,7 +26,7 @@ import { automationErrorText } from '../runs/errorText';
 import type { CopySource } from './copySource';
 import { ParameterDefinitionsDialog } from './ParameterDefinitionsDialog';
 import { automationQueryKeys, rememberSavedScript, useNodeCatalogue, useScriptCache } from '../library/scriptQueries';
-import { formOfScript, formText, newScriptForm, offersTemplate, saveScriptForm, TEMPLATE_PLATFORM, type ScriptForm } from './scriptForm';
+import { formOfScript, newScriptForm, sameForm, offersTemplate, saveScriptForm, TEMPLATE_PLATFORM, type ScriptForm } from './scriptForm';
 import { ErrorText } from '../../ui/ErrorText';
 import { MessageSlot } from '../../ui/MessageSlot';
 
@@ -46,7 +46,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
   const copyOf = script ? null : (copySource?.script ?? null);
   const [saved, setSaved] = useState<AutomationScript | null>(script ?? null);
   const [form, setForm] = useState<ScriptForm>(() => (script ? formOfScript(script) : newScriptForm(copyOf)));
-  const [baseline, setBaseline] = useState(() => formText(form));
+  const [baseline, setBaseline] = useState(form);
   const [saving, setSaving] = useState(false);
   const [status, setStatus] = useState<string | null>(initialStatus);
   const [error, setError] = useState<string | null>(null);
@@ -56,7 +56,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
   const pageRef = useRef<HTMLElement>(null);
 
   const isNew = saved === null;
-  const dirty = formText(form) !== baseline;
+  const dirty = !sameForm(form, baseline);
   const editor = useUnsavedEditor(dirty);
 
   const definitions = catalogue.data ?? [];
@@ -78,14 +78,14 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
     setError(null);
     try {
       const answer = await saveScriptForm(automationApi, form, saved, copyOf);
-      const stored: AutomationScript = { ...answer, graph: answer.graph ?? form.graph };
+      const stored: AutomationScript = { ...answer, graph: keepUnchangedNodes(form.graph, answer.graph ?? form.graph) };
       rememberSavedScript(cache, stored);
       cache.setQueryData(automationQueryKeys.script(stored.id), stored);
       const next = formOfScript(stored);
       const text = `${stored.name} · v${stored.version} 已保存`;
       setSaved(stored);
       setForm(next);
-      setBaseline(formText(next));
+      setBaseline(next);
       setStatus(text);
       editor.saved();
       if (isNew) {
@@ -209,7 +209,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
         description={isNew ? '这个新脚本尚未保存，返回后本次编辑不会保留。' : '已发布的脚本不会改变，本次尚未保存的修改将被放弃。'}
         confirmLabel="放弃修改"
         onConfirm={() => {
-          setBaseline(formText(form));
+          setBaseline(form);
           editor.discardAndLeave();
         }}
         onCancel={editor.stay}

@@ -6,6 +6,7 @@ import {
   type AutomationGraph,
   type AutomationScript,
 } from '../../automation-engine';
+import { sameJson } from '../../foundation/sameJson';
 
 export interface ScriptForm {
   name: string;
@@ -13,8 +14,9 @@ export interface ScriptForm {
   graph: AutomationGraph;
 }
 
-/** The form compared for the dirty state. */
-export const formText = (form: ScriptForm): string => JSON.stringify(form);
+/** Two forms alike: the dirty state. A graph shares every node an edit left alone, so this costs what was edited. */
+export const sameForm = (a: ScriptForm, b: ScriptForm): boolean =>
+  a.name === b.name && a.platform === b.platform && sameJson(a.graph, b.graph);
 
 export function formOfScript(script: AutomationScript): ScriptForm {
   return { name: script.name, platform: script.platform, graph: script.graph as AutomationGraph };
@@ -30,7 +32,7 @@ export function newScriptForm(source: AutomationScript | null): ScriptForm {
 
 /** The template button shows on a new, unnamed script still holding the new-script graph. */
 export function offersTemplate(form: ScriptForm, isNew: boolean, hasJavascript: boolean): boolean {
-  return isNew && hasJavascript && form.name.trim() === '' && JSON.stringify(form.graph) === JSON.stringify(newScriptGraph());
+  return isNew && hasJavascript && form.name.trim() === '' && sameJson(form.graph, newScriptGraph());
 }
 
 export const TEMPLATE_PLATFORM = COLLECTION_TEMPLATE_PLATFORM;
