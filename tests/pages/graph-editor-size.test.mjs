@@ -75,6 +75,31 @@ const click = (index) => ({
 const recording = (name, steps) =>
   recordingRecord(organization.id, { accountId, name, events: Array.from({ length: steps }, (_, index) => click(index + 1)) });
 
+/**
+ * How many pixels of the overview map show nodes: its picture drawn without
+ * the shade over the part out of view, pixels near the nodes' colour counted.
+ */
+function overviewInk(page) {
+  return page.evaluate(async () => {
+    const svg = document.querySelector('.react-flow__minimap-svg').cloneNode(true);
+    svg.querySelector('.react-flow__minimap-mask').remove();
+    const { width, height } = svg.getBoundingClientRect.call(document.querySelector('.react-flow__minimap-svg'));
+    const picture = new Image();
+    picture.src = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(new XMLSerializer().serializeToString(svg));
+    await picture.decode();
+    const canvas = Object.assign(document.createElement('canvas'), { width, height });
+    const context = canvas.getContext('2d');
+    context.drawImage(picture, 0, 0, width, height);
+    const { data } = context.getImageData(0, 0, width, height);
+    let ink = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 128 && data[i + 2] > data[i] + 60) ink++;
+    return ink;
+  });
+}
+
+/** The overview map's height in pixels: a column of nodes down it shows on at least as many. */
+const OVERVIEW_HEIGHT = 150;
+
 /** A long task is one of 50 ms or more: a shorter one is not told at all. */
 const LONG_TASK = 50;
 const SLACK = LONG_TASK;
@@ -83,7 +108,8 @@ const SLACK = LONG_TASK;
  * Opens `record` from the recordings list and edits it as a person would:
  * selects a card, types into its 元素选择器, drags another card 200 px in ten
  * pointer steps, adds a node from the palette, deletes a card and saves the
- * draft. Gives what each of these cost the page, and goes back to the list.
+ * draft. Gives what each of these cost the page and how many pixels of the
+ * overview map showed nodes once it was open, and goes back to the list.
  */
 async function editRecording(session, record, timeoutMs) {
   const { page } = session;
@@ -102,6 +128,7 @@ async function editRecording(session, record, timeoutMs) {
   costs.open = await measure(page, () => edit.click(), opened(page, 'recorded_1'), timeoutMs);
   // The editor is where the reason a recording this long makes no script is told.
   await page.getByText('脚本最多包含 200 个节点，请删减或拆分录制步骤').waitFor();
+  const ink = await overviewInk(page);
   await session.shot(`recording-of-${record.events.length}-steps-open`);
 
   costs.select = await measure(page, () => page.locator(card('recorded_3')).click(), idShown(/^recorded_3$/), timeoutMs);
@@ -167,7 +194,7 @@ async function editRecording(session, record, timeoutMs) {
 
   await page.getByRole('button', { name: '返回录制记录' }).click();
   await page.getByRole('heading', { name: '录制记录' }).waitFor();
-  return costs;
+  return { costs, ink };
 }
 
 test('a recording of 2,000 steps is opened and edited at about the cost of one of 200, the page answering throughout', async (t) => {
@@ -176,9 +203,10 @@ test('a recording of 2,000 steps is opened and edited at about the cost of one o
   await suite.standin.data({ automationRecordings: [small, full] });
   const session = await open(t, '/automation/recordings');
 
-  const ofSmall = await editRecording(session, small, 60000);
+  const { costs: ofSmall, ink: smallInk } = await editRecording(session, small, 60000);
   // Each step of the large one fails here once it takes more than about twenty times as long.
-  const ofFull = await editRecording(session, full, 20 * ofSmall.open.took + 5000);
+  const { costs: ofFull, ink: fullInk } = await editRecording(session, full, 20 * ofSmall.open.took + 5000);
+  t.diagnostic(`the overview map shows nodes on ${smallInk} pixels with 200 steps, ${fullInk} with 2000`);
   for (const action of Object.keys(ofSmall)) {
     const [a, b] = [ofSmall[action], ofFull[action]];
     t.diagnostic(
@@ -187,17 +215,24 @@ test('a recording of 2,000 steps is opened and edited at about the cost of one o
     );
   }
 
-  // Every action's longest task within about twice the small one's (a task under 50 ms is not a long one).
-  const slower = Object.keys(ofSmall).filter((action) => ofFull[action].longest > 2 * Math.max(ofSmall[action].longest, LONG_TASK) + SLACK);
-  assert.deepEqual(
-    slower.map((action) => `${action}: ${ofFull[action].longest} ms, with 200 steps ${ofSmall[action].longest} ms`),
-    [],
-  );
-  // A drag's pointer steps together within a few times the small one's.
-  assert.ok(
-    ofFull.drag.total <= 4 * Math.max(ofSmall.drag.total, 2 * LONG_TASK),
-    `the drag's long tasks ran ${ofFull.drag.total} ms in all, with 200 steps ${ofSmall.drag.total} ms`,
-  );
+  const problems = [
+    // Every action's longest task within about twice the small one's (a task under 50 ms is not a long one).
+    ...Object.keys(ofSmall)
+      .filter((action) => ofFull[action].longest > 2 * Math.max(ofSmall[action].longest, LONG_TASK) + SLACK)
+      .map((action) => `${action}: longest task ${ofFull[action].longest} ms, with 200 steps ${ofSmall[action].longest} ms`),
+    // A drag's pointer steps together within a few times the small one's.
+    ...(ofFull.drag.total > 4 * Math.max(ofSmall.drag.total, 2 * LONG_TASK)
+      ? [`drag: long tasks ${ofFull.drag.total} ms in all, with 200 steps ${ofSmall.drag.total} ms`]
+      : []),
+    // The overview map shows the recording's column of nodes down the map's height, not an empty box.
+    ...[
+      [200, smallInk],
+      [2000, fullInk],
+    ]
+      .filter(([, ink]) => ink < OVERVIEW_HEIGHT)
+      .map(([steps, ink]) => `the overview map of ${steps} steps shows nodes on ${ink} pixels`),
+  ];
+  assert.deepEqual(problems, []);
 });
 
 /** A script graph of `size` nodes: clicks and conditions in turn, each condition's other exit skipping a node, then the end. */
