@@ -162,6 +162,46 @@ test('a failed script read is read again; a failed run retried keeps its request
   assert.deepEqual(errors, []);
 });
 
+test("a direct run the service has not decided on (its answer lost, then a proxy's 503 page) keeps its request id when the dialog is closed and opened again", async (t) => {
+  const script = await createScript();
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner) });
+  const { page, bridge } = session;
+  scriptShell(bridge);
+  await session.goto('/automation/scripts');
+  const runs = `/api/v1/automation/scripts/${script.id}/runs`;
+  const fill = async (dialog, keyword) => {
+    await dialog.getByText('选择浏览器账号，在当前电脑执行 v1。', { exact: false }).waitFor();
+    await dialog.getByRole('button', { name: '浏览器账号' }).click();
+    await page.getByRole('option', { name: /店铺主账号/ }).click();
+    await dialog.getByLabel('关键词 *').fill(keyword);
+  };
+  const undecided = [
+    { route: true, dropAfterBytes: 1 },
+    { status: 503, headers: { 'content-type': 'text/html' }, body: '<html>503</html>' },
+  ];
+  for (const [n, answer] of undecided.entries()) {
+    const dialog = await openRunDialog(page);
+    await fill(dialog, '帆布包');
+    await suite.standin.queue('POST', runs, answer);
+    await dialog.getByRole('button', { name: '立即运行' }).click();
+    await runRequests(script.id, n + 1);
+    await dialog.getByRole('alert').waitFor();
+    await dialog.getByRole('button', { name: '关闭', exact: true }).last().click();
+    await dialog.waitFor({ state: 'detached' });
+  }
+  const dialog = await openRunDialog(page);
+  await fill(dialog, '帆布包');
+  await dialog.getByRole('button', { name: '立即运行' }).click();
+  const sent = await runRequests(script.id, 3);
+  assert.equal(new Set(sent.map((body) => body.requestId)).size, 1, 'the same run asked for each time');
+  await settlesTo(
+    async () => (await (await suite.standin.service('GET', `${runs}?limit=20`, { token: users.owner.token })).json()).items.length,
+    1,
+    'one run stored',
+  );
+  await session.shot('direct-run-undecided-reopened');
+});
+
 test('the run dialog searches the service: of 150 accounts on the platform the 150th is found by name and run', async (t) => {
   const script = await createScript();
   // With the one of every test, 150 accounts on the script's platform; their names sort in creation order.

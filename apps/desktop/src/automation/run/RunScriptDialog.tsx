@@ -1,11 +1,12 @@
 // "运行脚本：<name>": one run of a script version on an account of this
 // computer, without adding a task; also resumes a run paused for a person.
-import { useQuery } from '@tanstack/react-query';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useRef, useState } from 'react';
 
 import { isDesktop } from '../../foundation/desktop';
 import { PAGE_EVENTS, raisePageEvent } from '../../foundation/storage';
-import { usePageState } from '../../workspace/workspaceContext';
+import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
+import { isServiceRefusal } from '../../api/keptRequestIds';
 import { Dialog } from '../../ui/Dialog';
 import { Select } from '../../ui/Select';
 import {
@@ -26,7 +27,7 @@ import { UNIVERSAL } from '../library/scriptRules';
 import { ACCOUNT_SEARCH_DELAY_MS, useScriptAccounts, useUnlistedAccount } from './runAccounts';
 import { useDebouncedValue } from '../../ui/useDebouncedValue';
 import type { Account } from '../../api/records/accountRecord';
-import { runRequestFor, type RunRequest } from './runRequest';
+import { runRequestFor, undecidedRuns, type RunRequest } from './runRequest';
 import { ErrorText } from '../../ui/ErrorText';
 import { RetryAlert } from '../../ui/QueryState';
 
@@ -51,6 +52,8 @@ export interface RunScriptDialogProps {
 
 export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProps) {
   const { resumeAutomation } = usePageState();
+  const { scope } = useSignedIn();
+  const queryClient = useQueryClient();
   const desktop = isDesktop();
   const loaded = useQuery({
     queryKey: ['automation', 'run-script', script.id, script.version],
@@ -121,10 +124,19 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
 
   const run = async () => {
     if (!accountId || !canRun) return;
-    const next = runRequestFor(request.current, accountId, inputs);
+    const undecided = undecidedRuns(queryClient, scope, script.id);
+    const next = runRequestFor(request.current, accountId, inputs, undecided.idFor);
     request.current = next;
+    undecided.keep(next);
     await settle(async () => {
-      const started = await startAutomationScriptRun(script.id, accountId, version, inputs, setProgress, next.id);
+      let started;
+      try {
+        started = await startAutomationScriptRun(script.id, accountId, version, inputs, setProgress, next.id);
+      } catch (failure) {
+        if (isServiceRefusal(failure)) undecided.forget(next);
+        throw failure;
+      }
+      undecided.forget(next);
       setRunId(started.run.id);
       const finished = await started.completion;
       setCompleted(finished.state === 'completed');
