@@ -79,21 +79,22 @@ asio::awaitable<void> wait_forever() {
 
 // The rest of a chunked body, up to its end: what the browser sends after it
 // is a request of its own, which never goes to this upstream (it was asked to
-// close after this one). Bytes that are no chunked body go on as they come
-// until the browser ends, for the upstream to judge.
+// close after this one). Bytes that break the chunked framing never go on:
+// a reader that framed them otherwise would take what follows (the
+// browser's next request, with its cookies) for a request to this site.
 asio::awaitable<void> forward_chunks(Connection& connection, ChunkedBodyEnd chunks) {
   std::array<char, 16 * 1024> buffer;
   for (;;) {
     auto [read_error, n] = co_await connection.browser.read_some(asio::buffer(buffer));
     throw_if(read_error);  // the browser's end within the body included
     const auto end = chunks.feed(std::string_view(buffer.data(), n));
+    if (chunks.broken()) {
+      connection.unreadable_body = true;
+      throw std::runtime_error("chunked body framing is unreadable");
+    }
     auto [write_error, written] = co_await connection.upstream->write_all(asio::buffer(buffer.data(), end.value_or(n)));
     throw_if(write_error);
     if (end) co_return;
-    if (chunks.broken()) {
-      co_await copy_stream(connection.browser, *connection.upstream, kUnlimited, AtSourceEnd::leave_destination);
-      co_return;
-    }
   }
 }
 
@@ -160,13 +161,20 @@ asio::awaitable<void> linger(Connection& connection) {
 }
 
 // Whether the head is a plain request whose body framing a server must refuse
-// (`body_length` fails): such a request is answered 400 and goes nowhere, as
-// a receiver that framed it otherwise would take part of it for a request of
-// its own.
-bool badly_framed(std::string_view head) {
-  const auto end = header_end(head);
-  const auto line = request_line(head);
-  return end && line && !is_connect(line->method) && !body_length(head.substr(0, *end));
+// (`body_length` fails), or whose chunked body breaks its framing in the
+// bytes read with the head: such a request is answered 400 and goes nowhere,
+// as a receiver that framed it otherwise would take part of it for a request
+// of its own.
+bool badly_framed(std::string_view received) {
+  const auto end = header_end(received);
+  const auto line = request_line(received);
+  if (!end || !line || is_connect(line->method)) return false;
+  const auto length = body_length(received.substr(0, *end));
+  if (!length) return true;
+  if (length->kind != BodyLength::Kind::chunked) return false;
+  ChunkedBodyEnd chunks;
+  chunks.feed(received.substr(*end));
+  return chunks.broken();
 }
 
 // Answers the browser with `reply` and closes: the browser gets the whole
@@ -420,7 +428,7 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, std::shared_
     // one, it could only be taken for part of that answer.
     if (!relayed && !connection->closed && !connection->answering) {
       if (connection->upstream) connection->upstream->close();
-      co_await answer_and_close(*connection, kBadGateway);
+      co_await answer_and_close(*connection, connection->unreadable_body ? kBadRequest : kBadGateway);
     }
   }
   connection->close();

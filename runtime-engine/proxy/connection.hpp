@@ -34,6 +34,9 @@ struct Connection {
   // Bytes of the upstream's final answer to a plain request have been written
   // to the browser: a failure from then on can only close the connection.
   bool answering = false;
+  // The request's chunked body broke its framing after its head had gone
+  // upstream: its failure is the browser's (400), not the upstream's (502).
+  bool unreadable_body = false;
 
   void close() {
     closed = true;
@@ -45,10 +48,12 @@ struct Connection {
 // Serves one browser connection to its end. A connection that has not sent
 // its whole request head within `head_limit` is closed (so idle or dripping
 // connections cannot hold the gateway's descriptors). A plain request whose
-// body framing a server must refuse is answered 400 and goes nowhere; failures
-// after the head answer the browser with the 502 reply at once (unless part of
-// an answer reached it already: then its connection just closes); nothing is
-// reported.
+// body framing a server must refuse is answered 400 and goes nowhere; so is
+// one whose chunked body the gateway cannot follow, from the bytes that break
+// its framing on (what went upstream before them is cut off with the
+// upstream connection); failures after the head answer the browser with the
+// 502 reply at once (unless part of an answer reached it already: then its
+// connection just closes); nothing is reported.
 //
 // From its head until its answer has been relayed whole (or, for a CONNECT,
 // until the tunnel is open), a request is given up at once, with its upstream

@@ -187,6 +187,28 @@ class ClosingProxy(ClosingSite):
             self.close_unanswered(conn, head)
 
 
+class RecordingSite(SilentServer):
+    """A site that never answers and keeps, per connection, every byte it
+    received and whether that connection has ended."""
+
+    def __init__(self):
+        self.received = []  # [bytes so far, ended]
+        super().__init__()
+
+    def serve(self, conn):
+        record = [b"", False]
+        self.received.append(record)
+        threading.Thread(target=self._record, args=(conn, record), daemon=True).start()
+
+    @staticmethod
+    def _record(conn, record):
+        with contextlib.suppress(OSError):
+            conn.settimeout(30)
+            while part := conn.recv(65536):
+                record[0] += part
+        record[1] = True
+
+
 class UnacceptingSite:
     """A site whose queue of connections is full: a connection to it is never
     made (the system leaves its SYN unanswered)."""
@@ -410,6 +432,49 @@ class GatewayTest(unittest.TestCase):
                         except TimeoutError:
                             self.fail("no answer and no end within 15 s")
                     self.assertEqual(answer, (CONTINUE if how in interim_first else b"") + BAD_GATEWAY)
+
+    def test_a_chunked_body_the_gateway_cannot_follow_is_refused_and_nothing_after_it_goes_on(self):
+        # A POST whose chunked framing the gateway cannot read, with a request
+        # for another site and that site's cookie behind it: the browser is
+        # answered 400, and neither that request nor the bytes from the break
+        # on reach any site, whether the break comes with the head (then
+        # nothing goes upstream) or in a later read (the upstream connection,
+        # which has the head, is cut off).
+        framings = [
+            ("a size line ended by LF alone", "5\nhello\n0\n\n"),
+            ("a size written 0x5", "0x5\r\nhello\r\n0\r\n\r\n"),
+            ("data longer than its size", "5\r\nhello!\r\n0\r\n\r\n"),
+            ("data followed by LF alone", "5\r\nhello\n0\r\n\r\n"),
+            ("a trailer line ended by LF alone", "5\r\nhello\r\n0\r\nX-Sum: 1\n\r\n"),
+        ]
+        a, b = RecordingSite(), RecordingSite()
+        self.addCleanup(a.close)
+        self.addCleanup(b.close)
+        secret = f"GET http://127.0.0.1:{b.port}/secret HTTP/1.1\r\nHost: 127.0.0.1:{b.port}\r\nCookie: b_session=SECRET\r\n\r\n"
+        head = f"POST http://127.0.0.1:{a.port}/upload HTTP/1.1\r\nHost: 127.0.0.1:{a.port}\r\nTransfer-Encoding: chunked\r\n\r\n"
+        for kind in Upstreams.KINDS:
+            gw = self.started(kind)
+            for name, body in framings:
+                for later in (False, True):
+                    with self.subTest(kind=kind, framing=name, break_in_a_later_read=later):
+                        a.received.clear()
+                        with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as sock:
+                            if later:
+                                # Its first byte, then the rest once the site has the head.
+                                sock.sendall((head + body[0]).encode())
+                                wait_until(lambda: a.received and b"\r\n\r\n" in a.received[0][0], 10, "the head")
+                                sock.sendall((body[1:] + secret).encode())
+                            else:
+                                sock.sendall((head + body + secret).encode())
+                            self.assertEqual(read_until_closed(sock, timeout=15), BAD_REQUEST)
+                        if later:
+                            wait_until(lambda: a.received[0][1], 10, "the site's connection to end")
+                            # At most the byte before the break (an HTTP proxy may not have passed it on yet).
+                            after_head = a.received[0][0].partition(b"\r\n\r\n")[2]
+                            self.assertTrue(body[0].encode().startswith(after_head), a.received)
+                        else:
+                            self.assertEqual(a.received, [])
+                        self.assertEqual(b.received, [])
 
     def test_a_chunked_post_with_a_request_behind_it_gets_its_answer(self):
         # The request behind the body is held back: the upstream was asked to
