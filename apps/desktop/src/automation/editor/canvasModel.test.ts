@@ -22,7 +22,7 @@ function chain(size: number): AutomationGraph {
     type: 'browser.click',
     version: 1,
     config: { selector: `#${index}` },
-    next: index + 1 < size ? { success: `n${index + 1}` } : {},
+    next: index + 1 < size ? { success: `n${index + 1}` } : ({} as Record<string, string>),
   }));
   const layout = Object.fromEntries(nodes.map((node, index) => [node.id, { x: index * 300, y: 100 }]));
   return { schemaVersion: 1, entry: 'n0', nodes, layout };
