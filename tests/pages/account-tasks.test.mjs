@@ -750,3 +750,37 @@ test('"立即运行" keeps its request id through a lost answer, a proxy\'s 503 
   await settlesTo(async () => (await call('GET', runs)).items.length, 2, 'a second run stored');
   assert.notEqual((await sent('POST', runs)).at(-1).requestId, ids[0]);
 });
+
+test('"立即运行" whose run is still under way when the tab is left and opened again waits for it there: nothing is sent twice', async (t) => {
+  const { owner, accountId, task, call } = await organisation();
+  const cloud = await task({ executionTarget: 'cloud' });
+  const tab = `/accounts/${accountId}?tab=automation`;
+  const session = await suite.open(t, { route: tab, storage: signedInAs(owner), label: 'run-under-way-again' });
+  const { page, bridge } = session;
+  bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { value: [] });
+  const openTask = async () => {
+    await page
+      .getByRole('complementary', { name: /已配置脚本/ })
+      .getByRole('button', { name: /发布笔记/ })
+      .click();
+    await page.getByText('云端执行').waitFor();
+  };
+  await openTask();
+  const runs = `${TASKS}/${cloud.id}/runs`;
+  // The service stores the run and answers 6 s later.
+  await suite.standin.queue('POST', runs, { route: true, delayMs: 6_000 });
+  await page.getByRole('button', { name: '立即运行' }).click();
+  await settlesTo(async () => (await sent('POST', runs)).length, 1, 'the run asked for');
+  await session.goto('/accounts');
+  await page.getByRole('heading', { name: '全部账号' }).waitFor();
+  await session.goto(tab);
+  await openTask();
+  const waiting = page.getByRole('button', { name: '执行中…' });
+  await waiting.waitFor();
+  assert.equal(await waiting.isDisabled(), true);
+  await session.shot('run-under-way-again');
+  await page.getByRole('button', { name: '立即运行' }).waitFor({ timeout: 15_000 });
+  await page.getByRole('cell', { name: '等待执行' }).waitFor();
+  assert.equal((await sent('POST', runs)).length, 1);
+  assert.equal((await call('GET', runs)).items.length, 1);
+});

@@ -5,8 +5,10 @@
 // the query cache, for the signed-in identity, from the press until the
 // service has decided on that run (`keptRequestIds`): a lost answer, a proxy's
 // page, a "busy" or "too many requests" decide nothing, and pressing again,
-// even from the tab opened afresh, asks the service for that same run.
-import { useQueryClient } from '@tanstack/react-query';
+// even from the tab opened afresh, asks the service for that same run. A run
+// goes on on the query client: the tab opened again while it goes on waits
+// for it.
+import { useIsMutating, useMutation, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
 import { isServiceRefusal, keptRequestIds } from '../../api/keptRequestIds';
@@ -36,7 +38,12 @@ export function useTaskActions(accountId: string) {
   const { resumeAutomation } = usePageState();
   const { scope } = useSignedIn();
   const updateList = useTaskListUpdate(accountId);
-  const [busy, setBusy] = useState<TaskAction | null>(null);
+  const [own, setBusy] = useState<TaskAction | null>(null);
+  const runKey = ['task-run', scope, accountId] as const;
+  const { mutateAsync: track } = useMutation({ mutationKey: runKey, mutationFn: (work: () => Promise<void>) => work() });
+  // A run of this account's tasks that an earlier tab started and that still goes on.
+  const runningElsewhere = useIsMutating({ mutationKey: runKey }) > 0;
+  const busy = own ?? (runningElsewhere ? 'run' : null);
   const [paused, setPaused] = useState<PausedTaskRun | null>(null);
   const [progress, setProgress] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -55,39 +62,41 @@ export function useTaskActions(accountId: string) {
   }
 
   const run = (task: AutomationTask) =>
-    act('run', async () => {
-      setProgress(null);
-      const runIds = keptRequestIds(client, 'task-runs', scope);
-      const requestId = runIds.get(task.id) ?? crypto.randomUUID();
-      runIds.keep(task.id, requestId);
-      // A local run reports its first step once the service has made the run.
-      let begun = false;
-      const report = (text: string) => {
-        begun = true;
-        setProgress(text);
-      };
-      try {
-        if (task.executionTarget === 'cloud') await automationApi.createAutomationRun(task.id, requestId);
-        else await runAutomationTaskLocally(task, report, requestId);
-        runIds.forget(task.id);
-      } catch (failure) {
-        // Decided: the run began here, or the service refused the request itself.
-        if (begun || isServiceRefusal(failure)) runIds.forget(task.id);
-        if (failure instanceof HumanTakeoverPause) {
-          setPaused({ runId: failure.runId, taskId: task.id });
-          const detail: AutomationStatusDetail = {
-            message: `任务已暂停：${failure.message}`,
-            pausedRunId: failure.runId,
-            taskId: task.id,
-          };
-          raisePageEvent(PAGE_EVENTS.automationStatus, detail);
-        } else {
-          setError(automationErrorText(failure, '执行失败，请重试'));
+    act('run', () =>
+      track(async () => {
+        setProgress(null);
+        const runIds = keptRequestIds(client, 'task-runs', scope);
+        const requestId = runIds.get(task.id) ?? crypto.randomUUID();
+        runIds.keep(task.id, requestId);
+        // A local run reports its first step once the service has made the run.
+        let begun = false;
+        const report = (text: string) => {
+          begun = true;
+          setProgress(text);
+        };
+        try {
+          if (task.executionTarget === 'cloud') await automationApi.createAutomationRun(task.id, requestId);
+          else await runAutomationTaskLocally(task, report, requestId);
+          runIds.forget(task.id);
+        } catch (failure) {
+          // Decided: the run began here, or the service refused the request itself.
+          if (begun || isServiceRefusal(failure)) runIds.forget(task.id);
+          if (failure instanceof HumanTakeoverPause) {
+            setPaused({ runId: failure.runId, taskId: task.id });
+            const detail: AutomationStatusDetail = {
+              message: `任务已暂停：${failure.message}`,
+              pausedRunId: failure.runId,
+              taskId: task.id,
+            };
+            raisePageEvent(PAGE_EVENTS.automationStatus, detail);
+          } else {
+            setError(automationErrorText(failure, '执行失败，请重试'));
+          }
+        } finally {
+          refreshHistory(task.id);
         }
-      } finally {
-        refreshHistory(task.id);
-      }
-    });
+      }),
+    );
 
   /** Resumes the paused run; true when the dialog may close. */
   const resume = async (): Promise<boolean> => {
