@@ -1,7 +1,9 @@
 // Where things sit on the automation pages: a recording's graph opens fitted
-// into its canvas (and the canvas library's mark is not drawn), and what a message or an opened chooser brings along moves
-// nothing else (the script editor's form when a version is saved, the run
-// dialog when its account chooser opens).
+// into its canvas (and the canvas library's mark is not drawn), the editors
+// keep no empty band under their headers, and what a message, a hint or an
+// opened chooser brings along moves nothing else (the editors' buttons and
+// forms when a change or a save is told, the run dialog when its account
+// chooser opens).
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { beforeEach, test } from 'node:test';
@@ -61,20 +63,55 @@ const everyCardInside = (page) =>
     );
   });
 
-test("a recording's graph opens fitted into its canvas, without the library's mark", async (t) => {
+/** A recording of `steps` clicks, seeded into the service. */
+async function seedRecording(name, steps) {
   const click = (index) => ({ id: `c${index}`, action: 'click', target: { selector: `#b${index}`, path: [], name: `按钮 ${index}` } });
   const record = {
     organizationId: organization.id,
     id: randomUUID(),
     accountId,
-    name: '十二步录制',
+    name,
     platform: 'Shopify',
     state: 'completed',
-    events: Array.from({ length: 12 }, (_, index) => click(index + 1)),
+    events: Array.from({ length: steps }, (_, index) => click(index + 1)),
     graph: null,
     updatedAt: '2026-03-01T08:00:00.000Z',
   };
   await suite.standin.data({ automationRecordings: [record] });
+  return record;
+}
+
+/** Where the header's buttons are. */
+const headerButtons = (page) =>
+  page.locator('.page-header button').evaluateAll((buttons) =>
+    buttons.map((button) => {
+      const { x, y, width, height } = button.getBoundingClientRect();
+      return { name: button.textContent, x, y, width, height };
+    }),
+  );
+
+/**
+ * The page's empty room between the bottom of its header and the top of its
+ * form, and whether the editor's messages lie over the header's buttons or
+ * over the form.
+ */
+const aroundTheHeader = (page, form) =>
+  page.evaluate((formSelector) => {
+    const box = (element) => element.getBoundingClientRect();
+    const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const messages = [...document.querySelectorAll('.editor-messages > *')].map(box);
+    const covered = [...document.querySelectorAll('.page-header button'), document.querySelector(formSelector)].map(box);
+    return {
+      band: Math.round(box(document.querySelector(formSelector)).top - box(document.querySelector('.page-header')).bottom),
+      covering: messages.some((message) => covered.some((under) => meet(message, under))),
+    };
+  }, form);
+
+/** The gap the page leaves between its header and what follows it. */
+const PAGE_GAP = 16;
+
+test("a recording's graph opens fitted into its canvas, without the library's mark", async (t) => {
+  const record = await seedRecording('十二步录制', 12);
   const session = await open(t, `/automation/recordings/${record.id}`);
   const { page } = session;
   await page.locator('.react-flow__node[data-id="end"]').waitFor();
@@ -84,18 +121,46 @@ test("a recording's graph opens fitted into its canvas, without the library's ma
   await session.shot('recording-graph-fitted');
 });
 
-test('the script editor keeps its form in place when a saved version is told', async (t) => {
+test('the script editor has no empty band under its header; a change and a saved version move neither its buttons nor its form', async (t) => {
   const script = await createScript('巡检流程');
   const session = await open(t, `/automation/scripts/${script.id}`);
   const { page } = session;
   const name = page.getByLabel('脚本名称');
   await page.locator('.react-flow__node[data-id="end"]').waitFor();
+  await page.getByText('点击按钮填写发布说明并提交审核').waitFor();
+  assert.deepEqual(await aroundTheHeader(page, '.script-editor-fields'), { band: PAGE_GAP, covering: false });
+  const buttons = await headerButtons(page);
   const before = await name.boundingBox();
+
+  // A change brings the publication control's longer hint: the buttons stay.
   await name.fill('巡检流程二');
+  await page.getByText('有未保存的修改，请先保存再提交审核').waitFor();
+  await settlesTo(() => headerButtons(page), buttons, 'the header buttons where they were');
+  await session.shot('script-changed-buttons-in-place');
+
   await page.getByRole('button', { name: '发布新版本' }).click();
   await page.getByText('巡检流程二 · v2 已保存').waitFor();
   await settlesTo(() => name.boundingBox(), before, 'the name field where it was');
+  assert.deepEqual(await headerButtons(page), buttons);
+  assert.deepEqual(await aroundTheHeader(page, '.script-editor-fields'), { band: PAGE_GAP, covering: false });
   await session.shot('script-saved-form-in-place');
+});
+
+test('the recording editor has no empty band under its header; a saved draft moves neither its buttons nor its form', async (t) => {
+  const record = await seedRecording('三步录制', 3);
+  const session = await open(t, `/automation/recordings/${record.id}`);
+  const { page } = session;
+  await page.locator('.react-flow__node[data-id="end"]').waitFor();
+  assert.deepEqual(await aroundTheHeader(page, '.recording-editor-fields'), { band: PAGE_GAP, covering: false });
+  const buttons = await headerButtons(page);
+  const name = page.getByLabel('录制名称');
+  const before = await name.boundingBox();
+  await page.getByRole('button', { name: '保存草稿' }).click();
+  await page.getByText('录制草稿已保存').waitFor();
+  await settlesTo(() => name.boundingBox(), before, 'the name field where it was');
+  assert.deepEqual(await headerButtons(page), buttons);
+  assert.deepEqual(await aroundTheHeader(page, '.recording-editor-fields'), { band: PAGE_GAP, covering: false });
+  await session.shot('recording-saved-form-in-place');
 });
 
 test('the run dialog stays where it is when its account chooser opens', async (t) => {

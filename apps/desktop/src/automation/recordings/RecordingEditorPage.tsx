@@ -27,8 +27,8 @@ import { useRecordingsCache, useRecordingsQuery } from './recordingQueries';
 import '../management/automation.css';
 import './recordings.css';
 import { ErrorText } from '../../ui/ErrorText';
-import { MessageSlot } from '../../ui/MessageSlot';
 import { QueryState } from '../../ui/QueryState';
+import { EditorMessages } from '../management/EditorMessages';
 
 const NODE_TYPES_KEY = ['automation', 'node-types'] as const;
 const RECORDINGS_ADDRESS = viewAddress('automation', { section: 'recordings' });
@@ -176,15 +176,7 @@ function RecordingEditor({ record, definitions }: { record: RecordingRow; defini
         </div>
       </header>
 
-      {/* A saved draft or a failure is told on a line kept for it: the fields and the graph below never move. */}
-      <MessageSlot reserve>
-        {notice ? (
-          <p className="alert automation-notice" role="status">
-            {notice}
-          </p>
-        ) : null}
-        {error ? <ErrorText>{error}</ErrorText> : null}
-      </MessageSlot>
+      <EditorMessages notice={notice} error={error} />
 
       <div className="recording-editor-fields">
         <label className="field">

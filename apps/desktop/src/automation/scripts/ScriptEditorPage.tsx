@@ -28,7 +28,7 @@ import { ParameterDefinitionsDialog } from './ParameterDefinitionsDialog';
 import { automationQueryKeys, rememberSavedScript, useNodeCatalogue, useScriptCache } from '../library/scriptQueries';
 import { formOfScript, newScriptForm, sameForm, offersTemplate, saveScriptForm, TEMPLATE_PLATFORM, type ScriptForm } from './scriptForm';
 import { ErrorText } from '../../ui/ErrorText';
-import { MessageSlot } from '../../ui/MessageSlot';
+import { EditorMessages } from '../management/EditorMessages';
 
 export const SAVED_STATUS_STATE = 'savedStatus';
 
@@ -139,15 +139,7 @@ export function ScriptEditorPage({ script, copySource = null, initialStatus = nu
           </button>
         </div>
       </header>
-      {/* A saved version or a failure is told on a line kept for it: the form below never moves. */}
-      <MessageSlot reserve>
-        {status ? (
-          <p className="alert automation-notice" role="status">
-            {status}
-          </p>
-        ) : null}
-        {error ? <ErrorText>{error}</ErrorText> : null}
-      </MessageSlot>
+      <EditorMessages notice={status} error={error} />
       <div className="script-editor-fields">
         <label className="field">
           <span className="field-label">脚本名称</span>
