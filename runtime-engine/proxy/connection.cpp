@@ -41,6 +41,16 @@ asio::awaitable<Result<void>> send(ByteStream& to, std::string_view bytes) {
   co_return Result<void>{};
 }
 
+// Sends a request's head upstream, unless its browser has left by now (a
+// leaving whose watch has not woken yet): then nothing goes.
+asio::awaitable<Result<void>> send_request(Connection& connection, std::string_view head) {
+  if (peer_hung_up(connection.browser.socket())) {
+    connection.abandon();
+    co_return std::unexpected(Failure("browser left"));
+  }
+  co_return co_await send(*connection.upstream, head);
+}
+
 asio::awaitable<void> pump(ByteStream& from, ByteStream& to, BytesTaken taken = {}) {
   co_await copy_stream(from, to, kUnlimited, AtSourceEnd::shut_down_destination, std::move(taken));
 }
@@ -219,7 +229,7 @@ asio::awaitable<Result<void>> single_request(Connection& connection, std::string
   } else if (length->kind == BodyLength::Kind::chunked) {
     head.append(early_body.substr(0, chunks.feed(early_body).value_or(early_body.size())));
   }
-  if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
+  if (auto sent = co_await send_request(connection, head); !sent) co_return sent;
   // Each side gives its outcome rather than throwing it: `||` ends with the
   // first side that completes without an exception, so a failed answer would
   // otherwise wait for the browser's side, which never ends by itself.
@@ -253,7 +263,7 @@ Result<Way> then(Result<void> done, Way way) {
 // meanwhile wait unread until then). Read, not only awaited: over TLS the
 // socket also turns readable for records that carry no answer.
 asio::awaitable<Result<void>> ask_for_tunnel(Connection& connection, std::string_view head) {
-  if (auto sent = co_await send(*connection.upstream, head); !sent) co_return sent;
+  if (auto sent = co_await send_request(connection, head); !sent) co_return sent;
   std::string answer(kHeadRead, '\0');
   auto [ec, n] = co_await connection.upstream->read_some(asio::buffer(answer));
   if (ec) co_return std::unexpected(io_failure(ec));
@@ -334,10 +344,10 @@ asio::awaitable<Result<Way>> relay_socks_proxy(Connection& connection, const Ups
 }
 
 // The browser's leaving: the end of its sending side or a reset. Its
-// connection closes at once, the upstream's with it.
+// connection closes at once, the upstream's is cut off.
 asio::awaitable<void> browser_leaves(Connection& connection) {
   co_await peer_hang_up(connection.browser.socket());
-  connection.close();
+  connection.abandon();
 }
 
 // `work` (the way upstream, the request and its answer), given up when the

@@ -43,6 +43,14 @@ struct Connection {
     browser.close();
     if (upstream) upstream->close();
   }
+
+  // `close` for a browser that left: its upstream connection is cut off, so
+  // that an upstream proxy that has its request ends it too.
+  void abandon() {
+    closed = true;
+    browser.close();
+    if (upstream) upstream->abort();
+  }
 };
 
 // Serves one browser connection to its end. A connection that has not sent
@@ -56,12 +64,15 @@ struct Connection {
 // connection just closes); nothing is reported.
 //
 // From its head until its answer has been relayed whole (or, for a CONNECT,
-// until the tunnel is open), a request is given up at once, with its upstream
-// connection and without a reply, when its browser closes or resets the
-// connection or ends its sending side: a browser that leaves a page whose site
-// does not answer never leaves a request holding a place. Bytes it sends
-// meanwhile (a next request) are left unread. Inside an open tunnel, the end
-// of one side only ends that direction.
+// until the tunnel is open), a request is given up at once, without a reply,
+// when its browser closes or resets the connection or ends its sending side
+// (browsers never half-close; a client that does is taken to have left): a
+// browser that leaves a page whose site does not answer never leaves a
+// request holding a place. A request whose browser has left before it went
+// upstream is not sent on; one that went is cut off with its upstream
+// connection (reset, so that an upstream proxy ends it too where it can).
+// Bytes the browser sends meanwhile (a next request) are left unread. Inside
+// an open tunnel, the end of one side only ends that direction.
 //
 // After the head, the relay has no time limits, by design: once the way upstream is open, a
 // tunnel or an answer lasts as long as its two ends keep it open, however long

@@ -1,5 +1,6 @@
 #include "runtime-engine/proxy/hang_up.hpp"
 
+#include <poll.h>
 #include <sys/epoll.h>
 
 #include <boost/asio/posix/stream_descriptor.hpp>
@@ -39,6 +40,11 @@ asio::awaitable<void> peer_hang_up(tcp::socket& socket) {
   }
   asio::steady_timer never(executor, asio::steady_timer::time_point::max());
   co_await never.async_wait(asio::use_awaitable);
+}
+
+bool peer_hung_up(tcp::socket& socket) {
+  pollfd watched{socket.native_handle(), POLLRDHUP, 0};
+  return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 }  // namespace runtime_engine::proxy

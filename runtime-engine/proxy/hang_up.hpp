@@ -11,4 +11,8 @@ namespace runtime_engine::proxy {
 // system gives no means to watch (no descriptor left). Cancellable.
 asio::awaitable<void> peer_hang_up(tcp::socket& socket);
 
+// Whether the peer of `socket` has ended its sending side or reset the
+// connection by now (false when the system cannot tell).
+bool peer_hung_up(tcp::socket& socket);
+
 }  // namespace runtime_engine::proxy

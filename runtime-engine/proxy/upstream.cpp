@@ -104,6 +104,12 @@ void ByteStream::close() {
   socket().close(ignored);
 }
 
+void ByteStream::abort() {
+  error_code ignored;
+  socket().set_option(asio::socket_base::linger(true, 0), ignored);
+  socket().close(ignored);
+}
+
 namespace {
 
 // Connects a non-blocking socket to `endpoint`. A connection to a proxy on

@@ -53,6 +53,10 @@ class ByteStream {
   // Ends the writing half (for TLS: of the TCP connection below).
   void shutdown_send();
   void close();
+  // Closes with a reset: the peer sees the connection cut off, not an orderly
+  // end, which a proxy could take for a client done sending that awaits its
+  // answer.
+  void abort();
   tcp::socket& socket();
   // The socket when the stream is plain TCP; none for TLS.
   tcp::socket* plain() { return std::get_if<tcp::socket>(&stream_); }

@@ -3,6 +3,7 @@
 Basic credentials, stunnel4 in front of it, microsocks with user and password;
 curl and headless Chromium as the browser side."""
 import contextlib
+import itertools
 import os
 import socket
 import struct
@@ -821,6 +822,34 @@ class GatewayTest(unittest.TestCase):
                         sock.close()
                     served = wait_until(lambda: b"origin-a /newcomer" in exchange(gw.port, newcomer), 10, step=0.1)
                     self.assertTrue(served, "a newcomer is still refused")
+
+    def test_a_request_whose_client_leaves_with_it_goes_nowhere(self):
+        # A client that ends its sending side (browsers never do) or resets
+        # right after its request has left: the request is not sent on (an
+        # HTTP proxy that had it would run it at the site even so) and the
+        # client gets nothing.
+        site = RecordingSite()
+        self.addCleanup(site.close)
+        url = f"http://127.0.0.1:{site.port}"
+        requests = [("GET", "\r\n"), ("POST", "Content-Length: 5\r\n\r\nhello")]
+        for kind in Upstreams.KINDS:
+            gw = self.started(kind)
+            for (method, rest), how in itertools.product(requests, ("fin", "rst")):
+                with self.subTest(kind=kind, method=method, how=how):
+                    site.received.clear()
+                    sock = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
+                    sock.sendall(f"{method} {url}/left HTTP/1.1\r\nHost: 127.0.0.1\r\n{rest}".encode())
+                    if how == "fin":
+                        sock.shutdown(socket.SHUT_WR)
+                        self.assertEqual(read_until_closed(sock), b"")
+                    else:
+                        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    sock.close()
+                    # A request made after it, the same way, reaches the site: the first would have come before.
+                    with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as later:
+                        later.sendall(f"GET {url}/later HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+                        wait_until(lambda: any(b"/later" in r[0] for r in site.received), 10, "the later request")
+                    self.assertEqual([r[0] for r in site.received if b"/left" in r[0]], [])
 
     def test_a_request_whose_browser_writes_on_while_its_site_is_slow_gets_its_answer(self):
         # Only the browser's leaving gives a request up: a next request it
