@@ -110,6 +110,21 @@ const aroundTheHeader = (page, form) =>
 /** The gap the page leaves between its header and what follows it. */
 const PAGE_GAP = 16;
 
+/**
+ * Presses the header's `save` button until `told` is shown: the `name` field
+ * and the header's buttons stay where they were, no band opens under the
+ * header and the message covers neither the buttons nor the `form`.
+ */
+async function savedInPlace(page, { save, told, name, form }) {
+  const buttons = await headerButtons(page);
+  const before = await name.boundingBox();
+  await page.getByRole('button', { name: save }).click();
+  await page.getByText(told).waitFor();
+  await settlesTo(() => name.boundingBox(), before, 'the name field where it was');
+  assert.deepEqual(await headerButtons(page), buttons);
+  assert.deepEqual(await aroundTheHeader(page, form), { band: PAGE_GAP, covering: false });
+}
+
 test("a recording's graph opens fitted into its canvas, without the library's mark", async (t) => {
   const record = await seedRecording('十二步录制', 12);
   const session = await open(t, `/automation/recordings/${record.id}`);
@@ -130,7 +145,6 @@ test('the script editor has no empty band under its header; a change and a saved
   await page.getByText('点击按钮填写发布说明并提交审核').waitFor();
   assert.deepEqual(await aroundTheHeader(page, '.script-editor-fields'), { band: PAGE_GAP, covering: false });
   const buttons = await headerButtons(page);
-  const before = await name.boundingBox();
 
   // A change brings the publication control's longer hint: the buttons stay.
   await name.fill('巡检流程二');
@@ -138,11 +152,7 @@ test('the script editor has no empty band under its header; a change and a saved
   await settlesTo(() => headerButtons(page), buttons, 'the header buttons where they were');
   await session.shot('script-changed-buttons-in-place');
 
-  await page.getByRole('button', { name: '发布新版本' }).click();
-  await page.getByText('巡检流程二 · v2 已保存').waitFor();
-  await settlesTo(() => name.boundingBox(), before, 'the name field where it was');
-  assert.deepEqual(await headerButtons(page), buttons);
-  assert.deepEqual(await aroundTheHeader(page, '.script-editor-fields'), { band: PAGE_GAP, covering: false });
+  await savedInPlace(page, { save: '发布新版本', told: '巡检流程二 · v2 已保存', name, form: '.script-editor-fields' });
   await session.shot('script-saved-form-in-place');
 });
 
@@ -152,14 +162,12 @@ test('the recording editor has no empty band under its header; a saved draft mov
   const { page } = session;
   await page.locator('.react-flow__node[data-id="end"]').waitFor();
   assert.deepEqual(await aroundTheHeader(page, '.recording-editor-fields'), { band: PAGE_GAP, covering: false });
-  const buttons = await headerButtons(page);
-  const name = page.getByLabel('录制名称');
-  const before = await name.boundingBox();
-  await page.getByRole('button', { name: '保存草稿' }).click();
-  await page.getByText('录制草稿已保存').waitFor();
-  await settlesTo(() => name.boundingBox(), before, 'the name field where it was');
-  assert.deepEqual(await headerButtons(page), buttons);
-  assert.deepEqual(await aroundTheHeader(page, '.recording-editor-fields'), { band: PAGE_GAP, covering: false });
+  await savedInPlace(page, {
+    save: '保存草稿',
+    told: '录制草稿已保存',
+    name: page.getByLabel('录制名称'),
+    form: '.recording-editor-fields',
+  });
   await session.shot('recording-saved-form-in-place');
 });
 
