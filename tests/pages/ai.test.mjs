@@ -319,6 +319,51 @@ test("writing panel: a submission the service has not decided on (a lost answer,
   assert.deepEqual(session.errors, []);
 });
 
+test('a submission still under way when the writing panel or the image studio is shown again waits there: nothing is sent twice', async (t) => {
+  const content = await createContent({ title: '标题', body: '正文' });
+  const session = await open(t, `/contents/${content.id}/edit`);
+  const { page } = session;
+  const panel = page.locator('.ai-panel');
+  const openPanel = async () => {
+    await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
+    await panel.getByLabel('创作要求').waitFor();
+  };
+  await openPanel();
+  await panel.getByLabel('创作要求').fill('慢一点的回答');
+  // The service stores the generation and answers 6 s later; meanwhile the content is left and opened again.
+  await suite.standin.queue('POST', GENERATIONS, { route: true, delayMs: 6_000 });
+  await panel.getByRole('button', { name: '生成文案' }).click();
+  await settlesTo(async () => (await posted(GENERATIONS)).length, 1, 'the generation asked for');
+  await session.goto('/contents');
+  await page.getByRole('heading', { name: '内容管理' }).waitFor();
+  await session.goto(`/contents/${content.id}/edit`);
+  await openPanel();
+  const waiting = panel.getByRole('button', { name: '正在提交…' });
+  await waiting.waitFor();
+  assert.equal(await waiting.isDisabled(), true);
+  await session.shot('writing-under-way-again');
+  // Answered: the panel shown again offers the generation's result.
+  await panel.getByRole('tab', { name: '查看结果' }).waitFor({ timeout: 15_000 });
+  assert.equal(await panel.getByRole('button', { name: '重试提交' }).count(), 0);
+  assert.equal((await posted(GENERATIONS)).length, 1);
+
+  await session.goto('/media');
+  await page.getByRole('button', { name: 'AI 生成图片' }).click();
+  const studio = page.getByRole('dialog', { name: 'AI 生成图片' });
+  await studio.getByLabel('图片描述').fill('一只慢猫');
+  await suite.standin.queue('POST', OPERATIONS, { route: true, delayMs: 6_000 });
+  await studio.getByRole('button', { name: '生成图片' }).click();
+  await settlesTo(async () => (await posted(OPERATIONS)).length, 1, 'the operation asked for');
+  await studio.getByRole('button', { name: '关闭图片工作台' }).click();
+  await page.getByRole('button', { name: 'AI 生成图片' }).click();
+  const studioWaiting = studio.getByRole('button', { name: '正在提交…' });
+  await studioWaiting.waitFor();
+  assert.equal(await studioWaiting.isDisabled(), true);
+  await studio.locator('.ai-state', { hasText: '排队中' }).first().waitFor({ timeout: 15_000 });
+  assert.equal((await posted(OPERATIONS)).length, 1);
+  assert.deepEqual(session.errors, []);
+});
+
 test('import: an edited image replaces its source only while attached, nothing is imported at 40 attachments, a success adds the AI image; non-web result addresses and plain-text copies', async (t) => {
   const media = images(40);
   await suite.standin.data({ media, mediaBytes: { [media[1].id]: pngBytes(8, 8, 3).toString('base64') } });

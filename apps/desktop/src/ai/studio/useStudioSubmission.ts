@@ -2,6 +2,9 @@
 // user and organisation) before it is sent and stays there until the service
 // has decided on it (an answer, or its own refusal of the request), so a
 // reload or a retry resends the same request with the same "idempotencyKey".
+// A submission goes on on the query client: the studio closed and opened
+// again while it goes on waits for it instead of sending the request again.
+import { useIsMutating, useMutation } from '@tanstack/react-query';
 import { useState } from 'react';
 
 import { isServiceRefusal } from '../../api/keptRequestIds';
@@ -11,9 +14,13 @@ import { pendingOperation } from '../aiStorage';
 import { aiFailureText } from '../submission';
 
 export function useStudioSubmission(scope: string, onSubmitted: (operation: ImageOperation) => void) {
-  const [pending, setPendingState] = useState(() => pendingOperation.read(scope));
-  const [submitting, setSubmitting] = useState(false);
+  const mutationKey = ['ai-operation-submission', scope] as const;
+  const { mutateAsync: send } = useMutation({ mutationKey, mutationFn: (request: OperationRequest) => aiApi.submitOperation(request) });
+  const elsewhere = useIsMutating({ mutationKey }) > 0;
+  const [own, setSubmitting] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [pending, setPendingState] = useState(() => pendingOperation.read(scope));
+  const submitting = own || elsewhere;
 
   const setPending = (request: OperationRequest | null) => {
     pendingOperation.write(scope, request);
@@ -28,7 +35,7 @@ export function useStudioSubmission(scope: string, onSubmitted: (operation: Imag
     setSubmitting(true);
     setError(null);
     try {
-      const operation = await aiApi.submitOperation(request);
+      const operation = await send(request);
       setPending(null);
       onSubmitted(operation);
     } catch (failure) {

@@ -3,9 +3,10 @@
 // as pending from its sending until the service has decided on it (an
 // answer, or its own refusal), for the content's AI session on the query
 // cache, so the panel opened again shows it unconfirmed and resends it
-// unchanged (same "id"); its result is applied to the editor's document only
+// unchanged (same "id"); a submission goes on on the query client, so the
+// panel opened again while it goes on waits for it; its result is applied to the editor's document only
 // through the editor's callbacks.
-import { useQueryClient } from '@tanstack/react-query';
+import { useIsMutating, useMutation, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useEffectEvent, useState } from 'react';
 
 import { isServiceRefusal } from '../../api/keptRequestIds';
@@ -49,14 +50,23 @@ export function WritingPanel(props: WritingPanelProps) {
   const kept = pendingGenerations(queryClient, scope);
   // A request left undecided when the panel was last open: shown again, locked, with its retry.
   const [restored] = useState(() => kept.read(storedAiSessionId(scope, contentId)));
-  const [activeId, setActiveId] = useState(() => activeGeneration.read(scope, contentId));
-  const [view, setView] = useState<View>(() => (activeId && !restored ? 'result' : 'create'));
+  const [view, setView] = useState<View>(() => (activeGeneration.read(scope, contentId) && !restored ? 'result' : 'create'));
   const [form, setForm] = useState<WritingForm>(() =>
     restored ? formFromRequest(restored, sourceOf(restored.sourceMediaId, props.media)) : INITIAL_WRITING_FORM,
   );
-  const [pending, setPendingState] = useState<GenerationRequest | null>(restored);
-  const [unconfirmed, setUnconfirmed] = useState(restored !== null);
-  const [submitting, setSubmitting] = useState(false);
+  // Read at every drawing: a submission that went on after the panel was closed may have ended it.
+  const [, setRead] = useState(0);
+  const pending = kept.read(storedAiSessionId(scope, contentId));
+  // The stored one, as a submission that went on after the panel was closed may have set it; else this panel's own.
+  const [activeHere, setActiveId] = useState(() => activeGeneration.read(scope, contentId));
+  const activeId = activeGeneration.read(scope, contentId) ?? activeHere;
+  const [unconfirmedHere, setUnconfirmed] = useState(restored !== null);
+  const unconfirmed = unconfirmedHere && pending !== null;
+  const mutationKey = ['ai-generation-submission', scope, contentId ?? 'new'] as const;
+  const { mutateAsync: send } = useMutation({ mutationKey, mutationFn: (request: GenerationRequest) => aiApi.submitGeneration(request) });
+  const elsewhere = useIsMutating({ mutationKey }) > 0;
+  const [submittingHere, setSubmitting] = useState(false);
+  const submitting = submittingHere || elsewhere;
   const [submitError, setSubmitError] = useState<string | null>(null);
 
   const models = useModels(scope);
@@ -71,13 +81,13 @@ export function WritingPanel(props: WritingPanelProps) {
 
   const setPending = (request: GenerationRequest) => {
     kept.keep(request);
-    setPendingState(request);
+    setRead((count) => count + 1);
   };
 
   /** The request is decided or set aside: the next submission is a new one. */
   const dropPending = (decided: GenerationRequest | null = pending) => {
     if (decided) kept.forget(decided);
-    setPendingState(null);
+    setRead((count) => count + 1);
     setUnconfirmed(false);
     setSubmitError(null);
   };
@@ -117,7 +127,7 @@ export function WritingPanel(props: WritingPanelProps) {
     setSubmitting(true);
     setSubmitError(null);
     try {
-      const record = await aiApi.submitGeneration(request);
+      const record = await send(request);
       queryClient.setQueryData(aiQueryKeys.generation(scope, record.id), record);
       makeActive(record.id);
       dropPending(request);
