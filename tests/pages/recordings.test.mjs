@@ -54,6 +54,11 @@ const serviceRecording = (accountId, name, fields) =>
   recordingRecord(organization.id, { accountId, name, events: [click('e1', '#a')], ...fields });
 const rowOf = (page, name) => page.locator('tbody tr', { hasText: name });
 const stateOf = (page, name) => rowOf(page, name).locator('td').nth(3).innerText();
+/** How far under the toolbar the table starts. */
+async function tableGap(page) {
+  const bar = await page.locator('.page-toolbar').boundingBox();
+  return (await page.locator('main table').boundingBox()).y - (bar.y + bar.height);
+}
 
 test('loading checks the paging, uploads finished local recordings once, keeps failed uploads and deletes local first', async (t) => {
   const [first, second] = accounts;
@@ -141,6 +146,8 @@ test('loading checks the paging, uploads finished local recordings once, keeps f
   assert.equal(await rowOf(page, known.name).count(), 1);
   assert.equal(await page.getByText('每页 10 条 · 第 1 / 3 页').count(), 1);
   await session.shot('local-and-service-recordings');
+  // With nothing to tell, the table follows the toolbar with no empty band between.
+  assert.ok((await tableGap(page)) <= 30, `the table starts ${await tableGap(page)} px under the toolbar`);
 
   // Filtering works on the loaded list; a page past the last moves back.
   await page.getByRole('button', { name: '下一页' }).click();
@@ -160,6 +167,10 @@ test('loading checks the paging, uploads finished local recordings once, keeps f
   await page.getByRole('alertdialog').getByText(`确定删除录制记录“${failing.name}”吗？删除后无法恢复，已保存的脚本不受影响。`).waitFor();
   await page.getByRole('alertdialog').getByRole('button', { name: '删除录制记录' }).click();
   await page.getByText(`录制记录“${failing.name}”已删除`).waitFor();
+  // The notice takes a line of its own above the list, over none of it.
+  const notice = await page.getByRole('status').filter({ hasText: '已删除' }).boundingBox();
+  const below = await page.locator('.message-slot + *').boundingBox();
+  assert.ok(notice.y + notice.height <= below.y, 'the notice lies above what follows it');
   assert.deepEqual(
     bridge.calls('delete_local_automation_recording').map((call) => call.args),
     [{ organizationId: organization.id, userId: owner.id, recordingId: failing.id }],
@@ -209,7 +220,6 @@ test('a new recording starts the chosen account in agent mode and arms its recor
   await session.goto('/automation/recordings');
   const emptyState = page.getByText('还没有录制记录');
   await emptyState.waitFor();
-  const emptyPlace = await emptyState.boundingBox();
   await page.getByRole('button', { name: '新建录制' }).first().click();
   const dialog = page.getByRole('dialog', { name: '新建录制' });
   await dialog.getByText('选择浏览器环境').waitFor();
@@ -266,8 +276,9 @@ test('a new recording starts the chosen account in agent mode and arms its recor
   // The note names the account whose browser records.
   const note = page.getByRole('status').filter({ hasText: '录制浏览器已打开' });
   assert.equal(await note.locator('.alert-subject').innerText(), '店铺一号');
-  // The note has its own room above the list: what is under it stays put.
-  assert.deepEqual(await emptyState.boundingBox(), emptyPlace);
+  // The note comes after the dialog closed and takes a line of its own above the list, over none of it.
+  const [noteBox, emptyBox] = [await note.boundingBox(), await emptyState.boundingBox()];
+  assert.ok(noteBox.y + noteBox.height <= emptyBox.y, 'the note lies above the empty list');
   await session.shot('recording-browser-opened');
 
   // A reload while the browser still runs keeps the note; once it has closed, the next reload drops it.

@@ -5,7 +5,7 @@ import type { ReactNode } from 'react';
 import { failureText } from '../foundation/failureText';
 import './QueryState.css';
 import { ErrorText } from './ErrorText';
-import { MessageSlot } from './MessageSlot';
+import { MessageSlot, type MessageRoom } from './MessageSlot';
 
 /** What these states read of a query (a TanStack query result has it all). */
 export interface QueryView<T> {
@@ -127,7 +127,7 @@ export interface QueryStateProps<T> {
   /** Another message of the page (an action's failure), floated with the refresh failure over the content. */
   notice?: ReactNode;
   /** The messages keep a line of their own above the content (`MessageSlot`'s `reserve`) instead of floating over it. */
-  reserveMessages?: boolean;
+  reserveMessages?: MessageRoom;
   /** Shown instead of the content when given: the caller passes it only when the data has nothing to show. */
   empty?: ReactNode;
   /** The content, or the function that makes it from the data; without it nothing shows once the data is there. */

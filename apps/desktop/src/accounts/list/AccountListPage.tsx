@@ -114,7 +114,8 @@ export function AccountListPage() {
         retryLabel="重新加载"
         keepData
         showRefreshFailure
-        reserveMessages
+        // The list's message line is there only while it holds a message: with nothing to say, the table sits right under the toolbar.
+        reserveMessages="when-shown"
         notice={
           actions.shownError ? (
             <SubjectAlert subject={actions.shownError.subject} message={actions.shownError.message} onClose={actions.shownError.dismiss} />

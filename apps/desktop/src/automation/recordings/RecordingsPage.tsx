@@ -131,7 +131,8 @@ export function RecordingsPage() {
           </button>
         </div>
 
-        <MessageSlot reserve>
+        {/* Its messages come after a dialog closes: a line of their own only while there are any. */}
+        <MessageSlot reserve="when-shown">
           {opened ? (
             <SubjectAlert tone="notice" className="automation-notice" subject={opened.accountName} message={RECORDING_OPENED} />
           ) : notice ? (
