@@ -223,18 +223,20 @@ asio::awaitable<Wait> request_begins(beast::tcp_stream& stream, beast::flat_buff
 // before the request, it would not be the answer to it, and the close after
 // it would meet the request unread and reset the connection. `buffer` holds
 // what has come of the request already. A connection that sends nothing in
-// time is closed without an answer, as one that has asked nothing, and so is
-// the longest silent one when too many wait (`waiters`).
+// time is closed without an answer, as one that has asked nothing. It counts
+// among the `waiters` until it is closed, whatever it has sent: when too many
+// wait, the one sent away is closed at once, in whichever wait it is.
 asio::awaitable<void> refuse_placeless(beast::tcp_stream& stream, beast::flat_buffer& buffer,
                                        std::chrono::steady_clock::time_point first_request_by,
                                        std::chrono::milliseconds head_time, PlacelessWaiters& waiters,
                                        const Eviction& eviction) {
+  const auto waiter = waiters.enter(eviction.request());
   if (buffer.size() == 0) {
-    const auto waiter = waiters.enter(eviction.request());
     stream.expires_at(first_request_by);
     if (co_await request_begins(stream, buffer, eviction) != Wait::begun) co_return;
-    waiters.begun(*waiter);
   }
+  if (!waiters.begun(*waiter)) co_return;  // sent away as its request came
+  eviction.waiting(true);                  // from here on only refused: sending it away ends its reads
   stream.expires_after(head_time);
   http::request_parser<http::empty_body> parser;
   auto [head_read, head_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);

@@ -9,24 +9,33 @@ std::shared_ptr<PlacelessWaiters::Waiter> PlacelessWaiters::enter(SendAway send_
     waiter->send_away_();
     return waiter;
   }
-  if (silent_.size() >= capacity_) {
-    Waiter* longest = silent_.front();
-    silent_.pop_front();
-    longest->listed_ = false;
+  if (silent_.size() + begun_.size() >= capacity_) {
+    auto& from = silent_.empty() ? begun_ : silent_;
+    Waiter* longest = from.front();
+    from.pop_front();
+    longest->listed_ = nullptr;
     longest->send_away_();
   }
   waiter->position_ = silent_.insert(silent_.end(), waiter.get());
-  waiter->listed_ = true;
+  waiter->listed_ = &silent_;
   return waiter;
 }
 
-void PlacelessWaiters::begun(Waiter& waiter) { leave(waiter); }
+bool PlacelessWaiters::begun(Waiter& waiter) {
+  std::lock_guard lock(mutex_);
+  if (waiter.listed_ == nullptr) return false;
+  if (waiter.listed_ == &silent_) {
+    begun_.splice(begun_.end(), silent_, waiter.position_);
+    waiter.listed_ = &begun_;
+  }
+  return true;
+}
 
 void PlacelessWaiters::leave(Waiter& waiter) {
   std::lock_guard lock(mutex_);
-  if (!waiter.listed_) return;
-  silent_.erase(waiter.position_);
-  waiter.listed_ = false;
+  if (waiter.listed_ == nullptr) return;
+  waiter.listed_->erase(waiter.position_);
+  waiter.listed_ = nullptr;
 }
 
 }  // namespace desktop_mcp

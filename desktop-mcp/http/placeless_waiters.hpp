@@ -1,9 +1,11 @@
-// The connections without a place to be served in that wait for their first
-// request, so as to refuse it with an answer rather than a close (the grace of
-// a connection opened in a crowd). At most `capacity` wait at once: a newcomer
-// beyond it sends away the one that has waited longest without sending a
-// byte, which is closed as a silent connection is at the end of its grace.
-// One that has begun its request leaves the waiters and is refused in turn.
+// The connections without a place to be served in, from when they are taken
+// until they are closed: they wait for their first request, so as to refuse
+// it with an answer rather than a close (the grace of a connection opened in
+// a crowd), read its head and answer it. At most `capacity` are held at once,
+// whatever they have sent: a newcomer beyond it sends away the one that has
+// waited longest without sending a byte, or when every one has begun its
+// request, the one that began first; a connection sent away is closed
+// unanswered, as a silent one is at the end of its grace.
 #pragma once
 
 #include <cstddef>
@@ -24,19 +26,22 @@ class PlacelessWaiters {
 
   explicit PlacelessWaiters(std::size_t capacity) : capacity_(capacity) {}
 
-  // Enters a waiter; it leaves when the handle is released or `begun` is
-  // called.
+  // Enters a waiter; it leaves when the handle is released.
   std::shared_ptr<Waiter> enter(SendAway send_away);
 
-  // The waiter's request has begun: it no longer waits silent.
-  void begun(Waiter& waiter);
+  // The waiter's request has begun: it no longer waits silent, and is sent
+  // away only once no silent one is left. False when it was sent away
+  // already (its request came just then): it is to close.
+  bool begun(Waiter& waiter);
 
  private:
   void leave(Waiter& waiter);
 
   const std::size_t capacity_;
   std::mutex mutex_;
-  std::list<Waiter*> silent_;  // longest waiting first
+  // Longest waiting first in each.
+  std::list<Waiter*> silent_;
+  std::list<Waiter*> begun_;
 };
 
 class PlacelessWaiters::Waiter {
@@ -50,7 +55,8 @@ class PlacelessWaiters::Waiter {
   friend class PlacelessWaiters;
   PlacelessWaiters& owner_;
   SendAway send_away_;
-  bool listed_ = false;
+  // The list it is in (none once sent away), and where.
+  std::list<Waiter*>* listed_ = nullptr;
   std::list<Waiter*>::iterator position_;
 };
 

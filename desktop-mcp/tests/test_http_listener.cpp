@@ -280,41 +280,51 @@ TEST_F(Listener, AKeptConnectionOutlastsAFloodOfNewSockets) {
   EXPECT_NE(answer(agent).find("done /quick"), std::string::npos);
 }
 
-// Connections without a place wait out their grace only up to a number: a
-// flood of silent ones beyond it does not hold a descriptor each for the whole
-// grace. Those still waiting are answered when their request comes.
-TEST_F(Listener, OnlySoManySilentConnectionsWithoutAPlaceWaitOutTheirGrace) {
-  serve(1, 10s, 60s, 2);
-  auto busy = connect();
-  send(busy, "/slow");
-  ASSERT_TRUE(::test_support::wait_until([&] { return slow_started_ > 0; }, 10s));
-  std::vector<tcp::socket> silent;
-  for (int i = 0; i < 4; ++i) silent.push_back(connect());
-  // Two are sent away long before the grace ends; which two depends on the
-  // order their connections were taken in.
-  std::vector<pollfd> watched;
-  for (auto& socket : silent) watched.push_back({socket.native_handle(), POLLIN, 0});
-  std::size_t closed = 0;
-  ASSERT_TRUE(::test_support::wait_until(
-      [&] {
-        closed = 0;
-        ::poll(watched.data(), watched.size(), 0);
-        for (const auto& fd : watched) closed += (fd.revents & (POLLIN | POLLHUP)) != 0 ? 1 : 0;
-        return closed >= 2;
-      },
-      20s));
-  EXPECT_EQ(closed, 2u);
-  for (std::size_t at = 0; at < silent.size(); ++at) {
-    if (watched[at].revents != 0) {
-      EXPECT_EQ(answer(silent[at]), "") << at;
-      continue;
+// Connections without a place are held only up to a number, from when they
+// are taken until they are closed: a flood of them beyond it, silent or each
+// with a byte of a request, does not hold a descriptor each for the whole
+// grace or head time. Those still held are answered when their request comes.
+TEST_F(Listener, OnlySoManyConnectionsWithoutAPlaceAreHeld) {
+  for (const std::string first : {"", "G"}) {
+    SCOPED_TRACE(first.empty() ? "silent" : "a byte of a request sent");
+    serve(1, 60s, 60s, 2);
+    release_ = false;
+    const int slow_before = slow_started_;
+    auto busy = connect();
+    send(busy, "/slow");
+    ASSERT_TRUE(::test_support::wait_until([&] { return slow_started_ > slow_before; }, 10s));
+    std::vector<tcp::socket> placeless;
+    for (int i = 0; i < 4; ++i) {
+      placeless.push_back(connect());
+      if (!first.empty()) asio::write(placeless.back(), asio::buffer(first));
     }
-    send(silent[at], "/quick");
-    const std::string refused = answer(silent[at]);
-    EXPECT_TRUE(refused.starts_with("HTTP/1.1 503")) << refused;
+    // Two are sent away long before the grace or the head time ends; which
+    // two depends on the order their connections were taken in.
+    std::vector<pollfd> watched;
+    for (auto& socket : placeless) watched.push_back({socket.native_handle(), POLLIN, 0});
+    std::size_t closed = 0;
+    ASSERT_TRUE(::test_support::wait_until(
+        [&] {
+          closed = 0;
+          ::poll(watched.data(), watched.size(), 0);
+          for (const auto& fd : watched) closed += (fd.revents & (POLLIN | POLLHUP)) != 0 ? 1 : 0;
+          return closed >= 2;
+        },
+        20s));
+    EXPECT_EQ(closed, 2u);
+    for (std::size_t at = 0; at < placeless.size(); ++at) {
+      if (watched[at].revents != 0) {
+        EXPECT_EQ(answer(placeless[at]), "") << at;
+        continue;
+      }
+      asio::write(placeless[at],
+                  asio::buffer(std::string("GET /quick HTTP/1.1\r\nhost: h\r\n\r\n").substr(first.size())));
+      const std::string refused = answer(placeless[at]);
+      EXPECT_TRUE(refused.starts_with("HTTP/1.1 503")) << refused;
+    }
+    release_ = true;
+    EXPECT_NE(answer(busy).find("done /slow"), std::string::npos);
   }
-  release_ = true;
-  EXPECT_NE(answer(busy).find("done /slow"), std::string::npos);
 }
 
 }  // namespace

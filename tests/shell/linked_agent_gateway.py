@@ -13,6 +13,38 @@ from harness_client import Harness  # noqa: E402,F401
 TOKEN = "c" * 64
 IDENTITY = {"userId": "user-1", "organizationId": "org-1"}
 
+# Holds the number of connections given second to the port given first,
+# each having sent one byte of a request, and opens another in place of each
+# one that closes, until standard input ends; "holding" once all are open.
+HOLD_CONNECTIONS = """
+import resource, select, socket, sys
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+port, count = int(sys.argv[1]), int(sys.argv[2])
+watch, held = select.poll(), {}
+def hold():
+    try:
+        s = socket.create_connection(("127.0.0.1", port), timeout=5)
+        s.sendall(b"P")
+    except OSError:
+        return
+    held[s.fileno()] = s
+    watch.register(s, select.POLLIN)
+while len(held) < count:
+    hold()
+print("holding", flush=True)
+watch.register(sys.stdin, select.POLLIN)
+while True:
+    ready = [fd for fd, _ in watch.poll(1000)]
+    if sys.stdin.fileno() in ready:
+        break
+    for fd in ready:
+        watch.unregister(fd)
+        held.pop(fd).close()
+    while len(held) < count:
+        hold()
+"""
+
 
 def linked_home(port=0):
     """A harness home whose connection store links TOKEN to IDENTITY and saves `port`."""

@@ -4,6 +4,7 @@ past the limit on both interfaces, and floods of idle and dripping
 connections without a token. After each, the gateway still answers."""
 import http.client
 import json
+import os
 import resource
 import socket
 import subprocess
@@ -11,7 +12,11 @@ import sys
 import time
 import unittest
 
-from linked_agent_gateway import LinkedAgentGatewayTest, TOKEN, FrontEnd
+from linked_agent_gateway import HOLD_CONNECTIONS, LinkedAgentGatewayTest, TOKEN, FrontEnd
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "processes"))
+import processes  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 LIMIT = 4096  # deepest nesting of arrays and objects accepted
@@ -45,6 +50,36 @@ def mcp_body(body_depth):
 
 def rest_body(body_depth):
     return graph_arguments(body_depth - 2)  # the body and the graph hold the layout
+
+
+# The gateway's places to serve in and the connections without one it holds at once.
+PLACES, PLACELESS = 512, 4096
+
+
+def open_files_limit(pid):
+    with open(f"/proc/{pid}/limits") as limits:
+        return int(next(line.split()[3] for line in limits if line.startswith("Max open files")))
+
+
+def sockets_of(pid):
+    count = 0
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            count += os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:")
+        except FileNotFoundError:
+            pass  # closed meanwhile
+    return count
+
+
+def answered(port):
+    """Whether a request on a new connection to `port` gets an answer (its
+    connection was taken in after every one made before it)."""
+    with socket.create_connection(("127.0.0.1", port), timeout=60) as client:
+        client.sendall(b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        try:
+            return client.recv(64).startswith(b"HTTP/1.1 ")
+        except ConnectionResetError:
+            return False
 
 
 def resident_kib(pid):
@@ -143,6 +178,36 @@ class AgentGatewayLimitsTest(LinkedAgentGatewayTest):
         finally:
             for client in dripping + idle:
                 client.close()
+        self.assert_answering()
+
+    def test_a_flood_of_connections_each_with_a_byte_holds_no_descriptor_beyond_the_limits(self):
+        # The user's own process holds more connections than the gateway has
+        # places and lets wait without one, each having sent one byte of a
+        # request: the gateway closes those beyond the two limits rather than
+        # hold a descriptor each for the time a request head may take.
+        flood = PLACES + PLACELESS + 1500
+        if min(resource.getrlimit(resource.RLIMIT_NOFILE)[1], open_files_limit(self.h.proc.pid)) < flood + 1000:
+            self.skipTest("the descriptor limits are too low for the flood")
+        holder = processes.start(
+            [sys.executable, "-c", HOLD_CONNECTIONS, str(self.port), str(flood)],
+            120,
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+        )
+        self.addCleanup(holder.stdout.close)
+        self.addCleanup(processes.stop, holder, 0)
+        self.assertEqual(holder.stdout.readline(), b"holding\n")
+        # Each time a connection made after the flood's is answered, the
+        # gateway has taken in the flood's connections made before it (those
+        # sent away are opened again at once).
+        held = []
+        for _ in range(5):
+            wait_until(lambda: answered(self.port), 30, "an answer after the flood")
+            held.append(sockets_of(self.h.proc.pid))
+        self.assertLessEqual(max(held), PLACES + PLACELESS + 32, held)
+        holder.stdin.close()
+        holder.wait(30)
+        wait_until(lambda: sockets_of(self.h.proc.pid) < 64, 30, "the flood's connections to close")
         self.assert_answering()
 
 

@@ -14,7 +14,14 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "processes"))
 import processes  # noqa: E402
-from linked_agent_gateway import IDENTITY, TOKEN, Harness, LinkedAgentGatewayTest, linked_home  # noqa: E402
+from linked_agent_gateway import (  # noqa: E402
+    HOLD_CONNECTIONS,
+    IDENTITY,
+    TOKEN,
+    Harness,
+    LinkedAgentGatewayTest,
+    linked_home,
+)
 from waiting import wait_until  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
@@ -34,38 +41,6 @@ with socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=30) as s:
     except ConnectionResetError:
         pass
 print(json.dumps(got.decode("latin-1")), flush=True)
-"""
-
-# Holds the number of connections given second to the port given first,
-# each having sent one byte of a request, and opens another in place of each
-# one that closes, until standard input ends; "holding" once all are open.
-HOLD_CONNECTIONS = """
-import resource, select, socket, sys
-soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
-port, count = int(sys.argv[1]), int(sys.argv[2])
-watch, held = select.poll(), {}
-def hold():
-    try:
-        s = socket.create_connection(("127.0.0.1", port), timeout=5)
-        s.sendall(b"P")
-    except OSError:
-        return
-    held[s.fileno()] = s
-    watch.register(s, select.POLLIN)
-while len(held) < count:
-    hold()
-print("holding", flush=True)
-watch.register(sys.stdin, select.POLLIN)
-while True:
-    ready = [fd for fd, _ in watch.poll(1000)]
-    if sys.stdin.fileno() in ready:
-        break
-    for fd in ready:
-        watch.unregister(fd)
-        held.pop(fd).close()
-    while len(held) < count:
-        hold()
 """
 
 
