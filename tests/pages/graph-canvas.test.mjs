@@ -78,3 +78,23 @@ test('a node dropped on the canvas lands at the drop point, over a connection as
   );
   await session.shot('graph-canvas-dropped-on-a-connection');
 });
+
+test('a card out of view whose type changed draws the connection from its new exit', async (t) => {
+  const session = await suite.open(t, { fixture: 'graph-editor-long', desktop: false, viewport: { width: 1280, height: 860 } });
+  const { page } = session;
+  await page.locator('.graph-canvas[aria-busy="false"]').waitFor();
+  await page.locator('.react-flow__node[data-id="n0"]').waitFor();
+  assert.equal(await page.locator('.react-flow__node[data-id="n39"]').count(), 0, 'the last card is out of view');
+
+  await page.getByRole('button', { name: /^选择节点/ }).click();
+  await page.getByRole('option', { name: '点击元素 · n39' }).click();
+  await page.getByRole('button', { name: /^节点类型/ }).click();
+  await page.getByRole('option', { name: '条件判断' }).click();
+  await waitForGraph(page, (graph) => graph.nodes[39].type === 'flow.condition');
+  await page.getByRole('button', { name: /^满足条件时/ }).click();
+  await page.getByRole('option', { name: '点击元素 · n0' }).click();
+  await waitForGraph(page, (graph) => graph.nodes[39].next.true === 'n0');
+  // The connection runs from the bottom of the graph up into the view.
+  await page.locator('.react-flow__edge[data-id="n39:true:n0"]').waitFor({ state: 'attached' });
+  await session.shot('graph-canvas-new-exit-out-of-view');
+});

@@ -1,25 +1,13 @@
 // A node's card on the canvas: its label, the entry tag, its type and effect,
 // the input handle on the left and a labelled handle per exit on the right.
-import { Handle, Position, useUpdateNodeInternals, type NodeProps } from '@xyflow/react';
-import { useEffect, useRef } from 'react';
+// When its exits change, the canvas measures its handles again (the card is
+// handed to it without its size, see canvasModel).
+import { Handle, Position, type NodeProps } from '@xyflow/react';
 
 import { EXIT_FORM_LABELS, type ExitName } from '../../automation-engine';
 import type { CanvasNode } from './canvasModel';
 
-export function CanvasNodeCard({ id, data, selected }: NodeProps<CanvasNode>) {
-  // The canvas measures a node's handles when the card first shows; when its
-  // exits change later (the catalogue arrived, the type changed) it must
-  // measure again, or the connections from the new handles are never drawn.
-  // Asking on the first showing too would measure every card once more, each
-  // on its own, which made opening a large graph take the square of its size.
-  const updateNodeInternals = useUpdateNodeInternals();
-  const exitKey = data.exits.join(' ');
-  const measuredExits = useRef(exitKey);
-  useEffect(() => {
-    if (measuredExits.current === exitKey) return;
-    measuredExits.current = exitKey;
-    updateNodeInternals(id);
-  }, [id, exitKey, updateNodeInternals]);
+export function CanvasNodeCard({ data, selected }: NodeProps<CanvasNode>) {
   return (
     <div className={'graph-node' + (selected ? ' graph-node-selected' : '')}>
       <Handle type="target" position={Position.Left} />

@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import type { AutomationGraph, NodeTypeDefinition } from '../../automation-engine';
 import { cardKeeper, edgeKeeper, type CardView } from './canvasModel';
 import { buildCatalogue } from './catalogue';
-import { deleteNode, moveNode, setConfigValue, setExit } from './graphEdits';
+import { changeNodeType, deleteNode, moveNode, setConfigValue, setExit } from './graphEdits';
 
 const click: NodeTypeDefinition = {
   type: 'browser.click',
@@ -13,7 +13,8 @@ const click: NodeTypeDefinition = {
   defaultConfig: {},
   edges: ['success'],
 };
-const catalogue = buildCatalogue([click]);
+const condition: NodeTypeDefinition = { ...click, type: 'flow.condition', edges: ['true', 'false'] };
+const catalogue = buildCatalogue([click, condition]);
 
 /** A chain of `size` click nodes, each connected to the next, laid out in a row. */
 function chain(size: number): AutomationGraph {
@@ -45,6 +46,21 @@ describe('the cards and connections handed to the canvas', () => {
     const before = new Map(keep(graph, catalogue, view).map((card) => [card.id, card]));
     const after = keep(edit(graph), catalogue, { ...view, ...shown });
     expect(after.filter((card) => before.get(card.id) !== card).map((card) => card.id)).toEqual(remade);
+  });
+
+  it('hands a card whose exits changed on without its size until the canvas has measured it again', () => {
+    const keep = cardKeeper();
+    const graph = chain(3);
+    const size = { width: 180, height: 70 };
+    keep(graph, catalogue, { ...view, measured: { n1: size } });
+    const changed = changeNodeType(graph, catalogue, 'n1', 'flow.condition');
+    expect(keep(changed, catalogue, { ...view, measured: { n1: size } })[1].measured).toBeUndefined();
+    expect(keep(changed, catalogue, { ...view, measured: { n1: size }, selected: 'n1' })[1].measured).toBeUndefined();
+    const measuredAgain = { width: 180, height: 70 };
+    expect(keep(changed, catalogue, { ...view, measured: { n1: measuredAgain } })[1].measured).toBe(measuredAgain);
+    // A change that leaves the exits as they were keeps the size.
+    const edited = setConfigValue(changed, 'n1', 'selector', '#y');
+    expect(keep(edited, catalogue, { ...view, measured: { n1: measuredAgain } })[1].measured).toBe(measuredAgain);
   });
 
   it('keeps the connection list while no connection changes, and gives a new one when one does', () => {

@@ -83,8 +83,12 @@ interface KeptCard {
   entry: boolean;
   catalogue: Catalogue;
   card: CanvasNode;
+  /** The size measured before the card's exits last changed, not handed on until the canvas measured the card again. */
+  staleSize?: Size;
 }
 
+const sameItems = <T>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((item, index) => item === b[index]);
+const edgeIds = (edges: readonly Edge[]) => edges.map((edge) => edge.id);
 const samePlace = (a: CanvasPosition, b: CanvasPosition) => a.x === b.x && a.y === b.y;
 const sameSize = (a: Partial<Size> | undefined, b: Partial<Size> | undefined) => a?.width === b?.width && a?.height === b?.height;
 
@@ -92,6 +96,14 @@ const sameSize = (a: Partial<Size> | undefined, b: Partial<Size> | undefined) =>
  * A keeper of the cards last handed to the canvas: each call gives the cards
  * of the graph's first `view.count` nodes at their stored place (else on the
  * grid), each the earlier object where nothing about it changed.
+ *
+ * The canvas keeps a card's measured handles while the card is out of view,
+ * and measures them again only for a card handed on without its size. A card
+ * whose exits changed (the type changed, perhaps while out of view) is handed
+ * on so until the canvas has measured it again: else the connection from a
+ * new exit would never be drawn. A card is never measured twice for nothing:
+ * doing that on every card's first showing once made opening a large graph
+ * take the square of its size.
  */
 export function cardKeeper(): (graph: AutomationGraph, catalogue: Catalogue, view: CardView) => CanvasNode[] {
   let earlier = new Map<string, KeptCard>();
@@ -101,30 +113,23 @@ export function cardKeeper(): (graph: AutomationGraph, catalogue: Catalogue, vie
       const entry = graph.entry === node.id;
       const position = dragged[node.id] ?? graph.layout?.[node.id] ?? gridPosition(index);
       const isSelected = node.id === selected;
-      const size = measured[node.id];
       const before = earlier.get(node.id);
       const sameData = before !== undefined && before.node === node && before.entry === entry && before.catalogue === catalogue;
+      const data = sameData ? before.card.data : cardData(node, catalogue, entry);
+      const exitsChanged = before !== undefined && !sameItems(before.card.data.exits, data.exits);
+      const staleSize = exitsChanged ? measured[node.id] : before?.staleSize;
+      const size = measured[node.id] === staleSize ? undefined : measured[node.id];
       const card =
         sameData && samePlace(before.card.position, position) && before.card.selected === isSelected && sameSize(before.card.measured, size)
           ? before.card
-          : {
-              id: node.id,
-              type: 'automation',
-              position,
-              selected: isSelected,
-              measured: size,
-              data: sameData ? before.card.data : cardData(node, catalogue, entry),
-            };
-      now.set(node.id, { node, entry, catalogue, card });
+          : { id: node.id, type: 'automation', position, selected: isSelected, measured: size, data };
+      now.set(node.id, { node, entry, catalogue, card, staleSize: size === undefined ? staleSize : undefined });
       return card;
     });
     earlier = now;
     return cards;
   };
 }
-
-const sameItems = <T>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((item, index) => item === b[index]);
-const edgeIds = (edges: readonly Edge[]) => edges.map((edge) => edge.id);
 
 /**
  * A keeper of the connections last handed to the canvas: each call gives the
