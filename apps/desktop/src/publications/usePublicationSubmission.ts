@@ -2,11 +2,11 @@
 // A submission runs on the query client, not in the form: a form shown again
 // while its target's submission is under way (another account chosen and this
 // one again) waits for it instead of sending the stored request a second time.
-import { useIsMutating, useMutation } from '@tanstack/react-query';
 import { useEffect, useMemo, useState } from 'react';
 
+import { useSharedWrite } from '../api/useSharedWrite';
 import { failureText } from '../foundation/failureText';
-import { sessionRequestStore, submitOnce, type SubmitOutcome } from './exactlyOnce';
+import { sessionRequestStore, submitOnce } from './exactlyOnce';
 import { publicationService, type Publication, type PublicationRequest } from './publicationService';
 
 export const SUBMIT_FALLBACK = '发布请求未得到确认，请重试';
@@ -37,18 +37,16 @@ export interface PublicationSubmission {
 /** Submissions to one target, its request stored under `key` (null while no target is chosen). */
 export function usePublicationSubmission(contentId: string, key: string | null, events: SubmissionEvents): PublicationSubmission {
   const store = useMemo(() => sessionRequestStore(), []);
-  const mutationKey = ['publication-submission', key] as const;
-  const { mutateAsync: send } = useMutation({
-    mutationKey,
-    mutationFn: ({ target, build }: { target: string; build: () => PublicationRequest }): Promise<SubmitOutcome<Publication>> =>
+  // A submission of this target that an earlier form started may still run.
+  const submission = useSharedWrite(
+    ['publication-submission', key],
+    ({ target, build }: { target: string; build: () => PublicationRequest }) =>
       submitOnce(store, target, build, (request) => publicationService.submit(contentId, request)),
-  });
-  // A submission of this target that an earlier form started and that still runs.
-  const elsewhere = useIsMutating({ mutationKey }) > 0;
+  );
   // Whether this form's running submission started from a stored request:
   // the form's own first attempt keeps showing the form until it is answered.
   const [own, setRunning] = useState<'new' | 'stored' | null>(null);
-  const running = own ?? (elsewhere ? 'stored' : null);
+  const running = own ?? (submission.running ? 'stored' : null);
   const [failure, setFailure] = useState<string | null>(null);
   const [, setRead] = useState(0);
   const { onBusy } = events;
@@ -63,7 +61,7 @@ export function usePublicationSubmission(contentId: string, key: string | null, 
     if (key === null || running !== null) return;
     setRunning(store.read(key) === null ? 'new' : 'stored');
     setFailure(null);
-    const outcome = await send({ target: key, build });
+    const outcome = await submission.send({ target: key, build });
     setRunning(null);
     setRead((count) => count + 1);
     if (outcome.kind === 'submitted') {

@@ -4,23 +4,21 @@
 // reload or a retry resends the same request with the same "idempotencyKey".
 // A submission goes on on the query client: the studio closed and opened
 // again while it goes on waits for it instead of sending the request again.
-import { useIsMutating, useMutation } from '@tanstack/react-query';
 import { useState } from 'react';
 
 import { isServiceRefusal } from '../../api/keptRequestIds';
+import { useSharedWrite } from '../../api/useSharedWrite';
 import type { ImageOperation, OperationRequest } from '../aiRecords';
 import { aiApi } from '../aiService';
 import { pendingOperation } from '../aiStorage';
 import { aiFailureText } from '../submission';
 
 export function useStudioSubmission(scope: string, onSubmitted: (operation: ImageOperation) => void) {
-  const mutationKey = ['ai-operation-submission', scope] as const;
-  const { mutateAsync: send } = useMutation({ mutationKey, mutationFn: (request: OperationRequest) => aiApi.submitOperation(request) });
-  const elsewhere = useIsMutating({ mutationKey }) > 0;
+  const submission = useSharedWrite(['ai-operation-submission', scope], (request: OperationRequest) => aiApi.submitOperation(request));
   const [own, setSubmitting] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [pending, setPendingState] = useState(() => pendingOperation.read(scope));
-  const submitting = own || elsewhere;
+  const submitting = own || submission.running;
 
   const setPending = (request: OperationRequest | null) => {
     pendingOperation.write(scope, request);
@@ -35,7 +33,7 @@ export function useStudioSubmission(scope: string, onSubmitted: (operation: Imag
     setSubmitting(true);
     setError(null);
     try {
-      const operation = await send(request);
+      const operation = await submission.send(request);
       setPending(null);
       onSubmitted(operation);
     } catch (failure) {

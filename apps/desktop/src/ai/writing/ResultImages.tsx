@@ -6,10 +6,11 @@
 // second copy), whichever view shows it later, and the library's lists are
 // read again. An import under way runs on the query client, so the result
 // view shown again meanwhile waits for it.
-import { useIsMutating, useMutation, useQueryClient } from '@tanstack/react-query';
+import { useQueryClient } from '@tanstack/react-query';
 
 import { isServiceRefusal } from '../../api/keptRequestIds';
 import { UNKNOWN_OUTCOME_TEXT } from '../../api/unknownOutcome';
+import { useSharedWrite } from '../../api/useSharedWrite';
 
 import { MAX_ATTACHMENTS, type AiImage } from '../../contents';
 import { mediaQueryKeys } from '../../media';
@@ -49,11 +50,8 @@ export function ResultImages(props: ResultImagesProps) {
   const { scope, generationId, sourceId, attachedIds } = props;
   const queryClient = useQueryClient();
   const imports = pictureImports(queryClient, scope);
-  const importing = useIsMutating({ mutationKey: importMutationKey(scope, generationId) }) > 0;
-  const { mutateAsync: importOne } = useMutation({
-    mutationKey: importMutationKey(scope, generationId),
-    mutationFn: (index: number) => importPicture(imports, generationId, index),
-  });
+  const imported = useSharedWrite(importMutationKey(scope, generationId), (index: number) => importPicture(imports, generationId, index));
+  const importing = imported.running;
   const sourceAttached = sourceId !== null && attachedIds.includes(sourceId);
 
   const place = async (index: number, placement: Placement) => {
@@ -62,7 +60,7 @@ export function ResultImages(props: ResultImagesProps) {
     if (placement !== 'replace' && attachedIds.length >= MAX_ATTACHMENTS) return props.onNotice({ text: ATTACHMENTS_FULL, error: true });
     props.onImporting(true);
     try {
-      const media = await importOne(index);
+      const media = await imported.send(index);
       props.onAddImage({ media, replaceId: placement === 'replace' && sourceId ? sourceId : undefined, cover: placement === 'cover' });
       props.onNotice({ text: DONE[placement], error: false });
     } catch (error) {

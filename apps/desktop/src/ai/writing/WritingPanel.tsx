@@ -6,10 +6,11 @@
 // unchanged (same "id"); a submission goes on on the query client, so the
 // panel opened again while it goes on waits for it; its result is applied to the editor's document only
 // through the editor's callbacks.
-import { useIsMutating, useMutation, useQueryClient } from '@tanstack/react-query';
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useEffectEvent, useState } from 'react';
 
 import { isServiceRefusal } from '../../api/keptRequestIds';
+import { useSharedWrite } from '../../api/useSharedWrite';
 import { storedAiSessionId, type WritingPanelProps } from '../../contents';
 import type { MediaItem } from '../../media';
 import { CloseIcon } from '../../ui/icons';
@@ -62,11 +63,11 @@ export function WritingPanel(props: WritingPanelProps) {
   const activeId = activeGeneration.read(scope, contentId) ?? activeHere;
   const [unconfirmedHere, setUnconfirmed] = useState(restored !== null);
   const unconfirmed = unconfirmedHere && pending !== null;
-  const mutationKey = ['ai-generation-submission', scope, contentId ?? 'new'] as const;
-  const { mutateAsync: send } = useMutation({ mutationKey, mutationFn: (request: GenerationRequest) => aiApi.submitGeneration(request) });
-  const elsewhere = useIsMutating({ mutationKey }) > 0;
+  const submission = useSharedWrite(['ai-generation-submission', scope, contentId ?? 'new'], (request: GenerationRequest) =>
+    aiApi.submitGeneration(request),
+  );
   const [submittingHere, setSubmitting] = useState(false);
-  const submitting = submittingHere || elsewhere;
+  const submitting = submittingHere || submission.running;
   const [submitError, setSubmitError] = useState<string | null>(null);
 
   const models = useModels(scope);
@@ -127,7 +128,7 @@ export function WritingPanel(props: WritingPanelProps) {
     setSubmitting(true);
     setSubmitError(null);
     try {
-      const record = await send(request);
+      const record = await submission.send(request);
       queryClient.setQueryData(aiQueryKeys.generation(scope, record.id), record);
       makeActive(record.id);
       dropPending(request);

@@ -8,11 +8,12 @@
 // even from the tab opened afresh, asks the service for that same run. A run
 // goes on on the query client: the tab opened again while it goes on waits
 // for it.
-import { useIsMutating, useMutation, useQueryClient } from '@tanstack/react-query';
+import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
 import { isServiceRefusal, keptRequestIds } from '../../api/keptRequestIds';
 import { reloadIfUnknown } from '../../api/unknownOutcome';
+import { useSharedWrite } from '../../api/useSharedWrite';
 
 import { PAGE_EVENTS, raisePageEvent, type AutomationStatusDetail } from '../../foundation/storage';
 import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
@@ -39,11 +40,9 @@ export function useTaskActions(accountId: string) {
   const { scope } = useSignedIn();
   const updateList = useTaskListUpdate(accountId);
   const [own, setBusy] = useState<TaskAction | null>(null);
-  const runKey = ['task-run', scope, accountId] as const;
-  const { mutateAsync: track } = useMutation({ mutationKey: runKey, mutationFn: (work: () => Promise<void>) => work() });
-  // A run of this account's tasks that an earlier tab started and that still goes on.
-  const runningElsewhere = useIsMutating({ mutationKey: runKey }) > 0;
-  const busy = own ?? (runningElsewhere ? 'run' : null);
+  // A run of this account's tasks that an earlier tab started may still go on.
+  const runs = useSharedWrite(['task-run', scope, accountId], (work: () => Promise<void>) => work());
+  const busy = own ?? (runs.running ? 'run' : null);
   const [paused, setPaused] = useState<PausedTaskRun | null>(null);
   const [progress, setProgress] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -63,7 +62,7 @@ export function useTaskActions(accountId: string) {
 
   const run = (task: AutomationTask) =>
     act('run', () =>
-      track(async () => {
+      runs.send(async () => {
         setProgress(null);
         const runIds = keptRequestIds(client, 'task-runs', scope);
         const requestId = runIds.get(task.id) ?? crypto.randomUUID();
