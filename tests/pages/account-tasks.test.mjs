@@ -520,6 +520,35 @@ test('a scheduled run that fails: its notice floats over the page and can be clo
   await session.shot('scheduled-run-notice-closed');
 });
 
+/**
+ * The account's tab with a cloud task chosen: `openTask` chooses it (again,
+ * after the tab was left), `leaveAndReturn` goes to the account list and back
+ * in the same page.
+ */
+async function cloudTaskTab(t, label) {
+  const { owner, accountId, task, call } = await organisation();
+  const cloud = await task({ executionTarget: 'cloud' });
+  const tab = `/accounts/${accountId}?tab=automation`;
+  const session = await suite.open(t, { route: tab, storage: signedInAs(owner), label });
+  const { page, bridge } = session;
+  bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { value: [] });
+  const openTask = async () => {
+    await page
+      .getByRole('complementary', { name: /已配置脚本/ })
+      .getByRole('button', { name: /发布笔记/ })
+      .click();
+    await page.getByText('云端执行').waitFor();
+  };
+  const leaveAndReturn = async () => {
+    await session.goto('/accounts');
+    await page.getByRole('heading', { name: '全部账号' }).waitFor();
+    await session.goto(tab);
+    await openTask();
+  };
+  await openTask();
+  return { session, page, call, openTask, leaveAndReturn, runs: `${TASKS}/${cloud.id}/runs` };
+}
+
 test('writes whose answer was lost are told as unknown: the list read again shows the added task, and "立即运行" again asks for the same run', async (t) => {
   const { owner, accountId, check, task, call } = await organisation();
   const cloud = await task({ executionTarget: 'cloud' });
@@ -613,32 +642,15 @@ test('a parameter file picked again after its upload failed resumes the same med
 });
 
 test('"立即运行" after a lost answer, the tab left and opened again: the second press asks for the same run, so there is one', async (t) => {
-  const { owner, accountId, task, call } = await organisation();
-  const cloud = await task({ executionTarget: 'cloud' });
+  const { session, page, call, leaveAndReturn, runs } = await cloudTaskTab(t, 'run-again-after-leaving');
   const UNKNOWN = '操作结果未知，请刷新列表确认后再重试';
-  const tab = `/accounts/${accountId}?tab=automation`;
-  const session = await suite.open(t, { route: tab, storage: signedInAs(owner), label: 'run-again-after-leaving' });
-  const { page, bridge } = session;
-  bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { value: [] });
-  const openTask = async () => {
-    await page
-      .getByRole('complementary', { name: /已配置脚本/ })
-      .getByRole('button', { name: /发布笔记/ })
-      .click();
-    await page.getByText('云端执行').waitFor();
-  };
-  await openTask();
-  const runs = `${TASKS}/${cloud.id}/runs`;
   await suite.standin.queue('POST', runs, { route: true, dropAfterBytes: 1 });
   await page.getByRole('button', { name: '立即运行' }).click();
   await page.getByText(UNKNOWN).waitFor();
 
   // Away to the account list and back, in the same page (no reload: the mark stays).
   await page.evaluate(() => (window.stayedInPage = true));
-  await session.goto('/accounts');
-  await page.getByRole('heading', { name: '全部账号' }).waitFor();
-  await session.goto(tab);
-  await openTask();
+  await leaveAndReturn();
   assert.equal(await page.evaluate(() => window.stayedInPage), true);
   await page.getByRole('button', { name: '立即运行' }).click();
   await settlesTo(async () => (await sent('POST', runs)).length, 2, 'the second press sent');
@@ -705,21 +717,7 @@ test('a task with thousands of runs: opening a run, closing it and paging cost a
 });
 
 test('"立即运行" keeps its request id through a lost answer, a proxy\'s 503 page and the service\'s 429: every press asks for the same run, so there is one', async (t) => {
-  const { owner, accountId, task, call } = await organisation();
-  const cloud = await task({ executionTarget: 'cloud' });
-  const session = await suite.open(t, {
-    route: `/accounts/${accountId}?tab=automation`,
-    storage: signedInAs(owner),
-    label: 'run-undecided',
-  });
-  const { page, bridge } = session;
-  bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { value: [] });
-  await page
-    .getByRole('complementary', { name: /已配置脚本/ })
-    .getByRole('button', { name: /发布笔记/ })
-    .click();
-  await page.getByText('云端执行').waitFor();
-  const runs = `${TASKS}/${cloud.id}/runs`;
+  const { session, page, call, runs } = await cloudTaskTab(t, 'run-undecided');
   const runNow = page.getByRole('button', { name: '立即运行' });
   const undecided = [
     ['the answer lost after the run was stored', { route: true, dropAfterBytes: 1 }],
@@ -752,29 +750,12 @@ test('"立即运行" keeps its request id through a lost answer, a proxy\'s 503 
 });
 
 test('"立即运行" whose run is still under way when the tab is left and opened again waits for it there: nothing is sent twice', async (t) => {
-  const { owner, accountId, task, call } = await organisation();
-  const cloud = await task({ executionTarget: 'cloud' });
-  const tab = `/accounts/${accountId}?tab=automation`;
-  const session = await suite.open(t, { route: tab, storage: signedInAs(owner), label: 'run-under-way-again' });
-  const { page, bridge } = session;
-  bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { value: [] });
-  const openTask = async () => {
-    await page
-      .getByRole('complementary', { name: /已配置脚本/ })
-      .getByRole('button', { name: /发布笔记/ })
-      .click();
-    await page.getByText('云端执行').waitFor();
-  };
-  await openTask();
-  const runs = `${TASKS}/${cloud.id}/runs`;
+  const { session, page, call, leaveAndReturn, runs } = await cloudTaskTab(t, 'run-under-way-again');
   // The service stores the run and answers 6 s later.
   await suite.standin.queue('POST', runs, { route: true, delayMs: 6_000 });
   await page.getByRole('button', { name: '立即运行' }).click();
   await settlesTo(async () => (await sent('POST', runs)).length, 1, 'the run asked for');
-  await session.goto('/accounts');
-  await page.getByRole('heading', { name: '全部账号' }).waitFor();
-  await session.goto(tab);
-  await openTask();
+  await leaveAndReturn();
   const waiting = page.getByRole('button', { name: '执行中…' });
   await waiting.waitFor();
   assert.equal(await waiting.isDisabled(), true);

@@ -274,7 +274,8 @@ test('the mend and the keys: a 408 keeps the request and its id, a 400 ends it; 
   assert.deepEqual(session.errors, []);
 });
 
-test("writing panel: a submission the service has not decided on (a lost answer, its 429, a proxy's 503 page) is kept through closing the panel and leaving the content, and resent with its id", async (t) => {
+/** A content's editor with the AI panel open; `openPanel` opens it again. */
+async function editorWithPanel(t) {
   const content = await createContent({ title: '标题', body: '正文' });
   const session = await open(t, `/contents/${content.id}/edit`);
   const { page } = session;
@@ -283,8 +284,13 @@ test("writing panel: a submission the service has not decided on (a lost answer,
     await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
     await panel.getByLabel('创作要求').waitFor();
   };
-  const UNCONFIRMED = '上次提交尚未确认，重试不会重复生成。';
   await openPanel();
+  return { content, session, page, panel, openPanel };
+}
+
+test("writing panel: a submission the service has not decided on (a lost answer, its 429, a proxy's 503 page) is kept through closing the panel and leaving the content, and resent with its id", async (t) => {
+  const { content, session, page, panel, openPanel } = await editorWithPanel(t);
+  const UNCONFIRMED = '上次提交尚未确认，重试不会重复生成。';
   await panel.getByLabel('创作要求').fill('写一段开场白');
   const undecided = [
     ['the answer lost after it was stored', { route: true, dropAfterBytes: 1 }, '生成文案'],
@@ -320,15 +326,7 @@ test("writing panel: a submission the service has not decided on (a lost answer,
 });
 
 test('a submission still under way when the writing panel or the image studio is shown again waits there: nothing is sent twice', async (t) => {
-  const content = await createContent({ title: '标题', body: '正文' });
-  const session = await open(t, `/contents/${content.id}/edit`);
-  const { page } = session;
-  const panel = page.locator('.ai-panel');
-  const openPanel = async () => {
-    await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
-    await panel.getByLabel('创作要求').waitFor();
-  };
-  await openPanel();
+  const { content, session, page, panel, openPanel } = await editorWithPanel(t);
   await panel.getByLabel('创作要求').fill('慢一点的回答');
   // The service stores the generation and answers 6 s later; meanwhile the content is left and opened again.
   await suite.standin.queue('POST', GENERATIONS, { route: true, delayMs: 6_000 });
