@@ -660,6 +660,18 @@ test('"立即运行" after a lost answer, the tab left and opened again: the sec
   await session.shot('run-again-after-leaving');
 });
 
+test("a task's history is the service's whole answer: 25 runs are counted and paged, not cut at a first page", async (t) => {
+  const { owner, accountId, task, call } = await organisation();
+  const cloud = await task({ executionTarget: 'cloud' });
+  const runs = `${TASKS}/${cloud.id}/runs`;
+  for (let n = 0; n < 25; n++) await call('POST', runs, { requestId: randomUUID() });
+  assert.equal((await call('GET', runs)).items.length, 25, 'the history endpoint is unpaged');
+  const session = await suite.open(t, { navigate: false, storage: signedInAs(owner), label: 'history-25' });
+  session.bridge.answerPaths(FOLDERS).answer('get_local_runtime_state', { value: [] });
+  await session.goto(`/accounts/${accountId}?tab=automation`);
+  await session.page.getByText('执行历史 25 条').waitFor();
+});
+
 test('a task with thousands of runs: opening a run, closing it and paging cost about what they cost with a hundred', async (t) => {
   const { owner, accountId, task, call } = await organisation();
   const cloud = await task({ executionTarget: 'cloud' });

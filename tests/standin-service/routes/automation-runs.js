@@ -242,10 +242,11 @@ module.exports = [
     handle(ctx) {
       const { principal, refused } = authenticate(ctx);
       if (refused) return refused;
-      return cursorPage(
-        automation(ctx.data).runs.filter((run) => run.organizationId === principal.organization.id && run.taskId === ctx.params.taskId),
-        ctx.query,
+      // A task's history is one answer, unpaged.
+      const runs = automation(ctx.data).runs.filter(
+        (run) => run.organizationId === principal.organization.id && run.taskId === ctx.params.taskId,
       );
+      return { json: { items: runs.map(runView) } };
     },
   },
   {
