@@ -1,10 +1,22 @@
 // The one drop-down selection control of the front end.
-import { Fragment, useCallback, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import {
+  Fragment,
+  useCallback,
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type ReactNode,
+} from 'react';
 import { createPortal } from 'react-dom';
 
 import { CheckIcon, ChevronDownIcon, PlusIcon } from './icons';
 import { SearchField } from './SearchField';
 import { floatingLayer, placementStyle, useFloatingPlacement } from './floating';
+import { refreshNativeTooltip } from './nativeTooltip';
 import { filterOptions, nextEnabled, selectMenuSize } from './selectModel';
 import './Select.css';
 
@@ -108,6 +120,12 @@ export function Select<V extends string | number = string>({
     setOpen(true);
     setFocusTarget(searchable ? 'search' : focus);
   };
+
+  // The open trigger has no title; a tooltip the window queued for the closed
+  // one as the pointer arrived is dropped before it can cover the menu.
+  useLayoutEffect(() => {
+    if (open && triggerRef.current) refreshNativeTooltip(triggerRef.current);
+  }, [open]);
 
   // Position: computed before paint, again on every resize and scroll.
   const placement = useFloatingPlacement(open, triggerRef, (box) => selectMenuSize(box.width, searchable));
