@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -320,18 +321,52 @@ TEST_F(AgentGateway, IdentityChangeEndsTheWaitingCall) {
 // front end, so its tool never ran: the call is refused as such, not told that
 // its outcome is unknown. One handed to the front end stays unknown.
 TEST_F(AgentGateway, ACallDroppedBeforeAnyPollTookItIsToldItDidNotRun) {
-  Timings timings = fast(60s);
-  timings.heartbeat_lifetime = 3s;
-  Server server = start_linked(timings);
-  server.heartbeat(kAlice);
-  auto call = call_async(server);
-  ASSERT_TRUE(::test_support::wait_until([&] { return !server.identity().has_value(); }, 10s));
-  // Refused before it was queued it would have been told kRevoked by now.
-  ASSERT_EQ(call.wait_for(0ms), std::future_status::timeout);
-  EXPECT_FALSE(next(server).has_value());
-  ASSERT_EQ(call.wait_for(5s), std::future_status::ready);
-  EXPECT_EQ(text(call.get()),
-            R"({"errorCode":"desktop_unavailable","message":"请打开 Ostrelin 并登录后重试","state":"failed"})");
+  const std::string signed_out =
+      R"({"errorCode":"desktop_unavailable","message":"请打开 Ostrelin 并登录后重试","state":"failed"})";
+  struct Case {
+    const char* name;
+    std::function<void(Server&)> drop;
+    // Whether the call is let go by the next poll (which finds its request
+    // inactive) rather than at once.
+    bool by_the_poll;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"the desktop's heartbeat lapsed",
+       [](Server& server) {
+         ASSERT_TRUE(::test_support::wait_until([&] { return !server.identity().has_value(); }, 10s));
+       },
+       true, signed_out},
+      {"another identity signed in", [](Server& server) { server.heartbeat(kBob); }, false, kRevoked},
+      {"the desktop signed out", [](Server& server) { server.heartbeat(std::nullopt); }, false, signed_out},
+      {"its connection revoked",
+       [this](Server& server) { ASSERT_TRUE(run(runtime_, server.revoke("api")).has_value()); }, false, kRevoked},
+  };
+  // A poll whose page is there only when it first asks: it ends, handing
+  // nothing on, once a request is queued (it waits a minute for one), and
+  // lets go a call whose request it finds inactive.
+  const auto glance = [this](const Server& server) {
+    auto asked = std::make_shared<int>(0);
+    return run(runtime_, server.next_request(nullptr, [asked] { return (*asked)++ == 0; }));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Timings timings = fast(60s);
+    timings.heartbeat_lifetime = 3s;
+    timings.poll_wait = 60s;
+    Server server = start_linked(timings);
+    server.heartbeat(kAlice);
+    auto call = call_async(server);
+    EXPECT_FALSE(glance(server).has_value());  // the call is queued
+    c.drop(server);
+    // Refused before it was queued it would have been told by now.
+    if (c.by_the_poll) {
+      ASSERT_EQ(call.wait_for(0ms), std::future_status::timeout);
+    }
+    EXPECT_FALSE(glance(server).has_value());  // nothing of it is handed to the front end
+    ASSERT_EQ(call.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(text(call.get()), c.told);
+  }
 }
 
 TEST_F(AgentGateway, UnauthorizedCallIsRefused) {
