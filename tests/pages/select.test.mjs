@@ -1,8 +1,10 @@
 // The select control in a real browser layout: its menu at the bottom of a
-// modal dialog, search, keyboard moves and the action entry.
+// modal dialog, search, keyboard moves and the action entry, and a menu of a
+// graph's 2,000 nodes.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { longestTaskOf, LONG_TASK_MS, watchLongTasks } from './harness/long-tasks.mjs';
 import { pageSuite } from './harness/suite.mjs';
 import { settlesTo } from './harness/wait.mjs';
 
@@ -25,6 +27,18 @@ const listed = (page) =>
     );
 
 const focusedOption = (page) => page.evaluate(() => document.activeElement?.querySelector('.select-option-label')?.textContent ?? null);
+
+/**
+ * Presses each key and waits for the focus to reach its option: a key
+ * pressed before the focus the one before moved arrives would reach the entry
+ * that had the focus.
+ */
+async function pressAndFollow(page, moves) {
+  for (const [key, option] of moves) {
+    await page.keyboard.press(key);
+    await settlesTo(() => focusedOption(page), option, `${key} moves the focus to ${option}`);
+  }
+}
 
 test('near the bottom of a dialog the menu opens upwards, inside the dialog layer and usable', async (t) => {
   const session = await suite.open(t, { fixture: 'select-in-dialog', desktop: false, viewport: { width: 800, height: 480 } });
@@ -74,11 +88,9 @@ test('searchable select: unknown value, matches by description or group, arrows,
     if (text === 'twitter') await session.shot('select-search-by-description');
   }
 
-  // Each key waits for the focus the one before moved: a key pressed before
-  // that would reach the entry that had the focus.
   await search.fill('');
   await page.getByRole('option', { name: 'TikTok' }).waitFor();
-  for (const [key, option] of [
+  await pressAndFollow(page, [
     ['ArrowDown', 'TikTok'],
     ['ArrowDown', '抖音'],
     ['ArrowDown', 'X'],
@@ -86,10 +98,7 @@ test('searchable select: unknown value, matches by description or group, arrows,
     ['ArrowUp', 'X'],
     ['ArrowUp', '抖音'],
     ['ArrowUp', 'TikTok'],
-  ]) {
-    await page.keyboard.press(key);
-    await settlesTo(() => focusedOption(page), option, `${key} moves the focus to ${option}`);
-  }
+  ]);
   await page.keyboard.press('ArrowUp');
   await settlesTo(() => focusedOption(page), 'X', 'ArrowUp from the first option moves the focus to the last');
   await page.keyboard.press('Enter');
@@ -102,4 +111,74 @@ test('searchable select: unknown value, matches by description or group, arrows,
   await page.getByRole('button', { name: '新建平台' }).click();
   await settlesTo(() => page.getByTestId('action-search').textContent(), '[新平台]');
   await settlesTo(() => page.locator('.select-menu').count(), 0, 'the menu closed');
+});
+
+/** Whether the topmost element at each of the list's top, middle and bottom is an option (no blank drawn in view). */
+const optionsFillView = (page) =>
+  page.locator('.select-list').evaluate((list) => {
+    const { left, width, top, height } = list.getBoundingClientRect();
+    return [0.1, 0.5, 0.9].map((at) => document.elementFromPoint(left + width / 2, top + height * at)?.closest('.select-option') !== null);
+  });
+
+test('a menu of 2,000 options opens at about the cost of one of 200, draws what is in view and its keys reach the far options', async (t) => {
+  const opening = {};
+  for (const count of [200, 2000]) {
+    const session = await suite.open(t, { fixture: `select-${count}-options`, desktop: false });
+    const { page } = session;
+    await page.evaluate(watchLongTasks);
+    const trigger = page.getByRole('button', { name: '平台', exact: true });
+    const first = page.getByRole('option', { name: '步骤 1 · 点击元素', exact: true });
+    // The least of three openings: one slowed by the machine's other work does not count.
+    const longest = [];
+    for (let round = 0; round < 3; round++) {
+      longest.push(
+        await longestTaskOf(
+          page,
+          () => trigger.click(),
+          () => first.waitFor(),
+        ),
+      );
+      await page.keyboard.press('Escape');
+      await page.locator('.select-menu').waitFor({ state: 'detached' });
+    }
+    opening[count] = Math.min(...longest);
+    if (count === 200) continue;
+
+    await trigger.click();
+    await first.waitFor();
+    const drawn = await page.locator('.select-option').count();
+    assert.ok(drawn < 100, `${drawn} of 2000 options drawn on opening`);
+    assert.deepEqual(await optionsFillView(page), [true, true, true], 'options in view on opening');
+    await page.locator('.select-list').evaluate((list) => (list.scrollTop = list.scrollHeight / 2));
+    await settlesTo(() => optionsFillView(page), [true, true, true], 'options in view scrolled halfway');
+    await session.shot('select-2000-options-halfway');
+
+    // Down from the search box to the first option, Up wrapping to the last, and on.
+    await pressAndFollow(page, [
+      ['ArrowDown', '步骤 1 · 点击元素'],
+      ['ArrowUp', '步骤 2000 · 点击元素'],
+      ['ArrowUp', '步骤 1999 · 点击元素'],
+      ['ArrowDown', '步骤 2000 · 点击元素'],
+      ['ArrowDown', '步骤 1 · 点击元素'],
+      ['ArrowUp', '步骤 2000 · 点击元素'],
+    ]);
+    assert.deepEqual(await optionsFillView(page), [true, true, true], 'options in view at the end of the list');
+    await session.shot('select-2000-options-last');
+
+    // Typing narrows to the options holding a 9 (still hundreds); its first and last are reached.
+    await page.getByRole('searchbox').fill('9');
+    const withNine = Array.from({ length: 2000 }, (_, index) => String(index + 1)).filter((number) => number.includes('9')).length;
+    await settlesTo(() => page.locator('.select-option').first().getAttribute('aria-setsize'), String(withNine), 'the options with a 9');
+    await pressAndFollow(page, [
+      ['ArrowDown', '步骤 9 · 点击元素'],
+      ['ArrowUp', '步骤 1999 · 点击元素'],
+    ]);
+    await page.keyboard.press('Enter');
+    await settlesTo(() => trigger.textContent(), '步骤 1999 · 点击元素', 'the far option chosen');
+  }
+  t.diagnostic(`opening the menu: longest task ${opening[200]} ms with 200 options, ${opening[2000]} ms with 2000`);
+  assert.ok(
+    opening[2000] <= 2 * Math.max(opening[200], LONG_TASK_MS),
+    `opening 2000 options took a task of ${opening[2000]} ms, 200 options ${opening[200]} ms`,
+  );
 });

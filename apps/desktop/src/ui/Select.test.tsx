@@ -147,4 +147,25 @@ describe('select', () => {
     expect(onClose).not.toHaveBeenCalled();
     expect(dialog.open).toBe(true);
   });
+
+  it('draws a long menu a view at a time, drawing the option the keys move to wherever it is', () => {
+    const options = Array.from({ length: 500 }, (_, index) => ({ value: `n${index + 1}`, label: `节点 ${index + 1}` }));
+    const onChange = vi.fn();
+    render(<Controlled options={options} onChange={onChange} />);
+    trigger().focus();
+    press('ArrowUp');
+    expect(focusedText()).toBe('节点 500');
+    expect(document.activeElement?.getAttribute('aria-posinset')).toBe('500');
+    expect(document.activeElement?.getAttribute('aria-setsize')).toBe('500');
+    const drawn = listed();
+    expect(drawn.length).toBeLessThan(50);
+    expect(drawn.slice(0, 2)).toEqual(['节点 1', '节点 2']);
+    press('ArrowDown');
+    expect(focusedText()).toBe('节点 1');
+    press('ArrowUp');
+    press('ArrowUp');
+    expect(focusedText()).toBe('节点 499');
+    press('Enter');
+    expect(onChange).toHaveBeenCalledWith('n499');
+  });
 });

@@ -18,6 +18,7 @@ import { SearchField } from './SearchField';
 import { floatingLayer, placementStyle, useFloatingPlacement } from './floating';
 import { refreshNativeTooltip } from './nativeTooltip';
 import { filterOptions, nextEnabled, selectMenuSize } from './selectModel';
+import { useListWindow } from './useListWindow';
 import './Select.css';
 
 export interface SelectOption<V extends string | number = string> {
@@ -56,6 +57,12 @@ export interface SelectProps<V extends string | number = string> {
 
 type FocusTarget = 'search' | 'first' | 'last' | 'trigger' | null;
 
+const optionElement = (menu: HTMLElement | null, index: number) =>
+  menu?.querySelector<HTMLElement>(`[data-option-index="${index}"]`) ?? null;
+
+/** Above this many options, all of one height (no groups, no descriptions), the menu draws only those near its view. */
+const WINDOWED_ABOVE = 200;
+
 /**
  * A button showing the selected option's icon and label (or the placeholder,
  * "请选择" by default; while closed, its tooltip is the selected label) that toggles a menu
@@ -68,6 +75,8 @@ type FocusTarget = 'search' | 'first' | 'last' | 'trigger' | null;
  * the focus to the trigger; the action gets the trimmed search. Keys: Escape
  * closes; Arrow Down / Up open the menu and move between enabled options,
  * wrapping. A pointer press outside the control and its menu closes it.
+ * A long menu draws the options in its view and a few around (and the one
+ * holding the focus), blanks of their height standing for the rest.
  */
 export function Select<V extends string | number = string>({
   label,
@@ -90,6 +99,7 @@ export function Select<V extends string | number = string>({
   const rootRef = useRef<HTMLDivElement>(null);
   const triggerRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
+  const listRef = useRef<HTMLUListElement>(null);
   const searchRef = useRef<HTMLInputElement>(null);
   const labelId = useId();
   const valueId = useId();
@@ -97,6 +107,7 @@ export function Select<V extends string | number = string>({
 
   const selected = options.find((option) => option.value === value);
   const shown = useMemo(() => (searchable ? filterOptions(options, search) : [...options]), [searchable, options, search]);
+  const [focusRequest, setFocusRequest] = useState<number | null>(null);
 
   const changeSearch = useCallback(
     (text: string) => {
@@ -130,6 +141,10 @@ export function Select<V extends string | number = string>({
   // Position: computed before paint, again on every resize and scroll.
   const placement = useFloatingPlacement(open, triggerRef, (box) => selectMenuSize(box.width, searchable));
 
+  // A long menu, once drawn, is drawn a view at a time.
+  const windowed = placement !== null && shown.length > WINDOWED_ABOVE && shown.every((option) => !option.group && !option.description);
+  const listWindow = useListWindow(listRef, shown, windowed);
+
   // A press outside the control and its menu closes the menu.
   useEffect(() => {
     if (!open) return;
@@ -142,7 +157,25 @@ export function Select<V extends string | number = string>({
     return () => document.removeEventListener('pointerdown', onPress, true);
   }, [open, close]);
 
-  const optionElement = (index: number) => menuRef.current?.querySelector<HTMLElement>(`[data-option-index="${index}"]`) ?? null;
+  // An option out of a long menu's drawn rows is drawn first, then focused.
+  const { keep, measure } = listWindow;
+  const focusOption = useCallback(
+    (index: number) => {
+      const element = optionElement(menuRef.current, index);
+      if (element) element.focus();
+      else {
+        keep(index);
+        setFocusRequest(index);
+      }
+    },
+    [keep],
+  );
+  useLayoutEffect(() => {
+    if (focusRequest === null) return;
+    optionElement(menuRef.current, focusRequest)?.focus();
+    measure();
+    setFocusRequest(null);
+  }, [focusRequest, measure]);
 
   // Moves the focus once the menu (or the closed trigger) has rendered: the
   // menu's options wait for its placement.
@@ -154,10 +187,10 @@ export function Select<V extends string | number = string>({
       searchRef.current.focus();
     } else if (placement) {
       const index = focusTarget === 'first' ? nextEnabled(shown, -1, 1) : nextEnabled(shown, shown.length, -1);
-      if (index >= 0) optionElement(index)?.focus();
+      if (index >= 0) focusOption(index);
     } else return;
     setFocusTarget(null);
-  }, [focusTarget, placement, shown]);
+  }, [focusTarget, placement, shown, focusOption]);
 
   const choose = (option: SelectOption<V>) => {
     if (option.disabled) return;
@@ -191,7 +224,7 @@ export function Select<V extends string | number = string>({
     } else if (event.key === 'ArrowDown') {
       event.preventDefault();
       const index = nextEnabled(shown, -1, 1);
-      if (index >= 0) optionElement(index)?.focus();
+      if (index >= 0) focusOption(index);
     }
   };
 
@@ -203,11 +236,38 @@ export function Select<V extends string | number = string>({
     } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
       const next = nextEnabled(shown, index, event.key === 'ArrowDown' ? 1 : -1);
-      if (next >= 0) optionElement(next)?.focus();
+      if (next >= 0) focusOption(next);
     } else if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
       choose(shown[index]);
     }
+  };
+
+  const optionRow = (option: SelectOption<V>, index: number) => {
+    const isSelected = option.value === value;
+    return (
+      <li
+        key={String(option.value)}
+        className="select-option"
+        role="option"
+        aria-selected={isSelected}
+        aria-disabled={option.disabled || undefined}
+        aria-setsize={windowed ? shown.length : undefined}
+        aria-posinset={windowed ? index + 1 : undefined}
+        tabIndex={option.disabled ? undefined : -1}
+        data-option-index={index}
+        onClick={() => choose(option)}
+        onKeyDown={(event) => onOptionKeyDown(event, index)}
+        onFocus={windowed ? () => listWindow.keep(index) : undefined}
+      >
+        {option.icon ? <span className="select-icon">{option.icon}</span> : null}
+        <span className="select-option-text">
+          <span className="select-option-label">{option.label}</span>
+          {option.description ? <span className="select-option-description">{option.description}</span> : null}
+        </span>
+        {isSelected ? <CheckIcon className="select-check" /> : null}
+      </li>
+    );
   };
 
   const container = open ? floatingLayer(triggerRef.current) : null;
@@ -233,40 +293,39 @@ export function Select<V extends string | number = string>({
               id={listId}
               className="select-list"
               role="listbox"
+              ref={listRef}
+              onScroll={windowed ? listWindow.onScroll : undefined}
               aria-label={ariaLabel}
               aria-labelledby={ariaLabel ? undefined : label ? labelId : undefined}
             >
               {shown.length === 0 ? <li className="select-empty">{empty}</li> : null}
-              {shown.map((option, index) => {
-                const heading = option.group && option.group !== shown[index - 1]?.group ? option.group : null;
-                const isSelected = option.value === value;
-                return (
-                  <Fragment key={String(option.value)}>
-                    {heading ? (
-                      <li className="select-group" role="presentation">
-                        {heading}
-                      </li>
-                    ) : null}
-                    <li
-                      className="select-option"
-                      role="option"
-                      aria-selected={isSelected}
-                      aria-disabled={option.disabled || undefined}
-                      tabIndex={option.disabled ? undefined : -1}
-                      data-option-index={index}
-                      onClick={() => choose(option)}
-                      onKeyDown={(event) => onOptionKeyDown(event, index)}
-                    >
-                      {option.icon ? <span className="select-icon">{option.icon}</span> : null}
-                      <span className="select-option-text">
-                        <span className="select-option-label">{option.label}</span>
-                        {option.description ? <span className="select-option-description">{option.description}</span> : null}
-                      </span>
-                      {isSelected ? <CheckIcon className="select-check" /> : null}
-                    </li>
-                  </Fragment>
-                );
-              })}
+              {listWindow.items
+                ? listWindow.items.map((item) =>
+                    item.kind === 'row' ? (
+                      optionRow(shown[item.index], item.index)
+                    ) : (
+                      <li
+                        key={`blank-${item.at}`}
+                        className="select-blank"
+                        role="presentation"
+                        aria-hidden="true"
+                        style={{ height: item.rows * listWindow.rowHeight }}
+                      />
+                    ),
+                  )
+                : shown.map((option, index) => {
+                    const heading = option.group && option.group !== shown[index - 1]?.group ? option.group : null;
+                    return (
+                      <Fragment key={String(option.value)}>
+                        {heading ? (
+                          <li className="select-group" role="presentation">
+                            {heading}
+                          </li>
+                        ) : null}
+                        {optionRow(option, index)}
+                      </Fragment>
+                    );
+                  })}
             </ul>
             {action ? (
               <button type="button" className="select-action" onClick={runAction}>
