@@ -67,7 +67,7 @@ asio::awaitable<void> pump_from_browser(Connection& connection) {
 asio::awaitable<void> pump_to_browser(Connection& connection) {
   auto& traffic = connection.traffic;
   co_await pump(*connection.upstream, connection.browser,
-                [&traffic](std::string_view, std::uint64_t count) { traffic.from_site(count); });
+                [&traffic](std::string_view seen, std::uint64_t count) { traffic.from_site(seen, count); });
 }
 
 // An open tunnel: both directions until both have ended; the first error

@@ -3,26 +3,30 @@
 // No sockets; the bytes are only looked at as they pass.
 //
 // A tunnel carries TLS (HTTPS, secure WebSockets) or plain bytes (WebSockets).
-// TLS records show their type and length in clear, which tells the browser's
-// handshake from its application data; after the handshake only the sizes and
-// directions of the bytes show.
+// TLS records show their type and length in clear, which tells a handshake
+// from application data; after the handshake only the lengths and directions
+// of the records show.
 //
 // The browser's application data may be a request: from then on the tunnel
 // holds one until the site has answered, that is until the site has sent
-// more than what comes back without any answer. Over TLS that is a few
-// hundred bytes: the session tickets a TLS 1.3 site sends once the browser's
-// handshake ends (after the browser's first request, which follows its
-// Finished at once), the tail of a TLS 1.2 handshake (which Chromium's False
-// Start sends its request ahead of), and HTTP/2's acknowledgements (SETTINGS,
-// WINDOW_UPDATE, PING). An answer no larger than these is not told from them:
-// its tunnel goes on holding a request until a larger answer or its end,
-// which keeps a request rather than risk losing one. Plain bytes have no such
-// traffic: any byte of the site answers.
+// more application data than what comes back without any answer. That is,
+// after a TLS 1.3 handshake, the session tickets the site sends once the
+// browser's handshake ends (after the browser's first request, which follows
+// its Finished at once): the first run of the site's records of one length;
+// and at any time HTTP/2's settings and acknowledgements (SETTINGS,
+// WINDOW_UPDATE, PING), records of 30 to 70 bytes. The tail of a TLS 1.2
+// handshake, which Chromium's False Start sends its request ahead of, is
+// handshake records. An answer no larger than a few such records is not told
+// from them: its tunnel goes on holding a request until a larger answer or
+// its end, which keeps a request rather than risk losing one. Plain bytes have
+// no such traffic: any byte of the site answers.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace runtime_engine::proxy {
@@ -33,53 +37,90 @@ class TunnelTraffic {
   // passed through the program, and is empty when only their `count` is known
   // (a bulk transfer spliced through the kernel).
   void from_browser(std::string_view seen, std::uint64_t count);
-  // Bytes the site sent towards the browser.
-  void from_site(std::uint64_t count);
+  // Bytes the site sent towards the browser, the same way.
+  void from_site(std::string_view seen, std::uint64_t count);
   // The browser has ended its sending side: nobody is left to read an
   // answer but a client that half-closes, which browsers never do.
   void browser_ended() { browser_ended_ = true; }
 
   // The browser has sent nothing into the tunnel (a connection made ahead of
   // need, before any handshake).
-  bool untouched() const { return stream_ == Stream::unknown; }
+  bool untouched() const { return kind_ == Kind::unknown; }
   // A request of the browser may wait inside: its TLS handshake is under way
   // (the connection is being made for one), or its application data has not
   // been answered.
   bool holds_request() const;
 
  private:
-  enum class Stream {
-    unknown,    // nothing from the browser yet
-    handshake,  // the browser's TLS records before its handshake's end
-    open,       // every later byte is the browser's application data
+  // The TLS records of one direction, read from their headers as their bytes
+  // pass.
+  class Records {
+   public:
+    // Tells `on_record(type, length)` of each record whose header `bytes`
+    // complete. False, for good, once a header is no TLS record header.
+    template <class OnRecord>
+    bool read(std::string_view bytes, OnRecord&& on_record);
+
+   private:
+    std::array<std::uint8_t, 5> header_{};
+    std::size_t header_held_ = 0;
+    std::uint64_t body_left_ = 0;
+    bool broken_ = false;
   };
 
-  // The browser's TLS records, read up to the end of its handshake.
-  void read_handshake(std::string_view bytes);
-  // The record whose header was just read; whether the browser's handshake
-  // ends with it.
-  bool ends_handshake(std::uint8_t type);
-  void application_data();
+  enum class Kind { unknown, tls, plain };
 
-  Stream stream_ = Stream::unknown;
-  bool tls_ = false;
-  // The record being read: its header's bytes so far, then its body's bytes
-  // still to come.
-  std::array<std::uint8_t, 5> header_{};
-  std::size_t header_held_ = 0;
-  std::uint64_t body_left_ = 0;
-  bool last_record_of_handshake_ = false;
+  void browser_record(std::uint8_t type);
+  void site_record(std::uint8_t type, std::uint16_t length);
+  void application_data();
+  void site_sent(std::uint64_t bytes);
+
+  Kind kind_ = Kind::unknown;
+  Records browser_records_;
+  Records site_records_;
+  // Bytes of a direction passed unseen: its records can no longer be told apart.
+  bool site_unseen_ = false;
+  bool browser_handshake_over_ = false;
+  bool tls13_ = false;
   // The browser's ChangeCipherSpec has been read: under TLS 1.2 its next
   // handshake record is its Finished.
   bool sent_change_cipher_spec_ = false;
   // The site has sent something: a type-23 record of the browser before it
   // is early data (TLS 1.3's zero round trip), a request.
   bool site_spoke_ = false;
+  // The length of the site's session tickets (TLS 1.3), once the first came,
+  // until a record of another length ends them.
+  std::optional<std::uint16_t> ticket_length_;
+  bool tickets_over_ = false;
   bool awaiting_answer_ = false;
-  bool answered_once_ = false;
   bool browser_ended_ = false;
-  // The site's bytes since the browser's last application data.
+  // The site's application data since the browser's last.
   std::uint64_t site_bytes_ = 0;
 };
+
+template <class OnRecord>
+bool TunnelTraffic::Records::read(std::string_view bytes, OnRecord&& on_record) {
+  // The longest record body: 2^14 bytes and what TLS 1.2 lets protection add.
+  constexpr std::uint64_t kLongestRecord = (1u << 14) + 2048;
+  std::size_t at = 0;
+  while (!broken_ && at < bytes.size()) {
+    if (body_left_ > 0) {
+      const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(body_left_, bytes.size() - at));
+      at += taken;
+      body_left_ -= taken;
+      continue;
+    }
+    header_[header_held_++] = static_cast<std::uint8_t>(bytes[at++]);
+    if (header_held_ < header_.size()) continue;
+    header_held_ = 0;
+    const std::uint8_t type = header_[0];
+    const auto length = static_cast<std::uint16_t>((header_[3] << 8) | header_[4]);
+    broken_ = type < 20 || type > 23 || header_[1] != 3 || length > kLongestRecord;
+    if (broken_) break;
+    body_left_ = length;
+    on_record(type, length);
+  }
+  return !broken_;
+}
 
 }  // namespace runtime_engine::proxy

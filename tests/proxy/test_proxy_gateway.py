@@ -642,8 +642,8 @@ class GatewayTest(unittest.TestCase):
 
         def kept_tls_tunnel():
             tls = tls_tunnel()
-            tls.sendall(b"GET /big/8000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-            self.assertEqual(read_answer(tls)[1], b"x" * 8000)
+            tls.sendall(b"GET /big/300 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            self.assertEqual(read_answer(tls)[1], b"x" * 300)  # a small answer after the tickets
             return tls
 
         def waiting_tls_tunnel():
