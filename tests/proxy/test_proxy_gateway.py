@@ -3,7 +3,6 @@
 Basic credentials, stunnel4 in front of it, microsocks with user and password;
 curl and headless Chromium as the browser side."""
 import contextlib
-import itertools
 import os
 import socket
 import struct
@@ -824,28 +823,29 @@ class GatewayTest(unittest.TestCase):
                     self.assertTrue(served, "a newcomer is still refused")
 
     def test_a_request_whose_client_leaves_with_it_goes_nowhere(self):
-        # A client that ends its sending side (browsers never do) or resets
-        # right after its request has left: the request is not sent on (an
-        # HTTP proxy that had it would run it at the site even so) and the
-        # client gets nothing.
+        # A client that ends its sending side with its request (browsers never
+        # do): the request is not sent on (an HTTP proxy that had it would run
+        # it at the site even so) and the client gets nothing. The request and
+        # the end of the sending side travel in one segment (corked), so the
+        # gateway has both before it could send the head; a client whose end
+        # comes later races the head, and what reaches the site then depends
+        # on which came first.
         site = RecordingSite()
         self.addCleanup(site.close)
         url = f"http://127.0.0.1:{site.port}"
         requests = [("GET", "\r\n"), ("POST", "Content-Length: 5\r\n\r\nhello")]
         for kind in Upstreams.KINDS:
             gw = self.started(kind)
-            for (method, rest), how in itertools.product(requests, ("fin", "rst")):
-                with self.subTest(kind=kind, method=method, how=how):
+            for method, rest in requests:
+                with self.subTest(kind=kind, method=method):
                     site.received.clear()
                     sock = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
+                    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 1)
                     sock.sendall(f"{method} {url}/left HTTP/1.1\r\nHost: 127.0.0.1\r\n{rest}".encode())
-                    if how == "fin":
-                        sock.shutdown(socket.SHUT_WR)
-                        self.assertEqual(read_until_closed(sock), b"")
-                    else:
-                        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    sock.shutdown(socket.SHUT_WR)
+                    self.assertEqual(read_until_closed(sock), b"")
                     sock.close()
-                    # A request made after it, the same way, reaches the site: the first would have come before.
+                    # A request made after it reaches the site: the first would have come before.
                     with socket.create_connection(("127.0.0.1", gw.port), timeout=10) as later:
                         later.sendall(f"GET {url}/later HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
                         wait_until(lambda: any(b"/later" in r[0] for r in site.received), 10, "the later request")
