@@ -34,6 +34,7 @@ from waiting import wait_until  # noqa: E402
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.js")
 START_LIMIT = 20.0
 STOP_LIMIT = 5.0
+CONTROL_LIMIT = 60.0
 
 
 PORT_TAKEN_STATUS = 98
@@ -97,7 +98,9 @@ class Standin:
         if self.control_secret:
             headers["x-standin-control"] = self.control_secret
         request = urllib.request.Request(self.http_url(path), data=data, method=method, headers=headers)
-        with urllib.request.urlopen(request, timeout=10) as answer:
+        # A seed hashes each user's password (scrypt): on a busy machine that
+        # alone took over 10 s, so the limit is on a stalled stand-in, not a slow one.
+        with urllib.request.urlopen(request, timeout=CONTROL_LIMIT) as answer:
             return json.loads(answer.read())
 
     def queue(self, method, path, answers):
