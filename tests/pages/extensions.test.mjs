@@ -74,6 +74,8 @@ test('a manager uploads a package, switches it off and deletes it; refused files
   const [{ id }] = (await (await suite.standin.service('GET', LIST, { token: users.owner.token })).json()).items;
   const toggle = page.getByRole('switch', { name: '启用 翻译助手' });
   assert.equal(await toggle.isChecked(), true);
+  // The list is read again after each upload: the click waits for the row to be on show, not being drawn anew.
+  await entry(page, '翻译助手').waitFor({ state: 'visible' });
   await toggle.click({ force: true });
   await entry(page, '翻译助手').and(page.locator('.is-disabled')).waitFor();
   const [patch] = (await suite.standin.received(`${LIST}/${id}`)).filter((request) => request.method === 'PATCH');
