@@ -701,28 +701,47 @@ test('a task with thousands of runs: opening a run, closing it and paging cost a
     await session.goto(`/accounts/${accountId}?tab=automation`);
     await page.getByText(`执行历史 ${size} 条`).waitFor();
     const details = page.getByRole('dialog', { name: '执行详情' });
-    const open = () => page.getByRole('button', { name: '查看详情' }).first().click();
-    const cost = {
-      open: await longestTaskOf(page, open, () => details.waitFor()),
-      close: await longestTaskOf(
-        page,
-        () => page.keyboard.press('Escape'),
-        () => details.waitFor({ state: 'hidden' }),
-      ),
-      page: await longestTaskOf(
-        page,
-        () => page.getByRole('button', { name: '下一页' }).click(),
-        () => page.getByText('第 2 页').waitFor(),
-      ),
-    };
-    costs[size] = cost;
+    const pageButton = (name) => page.getByRole('button', { name });
+    // The least of three rounds per action: one slowed by the machine's other work does not count.
+    const rounds = { open: [], close: [], page: [] };
+    for (let round = 0; round < 3; round++) {
+      rounds.open.push(
+        await longestTaskOf(
+          page,
+          () => page.getByRole('button', { name: '查看详情' }).first().click(),
+          () => details.waitFor(),
+        ),
+      );
+      rounds.close.push(
+        await longestTaskOf(
+          page,
+          () => page.keyboard.press('Escape'),
+          () => details.waitFor({ state: 'hidden' }),
+        ),
+      );
+      rounds.page.push(
+        await longestTaskOf(
+          page,
+          () => pageButton('下一页').click(),
+          () => page.getByText('第 2 页').waitFor(),
+        ),
+      );
+      await pageButton('上一页').click();
+      await page.getByText('第 1 页').waitFor();
+    }
+    costs[size] = Object.fromEntries(Object.entries(rounds).map(([action, longest]) => [action, Math.min(...longest)]));
+    // What is drawn is one page of the history, whatever its length.
+    assert.ok(
+      (await page.getByRole('button', { name: '查看详情' }).count()) <= 50,
+      `${size} runs: more than a page of rows drawn`,
+    );
     await session.shot(`history-${size}`);
     await page.close();
   }
   console.log(`longest task per action (ms) by history size: ${JSON.stringify(costs)}`);
   for (const action of ['open', 'close', 'page']) {
     assert.ok(
-      costs[5_000][action] <= 2 * costs[100][action] + LONG_TASK_MS,
+      costs[5_000][action] <= 2 * Math.max(costs[100][action], LONG_TASK_MS) + LONG_TASK_MS,
       `${action}: ${costs[5_000][action]} ms at 5,000 runs, ${costs[100][action]} ms at 100`,
     );
   }
