@@ -731,10 +731,7 @@ test('a task with thousands of runs: opening a run, closing it and paging cost a
     }
     costs[size] = Object.fromEntries(Object.entries(rounds).map(([action, longest]) => [action, Math.min(...longest)]));
     // What is drawn is one page of the history, whatever its length.
-    assert.ok(
-      (await page.getByRole('button', { name: '查看详情' }).count()) <= 50,
-      `${size} runs: more than a page of rows drawn`,
-    );
+    assert.ok((await page.getByRole('button', { name: '查看详情' }).count()) <= 50, `${size} runs: more than a page of rows drawn`);
     await session.shot(`history-${size}`);
     await page.close();
   }
