@@ -371,7 +371,7 @@ class ClosingWindowTest(DesktopSessionTest):
         )
         ask_window_to_close(self.env["DISPLAY"], window)
 
-        wait_until(lambda: ended(pid), 30, "the program to end")
+        wait_until(lambda: not processes.runs(pid), 30, "the program to end")
 
 
 def web_processes(program):
@@ -393,14 +393,6 @@ def web_processes(program):
                 continue
             pending.append(child)
     return found
-
-
-def ended(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except FileNotFoundError:
-        return True
 
 
 class CrashedPageTest(DesktopSessionTest):
@@ -458,7 +450,7 @@ class CrashedPageTest(DesktopSessionTest):
         )
 
         ask_window_to_close(self.env["DISPLAY"], window)
-        wait_until(lambda: ended(program), 60, "the program to end")
+        wait_until(lambda: not processes.runs(program), 60, "the program to end")
 
 
 # Another local user who listens at the instance socket's usual name in the

@@ -22,15 +22,7 @@ import unittest
 from demo_service import PageSteps, seed_member, start_demo_service
 from desktop_session import APP_ORIGIN, DesktopSessionTest, settles_to, wait_until
 from link_opener import RecordingOpener
-
-
-def runs(pid):
-    """Whether the process runs (a zombie does not)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
+from processes import runs
 
 
 DESKTOP = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-desktop"

@@ -27,6 +27,16 @@ def start(argv, limit=None, env=None, **kwargs):
     return subprocess.Popen(argv, start_new_session=True, env=with_run_mark(env), **kwargs)
 
 
+def runs(pid):
+    """Whether the process runs (a zombie does not). A process reaped between
+    opening its stat file and reading it is gone too."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (FileNotFoundError, ProcessLookupError):
+        return False
+
+
 def signal_group(proc, sig):
     with contextlib.suppress(ProcessLookupError, PermissionError):
         os.killpg(proc.pid, sig)

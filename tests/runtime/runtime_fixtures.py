@@ -7,6 +7,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "processes"))
 from harness_client import Harness  # noqa: E402,F401
+from processes import runs  # noqa: E402,F401
 from waiting import wait_until  # noqa: E402,F401
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -97,15 +98,6 @@ def writing_helper_pid(folder):
         return int(text) if text else None
 
     return wait_until(pid, 10, "the helper")
-
-
-def runs(pid):
-    """Whether the process runs (a zombie does not)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except (FileNotFoundError, ProcessLookupError):
-        return False
 
 
 def profile_lock_holder(profile):
