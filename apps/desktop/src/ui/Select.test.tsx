@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, onTestFinished, vi } from 'vitest';
 
 import { Dialog } from './Dialog';
 import { Select, type SelectOption } from './Select';
@@ -149,6 +149,11 @@ describe('select', () => {
   });
 
   it('draws a long menu a view at a time, drawing the option the keys move to wherever it is', () => {
+    // The menu's list has the view it has in the window (jsdom lays nothing out).
+    const view = vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('select-list') ? 320 : 0;
+    });
+    onTestFinished(() => view.mockRestore());
     const options = Array.from({ length: 500 }, (_, index) => ({ value: `n${index + 1}`, label: `节点 ${index + 1}` }));
     const onChange = vi.fn();
     render(<Controlled options={options} onChange={onChange} />);

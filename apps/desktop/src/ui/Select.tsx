@@ -11,6 +11,7 @@ import {
   type KeyboardEvent,
   type ReactNode,
 } from 'react';
+import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
 import { createPortal } from 'react-dom';
 
 import { CheckIcon, ChevronDownIcon, PlusIcon } from './icons';
@@ -18,7 +19,6 @@ import { SearchField } from './SearchField';
 import { floatingLayer, placementStyle, useFloatingPlacement } from './floating';
 import { refreshNativeTooltip } from './nativeTooltip';
 import { filterOptions, nextEnabled, selectMenuSize } from './selectModel';
-import { useListWindow } from './useListWindow';
 import './Select.css';
 
 export interface SelectOption<V extends string | number = string> {
@@ -62,6 +62,19 @@ const optionElement = (menu: HTMLElement | null, index: number) =>
 
 /** Above this many options, all of one height (no groups, no descriptions), the menu draws only those near its view. */
 const WINDOWED_ABOVE = 200;
+/** Options drawn beyond each edge of the view, so a short scroll or an arrow key finds its option drawn. */
+const OVERSCAN_ROWS = 8;
+/** An option's height before one is measured: a 21 px line and 8 px above and below. */
+const ROW_HEIGHT_GUESS = 37;
+/** The menu's view before it is measured: the tallest menu. */
+const VIEW_GUESS = { width: 0, height: 320 };
+
+/** The options in view and around it, and `kept` (the one holding the focus) wherever the view is. */
+const drawnWith = (kept: number | null) => (range: Range) => {
+  const indexes = defaultRangeExtractor(range);
+  if (kept === null || kept >= range.count || indexes.includes(kept)) return indexes;
+  return [...indexes, kept].sort((a, b) => a - b);
+};
 
 /**
  * A button showing the selected option's icon and label (or the placeholder,
@@ -143,7 +156,28 @@ export function Select<V extends string | number = string>({
 
   // A long menu, once drawn, is drawn a view at a time.
   const windowed = placement !== null && shown.length > WINDOWED_ABOVE && shown.every((option) => !option.group && !option.description);
-  const listWindow = useListWindow(listRef, shown, windowed);
+  // The option that stays drawn, for the options it was kept among.
+  const [kept, setKept] = useState<{ rows: readonly SelectOption<V>[]; index: number } | null>(null);
+  const keptIndex = kept && kept.rows === shown ? kept.index : null;
+  const keep = useCallback((index: number) => setKept({ rows: shown, index }), [shown]);
+  const rangeExtractor = useMemo(() => drawnWith(keptIndex), [keptIndex]);
+  // The options are of one height: the first one drawn gives it.
+  const [rowHeight, setRowHeight] = useState(ROW_HEIGHT_GUESS);
+  const estimateSize = useCallback(() => rowHeight, [rowHeight]);
+  const virtualizer = useVirtualizer({
+    count: shown.length,
+    enabled: windowed,
+    getScrollElement: () => listRef.current,
+    estimateSize,
+    initialRect: VIEW_GUESS,
+    overscan: OVERSCAN_ROWS,
+    rangeExtractor,
+  });
+  useLayoutEffect(() => {
+    const first = windowed ? menuRef.current?.querySelector<HTMLElement>('[role="option"]') : null;
+    if (first && first.offsetHeight > 0) setRowHeight(first.offsetHeight);
+  }, [windowed, shown]);
+  useLayoutEffect(() => virtualizer.measure(), [virtualizer, estimateSize]);
 
   // A press outside the control and its menu closes the menu.
   useEffect(() => {
@@ -158,7 +192,6 @@ export function Select<V extends string | number = string>({
   }, [open, close]);
 
   // An option out of a long menu's drawn rows is drawn first, then focused.
-  const { keep, measure } = listWindow;
   const focusOption = useCallback(
     (index: number) => {
       const element = optionElement(menuRef.current, index);
@@ -173,9 +206,8 @@ export function Select<V extends string | number = string>({
   useLayoutEffect(() => {
     if (focusRequest === null) return;
     optionElement(menuRef.current, focusRequest)?.focus();
-    measure();
     setFocusRequest(null);
-  }, [focusRequest, measure]);
+  }, [focusRequest]);
 
   // Moves the focus once the menu (or the closed trigger) has rendered: the
   // menu's options wait for its placement.
@@ -258,7 +290,7 @@ export function Select<V extends string | number = string>({
         data-option-index={index}
         onClick={() => choose(option)}
         onKeyDown={(event) => onOptionKeyDown(event, index)}
-        onFocus={windowed ? () => listWindow.keep(index) : undefined}
+        onFocus={windowed ? () => keep(index) : undefined}
       >
         {option.icon ? <span className="select-icon">{option.icon}</span> : null}
         <span className="select-option-text">
@@ -268,6 +300,20 @@ export function Select<V extends string | number = string>({
         {isSelected ? <CheckIcon className="select-check" /> : null}
       </li>
     );
+  };
+
+  // A long menu's drawn options, blanks of their height standing for the options left out.
+  const windowedRows = () => {
+    const rows: ReactNode[] = [];
+    const blank = (at: number, height: number) =>
+      height > 0 ? <li key={`blank-${at}`} className="select-blank" role="presentation" aria-hidden="true" style={{ height }} /> : null;
+    let end = 0;
+    for (const item of virtualizer.getVirtualItems()) {
+      rows.push(blank(end, item.start - end), optionRow(shown[item.index], item.index));
+      end = item.end;
+    }
+    rows.push(blank(end, virtualizer.getTotalSize() - end));
+    return rows;
   };
 
   const container = open ? floatingLayer(triggerRef.current) : null;
@@ -294,25 +340,12 @@ export function Select<V extends string | number = string>({
               className="select-list"
               role="listbox"
               ref={listRef}
-              onScroll={windowed ? listWindow.onScroll : undefined}
               aria-label={ariaLabel}
               aria-labelledby={ariaLabel ? undefined : label ? labelId : undefined}
             >
               {shown.length === 0 ? <li className="select-empty">{empty}</li> : null}
-              {listWindow.items
-                ? listWindow.items.map((item) =>
-                    item.kind === 'row' ? (
-                      optionRow(shown[item.index], item.index)
-                    ) : (
-                      <li
-                        key={`blank-${item.at}`}
-                        className="select-blank"
-                        role="presentation"
-                        aria-hidden="true"
-                        style={{ height: item.rows * listWindow.rowHeight }}
-                      />
-                    ),
-                  )
+              {windowed
+                ? windowedRows()
                 : shown.map((option, index) => {
                     const heading = option.group && option.group !== shown[index - 1]?.group ? option.group : null;
                     return (
