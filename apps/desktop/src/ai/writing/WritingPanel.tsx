@@ -4,8 +4,8 @@
 // answer, or its own refusal), for the content's AI session on the query
 // cache, so the panel opened again shows it unconfirmed and resends it
 // unchanged (same "id"); a submission goes on on the query client, so the
-// panel opened again while it goes on waits for it; its result is applied to the editor's document only
-// through the editor's callbacks.
+// panel opened again while it goes on waits for it; its result is applied to
+// the editor's document only through the editor's callbacks.
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useEffectEvent, useState } from 'react';
 
