@@ -56,7 +56,10 @@ class PageSteps:
         return self.script("return document.body ? document.body.innerText : ''")
 
     def wait_for_text(self, text, timeout=60):
-        wait_until(lambda: text in self.page_text(), timeout, f'"{text}" on the page')
+        """Waits for `text` on the page; a timeout reports what the page showed instead."""
+        if not wait_until(lambda: text in self.page_text(), timeout):
+            shown = " ".join(self.page_text().split())
+            raise AssertionError(f'timed out waiting for "{text}" on the page; it shows: {shown[-800:]}')
 
     def fill(self, label, text):
         """Types `text` into the field labelled `label`, key by key."""

@@ -6,7 +6,8 @@ import { HeartbeatSweep } from './heartbeatSweep';
 import { startLeaseKeeper } from './keeperLoop';
 import { leaseStore } from './leaseStore';
 import { startsUnderWay } from '../runtime/startsUnderWay';
-import { stopFlows } from '../runtime/stopFlow';
+import { stopAccountBrowser, stopFlows } from '../runtime/stopFlow';
+import { localTaskGuard } from '../localTaskGuard';
 import type { ServiceAnswer } from '../../testing/fakeService';
 
 beforeEach(() => vi.useFakeTimers({ now: Date.parse('2026-12-14T01:00:00Z') }));
@@ -59,6 +60,31 @@ describe('keeper loop', () => {
       expect(stopFlows.accounts()).toEqual(shown);
     } finally {
       // The flow ends either way: the page's table of flows outlives the test.
+      answer({ status: 500, json: { message: 'down' } });
+      await vi.advanceTimersByTimeAsync(0);
+      stop();
+    }
+    expect(stopFlows.accounts()).toEqual([]);
+  });
+
+  it.each<[string, number, number]>([
+    ['a stop of the page that ended well is not settled again', 204, 1],
+    ['a stop of the page that failed is settled by the loop', 500, 2],
+  ])('a browser stopped by %s', async (_, releaseStatus, resumes) => {
+    const { shell, service, leasePath } = road();
+    leaseStore.store(lease());
+    service.on(`DELETE ${leasePath}`, () => ({ status: releaseStatus, json: { message: 'down' } }));
+    await stopAccountBrowser(ACCOUNT_ID).catch(() => undefined);
+    shell.on('get_local_runtime_state', () => [{ ...exited, status: 'stopped' }]);
+    let answer: (value: ServiceAnswer) => void = () => undefined;
+    service.on(resumePath, () => new Promise<ServiceAnswer>((resolve) => (answer = resolve)));
+    const stop = keeper();
+    try {
+      await vi.advanceTimersByTimeAsync(3_000);
+      expect(service.routes().filter((route) => route === resumePath)).toHaveLength(resumes);
+      // Nothing of the page's own stop is left to hold off a sign-out.
+      if (resumes === 1) localTaskGuard.beginSwitching()();
+    } finally {
       answer({ status: 500, json: { message: 'down' } });
       await vi.advanceTimersByTimeAsync(0);
       stop();

@@ -12,7 +12,7 @@ import type { RuntimeSnapshot } from '../../foundation/shellRecords';
 import { pageTimers, type Timers } from '../../foundation/timers';
 import { listRuntimes } from '../runtime/shellCalls';
 import { startsUnderWay } from '../runtime/startsUnderWay';
-import { stopAccountBrowser, type StopOptions } from '../runtime/stopFlow';
+import { stopAccountBrowser, stopFlows, type StopOptions } from '../runtime/stopFlow';
 import { heartbeatSweep as pageSweep, type HeartbeatSweep } from './heartbeatSweep';
 import { leaseLapses, SHELL_LEASE_MS, type LeaseLapses } from './leaseLapses';
 import { sameLease, type LeaseRecord } from './leaseRecord';
@@ -108,6 +108,8 @@ export function startLeaseKeeper(options: KeeperOptions = {}): () => void {
       if (since !== undefined && snapshot.status === 'exited' && now - since >= SHELL_LEASE_MS) {
         lapses.report(snapshot.accountId, snapshot.sessionId);
       }
+      // A stop of this page (the user's, an agent's, a script's) settled it already.
+      if (stopFlows.takeSettled(snapshot.accountId, snapshot.sessionId)) handled.add(key);
       // A browser that ended on its own (closed by hand, or by the shell for
       // its lease) shows its row pending while it is settled; one this
       // program stopped (a failed start or stop, which told its failure) is

@@ -37,6 +37,8 @@ export class StopFlows {
   private readonly quiet = new Set<string>();
   private readonly listeners = new Set<() => void>();
   private published: readonly string[] = [];
+  /** Per account, the browser session the last flow that ended well settled. */
+  private readonly settledSessions = new Map<string, string>();
 
   /** The flow of `accountId` under way, or a new one. */
   run(accountId: string, options: StopOptions = {}): Promise<void> {
@@ -46,6 +48,9 @@ export class StopFlows {
     // exit or update may begin while it commits and releases the lease.
     const flow = localTaskGuard
       .runTask(() => stopFlow(accountId, options), options.quiet === true)
+      .then((session) => {
+        if (session !== null) this.settledSessions.set(accountId, session);
+      })
       .finally(() => {
         this.flows.delete(accountId);
         this.quiet.delete(accountId);
@@ -55,6 +60,18 @@ export class StopFlows {
     if (options.quiet) this.quiet.add(accountId);
     this.publish();
     return flow;
+  }
+
+  /**
+   * Whether a flow of this page committed and gave back the lease of this
+   * browser session already, told once: the keeper loop then has nothing left
+   * to settle for its ended browser, and settling it again would hold off
+   * sign-outs and switches for nothing.
+   */
+  takeSettled(accountId: string, sessionId: string): boolean {
+    if (this.settledSessions.get(accountId) !== sessionId) return false;
+    this.settledSessions.delete(accountId);
+    return true;
   }
 
   /** The account ids with a flow under way that their rows show (the same array until it changes). */
@@ -83,16 +100,19 @@ export function stopAccountBrowser(accountId: string, options: StopOptions = {})
   return stopFlows.run(accountId, options);
 }
 
-/** The lease is gone at the service: settle the local record if nothing of it runs here. */
-async function settleUnknownLease(accountId: string, restriction: RuntimeSnapshot | undefined): Promise<void> {
+/**
+ * The lease is gone at the service: settle the local record if nothing of it
+ * runs here. Resolves with the ended browser's session then, if there is one.
+ */
+async function settleUnknownLease(accountId: string, restriction: RuntimeSnapshot | undefined): Promise<string | null> {
   const account = await accountsApi.get(accountId);
   const snapshot = (await listRuntimes()).find((entry) => entry.accountId === accountId);
   if (account.state === 'available' && (!snapshot || ENDED_STATUSES.has(snapshot.status))) {
     const stored = leaseStore.get(accountId);
     if (stored && (!restriction || leaseMatchesSnapshot(stored, restriction))) leaseStore.forget(stored);
-    return;
+    return snapshot?.sessionId ?? null;
   }
-  if (restriction) return;
+  if (restriction) return null;
   throw new ApiError(HELD_ELSEWHERE, 409);
 }
 
@@ -113,7 +133,8 @@ async function stopBrowserIfHere(accountId: string, lease: LeaseRecord): Promise
   }
 }
 
-async function stopFlow(accountId: string, options: StopOptions): Promise<void> {
+/** The flow; resolves with the browser session it settled, or null when it left it to another. */
+async function stopFlow(accountId: string, options: StopOptions): Promise<string | null> {
   const restriction = options.snapshot;
   let resumed: LeaseRecord;
   try {
@@ -122,8 +143,8 @@ async function stopFlow(accountId: string, options: StopOptions): Promise<void> 
     if (error instanceof ApiError && error.status === 404) return settleUnknownLease(accountId, restriction);
     throw error;
   }
-  if (restriction && !leaseMatchesSnapshot(resumed, restriction)) return;
-  if (options.lease && !sameLease(resumed, options.lease)) return;
+  if (restriction && !leaseMatchesSnapshot(resumed, restriction)) return null;
+  if (options.lease && !sameLease(resumed, options.lease)) return null;
 
   leaseStore.store(resumed);
   await stopBrowserIfHere(accountId, resumed);
@@ -144,7 +165,7 @@ async function stopFlow(accountId: string, options: StopOptions): Promise<void> 
         const committed = isEphemeralLease(resumed) || (account.currentUserDataRevision ?? 0) >= (resumed.userDataRevision ?? 0) + 1;
         if (account.state === 'available' && committed) {
           leaseStore.forget(resumed);
-          return;
+          return resumed.sessionId;
         }
         throw error;
       }
@@ -156,6 +177,7 @@ async function stopFlow(accountId: string, options: StopOptions): Promise<void> 
     }
     await leaseService.release(currentLease(resumed), 'stopped');
     leaseStore.forget(resumed);
+    return resumed.sessionId;
   } finally {
     ended = true;
     stopHeartbeat();
