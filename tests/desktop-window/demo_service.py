@@ -56,10 +56,14 @@ class PageSteps:
         return self.script("return document.body ? document.body.innerText : ''")
 
     def wait_for_text(self, text, timeout=60):
-        """Waits for `text` on the page; a timeout reports what the page showed instead."""
+        """Waits for `text` on the page; a timeout reports what the page showed
+        instead and the last lines the program wrote."""
         if not wait_until(lambda: text in self.page_text(), timeout):
             shown = " ".join(self.page_text().split())
-            raise AssertionError(f'timed out waiting for "{text}" on the page; it shows: {shown[-800:]}')
+            written = "".join(self.driver_log().splitlines(keepends=True)[-30:])
+            raise AssertionError(
+                f'timed out waiting for "{text}" on the page; it shows: {shown[-800:]}\nthe program wrote last:\n{written}'
+            )
 
     def fill(self, label, text):
         """Types `text` into the field labelled `label`, key by key."""
