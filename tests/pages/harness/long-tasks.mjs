@@ -10,6 +10,9 @@ export function watchLongTasks() {
   }).observe({ type: 'longtask', buffered: true });
 }
 
+/** Resolves once the page answers a timer after its next frame: what an action set off has been drawn. */
+const answeredAfterNextFrame = (page) => page.evaluate(() => new Promise((answered) => requestAnimationFrame(() => setTimeout(answered))));
+
 /** The shortest task the browser tells as long. */
 export const LONG_TASK_MS = 50;
 
@@ -22,7 +25,7 @@ export async function longestTaskOf(page, action, done) {
   const from = await page.evaluate(() => performance.now());
   await action();
   await done();
-  await page.evaluate(() => new Promise((answered) => requestAnimationFrame(() => setTimeout(answered))));
+  await answeredAfterNextFrame(page);
   const tasks = await page.evaluate((since) => window.longTasks.filter((task) => task.start >= since).map((task) => task.duration), from);
   return Math.max(0, ...tasks);
 }
@@ -42,7 +45,7 @@ export async function tracedTasksOf(page, action, done) {
   try {
     await action();
     await done();
-    await page.evaluate(() => new Promise((answered) => requestAnimationFrame(() => setTimeout(answered))));
+    await answeredAfterNextFrame(page);
   } finally {
     trace = await browser.stopTracing();
   }
