@@ -73,7 +73,6 @@ asio::awaitable<void> pump_to_browser(Connection& connection) {
 // An open tunnel: both directions until both have ended; the first error
 // ends both.
 asio::awaitable<Result<void>> tunnel(Connection& connection) {
-  connection.phase = Connection::Phase::tunnel;
   try {
     co_await (pump_from_browser(connection) && pump_to_browser(connection));
   } catch (const boost::system::system_error& error) {
@@ -151,6 +150,10 @@ asio::awaitable<void> relay_answer(Connection& connection) {
     if (!interim) break;
   }
   co_await pump(*connection.upstream, connection.browser);
+  // Marked here, where the browser's side has just been ended, not once the
+  // exchange has wound up: a browser that read the whole answer may open its
+  // next connection before then, and at the ceiling this one gives way to it.
+  connection.phase = Connection::Phase::answered;
 }
 
 // Reads and drops what the browser still sends until it closes, for at most
@@ -245,7 +248,6 @@ asio::awaitable<Result<void>> single_request(Connection& connection, std::string
     connection.upstream->close();
     co_return outcome;
   }
-  connection.phase = Connection::Phase::answered;
   co_return Result<void>{};
 }
 
@@ -267,7 +269,9 @@ asio::awaitable<Result<void>> ask_for_tunnel(Connection& connection, std::string
   std::string answer(kHeadRead, '\0');
   auto [ec, n] = co_await connection.upstream->read_some(asio::buffer(answer));
   if (ec) co_return std::unexpected(io_failure(ec));
-  co_return co_await send(connection.browser, std::string_view(answer).substr(0, n));
+  auto sent = co_await send(connection.browser, std::string_view(answer).substr(0, n));
+  if (sent) connection.phase = Connection::Phase::tunnel;
+  co_return sent;
 }
 
 asio::awaitable<Result<void>> attach(Connection& connection, Result<ByteStream> stream) {
@@ -330,6 +334,9 @@ asio::awaitable<Result<Way>> relay_socks_proxy(Connection& connection, const Ups
     }
     if (auto sent = co_await send(connection.browser, kEstablished); !sent) co_return std::unexpected(sent.error());
     connection.traffic.from_browser(early_body, early_body.size());
+    // An open tunnel from the browser's view from here on, though its relay
+    // starts a moment later: at the ceiling it is judged as one.
+    connection.phase = Connection::Phase::tunnel;
     co_return then(co_await send(*connection.upstream, early_body), Way::tunnel_open);
   }
 

@@ -20,7 +20,7 @@ struct Connection {
   enum class Phase {
     awaiting_request,  // no byte of a request read yet
     in_exchange,       // a request under way (its head, its way upstream, its answer)
-    tunnel,            // relaying a tunnel, whose requests the gateway cannot see
+    tunnel,            // the browser was told its tunnel is open; its requests inside are not seen
     answered,          // the answer was sent whole; only the browser's close is awaited
   };
 

@@ -34,6 +34,12 @@ std::uint32_t idle_ms(Connection& connection) {
   return std::min(info.tcpi_last_data_recv, info.tcpi_last_data_sent);
 }
 
+// Nothing the browser sent waits unread on its socket.
+bool nothing_unread(Connection& connection) {
+  int waiting = 0;
+  return ::ioctl(connection.browser.socket().native_handle(), FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
 // How surely a connection holds no request, from least to most.
 enum class Vacancy {
   none,     // it may hold one
@@ -44,7 +50,8 @@ enum class Vacancy {
 // Where the connection stands between requests. A connection whose browser
 // has not begun a request (nothing read of it, nothing waiting to be read)
 // or whose answer was sent whole, and a tunnel the browser has sent nothing
-// into (a connection made ahead of need), surely hold none. The gateway
+// into (a connection made ahead of need: nothing read of it since it opened,
+// nothing waiting to be read), surely hold none. The gateway
 // cannot see the requests inside a tunnel (a browser sends its request again
 // on a kept connection that closed): one that holds no request it can tell
 // of is settled once quiet; one whose browser's request may wait holds it
@@ -54,14 +61,10 @@ Vacancy vacancy(Connection& connection) {
   switch (connection.phase) {
     case Connection::Phase::answered: return Vacancy::sure;
     case Connection::Phase::tunnel:
-      if (connection.traffic.untouched()) return Vacancy::sure;
+      if (connection.traffic.untouched() && nothing_unread(connection)) return Vacancy::sure;
       if (connection.traffic.holds_request() || idle_ms(connection) < kSettledTunnelMs) return Vacancy::none;
       return Vacancy::settled;
-    case Connection::Phase::awaiting_request: {
-      int waiting = 0;
-      const bool nothing_read = ::ioctl(connection.browser.socket().native_handle(), FIONREAD, &waiting) == 0;
-      return nothing_read && waiting == 0 ? Vacancy::sure : Vacancy::none;
-    }
+    case Connection::Phase::awaiting_request: return nothing_unread(connection) ? Vacancy::sure : Vacancy::none;
     case Connection::Phase::in_exchange: return Vacancy::none;
   }
   return Vacancy::none;

@@ -776,6 +776,50 @@ class GatewayTest(unittest.TestCase):
     def waiting(site):
         return site.waiting if isinstance(site, H2Site) else len(site.waiting)
 
+    def test_at_the_ceiling_a_tunnel_gives_way_from_its_opening_until_the_browser_sends(self):
+        # One place, taken by a tunnel the browser has just been told is open,
+        # the newcomer coming at once. Sent nothing into, the tunnel gives way
+        # every time (it used to count as a request under way for a moment
+        # after its opening, and the newcomer was refused); with the browser's
+        # first bytes just sent (a TLS handshake's, say) it keeps its place.
+        echo = EchoServer()
+        self.addCleanup(echo.close)
+        newcomer = f"GET {self.a.url('/newcomer')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode()
+        first_bytes = b"\x16\x03\x01\x00\x05hello"
+        # What the browser sends into the tunnel, the rounds, one gateway for all of them.
+        cases = [("nothing", b"", 100, True), ("its first bytes", first_bytes, 10, False)]
+        for kind in ("http", "socks5"):
+            for name, sent, rounds, one_gateway in cases:
+                with self.subTest(kind=kind, sent=name):
+                    gw = None
+                    for _ in range(rounds):
+                        if gw is None or not one_gateway:
+                            gw = Gateway(
+                                GATEWAY,
+                                self.upstreams.connection(kind),
+                                self.a.port,
+                                env=self.upstreams.env,
+                                open_connections=1,
+                            )
+                            self.addCleanup(gw.close)
+                            self.assertIsNotNone(gw.url, gw.error)
+                        sock = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
+                        self.addCleanup(sock.close)
+                        sock.sendall(f"CONNECT 127.0.0.1:{echo.port} HTTP/1.1\r\n\r\n".encode())
+                        head = b""
+                        while not head.endswith(b"\r\n\r\n") and (part := sock.recv(1)):
+                            head += part
+                        self.assertIn(b" 200 ", head)
+                        sock.sendall(sent)
+                        answer = exchange(gw.port, newcomer)
+                        if sent:
+                            self.assertEqual(answer, UNAVAILABLE)
+                            self.assertEqual(read_exactly(sock, len(sent), 10), sent)
+                        else:
+                            self.assertIn(b"origin-a /newcomer", answer)
+                            wait_until(lambda: closed_by_peer(sock), 10, "the tunnel to give its place up")
+                        sock.close()
+
     def test_at_the_ceiling_requests_whose_browser_left_make_room(self):
         # Four places, each taken by a request whose site stays silent and whose
         # browser then leaves, as a user leaving a page that hangs does: each
