@@ -248,6 +248,15 @@ class GatewayTest(unittest.TestCase):
         self.assertIsNotNone(gw.url, gw.error)
         return gw
 
+    def with_places(self, kind, places):
+        """A started gateway through a `kind` upstream that holds `places` browser connections."""
+        gw = Gateway(
+            GATEWAY, self.upstreams.connection(kind), self.a.port, env=self.upstreams.env, open_connections=places
+        )
+        self.addCleanup(gw.close)
+        self.assertIsNotNone(gw.url, gw.error)
+        return gw
+
     def test_curl_reaches_origins_over_connect_and_absolute_form(self):
         for kind in Upstreams.KINDS:
             with self.subTest(kind=kind):
@@ -683,15 +692,7 @@ class GatewayTest(unittest.TestCase):
         ]
         for name, holders, served, gives_up, quiet in cases:
             with self.subTest(name):
-                gw = Gateway(
-                    GATEWAY,
-                    self.upstreams.connection("socks5"),
-                    self.a.port,
-                    env=self.upstreams.env,
-                    open_connections=4,
-                )
-                self.addCleanup(gw.close)
-                self.assertIsNotNone(gw.url, gw.error)
+                gw = self.with_places("socks5", 4)
                 held.waiting.clear()
                 https.waiting.clear()
                 socks = [holder() for holder in holders]
@@ -739,11 +740,7 @@ class GatewayTest(unittest.TestCase):
         newcomer = f"GET {self.a.url('/newcomer')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode()
         for kind in Upstreams.KINDS:
             with self.subTest(kind=kind):
-                gw = Gateway(
-                    GATEWAY, self.upstreams.connection(kind), self.a.port, env=self.upstreams.env, open_connections=4
-                )
-                self.addCleanup(gw.close)
-                self.assertIsNotNone(gw.url, gw.error)
+                gw = self.with_places(kind, 4)
                 waiting_before = {name: self.waiting(site) for name, site in sites.items()}
                 polls = {}
                 for name, site in sites.items():
@@ -794,15 +791,7 @@ class GatewayTest(unittest.TestCase):
                     gw = None
                     for _ in range(rounds):
                         if gw is None or not one_gateway:
-                            gw = Gateway(
-                                GATEWAY,
-                                self.upstreams.connection(kind),
-                                self.a.port,
-                                env=self.upstreams.env,
-                                open_connections=1,
-                            )
-                            self.addCleanup(gw.close)
-                            self.assertIsNotNone(gw.url, gw.error)
+                            gw = self.with_places(kind, 1)
                         sock = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
                         self.addCleanup(sock.close)
                         sock.sendall(f"CONNECT 127.0.0.1:{echo.port} HTTP/1.1\r\n\r\n".encode())
@@ -843,15 +832,7 @@ class GatewayTest(unittest.TestCase):
         for kind in ("http", "socks5"):
             for name, request, at_site in requests:
                 with self.subTest(kind=kind, request=name):
-                    gw = Gateway(
-                        GATEWAY,
-                        self.upstreams.connection(kind),
-                        self.a.port,
-                        env=self.upstreams.env,
-                        open_connections=4,
-                    )
-                    self.addCleanup(gw.close)
-                    self.assertIsNotNone(gw.url, gw.error)
+                    gw = self.with_places(kind, 4)
                     reached = len(silent.held) + 4 * at_site
                     browsers = []
                     for _ in range(4):
