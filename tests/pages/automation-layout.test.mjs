@@ -8,8 +8,8 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { beforeEach, test } from 'node:test';
 
-import { NOTHING_LOCAL } from './harness/bridge.mjs';
-import { seedOwnerWithAccount, signedInAs } from './harness/people.mjs';
+import { seedOwnerWithAccount } from './harness/people.mjs';
+import { openAs } from './harness/recording-edits.mjs';
 import { pageSuite } from './harness/suite.mjs';
 import { eventually, settlesTo } from './harness/wait.mjs';
 
@@ -32,16 +32,7 @@ beforeEach(async () => {
   ({ organization, owner, accountId } = await seedOwnerWithAccount(suite.standin, { displayName: '店铺主账号', platform: 'Shopify' }));
 });
 
-async function open(t, route) {
-  const session = await suite.open(t, {
-    navigate: false,
-    storage: signedInAs(owner),
-    viewport: { width: 1280, height: 860 },
-    answers: NOTHING_LOCAL,
-  });
-  await session.goto(route);
-  return session;
-}
+const open = (t, route) => openAs(suite, t, owner, route);
 
 async function createScript(name) {
   const answer = await suite.standin.service('POST', '/api/v1/automation/scripts', {

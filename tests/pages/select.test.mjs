@@ -4,7 +4,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { longestTaskOf, LONG_TASK_MS, watchLongTasks } from './harness/long-tasks.mjs';
 import { pageSuite } from './harness/suite.mjs';
 import { settlesTo } from './harness/wait.mjs';
 
@@ -120,65 +119,40 @@ const optionsFillView = (page) =>
     return [0.1, 0.5, 0.9].map((at) => document.elementFromPoint(left + width / 2, top + height * at)?.closest('.select-option') !== null);
   });
 
-test('a menu of 2,000 options opens at about the cost of one of 200, draws what is in view and its keys reach the far options', async (t) => {
-  const opening = {};
-  for (const count of [200, 2000]) {
-    const session = await suite.open(t, { fixture: `select-${count}-options`, desktop: false });
-    const { page } = session;
-    await page.evaluate(watchLongTasks);
-    const trigger = page.getByRole('button', { name: '平台', exact: true });
-    const first = page.getByRole('option', { name: '步骤 1 · 点击元素', exact: true });
-    // The least of three openings: one slowed by the machine's other work does not count.
-    const longest = [];
-    for (let round = 0; round < 3; round++) {
-      longest.push(
-        await longestTaskOf(
-          page,
-          () => trigger.click(),
-          () => first.waitFor(),
-        ),
-      );
-      await page.keyboard.press('Escape');
-      await page.locator('.select-menu').waitFor({ state: 'detached' });
-    }
-    opening[count] = Math.min(...longest);
-    if (count === 200) continue;
+test('a menu of 2,000 options draws what is in view and its keys reach the far options', async (t) => {
+  const session = await suite.open(t, { fixture: 'select-2000-options', desktop: false });
+  const { page } = session;
+  const trigger = page.getByRole('button', { name: '平台', exact: true });
+  const first = page.getByRole('option', { name: '步骤 1 · 点击元素', exact: true });
+  await trigger.click();
+  await first.waitFor();
+  const drawn = await page.locator('.select-option').count();
+  assert.ok(drawn < 100, `${drawn} of 2000 options drawn on opening`);
+  assert.deepEqual(await optionsFillView(page), [true, true, true], 'options in view on opening');
+  await page.locator('.select-list').evaluate((list) => (list.scrollTop = list.scrollHeight / 2));
+  await settlesTo(() => optionsFillView(page), [true, true, true], 'options in view scrolled halfway');
+  await session.shot('select-2000-options-halfway');
 
-    await trigger.click();
-    await first.waitFor();
-    const drawn = await page.locator('.select-option').count();
-    assert.ok(drawn < 100, `${drawn} of 2000 options drawn on opening`);
-    assert.deepEqual(await optionsFillView(page), [true, true, true], 'options in view on opening');
-    await page.locator('.select-list').evaluate((list) => (list.scrollTop = list.scrollHeight / 2));
-    await settlesTo(() => optionsFillView(page), [true, true, true], 'options in view scrolled halfway');
-    await session.shot('select-2000-options-halfway');
+  // Down from the search box to the first option, Up wrapping to the last, and on.
+  await pressAndFollow(page, [
+    ['ArrowDown', '步骤 1 · 点击元素'],
+    ['ArrowUp', '步骤 2000 · 点击元素'],
+    ['ArrowUp', '步骤 1999 · 点击元素'],
+    ['ArrowDown', '步骤 2000 · 点击元素'],
+    ['ArrowDown', '步骤 1 · 点击元素'],
+    ['ArrowUp', '步骤 2000 · 点击元素'],
+  ]);
+  assert.deepEqual(await optionsFillView(page), [true, true, true], 'options in view at the end of the list');
+  await session.shot('select-2000-options-last');
 
-    // Down from the search box to the first option, Up wrapping to the last, and on.
-    await pressAndFollow(page, [
-      ['ArrowDown', '步骤 1 · 点击元素'],
-      ['ArrowUp', '步骤 2000 · 点击元素'],
-      ['ArrowUp', '步骤 1999 · 点击元素'],
-      ['ArrowDown', '步骤 2000 · 点击元素'],
-      ['ArrowDown', '步骤 1 · 点击元素'],
-      ['ArrowUp', '步骤 2000 · 点击元素'],
-    ]);
-    assert.deepEqual(await optionsFillView(page), [true, true, true], 'options in view at the end of the list');
-    await session.shot('select-2000-options-last');
-
-    // Typing narrows to the options holding a 9 (still hundreds); its first and last are reached.
-    await page.getByRole('searchbox').fill('9');
-    const withNine = Array.from({ length: 2000 }, (_, index) => String(index + 1)).filter((number) => number.includes('9')).length;
-    await settlesTo(() => page.locator('.select-option').first().getAttribute('aria-setsize'), String(withNine), 'the options with a 9');
-    await pressAndFollow(page, [
-      ['ArrowDown', '步骤 9 · 点击元素'],
-      ['ArrowUp', '步骤 1999 · 点击元素'],
-    ]);
-    await page.keyboard.press('Enter');
-    await settlesTo(() => trigger.textContent(), '步骤 1999 · 点击元素', 'the far option chosen');
-  }
-  t.diagnostic(`opening the menu: longest task ${opening[200]} ms with 200 options, ${opening[2000]} ms with 2000`);
-  assert.ok(
-    opening[2000] <= 2 * Math.max(opening[200], LONG_TASK_MS),
-    `opening 2000 options took a task of ${opening[2000]} ms, 200 options ${opening[200]} ms`,
-  );
+  // Typing narrows to the options holding a 9 (still hundreds); its first and last are reached.
+  await page.getByRole('searchbox').fill('9');
+  const withNine = Array.from({ length: 2000 }, (_, index) => String(index + 1)).filter((number) => number.includes('9')).length;
+  await settlesTo(() => page.locator('.select-option').first().getAttribute('aria-setsize'), String(withNine), 'the options with a 9');
+  await pressAndFollow(page, [
+    ['ArrowDown', '步骤 9 · 点击元素'],
+    ['ArrowUp', '步骤 1999 · 点击元素'],
+  ]);
+  await page.keyboard.press('Enter');
+  await settlesTo(() => trigger.textContent(), '步骤 1999 · 点击元素', 'the far option chosen');
 });

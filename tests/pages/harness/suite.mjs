@@ -166,7 +166,7 @@ export class PageSession {
  */
 export function pageSuite(testFileUrl, { standin: standinOptions = {}, demoService = false } = {}) {
   const config = settings();
-  const fileName = path.basename(fileURLToPath(testFileUrl)).replace(/\.test\.mjs$/, '');
+  const fileName = path.basename(fileURLToPath(testFileUrl)).replace(/\.(test|bench)\.mjs$/, '');
   const shots = new Shots(path.join(config.out, fileName));
   const parts = {};
   const sessionLabels = new Set();
