@@ -9,14 +9,14 @@ import { seedOrganisation, signedInAs } from './people.mjs';
 export const FOLDERS = { appData: '/home/pages/.local/share/com.ostrelin.desktop', download: '/home/pages/Downloads' };
 export const TASKS = '/api/v1/automation/tasks';
 
-export const node = (id, type, config = {}, next = {}) => ({ id, type, version: 1, config, next });
+const node = (id, type, config = {}, next = {}) => ({ id, type, version: 1, config, next });
 export const POST_GRAPH = {
   schemaVersion: 1,
   entry: 'open',
   inputs: [{ key: 'title', label: '标题', type: 'string', required: true }],
   nodes: [node('open', 'browser.navigate', { url: 'https://example.com/' }, { success: 'end' }), node('end', 'flow.end')],
 };
-export const CHECK_GRAPH = {
+const CHECK_GRAPH = {
   schemaVersion: 1,
   entry: 'click',
   nodes: [
