@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
 from extension_identity import FOLDER as EXTENSION, extension_origin  # noqa: E402
 from runtime_fixtures import CHROMIUM, Harness, account_request, all_gone  # noqa: E402
 from standin import Standin  # noqa: E402
-from automation_fixtures import deadline_in  # noqa: E402
+from automation_fixtures import deadline_in, wait_paired  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 NATIVE_HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-automation-native-host"
@@ -71,7 +71,7 @@ class HarnessAutomationTest(unittest.TestCase):
                 request["automationBootstrapUrl"] = f"{extension_origin()}/bootstrap.html#{nonce}"
                 status, snapshot = h.call("start_account", {"request": request})
                 self.assertEqual(status, "ok", snapshot)
-                self.assertEqual(h.call("wait_automation_session", {"sessionId": "s1"}, timeout=60), ("ok", None))
+                self.assertEqual(wait_paired(h, "s1"), ("ok", None))
 
                 node = {"id": "n1", "type": "browser.navigate", "version": 1, "config": {"url": page}, "next": None}
                 execute = {"sessionId": "s1", "commandId": "c1", "node": node, "deadlineAt": deadline_in(30)}

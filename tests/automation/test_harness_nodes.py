@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "runtime"))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from extension_identity import FOLDER as EXTENSION, extension_origin  # noqa: E402
 from runtime_fixtures import CHROMIUM, Harness, account_request  # noqa: E402
-from automation_fixtures import deadline_in  # noqa: E402
+from automation_fixtures import deadline_in, wait_paired  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 NATIVE_HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-automation-native-host"
@@ -166,7 +166,7 @@ class HarnessNodesTest(unittest.TestCase):
                     h.call("stop_account", {"accountId": request["accountId"], "lease": request["lease"]})
 
     def run_nodes(self, h, page):
-        self.assertEqual(h.call("wait_automation_session", {"sessionId": "s1"}, timeout=60), ("ok", None))
+        self.assertEqual(wait_paired(h, "s1"), ("ok", None))
 
         def run(number, node_type, config, deadline=30):
             node = {

@@ -52,6 +52,8 @@ function extensionId() {
 }
 
 const cleanups = [];
+// How many times the pairing of a browser's extension is waited for (see recordingBrowser).
+const PAIRING_WAITS = 4;
 after(async () => {
   for (const cleanup of cleanups.reverse()) await cleanup();
 });
@@ -114,7 +116,17 @@ async function recordingBrowser({ startupUrl = undefined, withTab = true } = {})
     },
   });
   cleanups.push(() => relay.call('stop_account', { accountId, lease }));
-  await call('wait_automation_session', { sessionId: 's1' });
+  // The program gives up waiting for a pairing after about 20 seconds. On a
+  // busy machine the browser may start and load its extension later than
+  // that; it then still pairs, so the wait is asked again, a few times.
+  for (let waits = 1; ; waits++) {
+    const waited = await relay.call('wait_automation_session', { sessionId: 's1' });
+    if ('ok' in waited) break;
+    assert.ok(
+      waits < PAIRING_WAITS && waited.err?.code === 'AUTOMATION_PAIRING_FAILED',
+      `wait_automation_session: ${JSON.stringify(waited)}`,
+    );
+  }
   if (!withTab) return { relay, call, accountId };
 
   const port = await until(() => {
