@@ -238,22 +238,14 @@ class GatewayTest(unittest.TestCase):
         cls.b.close()
         cls.upstreams.close()
 
-    def gateway(self, connection, env=None):
-        gw = Gateway(GATEWAY, connection, self.a.port, env=env or self.upstreams.env)
+    def gateway(self, connection, env=None, places=None):
+        gw = Gateway(GATEWAY, connection, self.a.port, env=env or self.upstreams.env, open_connections=places)
         self.addCleanup(gw.close)
         return gw
 
-    def started(self, kind):
-        gw = self.gateway(self.upstreams.connection(kind))
-        self.assertIsNotNone(gw.url, gw.error)
-        return gw
-
-    def with_places(self, kind, places):
-        """A started gateway through a `kind` upstream that holds `places` browser connections."""
-        gw = Gateway(
-            GATEWAY, self.upstreams.connection(kind), self.a.port, env=self.upstreams.env, open_connections=places
-        )
-        self.addCleanup(gw.close)
+    def started(self, kind, places=None):
+        """A started gateway through a `kind` upstream; with `places`, it holds that many browser connections."""
+        gw = self.gateway(self.upstreams.connection(kind), places=places)
         self.assertIsNotNone(gw.url, gw.error)
         return gw
 
@@ -692,7 +684,7 @@ class GatewayTest(unittest.TestCase):
         ]
         for name, holders, served, gives_up, quiet in cases:
             with self.subTest(name):
-                gw = self.with_places("socks5", 4)
+                gw = self.started("socks5", places=4)
                 held.waiting.clear()
                 https.waiting.clear()
                 socks = [holder() for holder in holders]
@@ -740,7 +732,7 @@ class GatewayTest(unittest.TestCase):
         newcomer = f"GET {self.a.url('/newcomer')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode()
         for kind in Upstreams.KINDS:
             with self.subTest(kind=kind):
-                gw = self.with_places(kind, 4)
+                gw = self.started(kind, places=4)
                 waiting_before = {name: self.waiting(site) for name, site in sites.items()}
                 polls = {}
                 for name, site in sites.items():
@@ -791,7 +783,7 @@ class GatewayTest(unittest.TestCase):
                     gw = None
                     for _ in range(rounds):
                         if gw is None or not one_gateway:
-                            gw = self.with_places(kind, 1)
+                            gw = self.started(kind, places=1)
                         sock = socket.create_connection(("127.0.0.1", gw.port), timeout=10)
                         self.addCleanup(sock.close)
                         sock.sendall(f"CONNECT 127.0.0.1:{echo.port} HTTP/1.1\r\n\r\n".encode())
@@ -832,7 +824,7 @@ class GatewayTest(unittest.TestCase):
         for kind in ("http", "socks5"):
             for name, request, at_site in requests:
                 with self.subTest(kind=kind, request=name):
-                    gw = self.with_places(kind, 4)
+                    gw = self.started(kind, places=4)
                     reached = len(silent.held) + 4 * at_site
                     browsers = []
                     for _ in range(4):
