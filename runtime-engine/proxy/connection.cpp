@@ -3,6 +3,7 @@
 #include "runtime-engine/proxy/chunked_body.hpp"
 #include "runtime-engine/proxy/hang_up.hpp"
 #include "runtime-engine/proxy/relay.hpp"
+#include "runtime-engine/proxy/socket_counts.hpp"
 
 #include <array>
 #include <chrono>
@@ -16,6 +17,11 @@
 #include <boost/asio/this_coro.hpp>
 
 namespace runtime_engine::proxy {
+
+void Connection::tunnel_opened() {
+  phase = Phase::tunnel;
+  read_before_tunnel = bytes_read(browser.socket().native_handle());
+}
 
 namespace {
 
@@ -270,7 +276,7 @@ asio::awaitable<Result<void>> ask_for_tunnel(Connection& connection, std::string
   auto [ec, n] = co_await connection.upstream->read_some(asio::buffer(answer));
   if (ec) co_return std::unexpected(io_failure(ec));
   auto sent = co_await send(connection.browser, std::string_view(answer).substr(0, n));
-  if (sent) connection.phase = Connection::Phase::tunnel;
+  if (sent) connection.tunnel_opened();
   co_return sent;
 }
 
@@ -336,7 +342,7 @@ asio::awaitable<Result<Way>> relay_socks_proxy(Connection& connection, const Ups
     connection.traffic.from_browser(early_body, early_body.size());
     // An open tunnel from the browser's view from here on, though its relay
     // starts a moment later: at the ceiling it is judged as one.
-    connection.phase = Connection::Phase::tunnel;
+    connection.tunnel_opened();
     co_return then(co_await send(*connection.upstream, early_body), Way::tunnel_open);
   }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -31,12 +32,18 @@ struct Connection {
   // What has passed through the tunnel (with `Phase::tunnel`): whether a
   // request of the browser may wait inside.
   TunnelTraffic traffic;
+  // The browser's bytes read when it was told its tunnel is open (none when
+  // the kernel does not tell): any that arrive after are the tunnel's.
+  std::optional<std::uint64_t> read_before_tunnel;
   // Bytes of the upstream's final answer to a plain request have been written
   // to the browser: a failure from then on can only close the connection.
   bool answering = false;
   // The request's chunked body broke its framing after its head had gone
   // upstream: its failure is the browser's (400), not the upstream's (502).
   bool unreadable_body = false;
+
+  // The browser has just been told its tunnel is open.
+  void tunnel_opened();
 
   void close() {
     closed = true;

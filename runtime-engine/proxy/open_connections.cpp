@@ -1,15 +1,13 @@
 #include "runtime-engine/proxy/open_connections.hpp"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
+
+#include "runtime-engine/proxy/socket_counts.hpp"
 
 namespace runtime_engine::proxy {
 
@@ -23,22 +21,7 @@ namespace {
 // handshake comes at once.
 constexpr std::uint32_t kSettledTunnelMs = 5'000;
 
-// Milliseconds since the browser's socket last sent or received data; a
-// socket the kernel tells nothing of counts as idle for ever.
-std::uint32_t idle_ms(Connection& connection) {
-  tcp_info info{};
-  socklen_t size = sizeof info;
-  if (::getsockopt(connection.browser.socket().native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) {
-    return std::numeric_limits<std::uint32_t>::max();
-  }
-  return std::min(info.tcpi_last_data_recv, info.tcpi_last_data_sent);
-}
-
-// Nothing the browser sent waits unread on its socket.
-bool nothing_unread(Connection& connection) {
-  int waiting = 0;
-  return ::ioctl(connection.browser.socket().native_handle(), FIONREAD, &waiting) == 0 && waiting == 0;
-}
+int browser_socket(Connection& connection) { return connection.browser.socket().native_handle(); }
 
 // How surely a connection holds no request, from least to most.
 enum class Vacancy {
@@ -50,21 +33,29 @@ enum class Vacancy {
 // Where the connection stands between requests. A connection whose browser
 // has not begun a request (nothing read of it, nothing waiting to be read)
 // or whose answer was sent whole, and a tunnel the browser has sent nothing
-// into (a connection made ahead of need: nothing read of it since it opened,
-// nothing waiting to be read), surely hold none. The gateway
-// cannot see the requests inside a tunnel (a browser sends its request again
-// on a kept connection that closed): one that holds no request it can tell
-// of is settled once quiet; one whose browser's request may wait holds it
-// however long its site takes (a long poll), as closing it would lose the
-// request or send it twice.
+// into (a connection made ahead of need: no byte of the browser has arrived
+// since it was told the tunnel is open, nor waits from before), surely hold
+// none. A tunnel's bytes count from their arrival, not from when its relay's
+// handler sees them: a read already made but not yet handled may be a
+// request. The gateway cannot see the requests inside a tunnel (a browser
+// sends its request again on a kept connection that closed): one that holds
+// no request it can tell of is settled once quiet; one whose browser's
+// request may wait holds it however long its site takes (a long poll), as
+// closing it would lose the request or send it twice.
 Vacancy vacancy(Connection& connection) {
   switch (connection.phase) {
     case Connection::Phase::answered: return Vacancy::sure;
     case Connection::Phase::tunnel:
-      if (connection.traffic.untouched() && nothing_unread(connection)) return Vacancy::sure;
-      if (connection.traffic.holds_request() || idle_ms(connection) < kSettledTunnelMs) return Vacancy::none;
+      if (connection.traffic.untouched() && connection.read_before_tunnel &&
+          bytes_arrived(browser_socket(connection)) == connection.read_before_tunnel) {
+        return Vacancy::sure;
+      }
+      if (connection.traffic.holds_request() || idle_ms(browser_socket(connection)) < kSettledTunnelMs) {
+        return Vacancy::none;
+      }
       return Vacancy::settled;
-    case Connection::Phase::awaiting_request: return nothing_unread(connection) ? Vacancy::sure : Vacancy::none;
+    case Connection::Phase::awaiting_request:
+      return nothing_unread(browser_socket(connection)) ? Vacancy::sure : Vacancy::none;
     case Connection::Phase::in_exchange: return Vacancy::none;
   }
   return Vacancy::none;
@@ -94,7 +85,7 @@ Admission OpenConnections::admit(const std::shared_ptr<Connection>& connection) 
       auto held = open.lock();
       const Vacancy place = vacancy(*held);
       if (place == Vacancy::none) continue;
-      const std::pair<Vacancy, std::uint32_t> rank{place, idle_ms(*held)};
+      const std::pair<Vacancy, std::uint32_t> rank{place, idle_ms(browser_socket(*held))};
       if (!given_up || rank > best) {
         given_up = std::move(held);
         best = rank;
