@@ -89,13 +89,14 @@ class PageSteps:
         )
 
     def click_xpath(self, xpath, timeout=60):
-        """Clicks the element at `xpath` once the page shows it (lists fill in as their answers arrive) with
-        nothing over it (the loading cover of a page just loaded stays over the frame until its first page)."""
+        """Clicks the element at `xpath` once the page shows it (lists fill in as their answers arrive),
+        enabled (a page's buttons wait while its last action winds up) and with nothing over it (the
+        loading cover of a page just loaded stays over the frame until its first page)."""
         wait_until(
             lambda: self.script(
                 """
                 const node = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;
-                if (!node) return false;
+                if (!node || node.disabled) return false;
                 node.scrollIntoView({ block: 'nearest', inline: 'nearest' });  // as the click itself would
                 const box = node.getBoundingClientRect();
                 const top = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
@@ -104,7 +105,7 @@ class PageSteps:
                 xpath,
             ),
             timeout,
-            f"{xpath} on the page, uncovered",
+            f"{xpath} on the page, enabled and uncovered",
         )
         self.call("POST", f"{self.session}/element/{self.element_id(self.find(xpath))}/click", {})
 
