@@ -53,8 +53,7 @@ class PlatformAuthorizationTest(PageSteps, DesktopSessionTest):
         self.click_button("可连接平台")
         self.click_button("授权连接 TikTok")
         self.wait_for_text("使用系统默认浏览器打开授权页，无需创建浏览器账号。")
-        dialog_submit = self.element_id(self.find("//dialog//button[@type='submit']"))
-        self.call("POST", f"{self.session}/element/{dialog_submit}/click", {})
+        self.click_xpath("//dialog//button[@type='submit']")
 
         opened = wait_until(self.opener.opened, 30, "the system opener")
         session = self.service.data()["platformSessions"][0]
