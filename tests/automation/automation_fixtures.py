@@ -14,6 +14,13 @@ def deadline_in(seconds):
 PAIRING_WAITS = 4
 
 
+# These tests start an account browser as the front end would, but without its
+# lease keeper. The program stops a browser whose lease went a minute without
+# renewal, which a long test on a busy machine outlasts: the lease is made
+# longer than any test here.
+UNRENEWED_LEASE = {"OSTRELIN_TEST_LEASE_MS": str(30 * 60 * 1000)}
+
+
 def wait_paired(h, session):
     """Waits for the extension of `session` to pair with the harness `h`:
     ("ok", None), or the last answer of "wait_automation_session"."""

@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "standin-service"))
 from extension_identity import FOLDER as EXTENSION, extension_origin  # noqa: E402
 from runtime_fixtures import CHROMIUM, Harness, account_request, all_gone  # noqa: E402
 from standin import Standin  # noqa: E402
-from automation_fixtures import deadline_in, wait_paired  # noqa: E402
+from automation_fixtures import UNRENEWED_LEASE, deadline_in, wait_paired  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 NATIVE_HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-automation-native-host"
@@ -60,6 +60,7 @@ class HarnessAutomationTest(unittest.TestCase):
                 "OSTRELIN_AUTOMATION_EXTENSION_PATH": EXTENSION,
                 "OSTRELIN_AUTOMATION_NATIVE_HOST_PATH": NATIVE_HOST,
                 "TMPDIR": temp,
+                **UNRENEWED_LEASE,
                 "OSTRELIN_API_CA_FILE": service.ca_file,
             }
             with Harness(HARNESS, env=env) as h:

@@ -85,6 +85,10 @@ async function recordingBrowser({ startupUrl = undefined, withTab = true } = {})
       OSTRELIN_BROWSER_PATH: browser,
       OSTRELIN_AUTOMATION_EXTENSION_PATH: EXTENSION,
       OSTRELIN_AUTOMATION_NATIVE_HOST_PATH: NATIVE_HOST,
+      // The test starts the browser as the front end would, but without its
+      // lease keeper: the program stops a browser whose lease went a minute
+      // without renewal, which a test on a busy machine outlasts.
+      OSTRELIN_TEST_LEASE_MS: String(30 * 60 * 1000),
     },
   });
   cleanups.push(() => relay.stop());
