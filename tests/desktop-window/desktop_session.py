@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import processes  # noqa: E402
 from waiting import settles_to, wait_until  # noqa: E402,F401
-from xvfb_server import start_window_manager, start_xvfb, stop  # noqa: E402
+from xvfb_server import end_with_parent, start_window_manager, start_xvfb, stop  # noqa: E402
 
 APP_ORIGIN = "ostrelin-app://localhost"
 
@@ -101,9 +101,15 @@ class DesktopSessionTest(unittest.TestCase):
         cls.log = open(cls.log_path, "w")
         cls.addClassCleanup(cls.log.close)
         # The driver starts the program, which starts its web processes: all
-        # of them stay in the driver's session and end with it.
+        # of them stay in the driver's session and end with it. A test ended
+        # without its clean-ups (a time limit's kill) ends the driver too.
         cls.driver = processes.start(
-            ["WebKitWebDriver", f"--port={port}"], env=cls.env, cwd=root, stdout=cls.log, stderr=subprocess.STDOUT
+            ["WebKitWebDriver", f"--port={port}"],
+            env=cls.env,
+            cwd=root,
+            stdout=cls.log,
+            stderr=subprocess.STDOUT,
+            preexec_fn=end_with_parent,
         )
         cls.addClassCleanup(stop, cls.driver)
         cls.base = f"http://127.0.0.1:{port}"
