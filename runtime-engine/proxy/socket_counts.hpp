@@ -1,7 +1,7 @@
 // What the kernel counts of a connected TCP socket: how long it has been
 // quiet, and how many of its peer's bytes have arrived and been read. The
-// program's own reads are not counted here: a read the event loop has made
-// but whose handler has not run yet is already counted as read.
+// counts are the kernel's, not the program's: a read the event loop has made
+// but whose handler has not run yet already counts as read.
 #pragma once
 
 #include <cstdint>
