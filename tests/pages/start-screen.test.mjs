@@ -66,6 +66,8 @@ function recordStart() {
       }),
       heading: [...document.querySelectorAll('h1')].find(seen)?.textContent.trim() ?? null,
       nav: [...document.querySelectorAll('nav[aria-label="工作区导航"]')].some(seen),
+      // The parser has reached the page's body, where the loading screen is first.
+      body: document.getElementById('root') !== null,
     });
     requestAnimationFrame(sample);
   };
@@ -132,13 +134,16 @@ for (const { name, route, heading, steps, step } of STARTS) {
       samples.findIndex((sample) => sample.heading === heading),
     );
     assert.ok(waiting.length > steps.length * 3, `the window was seen while it waited (${waiting.length} pictures)`);
-    const screens = new Set(waiting.map((sample) => JSON.stringify(sample.loading)));
+    // On a loaded machine a picture may come while the parser has read only
+    // the head: it shows the background alone (checked below with the rest).
+    const drawn = waiting.filter((sample) => sample.body);
+    const screens = new Set(drawn.map((sample) => JSON.stringify(sample.loading)));
     assert.deepEqual(
       [...screens].map((screen) => JSON.parse(screen)),
-      [[waiting[0].loading[0]]],
+      [[drawn[0].loading[0]]],
       'one loading screen, the same in every picture',
     );
-    assert.equal(waiting[0].loading[0]?.text, '正在进入工作台…');
+    assert.equal(drawn[0].loading[0]?.text, '正在进入工作台…');
     assert.deepEqual([...new Set(waiting.flatMap((sample) => sample.corners))], ['rgb(247, 248, 251)'], 'one background');
   });
 }
