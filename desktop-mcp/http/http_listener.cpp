@@ -1,6 +1,8 @@
 // The gateway's HTTP server; the only source that includes Beast.
 #include "desktop-mcp/http/http_listener.hpp"
 
+#include <sys/ioctl.h>
+
 #include <cctype>
 #include <iostream>
 
@@ -215,6 +217,18 @@ asio::awaitable<Wait> request_begins(beast::tcp_stream& stream, beast::flat_buff
   co_return buffer.size() > 0 ? Wait::begun : Wait::ended;
 }
 
+// A placeless connection sent away just as its request came: answered 503
+// when the head of its request has arrived whole with what was read, closed
+// otherwise. Nothing more of it is waited for.
+asio::awaitable<void> refuse_arrived_head(beast::tcp_stream& stream, beast::flat_buffer& buffer) {
+  http::request_parser<http::empty_body> parser;
+  beast::error_code error;
+  parser.put(buffer.data(), error);
+  if (error || !parser.is_header_done()) co_return;
+  stream.expires_after(kRefusalDrain);
+  co_await refuse_and_close(stream, no_place(), kRefusalDrain, {}, body_out(parser.get().base()));
+}
+
 // Answers 503 to a connection that holds no place to be served in (one
 // beyond the limit, or one whose place went to a newer connection), without
 // running its request. Its client may be writing the request at this very
@@ -230,13 +244,21 @@ asio::awaitable<void> refuse_placeless(beast::tcp_stream& stream, beast::flat_bu
                                        std::chrono::steady_clock::time_point first_request_by,
                                        std::chrono::milliseconds head_time, PlacelessWaiters& waiters,
                                        const Eviction& eviction) {
-  const auto waiter = waiters.enter(eviction.request());
+  // A request in `buffer` or still in the socket has begun, whether or not its reader has looked.
+  const auto waiter =
+      waiters.enter(eviction.request(), [fd = stream.socket().native_handle(), read = buffer.size() > 0] {
+        int unread = 0;
+        return read || (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0);
+      });
   if (buffer.size() == 0) {
     stream.expires_at(first_request_by);
     if (co_await request_begins(stream, buffer, eviction) != Wait::begun) co_return;
   }
-  if (!waiters.begun(*waiter)) co_return;  // sent away as its request came
-  eviction.waiting(true);                  // from here on only refused: sending it away ends its reads
+  if (!waiters.begun(*waiter)) {  // sent away as its request came
+    co_await refuse_arrived_head(stream, buffer);
+    co_return;
+  }
+  eviction.waiting(true);  // from here on only refused: sending it away ends its reads
   stream.expires_after(head_time);
   http::request_parser<http::empty_body> parser;
   auto [head_read, head_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);

@@ -5,7 +5,9 @@
 // whatever they have sent: a newcomer beyond it sends away the one that has
 // waited longest without sending a byte, or when every one has begun its
 // request, the one that began first; a connection sent away is closed
-// unanswered, as a silent one is at the end of its grace.
+// unanswered, as a silent one is at the end of its grace. Whether a waiter is
+// silent is asked of its connection when one is to go: a request that has
+// arrived but is not read yet (a connection just taken) has begun.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +25,14 @@ class PlacelessWaiters {
   // Asks a waiter to stop waiting. Called under the waiters' lock: it must
   // only hand the request on to the connection's own executor.
   using SendAway = std::function<void()>;
+  // Whether bytes of the waiter's request have arrived, read or not. Called
+  // under the waiters' lock, from any thread.
+  using HasSent = std::function<bool()>;
 
   explicit PlacelessWaiters(std::size_t capacity) : capacity_(capacity) {}
 
   // Enters a waiter; it leaves when the handle is released.
-  std::shared_ptr<Waiter> enter(SendAway send_away);
+  std::shared_ptr<Waiter> enter(SendAway send_away, HasSent has_sent);
 
   // The waiter's request has begun: it no longer waits silent, and is sent
   // away only once no silent one is left. False when it was sent away
@@ -36,6 +41,7 @@ class PlacelessWaiters {
 
  private:
   void leave(Waiter& waiter);
+  void mark_begun(Waiter& waiter);
 
   const std::size_t capacity_;
   std::mutex mutex_;
@@ -46,7 +52,8 @@ class PlacelessWaiters {
 
 class PlacelessWaiters::Waiter {
  public:
-  Waiter(PlacelessWaiters& owner, SendAway send_away) : owner_(owner), send_away_(std::move(send_away)) {}
+  Waiter(PlacelessWaiters& owner, SendAway send_away, HasSent has_sent)
+      : owner_(owner), send_away_(std::move(send_away)), has_sent_(std::move(has_sent)) {}
   ~Waiter() { owner_.leave(*this); }
   Waiter(const Waiter&) = delete;
   Waiter& operator=(const Waiter&) = delete;
@@ -55,6 +62,7 @@ class PlacelessWaiters::Waiter {
   friend class PlacelessWaiters;
   PlacelessWaiters& owner_;
   SendAway send_away_;
+  HasSent has_sent_;
   // The list it is in (none once sent away), and where.
   std::list<Waiter*>* listed_ = nullptr;
   std::list<Waiter*>::iterator position_;

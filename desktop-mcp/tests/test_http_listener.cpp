@@ -327,5 +327,33 @@ TEST_F(Listener, OnlySoManyConnectionsWithoutAPlaceAreHeld) {
   }
 }
 
+// Behind connections that each sent a byte of a request and stopped, whole
+// requests that come at once are each refused with an answer: a connection
+// just taken whose request has arrived but is not read yet is no silent one,
+// so a staller is sent away for it, not the request that came before it.
+TEST_F(Listener, WholeRequestsAreRefusedNotClosedBehindStallers) {
+  constexpr std::size_t kStallers = 4;
+  serve(1, 60s, 60s, kStallers);
+  auto busy = connect();
+  send(busy, "/slow");
+  ASSERT_TRUE(::test_support::wait_until([&] { return slow_started_ > 0; }, 10s));
+  std::vector<tcp::socket> stallers;
+  for (std::size_t i = 0; i < kStallers; ++i) {
+    stallers.push_back(connect());
+    asio::write(stallers.back(), asio::buffer(std::string("G")));
+  }
+  std::vector<tcp::socket> whole;
+  for (std::size_t i = 0; i < kStallers; ++i) {
+    whole.push_back(connect());
+    send(whole.back(), "/quick");
+  }
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    const std::string refused = answer(whole[at]);
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 503")) << at << ": " << refused;
+  }
+  release_ = true;
+  EXPECT_NE(answer(busy).find("done /slow"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace desktop_mcp

@@ -414,6 +414,14 @@ class CrashedPageTest(DesktopSessionTest):
         colours = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True, timeout=30)
         return path if int(colours.stdout) > 1000 else None
 
+    def settled_picture(self, name):
+        """A picture with content that a second picture taken after it matches."""
+        first = self.picture_with_content(name)
+        if first is None:
+            return None
+        second = self.picture("settling-" + name)
+        return first if self.differing_pixels(first, second) == 0 else None
+
     def differing_pixels(self, first, second):
         compared = subprocess.run(
             ["compare", "-metric", "AE", "-fuzz", "5%", first, second, "null:"],
@@ -432,21 +440,37 @@ class CrashedPageTest(DesktopSessionTest):
             ).stdout
         )
         os.makedirs(SHOT_DIR, exist_ok=True)
+        # The sign-in field gives its focus up after a while without input, and
+        # with it its caret and focus ring: the page is compared at rest, as it
+        # is drawn for good, never in the moments the caret blinks.
+        wait_until(
+            lambda: self.script("return document.activeElement === null || document.activeElement === document.body"),
+            60,
+            "the sign-in field at rest",
+        )
         # The form can stand in the page a moment before the screen shows it:
         # the picture to compare with is one of the drawn page, not of the
-        # loading screen (a background and a spinner, under a hundred colours).
+        # loading screen (a background and a spinner, under a hundred colours),
+        # and the same twice over, so that the rest has been drawn.
         shown = wait_until(
-            lambda: self.picture_with_content("desktop-window-before-crash.png"), 30, "the sign-in page drawn"
+            lambda: self.settled_picture("desktop-window-before-crash.png"), 30, "the sign-in page drawn"
         )
         killed = wait_until(lambda: web_processes(program), 10, "the web process")
         for pid in killed:
             os.kill(pid, 9)
         wait_until(lambda: set(web_processes(program)) - set(killed), 30, "a new web process")
-        # The sign-in page again, as it was (a cursor or a focus ring may differ).
+        # The killed page's last picture can stay on the screen: the window
+        # must first show something else (the loading screen, the field with
+        # its focus), then the sign-in page as it was, its field at rest again.
+        wait_until(
+            lambda: self.differing_pixels(shown, self.picture("desktop-window-while-reloading.png")) > 0,
+            60,
+            "the window drawn anew after the crash",
+        )
         wait_until(
             lambda: self.differing_pixels(shown, self.picture("desktop-window-after-crash.png")) < 2000,
             60,
-            "the sign-in page drawn again",
+            "the sign-in page drawn again, its field at rest",
         )
 
         ask_window_to_close(self.env["DISPLAY"], window)

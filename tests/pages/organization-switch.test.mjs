@@ -211,3 +211,45 @@ test('with fifty teams the panel stays inside the window: the wheel reaches the 
   await switcherButton(page, last.name).waitFor();
   await session.shot('fifty-teams-switched-to-last');
 });
+
+test('the team panel and the personal menu close once the focus leaves them: Tab past their last entry, or Shift+Tab from their button', async (t) => {
+  const { second, token } = await seedTwoTeams();
+  const session = await suite.open(t, { storage: { [TOKEN_KEY]: token }, label: 'focus-leaves-top-bar-popups' });
+  const { page } = session;
+  const focused = (locator) => locator.evaluate((element) => element === document.activeElement);
+  const popups = [
+    {
+      name: 'team panel',
+      open: async () => {
+        await switcherButton(page, second.name).click();
+        await page.getByRole('dialog', { name: '切换团队' }).locator('.switcher-list button').nth(1).waitFor();
+      },
+      popup: page.getByRole('dialog', { name: '切换团队' }),
+      button: switcherButton(page, second.name),
+      last: page.getByRole('button', { name: '加入其他团队' }),
+    },
+    {
+      name: 'personal menu',
+      open: () => page.getByRole('button', { name: '打开个人菜单' }).click(),
+      popup: page.getByRole('menu', { name: '个人菜单' }),
+      button: page.getByRole('button', { name: '打开个人菜单' }),
+      last: page.getByRole('menuitem', { name: '退出登录' }),
+    },
+  ];
+  for (const { name, open, popup, button, last } of popups) {
+    for (const [key, from] of [
+      ['Tab', last],
+      ['Shift+Tab', button],
+    ]) {
+      await open();
+      await popup.waitFor();
+      await from.focus();
+      assert.equal(await focused(from), true, name);
+      await page.keyboard.press(key);
+      await popup.waitFor({ state: 'detached' });
+      const away = await page.evaluate(() => document.activeElement?.closest('.switcher-panel, .profile-menu') === null);
+      assert.equal(away, true, `${name}: the focus is outside after ${key}`);
+    }
+  }
+  await session.shot('top-bar-popups-closed');
+});

@@ -38,10 +38,11 @@ bool names_another_account(std::string_view head, std::string_view account_id) {
 }
 
 // The document of `path`, or nothing when a listing of `account_id` (unless
-// empty) can pass over it.
+// empty) can pass over it, or when it was deleted after the folder was read.
 std::expected<std::optional<OrderedJson>, CommandError> read_document(const fs::path& path,
                                                                       const std::string& account_id) {
   auto file = common::files::open_to_read(path);
+  if (!file && file.error() == std::errc::no_such_file_or_directory) return std::nullopt;
   if (!file) return std::unexpected(failure(common::files::error_text(file.error())));
   std::string text;
   if (!account_id.empty()) {

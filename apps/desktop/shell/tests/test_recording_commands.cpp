@@ -1,13 +1,15 @@
 // The refusals of arming a recording, for browsers in states that only a
 // registry entry made by the test can show (a start under way, another
 // session), and for an extension that cannot start recording; the listing of
-// local recordings while a document is slow to read.
+// local recordings while a document is slow to read or deleted meanwhile.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <set>
 #include <thread>
 
 #include "apps/desktop/shell/commands/recordings.hpp"
@@ -15,6 +17,7 @@
 #include "automation-bridge/lib/bridge.hpp"
 #include "automation-bridge/lib/extension_origin.hpp"
 #include "automation-bridge/tests/line_client.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace {
 
@@ -157,6 +160,63 @@ TEST_F(RecordingCommands, ListingReadsItsDocumentsOffTheDispatchingThread) {
   ASSERT_TRUE(documents) << documents.error().dump();
   ASSERT_EQ(documents->size(), 1u);
   EXPECT_EQ((*documents)[0]["id"], "r1");
+}
+
+// A document deleted after the listing read the folder's names, while the
+// listing still read another (held here on a pipe), is passed over: the
+// listing gives what is still there instead of failing whole.
+TEST_F(RecordingCommands, ListingPassesOverDocumentsDeletedWhileItRuns) {
+  auto folder = shell::commands::recordings_directory(app_, kOrg, kUser);
+  ASSERT_TRUE(folder);
+  std::filesystem::create_directories(*folder);
+  // A pipe first and one last: whatever the folder's order, documents come after the first pipe read.
+  const std::vector<std::filesystem::path> pipes{*folder / "00000000-0000-4000-8000-000000000001.json",
+                                                 *folder / "ffffffff-ffff-4fff-8fff-ffffffffffff.json"};
+  ASSERT_EQ(::mkfifo(pipes.front().c_str(), 0600), 0);
+  std::vector<std::string> deleted;
+  for (int i = 0; i < 20; ++i) {
+    const auto id = "8d1f6a2e-3b4c-4d5e-8f60-" + std::to_string(718293000000 + i);
+    deleted.push_back(id);
+    std::ofstream(*folder / (id + ".json"))
+        << R"({"accountId":")" << kAccount << R"(","events":[],"id":")" << id << R"("})";
+  }
+  ASSERT_EQ(::mkfifo(pipes.back().c_str(), 0600), 0);
+
+  auto listing = dispatch("list_local_automation_recordings",
+                          {{"organizationId", kOrg}, {"userId", kUser}, {"accountId", kAccount}});
+  // Feeds whichever pipe not fed yet the listing has opened; the documents go once it waits on the first.
+  std::set<std::filesystem::path> fed;
+  auto feed_next_pipe = [&](const std::string& id) {
+    int writer = -1;
+    const bool opened = test_support::wait_until(
+        [&] {
+          for (const auto& pipe : pipes) {
+            if (fed.contains(pipe)) continue;
+            writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) return fed.insert(pipe).second;
+          }
+          return false;
+        },
+        std::chrono::seconds(30));
+    if (!opened) return false;
+    const std::string document = std::string(R"({"accountId":")") + kAccount + R"(","events":[],"id":")" + id + "\"}";
+    const bool written = ::write(writer, document.data(), document.size()) == static_cast<ssize_t>(document.size());
+    ::close(writer);
+    return written;
+  };
+  ASSERT_TRUE(feed_next_pipe("held-1")) << "the listing never read a pipe";
+  for (const auto& id : deleted) {
+    EXPECT_EQ(
+        call("delete_local_automation_recording", {{"organizationId", kOrg}, {"userId", kUser}, {"recordingId", id}}),
+        shell::Outcome(OrderedJson(nullptr)));
+  }
+  ASSERT_TRUE(feed_next_pipe("held-2")) << "the listing stopped before the second pipe";
+  ASSERT_EQ(listing.wait_for(std::chrono::seconds(40)), std::future_status::ready);
+  auto documents = listing.get();
+  ASSERT_TRUE(documents) << documents.error().dump();
+  std::set<std::string> listed;
+  for (const auto& document : *documents) listed.insert(document["id"].get<std::string>());
+  EXPECT_TRUE(listed.contains("held-1") && listed.contains("held-2"));
 }
 
 }  // namespace

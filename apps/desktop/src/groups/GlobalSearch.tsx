@@ -3,6 +3,7 @@
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 
 import { SearchField } from '../ui/SearchField';
+import { useDismissOutside } from '../ui/useDismissOutside';
 import type { Group } from './groupTree';
 import { resultLines, type SearchResult } from './searchSections';
 import { useGlobalSearch } from './useGlobalSearch';
@@ -40,15 +41,8 @@ export function GlobalSearch({ groups, onChoose }: GlobalSearchProps) {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
-  // A press outside closes the panel.
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: PointerEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener('pointerdown', onPress, true);
-    return () => document.removeEventListener('pointerdown', onPress, true);
-  }, [open]);
+  // A press or the focus outside closes the panel.
+  useDismissOutside(open, root, () => setOpen(false), true);
 
   // A new set of results starts without a highlight.
   useEffect(() => setHighlight(-1), [outcome.sections]);

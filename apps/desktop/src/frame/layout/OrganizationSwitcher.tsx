@@ -1,6 +1,6 @@
 // The top bar's organisation button and its "切换团队" panel.
 import { useQuery } from '@tanstack/react-query';
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 
 import { authApi } from '../../api/service';
 import type { Membership } from '../../api/records/identityRecords';
@@ -10,6 +10,7 @@ import { useIdentityChangeRunner } from '../../workspace/identityChange';
 import { ROLE_LABELS, type Role } from '../../workspace/permissions';
 import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
 import { errorMessage } from '../../foundation/errorMessage';
+import { useDismissOutside } from '../../ui/useDismissOutside';
 
 function OrganizationList({ onDone }: { onDone: () => void }) {
   const { principal } = useSignedIn();
@@ -78,14 +79,7 @@ export function OrganizationSwitcher() {
   const buttonRef = useRef<HTMLButtonElement>(null);
   const name = principal.organization.name;
 
-  useEffect(() => {
-    if (!open) return undefined;
-    const pressed = (event: PointerEvent) => {
-      if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener('pointerdown', pressed);
-    return () => document.removeEventListener('pointerdown', pressed);
-  }, [open]);
+  useDismissOutside(open, rootRef, () => setOpen(false));
 
   return (
     <div

@@ -1,6 +1,7 @@
 // The avatar button of the top bar and the menu with the user and "退出登录".
-import { useEffect, useRef } from 'react';
+import { useRef } from 'react';
 
+import { useDismissOutside } from '../../ui/useDismissOutside';
 import { usePageState, useSignedIn } from '../../workspace/workspaceContext';
 
 export function ProfileMenu() {
@@ -10,14 +11,7 @@ export function ProfileMenu() {
   const buttonRef = useRef<HTMLButtonElement>(null);
   const name = principal.user.displayName || principal.user.email;
 
-  useEffect(() => {
-    if (!profileMenuOpen) return undefined;
-    const pressed = (event: PointerEvent) => {
-      if (!rootRef.current?.contains(event.target as Node)) setProfileMenuOpen(false);
-    };
-    document.addEventListener('pointerdown', pressed);
-    return () => document.removeEventListener('pointerdown', pressed);
-  }, [profileMenuOpen, setProfileMenuOpen]);
+  useDismissOutside(profileMenuOpen, rootRef, () => setProfileMenuOpen(false));
 
   return (
     <div className="profile" ref={rootRef}>

@@ -5,6 +5,7 @@ import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties
 
 import { ChevronDownIcon } from '../../ui/icons';
 import { SearchField } from '../../ui/SearchField';
+import { useDismissOutside } from '../../ui/useDismissOutside';
 import { filterButtonText, matchGroups, sidePanelTop, type GroupMatch } from './auditActions';
 
 export interface ActionFilterMenuProps {
@@ -39,14 +40,9 @@ export function ActionFilterMenu({ value, onChange }: ActionFilterMenuProps) {
   };
 
   useEffect(() => {
-    if (!open) return;
-    searchRef.current?.focus();
-    const pressed = (event: PointerEvent) => {
-      if (!rootRef.current?.contains(event.target as Node)) close(false);
-    };
-    document.addEventListener('pointerdown', pressed);
-    return () => document.removeEventListener('pointerdown', pressed);
+    if (open) searchRef.current?.focus();
   }, [open]);
+  useDismissOutside(open, rootRef, () => close(false));
 
   // The side panel sits level with its group, inside the window, never above the panel.
   const activeCount = activeMatch?.actions.length ?? 0;
