@@ -544,11 +544,16 @@ test('image studio: a lost answer survives a reload and is resent with its key; 
   assert.deepEqual(session.errors, []);
 });
 
-test('import: a picture whose import answer was lost after it was stored is told as unknown and not offered again, in the history and back, or the content list and back; a reload offers it again', async (t) => {
+/**
+ * A content with one attached image and, as its active generation, a finished
+ * image generation (an edit of that image with `edit`), its result view open.
+ */
+async function imageResult(t, { edit = false } = {}) {
   const media = images(1);
   await suite.standin.data({ media, mediaBytes: { [media[0].id]: pngBytes(8, 8, 3).toString('base64') } });
   const content = await createContent({ title: '图集', body: '正文', mediaIds: [media[0].id] });
   const generation = randomUUID();
+  const input = { mode: 'image', context: { title: '图集', body: '正文', hashtags: [] }, ...(edit ? { sourceMediaId: media[0].id } : {}) };
   await suite.standin.data({
     contentAiGenerations: [
       {
@@ -559,7 +564,7 @@ test('import: a picture whose import answer was lost after it was stored is told
         contentId: content.id,
         state: 'succeeded',
         mode: 'image',
-        input: { mode: 'image', context: { title: '图集', body: '正文', hashtags: [] } },
+        input,
         draft: null,
         operation: { result: { text: '', images: [{ url: `${suite.standin.origin}/storage/media/${media[0].id}` }] } },
         instruction: '画一张',
@@ -577,9 +582,56 @@ test('import: a picture whose import answer was lost after it was stored is told
   await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
   const figure = panel.getByRole('figure', { name: '配图 1' });
   const importPath = `${GENERATIONS}/${generation}/images/0/import`;
+  const imports = async () => (await suite.standin.received(importPath)).filter((r) => r.method === 'POST').length;
+  const aiMedia = async () => (await suite.standin.request('GET', 'data')).media.filter((m) => m.sourceType === 'ai_generation').length;
+  return { content, session, page, panel, figure, importPath, imports, aiMedia };
+}
+
+const UNKNOWN = '操作结果未知，请刷新列表确认后再重试';
+
+test("import: the service's own 429 or a 503 took nothing: the picture tells the service's message and is offered again at once", async (t) => {
+  const { session, panel, figure, importPath, imports, aiMedia } = await imageResult(t, { edit: true });
+  const BUTTONS = ['替换原图', '作为新附件添加', '设为封面'];
+  const offered = async (what) => {
+    for (const name of BUTTONS) await settlesTo(() => figure.getByRole('button', { name }).isEnabled(), true, `${name} after ${what}`);
+    assert.equal(await figure.getByText(UNKNOWN).count(), 0, `not told as unknown after ${what}`);
+  };
+  await offered('opening');
+  const notTaken = [
+    ["the service's 429", '替换原图', { status: 429, json: { message: '请求过于频繁，请稍后再试' } }, '请求过于频繁，请稍后再试'],
+    ["the service's 503", '设为封面', { status: 503, json: { message: '服务繁忙，请稍后再试' } }, '服务繁忙，请稍后再试'],
+    [
+      "a proxy's 503 page",
+      '作为新附件添加',
+      { status: 503, headers: { 'content-type': 'text/html' }, body: '<html>503</html>' },
+      '请求失败（503）',
+    ],
+  ];
+  for (const [what, button, answer, message] of notTaken) {
+    await suite.standin.queue('POST', importPath, answer);
+    await figure.getByRole('button', { name: button }).click();
+    await panel.getByText(`${message}。可再次尝试加入图片。`).waitFor();
+    await offered(what);
+    if (what === "the service's 429") {
+      await figure.getByRole('button', { name: '设为封面' }).scrollIntoViewIfNeeded();
+      await session.shot('image-import-not-taken');
+    }
+  }
+  // Shown again from the history: still offered.
+  await panel.getByRole('tab', { name: '生成记录' }).click();
+  await panel.locator('.ai-history-row', { hasText: '画一张' }).click();
+  await offered('the history and back');
+  await figure.getByRole('button', { name: '替换原图' }).click();
+  await panel.getByText('已替换原图，请保存内容。').waitFor();
+  assert.equal(await imports(), 4);
+  assert.equal(await aiMedia(), 1, 'stored once');
+  assert.deepEqual(session.errors, []);
+});
+
+test('import: a picture whose import answer was lost after it was stored is told as unknown and not offered again, in the history and back, or the content list and back, until the library has been read again or the window reloaded', async (t) => {
+  const { content, session, page, panel, figure, importPath, imports, aiMedia } = await imageResult(t);
   await suite.standin.queue('POST', importPath, { route: true, dropAfterBytes: 1 });
   await figure.getByRole('button', { name: '加入附件' }).click();
-  const UNKNOWN = '操作结果未知，请刷新列表确认后再重试';
   await panel.getByText(UNKNOWN).waitFor();
   await settlesTo(() => figure.getByRole('button', { name: '加入附件' }).isDisabled(), true, 'the picture not offered again');
   assert.equal(await figure.getByRole('button', { name: '设为封面' }).isDisabled(), true);
@@ -592,6 +644,12 @@ test('import: a picture whose import answer was lost after it was stored is told
       assert.equal(await figure.getByRole('button', { name }).isDisabled(), true, `${name} after ${what}`);
     }
   };
+  const backToResult = async () => {
+    await session.goto(`/contents/${content.id}/edit`);
+    await page.getByText('附件 1 / 40').waitFor();
+    await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
+    await figure.waitFor();
+  };
   await panel.getByRole('tab', { name: '生成记录' }).click();
   await panel.locator('.ai-history-row', { hasText: '画一张' }).click();
   await figure.waitFor();
@@ -599,19 +657,27 @@ test('import: a picture whose import answer was lost after it was stored is told
   await page.evaluate(() => (window.stayedInPage = true));
   await session.goto('/contents');
   await page.getByRole('heading', { name: '内容管理' }).waitFor();
-  await session.goto(`/contents/${content.id}/edit`);
-  await page.getByText('附件 1 / 40').waitFor();
-  await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
-  await figure.waitFor();
+  await backToResult();
   assert.equal(await page.evaluate(() => window.stayedInPage), true);
   await guarded('the content list and back');
   await session.shot('image-import-guarded-after-coming-back');
-  const imports = async () => (await suite.standin.received(importPath)).filter((r) => r.method === 'POST').length;
-  const aiMedia = async () => (await suite.standin.request('GET', 'data')).media.filter((m) => m.sourceType === 'ai_generation').length;
   assert.equal(await imports(), 1);
   assert.equal(await aiMedia(), 1);
 
-  // A reload ends the guard: the person was told to read the library again and may then add the picture.
+  // The person reads the library as told: it shows the stored picture, and the picture is offered again.
+  await session.goto('/media');
+  await page.getByRole('heading', { name: '素材管理' }).waitFor();
+  await page.locator('.media-card', { hasText: 'AI-' }).first().waitFor();
+  await session.shot('image-import-library-read');
+  await backToResult();
+  assert.equal(await page.evaluate(() => window.stayedInPage), true);
+  await settlesTo(() => figure.getByRole('button', { name: '加入附件' }).isDisabled(), false, 'offered again after the library was read');
+  assert.equal(await figure.getByText(UNKNOWN).count(), 0);
+
+  // A gateway's page in place of the answer: unknown again, until a reload.
+  await suite.standin.queue('POST', importPath, { status: 502, headers: { 'content-type': 'text/html' }, body: '<html>502</html>' });
+  await figure.getByRole('button', { name: '设为封面' }).click();
+  await guarded("a gateway's 502 page");
   await page.reload();
   await page.getByText('附件 1 / 40').waitFor();
   await page.getByRole('button', { name: 'AI 创作', exact: true }).click();
@@ -620,6 +686,6 @@ test('import: a picture whose import answer was lost after it was stored is told
   await figure.getByRole('button', { name: '加入附件' }).click();
   await page.getByText('已加入附件，请保存内容。').waitFor();
   await page.getByText('附件 2 / 40').waitFor();
-  assert.equal(await imports(), 2);
+  assert.equal(await imports(), 3);
   assert.equal(await aiMedia(), 2, 'each import stores a new item');
 });

@@ -17,6 +17,8 @@ export interface KeptRequestIds {
   keep(subject: string, requestId: string): void;
   /** The service decided (or the creation ended): the next creation gets a new id. */
   forget(subject: string): void;
+  /** The subjects whose ids are kept. */
+  subjects(): string[];
 }
 
 const KEPT_REQUEST_IDS = 'kept-request-ids';
@@ -31,24 +33,45 @@ export function keptRequestIds(client: QueryClient, kind: string, scope: string)
       client.setQueryData(keyOf(subject), requestId);
     },
     forget: (subject) => client.removeQueries({ queryKey: keyOf(subject), exact: true }),
+    subjects: () =>
+      client
+        .getQueriesData<string>({ queryKey: [KEPT_REQUEST_IDS, kind, scope] })
+        .filter(([, requestId]) => requestId !== undefined)
+        .map(([key]) => String(key[3])),
   };
 }
 
 /**
- * Statuses of the service's own answers that say nothing about the request
- * itself: it timed out waiting for it, it is too early, or too many come.
+ * Statuses of the service's own answers that ask for the same request later:
+ * it timed out waiting for it, it is too early, or too many come.
  */
-const NOT_DECIDED = new Set([408, 425, 429]);
+const TRY_LATER = new Set([408, 425, 429]);
 
 /**
  * Whether a creation's failure is the service's own refusal of that request
- * (its error form, a 4xx other than the "try later" ones): it stored nothing,
- * and a new press may send a new id. Anything else (no answer, a gateway's or
- * proxy's page, a 429 or a 503, the service's own 5xx) may have stored it or
- * may store it still, and the id is kept.
+ * (its error form, a 4xx other than the "try later" ones): a new press may
+ * send a new id. A "try later" or a 503 took nothing on either
+ * (`wasNotTakenOn`), but the id is kept through them: the retry they ask for
+ * is the same request, and its id sent again is harmless. Anything else (no
+ * answer, a gateway's or proxy's page, the service's own 500) may have stored
+ * it or may store it still, and the id is kept.
  */
 export function isServiceRefusal(failure: unknown): boolean {
   return (
-    failure instanceof ApiError && failure.fromService && failure.status >= 400 && failure.status < 500 && !NOT_DECIDED.has(failure.status)
+    failure instanceof ApiError && failure.fromService && failure.status >= 400 && failure.status < 500 && !TRY_LATER.has(failure.status)
   );
+}
+
+/**
+ * Whether a failed answer says that the request was not taken on, so nothing
+ * was stored and nothing will be: the service's own 4xx (its refusal, and its
+ * "try later" ones too), or a 503 (busy), whoever answered it. A guard that
+ * cannot be sent again with its key (one without a request id) ends there, or
+ * it would lock what the person may do again; a kept id may outlive a "try
+ * later" (`isServiceRefusal`), as sending it again is harmless. Anything else
+ * (no answer, a gateway's page, the service's own 500) may have stored it.
+ */
+export function wasNotTakenOn(failure: unknown): boolean {
+  if (!(failure instanceof ApiError)) return false;
+  return (failure.fromService && failure.status >= 400 && failure.status < 500) || failure.status === 503;
 }

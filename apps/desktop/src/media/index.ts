@@ -12,6 +12,7 @@ export {
   type MediaItem,
 } from './mediaItem';
 export type { ImageStudioProps } from './MediaLibraryPage';
+export { libraryImports, type LibraryImports } from './libraryImports';
 export { mediaApi } from './mediaService';
 export { mediaQueryKeys } from './mediaQueries';
 export { RepickedUpload } from './repickedUpload';

@@ -3,6 +3,7 @@ import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-quer
 
 import { reloadIfUnknown } from '../api/unknownOutcome';
 
+import { libraryImports } from './libraryImports';
 import { mediaApi, type MediaFilter } from './mediaService';
 
 export const MEDIA_LIST_REFRESH_MS = 30_000;
@@ -15,10 +16,12 @@ export const mediaQueryKeys = {
   access: (scope: string, mediaId: string) => ['media-access', scope, mediaId] as const,
 };
 
+/** The library's list; a read of it shows the person what an undecided import stored, if anything. */
 export function useMediaList(scope: string, filter: MediaFilter) {
+  const imports = libraryImports(useQueryClient(), scope);
   return useQuery({
     queryKey: mediaQueryKeys.list(scope, filter),
-    queryFn: ({ signal }) => mediaApi.list(filter, signal),
+    queryFn: ({ signal }) => imports.read(() => mediaApi.list(filter, signal)),
     refetchInterval: MEDIA_LIST_REFRESH_MS,
     placeholderData: keepPreviousData,
   });

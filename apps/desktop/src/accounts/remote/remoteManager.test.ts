@@ -6,6 +6,7 @@ import { ApiError } from '../../api/client';
 import { keptRequestIds } from '../../api/keptRequestIds';
 import { pageTimers } from '../../foundation/timers';
 import type { Account } from '../../api/records/accountRecord';
+import { held } from '../../testing/held';
 import { anAccount } from '../../testing/records';
 import { statusLabel, tone } from './remoteLabels';
 import { RemoteSessionManager } from './remoteManager';
@@ -28,17 +29,6 @@ const session = (fields: Partial<RemoteSession> = {}): RemoteSession => ({
 });
 
 const waiting = (fields: Partial<StartRequest> = {}): StartRequest => ({ id: 'r1', state: 'waiting', reason: 'cloud_capacity', ...fields });
-
-/** An answer the test releases when it wants. */
-function held<T>() {
-  let release!: (value: T) => void;
-  let fail!: (error: unknown) => void;
-  const promise = new Promise<T>((resolve, reject) => {
-    release = resolve;
-    fail = reject;
-  });
-  return { promise, release, fail };
-}
 
 function fakeService(overrides: Partial<RemoteService> = {}) {
   const service: { [K in keyof RemoteService]: ReturnType<typeof vi.fn> } = {

@@ -3,19 +3,20 @@
 // attachment below the limit, or as a new attachment that becomes the cover.
 // An import the service may have carried out put the picture into the media
 // library: that picture is not offered again (a second import would store a
-// second copy), whichever view shows it later, and the library's lists are
-// read again. An import under way runs on the query client, so the result
-// view shown again meanwhile waits for it.
+// second copy), whichever view shows it later, until the library's list has
+// been read again (`libraryImports`). One the service took nothing of tells
+// why and offers the picture again. An import under way runs on the query
+// client, so the result view shown again meanwhile waits for it.
 import { useQueryClient } from '@tanstack/react-query';
 
-import { isServiceRefusal } from '../../api/keptRequestIds';
+import { wasNotTakenOn } from '../../api/keptRequestIds';
 import { UNKNOWN_OUTCOME_TEXT } from '../../api/unknownOutcome';
 import { useSharedWrite } from '../../api/useSharedWrite';
 
 import { MAX_ATTACHMENTS, type AiImage } from '../../contents';
-import { mediaQueryKeys } from '../../media';
+import { libraryImports, mediaQueryKeys } from '../../media';
 import type { ResultImage } from '../aiRecords';
-import { importGuarded, importMutationKey, importPicture, pictureImports } from '../pictureImports';
+import { importGuarded, importMutationKey, importPicture } from '../pictureImports';
 import { SourceImage } from '../SourceImage';
 import { aiFailureText } from '../submission';
 import { WebImage } from '../WebImage';
@@ -49,7 +50,7 @@ export interface ResultImagesProps {
 export function ResultImages(props: ResultImagesProps) {
   const { scope, generationId, sourceId, attachedIds } = props;
   const queryClient = useQueryClient();
-  const imports = pictureImports(queryClient, scope);
+  const imports = libraryImports(queryClient, scope);
   const imported = useSharedWrite(importMutationKey(scope, generationId), (index: number) => importPicture(imports, generationId, index));
   const importing = imported.running;
   const sourceAttached = sourceId !== null && attachedIds.includes(sourceId);
@@ -64,7 +65,7 @@ export function ResultImages(props: ResultImagesProps) {
       props.onAddImage({ media, replaceId: placement === 'replace' && sourceId ? sourceId : undefined, cover: placement === 'cover' });
       props.onNotice({ text: DONE[placement], error: false });
     } catch (error) {
-      if (isServiceRefusal(error)) {
+      if (wasNotTakenOn(error)) {
         props.onNotice({ text: `${aiFailureText(error)}。可再次尝试加入图片。`, error: true });
       } else {
         // The picture tells it below itself, wherever it is shown again.
