@@ -125,7 +125,7 @@ export function RunScriptDialog({ script, paused, onClose }: RunScriptDialogProp
   const run = async () => {
     if (!accountId || !canRun) return;
     const undecided = undecidedRuns(queryClient, scope, script.id);
-    const next = runRequestFor(request.current, accountId, inputs, undecided.idFor);
+    const next = runRequestFor(request.current, { version, accountId, inputs }, undecided.idFor);
     request.current = next;
     undecided.keep(next);
     await settle(async () => {

@@ -1,10 +1,11 @@
-// The request id of a direct run: kept while the account and the inputs stay
-// the same, so a retry after a failure asks the service for the same run. A
-// run the service has not yet decided on (its answer lost, a proxy's page, a
-// "busy" or "too many requests" in its place) also keeps its id for the
-// script, the account and the inputs on the query cache, for the signed-in
-// identity (`keptRequestIds`), so the dialog opened afresh asks for that
-// same run.
+// The request id of a direct run: kept while the script version, the account
+// and the inputs stay the same, so a retry after a failure asks the service
+// for the same run. A run the service has not yet decided on (its answer
+// lost, a proxy's page, a "busy" or "too many requests" in its place) also
+// keeps its id for the script, the version, the account and the inputs on the
+// query cache, for the signed-in identity (`keptRequestIds`), so the dialog
+// opened afresh asks for that same run, and a run of another version gets a
+// new id.
 import type { QueryClient } from '@tanstack/react-query';
 
 import { keptRequestIds, type KeptRequestIds } from '../../api/keptRequestIds';
@@ -14,21 +15,27 @@ export interface RunRequest {
   id: string;
 }
 
-function requestKey(accountId: string, inputs: Record<string, unknown>): string {
+/** What a direct run is asked with: the script version, the account and the inputs. */
+export interface RunAsked {
+  version: number;
+  accountId: string;
+  inputs: Record<string, unknown>;
+}
+
+function requestKey({ version, accountId, inputs }: RunAsked): string {
   const sorted = Object.keys(inputs)
     .sort()
     .map((key) => [key, inputs[key]]);
-  return JSON.stringify([accountId, sorted]);
+  return JSON.stringify([version, accountId, sorted]);
 }
 
-/** The request for this account and these inputs: the previous one when they are unchanged. */
+/** The request for this version, account and inputs: the previous one when they are unchanged. */
 export function runRequestFor(
   previous: RunRequest | null,
-  accountId: string,
-  inputs: Record<string, unknown>,
+  asked: RunAsked,
   newId: (key: string) => string = () => crypto.randomUUID(),
 ): RunRequest {
-  const key = requestKey(accountId, inputs);
+  const key = requestKey(asked);
   return previous?.key === key ? previous : { key, id: newId(key) };
 }
 
