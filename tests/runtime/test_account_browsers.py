@@ -204,6 +204,9 @@ class AccountBrowserTest(unittest.TestCase):
             self.assertEqual(h.call("start_account", {"request": request})[0], "ok")
             helper = writing_helper_pid(self.base)
             self.addCleanup(lambda: runs(helper) and os.killpg(os.getpgid(helper), signal.SIGKILL))
+            # On a busy machine the helper may not have written yet when its pid is known.
+            first = os.path.join(request["userDataPath"], "helper-0")
+            wait_until(lambda: os.path.exists(first), 10, "the helper's first file")
             status, snapshot = h.call("stop_account", {"accountId": "acct-1", "lease": lease()})
             self.assertEqual((status, snapshot["status"]), ("ok", "stopped"))
             self.assertFalse(runs(helper))
