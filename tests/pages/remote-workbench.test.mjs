@@ -363,6 +363,87 @@ test('a large organisation on a slow link: 50 pages of accounts, each answered a
   await session.shot('slow-large-organisation-loaded');
 });
 
+/**
+ * Marks every drawn row of the account list: a row React draws again gets a
+ * new props object on its element (what `remoteRowsDrawnAgain` reads), a row
+ * drawn anew is a new element.
+ */
+const markRemoteRows = (page) =>
+  page.evaluate(() => {
+    const propsOf = (element) => element[Object.keys(element).find((key) => key.startsWith('__reactProps$'))];
+    window.remoteRowsMarked = new Map([...document.querySelectorAll('.remote-row')].map((row) => [row, propsOf(row)]));
+  });
+
+/** The names of the rows drawn again or anew since `markRemoteRows`, once the page has drawn its next frame. */
+const remoteRowsDrawnAgain = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((drawn) =>
+        requestAnimationFrame(() =>
+          setTimeout(() => {
+            const propsOf = (element) => element[Object.keys(element).find((key) => key.startsWith('__reactProps$'))];
+            drawn(
+              [...document.querySelectorAll('.remote-row')]
+                .filter((row) => window.remoteRowsMarked.get(row) !== propsOf(row))
+                .map((row) => row.querySelector('.remote-row-name').textContent),
+            );
+          }),
+        ),
+      ),
+  );
+
+test('5,000 accounts: the list draws the rows in view, the keys and the far rows still reach the stage, and a listing draws again only the row it changed', async (t) => {
+  const made = await suite.standin.seed({
+    accounts: Array.from({ length: 5_000 }, (_, n) => ({
+      organizationId: organization.id,
+      displayName: `账号${n + 1}`,
+      platform: 'TikTok',
+    })),
+  });
+  const ids = made.accounts.map((account) => account.id);
+  // Two accounts run in cloud browsers of another device: tracked and polled every second.
+  for (const n of [1, 2]) {
+    const started = await suite.standin.service('POST', `/api/v1/accounts/${ids[n]}/remote-start-requests`, {
+      token: users.owner.token,
+      body: { requestId: `elsewhere-${n}`, deviceId: 'device-elsewhere' },
+    });
+    assert.equal(started.status, 201);
+  }
+  const { page, session } = await open(t, 'owner', '/remote');
+  await page.getByText('全部账号 5000').waitFor({ timeout: 60_000 });
+  const row = (name) => page.locator('.remote-row').filter({ has: page.getByRole('button', { name, exact: true }) });
+  for (const name of ['账号2', '账号3']) await row(name).getByText('运行中 · TikTok').waitFor({ timeout: 30_000 });
+  const drawn = await page.locator('.remote-row').count();
+  assert.ok(drawn >= 10 && drawn <= 60, `${drawn} of 5000 rows drawn`);
+  await session.shot('large-organisation-rows-in-view');
+
+  // A listing that finds one account renamed draws that row again, no other.
+  await markRemoteRows(page);
+  const renamed = await suite.standin.service('PATCH', `/api/v1/accounts/${ids[0]}`, {
+    token: users.owner.token,
+    body: { displayName: '账号1（已改名）' },
+  });
+  assert.equal(renamed.status, 200);
+  await page.getByRole('button', { name: '账号1（已改名）', exact: true }).waitFor({ timeout: 60_000 });
+  assert.deepEqual(await remoteRowsDrawnAgain(page), ['账号1（已改名）']);
+
+  // Tab goes on past the rows drawn at first: three stops a row (the box, the name, the menu).
+  await row('账号1（已改名）').getByRole('checkbox').focus();
+  for (let stop = 0; stop < 3 * 40; stop++) await page.keyboard.press('Tab');
+  await settlesTo(
+    () => page.evaluate(() => document.activeElement?.getAttribute('aria-label')),
+    '显示 账号41 的画面',
+    'the focus forty rows on',
+  );
+
+  // The last account, scrolled to, shows its picture's card.
+  await page.locator('.remote-rows').evaluate((list) => (list.scrollTop = list.scrollHeight));
+  await row('账号5000').getByRole('checkbox').check();
+  await card(page, '账号5000').waitFor();
+  assert.ok((await page.locator('.remote-row').count()) <= 60, 'rows drawn at the end of the list');
+  await session.shot('large-organisation-last-row-shown');
+});
+
 test('a cloud start whose answer was lost, then met a 503 page and a 429, asks for that same start at every press, the workbench left and opened again between them', async (t) => {
   const [one] = await seedAccounts([{ displayName: '云端一号' }]);
   const { page } = await open(t, 'owner', '/accounts');

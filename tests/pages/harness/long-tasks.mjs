@@ -11,7 +11,8 @@ export function watchLongTasks() {
 }
 
 /** Resolves once the page answers a timer after its next frame: what an action set off has been drawn. */
-const answeredAfterNextFrame = (page) => page.evaluate(() => new Promise((answered) => requestAnimationFrame(() => setTimeout(answered))));
+export const answeredAfterNextFrame = (page) =>
+  page.evaluate(() => new Promise((answered) => requestAnimationFrame(() => setTimeout(answered))));
 
 /** The shortest task the browser tells as long. */
 export const LONG_TASK_MS = 50;

@@ -51,4 +51,24 @@ describe('BoundedQueue', () => {
     await expect(rejected).rejects.toThrow('rejected');
     await expect(after).resolves.toBe('ran');
   });
+
+  it('dropping the waiting pieces fails each of them unrun; those under way end as they would', async () => {
+    const log: string[] = [];
+    const queue = new BoundedQueue(2, 1);
+    const running = [piece('u1', log), piece('p1', log)];
+    const first = queue.run(running[0].work);
+    const poll = queue.runInBackground(running[1].work);
+    const waiting = [queue.run(piece('u2', log).work), queue.runInBackground(piece('p2', log).work)];
+    await settle();
+    queue.dropWaiting(new Error('closed'));
+    expect(queue.waiting).toBe(0);
+    for (const dropped of waiting) await expect(dropped).rejects.toThrow('closed');
+    for (const each of running) each.end();
+    await Promise.all([first, poll]);
+    const later = piece('u3', log);
+    const afterwards = queue.run(later.work);
+    later.end();
+    await afterwards;
+    expect(log).toEqual(['u1', 'p1', 'u3']);
+  });
 });

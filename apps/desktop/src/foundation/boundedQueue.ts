@@ -5,22 +5,34 @@
 // first (a user's action, a synchronisation) and never takes the last
 // places, so such work starts at once or as soon as one piece ends.
 
-type Start = () => void;
+/** A piece waiting for a place: started, or dropped with a reason. */
+interface Waiting {
+  start(): void;
+  drop(reason: unknown): void;
+}
 
 /** First in, first out, each taken in constant time (a long queue is not shifted piece by piece). */
 class Line {
-  private items: Start[] = [];
+  private items: Waiting[] = [];
   private head = 0;
 
   get length(): number {
     return this.items.length - this.head;
   }
 
-  push(item: Start): void {
+  push(item: Waiting): void {
     this.items.push(item);
   }
 
-  take(): Start | undefined {
+  /** Takes every item at once. */
+  takeAll(): Waiting[] {
+    const items = this.items.slice(this.head);
+    this.items = [];
+    this.head = 0;
+    return items;
+  }
+
+  take(): Waiting | undefined {
     if (this.head >= this.items.length) return undefined;
     const item = this.items[this.head];
     this.head += 1;
@@ -62,9 +74,14 @@ export class BoundedQueue {
     return this.first.length + this.background.length;
   }
 
+  /** Drops every piece still waiting for a place: none of them runs, each fails with `reason`. Those under way go on. */
+  dropWaiting(reason: unknown): void {
+    for (const piece of [...this.first.takeAll(), ...this.background.takeAll()]) piece.drop(reason);
+  }
+
   private enqueue<T>(line: Line, work: () => Promise<T>, inBackground: boolean): Promise<T> {
     return new Promise<T>((resolve, reject) => {
-      line.push(() => {
+      const start = () => {
         this.running += 1;
         if (inBackground) this.runningInBackground += 1;
         const done = () => {
@@ -73,7 +90,8 @@ export class BoundedQueue {
           this.startWaiting();
         };
         new Promise<T>((begun) => begun(work())).then(resolve, reject).finally(done);
-      });
+      };
+      line.push({ start, drop: reject });
       this.startWaiting();
     });
   }
@@ -82,7 +100,7 @@ export class BoundedQueue {
     while (this.running < this.limit) {
       const next = this.first.take() ?? (this.runningInBackground < this.backgroundLimit ? this.background.take() : undefined);
       if (!next) return;
-      next();
+      next.start();
     }
   }
 }

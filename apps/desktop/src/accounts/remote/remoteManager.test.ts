@@ -12,6 +12,7 @@ import { statusLabel, tone } from './remoteLabels';
 import { RemoteSessionManager } from './remoteManager';
 import type { RemoteEntry, RemoteSession, StartRequest } from './remoteRecords';
 import { REMOTE_REQUEST_TIMEOUT_MS, type RemoteService } from './remoteService';
+import { accountDetailKey, accountListKey, showsAnyAccount } from '../../api/queryKeys';
 
 const DEVICE = 'device-here';
 const OTHER_DEVICE = 'device-there';
@@ -629,6 +630,85 @@ describe('remote-session manager', () => {
       expect(made.getState().accounts).toHaveLength(5_000);
       made.disable();
     });
+  });
+
+  it('a listing tells the view what it changed: nothing when the records read again are as they were, else the changed ones alone', async () => {
+    let renamed = false;
+    // Every listing reads fresh records, as the service's answers are.
+    const service = fakeService({
+      accountPage: async () => ({
+        items: [
+          account('held', { state: 'in_use', occupiedBy: { type: 'remote_agent' } }),
+          account('plain', { displayName: renamed ? '已改名' : '账号plain' }),
+        ],
+        total: 2,
+      }),
+      activeSession: async () => session({ controllerDeviceId: OTHER_DEVICE }),
+    });
+    const { made, onSessionsChanged } = manager(service);
+    // The first listing, and the one the session that appeared asks for.
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(onSessionsChanged.mock.calls).toEqual([[['held']]]);
+    const before = made.getState();
+    let told = 0;
+    made.subscribe(() => (told += 1));
+    const listed = service.accountPage.mock.calls.length;
+    await vi.advanceTimersByTimeAsync(45_000);
+    expect(service.accountPage.mock.calls.length - listed).toBe(3);
+    expect({ told, state: made.getState() === before }).toEqual({ told: 0, state: true });
+
+    renamed = true;
+    await vi.advanceTimersByTimeAsync(15_000);
+    const after = made.getState();
+    expect(told).toBe(1);
+    expect(after.accounts.map((each) => each.displayName)).toEqual(['账号held', '已改名']);
+    expect([after.accounts[0] === before.accounts[0], after.entries[0] === before.entries[0]]).toEqual([true, true]);
+    expect(onSessionsChanged).toHaveBeenCalledTimes(1);
+    made.disable();
+  });
+
+  it('the accounts views refreshed are those showing an account whose session changed', async () => {
+    const service = fakeService({ activeSession: async (id: string) => session({ id: `s-${id}` }) });
+    const { made, onSessionsChanged } = manager(service);
+    await made.add(account('a1'), false);
+    await made.add(account('a2'), false);
+    expect(onSessionsChanged.mock.calls).toEqual([[['a1']], [['a2']]]);
+
+    const client = new QueryClient();
+    const page = (...ids: string[]) => ({ items: ids.map((id) => account(id)), total: 50 });
+    const views: Array<[readonly unknown[], unknown]> = [
+      [accountListKey({ limit: 20 }), page('a1', 'b1')],
+      [accountListKey({ limit: 20, cursor: 'c2' }), page('b2', 'b3')],
+      [accountListKey({ limit: 20, state: 'in_use' }), page('b4')],
+      [accountListKey({ limit: 1 }), page('b5')],
+      [accountDetailKey('a1'), account('a1')],
+      [accountDetailKey('b1'), account('b1')],
+      [['groups', 'tree'], { items: [] }],
+    ];
+    for (const [key, data] of views) client.setQueryData(key, data);
+    await client.invalidateQueries({ predicate: showsAnyAccount(new Set(['a1'])) });
+    expect(views.filter(([key]) => client.getQueryState(key)?.isInvalidated).map(([key]) => key)).toEqual([
+      accountListKey({ limit: 20 }),
+      accountListKey({ limit: 20, state: 'in_use' }),
+      accountDetailKey('a1'),
+    ]);
+    made.disable();
+  });
+
+  it('after a sign-out, the requests waiting their turn are never sent', async () => {
+    const answers = Array.from({ length: 12 }, () => held<RemoteSession | null>());
+    let asked = 0;
+    const service = fakeService({ activeSession: () => answers[asked++].promise });
+    const { made } = manager(service);
+    const adds = answers.map((_, n) => made.add(account(`a${n}`), true));
+    await vi.advanceTimersByTimeAsync(0);
+    // Six under way, the other adds waiting their turn.
+    expect(service.activeSession).toHaveBeenCalledTimes(6);
+    made.disable();
+    for (const answer of answers) answer.release(null);
+    await Promise.all(adds);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect([service.activeSession, service.openStartRequest, service.start].map((call) => call.mock.calls.length)).toEqual([6, 0, 0]);
   });
 
   it('after disabling, nothing is asked and no answer in flight is applied', async () => {

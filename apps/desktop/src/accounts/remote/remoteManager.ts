@@ -28,6 +28,7 @@ import {
   type StartRequest,
 } from './remoteRecords';
 import { REMOTE_REQUEST_TIMEOUT_MS, type RemoteService } from './remoteService';
+import { keepUnchanged, sameRecord } from './keptRecords';
 
 export const TICK_MS = 1_000;
 export const FULL_PASS_EVERY = 5;
@@ -62,8 +63,8 @@ export interface RemoteManagerDeps {
   deviceId(): string;
   /** The remote starts' request ids, by account, kept until the service decides on each. */
   requestIds: KeptRequestIds;
-  /** The set of account id and session phase pairs changed: the accounts views refresh. */
-  onSessionsChanged?(): void;
+  /** The set of account id and session phase pairs changed for these accounts: their views refresh. */
+  onSessionsChanged?(accountIds: readonly string[]): void;
 }
 
 /** What the views read; a new object after every change. */
@@ -97,10 +98,10 @@ export function failureMessage(error: unknown): string {
   return failureText(error, NETWORK_FAILURE);
 }
 
-type Change = Partial<RemoteEntry> | ((entry: RemoteEntry) => Partial<RemoteEntry>);
+/** Why a request of a disabled manager is not sent. */
+const closed = () => new DOMException('The workbench was closed.', 'AbortError');
 
-/** The service's records as read: small plain values, equal when their JSON is. */
-const sameRecord = (a: unknown, b: unknown) => a === b || JSON.stringify(a) === JSON.stringify(b);
+type Change = Partial<RemoteEntry> | ((entry: RemoteEntry) => Partial<RemoteEntry>);
 
 /** Whether an entry changed in anything a view shows. */
 function sameEntry(a: RemoteEntry, b: RemoteEntry): boolean {
@@ -132,13 +133,13 @@ export class RemoteSessionManager {
   private syncError = '';
   private loaded = false;
   /**
-   * Changes not yet told to the views, and whether a session appeared, ended
-   * or changed phase among them. A polling pass tells its changes once, when
-   * it ends (or when the next pass begins); other changes are told once the
-   * code that made them has run.
+   * Changes not yet told to the views, and the accounts whose session
+   * appeared, ended or changed phase among them. A polling pass tells its
+   * changes once, when it ends (or when the next pass begins); other changes
+   * are told once the code that made them has run.
    */
   private untold = false;
-  private phasesChanged = false;
+  private readonly phaseChanges = new Set<string>();
   private tellQueued = false;
   /** When the last synchronisation began, and whether the next one is wanted at the cadence's earliest. */
   private syncBegan = -Infinity;
@@ -175,9 +176,11 @@ export class RemoteSessionManager {
     this.deps.timers.clearTimeout(this.syncTimer);
     this.tickTimer = this.syncTimer = null;
     // The listing under way asks nothing more.
-    this.listingController?.abort(new DOMException('The workbench was closed.', 'AbortError'));
+    this.listingController?.abort(closed());
     this.listingController = null;
     this.syncing = null;
+    // Nothing waiting for its turn is sent any more (after a sign-out, not with the token signed out).
+    this.requests.dropWaiting(closed());
     for (const id of this.versions.keys()) this.bump(id);
   }
 
@@ -330,20 +333,25 @@ export class RemoteSessionManager {
     try {
       const [waiting, found] = await this.listing(controller.signal);
       if (generation !== this.generation) return;
-      this.accounts = found;
+      // The records listed as before stay the objects kept: a listing that changed nothing tells nothing.
+      const accounts = keepUnchanged(this.accounts, found);
+      const listedAfresh = accounts !== this.accounts || this.syncError !== '' || !this.loaded;
+      this.accounts = accounts;
       this.syncError = '';
       this.loaded = true;
-      this.refreshAccounts(found);
+      this.refreshAccounts(accounts, listedAfresh);
       // A large organisation's sessions are read a few at a time, not all at once.
       await boundedAll(
-        found.filter((account) => (isRemoteOccupied(account) || waiting.has(account.id)) && account.accessRole !== 'viewer'),
+        accounts.filter((account) => (isRemoteOccupied(account) || waiting.has(account.id)) && account.accessRole !== 'viewer'),
         SYNC_ADDS_AT_ONCE,
         (account) => this.add(account, false, QUIET),
       );
       if (generation === this.generation) this.tell();
     } catch (error) {
       if (generation !== this.generation) return;
-      this.syncError = `同步账号失败：${failureMessage(error)}`;
+      const syncError = `同步账号失败：${failureMessage(error)}`;
+      if (syncError === this.syncError) return;
+      this.syncError = syncError;
       this.changed(false);
     } finally {
       if (this.listingController === controller) this.listingController = null;
@@ -417,8 +425,9 @@ export class RemoteSessionManager {
     }
   }
 
-  /** One request of an add, an action or a synchronisation: ahead of every poll waiting. */
+  /** One request of an add, an action or a synchronisation: ahead of every poll waiting; none once disabled. */
   private ask<T>(call: () => Promise<T>): Promise<T> {
+    if (!this.enabled) return Promise.reject(closed());
     return this.requests.run(call);
   }
 
@@ -515,13 +524,19 @@ export class RemoteSessionManager {
     return accounts;
   }
 
-  /** The entries' account records follow the service's list (states change behind them). */
-  private refreshAccounts(accounts: readonly Account[]): void {
+  /**
+   * The entries' account records follow the service's list (states change
+   * behind them); told when the list or an entry changed.
+   */
+  private refreshAccounts(accounts: readonly Account[], listedAfresh: boolean): void {
+    let changed = listedAfresh;
     for (const account of accounts) {
       const entry = this.entries.get(account.id);
-      if (entry) this.put(account.id, { ...entry, account });
+      if (!entry || entry.account === account) continue;
+      this.put(account.id, { ...entry, account });
+      changed = true;
     }
-    this.changed(false);
+    if (changed) this.changed(false);
   }
 
   // ---- bookkeeping -----------------------------------------------------------------
@@ -555,7 +570,7 @@ export class RemoteSessionManager {
   private put(id: string, entry: RemoteEntry): void {
     const before = this.entries.get(id)?.session?.phase;
     this.entries.set(id, entry);
-    if (entry.session?.phase !== before) this.phasesChanged = true;
+    if (entry.session?.phase !== before) this.phaseChanges.add(id);
   }
 
   private changed(quiet: boolean): void {
@@ -573,9 +588,10 @@ export class RemoteSessionManager {
     if (!this.untold) return;
     this.untold = false;
     this.state = { entries: [...this.entries.values()], accounts: this.accounts, syncError: this.syncError, loaded: this.loaded };
-    if (this.phasesChanged) {
-      this.phasesChanged = false;
-      this.deps.onSessionsChanged?.();
+    if (this.phaseChanges.size > 0) {
+      const touched = [...this.phaseChanges];
+      this.phaseChanges.clear();
+      this.deps.onSessionsChanged?.(touched);
       // The workbench's own account list is one of the accounts views.
       this.wantSync();
     }

@@ -1,8 +1,9 @@
 // The workspace's cloud-workbench manager: one per signed-in workspace,
 // enabled with the operate permission, stopped with the workspace. It refreshes
-// the accounts views whenever a session appears, ends or changes phase. The
-// remote starts' request ids are kept on the query cache for the signed-in
-// identity, so that one the service has not decided on outlives the manager.
+// the accounts views showing an account whose session appears, ends or changes
+// phase. The remote starts' request ids are kept on the query cache for the
+// signed-in identity, so that one the service has not decided on outlives the
+// manager.
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 
@@ -14,7 +15,7 @@ import { deviceId } from '../leases';
 import { RemoteSessionManager, type RemoteManagerState } from './remoteManager';
 import { hasLiveSession, isRemoteOccupied } from './remoteRecords';
 import { remoteService } from './remoteService';
-import { ACCOUNTS_KEY } from '../../api/queryKeys';
+import { showsAnyAccount } from '../../api/queryKeys';
 
 /** The account the open-remote action asked for; the time makes a second request for it count as new. */
 export interface RemoteTarget {
@@ -48,7 +49,7 @@ export function useRemoteWorkbench(operate: boolean, showWorkbench: () => void):
         randomUUID: () => crypto.randomUUID(),
         deviceId: () => deviceId(),
         requestIds: keptRequestIds(queryClient, 'remote-starts', scope),
-        onSessionsChanged: () => void queryClient.invalidateQueries({ queryKey: ACCOUNTS_KEY }),
+        onSessionsChanged: (accountIds) => void queryClient.invalidateQueries({ predicate: showsAnyAccount(new Set(accountIds)) }),
       }),
   );
   const state = useSyncExternalStore(
