@@ -156,3 +156,65 @@ test('a menu of 2,000 options draws what is in view and its keys reach the far o
   await page.keyboard.press('Enter');
   await settlesTo(() => trigger.textContent(), '步骤 1999 · 点击元素', 'the far option chosen');
 });
+
+test('a menu of 2,000 proxies under a heading, each with a description, draws what is in view and its keys still work', async (t) => {
+  const session = await suite.open(t, { fixture: 'select-2000-proxies', desktop: false });
+  const { page } = session;
+  const trigger = page.getByRole('button', { name: '平台', exact: true });
+  await trigger.click();
+  await page.getByRole('option', { name: '10.0.0.1:8080' }).waitFor();
+  const drawn = await page.locator('.select-option').count();
+  assert.ok(drawn < 100, `${drawn} of 2001 options drawn on opening`);
+  assert.deepEqual((await listed(page)).slice(0, 3), ['直连', '# 代理', '10.0.0.1:8080']);
+  assert.deepEqual(await optionsFillView(page), [true, true, true], 'options in view on opening');
+  await session.shot('select-2000-proxies-opened');
+  await page.locator('.select-list').evaluate((list) => (list.scrollTop = list.scrollHeight / 2));
+  await settlesTo(() => optionsFillView(page), [true, true, true], 'options in view scrolled halfway');
+  await session.shot('select-2000-proxies-halfway');
+
+  // The arrows pass over the unavailable proxies (every tenth), wrapping at both ends.
+  await pressAndFollow(page, [
+    ['ArrowDown', '直连'],
+    ['ArrowUp', '10.0.7.249:8080'],
+    ['ArrowDown', '直连'],
+    ['ArrowDown', '10.0.0.1:8080'],
+  ]);
+  for (let step = 2; step <= 9; step++) await pressAndFollow(page, [['ArrowDown', `10.0.0.${step}:8080`]]);
+  await pressAndFollow(page, [['ArrowDown', '10.0.0.11:8080']]);
+  await pressAndFollow(page, [
+    ['ArrowUp', '10.0.0.9:8080'],
+    ['ArrowDown', '10.0.0.11:8080'],
+  ]);
+  await session.shot('select-2000-proxies-keys');
+
+  // A search by description finds every proxy, under its heading; a narrower one reaches its last match and chooses it.
+  await page.getByRole('searchbox').fill('http');
+  await settlesTo(() => page.locator('.select-option').first().getAttribute('aria-setsize'), '2000', 'the proxies');
+  await page.locator('.select-list').evaluate((list) => (list.scrollTop = 0));
+  await settlesTo(async () => (await listed(page)).slice(0, 2), ['# 代理', '10.0.0.1:8080'], 'the heading at the top');
+  await page.getByRole('searchbox').fill('10.0.7.24');
+  await settlesTo(
+    () => listed(page),
+    [
+      '# 代理',
+      '10.0.7.24:8080',
+      '10.0.7.240:8080',
+      '10.0.7.241:8080',
+      '10.0.7.242:8080',
+      '10.0.7.243:8080',
+      '10.0.7.244:8080',
+      '10.0.7.245:8080',
+      '10.0.7.246:8080',
+      '10.0.7.247:8080',
+      '10.0.7.248:8080',
+      '10.0.7.249:8080',
+    ],
+    'the search narrowed',
+  );
+  await pressAndFollow(page, [
+    ['ArrowDown', '10.0.7.24:8080'],
+    ['ArrowUp', '10.0.7.249:8080'],
+  ]);
+  await page.keyboard.press('Enter');
+  await settlesTo(() => trigger.textContent(), '10.0.7.249:8080', 'the far option chosen');
+});

@@ -1,24 +1,14 @@
 // The one drop-down selection control of the front end.
-import {
-  Fragment,
-  useCallback,
-  useEffect,
-  useId,
-  useLayoutEffect,
-  useMemo,
-  useRef,
-  useState,
-  type KeyboardEvent,
-  type ReactNode,
-} from 'react';
-import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
+import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
 import { createPortal } from 'react-dom';
 
 import { CheckIcon, ChevronDownIcon, PlusIcon } from './icons';
 import { SearchField } from './SearchField';
 import { floatingLayer, placementStyle, useFloatingPlacement } from './floating';
 import { refreshNativeTooltip } from './nativeTooltip';
-import { filterOptions, nextEnabled, selectMenuSize } from './selectModel';
+import { filterOptions, menuRows, nextEnabled, selectMenuSize, type MenuRow } from './selectModel';
+import { drawnWith, measuredRow, windowedItems } from './windowedList';
 import './Select.css';
 
 export interface SelectOption<V extends string | number = string> {
@@ -60,21 +50,27 @@ type FocusTarget = 'search' | 'first' | 'last' | 'trigger' | null;
 const optionElement = (menu: HTMLElement | null, index: number) =>
   menu?.querySelector<HTMLElement>(`[data-option-index="${index}"]`) ?? null;
 
-/** Above this many options, all of one height (no groups, no descriptions), the menu draws only those near its view. */
+/** Above this many options, the menu draws only the lines near its view. */
 const WINDOWED_ABOVE = 200;
-/** Options drawn beyond each edge of the view, so a short scroll or an arrow key finds its option drawn. */
+/** Lines drawn beyond each edge of the view, so a short scroll or an arrow key finds its option drawn. */
 const OVERSCAN_ROWS = 8;
-/** An option's height before one is measured: a 21 px line and 8 px above and below. */
-const ROW_HEIGHT_GUESS = 37;
+/**
+ * A line's height before it is drawn and measured: an option's 21 px line
+ * and 8 px above and below, a description's 18 px line more; a heading's
+ * 18 px line, 8 px above and 4 below.
+ */
+const OPTION_HEIGHT_GUESS = 37;
+const DESCRIPTION_HEIGHT_GUESS = 18;
+const HEADING_HEIGHT_GUESS = 30;
 /** The menu's view before it is measured: the tallest menu. */
 const VIEW_GUESS = { width: 0, height: 320 };
+/** The options of a closed menu: none are listed. */
+const NOT_LISTED: readonly never[] = [];
 
-/** The options in view and around it, and `kept` (the one holding the focus) wherever the view is. */
-const drawnWith = (kept: number | null) => (range: Range) => {
-  const indexes = defaultRangeExtractor(range);
-  if (kept === null || kept >= range.count || indexes.includes(kept)) return indexes;
-  return [...indexes, kept].sort((a, b) => a - b);
-};
+function lineHeightGuess(row: MenuRow, options: readonly { description?: string }[]): number {
+  if (row.kind === 'group') return HEADING_HEIGHT_GUESS;
+  return OPTION_HEIGHT_GUESS + (options[row.index].description ? DESCRIPTION_HEIGHT_GUESS : 0);
+}
 
 /**
  * A button showing the selected option's icon and label (or the placeholder,
@@ -88,8 +84,9 @@ const drawnWith = (kept: number | null) => (range: Range) => {
  * the focus to the trigger; the action gets the trimmed search. Keys: Escape
  * closes; Arrow Down / Up open the menu and move between enabled options,
  * wrapping. A pointer press outside the control and its menu closes it.
- * A long menu draws the options in its view and a few around (and the one
- * holding the focus), blanks of their height standing for the rest.
+ * A long menu draws the lines in its view and a few around (and the option
+ * holding the focus), headings and options alike, blanks of their height
+ * standing for the rest.
  */
 export function Select<V extends string | number = string>({
   label,
@@ -118,8 +115,13 @@ export function Select<V extends string | number = string>({
   const valueId = useId();
   const listId = useId();
 
-  const selected = options.find((option) => option.value === value);
-  const shown = useMemo(() => (searchable ? filterOptions(options, search) : [...options]), [searchable, options, search]);
+  const selected = useMemo(() => options.find((option) => option.value === value), [options, value]);
+  // The options listed, only while the menu is open: a closed menu costs nothing however long its options.
+  const shown = useMemo(
+    () => (!open ? NOT_LISTED : searchable ? filterOptions(options, search) : options),
+    [open, searchable, options, search],
+  );
+  const lines = useMemo(() => menuRows(shown), [shown]);
   const [focusRequest, setFocusRequest] = useState<number | null>(null);
 
   const changeSearch = useCallback(
@@ -154,30 +156,27 @@ export function Select<V extends string | number = string>({
   // Position: computed before paint, again on every resize and scroll.
   const placement = useFloatingPlacement(open, triggerRef, (box) => selectMenuSize(box.width, searchable));
 
-  // A long menu, once drawn, is drawn a view at a time.
-  const windowed = placement !== null && shown.length > WINDOWED_ABOVE && shown.every((option) => !option.group && !option.description);
+  // A long menu, once drawn, is drawn a view at a time, its headings and options alike, each line measured once drawn.
+  const windowed = placement !== null && shown.length > WINDOWED_ABOVE;
   // The option that stays drawn, for the options it was kept among.
   const [kept, setKept] = useState<{ rows: readonly SelectOption<V>[]; index: number } | null>(null);
-  const keptIndex = kept && kept.rows === shown ? kept.index : null;
+  const keptLine = kept && kept.rows === shown ? lines.rowOfOption[kept.index] : null;
   const keep = useCallback((index: number) => setKept({ rows: shown, index }), [shown]);
-  const rangeExtractor = useMemo(() => drawnWith(keptIndex), [keptIndex]);
-  // The options are of one height: the first one drawn gives it.
-  const [rowHeight, setRowHeight] = useState(ROW_HEIGHT_GUESS);
-  const estimateSize = useCallback(() => rowHeight, [rowHeight]);
+  const rangeExtractor = useMemo(() => drawnWith(keptLine ?? null), [keptLine]);
+  const estimateSize = useCallback((line: number) => lineHeightGuess(lines.rows[line], shown), [lines, shown]);
+  // A line keeps its measured height by its key while the search narrows the options.
+  const lineKey = useCallback((line: number) => lines.rows[line].key, [lines]);
   const virtualizer = useVirtualizer({
-    count: shown.length,
+    count: lines.rows.length,
     enabled: windowed,
     getScrollElement: () => listRef.current,
     estimateSize,
+    getItemKey: lineKey,
+    measureElement: measuredRow,
     initialRect: VIEW_GUESS,
     overscan: OVERSCAN_ROWS,
     rangeExtractor,
   });
-  useLayoutEffect(() => {
-    const first = windowed ? menuRef.current?.querySelector<HTMLElement>('[role="option"]') : null;
-    if (first && first.offsetHeight > 0) setRowHeight(first.offsetHeight);
-  }, [windowed, shown]);
-  useLayoutEffect(() => virtualizer.measure(), [virtualizer, estimateSize]);
 
   // A press outside the control and its menu closes the menu.
   useEffect(() => {
@@ -275,11 +274,15 @@ export function Select<V extends string | number = string>({
     }
   };
 
-  const optionRow = (option: SelectOption<V>, index: number) => {
+  // A windowed menu's lines are measured as they are drawn.
+  const measured = (line: number) => (windowed ? { 'data-index': line, ref: virtualizer.measureElement } : {});
+
+  const optionRow = (option: SelectOption<V>, index: number, line: number) => {
     const isSelected = option.value === value;
     return (
       <li
         key={String(option.value)}
+        {...measured(line)}
         className="select-option"
         role="option"
         aria-selected={isSelected}
@@ -302,18 +305,14 @@ export function Select<V extends string | number = string>({
     );
   };
 
-  // A long menu's drawn options, blanks of their height standing for the options left out.
-  const windowedRows = () => {
-    const rows: ReactNode[] = [];
-    const blank = (at: number, height: number) =>
-      height > 0 ? <li key={`blank-${at}`} className="select-blank" role="presentation" aria-hidden="true" style={{ height }} /> : null;
-    let end = 0;
-    for (const item of virtualizer.getVirtualItems()) {
-      rows.push(blank(end, item.start - end), optionRow(shown[item.index], item.index));
-      end = item.end;
-    }
-    rows.push(blank(end, virtualizer.getTotalSize() - end));
-    return rows;
+  const menuLine = (line: number): ReactNode => {
+    const row = lines.rows[line];
+    if (row.kind === 'option') return optionRow(shown[row.index], row.index, line);
+    return (
+      <li key={row.key} {...measured(line)} className="select-group" role="presentation">
+        {row.label}
+      </li>
+    );
   };
 
   const container = open ? floatingLayer(triggerRef.current) : null;
@@ -345,20 +344,8 @@ export function Select<V extends string | number = string>({
             >
               {shown.length === 0 ? <li className="select-empty">{empty}</li> : null}
               {windowed
-                ? windowedRows()
-                : shown.map((option, index) => {
-                    const heading = option.group && option.group !== shown[index - 1]?.group ? option.group : null;
-                    return (
-                      <Fragment key={String(option.value)}>
-                        {heading ? (
-                          <li className="select-group" role="presentation">
-                            {heading}
-                          </li>
-                        ) : null}
-                        {optionRow(option, index)}
-                      </Fragment>
-                    );
-                  })}
+                ? windowedItems(virtualizer.getVirtualItems(), virtualizer.getTotalSize(), menuLine)
+                : lines.rows.map((_, line) => menuLine(line))}
             </ul>
             {action ? (
               <button type="button" className="select-action" onClick={runAction}>

@@ -77,9 +77,9 @@ export interface SearchableOption {
 }
 
 /** The options whose label, value, group and description, joined by spaces, hold the trimmed search, ignoring case. */
-export function filterOptions<T extends SearchableOption>(options: readonly T[], search: string): T[] {
+export function filterOptions<T extends SearchableOption>(options: readonly T[], search: string): readonly T[] {
   const needle = search.trim().toLowerCase();
-  if (!needle) return [...options];
+  if (!needle) return options;
   return options.filter((option) =>
     [option.label, String(option.value), option.group ?? '', option.description ?? ''].join(' ').toLowerCase().includes(needle),
   );
@@ -98,4 +98,24 @@ export function nextEnabled(options: readonly { disabled?: boolean }[], from: nu
     if (!options[index].disabled) return index;
   }
   return -1;
+}
+
+/** A line of the menu: a group heading, or the option at `index` of the options listed. */
+export type MenuRow = { kind: 'group'; key: string; label: string } | { kind: 'option'; key: string; index: number };
+
+/**
+ * The menu's lines in order: each option, after a heading when its group
+ * differs from the option before it; and the line of each option.
+ */
+export function menuRows(options: readonly SearchableOption[]): { rows: MenuRow[]; rowOfOption: number[] } {
+  const rows: MenuRow[] = [];
+  const rowOfOption: number[] = [];
+  options.forEach((option, index) => {
+    if (option.group && option.group !== options[index - 1]?.group) {
+      rows.push({ kind: 'group', key: `group:${String(option.value)}`, label: option.group });
+    }
+    rowOfOption.push(rows.length);
+    rows.push({ kind: 'option', key: `option:${String(option.value)}`, index });
+  });
+  return { rows, rowOfOption };
 }
