@@ -1,5 +1,6 @@
 // The inline network binding of a list row: the selector's options, what a
-// choice sends, when it may be changed, and the tooltip's lines.
+// choice sends, when it may be changed, and the tooltip's lines. The proxies
+// are read through ProxyChoices, made once per proxy list for every row.
 import type { HealthStatus, ProxyView } from '../proxies';
 import type { Account } from '../api/records/accountRecord';
 
@@ -24,14 +25,15 @@ export const proxyDescription = (proxy: ProxyView) => `${proxy.type.toUpperCase(
 
 type Binding = Pick<Account, 'connectionMode' | 'networkProfileId'>;
 
-/** The selector's value for the account's binding. */
-export function bindingValue(account: Binding, proxies: readonly ProxyView[] | undefined): string {
-  if (account.connectionMode !== 'proxy') return DIRECT_VALUE;
-  const bound = proxies?.find((proxy) => proxy.id === account.networkProfileId);
-  return bound ? bound.id : MISSING_VALUE;
+/** The organisation's proxies (undefined until listed) as every row reads them. */
+export interface ProxyChoices {
+  proxies: readonly ProxyView[] | undefined;
+  byId: ReadonlyMap<string, ProxyView>;
+  /** "直连", then every proxy with its health, the unhealthy ones disabled. */
+  options: readonly BindingOption[];
 }
 
-export function bindingOptions(account: Binding, proxies: readonly ProxyView[] | undefined, listFailed: boolean): BindingOption[] {
+export function proxyChoices(proxies: readonly ProxyView[] | undefined): ProxyChoices {
   const options: BindingOption[] = [{ value: DIRECT_VALUE, label: '直连', description: '使用运行设备的网络' }];
   for (const proxy of proxies ?? []) {
     options.push({
@@ -42,11 +44,31 @@ export function bindingOptions(account: Binding, proxies: readonly ProxyView[] |
       disabled: proxy.healthStatus === 'unhealthy',
     });
   }
-  if (bindingValue(account, proxies) === MISSING_VALUE) options.push({ value: MISSING_VALUE, label: '代理不可用', disabled: true });
-  if (!proxies || proxies.length === 0) {
-    options.push({ value: NONE_VALUE, label: listFailed ? '代理列表加载失败' : '暂无代理，请先添加代理', disabled: true });
+  return { proxies, byId: new Map((proxies ?? []).map((proxy) => [proxy.id, proxy])), options };
+}
+
+/** The proxy the account is bound to, when listed. */
+export const boundProxy = (account: Binding, choices: ProxyChoices): ProxyView | undefined =>
+  account.connectionMode === 'proxy' && account.networkProfileId ? choices.byId.get(account.networkProfileId) : undefined;
+
+/** The selector's value for the account's binding. */
+export function bindingValue(account: Binding, choices: ProxyChoices): string {
+  if (account.connectionMode !== 'proxy') return DIRECT_VALUE;
+  return boundProxy(account, choices)?.id ?? MISSING_VALUE;
+}
+
+/**
+ * The selector's options for a binding's value: those of the proxy list
+ * (the same list for every row), and a disabled "代理不可用" for a bound proxy
+ * that is missing, or a line saying why there is no proxy.
+ */
+export function bindingOptions(value: string, choices: ProxyChoices, listFailed: boolean): readonly BindingOption[] {
+  const extra: BindingOption[] = [];
+  if (value === MISSING_VALUE) extra.push({ value: MISSING_VALUE, label: '代理不可用', disabled: true });
+  if (!choices.proxies || choices.proxies.length === 0) {
+    extra.push({ value: NONE_VALUE, label: listFailed ? '代理列表加载失败' : '暂无代理，请先添加代理', disabled: true });
   }
-  return options;
+  return extra.length === 0 ? choices.options : [...choices.options, ...extra];
 }
 
 /** The update a choice sends. */
@@ -60,7 +82,7 @@ export function bindingUpdate(value: string): { connectionMode: 'direct' | 'prox
 export const bindingEditable = (account: Pick<Account, 'state'>) => account.state === 'available' || account.state === 'proxy_error';
 
 /** The tooltip: a heading line, then lines of which those holding "：" are a term and its value. */
-export function bindingTooltip(account: Account, proxies: readonly ProxyView[] | undefined, manager: boolean): string[] {
+export function bindingTooltip(account: Account, choices: ProxyChoices, manager: boolean): string[] {
   const lines: string[] = [];
   if (account.connectionMode !== 'proxy') {
     lines.push('直连：使用运行设备的网络');
@@ -75,7 +97,7 @@ export function bindingTooltip(account: Account, proxies: readonly ProxyView[] |
       lines.push('暂无 IP 信息');
     }
   } else {
-    const proxy = proxies?.find((each) => each.id === account.networkProfileId);
+    const proxy = boundProxy(account, choices);
     if (!proxy) lines.push('绑定的代理不存在或无权访问');
     else {
       lines.push(`${proxy.type.toUpperCase()} 代理：${proxyAddress(proxy)}`);

@@ -1,6 +1,8 @@
 // The account list ("accounts" view): filters, the archive toggle and cursor
 // paging (useAccountListing), the rows with their actions and the
 // confirmations of archive and recover (useAccountActions).
+import { useMemo } from 'react';
+
 import { PlatformFilter } from '../../platforms';
 import { useProxiesQuery } from '../../proxies';
 import { DangerDialog } from '../../ui/DangerDialog';
@@ -10,6 +12,7 @@ import { SearchField } from '../../ui/SearchField';
 import { Select } from '../../ui/Select';
 import { SubjectAlert } from '../../ui/SubjectAlert';
 import { rowRecord } from '../rowRecord';
+import { proxyChoices } from '../networkBinding';
 import { AccountRow } from './AccountRow';
 import { useAccountActions } from './useAccountActions';
 import { useAccountListing } from './useAccountListing';
@@ -54,6 +57,8 @@ export function AccountListPage() {
   const { permissions } = useSignedIn();
   const remote = useRemote();
   const proxies = useProxiesQuery();
+  // Read by every row: the options and the lookup by id are made once per proxy list.
+  const proxyList = useMemo(() => proxyChoices(proxies.proxies), [proxies.proxies]);
   const listing = useAccountListing();
   const { choices, setChoice, list, items, paging } = listing;
   const actions = useAccountActions(items);
@@ -159,7 +164,7 @@ export function AccountListPage() {
                   pending={runtime.isPending(account.id)}
                   storedLease={runtime.usesStoredLease(account.id)}
                   updating={actions.isUpdating(account.id)}
-                  proxies={proxies.proxies}
+                  proxies={proxyList}
                   proxiesLoading={proxies.isPending}
                   proxiesFailed={proxies.isError}
                   openDetail={navigation.openAccountDetail}

@@ -4,7 +4,6 @@ import { useId } from 'react';
 
 import { isDesktop } from '../../foundation/desktop';
 import { PlatformIcon, usePlatformCatalog, lookupPlatform } from '../../platforms';
-import type { ProxyView } from '../../proxies';
 import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
 import {
   accountSubline,
@@ -14,7 +13,7 @@ import {
   type Account,
   type AccountUpdateBody,
 } from '../../api/records/accountRecord';
-import { bindingTooltip, proxyAddress } from '../networkBinding';
+import { boundProxy, bindingTooltip, proxyAddress, type ProxyChoices } from '../networkBinding';
 import { rowAction } from '../rowAction';
 import { BindingTooltip, NetworkBindingCell, useTooltipAnchor } from './NetworkBindingCell';
 import { listTime } from '../../foundation/dateText';
@@ -47,15 +46,15 @@ export interface AccountRowProps extends RowCallbacks {
   pending: boolean;
   storedLease: boolean;
   updating: boolean;
-  proxies: readonly ProxyView[] | undefined;
+  proxies: ProxyChoices;
   proxiesLoading: boolean;
   proxiesFailed: boolean;
 }
 
-function ConnectionText({ account, proxies }: { account: Account; proxies: readonly ProxyView[] | undefined }) {
+function ConnectionText({ account, proxies }: { account: Account; proxies: ProxyChoices }) {
   const tooltipId = useId();
   const { anchor, handlers } = useTooltipAnchor();
-  const proxy = proxies?.find((each) => each.id === account.networkProfileId);
+  const proxy = boundProxy(account, proxies);
   const text = account.connectionMode === 'proxy' ? (proxy ? proxyAddress(proxy) : '代理不可用') : '直连';
   return (
     <span className="binding-text" tabIndex={0} aria-describedby={tooltipId} {...handlers}>

@@ -1,16 +1,15 @@
 // The list's inline network binding (managers, non-archived rows): the
 // searchable selector and the tooltip that explains the binding.
-import { useId, useState, type ReactNode } from 'react';
+import { useId, useMemo, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
-import type { ProxyView } from '../../proxies';
 import { Select } from '../../ui/Select';
 import type { Account } from '../../api/records/accountRecord';
-import { bindingEditable, bindingOptions, bindingTooltip, bindingUpdate, bindingValue } from '../networkBinding';
+import { bindingEditable, bindingOptions, bindingTooltip, bindingUpdate, bindingValue, type ProxyChoices } from '../networkBinding';
 
 export interface NetworkBindingCellProps {
   account: Account;
-  proxies: readonly ProxyView[] | undefined;
+  proxies: ProxyChoices;
   proxiesLoading: boolean;
   proxiesFailed: boolean;
   pending: boolean;
@@ -76,6 +75,8 @@ export function NetworkBindingCell({
   const tooltipId = useId();
   const { anchor, handlers } = useTooltipAnchor();
   const value = bindingValue(account, proxies);
+  // The proxy list's own options, unless this row adds a line of its own.
+  const options = useMemo(() => bindingOptions(value, proxies, proxiesFailed), [value, proxies, proxiesFailed]);
   const disabled = !bindingEditable(account) || pending || updating || proxiesLoading;
   return (
     <div className="binding-cell" {...handlers}>
@@ -85,7 +86,7 @@ export function NetworkBindingCell({
         ariaLabel={`${account.displayName} 的连接方式`}
         ariaDescribedBy={tooltipId}
         value={value}
-        options={bindingOptions(account, proxies, proxiesFailed)}
+        options={options}
         disabled={disabled}
         searchPlaceholder="搜索代理"
         onChange={(choice) => {

@@ -1,6 +1,7 @@
 // The page "操作记录": the organisation's audit events, filtered by action,
 // actor and dates, a page of 30 at a time, with links to their objects.
 import { useQuery } from '@tanstack/react-query';
+import { useMemo } from 'react';
 
 import { useNavigation, useSignedIn } from '../../workspace/workspaceContext';
 import { DayField } from '../../ui/DayField';
@@ -35,6 +36,7 @@ export function AuditPage() {
   const log = useAuditLog();
   // Read afresh each time the page opens: members come and go.
   const actors = useQuery({ queryKey: AUDIT_FILTERS_KEY, queryFn: auditApi.filters, refetchOnMount: 'always' });
+  const actorOptions = useMemo(() => [{ value: '', label: '全部操作者' }, ...(actors.data?.actors ?? []).map(actorOption)], [actors.data]);
   const { filters } = log;
   const paging = log.page > 0 || log.nextCursor !== '';
 
@@ -53,12 +55,7 @@ export function AuditPage() {
       <div className="audit-filters">
         <ActionFilterMenu value={filters.action} onChange={(action) => log.setFilters({ action })} />
         <div className="audit-filter-field">
-          <Select
-            label="操作者"
-            value={filters.actorId}
-            options={[{ value: '', label: '全部操作者' }, ...(actors.data?.actors ?? []).map(actorOption)]}
-            onChange={(actorId) => log.setFilters({ actorId })}
-          />
+          <Select label="操作者" value={filters.actorId} options={actorOptions} onChange={(actorId) => log.setFilters({ actorId })} />
         </div>
         <DayField
           className="audit-filter-field"
