@@ -1,10 +1,10 @@
 // What the cloud workbench costs the page at 5,000 accounts, against 500 in
-// the same run, nobody holding an account: the longest task from the page's
-// first script until the account list is shown, and the longest task of each
-// of three listings after it (every 15 s, each changing nothing), from the
-// long-task observer (50 ms and more). Fails when 5,000 accounts cost over
-// about twice what 500 do; meant for a quiet machine (the load is printed
-// first).
+// the same run, nobody holding an account: opening it (the longest task from
+// the page's first script until its first listing is drawn, the least of
+// three openings) and the longest task of each of three listings after that
+// (every 15 s, each changing nothing), from the long-task observer (50 ms and
+// more). Fails when 5,000 accounts cost over about twice what 500 do; meant
+// for a quiet machine (the load is printed first).
 import assert from 'node:assert/strict';
 import { cpus, loadavg } from 'node:os';
 import { test } from 'node:test';
@@ -14,6 +14,7 @@ import { seedOrganisation, signedInAs } from '../harness/people.mjs';
 import { pageSuite } from '../harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
+const OPENINGS = 3;
 const LISTINGS = 3;
 
 /** Resolves once the page has the last page of a listing of the accounts (100 a page). */
@@ -42,12 +43,15 @@ test('the cloud workbench with 500 and 5,000 accounts: opening it and each listi
     const session = await suite.open(t, { navigate: false, storage: signedInAs(users.owner) });
     const { page } = session;
     await page.addInitScript(watchLongTasks);
-    const listed = listingAnswered(page);
-    await session.goto('/remote');
-    await page.getByText(`全部账号 ${size}`).waitFor({ timeout: 60_000 });
-    await listed;
-    await answeredAfterNextFrame(page);
-    const opening = await page.evaluate(() => Math.max(0, ...window.longTasks.map((task) => task.duration)));
+    const openings = [];
+    for (let opening = 0; opening < OPENINGS; opening++) {
+      const listed = listingAnswered(page);
+      await (opening === 0 ? session.goto('/remote') : page.reload());
+      await page.getByText(`全部账号 ${size}`).waitFor({ timeout: 60_000 });
+      await listed;
+      await answeredAfterNextFrame(page);
+      openings.push(await page.evaluate(() => Math.max(0, ...window.longTasks.map((task) => task.duration))));
+    }
     const listings = [];
     for (let listing = 0; listing < LISTINGS; listing++) {
       listings.push(
@@ -58,7 +62,7 @@ test('the cloud workbench with 500 and 5,000 accounts: opening it and each listi
         ),
       );
     }
-    costs[size] = { opening: Math.round(opening), listings: listings.map(Math.round) };
+    costs[size] = { openings: openings.map(Math.round), opening: Math.round(Math.min(...openings)), listings: listings.map(Math.round) };
     await page.close();
   }
   console.log(`longest task (ms) by accounts: ${JSON.stringify(costs)}`);

@@ -1,22 +1,16 @@
 // The workbench's account list "云端账号列表": search, group and status
-// filters, and one row per account with its state and cloud actions.
+// filters, and one row per account with its state and cloud actions (the
+// rows near the view drawn, RemoteRows).
 import { useMemo } from 'react';
 
 import { flattenGroups, UNGROUPED, type Group } from '../../groups';
-import { ActionMenu, type MenuAction } from '../../ui/ActionMenu';
 import { SearchField } from '../../ui/SearchField';
 import { Select, type SelectOption } from '../../ui/Select';
 import type { Account } from '../../api/records/accountRecord';
 import type { FilteredAccounts } from './accountFilter';
 import type { EntryView } from './entryView';
+import { RemoteRows, type RowActions } from './RemoteRows';
 import type { StatusFilter, ViewAction, WorkbenchView } from './workbenchView';
-
-export interface RowActions {
-  start(account: Account): void;
-  cancel(account: Account): void;
-  stop(account: Account): void;
-  show(account: Account): void;
-}
 
 export interface RemoteAccountPanelProps {
   view: WorkbenchView;
@@ -45,51 +39,6 @@ function groupOptions(groups: readonly Group[]): SelectOption[] {
   ];
 }
 
-function AccountRow({
-  account,
-  view,
-  shown,
-  controlled,
-  dispatch,
-  actions,
-}: {
-  account: Account;
-  view: EntryView;
-  shown: boolean;
-  controlled: boolean;
-  dispatch(action: ViewAction): void;
-  actions: RowActions;
-}) {
-  const name = account.displayName;
-  const menu: MenuAction[] = [];
-  if (view.waiting) menu.push({ label: '取消等待', onSelect: () => actions.cancel(account), disabled: view.busy });
-  if (view.canStart) menu.push({ label: '云端启动', onSelect: () => actions.start(account) });
-  menu.push({ label: '查看画面', onSelect: () => actions.show(account) });
-  if (view.controlledHere) menu.push({ label: '停止并保存', onSelect: () => actions.stop(account), danger: true, disabled: view.busy });
-  return (
-    <li className="remote-row">
-      <input
-        type="checkbox"
-        checked={shown}
-        aria-label={`显示 ${name} 的画面`}
-        onChange={() => dispatch({ type: 'toggle', id: account.id })}
-      />
-      <div className="remote-row-text">
-        <button type="button" className="remote-row-name" onClick={() => dispatch({ type: 'select', id: account.id })}>
-          {name}
-        </button>
-        <span className="remote-row-sub">
-          <span className={`remote-dot remote-dot-${view.tone}`} aria-hidden="true" />
-          {view.label} · {account.platform}
-          {controlled ? <span className="remote-row-controlled">正在控制</span> : null}
-        </span>
-        {view.error ? <span className="remote-row-error">{view.error}</span> : null}
-      </div>
-      <ActionMenu label={`${name} 的云端操作`} actions={menu} />
-    </li>
-  );
-}
-
 export function RemoteAccountPanel({
   view,
   dispatch,
@@ -103,6 +52,7 @@ export function RemoteAccountPanel({
 }: RemoteAccountPanelProps) {
   const filtering = view.search.trim() !== '' || view.status !== 'all' || view.group !== '';
   const shown = useMemo(() => new Set(view.shown), [view.shown]);
+  const choices = useMemo(() => groupOptions(groups), [groups]);
   return (
     <aside className="remote-panel" aria-label="云端账号列表">
       <div className="remote-panel-head">
@@ -123,7 +73,7 @@ export function RemoteAccountPanel({
         ariaLabel="筛选账号分组"
         searchPlaceholder="搜索分组"
         value={view.group}
-        options={groupOptions(groups)}
+        options={choices}
         onChange={(group) => dispatch({ type: 'group', group })}
       />
       <div className="remote-status-filter" role="group" aria-label="按状态筛选">
@@ -161,19 +111,14 @@ export function RemoteAccountPanel({
           )}
         </div>
       ) : (
-        <ul className="remote-rows">
-          {filtered.listed.map((account) => (
-            <AccountRow
-              key={account.id}
-              account={account}
-              view={viewOf(account)}
-              shown={shown.has(account.id)}
-              controlled={view.controlled === account.id}
-              dispatch={dispatch}
-              actions={actions}
-            />
-          ))}
-        </ul>
+        <RemoteRows
+          accounts={filtered.listed}
+          viewOf={viewOf}
+          shown={shown}
+          controlled={view.controlled}
+          dispatch={dispatch}
+          actions={actions}
+        />
       )}
     </aside>
   );

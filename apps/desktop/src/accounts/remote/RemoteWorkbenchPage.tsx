@@ -1,16 +1,16 @@
 // The cloud workbench ("/remote"): the account list, the stage of live
 // pictures in one of four layouts, batch stop and full screen.
-import { useEffect, useMemo, useReducer, useState } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useState } from 'react';
 
 import { useNavigation } from '../../workspace/workspaceContext';
-import { useGroupTree } from '../../groups';
+import { useGroupTree, type Group } from '../../groups';
 import { ActionMenu } from '../../ui/ActionMenu';
 import { DangerDialog } from '../../ui/DangerDialog';
 import { useFullscreen } from '../../ui/useFullscreen';
 import type { Account } from '../../api/records/accountRecord';
 import { deviceId } from '../leases';
 import { filterAccounts } from './accountFilter';
-import { entryView } from './entryView';
+import { keptEntryViews } from './entryView';
 import { RemoteAccountPanel } from './RemoteAccountPanel';
 import { RemoteCard } from './RemoteCard';
 import { useRemote } from './RemoteWorkbenchProvider';
@@ -18,9 +18,12 @@ import { hasActiveSession, type RemoteEntry } from './remoteRecords';
 import { liveSessionCount } from './useRemoteWorkbench';
 import { figureText } from '../../ui/SummaryFigures';
 import { tone } from './remoteLabels';
+import type { RowActions } from './RemoteRows';
 import { LAYOUTS, stagePage } from './stageLayout';
 import { INITIAL_VIEW, workbenchReducer } from './workbenchView';
 import './remoteWorkbench.css';
+
+const NO_GROUPS: readonly Group[] = [];
 
 /** Shown entries a batch stop applies to: a start request, or an active session controlled here; not busy. */
 function stoppable(entry: RemoteEntry | undefined, device: string): boolean {
@@ -68,14 +71,25 @@ export function RemoteWorkbenchPage() {
 
   const shown = view.shown.filter((id) => byId.has(id));
   const stage = stagePage(shown, view.layout, view.page, view.selected);
-  const filtered = filterAccounts(accounts, entries, view, tree.data ?? []);
+  const groups = tree.data ?? NO_GROUPS;
+  const { search, status, group } = view;
+  const filtered = useMemo(
+    () => filterAccounts(accounts, entries, { search, status, group }, groups),
+    [accounts, entries, search, status, group, groups],
+  );
   const live = figureText(liveSessionCount(state));
   const needCheck = state.entries.filter((entry) => tone(entry) === 'error').length;
   const batch = shown.filter((id) => stoppable(entries.get(id), device));
-  const viewOf = (account: Account) => entryView(account, entries.get(account.id), device);
+  // The rows' views and actions stay the same objects while nothing they show changes.
+  const views = useMemo(() => keptEntryViews(device), [device]);
+  const viewOf = useCallback((account: Account) => views(account, entries.get(account.id)), [views, entries]);
 
-  const start = (account: Account) => void manager.add(account, true);
-  const stop = (account: Account) => void manager.act(account.id, 'stop');
+  const start = useCallback((account: Account) => void manager.add(account, true), [manager]);
+  const stop = useCallback((account: Account) => void manager.act(account.id, 'stop'), [manager]);
+  const rowActions = useMemo<RowActions>(
+    () => ({ start, stop, cancel: stop, show: (account) => dispatch({ type: 'select', id: account.id }) }),
+    [start, stop],
+  );
 
   return (
     <section className={fullscreen.on ? 'remote-workbench is-fullscreen' : 'remote-workbench'} aria-labelledby="page-title">
@@ -143,14 +157,9 @@ export function RemoteWorkbenchPage() {
             filtered={filtered}
             loaded={state.loaded}
             syncFailed={state.syncError !== ''}
-            groups={tree.data ?? []}
+            groups={groups}
             viewOf={viewOf}
-            actions={{
-              start,
-              stop,
-              cancel: stop,
-              show: (account) => dispatch({ type: 'select', id: account.id }),
-            }}
+            actions={rowActions}
           />
         ) : null}
         <div className="remote-stage-wrap">

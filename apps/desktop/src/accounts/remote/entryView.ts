@@ -51,3 +51,21 @@ export function entryView(account: Account, entry: RemoteEntry | undefined, devi
     createdAt: session?.createdAt,
   };
 }
+
+/**
+ * entryView for this device, each view kept while its account record and its
+ * entry are the objects it was made from: a row whose account and entry did
+ * not change gets the very view it had, and is not drawn again.
+ */
+export function keptEntryViews(deviceId: string): (account: Account, entry: RemoteEntry | undefined) => EntryView {
+  const views = new WeakMap<Account, WeakMap<object, EntryView>>();
+  return (account, entry) => {
+    let ofAccount = views.get(account);
+    if (!ofAccount) views.set(account, (ofAccount = new WeakMap()));
+    // Without an entry the view is the account's alone.
+    const source = entry ?? account;
+    let view = ofAccount.get(source);
+    if (!view) ofAccount.set(source, (view = entryView(account, entry, deviceId)));
+    return view;
+  };
+}

@@ -28,7 +28,7 @@ import {
   type StartRequest,
 } from './remoteRecords';
 import { REMOTE_REQUEST_TIMEOUT_MS, type RemoteService } from './remoteService';
-import { keepUnchanged, sameRecord } from './keptRecords';
+import { keepEqual, sameRecord, unlessSame } from './keptRecords';
 
 export const TICK_MS = 1_000;
 export const FULL_PASS_EVERY = 5;
@@ -334,7 +334,7 @@ export class RemoteSessionManager {
       const [waiting, found] = await this.listing(controller.signal);
       if (generation !== this.generation) return;
       // The records listed as before stay the objects kept: a listing that changed nothing tells nothing.
-      const accounts = keepUnchanged(this.accounts, found);
+      const accounts = unlessSame(this.accounts, found);
       const listedAfresh = accounts !== this.accounts || this.syncError !== '' || !this.loaded;
       this.accounts = accounts;
       this.syncError = '';
@@ -510,13 +510,15 @@ export class RemoteSessionManager {
     });
   }
 
+  /** Every account, each record equal to the one kept being the kept object (compared a page at a time, as each arrives). */
   private async allAccounts(listing: AbortSignal): Promise<Account[]> {
+    const kept = new Map(this.accounts.map((account) => [account.id, account]));
     const accounts: Account[] = [];
     const seen = new Set<string>();
     let cursor: string | undefined;
     do {
       const page = await this.listed(listing, (signal) => this.deps.service.accountPage(cursor, signal));
-      accounts.push(...(page.items ?? []));
+      accounts.push(...keepEqual(kept, page.items ?? []));
       cursor = page.nextCursor ?? undefined;
       if (cursor !== undefined && seen.has(cursor)) break;
       if (cursor !== undefined) seen.add(cursor);
