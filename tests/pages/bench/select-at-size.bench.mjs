@@ -13,8 +13,8 @@ import { pageSuite } from '../harness/suite.mjs';
 
 const suite = pageSuite(import.meta.url);
 
-/** The fixtures' kinds of menu, each with its first option. */
-const MENUS = { options: '步骤 1 · 点击元素', proxies: '10.0.0.1:8080' };
+/** The fixtures' kinds of menu, each with its first option's name (a proxy's holds its description after the address). */
+const MENUS = { options: /^步骤 1 · 点击元素$/, proxies: /^10\.0\.0\.1:8080/ };
 
 test('opening a menu of 2,000 options against one of 200', async (t) => {
   console.log(`load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores (task times suffer under load)`);
@@ -25,7 +25,7 @@ test('opening a menu of 2,000 options against one of 200', async (t) => {
       const { page } = await suite.open(t, { fixture: `select-${count}-${kind}`, desktop: false });
       await page.evaluate(watchLongTasks);
       const trigger = page.getByRole('button', { name: '平台', exact: true });
-      const first = page.getByRole('option', { name: firstOption, exact: true });
+      const first = page.getByRole('option', { name: firstOption });
       const longest = [];
       for (let round = 0; round < 3; round++) {
         longest.push(
