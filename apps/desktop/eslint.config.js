@@ -43,7 +43,7 @@ const AREAS = readdirSync(join(HERE, 'src'), { withFileTypes: true })
 const src = (path) => `./src/${path}`;
 
 // Test files and the test support: they may use testing/ and fakes.
-const TEST_FILES = ['src/**/*.test.ts', 'src/**/*.test.tsx', 'src/testing/**'];
+const TEST_FILES = ['src/**/*.test.ts', 'src/**/*.test.tsx', 'src/**/*.bench.ts', 'src/testing/**'];
 // The only modules that reach the network or the clock directly.
 const NETWORK_AND_CLOCK = ['src/api/client.ts', 'src/api/transfer.ts', 'src/foundation/timers.ts'];
 

@@ -1,8 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import { anAccount } from '../../testing/records';
-import { filterAccounts } from './accountFilter';
 import { INITIAL_VIEW, workbenchReducer, type ViewAction, type WorkbenchView } from './workbenchView';
 
 const run = (actions: ViewAction[], from: WorkbenchView = INITIAL_VIEW) => actions.reduce(workbenchReducer, from);
@@ -60,37 +58,5 @@ describe('workbench view', () => {
         { type: 'toggle', id: 'a2' },
       ]).controlled,
     ).toBeNull();
-  });
-});
-
-describe('at size', () => {
-  /** The least of three timings of `work`, in ms. */
-  function timed(work: () => void): number {
-    let least = Infinity;
-    for (let round = 0; round < 3; round++) {
-      const began = performance.now();
-      work();
-      least = Math.min(least, performance.now() - began);
-    }
-    return least;
-  }
-  /** The manager's entries told again, every account shown, and the list of those not running. */
-  function showAndList(count: number): void {
-    const all = ids(count);
-    const accounts = all.map((id) => anAccount({ id }));
-    const view = run([
-      { type: 'entries', ids: all },
-      { type: 'entries', ids: all },
-      { type: 'showAll', ids: all },
-    ]);
-    filterAccounts(accounts, new Map(), { ...view, status: 'idle' }, []);
-  }
-
-  it('ten times the accounts cost about ten times as much, not a hundred', () => {
-    const large = timed(() => showAndList(20_000));
-    const small = timed(() => {
-      for (let round = 0; round < 10; round++) showAndList(2_000);
-    });
-    expect(large / small).toBeLessThan(4);
   });
 });
