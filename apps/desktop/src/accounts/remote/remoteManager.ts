@@ -263,7 +263,12 @@ export class RemoteSessionManager {
         this.polledOrder.delete(id);
         this.polledOrder.add(id);
       };
-      polls.push(this.requests.runInBackground(() => this.poll(id, light)).finally(polled));
+      const poll = this.requests.runInBackground(() => this.poll(id, light));
+      // A poll still waiting its turn when the workbench closes is dropped unsent: nothing to tell.
+      const unsent = (reason: unknown) => {
+        if (this.enabled) throw reason;
+      };
+      polls.push(poll.catch(unsent).finally(polled));
     }
     await Promise.all(polls);
     this.tell();
