@@ -18,7 +18,7 @@ namespace {
 // was made ahead of need. An answer still coming (a download, a stream of
 // events) rarely pauses this long; a request about to be sent after a
 // handshake comes at once.
-constexpr std::uint32_t kSettledTunnelMs = 5'000;
+constexpr std::chrono::milliseconds kSettledTunnel{5'000};
 
 int browser_socket(Connection& connection) { return connection.browser.socket().native_handle(); }
 
@@ -28,6 +28,11 @@ enum class Vacancy {
   settled,  // a tunnel whose last exchange seems ended: an answer still coming is unlikely
   sure,     // nothing of a request was sent, or its answer was sent whole
 };
+
+// A tunnel quiet both ways for `ms` is settled.
+Vacancy quiet_for(Connection& connection, std::chrono::milliseconds ms) {
+  return std::chrono::milliseconds(idle_ms(browser_socket(connection))) < ms ? Vacancy::none : Vacancy::settled;
+}
 
 // Where the connection stands between requests. A connection whose browser
 // has not begun a request (nothing read of it, nothing waiting to be read)
@@ -40,8 +45,9 @@ enum class Vacancy {
 // sends its request again on a kept connection that closed): one that holds
 // no request it can tell of is settled once quiet; one whose browser's
 // request may wait holds it however long its site takes (a long poll), as
-// closing it would lose the request or send it twice.
-Vacancy vacancy(Connection& connection) {
+// closing it would lose the request or send it twice, unless the site has
+// sent since what may be the answer: then it holds it through a long quiet.
+Vacancy vacancy(Connection& connection, std::chrono::milliseconds untold_quiet) {
   switch (connection.phase) {
     case Connection::Phase::answered: return Vacancy::sure;
     case Connection::Phase::tunnel:
@@ -49,10 +55,12 @@ Vacancy vacancy(Connection& connection) {
           bytes_arrived(browser_socket(connection)) == connection.read_before_tunnel) {
         return Vacancy::sure;
       }
-      if (connection.traffic.holds_request() || idle_ms(browser_socket(connection)) < kSettledTunnelMs) {
-        return Vacancy::none;
+      switch (connection.traffic.waiting()) {
+        case TunnelTraffic::Waiting::request: return Vacancy::none;
+        case TunnelTraffic::Waiting::untold: return quiet_for(connection, untold_quiet);
+        case TunnelTraffic::Waiting::none: return quiet_for(connection, kSettledTunnel);
       }
-      return Vacancy::settled;
+      return Vacancy::none;
     case Connection::Phase::awaiting_request:
       return nothing_unread(browser_socket(connection)) ? Vacancy::sure : Vacancy::none;
     case Connection::Phase::in_exchange: return Vacancy::none;
@@ -82,7 +90,7 @@ Admission OpenConnections::admit(const std::shared_ptr<Connection>& connection) 
     std::pair<Vacancy, std::uint32_t> best{Vacancy::none, 0};
     for (const auto& open : open_) {
       auto held = open.lock();
-      const Vacancy place = vacancy(*held);
+      const Vacancy place = vacancy(*held, untold_quiet_);
       if (place == Vacancy::none) continue;
       const std::pair<Vacancy, std::uint32_t> rank{place, idle_ms(browser_socket(*held))};
       if (!given_up || rank > best) {

@@ -4,6 +4,7 @@
 // descriptors.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -11,6 +12,14 @@
 #include "runtime-engine/proxy/connection.hpp"
 
 namespace runtime_engine::proxy {
+
+// A tunnel whose records cannot tell whether its browser's request was
+// answered (`TunnelTraffic::Waiting::untold`: after the request a TLS 1.3
+// site's lone record, a session ticket or the whole answer, or no more than an
+// answer as small as HTTP/2's acknowledgements) has ended its last exchange
+// once quiet this long: longer than a long poll is commonly held, as the web's
+// servers and load balancers close a connection quiet for a minute.
+inline constexpr std::chrono::milliseconds kUntoldTunnelQuiet = std::chrono::seconds(65);
 
 // A sixteenth of the process's descriptor limit, between 16 and 256. A
 // connection holds up to seven descriptors (its two sockets, while its
@@ -32,20 +41,24 @@ enum class Admission {
 // that surely holds none (its browser has not sent a byte of a request yet,
 // or its answer was sent whole, or it is a tunnel the browser has sent
 // nothing into), else a tunnel that holds no request the gateway can tell of
-// (`TunnelTraffic`) and has been quiet both ways for five seconds; of those,
-// the one idle longest by the kernel's count of the time since its browser
-// socket last sent or received data. A connection with a request under way,
-// or a tunnel whose browser's request may still wait for its answer, is never
-// given up: without another place the newcomer is refused. (A request whose
-// browser has left ends by itself at once, and its place with it.)
+// (`TunnelTraffic`) and has been quiet both ways for five seconds, or one
+// whose records cannot tell whether its request was answered and has been
+// quiet for `untold_quiet`; of those, the one idle longest by the
+// kernel's count of the time since its browser socket last sent or received
+// data. A connection with a request under way, or a tunnel whose browser's
+// request surely still waits for its answer, is never given up: without
+// another place the newcomer is refused. (A request whose browser has left
+// ends by itself at once, and its place with it.)
 class OpenConnections {
  public:
-  explicit OpenConnections(std::size_t ceiling) : ceiling_(ceiling) {}
+  explicit OpenConnections(std::size_t ceiling, std::chrono::milliseconds untold_quiet = kUntoldTunnelQuiet)
+      : ceiling_(ceiling), untold_quiet_(untold_quiet) {}
 
   Admission admit(const std::shared_ptr<Connection>& connection);
 
  private:
   std::size_t ceiling_;
+  std::chrono::milliseconds untold_quiet_;
   std::vector<std::weak_ptr<Connection>> open_;
   std::vector<std::weak_ptr<Connection>> refusing_;
 };

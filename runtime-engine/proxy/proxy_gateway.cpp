@@ -109,7 +109,7 @@ class ProxyGateway::Hub {
   // program's own count against the ceiling.
   static asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const Upstream> upstream,
                                            GatewayLimits limits) {
-    OpenConnections open(limits.open_connections);
+    OpenConnections open(limits.open_connections, limits.untold_tunnel_quiet);
     // In batches, so that a flood of connections (another user's included)
     // never holds up the tunnels this loop also runs.
     common::net::OwnUserAccept accepting(acceptor);

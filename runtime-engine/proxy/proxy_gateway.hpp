@@ -28,6 +28,8 @@ struct GatewayLimits {
   std::chrono::milliseconds request_head = kRequestHeadLimit;
   // Open at once; see `open_connection_ceiling()`.
   std::size_t open_connections = open_connection_ceiling();
+  // At the ceiling; see `OpenConnections`.
+  std::chrono::milliseconds untold_tunnel_quiet = kUntoldTunnelQuiet;
 };
 
 class ProxyGateway {

@@ -12,6 +12,9 @@ constexpr std::uint8_t kApplicationData = 23;
 // acknowledgement, WINDOW_UPDATE and a PING's acknowledgement, records of 30
 // to 70 bytes each.
 constexpr std::uint64_t kUnansweringBytes = 160;
+// A record this long is never a session ticket: it holds a full 2^14 bytes,
+// as the records of a large answer do.
+constexpr std::uint16_t kFullRecord = 1u << 14;
 
 }  // namespace
 
@@ -40,9 +43,12 @@ void TunnelTraffic::from_site(std::string_view seen, std::uint64_t count) {
   if (site_unseen_) site_sent(count);
 }
 
-bool TunnelTraffic::holds_request() const {
-  if (browser_ended_) return false;
-  return (kind_ == Kind::tls && !browser_handshake_over_) || awaiting_answer_;
+TunnelTraffic::Waiting TunnelTraffic::waiting() const {
+  if (browser_ended_) return Waiting::none;
+  if (kind_ == Kind::tls && !browser_handshake_over_) return Waiting::request;
+  if (!awaiting_answer_) return Waiting::none;
+  if (site_bytes_ == 0 && (ticket_run_bytes_ == 0 || tickets_.sure())) return Waiting::request;
+  return Waiting::untold;
 }
 
 void TunnelTraffic::browser_record(std::uint8_t type) {
@@ -52,10 +58,15 @@ void TunnelTraffic::browser_record(std::uint8_t type) {
   }
   switch (type) {
     case kChangeCipherSpec: sent_change_cipher_spec_ = true; break;
-    // TLS 1.2: the Finished, the one handshake record after the browser's
-    // ChangeCipherSpec. (TLS 1.3 sends a second ClientHello after it when
-    // the site asks for one: the records after it then count as requests.)
-    case kHandshake: browser_handshake_over_ = sent_change_cipher_spec_; break;
+    case kHandshake:
+      if (!sent_change_cipher_spec_) {
+        browser_key_exchange_ = browser_key_exchange_ || site_spoke_;
+      } else {
+        // Its Finished under TLS 1.2; otherwise its second ClientHello,
+        // after the site's HelloRetryRequest.
+        browser_handshake_over_ = browser_key_exchange_ || site_finished_;
+      }
+      break;
     // TLS 1.3: the browser's first protected record is its Finished, unless
     // it comes before the site has answered at all (early data).
     case kApplicationData:
@@ -71,29 +82,50 @@ void TunnelTraffic::browser_record(std::uint8_t type) {
 }
 
 void TunnelTraffic::site_record(std::uint8_t type, std::uint16_t length) {
+  if (type == kChangeCipherSpec) site_change_cipher_spec_ = true;
+  if (type == kHandshake && site_change_cipher_spec_) site_finished_ = true;
   // The site's handshake, the TLS 1.2 handshake's tail and alerts answer
   // nothing, nor does what the site protects before the browser's handshake
   // is over (the rest of its own).
   if (type != kApplicationData || !browser_handshake_over_) return;
-  if (tls13_ && !tickets_over_) {
-    if (!ticket_length_ || *ticket_length_ == length) {
-      ticket_length_ = length;
-      return;
-    }
-    tickets_over_ = true;
+  if (tls13_ && tickets_.joins(length)) {
+    if (awaiting_answer_) ticket_run_bytes_ += 5 + std::uint64_t{length};
+    return;
   }
   site_sent(5 + std::uint64_t{length});
 }
 
 void TunnelTraffic::application_data() {
+  tickets_.browser_sent();
   awaiting_answer_ = true;
   site_bytes_ = 0;
+  ticket_run_bytes_ = 0;
 }
 
 void TunnelTraffic::site_sent(std::uint64_t bytes) {
   if (!awaiting_answer_) return;
   site_bytes_ += bytes;
   if (site_bytes_ > (kind_ == Kind::tls ? kUnansweringBytes : 0)) awaiting_answer_ = false;
+}
+
+bool TunnelTraffic::TicketRun::joins(std::uint16_t length) {
+  if (over_) return false;
+  if (length >= kFullRecord || (length_ && *length_ != length)) {
+    over_ = true;
+    return false;
+  }
+  length_ = length;
+  ++records_;
+  return true;
+}
+
+void TunnelTraffic::TicketRun::browser_sent() {
+  if (over_) return;
+  if (!browser_place_) {
+    browser_place_ = records_;
+  } else if (*browser_place_ != records_) {
+    crossed_ = true;
+  }
 }
 
 }  // namespace runtime_engine::proxy

@@ -7,6 +7,15 @@
 // from application data; after the handshake only the lengths and directions
 // of the records show.
 //
+// The browser's handshake is no request. It ends with its Finished: under
+// TLS 1.3 its first protected record; under TLS 1.2 the handshake record
+// after its ChangeCipherSpec, which follows either its key exchange (a full
+// handshake) or the site's own ChangeCipherSpec and Finished (a resumed one).
+// A TLS 1.3 browser whose site asked it to retry (a HelloRetryRequest, from a
+// site that wants another key exchange group) sends a ChangeCipherSpec and
+// its second ClientHello after the site's request, which was followed by no
+// handshake record of the site: its handshake goes on.
+//
 // The browser's application data may be a request: from then on the tunnel
 // holds one until the site has answered, that is until the site has sent
 // more application data than what comes back without any answer. That is,
@@ -16,10 +25,14 @@
 // and at any time HTTP/2's settings and acknowledgements (SETTINGS,
 // WINDOW_UPDATE, PING), records of 30 to 70 bytes. The tail of a TLS 1.2
 // handshake, which Chromium's False Start sends its request ahead of, is
-// handshake records. An answer no larger than a few such records is not told
-// from them: its tunnel goes on holding a request until a larger answer or
-// its end, which keeps a request rather than risk losing one. Plain bytes have
-// no such traffic: any byte of the site answers.
+// handshake records. Plain bytes have no such traffic: any byte of the site
+// answers.
+//
+// Where the records cannot tell, the request's answer is untold: an answer no
+// larger than a few acknowledgements, or a run of the site's records that
+// may be its tickets or its answer (one record, as a site that sends one
+// ticket or none at all writes either, or records the browser's requests
+// went on between, as equal answers to equal requests come).
 #pragma once
 
 #include <algorithm>
@@ -33,6 +46,15 @@ namespace runtime_engine::proxy {
 
 class TunnelTraffic {
  public:
+  // Whether a request of the browser may wait inside the tunnel.
+  enum class Waiting {
+    none,     // no request waits: none was sent, or its answer came
+    untold,   // since its request the site sent what may or may not be the answer
+    request,  // a request waits: its TLS handshake is under way (the
+              // connection is made for one), or the site has sent nothing
+              // since that may answer it
+  };
+
   // Bytes the browser sent into the tunnel: `seen` holds them when they
   // passed through the program, and is empty when only their `count` is known
   // (a bulk transfer spliced through the kernel).
@@ -46,10 +68,7 @@ class TunnelTraffic {
   // The browser has sent nothing into the tunnel (a connection made ahead of
   // need, before any handshake).
   bool untouched() const { return kind_ == Kind::unknown; }
-  // A request of the browser may wait inside: its TLS handshake is under way
-  // (the connection is being made for one), or its application data has not
-  // been answered.
-  bool holds_request() const;
+  Waiting waiting() const;
 
  private:
   // The TLS records of one direction, read from their headers as their bytes
@@ -66,6 +85,29 @@ class TunnelTraffic {
     std::size_t header_held_ = 0;
     std::uint64_t body_left_ = 0;
     bool broken_ = false;
+  };
+
+  // The site's first run of application records of one length after a
+  // TLS 1.3 handshake: its session tickets, if it sends any.
+  class TicketRun {
+   public:
+    // Whether the site's record of `length` may be one of the tickets (it
+    // joins the run); the first that may not ends the run.
+    bool joins(std::uint16_t length);
+    // The browser sent application data.
+    void browser_sent();
+    // The run is surely tickets: two records or more, which the browser's
+    // data met at one place at most (its first request, written as its
+    // handshake ends, crossing the tickets on their way).
+    bool sure() const { return records_ >= 2 && !crossed_; }
+
+   private:
+    std::optional<std::uint16_t> length_;
+    std::uint32_t records_ = 0;
+    bool over_ = false;
+    // How many records of the run had come when the browser first sent.
+    std::optional<std::uint32_t> browser_place_;
+    bool crossed_ = false;
   };
 
   enum class Kind { unknown, tls, plain };
@@ -85,17 +127,23 @@ class TunnelTraffic {
   // The browser's ChangeCipherSpec has been read: under TLS 1.2 its next
   // handshake record is its Finished.
   bool sent_change_cipher_spec_ = false;
+  // A handshake record of the browser after the site had spoken, before its
+  // ChangeCipherSpec: the key exchange of a full TLS 1.2 handshake.
+  bool browser_key_exchange_ = false;
+  bool site_change_cipher_spec_ = false;
+  // A handshake record of the site after its ChangeCipherSpec: its Finished,
+  // which ends a resumed TLS 1.2 handshake.
+  bool site_finished_ = false;
   // The site has sent something: a type-23 record of the browser before it
   // is early data (TLS 1.3's zero round trip), a request.
   bool site_spoke_ = false;
-  // The length of the site's session tickets (TLS 1.3), once the first came,
-  // until a record of another length ends them.
-  std::optional<std::uint16_t> ticket_length_;
-  bool tickets_over_ = false;
+  TicketRun tickets_;
   bool awaiting_answer_ = false;
   bool browser_ended_ = false;
-  // The site's application data since the browser's last.
+  // The site's application data since the browser's last: past the run of
+  // tickets, and in it.
   std::uint64_t site_bytes_ = 0;
+  std::uint64_t ticket_run_bytes_ = 0;
 };
 
 template <class OnRecord>

@@ -1,8 +1,9 @@
 // ostrelin-proxy-gateway (tests and benchmarks only): starts one local proxy
 // gateway and keeps it until standard input ends.
 //   stdin, first line: {"connection": ConnectionConfig, "check_port": N,
-//                       "head_limit_ms": N, "open_connections": N (optional,
-//                       else the program's limits)}
+//                       "head_limit_ms": N, "open_connections": N,
+//                       "untold_quiet_ms": N (optional, else the program's
+//                       limits)}
 //   stdout: {"url": "http://127.0.0.1:…"} or {"error": "proxy is unavailable: …"}
 // The preflight's check host is 127.0.0.1 at `check_port`. A later line "drop"
 // drops the gateway (closing every connection it carries) and prints "closed";
@@ -46,6 +47,8 @@ int main() {
   runtime_engine::proxy::GatewayLimits limits;
   limits.request_head = std::chrono::milliseconds(request.value("head_limit_ms", limits.request_head.count()));
   limits.open_connections = request.value("open_connections", limits.open_connections);
+  limits.untold_tunnel_quiet =
+      std::chrono::milliseconds(request.value("untold_quiet_ms", limits.untold_tunnel_quiet.count()));
   Started started = boost::asio::co_spawn(runtime.executor(), ProxyGateway::start(*connection, endpoints, limits),
                                           boost::asio::use_future)
                         .get();

@@ -30,6 +30,9 @@ CONTINUE = b"HTTP/1.1 100 Continue\r\n\r\n"
 # Seconds a tunnel holding no request the gateway can tell of must be quiet
 # before it gives its place up at the ceiling.
 SETTLED = 5
+# The quiet after which a tunnel whose records cannot tell whether its request
+# was answered gives way, shortened from the gateway's own.
+UNTOLD_QUIET_MS = 8000
 
 
 def curl(proxy, *args, max_time=10, timeout=20):
@@ -73,6 +76,31 @@ def read_exactly(sock, size, timeout):
             break
         data += chunk
     return data
+
+
+def tunnel_through(gateway_port, port):
+    """A connection to the gateway tunnelled to 127.0.0.1:`port`, told that
+    the tunnel is open (by the gateway, or by an HTTP upstream in its own
+    words); nothing after that answer's head is read."""
+    sock = socket.create_connection(("127.0.0.1", gateway_port), timeout=10)
+    sock.sendall(f"CONNECT 127.0.0.1:{port} HTTP/1.1\r\n\r\n".encode())
+    head = b""
+    while not head.endswith(b"\r\n\r\n") and (part := sock.recv(1)):
+        head += part
+    if b" 200 " not in head.split(b"\r\n")[0]:
+        sock.close()
+        raise AssertionError(f"the tunnel was not opened: {head!r}")
+    return sock
+
+
+def kept_https(tunnel, ca, size):
+    """TLS 1.3 over `tunnel` to a `TlsSite`, whose answer to a request for
+    `size` bytes has come whole; the connection is kept."""
+    tls = tls_through(tunnel, ca, "1.3")
+    tls.sendall(f"GET /big/{size} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+    if read_answer(tls)[1] != b"x" * size:
+        raise AssertionError("the answer is not the one asked for")
+    return tls
 
 
 def exchange(port, request):
@@ -238,14 +266,21 @@ class GatewayTest(unittest.TestCase):
         cls.b.close()
         cls.upstreams.close()
 
-    def gateway(self, connection, env=None, places=None):
-        gw = Gateway(GATEWAY, connection, self.a.port, env=env or self.upstreams.env, open_connections=places)
+    def gateway(self, connection, env=None, places=None, untold_quiet_ms=None):
+        gw = Gateway(
+            GATEWAY,
+            connection,
+            self.a.port,
+            env=env or self.upstreams.env,
+            open_connections=places,
+            untold_quiet_ms=untold_quiet_ms,
+        )
         self.addCleanup(gw.close)
         return gw
 
-    def started(self, kind, places=None):
+    def started(self, kind, places=None, untold_quiet_ms=None):
         """A started gateway through a `kind` upstream; with `places`, it holds that many browser connections."""
-        gw = self.gateway(self.upstreams.connection(kind), places=places)
+        gw = self.gateway(self.upstreams.connection(kind), places=places, untold_quiet_ms=untold_quiet_ms)
         self.assertIsNotNone(gw.url, gw.error)
         return gw
 
@@ -609,9 +644,8 @@ class GatewayTest(unittest.TestCase):
             return sock
 
         def unused_tunnel_to(port):
-            sock = connect()
-            sock.sendall(f"CONNECT 127.0.0.1:{port} HTTP/1.1\r\n\r\n".encode())
-            self.assertEqual(read_exactly(sock, len(ESTABLISHED), 10), ESTABLISHED)
+            sock = tunnel_through(gw.port, port)
+            self.addCleanup(sock.close)
             return sock
 
         def unused_tunnel():
@@ -641,10 +675,7 @@ class GatewayTest(unittest.TestCase):
             return tls_through(unused_tunnel_to(https.port), self.upstreams.ca, "1.3")
 
         def kept_tls_tunnel():
-            tls = tls_tunnel()
-            tls.sendall(b"GET /big/300 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-            self.assertEqual(read_answer(tls)[1], b"x" * 300)  # a small answer after the tickets
-            return tls
+            return kept_https(unused_tunnel_to(https.port), self.upstreams.ca, 300)  # a small answer after the tickets
 
         def waiting_tls_tunnel():
             tls = tls_tunnel()
@@ -713,16 +744,21 @@ class GatewayTest(unittest.TestCase):
                     sock.close()
 
     def test_at_the_ceiling_https_requests_waiting_for_their_answer_keep_their_tunnels(self):
-        # Four places, each taken by curl's HTTPS request to a site that holds
-        # it, as a long poll: after the request the site sends its session
-        # tickets (TLS 1.3), or nothing (TLS 1.3 without tickets, TLS 1.2), or
-        # its HTTP/2 settings and their acknowledgement. However long the
-        # sites are silent then, a newcomer is refused and every request gets
-        # its answer.
+        # Every place taken by curl's HTTPS request to a site that holds it,
+        # as a long poll: after the request the site sends its session tickets
+        # (TLS 1.3; two, or one that the records cannot tell from a whole
+        # answer), or nothing (TLS 1.3 without tickets, TLS 1.2), or its
+        # HTTP/2 settings and their acknowledgement; one site takes only P-256
+        # and asks curl for a second ClientHello, which follows curl's
+        # ChangeCipherSpec as a TLS 1.2 Finished would. However long the
+        # sites are silent then (a long poll's while), a newcomer is refused
+        # and every request gets its answer.
         cert, key, ca = self.upstreams.cert, self.upstreams.key, self.upstreams.ca
         sites = {
             "TLS 1.3 with tickets": TlsSite(cert, key, "1.3", tickets=2),
+            "TLS 1.3 with one ticket": TlsSite(cert, key, "1.3", tickets=1),
             "TLS 1.3 without tickets": TlsSite(cert, key, "1.3", tickets=0),
+            "TLS 1.3 with a retried handshake": TlsSite(cert, key, "1.3", tickets=2, group="prime256v1"),
             "TLS 1.2": TlsSite(cert, key, "1.2", tickets=2),
             "HTTP/2": H2Site(cert, key),
         }
@@ -732,7 +768,7 @@ class GatewayTest(unittest.TestCase):
         newcomer = f"GET {self.a.url('/newcomer')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode()
         for kind in Upstreams.KINDS:
             with self.subTest(kind=kind):
-                gw = self.started(kind, places=4)
+                gw = self.started(kind, places=len(sites))
                 waiting_before = {name: self.waiting(site) for name, site in sites.items()}
                 polls = {}
                 for name, site in sites.items():
@@ -764,6 +800,37 @@ class GatewayTest(unittest.TestCase):
     @staticmethod
     def waiting(site):
         return site.waiting if isinstance(site, H2Site) else len(site.waiting)
+
+    def test_at_the_ceiling_a_kept_tunnel_to_a_tls_13_site_without_tickets_gives_way_once_answered(self):
+        # One place, taken by a kept HTTPS tunnel whose request a TLS 1.3 site
+        # without session tickets has answered whole; the newcomer comes once
+        # the tunnel is quiet. An answer in one record is not told from a
+        # session ticket (a site may send one, and then nothing while a long
+        # poll waits): its tunnel gives way after the long quiet, shortened
+        # here. A download is told whatever the length of its last record: a
+        # record of 2^14 bytes is no ticket.
+        site = TlsSite(self.upstreams.cert, self.upstreams.key, "1.3", tickets=0)
+        self.addCleanup(site.close)
+        newcomer = f"GET {self.a.url('/newcomer')} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode()
+        # The size of the answer; the gateway's long quiet in ms (None: its
+        # own, a minute and more); the quiet before the newcomer, in seconds.
+        rows = {
+            "one record": (300, UNTOLD_QUIET_MS, UNTOLD_QUIET_MS / 1000 + 0.2),
+            # Two full records and 20 bytes, the head's 42 included.
+            "a download": (2 * 16384 + 20 - 42, None, SETTLED + 0.2),
+        }
+        kept = []
+        for kind in Upstreams.KINDS:
+            for name, (size, untold_quiet_ms, quiet) in rows.items():
+                gw = self.started(kind, places=1, untold_quiet_ms=untold_quiet_ms)
+                tls = kept_https(tunnel_through(gw.port, site.port), self.upstreams.ca, size)
+                self.addCleanup(tls.close)
+                kept.append((quiet, kind, name, gw, tls))
+        for quiet, kind, name, gw, tls in sorted(kept, key=lambda row: row[0]):
+            with self.subTest(kind=kind, answer=name):
+                wait_until(lambda: idle_ms(tls) >= quiet * 1000, quiet + 10, "the tunnel to be quiet")
+                self.assertIn(b"origin-a /newcomer", exchange(gw.port, newcomer))
+                wait_until(lambda: closed_by_peer(tls), 10, "the kept tunnel to give its place up")
 
     def test_at_the_ceiling_a_tunnel_gives_way_from_its_opening_until_the_browser_sends(self):
         # One place, taken by a tunnel the browser has just been told is open,

@@ -1,6 +1,7 @@
 """HTTPS sites on loopback for the gateway's tests, with a certificate of the
-test CA: `TlsSite` speaks HTTP/1.1 over TLS 1.2 or 1.3 with or without session
-tickets (Python's ssl, that is OpenSSL), `H2Site` HTTP/2 (Node's http2 server,
+test CA: `TlsSite` speaks HTTP/1.1 over TLS 1.2 or 1.3 with any number of
+session tickets, optionally with one key exchange group only (Python's ssl,
+that is OpenSSL), `H2Site` HTTP/2 (Node's http2 server,
 `h2_site.mjs`). Each holds its requests unanswered until `release`, as a site
 answering a long poll does; a request for /big/N is answered at once with N
 bytes on a kept connection."""
@@ -26,13 +27,19 @@ def client_context(ca, version):
 
 
 class TlsSite(SilentServer):
-    """`waiting` holds the connection of each request held so far."""
+    """`waiting` holds the connection of each request held so far. With
+    `group` ("prime256v1", say) the site takes only that group for its key
+    exchange: a TLS 1.3 client that offers another first (X25519, as curl,
+    Chromium and Python do) is asked for a second ClientHello
+    (HelloRetryRequest)."""
 
-    def __init__(self, cert, key, version, tickets):
+    def __init__(self, cert, key, version, tickets, group=None):
         self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.context.load_cert_chain(cert, key)
         self.context.minimum_version = self.context.maximum_version = VERSIONS[version]
         self.context.num_tickets = tickets
+        if group:
+            self.context.set_ecdh_curve(group)  # OpenSSL's list of groups, TLS 1.3's included
         self.waiting = []
         self.released = threading.Event()
         super().__init__()

@@ -279,15 +279,14 @@ class Upstreams:
 class Gateway:
     """The gateway program started for one connection; `url` or `error`."""
 
-    def __init__(self, binary, connection, check_port, env=None, timeout=30, head_limit_ms=None, open_connections=None):
+    def __init__(self, binary, connection, check_port, env=None, timeout=30, **limits):
+        """`limits`: head_limit_ms, open_connections, untold_quiet_ms (the
+        gateway's own where not given)."""
         self.proc = processes.start(
             [binary], PROCESS_LIMIT, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env
         )
         request = {"connection": connection, "check_port": check_port}
-        if head_limit_ms is not None:
-            request["head_limit_ms"] = head_limit_ms
-        if open_connections is not None:
-            request["open_connections"] = open_connections
+        request.update((name, value) for name, value in limits.items() if value is not None)
         self.proc.stdin.write(json.dumps(request) + "\n")
         self.proc.stdin.flush()
         line = self._line(timeout) or {}
