@@ -43,12 +43,10 @@ enum class Admission {
 // nothing into), else a tunnel that holds no request the gateway can tell of
 // (`TunnelTraffic`) and has been quiet both ways for five seconds, or one
 // whose records cannot tell whether its request was answered and has been
-// quiet for `untold_quiet`; of those, the one idle longest by the
-// kernel's count of the time since its browser socket last sent or received
-// data. A connection with a request under way, or a tunnel whose browser's
-// request surely still waits for its answer, is never given up: without
-// another place the newcomer is refused. (A request whose browser has left
-// ends by itself at once, and its place with it.)
+// quiet for `untold_quiet`; of those, the one idle longest by the kernel's
+// count of the time since its browser socket last sent or received data. A connection with a request under way, or a
+// tunnel whose browser's request surely still waits for its answer, is never given up: without another place the
+// newcomer is refused. (A request whose browser has left ends by itself at once, and its place with it.)
 class OpenConnections {
  public:
   explicit OpenConnections(std::size_t ceiling, std::chrono::milliseconds untold_quiet = kUntoldTunnelQuiet)

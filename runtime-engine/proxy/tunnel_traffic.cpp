@@ -12,8 +12,8 @@ constexpr std::uint8_t kApplicationData = 23;
 // acknowledgement, WINDOW_UPDATE and a PING's acknowledgement, records of 30
 // to 70 bytes each.
 constexpr std::uint64_t kUnansweringBytes = 160;
-// A record this long is never a session ticket: it holds a full 2^14 bytes,
-// as the records of a large answer do.
+// A record this long is never a session ticket: it holds all but a few of
+// the 2^14 bytes a record may, as the records of a large answer do.
 constexpr std::uint16_t kFullRecord = 1u << 14;
 
 }  // namespace

@@ -11,22 +11,23 @@
 // TLS 1.3 its first protected record; under TLS 1.2 the handshake record
 // after its ChangeCipherSpec, which follows either its key exchange (a full
 // handshake) or the site's own ChangeCipherSpec and Finished (a resumed one).
-// A TLS 1.3 browser whose site asked it to retry (a HelloRetryRequest, from a
-// site that wants another key exchange group) sends a ChangeCipherSpec and
-// its second ClientHello after the site's request, which was followed by no
-// handshake record of the site: its handshake goes on.
+// A TLS 1.3 browser that its site asks to retry (a HelloRetryRequest: the
+// site wants another key exchange group) sends a ChangeCipherSpec and its
+// second ClientHello with neither before it: it has sent no key exchange, and
+// the site's ChangeCipherSpec after its request is followed by no handshake
+// record of its own. Its handshake goes on.
 //
 // The browser's application data may be a request: from then on the tunnel
 // holds one until the site has answered, that is until the site has sent
 // more application data than what comes back without any answer. That is,
 // after a TLS 1.3 handshake, the session tickets the site sends once the
 // browser's handshake ends (after the browser's first request, which follows
-// its Finished at once): the first run of the site's records of one length;
-// and at any time HTTP/2's settings and acknowledgements (SETTINGS,
-// WINDOW_UPDATE, PING), records of 30 to 70 bytes. The tail of a TLS 1.2
-// handshake, which Chromium's False Start sends its request ahead of, is
-// handshake records. Plain bytes have no such traffic: any byte of the site
-// answers.
+// its Finished at once): the first run of the site's records of one length,
+// each shorter than a full record; and at any time HTTP/2's settings and
+// acknowledgements (SETTINGS, WINDOW_UPDATE, PING), records of 30 to 70
+// bytes. The tail of a TLS 1.2 handshake, which Chromium's False Start sends
+// its request ahead of, is handshake records. Plain bytes have no such
+// traffic: any byte of the site answers.
 //
 // Where the records cannot tell, the request's answer is untold: an answer no
 // larger than a few acknowledgements, or a run of the site's records that
@@ -124,8 +125,8 @@ class TunnelTraffic {
   bool site_unseen_ = false;
   bool browser_handshake_over_ = false;
   bool tls13_ = false;
-  // The browser's ChangeCipherSpec has been read: under TLS 1.2 its next
-  // handshake record is its Finished.
+  // The browser's ChangeCipherSpec has been read: its next handshake record
+  // is its Finished (TLS 1.2) or its second ClientHello (TLS 1.3, retried).
   bool sent_change_cipher_spec_ = false;
   // A handshake record of the browser after the site had spoken, before its
   // ChangeCipherSpec: the key exchange of a full TLS 1.2 handshake.
