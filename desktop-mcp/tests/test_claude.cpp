@@ -111,10 +111,14 @@ TEST_F(Claude, RegistrationOutcomes) {
 TEST_F(Claude, HangingRegistrationIsKilled) {
   auto program =
       stub("[ \"$2\" = add-json ] && { echo $$ > " + (folder_.path() / "pid").string() + "; exec sleep 30; }");
-  auto result = test_support::run(runtime_, claude_at(program, kToken, kUrl, ClaudeLimits{5s, 300ms, 5s}));
+  // Time enough for the stub to reach its hang on a busy machine: its first
+  // lines (the logs above) took over 300 ms on two loaded cores.
+  auto result = test_support::run(runtime_, claude_at(program, kToken, kUrl, ClaudeLimits{5s, 3s, 5s}));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "Claude Code 配置超时，请重试");
-  const pid_t pid = std::stoi(read_text(folder_.path() / "pid"));
+  const std::string written = read_text(folder_.path() / "pid");
+  ASSERT_FALSE(written.empty()) << "the registration was ended before it began to hang";
+  const pid_t pid = std::stoi(written);
   EXPECT_EQ(::kill(pid, 0), -1);  // killed and collected
 }
 
