@@ -192,6 +192,30 @@ test('loading checks the paging, uploads finished local recordings once, keeps f
   await session.shot('recording-deleted');
 });
 
+test('a recording the recorder ended itself tells why under its state; one the person ended tells nothing more', async (t) => {
+  const [first] = accounts;
+  const limit = '录制已达上限，之后的操作未记录';
+  const ended = { id: 'end', action: 'recordingEnded', issue: limit };
+  const atLimit = serviceRecording(first.id, '已上传的上限录制', { events: [click('e1', '#a'), ended] });
+  const local = localRecording(first.id, '本机达到上限的录制', { events: [click('e1', '#a'), ended] });
+  const finished = serviceRecording(first.id, '正常结束的录制');
+  await suite.standin.data({ automationRecordings: [atLimit, finished] });
+  await suite.standin.queue('PUT', RECORDINGS, { status: 503, json: { message: '服务暂不可用' } });
+  const session = await suite.open(t, {
+    navigate: false,
+    storage: signedInAs(owner),
+    answers: { ...NOTHING_LOCAL, list_local_automation_recordings: { value: [local] } },
+  });
+  const { page } = session;
+  await session.goto('/automation/recordings');
+  await page.getByText('3 条录制').waitFor();
+  await settlesTo(
+    () => Promise.all([atLimit, local, finished].map((recording) => stateOf(page, recording.name))),
+    [`录制完成\n${limit}`, `等待同步\n${limit}`, '录制完成'],
+  );
+  await session.shot('recording-ended-at-its-limit');
+});
+
 test('a new recording starts the chosen account in agent mode and arms its recorder', async (t) => {
   const [first, second, third] = accounts;
   const runtimes = [{ accountId: second.id, status: 'running', leaseId: 'l2', sessionId: randomUUID(), fencingToken: 1 }];

@@ -45,9 +45,9 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(HERE, ".."))
-from demo_service import PageSteps, seed_member, start_demo_service  # noqa: E402
-from desktop_session import DesktopSessionTest, build_setting, wait_until  # noqa: E402
-from standin import Standin  # noqa: E402
+from bench_service import start_service  # noqa: E402
+from demo_service import PageSteps, seed_member  # noqa: E402
+from desktop_session import DesktopSessionTest, wait_until  # noqa: E402
 from typing_figures import typing_line  # noqa: E402
 from process_figures import CLOCK_TICKS, descendants, memory_mb, name_of, top, wakeups  # noqa: E402
 from xvfb_server import start_xvfb, stop  # noqa: E402
@@ -93,17 +93,6 @@ PAGES = (
 )  # fmt: skip
 
 
-def start_service(env):
-    """The stand-in: on a free port the program is told, or, for a program
-    without the run-time port (an earlier build), at the build's demo port."""
-    with open(DESKTOP, "rb") as f:
-        takes_port = b"OSTRELIN_DEMO_SERVICE_PORT" in f.read()
-    if takes_port:
-        return start_demo_service(BUILD, env)
-    port = int(build_setting(BUILD, "DEMO_SERVICE_PORT"))
-    return Standin(https_port=port, cert_dir=build_setting(BUILD, "DEMO_CERT_DIR"))
-
-
 def own(pid):
     """The program's own processes below `pid`: not its browsers, not their native hosts."""
     return [p for p in descendants(pid) if name_of(p) in WINDOW_PROCESSES]
@@ -131,7 +120,7 @@ class Window(PageSteps, DesktopSessionTest):
 
     @classmethod
     def prepare_home(cls, root):
-        cls.service = start_service(cls.env)
+        cls.service = start_service(DESKTOP, BUILD, cls.env)
         cls.addClassCleanup(cls.service.stop)
         organization, _, cls.accounts = seed_member(
             cls, OWNER, "基准团队", accounts=[{"displayName": name, "platform": "TikTok"} for name in ACCOUNTS]

@@ -1,11 +1,22 @@
 // The rows of the recordings page.
 import { fullDateTime } from '../runs';
 import type { RecordingRow } from './recordingRecords';
-import { recordingStateLabel } from './recordingRecords';
+import { recordingEndReason, recordingStateLabel } from './recordingRecords';
 
 /** Under the name: the update time, or "本地录制" for a record that is only here. */
 function updatedLine(row: RecordingRow): string {
   return row.localOnly || !row.updatedAt ? '本地录制' : fullDateTime(row.updatedAt);
+}
+
+/** The state, and under it why the recorder ended the recording itself (at its limit, say). */
+function StateCell({ row }: { row: RecordingRow }) {
+  const reason = recordingEndReason(row);
+  return (
+    <td>
+      <span className={row.localOnly ? 'status-pill status-pill-warning' : 'status-pill'}>{recordingStateLabel(row)}</span>
+      {reason !== null && <span className="automation-subtitle">{reason}</span>}
+    </td>
+  );
 }
 
 export interface RecordingsTableProps {
@@ -38,9 +49,7 @@ export function RecordingsTable({ rows, opening, onEdit, onDelete }: RecordingsT
               </td>
               <td>{row.platform}</td>
               <td>{Array.isArray(row.events) ? row.events.length : 0}</td>
-              <td>
-                <span className={row.localOnly ? 'status-pill status-pill-warning' : 'status-pill'}>{recordingStateLabel(row)}</span>
-              </td>
+              <StateCell row={row} />
               <td>
                 <div className="automation-row-actions">
                   <button type="button" className="btn btn-sm" disabled={opening !== null} onClick={() => onEdit(row)}>
