@@ -10,6 +10,10 @@ const suite = pageSuite(import.meta.url);
 
 const graphOf = async (page) => JSON.parse(await page.getByTestId('graph').textContent());
 
+/** How many nodes the overview map draws (a box each, in one path). */
+const overviewBoxes = (page) =>
+  page.evaluate(() => (document.querySelector('.react-flow__minimap-node')?.getAttribute('d') ?? '').split('M').length - 1);
+
 test('palette adds the entry node, renaming rewires it and the list reports what is missing', async (t) => {
   const session = await suite.open(t, { fixture: 'graph-editor', desktop: false, viewport: { width: 1280, height: 860 } });
   const { page } = session;
@@ -77,8 +81,7 @@ test("without the catalogue the cards show the front end's own labels, and the o
   await page.locator('.react-flow__node').nth(2).waitFor();
   const labels = await page.locator('.graph-node-label').evaluateAll((nodes) => nodes.map((node) => node.firstChild.textContent));
   assert.deepEqual(labels, ['页面跳转', '等待元素', '流程结束']);
-  await page.locator('.react-flow__minimap-node').nth(2).waitFor();
-  assert.equal(await page.locator('.react-flow__minimap-node').count(), 3);
+  await settlesTo(() => overviewBoxes(page), 3, 'every node on the overview map');
   await session.shot('graph-editor-labels-without-catalogue');
 });
 
@@ -116,7 +119,7 @@ test('nodes added from the palette land in free space, off the other nodes and t
   // The canvas fits the view when it loads; the added nodes are compared where they are drawn.
   await page.getByRole('button', { name: '适应画布' }).click();
   await settlesTo(() => overlapsOnCanvas(page), [], 'no node drawn on another');
-  await settlesTo(() => page.locator('.react-flow__minimap-node').count(), 5, 'every node on the minimap');
+  await settlesTo(() => overviewBoxes(page), 5, 'every node on the overview map');
   await session.shot('graph-editor-added-nodes-in-free-space');
 });
 

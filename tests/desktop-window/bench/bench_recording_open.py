@@ -12,7 +12,8 @@ it reports, for that opening:
     requestAnimationFrame), that is, the longest the screen stood still,
   - the agent's longest wait among the calls made meanwhile (and until a
     second after), and how many waited over half a second.
-The 200-step recording is the floor. BUSY=n runs n busy loops beside the
+The 200-step recording is the floor, and so are the agent's waits while the
+list is shown and nothing opens (QUIET seconds a round). BUSY=n runs n busy loops beside the
 program for the whole run (a busy machine); ROUNDS openings of each size
 (default 3), alternating. The build may be another checkout's (an earlier one,
 for a before and after in one run).
@@ -42,6 +43,7 @@ SIZES = (200, 2000)
 CALL_EVERY = 0.15  # seconds between an agent's calls
 SLOW_CALL = 0.5  # seconds: a wait an agent notices
 AFTER = 1.0  # seconds after the opening still counted (the first view is fitted, the overview map drawn)
+QUIET = 3.0  # seconds of each round with the list shown and nothing opening: the agent's floor
 
 # Every frame the window draws, with the page's time, and the first frame that
 # shows the canvas with every card (the editor marks it no longer busy).
@@ -173,6 +175,10 @@ class Window(PageSteps, DesktopSessionTest):
         begun, opened = frames["pressed"], frames["opened"]
         shown = [at for at in frames["at"] if begun <= at <= opened + AFTER * 1000]
         gaps = [b - a for a, b in zip([begun, *shown], shown)]
+        if os.environ.get("GAPS"):
+            marks = [begun, *shown]
+            print("   gaps over 40 ms (at ms after the press: ms):", ", ".join(
+                f"{marks[i] - begun:.0f}: {g:.0f}" for i, g in enumerate(gaps) if g > 40), f"| opened at {opened - begun:.0f}")
         return (opened - begun) / 1000, max(gaps, default=0) / 1000, agent.waits(pressed, seen + AFTER)
 
 
@@ -199,7 +205,12 @@ def run(window):
         wait_until(lambda: any(status == 200 for _, _, status in agent.calls), 60, "the agent's first answer")
         window.open(SIZES[0], agent)  # the editor's module loaded once, as a user's second opening finds it
         results = {steps: [] for steps in SIZES}
+        quiet = []
         for _ in range(ROUNDS):
+            window.open_list()
+            since = time.monotonic()
+            time.sleep(QUIET)
+            quiet.extend(agent.waits(since, time.monotonic()))
             for steps in SIZES:
                 result = window.open(steps, agent)
                 results[steps].append(result)
@@ -207,6 +218,11 @@ def run(window):
     finally:
         agent.done.set()
         agent.join(210)
+    print(
+        f"{'nothing opening':22} agent's longest wait {max(quiet, default=0):.2f} s "
+        f"({sum(1 for wait in quiet if wait > SLOW_CALL)} of {len(quiet)} calls over {SLOW_CALL} s, {QUIET:.0f} s a round)",
+        flush=True,
+    )
     for steps in SIZES:
         took, gap, waits = zip(*results[steps])
         print(

@@ -15,14 +15,15 @@ export async function seedEditorOwner(suite) {
   return seedOwnerWithAccount(suite.standin, { displayName: '店铺主账号', platform: 'TikTok' });
 }
 
-/** The editor's pages at a desktop window's size, signed in as `owner`. */
-export async function openAs(suite, t, owner, route) {
+/** The editor's pages at a desktop window's size, signed in as `owner`; `init` runs before the page's first script. */
+export async function openAs(suite, t, owner, route, { init } = {}) {
   const session = await suite.open(t, {
     navigate: false,
     storage: signedInAs(owner),
     viewport: { width: 1280, height: 860 },
     answers: NOTHING_LOCAL,
   });
+  if (init) await session.page.addInitScript(init);
   await session.goto(route);
   return session;
 }

@@ -1,7 +1,7 @@
 // A node's card on the canvas: its label, the entry tag, its type and effect,
 // the input handle on the left and a labelled handle per exit on the right.
-// When its exits change, the canvas measures its handles again (the card is
-// handed to it without its size, see canvasModel).
+// The canvas is told where the handles are before it draws the card
+// (cardHandles in canvasModel places them as this card does).
 import { Handle, Position, type NodeProps } from '@xyflow/react';
 
 import { EXIT_FORM_LABELS, type ExitName } from '../../automation-engine';

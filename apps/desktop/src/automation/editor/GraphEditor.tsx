@@ -2,7 +2,7 @@
 // completeness list and raw JSON, node inspector. Its state and flows are in
 // useGraphEditor; the editor is controlled (every edit hands a whole new graph
 // to onChange).
-import { Background, BackgroundVariant, Controls, ReactFlow, ReactFlowProvider } from '@xyflow/react';
+import { Background, BackgroundVariant, Controls, ReactFlow, ReactFlowProvider, useReactFlow } from '@xyflow/react';
 import '@xyflow/react/dist/style.css';
 import './graphEditor.css';
 import { effectLabels } from '../../automation-engine';
@@ -13,7 +13,7 @@ import { OverviewMap } from './OverviewMap';
 import { RawGraphJson } from './RawGraphJson';
 import { NODE_DRAG_TYPE, useGraphEditor, type GraphEditorProps } from './useGraphEditor';
 import { CANVAS_LABELS } from './canvasLabels';
-import { useFirstFit } from './useFirstFit';
+import { useFittedView } from './useFittedView';
 
 export type { GraphEditorProps } from './useGraphEditor';
 
@@ -60,7 +60,8 @@ function Palette({ catalogue, onAdd }: { catalogue: Catalogue; onAdd: (type: str
 
 function EditorView(props: GraphEditorProps) {
   const editor = useGraphEditor(props);
-  useFirstFit(FIT_VIEW, editor.mounted);
+  const fit = useFittedView(FIT_VIEW, editor.graphBounds);
+  const { fitView } = useReactFlow();
   const { fullscreen, completeness } = editor;
   return (
     <div className={'graph-editor' + (fullscreen.on ? ' graph-editor-fullscreen' : '')}>
@@ -98,8 +99,9 @@ function EditorView(props: GraphEditorProps) {
             {...editor.canvas}
           >
             <Background variant={BackgroundVariant.Dots} gap={20} size={1} color="#dce5ef" />
-            <Controls />
-            {/* The overview map comes with the last cards: redrawn with each slice, it made every slice's task longer. */}
+            {/* The fit control fits as the first view does: once the library's own fit is done, the editor's own takes its place. */}
+            <Controls fitViewOptions={FIT_VIEW} onFitView={() => void fitView(FIT_VIEW).then(fit)} />
+            {/* The overview map comes a frame after the last cards, in a task of its own: redrawn with each slice, it made every slice's task longer. */}
             {editor.mounted && <OverviewMap nodes={editor.nodes} />}
           </ReactFlow>
         </div>

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { AutomationGraph, NodeTypeDefinition } from '../../automation-engine';
-import { cardKeeper, edgeKeeper, type CardView } from './canvasModel';
+import { CARD_SIZE, cardKeeper, edgeKeeper, takeSizes, type CanvasNode, type CardView } from './canvasModel';
 import { buildCatalogue } from './catalogue';
 import { changeNodeType, deleteNode, moveNode, setConfigValue, setExit } from './graphEdits';
 
@@ -48,19 +48,26 @@ describe('the cards and connections handed to the canvas', () => {
     expect(after.filter((card) => before.get(card.id) !== card).map((card) => card.id)).toEqual(remade);
   });
 
-  it('hands a card whose exits changed on without its size until the canvas has measured it again', () => {
+  it('hands every card on with a size and its handles placed for it: assumed until measured, again at once when its exits change', () => {
     const keep = cardKeeper();
     const graph = chain(3);
+    const handlesOf = (card: CanvasNode) => card.handles?.map(({ id, type, x, y }) => [id, type, x, y]);
+    const [unmeasured] = keep(graph, catalogue, view);
+    expect(unmeasured.measured).toEqual(CARD_SIZE);
+    expect(handlesOf(unmeasured)).toEqual([
+      [null, 'target', -3, CARD_SIZE.height / 2 - 3],
+      ['success', 'source', CARD_SIZE.width - 3, CARD_SIZE.height / 2 - 3],
+    ]);
     const size = { width: 180, height: 70 };
-    keep(graph, catalogue, { ...view, measured: { n1: size } });
-    const changed = changeNodeType(graph, catalogue, 'n1', 'flow.condition');
-    expect(keep(changed, catalogue, { ...view, measured: { n1: size } })[1].measured).toBeUndefined();
-    expect(keep(changed, catalogue, { ...view, measured: { n1: size }, selected: 'n1' })[1].measured).toBeUndefined();
-    const measuredAgain = { width: 180, height: 70 };
-    expect(keep(changed, catalogue, { ...view, measured: { n1: measuredAgain } })[1].measured).toBe(measuredAgain);
-    // A change that leaves the exits as they were keeps the size.
-    const edited = setConfigValue(changed, 'n1', 'selector', '#y');
-    expect(keep(edited, catalogue, { ...view, measured: { n1: measuredAgain } })[1].measured).toBe(measuredAgain);
+    const measuredCard = keep(graph, catalogue, { ...view, measured: { n1: size } })[1];
+    expect(measuredCard.measured).toBe(size);
+    const changed = keep(changeNodeType(graph, catalogue, 'n1', 'flow.condition'), catalogue, { ...view, measured: { n1: size } })[1];
+    expect(changed.measured).toBe(size);
+    expect(handlesOf(changed)).toEqual([
+      [null, 'target', -3, 32],
+      ['true', 'source', 177, 70 / 3 - 3],
+      ['false', 'source', 177, (2 * 70) / 3 - 3],
+    ]);
   });
 
   it('keeps the connection list while no connection changes, and gives a new one when one does', () => {
@@ -72,7 +79,32 @@ describe('the cards and connections handed to the canvas', () => {
     const rewired = keep(setExit(graph, 'n1', 'success', 'n3').nodes);
     expect(rewired.map((edge) => edge.id)).toEqual(['n0:success:n1', 'n1:success:n3', 'n2:success:n3']);
     expect(rewired[0]).toBe(first[0]);
-    // While only the first cards are shown, a connection shows once both its ends do.
-    expect(keep(graph.nodes, new Set(['n0', 'n1'])).map((edge) => edge.id)).toEqual(['n0:success:n1']);
+  });
+
+  it.each([
+    {
+      case: 'the assumed size but for rounding, none kept: the same table',
+      sizes: { n1: { width: 170, height: 73 } },
+      kept: {},
+      same: true,
+    },
+    { case: 'another size: kept', sizes: { n1: { width: 240, height: 74 } }, kept: { n1: { width: 240, height: 74 } }, same: false },
+    {
+      case: 'the assumed size after another: the kept one dropped',
+      old: { n1: { width: 240, height: 74 } },
+      sizes: { n1: { width: 170, height: 74 } },
+      kept: {},
+      same: false,
+    },
+    {
+      case: 'the size kept already: the same table',
+      old: { n1: { width: 240, height: 74 } },
+      sizes: { n1: { width: 240, height: 74 } },
+      same: true,
+    },
+  ])('takes measured sizes in: $case', ({ old = {}, sizes, kept, same }) => {
+    const taken = takeSizes(old, sizes);
+    expect(taken === old).toBe(same);
+    if (kept) expect(taken).toEqual(kept);
   });
 });

@@ -5,7 +5,7 @@
 // object, see graphEdits) keeps its card and its connections, and a card that
 // only moved or was selected keeps its data. An action then costs the canvas
 // what it changed, not what the graph holds.
-import type { Edge, Node } from '@xyflow/react';
+import { Position, type Edge, type Node, type NodeHandle } from '@xyflow/react';
 
 import {
   EXIT_CANVAS_LABELS,
@@ -83,8 +83,6 @@ interface KeptCard {
   entry: boolean;
   catalogue: Catalogue;
   card: CanvasNode;
-  /** The size measured before the card's exits last changed, not handed on until the canvas measured the card again. */
-  staleSize?: Size;
 }
 
 const sameItems = <T>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((item, index) => item === b[index]);
@@ -93,17 +91,73 @@ const samePlace = (a: CanvasPosition, b: CanvasPosition) => a.x === b.x && a.y =
 const sameSize = (a: Partial<Size> | undefined, b: Partial<Size> | undefined) => a?.width === b?.width && a?.height === b?.height;
 
 /**
+ * The size a card is assumed to have until the canvas has measured it: that
+ * of a card whose label fits its least width, three lines of text (see
+ * graphEditor.css), as most of a recording's are.
+ */
+export const CARD_SIZE: Size = { width: 170, height: 74 };
+
+/**
+ * Whether a measured size is the assumed one but for how the engine rounds
+ * its lines: the card is then drawn as assumed, and taking its size in would
+ * hand the canvas every card anew as it first draws it.
+ */
+export const isAssumedSize = ({ width, height }: Size) =>
+  Math.abs(width - CARD_SIZE.width) <= 1 && Math.abs(height - CARD_SIZE.height) <= 1;
+
+/**
+ * The table of measured sizes with the canvas's report of `sizes` taken in;
+ * the same table when the report changes nothing. A size that is the assumed
+ * one but for rounding is left out: the card keeps the assumed size.
+ */
+export function takeSizes(old: Record<string, Size>, sizes: Record<string, Size>): Record<string, Size> {
+  let next = old;
+  for (const [id, size] of Object.entries(sizes)) {
+    const assumed = isAssumedSize(size);
+    if (assumed ? !(id in next) : next[id]?.width === size.width && next[id]?.height === size.height) continue;
+    if (next === old) next = { ...old };
+    if (assumed) delete next[id];
+    else next[id] = size;
+  }
+  return next;
+}
+
+/** A handle's width and height, as the canvas's style sheet draws it. */
+const HANDLE_SIZE = 6;
+
+/**
+ * Where a card of `size` has its handles, as CanvasNodeCard places them: the
+ * input at the middle of its left side, the exits down its right side at even
+ * spaces, each handle centred on the side.
+ */
+export function cardHandles(exits: readonly string[], size: Size): NodeHandle[] {
+  const half = HANDLE_SIZE / 2;
+  const handle = { width: HANDLE_SIZE, height: HANDLE_SIZE };
+  return [
+    { ...handle, id: null, type: 'target', position: Position.Left, x: -half, y: size.height / 2 - half },
+    ...exits.map((exit, index) => ({
+      ...handle,
+      id: exit,
+      type: 'source' as const,
+      position: Position.Right,
+      x: size.width - half,
+      y: (size.height * (index + 1)) / (exits.length + 1) - half,
+    })),
+  ];
+}
+
+/**
  * A keeper of the cards last handed to the canvas: each call gives the cards
  * of the graph's first `view.count` nodes at their stored place (else on the
  * grid), each the earlier object where nothing about it changed.
  *
- * The canvas keeps a card's measured handles while the card is out of view,
- * and measures them again only for a card handed on without its size. A card
- * whose exits changed (the type changed, perhaps while out of view) is handed
- * on so until the canvas has measured it again: else the connection from a
- * new exit would never be drawn. A card is never measured twice for nothing:
- * doing that on every card's first showing once made opening a large graph
- * take the square of its size.
+ * Every card is handed on with a size, the one measured or else an assumed
+ * one, and with its handles placed for that size. The canvas then draws a
+ * card only when it is in view, measures it then (its size is taken in, see
+ * useGraphEditor), and draws the connections to a card wherever it is, also
+ * from exits it has just been given. A card handed on without a size would
+ * be drawn, out of view too, just to be measured: opening a large graph drew
+ * every card once.
  */
 export function cardKeeper(): (graph: AutomationGraph, catalogue: Catalogue, view: CardView) => CanvasNode[] {
   let earlier = new Map<string, KeptCard>();
@@ -113,17 +167,23 @@ export function cardKeeper(): (graph: AutomationGraph, catalogue: Catalogue, vie
       const entry = graph.entry === node.id;
       const position = dragged[node.id] ?? graph.layout?.[node.id] ?? gridPosition(index);
       const isSelected = node.id === selected;
+      const size = measured[node.id] ?? CARD_SIZE;
       const before = earlier.get(node.id);
       const sameData = before !== undefined && before.node === node && before.entry === entry && before.catalogue === catalogue;
       const data = sameData ? before.card.data : cardData(node, catalogue, entry);
-      const exitsChanged = before !== undefined && !sameItems(before.card.data.exits, data.exits);
-      const staleSize = exitsChanged ? measured[node.id] : before?.staleSize;
-      const size = measured[node.id] === staleSize ? undefined : measured[node.id];
       const card =
         sameData && samePlace(before.card.position, position) && before.card.selected === isSelected && sameSize(before.card.measured, size)
           ? before.card
-          : { id: node.id, type: 'automation', position, selected: isSelected, measured: size, data };
-      now.set(node.id, { node, entry, catalogue, card, staleSize: size === undefined ? staleSize : undefined });
+          : {
+              id: node.id,
+              type: 'automation',
+              position,
+              selected: isSelected,
+              measured: size,
+              handles: cardHandles(data.exits, size),
+              data,
+            };
+      now.set(node.id, { node, entry, catalogue, card });
       return card;
     });
     earlier = now;
@@ -136,14 +196,12 @@ export function cardKeeper(): (graph: AutomationGraph, catalogue: Catalogue, vie
  * connections out of `nodes`. A node met before keeps its connections, and so
  * does a changed node whose connections are the same (a connection's id names
  * all of it); when no connection changed, the earlier list itself is given.
- * While only some cards are shown (`shown`), a connection shows once both its
- * ends do.
  */
-export function edgeKeeper(): (nodes: readonly AutomationNode[], shown?: ReadonlySet<string>) => Edge[] {
+export function edgeKeeper(): (nodes: readonly AutomationNode[]) => Edge[] {
   const byNode = new WeakMap<AutomationNode, Edge[]>();
   let byId = new Map<string, Edge[]>();
   let last: Edge[] = [];
-  return (nodes, shown) => {
+  return (nodes) => {
     const nowById = new Map<string, Edge[]>();
     const all: Edge[] = [];
     for (const node of nodes) {
@@ -158,8 +216,7 @@ export function edgeKeeper(): (nodes: readonly AutomationNode[], shown?: Readonl
       all.push(...edges);
     }
     byId = nowById;
-    const given = shown ? all.filter((edge) => shown.has(edge.source) && shown.has(edge.target)) : all;
-    if (!sameItems(given, last)) last = given;
+    if (!sameItems(all, last)) last = all;
     return last;
   };
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { freeSpot, linkRects, NODE_SIZE, type Rect } from './freeSpot';
+import { freeSpot, linkRects, NODE_SIZE, wantedInView, type Rect } from './freeSpot';
 
 const node = (x: number, y: number): Rect => ({ x, y, ...NODE_SIZE });
 const overlaps = (a: Rect, b: Rect) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -24,5 +24,16 @@ describe('free spot for a new node', () => {
     const box = { ...spot, ...NODE_SIZE };
     const taken = [...nodes.values(), ...linkRects(nodes.get('a')!, nodes.get('b')!)];
     expect(taken.filter((rect) => overlaps(box, rect))).toEqual([]);
+  });
+});
+
+describe('where a node added without a drop point is wanted', () => {
+  const view = { x: 1000, y: 40000, width: 1000, height: 600 };
+  it.each([
+    { case: 'the add point, a node there in view', point: { x: 1200, y: 40100 }, wanted: { x: 1200, y: 40100 } },
+    { case: 'the add point far beyond the view: the middle of the view', point: { x: 48180, y: 48140 }, wanted: { x: 1405, y: 40258 } },
+    { case: 'the add point partly out of view: the middle of the view', point: { x: 1900, y: 40100 }, wanted: { x: 1405, y: 40258 } },
+  ])('$case', ({ point, wanted }) => {
+    expect(wantedInView(point, view)).toEqual(wanted);
   });
 });

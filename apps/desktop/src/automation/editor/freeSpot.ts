@@ -21,6 +21,22 @@ const MARGIN = 16;
 const STEP = 30;
 const REACH = 30;
 
+/** Whether `box` lies wholly inside `area`. */
+export const inside = (box: Rect, area: Rect) =>
+  box.x >= area.x && box.y >= area.y && box.x + box.width <= area.x + area.width && box.y + box.height <= area.y + area.height;
+
+/**
+ * Where a node added without a drop point is wanted, for the part of the
+ * canvas in `view`: at `point` (the add point for the graph's size) when a
+ * node there is in view, else in the middle of the view. A large graph's add
+ * point lies far beyond its nodes (24 px further for every node, 48,000 px at
+ * 2,000 nodes), where the person would see nothing of the node they added.
+ */
+export function wantedInView(point: CanvasPosition, view: Rect, size: { width: number; height: number } = NODE_SIZE): CanvasPosition {
+  if (inside({ ...point, ...size }, view)) return point;
+  return { x: Math.round(view.x + (view.width - size.width) / 2), y: Math.round(view.y + (view.height - size.height) / 2) };
+}
+
 const overlaps = (a: Rect, b: Rect) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
 const span = (x1: number, y1: number, x2: number, y2: number): Rect => ({

@@ -2,20 +2,29 @@
 // edit hands a whole new graph to onChange. Kept here is view state only: the
 // selected node and the id being typed for it, where nodes are being dragged
 // and how large the canvas measured them, full screen, and the raw JSON panel.
-import { useReactFlow, type Connection, type Edge, type NodeChange, type NodeMouseHandler, type OnNodeDrag } from '@xyflow/react';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import {
+  useReactFlow,
+  useStoreApi,
+  type Connection,
+  type Edge,
+  type NodeChange,
+  type NodeMouseHandler,
+  type OnNodeDrag,
+} from '@xyflow/react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 
 import type { AutomationGraph, CanvasPosition, NodeTypeDefinition } from '../../automation-engine';
 import { useFullscreen } from '../../ui/useFullscreen';
-import { cardKeeper, edgeKeeper, type CanvasNode, type Size } from './canvasModel';
+import { CARD_SIZE, cardKeeper, edgeKeeper, takeSizes, type CanvasNode, type Size } from './canvasModel';
 import { buildCatalogue } from './catalogue';
 import { completenessMessages, summariseCompleteness } from './completeness';
-import { freeSpot, NODE_SIZE, type Rect } from './freeSpot';
+import { freeSpot, inside, NODE_SIZE, wantedInView, type Rect } from './freeSpot';
 import {
   addNode,
   addPoint,
   changeNodeType,
   deleteNode,
+  gridPosition,
   moveNode,
   removeEdges,
   renameNode,
@@ -24,7 +33,7 @@ import {
   setExit,
 } from './graphEdits';
 import { nodeChoiceLabel } from './nodeDisplay';
-import { useMountInSlices } from './useMountInSlices';
+import { CARDS_PER_SLICE, useMountInSlices } from './useMountInSlices';
 import { useRawGraphJson } from './useRawGraphJson';
 
 /** The drag data type of a palette entry; its value is the node type. */
@@ -36,20 +45,29 @@ export interface GraphEditorProps {
   onChange: (graph: AutomationGraph) => void;
 }
 
-/** Where the cards are on the canvas and how large, by node id. */
-const cardBoxes = (nodes: readonly CanvasNode[]) =>
-  new Map<string, Rect>(
-    nodes.map((node) => [
-      node.id,
-      { ...node.position, width: node.measured?.width ?? NODE_SIZE.width, height: node.measured?.height ?? NODE_SIZE.height },
-    ]),
-  );
+/** Where the cards are on the canvas and how large (as measured, else as large as a card may well be), by node id. */
+const cardBoxes = (nodes: readonly CanvasNode[], measured: Readonly<Record<string, Size>>) =>
+  new Map<string, Rect>(nodes.map((node) => [node.id, { ...node.position, ...(measured[node.id] ?? NODE_SIZE) }]));
+
+/** The part of the canvas in view, in the graph's coordinates; null before the canvas has its size. */
+function viewArea({
+  transform: [x, y, zoom],
+  width,
+  height,
+}: {
+  transform: [number, number, number];
+  width: number;
+  height: number;
+}): Rect | null {
+  return width > 0 && height > 0 ? { x: -x / zoom, y: -y / zoom, width: width / zoom, height: height / zoom } : null;
+}
 
 export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProps) {
   const catalogue = useMemo(() => buildCatalogue(definitions), [definitions]);
   const [selected, setSelected] = useState<string | null>(null);
   const fullscreen = useFullscreen();
   const flow = useReactFlow();
+  const store = useStoreApi();
   const raw = useRawGraphJson(graph, onChange);
 
   const [dragged, setDragged] = useState<Record<string, CanvasPosition>>({});
@@ -64,11 +82,16 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
     () => keepCards(graph, catalogue, { count: mounting.shown, selected, dragged, measured }),
     [keepCards, graph, catalogue, mounting.shown, selected, dragged, measured],
   );
-  // A move changes no node: the connections stay as they are.
-  const edges = useMemo<Edge[]>(
-    () => keepEdges(graph.nodes, mounting.complete ? undefined : new Set(graph.nodes.slice(0, mounting.shown).map((node) => node.id))),
-    [keepEdges, graph.nodes, mounting.complete, mounting.shown],
-  );
+  // A move changes no node: the connections stay as they are. The canvas
+  // builds its table of connections anew whenever it is handed another list:
+  // while a large graph's cards come in slices, it is handed those among the
+  // first slice's cards once, and every connection with the last slice.
+  const allEdges = useMemo<Edge[]>(() => keepEdges(graph.nodes), [keepEdges, graph.nodes]);
+  const edges = useMemo(() => {
+    if (mounting.complete) return allEdges;
+    const first = new Set(graph.nodes.slice(0, CARDS_PER_SLICE).map((node) => node.id));
+    return allEdges.filter((edge) => first.has(edge.source) && first.has(edge.target));
+  }, [mounting.complete, allEdges, graph.nodes]);
 
   // The canvas's handlers read the graph of the latest render: they stay the
   // same functions, so the canvas need not take in new ones at every edit.
@@ -78,13 +101,20 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
   });
 
   // A dropped node goes where it was dropped: the person chose the place. One
-  // added with a click goes to the next add point unless that covers another
-  // node or a connection; then to the nearest free spot.
+  // added with a click goes to the next add point when a node there is in
+  // view, else to the middle of the view, unless that covers another node or
+  // a connection; then to the nearest free spot. The view moves to show it
+  // when that spot lies out of view.
   const add = (type: string, dropPoint?: CanvasPosition) => {
-    const spot = dropPoint ?? freeSpot(addPoint(graph.nodes.length), cardBoxes(nodes), edges);
+    const view = viewArea(store.getState());
+    const wanted = view === null ? addPoint(graph.nodes.length) : wantedInView(addPoint(graph.nodes.length), view);
+    const spot = dropPoint ?? freeSpot(wanted, cardBoxes(nodes, measured), edges);
     const added = addNode(graph, catalogue, type, spot);
     onChange(added.graph);
     setSelected(added.id);
+    if (view !== null && !inside({ ...spot, ...NODE_SIZE }, view)) {
+      void flow.setCenter(spot.x + NODE_SIZE.width / 2, spot.y + NODE_SIZE.height / 2, { zoom: store.getState().transform[2] });
+    }
   };
 
   /** The canvas accepts a palette entry dragged over it. */
@@ -118,7 +148,7 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
           else if (change.type === 'dimensions' && change.dimensions) sizes[change.id] = change.dimensions;
         }
         if (Object.keys(positions).length > 0) setDragged((old) => ({ ...old, ...positions }));
-        if (Object.keys(sizes).length > 0) setMeasured((old) => ({ ...old, ...sizes }));
+        if (Object.keys(sizes).length > 0) setMeasured((old) => takeSizes(old, sizes));
       },
       onNodeDragStop: ((_, node) => {
         setDragged((old) => {
@@ -140,6 +170,18 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
     }),
     [],
   );
+
+  /** Where the whole graph lies, its cards still to come too (null when it has no node). */
+  const graphBounds = useCallback((): Rect | null => {
+    if (graph.nodes.length === 0) return null;
+    let [left, top, right, bottom] = [Infinity, Infinity, -Infinity, -Infinity];
+    graph.nodes.forEach((node, index) => {
+      const { x, y } = graph.layout?.[node.id] ?? gridPosition(index);
+      const { width, height } = measured[node.id] ?? CARD_SIZE;
+      [left, top, right, bottom] = [Math.min(left, x), Math.min(top, y), Math.max(right, x + width), Math.max(bottom, y + height)];
+    });
+    return { x: left, y: top, width: right - left, height: bottom - top };
+  }, [graph, measured]);
 
   const completeness = useMemo(() => summariseCompleteness(completenessMessages(graph, catalogue)), [graph, catalogue]);
 
@@ -193,6 +235,7 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
     catalogue,
     /** Every card is on the canvas (a large graph's come in slices). */
     mounted: mounting.complete,
+    graphBounds,
     select: setSelected,
     selected,
     fullscreen,
