@@ -56,7 +56,7 @@ function overBounds(ofSmall, ofLarge) {
   return over;
 }
 
-test('a recording of 2,000 steps opens in slices and is edited with about as much work and as many cards drawn as one of 200, its overview map showing its nodes', async (t) => {
+test('a recording of 2,000 steps opens in slices and is edited with about as much work and as many cards drawn as one of 200, the added node and the fitted view showing, its overview map showing its nodes', async (t) => {
   const small = recordingOfClicks(seeded, '两百步录制', 200);
   const full = recordingOfClicks(seeded, '两千步录制', 2000);
   await suite.standin.data({ automationRecordings: [small, full] });
@@ -72,6 +72,11 @@ test('a recording of 2,000 steps opens in slices and is edited with about as muc
   const problems = [
     // Each action asks about as much of the page at 2,000 steps as at 200, and the cards come in slices.
     ...overBounds(workOfSmall, workOfFull),
+    // The person sees the node they added and, in the fitted view, some of the graph.
+    ...[ofSmall, ofFull].flatMap((edited, index) => [
+      ...(edited.addedInView ? [] : [`${[200, 2000][index]} steps: the added node is not drawn in view`]),
+      ...(edited.drawnWhenFitted ? [] : [`${[200, 2000][index]} steps: the fitted view draws no card`]),
+    ]),
     // The cards out of view are not drawn: a first view of a long recording holds about what one of a short one does.
     ...(ofFull.drawn > 2 * ofSmall.drawn ? [`${ofFull.drawn} cards drawn of 2000 steps, ${ofSmall.drawn} of 200`] : []),
     // The overview map shows the recording's column of nodes down the map's height, not an empty box.

@@ -68,6 +68,27 @@ export function overviewInk(page) {
   });
 }
 
+/**
+ * Whether the canvas comes to draw, wholly inside itself, the card of one of
+ * `ids` (of any node when null) within `timeoutMs`.
+ */
+const drawnInView = (page, ids, timeoutMs) =>
+  page
+    .waitForFunction(
+      (wanted) => {
+        const canvas = document.querySelector('.react-flow').getBoundingClientRect();
+        return [...document.querySelectorAll('.react-flow__node')].some((card) => {
+          const box = card.getBoundingClientRect();
+          const inside = box.left >= canvas.left && box.right <= canvas.right && box.top >= canvas.top && box.bottom <= canvas.bottom;
+          return inside && (wanted === null || wanted.includes(card.dataset.id));
+        });
+      },
+      ids,
+      { timeout: timeoutMs },
+    )
+    .then(() => true)
+    .catch(() => false);
+
 /** Runs `action` and waits for `done`; gives nothing. The test's way through the edits. */
 export const untimed = async (page, action, done) => {
   await action();
@@ -77,11 +98,13 @@ export const untimed = async (page, action, done) => {
 /**
  * Opens `record` from the recordings list and edits it as a person would:
  * selects a card, types three keys into its 元素选择器, drags another card
- * 200 px in ten pointer steps, adds a node from the palette, deletes a card
- * and saves the draft; then goes back to the list. Each action goes through
- * `measure(page, action, done)`, whose results come back by action (`type`:
- * one per key), with how many cards were drawn and how many pixels of the
- * overview map showed nodes once the recording was open.
+ * 200 px in ten pointer steps, adds a node from the palette, deletes a card,
+ * fits the view and saves the draft; then goes back to the list. Each action
+ * goes through `measure(page, action, done)`, whose results come back by
+ * action (`type`: one per key), with how many cards were drawn and how many
+ * pixels of the overview map showed nodes once the recording was open,
+ * whether the added node's card was drawn in view, and whether the fitted
+ * view drew a card.
  */
 export async function editRecording(session, record, { measure = untimed, timeoutMs = 60000, shots } = {}) {
   const { page } = session;
@@ -141,6 +164,9 @@ export async function editRecording(session, record, { measure = untimed, timeou
   );
 
   costs.add = await timed(() => page.getByRole('button', { name: /^点击元素/ }).click(), idShown(/^node_/));
+  const added = await idField.inputValue();
+  // The added node's card is drawn inside the canvas, once the view has moved to it where it had to.
+  const addedInView = await drawnInView(page, [added], timeoutMs);
 
   await page.locator(card('recorded_2')).click();
   await idShown(/^recorded_2$/)(timeoutMs);
@@ -150,6 +176,11 @@ export async function editRecording(session, record, { measure = untimed, timeou
   );
   assert.equal(await idField.count(), 0);
 
+  // The fit control shows some of the graph's cards, however large the graph.
+  await page.getByRole('button', { name: '适应画布' }).click();
+  const drawnWhenFitted = await drawnInView(page, null, timeoutMs);
+  await session.shot(`${shots}-fitted`);
+
   costs.save = await timed(
     () => page.getByRole('button', { name: '保存草稿' }).click(),
     (limit) => page.locator('.automation-notice', { hasText: '录制草稿已保存' }).waitFor({ timeout: limit }),
@@ -158,7 +189,7 @@ export async function editRecording(session, record, { measure = untimed, timeou
 
   await page.getByRole('button', { name: '返回录制记录' }).click();
   await page.getByRole('heading', { name: '录制记录' }).waitFor();
-  return { costs, drawn, ink };
+  return { costs, drawn, ink, addedInView, drawnWhenFitted };
 }
 
 /** A script graph of `size` nodes: clicks and conditions in turn, each condition's other exit skipping a node, then the end. */
