@@ -98,3 +98,31 @@ test('a card out of view whose type changed draws the connection from its new ex
   await page.locator('.react-flow__edge[data-id="n39:true:n0"]').waitFor({ state: 'attached' });
   await session.shot('graph-canvas-new-exit-out-of-view');
 });
+
+test('dragging on the overview map moves the view with the pointer, and its wheel zooms the view', async (t) => {
+  const session = await suite.open(t, { fixture: 'graph-editor-long', desktop: false, viewport: { width: 1280, height: 860 } });
+  const { page } = session;
+  await page.locator('.graph-canvas[aria-busy="false"]').waitFor();
+  /** The canvas's view: where the graph's origin is drawn, and the zoom. */
+  const view = () =>
+    page.evaluate(() => {
+      const { a, e, f } = new DOMMatrixReadOnly(getComputedStyle(document.querySelector('.react-flow__viewport')).transform);
+      return { x: e, y: f, zoom: a };
+    });
+  const map = await page.locator('.react-flow__minimap-svg').boundingBox();
+  const before = await view();
+  // Down the map: the view moves down the graph, so the graph moves up the canvas.
+  await page.mouse.move(map.x + map.width / 2, map.y + 20);
+  await page.mouse.down();
+  await page.mouse.move(map.x + map.width / 2, map.y + 60, { steps: 4 });
+  await page.mouse.up();
+  const dragged = await view();
+  assert.ok(dragged.y < before.y - 100 && dragged.x === before.x && dragged.zoom === before.zoom, JSON.stringify({ before, dragged }));
+  await page.mouse.move(map.x + map.width / 2, map.y + map.height / 2);
+  await page.mouse.wheel(0, -200);
+  await page.waitForFunction((zoom) => {
+    const matrix = new DOMMatrixReadOnly(getComputedStyle(document.querySelector('.react-flow__viewport')).transform);
+    return matrix.a > zoom;
+  }, dragged.zoom);
+  assert.equal(await page.evaluate(() => window.scrollY), 0, 'the page does not scroll under the map');
+});

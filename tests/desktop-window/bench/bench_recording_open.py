@@ -15,7 +15,8 @@ it reports, for that opening:
 The 200-step recording is the floor, and so are the agent's waits while the
 list is shown and nothing opens (QUIET seconds a round). BUSY=n runs n busy loops beside the
 program for the whole run (a busy machine); ROUNDS openings of each size
-(default 3), alternating. The build may be another checkout's (an earlier one,
+(default 3), alternating; GAPS=1 also prints, for each opening, every time
+over 40 ms between two frames and when it began. The build may be another checkout's (an earlier one,
 for a before and after in one run).
 Usage: bench_recording_open.py OSTRELIN_DESKTOP BUILD_FOLDER"""
 
@@ -177,8 +178,11 @@ class Window(PageSteps, DesktopSessionTest):
         gaps = [b - a for a, b in zip([begun, *shown], shown)]
         if os.environ.get("GAPS"):
             marks = [begun, *shown]
-            print("   gaps over 40 ms (at ms after the press: ms):", ", ".join(
-                f"{marks[i] - begun:.0f}: {g:.0f}" for i, g in enumerate(gaps) if g > 40), f"| opened at {opened - begun:.0f}")
+            print(
+                "   gaps over 40 ms (at ms after the press: ms):",
+                ", ".join(f"{marks[i] - begun:.0f}: {g:.0f}" for i, g in enumerate(gaps) if g > 40),
+                f"| opened at {opened - begun:.0f}",
+            )
         return (opened - begun) / 1000, max(gaps, default=0) / 1000, agent.waits(pressed, seen + AFTER)
 
 
