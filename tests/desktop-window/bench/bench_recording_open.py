@@ -32,8 +32,8 @@ import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-from bench_service import start_service  # noqa: E402
-from demo_service import PageSteps, seed_member  # noqa: E402
+from bench_service import serve_member  # noqa: E402
+from demo_service import PageSteps  # noqa: E402
 from desktop_session import DesktopSessionTest, wait_until  # noqa: E402
 
 DESKTOP, BUILD = (os.path.abspath(path) for path in sys.argv[1:3])
@@ -137,15 +137,12 @@ class Window(PageSteps, DesktopSessionTest):
 
     @classmethod
     def prepare_home(cls, root):
-        cls.service = start_service(DESKTOP, BUILD, cls.env)
-        cls.addClassCleanup(cls.service.stop)
-        organization, _, [account] = seed_member(
-            cls, OWNER, "录制基准团队", accounts=[{"displayName": "录制账号", "platform": "TikTok"}]
+        organization, [account] = serve_member(
+            cls, DESKTOP, BUILD, OWNER, "录制基准团队", [{"displayName": "录制账号", "platform": "TikTok"}]
         )
         cls.service.set_data(
             {"automationRecordings": [recording(organization, account, name_of(steps), steps) for steps in SIZES]}
         )
-        cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
 
     def measure(self):
         """Placeholder method name, so that an instance can be made outside a test run."""

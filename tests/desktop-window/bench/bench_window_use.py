@@ -45,8 +45,8 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(HERE, ".."))
-from bench_service import start_service  # noqa: E402
-from demo_service import PageSteps, seed_member  # noqa: E402
+from bench_service import serve_member  # noqa: E402
+from demo_service import PageSteps  # noqa: E402
 from desktop_session import DesktopSessionTest, wait_until  # noqa: E402
 from typing_figures import typing_line  # noqa: E402
 from process_figures import CLOCK_TICKS, descendants, memory_mb, name_of, top, wakeups  # noqa: E402
@@ -120,13 +120,10 @@ class Window(PageSteps, DesktopSessionTest):
 
     @classmethod
     def prepare_home(cls, root):
-        cls.service = start_service(DESKTOP, BUILD, cls.env)
-        cls.addClassCleanup(cls.service.stop)
-        organization, _, cls.accounts = seed_member(
-            cls, OWNER, "基准团队", accounts=[{"displayName": name, "platform": "TikTok"} for name in ACCOUNTS]
+        organization, cls.accounts = serve_member(
+            cls, DESKTOP, BUILD, OWNER, "基准团队", [{"displayName": name, "platform": "TikTok"} for name in ACCOUNTS]
         )
         cls.service.set_data({"storageBase": cls.service.http_url(), "platformCatalog": {organization: CATALOG}})
-        cls.env["OSTRELIN_API_CA_FILE"] = cls.service.ca_file
         cls.env["OSTRELIN_BROWSER_PATH"] = os.path.join(SOURCES, "tests", "browser-wrapper", "chromium")
         cls.env["OSTRELIN_AUTOMATION_EXTENSION_PATH"] = EXTENSION
         cls.env["OSTRELIN_AUTOMATION_NATIVE_HOST_PATH"] = os.path.join(
