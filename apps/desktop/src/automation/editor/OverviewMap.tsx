@@ -10,10 +10,11 @@
 // library's own map gives every node a component that follows the canvas's
 // state, so that every step of a drag or of the view did work for each of a
 // long recording's thousands of nodes.
-import { Panel, useReactFlow, useStore, type ReactFlowState } from '@xyflow/react';
+import { Panel, useReactFlow, useStore } from '@xyflow/react';
 import { useEffect, useMemo, useRef, type PointerEvent } from 'react';
 
 import type { CanvasNode } from './canvasModel';
+import { viewOf } from './canvasView';
 import { NODE_SIZE, type Rect } from './freeSpot';
 
 const NODE_COLOUR = '#4263a6';
@@ -46,30 +47,22 @@ function around(rects: readonly Rect[]): Rect | null {
   return { x: left, y: top, width: right - left, height: bottom - top };
 }
 
-/** The map's box: the usual one, narrowed to the shape of a graph taller than it. */
-export function overviewSize(nodes: readonly CanvasNode[]): { width: number; height: number } {
-  const graph = around(nodes.map(boxOf));
+/** The map's box for a graph lying in `graph`: the usual one, narrowed to the shape of a graph taller than it. */
+function overviewSize(graph: Rect | null): { width: number; height: number } {
   if (graph === null) return { width: MAX_WIDTH, height: HEIGHT };
   const width = Math.round((HEIGHT * graph.width) / graph.height);
   return { width: Math.min(MAX_WIDTH, Math.max(MIN_WIDTH, width)), height: HEIGHT };
 }
 
-/** The part of the graph in view, in the graph's coordinates. */
-const inView = ({ transform: [x, y, zoom], width, height }: ReactFlowState): Rect => ({
-  x: -x / zoom,
-  y: -y / zoom,
-  width: width / zoom,
-  height: height / zoom,
-});
 const sameRect = (a: Rect, b: Rect) => a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
 const outline = ({ x, y, width, height }: Rect) => `M${x},${y}h${width}v${height}h${-width}z`;
 
 export function OverviewMap({ nodes }: { nodes: readonly CanvasNode[] }) {
-  const size = useMemo(() => overviewSize(nodes), [nodes]);
   const boxes = useMemo(() => nodes.map(boxOf), [nodes]);
   const graph = useMemo(() => around(boxes), [boxes]);
+  const size = useMemo(() => overviewSize(graph), [graph]);
   const drawn = useMemo(() => boxes.map(outline).join(''), [boxes]);
-  const view = useStore(inView, sameRect);
+  const view = useStore(viewOf, sameRect);
   const label = useStore((state) => state.ariaLabelConfig['minimap.ariaLabel']);
   const { getViewport, setViewport, zoomTo } = useReactFlow();
 

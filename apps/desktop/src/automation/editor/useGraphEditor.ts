@@ -15,6 +15,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 
 import type { AutomationGraph, CanvasPosition, NodeTypeDefinition } from '../../automation-engine';
 import { useFullscreen } from '../../ui/useFullscreen';
+import { viewOf } from './canvasView';
 import { CARD_SIZE, cardKeeper, edgeKeeper, takeSizes, type CanvasNode, type Size } from './canvasModel';
 import { buildCatalogue } from './catalogue';
 import { completenessMessages, summariseCompleteness } from './completeness';
@@ -48,19 +49,6 @@ export interface GraphEditorProps {
 /** Where the cards are on the canvas and how large (as measured, else as large as a card may well be), by node id. */
 const cardBoxes = (nodes: readonly CanvasNode[], measured: Readonly<Record<string, Size>>) =>
   new Map<string, Rect>(nodes.map((node) => [node.id, { ...node.position, ...(measured[node.id] ?? NODE_SIZE) }]));
-
-/** The part of the canvas in view, in the graph's coordinates; null before the canvas has its size. */
-function viewArea({
-  transform: [x, y, zoom],
-  width,
-  height,
-}: {
-  transform: [number, number, number];
-  width: number;
-  height: number;
-}): Rect | null {
-  return width > 0 && height > 0 ? { x: -x / zoom, y: -y / zoom, width: width / zoom, height: height / zoom } : null;
-}
 
 export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProps) {
   const catalogue = useMemo(() => buildCatalogue(definitions), [definitions]);
@@ -106,14 +94,15 @@ export function useGraphEditor({ graph, definitions, onChange }: GraphEditorProp
   // a connection; then to the nearest free spot. The view moves to show it
   // when that spot lies out of view.
   const add = (type: string, dropPoint?: CanvasPosition) => {
-    const view = viewArea(store.getState());
+    const state = store.getState();
+    const view = state.width > 0 && state.height > 0 ? viewOf(state) : null;
     const wanted = view === null ? addPoint(graph.nodes.length) : wantedInView(addPoint(graph.nodes.length), view);
     const spot = dropPoint ?? freeSpot(wanted, cardBoxes(nodes, measured), edges);
     const added = addNode(graph, catalogue, type, spot);
     onChange(added.graph);
     setSelected(added.id);
-    if (view !== null && !inside({ ...spot, ...NODE_SIZE }, view)) {
-      void flow.setCenter(spot.x + NODE_SIZE.width / 2, spot.y + NODE_SIZE.height / 2, { zoom: store.getState().transform[2] });
+    if (dropPoint === undefined && view !== null && !inside({ ...spot, ...NODE_SIZE }, view)) {
+      void flow.setCenter(spot.x + NODE_SIZE.width / 2, spot.y + NODE_SIZE.height / 2, { zoom: state.transform[2] });
     }
   };
 
