@@ -12,11 +12,19 @@
  * a test can wait for the page to have settled.
  */
 export function watchEditorWork() {
-  // ids: the cards' ids met since the counts were reset, for the cards that came onto the canvas.
-  const work = { commits: 0, cards: 0, connections: 0, mostNewCardsInACommit: 0, ids: new Set(), frame: 0, lastCommitFrame: 0 };
-  window.editorWork = work;
   const given = new WeakSet();
   const last = { nodes: null, edges: null };
+  // ids: the ids of the cards on the canvas when the counts were reset, and of those that came since.
+  const work = { commits: 0, cards: 0, connections: 0, mostNewCardsInACommit: 0, ids: new Set(), frame: 0, lastCommitFrame: 0 };
+  work.reset = () =>
+    Object.assign(work, {
+      commits: 0,
+      cards: 0,
+      connections: 0,
+      mostNewCardsInACommit: 0,
+      ids: new Set((last.nodes ?? []).map((node) => node.id)),
+    });
+  window.editorWork = work;
   /** The props of the canvas component (the outermost with nodes, edges and node types), or null. */
   const canvasProps = (root) => {
     const stack = [root];
@@ -51,7 +59,10 @@ export function watchEditorWork() {
       work.commits += 1;
       work.lastCommitFrame = work.frame;
       const props = canvasProps(root.current);
-      if (props === null) return;
+      if (props === null) {
+        Object.assign(last, { nodes: null, edges: null });
+        return;
+      }
       if (props.nodes !== last.nodes) {
         work.cards += anew(props.nodes);
         const before = work.ids.size;
@@ -76,13 +87,11 @@ const QUIET_FRAMES = 3;
  * Runs `action`, waits for `done` and for the page to have drawn a few frames
  * without a commit, and gives what the page did meanwhile: commits, cards and
  * connections handed to the canvas anew, and the most cards that came onto
- * the canvas in one commit (a card whose id it had not been given since the
- * action began).
+ * the canvas in one commit (cards whose ids it did not have when the action
+ * began).
  */
 export async function workOf(page, action, done) {
-  await page.evaluate(() =>
-    Object.assign(window.editorWork, { commits: 0, cards: 0, connections: 0, mostNewCardsInACommit: 0, ids: new Set() }),
-  );
+  await page.evaluate(() => window.editorWork.reset());
   await action();
   await done();
   await page.waitForFunction((quiet) => window.editorWork.frame - window.editorWork.lastCommitFrame >= quiet, QUIET_FRAMES, {
