@@ -16,8 +16,9 @@ The 200-step recording is the floor, and so are the agent's waits while the
 list is shown and nothing opens (QUIET seconds a round). BUSY=n runs n busy loops beside the
 program for the whole run (a busy machine); ROUNDS openings of each size
 (default 3), alternating; GAPS=1 also prints, for each opening, every time
-over 40 ms between two frames and when it began. The build may be another checkout's (an earlier one,
-for a before and after in one run).
+over 40 ms between two frames and when it began. With BEFORE=<another build folder> (an earlier checkout's build) that build's
+program runs beside this one, each with its own display, stand-in and agent,
+and their rounds alternate: a before and after under the same load.
 Usage: bench_recording_open.py OSTRELIN_DESKTOP BUILD_FOLDER"""
 
 import os
@@ -37,6 +38,7 @@ from demo_service import PageSteps  # noqa: E402
 from desktop_session import DesktopSessionTest, wait_until  # noqa: E402
 
 DESKTOP, BUILD = (os.path.abspath(path) for path in sys.argv[1:3])
+BEFORE = os.path.abspath(os.environ["BEFORE"]) if os.environ.get("BEFORE") else None
 ROUNDS = int(os.environ.get("ROUNDS", "3"))
 BUSY = int(os.environ.get("BUSY", "0"))
 OWNER = "bench.recorder@window.example"
@@ -131,14 +133,16 @@ class Agent(threading.Thread):
 
 
 class Window(PageSteps, DesktopSessionTest):
-    """The program under WebKitWebDriver, signed in with the two recordings."""
+    """A program (`desktop`, of the build folder `build`) under WebKitWebDriver, signed in with the two
+    recordings; `window_of` makes the class for a program."""
 
     desktop = DESKTOP
+    build = BUILD
 
     @classmethod
     def prepare_home(cls, root):
         organization, [account] = serve_member(
-            cls, DESKTOP, BUILD, OWNER, "录制基准团队", [{"displayName": "录制账号", "platform": "TikTok"}]
+            cls, cls.desktop, cls.build, OWNER, "录制基准团队", [{"displayName": "录制账号", "platform": "TikTok"}]
         )
         cls.service.set_data(
             {"automationRecordings": [recording(organization, account, name_of(steps), steps) for steps in SIZES]}
@@ -198,39 +202,56 @@ def line(steps, took, gap, waits):
     )
 
 
-def run(window):
-    window.signed_in(OWNER, window.password)
-    agent = Agent(window.api())
-    agent.start()
+def window_of(desktop, build):
+    """A started window of the program `desktop` (of `build`), signed in, with its agent calling."""
+    window_class = type("Window", (Window,), {"desktop": desktop, "build": build})
     try:
-        wait_until(lambda: any(status == 200 for _, _, status in agent.calls), 60, "the agent's first answer")
-        window.open(SIZES[0], agent)  # the editor's module loaded once, as a user's second opening finds it
-        results = {steps: [] for steps in SIZES}
-        quiet = []
-        for _ in range(ROUNDS):
+        window_class.setUpClass()
+        window = window_class("measure")
+        window.signed_in(OWNER, window.password)
+        window.agent = Agent(window.api())
+        window.agent.start()
+        window_class.addClassCleanup(window.agent.join, 210)
+        window_class.addClassCleanup(window.agent.done.set)
+        wait_until(lambda: any(status == 200 for _, _, status in window.agent.calls), 60, "the agent's first answer")
+        window.open(SIZES[0], window.agent)  # the editor's module loaded once, as a user's second opening finds it
+        return window
+    except BaseException:
+        window_class.doClassCleanups()
+        raise
+
+
+def run(windows):
+    """ROUNDS rounds, each of every window in turn (the order turning round by round): the agent's waits
+    with nothing opening, then an opening of each size."""
+    results = {label: ({steps: [] for steps in SIZES}, []) for label in windows}
+    for round_index in range(ROUNDS):
+        order = list(windows.items())
+        for label, window in order[round_index % len(order) :] + order[: round_index % len(order)]:
+            by_size, quiet = results[label]
             window.open_list()
             since = time.monotonic()
             time.sleep(QUIET)
-            quiet.extend(agent.waits(since, time.monotonic()))
+            quiet.extend(window.agent.waits(since, time.monotonic()))
             for steps in SIZES:
-                result = window.open(steps, agent)
-                results[steps].append(result)
-                print(line(steps, *result), flush=True)
-    finally:
-        agent.done.set()
-        agent.join(210)
-    print(
-        f"{'nothing opening':22} agent's longest wait {max(quiet, default=0):.2f} s "
-        f"({sum(1 for wait in quiet if wait > SLOW_CALL)} of {len(quiet)} calls over {SLOW_CALL} s, {QUIET:.0f} s a round)",
-        flush=True,
-    )
-    for steps in SIZES:
-        took, gap, waits = zip(*results[steps])
+                result = window.open(steps, window.agent)
+                by_size[steps].append(result)
+                print(f"{label:11} {line(steps, *result)}", flush=True)
+    for label, (by_size, quiet) in results.items():
         print(
-            f"{f'{steps} steps, all rounds':22} opened in {statistics.median(took):.2f} s (median), "
-            f"screen still at most {max(gap):.2f} s, agent's longest wait {max(max(w, default=0) for w in waits):.2f} s",
+            f"{label:11} {'nothing opening':22} agent's longest wait {max(quiet, default=0):.2f} s "
+            f"({sum(1 for wait in quiet if wait > SLOW_CALL)} of {len(quiet)} calls over {SLOW_CALL} s, "
+            f"{QUIET:.0f} s a round)",
             flush=True,
         )
+        for steps in SIZES:
+            took, gap, waits = zip(*by_size[steps])
+            print(
+                f"{label:11} {f'{steps} steps, all rounds':22} opened in {statistics.median(took):.2f} s (median), "
+                f"screen still at most {max(gap):.2f} s, "
+                f"agent's longest wait {max(max(w, default=0) for w in waits):.2f} s",
+                flush=True,
+            )
 
 
 def main():
@@ -242,12 +263,17 @@ def main():
             "(figures suffer under load)",
             flush=True,
         )
-        window = Window("measure")
+        builds = {"this build": (DESKTOP, BUILD)}
+        if BEFORE:
+            builds["before"] = (os.path.join(BEFORE, "bin", "ostrelin-desktop"), BEFORE)
+        windows = {}
         try:
-            Window.setUpClass()
-            run(window)
+            for label, (desktop, build) in builds.items():
+                windows[label] = window_of(desktop, build)
+            run(windows)
         finally:
-            Window.doClassCleanups()
+            for window in windows.values():
+                type(window).doClassCleanups()
         print(f"load average {os.getloadavg()[0]:.1f} at the end", flush=True)
     finally:
         for loop in loops:
