@@ -31,7 +31,7 @@ const costsOf = (costs) => ({
 /**
  * Every action's longest task within about twice the small graph's (a task
  * under 50 ms is not a long one); the opening's within three times, as its
- * last slice of cards also brings the overview map of the whole graph. A
+ * end brings the overview map and the connections of the whole graph. A
  * delete and a save also do work in proportion to the graph whatever the
  * editor does (the canvas library rebuilds its lookups of every node and
  * connection; the service's body holds every step and node): theirs may grow
