@@ -14,7 +14,7 @@ import { NOTHING_LOCAL } from './harness/bridge.mjs';
 import { seedOrganisation, signedInAs } from './harness/people.mjs';
 import { recordingRecord } from './harness/records.mjs';
 import { pageSuite } from './harness/suite.mjs';
-import { settlesTo } from './harness/wait.mjs';
+import { eventually, settlesTo } from './harness/wait.mjs';
 
 const suite = pageSuite(import.meta.url);
 const RECORDINGS = '/api/v1/automation/recordings';
@@ -306,8 +306,12 @@ test('a new recording starts the chosen account in agent mode and arms its recor
   await session.shot('recording-browser-opened');
 
   // A reload while the browser still runs keeps the note; once it has closed, the next reload drops it.
+  // The page's own looks ask for the runtimes too: the refresh is known by its listing of every document.
+  const everyDocument = () => bridge.calls('list_local_automation_recordings').filter((call) => call.args.accountId === '').length;
+  const refreshes = everyDocument();
   const checks = bridge.calls('get_local_runtime_state').length;
   await page.getByRole('button', { name: '刷新', exact: true }).click();
+  await eventually(() => everyDocument() > refreshes, { what: 'the refresh listing every document' });
   await bridge.waitForCalls('get_local_runtime_state', checks + 1);
   assert.equal(await note.count(), 1);
   // While the recording goes on, the page looks at that account's documents alone, now and then: it
