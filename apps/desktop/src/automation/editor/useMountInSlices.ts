@@ -9,10 +9,10 @@ import { useEffect, useState } from 'react';
 import { useTimers, type Timers } from '../../foundation/timers';
 
 /**
- * How many cards one slice mounts. The canvas draws each new card once to
- * measure it (and then only those in view), and every slice also pays for
- * the cards already there: a small slice keeps a large graph's tasks about
- * as long as a small graph's.
+ * How many cards one slice hands to the canvas. Each card comes with its size,
+ * so the canvas draws only those in view, but every slice still pays for the
+ * cards already there: a small slice keeps a large graph's tasks about as long
+ * as a small graph's.
  */
 export const CARDS_PER_SLICE = 50;
 
