@@ -40,6 +40,8 @@ constexpr std::chrono::seconds kCloseWait{10};
 // How long a browser that closed the channel before any answer is given to
 // end, so that its exit status can be reported.
 constexpr std::chrono::seconds kExitReportWait{2};
+// How long what is left of the browser's process group has to end.
+constexpr std::chrono::seconds kHelpersEnd{2};
 
 RuntimeError failure(std::string text) { return RuntimeError::cookie_sync_failed(std::move(text)); }
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
@@ -123,7 +125,8 @@ Task<JsonResult> limited(Channel channel, ChildProcess& child, const Exchange& e
 }
 
 // The session frame: a fresh browser on the profile, the exchange under the
-// time limit, then the browser's end (killed after the close wait).
+// time limit, then the browser's end (killed after the close wait) and that of
+// its helpers.
 Task<JsonResult> run_session(const BrowserLauncher& launcher, std::expected<ProcessCommand, RuntimeError> command,
                              const Exchange& exchange) {
   if (!command) co_return std::unexpected(command.error());
@@ -144,6 +147,10 @@ Task<JsonResult> run_session(const BrowserLauncher& launcher, std::expected<Proc
   auto result = co_await limited(std::move(channel), *child, exchange);
   auto ended = co_await child->wait_for(kCloseWait);
   if (!ended || !*ended) co_await kill_and_reap(*child);
+  // A browser that quits may leave helpers behind for a while, and they may
+  // go on writing into the profile, which the caller packs or starts the
+  // account's browser on next.
+  (void)co_await end_process_group(child->pid(), kHelpersEnd);
   co_return result;
 }
 

@@ -3,15 +3,19 @@
 // through Debian's headless Chromium.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <future>
 
 #include "common/async/runtime.hpp"
 #include "common/io/files.hpp"
+#include "runtime-engine/browser/process_table.hpp"
 #include "runtime-engine/cookies/cookies.hpp"
 #include "runtime-engine/tests/request_fixture.hpp"
 #include "tests/support/test_folder.hpp"
+#include "tests/support/wait_until.hpp"
 
 namespace {
 
@@ -137,6 +141,40 @@ TEST(CookieSnapshot, ABrowserThatNeverAnswersFailsTheSession) {
     ASSERT_TRUE(run(runtime, cookies::import(launcher, request)));
     EXPECT_FALSE(fs::exists(mark));
   }
+}
+
+// A browser that quits may leave helpers of its process group behind, still
+// writing into the profile: the session ends them before it answers.
+TEST(CookieSnapshot, TheSessionEndsTheHelpersItsBrowserLeaves) {
+  test::TempFolder temp;
+  auto request = test::account_request(temp.path());
+  const fs::path profile = request.user_data_path;
+  fs::create_directories(profile);
+  ASSERT_TRUE(common::files::write_file(profile / "ostrelin-cookies.json", R"({"cookies":[],"version":1})"));
+  const fs::path helper_pid = temp.path() / "helper.pid";
+  const fs::path browser = temp.path() / "browser";
+  // It leaves a helper that writes into the profile, then fails the session.
+  const std::string script = "#!/bin/sh\n(exec 3<&- 4>&-; while :; do : > '" + profile.string() +
+                             "/helper-wrote'; sleep 1; done) &\necho $! > '" + helper_pid.string() + "'\nexit 3\n";
+  ASSERT_TRUE(common::files::write_file(browser, script));
+  fs::permissions(browser, fs::perms::owner_all);
+  runtime_engine::BrowserLauncher launcher(browser);
+  common::Runtime runtime(2, 2);
+  auto imported = run(runtime, cookies::import(launcher, request));
+  ASSERT_FALSE(imported);
+  auto text = common::files::read_file(helper_pid);
+  ASSERT_TRUE(text);
+  const pid_t helper = std::stoi(*text);
+  // Ended here should the session have left it.
+  struct EndHelper {
+    pid_t pid;
+    pid_t group;
+    ~EndHelper() {
+      if (runtime_engine::process_runs(pid) && group > 0 && group != ::getpgrp()) ::kill(-group, SIGKILL);
+    }
+  } end_helper{helper, ::getpgid(helper)};
+  EXPECT_TRUE(test_support::wait_until([&] { return !runtime_engine::process_runs(helper); }, std::chrono::seconds(30)))
+      << "the helper still runs";
 }
 
 TEST(CookieSnapshot, TwoCookiesImportedIntoAFreshProfileComeBackOnExport) {
