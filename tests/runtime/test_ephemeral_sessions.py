@@ -138,7 +138,10 @@ class EphemeralSessionTest(unittest.TestCase):
             self.assertEqual(status, "ok", snapshot)
             self.assertEqual((snapshot["headless"], snapshot["idleTimeoutSecs"]), (True, 8))
             idle_folder = os.path.join(self.sessions, "idle")
-            self.assertTrue(processes_using(idle_folder))
+            # Waited for, not read once: the browser just started passes
+            # through its wrapper scripts' execs, and while one runs its
+            # command line reads empty for a moment.
+            wait_until(lambda: processes_using(idle_folder), what="the idle session's browser in its folder")
 
             def expired():
                 listed = [s["sessionId"] for s in h.call("list_ephemeral_sessions")[1]]
