@@ -48,7 +48,9 @@ class BridgeTest : public ::testing::Test {
     automation_bridge::Settings s;
     s.discovery_path = folder.path() / "ostrelin-automation-bridge.json";
     s.result_wait = std::chrono::milliseconds(2000);  // short, yet ample for a loaded machine
-    s.hello_wait = std::chrono::milliseconds(300);
+    // A client's hello may come long after its connection on a loaded
+    // machine; the silent client's case has a short wait of its own.
+    s.hello_wait = std::chrono::seconds(10);
     s.refusal_report_interval = std::chrono::milliseconds(1);
     s.pairing_checks = 5;
     s.pairing_interval = std::chrono::milliseconds(20);

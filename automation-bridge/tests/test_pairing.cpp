@@ -147,7 +147,6 @@ TEST_F(BridgeTest, RefusedHandshakesCloseSilentlyAndReportWhy) {
       {"empty line", "\n", "incomplete JSON at byte 0"},
       {"invalid UTF-8", "\"\xff\"\n", "stream did not contain valid UTF-8"},
       {"first line too long", std::string(4'097, ' ') + "\n", "line exceeds 4096 bytes"},
-      {"silence", "", "timed out waiting for hello"},
   };
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
@@ -167,6 +166,16 @@ TEST_F(BridgeTest, RefusedHandshakesCloseSilentlyAndReportWhy) {
   LineClient client(bridge->port());
   client.send_line(hello_line(nonce, origin));
   EXPECT_EQ(client.read_line(), "{\"kind\":\"paired\",\"mediaEnabled\":false,\"sessionId\":\"s1\"}\n");
+
+  // A client that says nothing is closed once the wait for its hello is over.
+  auto quick = settings();
+  quick.hello_wait = std::chrono::milliseconds(300);
+  use_bridge(quick);
+  StderrCapture capture(folder.path() / "stderr");
+  LineClient silent(bridge->port());
+  EXPECT_TRUE(silent.closed_by_peer());
+  const std::string told = "timed out waiting for hello";
+  EXPECT_NE(capture.wait_for(told).find(told), std::string::npos) << capture.wait_for(told);
 }
 
 // Connects, sends `bytes` and waits for the bridge to close the connection.
