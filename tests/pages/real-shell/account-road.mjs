@@ -2,14 +2,16 @@
 // sessions: the harness under Xvfb with Debian's Chromium, the test extension
 // and the native host; the fixture page "#account-runtime" with every browser
 // command relayed to it and the path plug-in answered from its folders.
+import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { seedOrganisation, signedInAs } from '../harness/people.mjs';
 import { HarnessRelay } from '../harness/relay.mjs';
+import { eventually } from '../harness/wait.mjs';
 
 const REPO = fileURLToPath(new URL('../../../', import.meta.url));
 export const CHROMIUM = path.join(REPO, 'tests/browser-wrapper/chromium');
@@ -152,6 +154,66 @@ export function browserRunsWith(profile) {
     );
   } catch {
     return false;
+  }
+}
+
+const SIGKILL_BIT = 1n << 8n; // in the pending masks of /proc/PID/status
+const PF_EXITING = 0x4; // in the flags of /proc/PID/stat
+
+/**
+ * Whether process `pid` is ending: sent SIGKILL (pending in its status) or
+ * exiting already. It runs no more of its own code, so it writes nothing
+ * more; a process gone meanwhile counts as ending.
+ */
+function ending(pid) {
+  try {
+    const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+    const killPending = [...status.matchAll(/^(?:SigPnd|ShdPnd):\s*([0-9a-f]+)$/gm)].some(
+      ([, mask]) => (BigInt(`0x${mask}`) & SIGKILL_BIT) !== 0n,
+    );
+    const flags = Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ').at(-1).split(' ')[6]);
+    return killPending || (flags & PF_EXITING) !== 0;
+  } catch {
+    return true;
+  }
+}
+
+/**
+ * The processes that run with this profile folder: each one's ps line (pid,
+ * parent, group, state, command) and whether it is ending.
+ */
+function processesWith(profile) {
+  const table = execFileSync('ps', ['-ww', '-eo', 'pid=,ppid=,pgid=,stat=,args=']).toString();
+  return table
+    .split('\n')
+    .filter((line) => line.includes(`user-data-dir=${profile}`))
+    .map((line) => line.trim())
+    .map((line) => ({ line, ending: ending(Number(line.split(/\s+/)[0])) }));
+}
+
+/**
+ * Checks that nothing can write `profile` any more: every process still on it
+ * is ending, and all of them end. A killed helper of a browser runs niced and
+ * may take seconds to exit on a busy machine. Failures name the processes by
+ * their ps lines.
+ */
+export async function profileLeftAlone(profile, { timeoutMs = 60000 } = {}) {
+  const lines = (processes) => processes.map((p) => `${p.line}${p.ending ? ' (ending)' : ''}`).join('\n');
+  const running = processesWith(profile);
+  assert.deepEqual(
+    running.filter((p) => !p.ending),
+    [],
+    `processes that can still write the profile:\n${lines(running)}`,
+  );
+  let last = running;
+  const gone = () => {
+    last = processesWith(profile);
+    return last.length === 0;
+  };
+  try {
+    await eventually(gone, { what: 'the end of the processes on the profile', timeoutMs });
+  } catch (error) {
+    throw new Error(`${error.message}; still running:\n${lines(last)}`, { cause: error });
   }
 }
 

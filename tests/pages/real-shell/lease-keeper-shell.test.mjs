@@ -19,6 +19,7 @@ import {
   endBrowsersWith,
   openRuntimePage,
   organisation,
+  profileLeftAlone,
   runAccount,
   shellFolders,
   startShell,
@@ -310,7 +311,7 @@ for (const killedRun of KILLED_RUNS) {
     });
     const record = await accountRecord(suite.standin, owner, account.id);
     assert.deepEqual([record.state, record.currentUserDataRevision], ['available', 2]);
-    assert.equal(browserRunsWith(profile), false);
+    await profileLeftAlone(profile);
     if (killedRun.stderr) assert.match(next.stderr, killedRun.stderr);
     else assert.doesNotMatch(next.stderr, /left running on the profile of account/);
     assert.doesNotMatch(next.stderr, /cookie export failed/);
