@@ -46,12 +46,13 @@ struct HttpLimits {
   // its client writes the request as soon as the connection is open, but
   // on a starved machine that may come seconds after the handshake.
   std::chrono::milliseconds first_request_grace = std::chrono::seconds(10);
-  // How many such connections may be held at once, from when they are taken
-  // until they are closed (their grace, their head, their answer); beyond it
-  // the one silent longest is closed, or when none is silent, the one whose
-  // request began first. An agent's two thousand calls at once wait well
-  // within it; a flood of sockets, silent or each with a byte of a request,
-  // does not hold a descriptor each.
+  // How many such connections may be held at once, from when their handling
+  // begins until they are closed or sent away (their grace, their head, their
+  // answer; one just accepted, or sent away and not yet closed, is held a
+  // moment beyond it); beyond it the one silent longest is sent away, or when
+  // none is silent, the one whose request began first. An agent's two
+  // thousand calls at once wait well within it; a flood of sockets, silent or
+  // each with a byte of a request, does not hold a descriptor each.
   std::size_t max_placeless_waiting = 4'096;
 };
 

@@ -13,6 +13,7 @@ application data folder) unless one is given. It leads a session of its own:
 closing it ends its input, waits for its end and then ends whatever of its
 session is left.
 """
+import collections
 import contextlib
 import json
 import os
@@ -24,6 +25,54 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
+
+
+class FairLock:
+    """A lock taken in the order it was asked for: its release hands it to
+    the caller that has waited longest. A plain lock is not fair: a thread
+    that releases it and asks again at once (a scripted front end polling
+    the harness) takes it back before a waiting thread wakes, and may keep
+    it from that one for minutes on a busy machine."""
+
+    def __init__(self):
+        self._guard = threading.Lock()
+        self._held = False
+        self._waiting = collections.deque()  # a lock of each waiter, taken until handed the lock
+
+    def acquire(self):
+        with self._guard:
+            if not self._held:
+                self._held = True
+                return
+            turn = threading.Lock()
+            turn.acquire()
+            self._waiting.append(turn)
+        try:
+            turn.acquire()  # released by the caller that hands the lock on
+        except BaseException:  # an interrupted wait gives up its turn
+            with self._guard:
+                handed = turn not in self._waiting
+                if not handed:
+                    self._waiting.remove(turn)
+            if handed:
+                self.release()
+            raise
+
+    def release(self):
+        with self._guard:
+            if not self._held:
+                raise RuntimeError("release of a FairLock that is not held")
+            if self._waiting:
+                self._waiting.popleft().release()  # stays held, by the longest waiting
+            else:
+                self._held = False
+
+    def __enter__(self):
+        self.acquire()
+        return self
+
+    def __exit__(self, *exc):
+        self.release()
 
 
 class Harness:
@@ -59,8 +108,10 @@ class Harness:
         self.stderr_lines = []
         # The harness answers one command at a time, in order: a call sends and
         # reads its answer under this lock, so a test's own thread and a
-        # scripted front end's thread never take each other's answers.
-        self._calls = threading.Lock()
+        # scripted front end's thread never take each other's answers. Callers
+        # are served in turn: none waits behind more than one command of each
+        # other thread, however quickly that one asks again.
+        self._calls = FairLock()
         threading.Thread(target=self._read_stdout, daemon=True).start()
         threading.Thread(target=self._read_stderr, daemon=True).start()
 

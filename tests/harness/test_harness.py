@@ -5,10 +5,15 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "processes"))
 import processes  # noqa: E402
+from waiting import wait_until  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness_client import FairLock  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 
@@ -59,6 +64,33 @@ class HarnessTest(unittest.TestCase):
                 {"ok": {"status": "ok", "service": "ostrelin-desktop"}},
             ],
         )
+
+
+class FairLockTest(unittest.TestCase):
+    """The lock under which a Harness's callers send a command and read its answer."""
+
+    def test_a_caller_that_asks_again_at_once_comes_after_those_waiting(self):
+        # A scripted front end releases the harness and asks for it again at
+        # once; a plain lock gives it back to the front end before a waiting
+        # test thread wakes, again and again.
+        lock = FairLock()
+        served = []
+
+        def call(name):
+            with lock:
+                served.append(name)
+
+        lock.acquire()
+        callers = [threading.Thread(target=call, args=(name,)) for name in ("first", "second")]
+        for n, caller in enumerate(callers):
+            caller.start()
+            wait_until(lambda: len(lock._waiting) == n + 1, what="the caller to wait")
+        lock.release()
+        with lock:
+            served.append("again")
+        for caller in callers:
+            caller.join(timeout=30)
+        self.assertEqual(served, ["first", "second", "again"])
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ closed before it began. Taken by a crowd of new connections at once, each
 writing its call as soon as it is open: every one is answered, with its
 result or a 503 with "retry-after", none is closed without a byte, and no
 call runs whose answer did not reach its client."""
+import collections
 import json
 import os
 import resource
@@ -69,19 +70,26 @@ class Crowd:
         self.selector = selectors.DefaultSelector()
         self.received = {}  # search -> bytes received
         self.ended = {}  # search -> the bytes it ended with
-        for n in range(count):
-            client = socket.socket()
-            client.setblocking(False)
-            client.connect_ex(("127.0.0.1", port))
-            search = "%s-%d" % (prefix, n)
-            self.selector.register(client, selectors.EVENT_WRITE, (n + 1, search))
+        self.unopened = collections.deque((n + 1, "%s-%d" % (prefix, n)) for n in range(count))  # (call id, search)
+
+    def open(self, call_id, search):
+        client = socket.socket()
+        client.setblocking(False)
+        client.connect_ex(("127.0.0.1", self.port))
+        self.selector.register(client, selectors.EVENT_WRITE, (call_id, search))
 
     def run(self, timeout):
-        """Writes each call once its connection is open and reads until every
-        connection has its whole answer or has ended."""
+        """Opens the connections one after another and writes each call once
+        its connection is open, between one opening and the next (opened all
+        first, on a starved machine the first would stay silent longer than
+        the gateway waits for the request of a connection it has no place
+        for), and reads until every connection has its whole answer or has
+        ended."""
         deadline = time.monotonic() + timeout
-        while self.selector.get_map() and time.monotonic() < deadline:
-            for key, events in self.selector.select(timeout=1):
+        while (self.unopened or self.selector.get_map()) and time.monotonic() < deadline:
+            if self.unopened:
+                self.open(*self.unopened.popleft())
+            for key, events in self.selector.select(timeout=0 if self.unopened else 1):
                 call_id, search = key.data
                 if events & selectors.EVENT_WRITE:
                     failed = key.fileobj.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR)
@@ -101,6 +109,8 @@ class Crowd:
                     self.end(key.fileobj, search, self.received[search])
         for key in list(self.selector.get_map().values()):
             self.end(key.fileobj, key.data[1], b"no answer in time")
+        for _, search in self.unopened:
+            self.ended[search] = b"not opened in time"
 
     def end(self, client, search, received):
         self.selector.unregister(client)

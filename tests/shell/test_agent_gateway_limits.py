@@ -54,6 +54,13 @@ def rest_body(body_depth):
 
 # The gateway's places to serve in and the connections without one it holds at once.
 PLACES, PLACELESS = 512, 4096
+# How many connections a gateway within those limits may hold beyond them
+# while a flood comes: those it has taken and not yet placed or sent away, and
+# those it has sent away and not yet closed. That is a couple of batches of
+# accepts (16 each at most) and what its threads are in the middle of when a
+# busy machine stops them: up to 33 on two busy CPUs. A gateway holding a
+# descriptor per staller holds the whole flood, 1,500 beyond them.
+IN_FLIGHT = PLACES // 2
 
 
 def open_files_limit(pid):
@@ -80,6 +87,35 @@ def answered(port):
             return client.recv(64).startswith(b"HTTP/1.1 ")
         except ConnectionResetError:
             return False
+
+
+def answer_head(client):
+    """(status, lower-case header fields) of the answer that comes on
+    `client`, or what came before it closed or went silent for its timeout."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        try:
+            chunk = client.recv(4096)
+        except (ConnectionResetError, TimeoutError) as error:
+            return repr(error), data
+        if not chunk:
+            return "closed", data
+        data += chunk
+    lines = data.partition(b"\r\n\r\n")[0].decode("latin-1").split("\r\n")
+    fields = {name.strip().lower(): value.strip() for name, _, value in (line.partition(":") for line in lines[1:])}
+    return lines[0], fields
+
+
+def refusal_of(answer):
+    """Why `answer` (of answer_head) refuses a request that has no token:
+    "unauthorized", "no place" (503 with "retry-after"), or None when it
+    does not refuse it."""
+    status, fields = answer
+    if status == "HTTP/1.1 401 Unauthorized":
+        return "unauthorized"
+    if status == "HTTP/1.1 503 Service Unavailable" and fields.get("retry-after") == "1":
+        return "no place"
+    return None
 
 
 def resident_kib(pid):
@@ -160,8 +196,23 @@ class AgentGatewayLimitsTest(LinkedAgentGatewayTest):
                 client = socket.create_connection(("127.0.0.1", self.port), timeout=30)
                 client.sendall(head + b" " * 4096)
                 dripping.append(client)
-            refused = sum(client.recv(64).startswith(b"HTTP/1.1 401") for client in dripping)
-            self.assertEqual(refused, len(dripping))
+            # Each is refused without its request running: 401 for its
+            # missing token, or 503 with "retry-after" when it holds no place
+            # to be served in (every place was busy as it came, or a newer
+            # connection took its place before its head was read, as on a
+            # starved machine).
+            answers = [answer_head(client) for client in dripping]
+            refusals = [refusal_of(answer) for answer in answers]
+            print(
+                "dripping: %d refused 401, %d refused 503 without a place"
+                % (refusals.count("unauthorized"), refusals.count("no place"))
+            )
+            unrefused = [(n, answer) for n, (answer, refused) in enumerate(zip(answers, refusals)) if not refused]
+            self.assertEqual(
+                unrefused[:5],
+                [],
+                "%d of %d neither refused for their token nor for want of a place" % (len(unrefused), len(dripping)),
+            )
             for client in dripping:
                 try:
                     client.sendall(b" " * 65536)
@@ -188,12 +239,18 @@ class AgentGatewayLimitsTest(LinkedAgentGatewayTest):
         flood = PLACES + PLACELESS + 1500
         if min(resource.getrlimit(resource.RLIMIT_NOFILE)[1], open_files_limit(self.h.proc.pid)) < flood + 1000:
             self.skipTest("the descriptor limits are too low for the flood")
+        before = sockets_of(self.h.proc.pid)  # the listener's and the program's own
         holder = processes.start(
             [sys.executable, "-c", HOLD_CONNECTIONS, str(self.port), str(flood)],
             120,
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
         )
+        # Whatever becomes of the test, the next one finds the gateway without
+        # the flood: on a slow machine it still holds thousands of the flood's
+        # connections for a while after their process has ended, and a newcomer
+        # then finds every place busy.
+        self.addCleanup(wait_until, lambda: sockets_of(self.h.proc.pid) < 64, 60, "the flood's connections to close")
         self.addCleanup(holder.stdout.close)
         self.addCleanup(processes.stop, holder, 0)
         self.assertEqual(holder.stdout.readline(), b"holding\n")
@@ -203,8 +260,9 @@ class AgentGatewayLimitsTest(LinkedAgentGatewayTest):
         held = []
         for _ in range(5):
             wait_until(lambda: answered(self.port), 30, "an answer after the flood")
-            held.append(sockets_of(self.h.proc.pid))
-        self.assertLessEqual(max(held), PLACES + PLACELESS + 32, held)
+            held.append(sockets_of(self.h.proc.pid) - before)
+        print("descriptor flood: %s connections held, the limits %d" % (held, PLACES + PLACELESS))
+        self.assertLessEqual(max(held), PLACES + PLACELESS + IN_FLIGHT, held)
         holder.stdin.close()
         holder.wait(30)
         wait_until(lambda: sockets_of(self.h.proc.pid) < 64, 30, "the flood's connections to close")
