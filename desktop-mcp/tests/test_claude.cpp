@@ -80,6 +80,7 @@ TEST_F(Claude, RegistrationOutcomes) {
     std::string body;
     ClaudeLimits limits;
     std::optional<std::string> error;
+    bool removal_hangs = false;
   };
   const Case cases[] = {
       {"success", "exit 0", patient, std::nullopt},
@@ -87,13 +88,26 @@ TEST_F(Claude, RegistrationOutcomes) {
       {"non-zero exit", "exit 3", patient, "Claude Code 未能保存 MCP 配置，请检查安装版本和用户配置权限后重试"},
       {"killed by a signal", "kill -9 $$", patient,
        "Claude Code 未能保存 MCP 配置，请检查安装版本和用户配置权限后重试"},
-      {"earlier removal hangs", "[ \"$2\" = remove ] && exec sleep 30; exit 0", ClaudeLimits{300ms, 15s, 15s},
-       std::nullopt},
+      // The removal marks that it reached its hang, then sleeps far past its
+      // limit. The limit leaves the stub time for its logs on a busy
+      // machine: they took over 300 ms on two loaded cores.
+      {"earlier removal hangs",
+       "[ \"$2\" = remove ] && { echo hanging > " + (folder_.path() / "hanging").string() +
+           "; exec sleep 30; }; exit 0",
+       ClaudeLimits{5s, 15s, 15s}, std::nullopt, true},
   };
   for (const auto& c : cases) {
-    for (const char* log : {"runs", "streams", "input"}) fs::remove(folder_.path() / log);
+    for (const char* log : {"runs", "streams", "input", "hanging"}) fs::remove(folder_.path() / log);
     auto program = stub(c.body);
+    const auto began = std::chrono::steady_clock::now();
     auto result = test_support::run(runtime_, claude_at(program, kToken, kUrl, c.limits));
+    // A hanging removal is ended at its limit, not left to end its 30 s
+    // sleep on its own (after which the registration would go on as well).
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 20s) << c.name << ": a run was not ended at its limit";
+    if (c.removal_hangs) {
+      EXPECT_EQ(read_text(folder_.path() / "hanging"), "hanging\n")
+          << c.name << ": the removal was ended before it began to hang";
+    }
     if (c.error) {
       ASSERT_FALSE(result.has_value()) << c.name;
       EXPECT_EQ(result.error(), *c.error) << c.name;
