@@ -199,25 +199,64 @@ test('a form filled, uploaded to and read completes with every report at the ser
   );
 });
 
-test('a click on a missing element fails the run with "element_not_found" and a failure screenshot', async () => {
-  const { runId, completion } = await start(
-    chain(['open', 'browser.navigate', { url: formUrl }], ['missing', 'browser.click', { selector: '#nowhere', timeoutMs: 1000 }]),
+// The browser's own refusals of a picture: it failed to take it, or did not
+// have it by its deadline (now + 10 s when the front end asks, the command's
+// wait for the shell included).
+const BROWSER_REFUSALS = new Set(['screenshot_failed', 'timeout']);
+// Runs of the failing script, at most, until one keeps its picture.
+const FAILED_RUNS = 3;
+
+/** The shell's answer to the last failure screenshot asked for since invocation `from`, if one was. */
+function failureShotAnswer(from) {
+  const shots = invocations.slice(from).filter((call) => call.args.node?.id === 'failure_screenshot');
+  return shots.at(-1)?.outcome;
+}
+
+/** A JSON replacer that gives an image's data address as its length. */
+const shortImage = (key, value) => (key === 'dataUrl' && typeof value === 'string' ? `(${value.length} characters)` : value);
+
+test('a click on a missing element fails the run with "element_not_found" and a failure screenshot', async (t) => {
+  const graph = chain(
+    ['open', 'browser.navigate', { url: formUrl }],
+    ['missing', 'browser.click', { selector: '#nowhere', timeoutMs: 1000 }],
   );
-  await assert.rejects(completion);
-  const run = await front.automationApi.getAutomationRun(runId);
-  assert.equal(run.state, 'failed');
-  // A click is not retried: one attempt.
-  assert.deepEqual(
-    (await nodeRecords(runId)).map((record) => [record.nodeId, record.attempt, record.state, record.errorCode]),
-    [
-      ['open', 1, 'finished', null],
-      ['missing', 1, 'failed', 'element_not_found'],
-    ],
-  );
-  assert.ok(run.failureScreenshotId);
-  const bytes = await screenshotBytes(runId, run.failureScreenshotId);
-  assert.equal(bytes.subarray(1, 4).toString(), 'PNG');
-  await eventually(() => !browserRunsWith(profile), { what: 'the account browser to end', timeoutMs: 30000 });
+  // On a loaded machine the browser itself may fail to take the picture (on
+  // two busy CPUs it once answered "Failed to capture tab: image readback
+  // failed" after 4.7 s) or not have it by its deadline, which stays 10 s.
+  // Such a run is told and the script is run again, up
+  // to three runs in all, one of which must keep its picture. A picture
+  // missing for any other reason (the shell refused the command, the upload
+  // failed, nothing asked for it) fails the test at once.
+  for (let attempt = 1; ; attempt += 1) {
+    const asked = invocations.length;
+    const { runId, completion, progress } = await start(graph);
+    await assert.rejects(completion);
+    const run = await front.automationApi.getAutomationRun(runId);
+    assert.equal(run.state, 'failed');
+    // A click is not retried: one attempt.
+    assert.deepEqual(
+      (await nodeRecords(runId)).map((record) => [record.nodeId, record.attempt, record.state, record.errorCode]),
+      [
+        ['open', 1, 'finished', null],
+        ['missing', 1, 'failed', 'element_not_found'],
+      ],
+    );
+    await eventually(() => !browserRunsWith(profile), { what: 'the account browser to end', timeoutMs: 30000 });
+    if (run.failureScreenshotId) {
+      const bytes = await screenshotBytes(runId, run.failureScreenshotId);
+      assert.equal(bytes.subarray(1, 4).toString(), 'PNG');
+      return;
+    }
+    // The progress says which step of the failure screenshot failed; the
+    // shell's answer to the picture, what the browser said.
+    const answer = failureShotAnswer(asked);
+    const why =
+      `run ${attempt} kept no failure screenshot; its progress:\n${progress.join('\n')}\n` +
+      `the shell's answer to the picture: ${JSON.stringify(answer ?? null, shortImage)}`;
+    const refused = answer && 'ok' in answer && answer.ok.state === 'failed' && BROWSER_REFUSALS.has(answer.ok.errorCode);
+    assert.ok(refused && attempt < FAILED_RUNS, why);
+    t.diagnostic(why);
+  }
 });
 
 test('a human takeover pauses with the browser running and resumes to completion', async () => {

@@ -58,17 +58,20 @@ class BlobReader {
 /**
  * Makes this Node process look like the desktop window to the front end:
  * `relay` answers the shell's commands, `folders` ({appData, download}) the
- * path plug-in. Returns the list of invocations made, in order.
+ * path plug-in. Returns the list of invocations made, in order: {name, args},
+ * and once the shell has answered, its "outcome" ({ok}, {err} or {restarted}).
  */
 export function installDesktop(relay, folders) {
   const invocations = [];
   const events = new EventTarget();
   const internals = {
     async invoke(command, args = {}) {
-      invocations.push({ name: command, args });
+      const invocation = { name: command, args };
+      invocations.push(invocation);
       if (command === 'plugin:path|resolve_directory') return folders[args.directory];
       if (command === 'plugin:path|join') return path.join(...args.paths);
       const outcome = await relay.call(command, args);
+      invocation.outcome = outcome;
       if ('ok' in outcome) return outcome.ok;
       throw 'err' in outcome ? outcome.err : new Error(`the shell restarted during ${command}`);
     },
