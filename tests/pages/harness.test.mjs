@@ -1,12 +1,14 @@
 // The harness's own roads: what the fake bridge puts on the page (and that a
 // plain browser gets none of it), the index fallback of the static server,
 // requests for the service origin and the lookup addresses reaching this
-// file's stand-in, and a test file whose start-up fails ending at once.
+// file's stand-in, a test file whose start-up fails ending at once, and a
+// command for a helper that is ending failing its wait, not the test file.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { ChildLines } from './harness/child-lines.mjs';
 import { trackGroup } from './harness/processes.mjs';
 import { pageSuite } from './harness/suite.mjs';
 
@@ -92,4 +94,23 @@ test('a test file whose start-up fails ends at once, not at its time limit, with
   assert.notEqual(code, 0);
   assert.match(output, /no answer within 200 ms/);
   assert.doesNotMatch(output, /exceeded its 60 s time limit/);
+});
+
+// A page still asking its shell while the test stops or kills it: the
+// commands queued behind the end are not written into the ended pipe (whose
+// error nobody would catch), and their answers fail with the end.
+test('a command for a helper that is stopping or has died fails its wait, not the test file', async () => {
+  for (const end of ['stop', 'kill']) {
+    const child = new ChildLines('sh', ['-c', 'read line; echo "{}"; exec sleep 30']);
+    child.write('first');
+    assert.deepEqual(await child.next(30000), {});
+    const exited = new Promise((resolve) => child.child.once('exit', resolve));
+    const stopping = end === 'stop' ? child.stop(2000) : process.kill(child.child.pid, 'SIGKILL');
+    child.write('queued behind the end');
+    await assert.rejects(child.next(30000), /ended/, end);
+    await Promise.all([stopping, exited]);
+    child.write('after the end');
+    await assert.rejects(child.next(30000), /ended/, end);
+    await child.stop(0);
+  }
 });

@@ -15,6 +15,9 @@ export class ChildLines {
     this.stderr = '';
     this.child = spawn(command, args, { ...options, detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
     trackGroup(this.child.pid);
+    // A line written as the process dies fails with EPIPE; its end is told
+    // through 'exit', to whoever waits for an answer.
+    this.child.stdin.on('error', () => undefined);
     this.child.stderr.on('data', (chunk) => {
       this.stderr = (this.stderr + chunk).slice(-4000);
     });
@@ -69,7 +72,13 @@ export class ChildLines {
     }
   }
 
+  /**
+   * Writes a line to the process, unless it has ended or is being stopped (a
+   * command queued behind one that the stop ended): the line is then dropped,
+   * and the wait for its answer fails with the process's end.
+   */
   write(line) {
+    if (this.#ended || this.child.stdin.writableEnded) return;
     this.child.stdin.write(`${line}\n`);
   }
 
