@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "processes"))
 import processes  # noqa: E402
 from native_host_peer import NativeHost  # noqa: E402
 from runtime_fixtures import SLEEPER, Harness, ephemeral_request, fake_browser  # noqa: E402
+from waiting import wait_until  # noqa: E402
 
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 NATIVE_HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-automation-native-host"
@@ -97,7 +98,8 @@ class BridgePeersTest(unittest.TestCase):
         print(f"bridge flood: peak resident memory grew by {grown_mib:.1f} MiB")
         self.assertLess(grown_mib, 64)
         told = "automation bridge connection: connection of another user (uid 4242)"
-        self.assertIn(told, self.h.stderr_lines)
+        # Standard error has its own reader, which may come after the answers'.
+        wait_until(lambda: told in self.h.stderr_lines, 30, "the other user's refusal on standard error")
 
     def test_a_command_longer_than_the_browser_passes_is_refused_at_once_and_the_session_stays_paired(self):
         host = self.native_host()

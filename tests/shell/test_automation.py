@@ -138,7 +138,8 @@ class StartUpTest(unittest.TestCase):
             f"automation bridge: no private folder for this user: $TMPDIR {missing} does not exist; "
             + "/dev/null/cache/com.ostrelin.desktop/run cannot be made: Not a directory"
         )
-        self.assertTrue(any(told in line for line in h.stderr_lines), h.stderr_lines)
+        # Standard error has its own reader, which may come after the program's end.
+        wait_until(lambda: any(told in line for line in h.stderr_lines), 30, "the failure on standard error")
 
 
 class SharedTemporaryFolderTest(unittest.TestCase):

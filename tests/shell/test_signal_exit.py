@@ -102,7 +102,8 @@ class SignalExitTest(unittest.TestCase):
                     self.assertEqual(h.next_outcome(timeout=60), ("exit", 0), h.stderr_lines)
                     self.assertEqual(h.proc.wait(timeout=30), 0)
                     self.assertEqual(processes_using("--user-data-dir=" + profile), [])
-                    self.assertTrue(any(STOPPING in line for line in h.stderr_lines), h.stderr_lines)
+                    # Standard error is read apart from the exit, and may come after it.
+                    wait_until(lambda: any(STOPPING in line for line in h.stderr_lines), 30, "the stopping line")
                 self.assertEqual(self.state_of(account, lease["leaseId"]), (1, "released"))
 
     def test_a_second_signal_ends_the_browser_groups_at_once(self):

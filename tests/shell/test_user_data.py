@@ -170,9 +170,9 @@ class UserDataSyncTest(unittest.TestCase):
             profile = self.account_path(first, account)
             write_chromium_profile(profile)
             self.assertEqual(self.commit(first, account, profile), ("ok", 1))
-            self.assertIn(
-                f"cookie export failed for {account}: account is not running locally", "\n".join(first.stderr_lines)
-            )
+            # Standard error has its own reader, which may come after the answer's.
+            told = f"cookie export failed for {account}: account is not running locally"
+            wait_until(lambda: told in "\n".join(first.stderr_lines), 30, "the export's failure on standard error")
             with open(os.path.join(os.path.dirname(profile), ".user-data-sync-state")) as state:
                 self.assertEqual(state.read(), "1")
             local = {}
