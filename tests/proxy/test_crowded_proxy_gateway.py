@@ -7,9 +7,11 @@ import http.client
 import json
 import os
 import resource
+import selectors
 import socket
 import subprocess
 import sys
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -23,6 +25,8 @@ from upstreams import Origin, SilentServer, Upstreams  # noqa: E402
 HARNESS = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/ostrelin-harness"
 DESCRIPTORS = 1024
 TUNNELS = 700  # two descriptors each in the program: more than it has
+# The gateway's answer to the whole flood comes well within this even on busy CPUs.
+FLOOD_SETTLES = 120
 
 # Notes the proxy server it was given (one line a start), then sleeps.
 NOTING_BROWSER = (
@@ -78,6 +82,31 @@ class CrowdedProxyGatewayTest(unittest.TestCase):
         finally:
             connection.close()
 
+    def wait_for_the_gateway_to_deal_with(self, tunnels):
+        """Until each of the flood's connections has had its first answer
+        (its tunnel's, or a refusal) or has been closed: until then the
+        gateway is still taking the flood in, and a newcomer among it fares
+        as the flood does. Gives how many got each outcome."""
+        outcomes = {}
+        with selectors.DefaultSelector() as waiting:
+            for sock in tunnels:
+                waiting.register(sock, selectors.EVENT_READ)
+            deadline = time.monotonic() + FLOOD_SETTLES
+            while waiting.get_map() and time.monotonic() < deadline:
+                for key, _ in waiting.select(timeout=1):
+                    waiting.unregister(key.fileobj)
+                    try:
+                        first = key.fileobj.recv(64)
+                        outcome = first.split(b"\r\n", 1)[0].decode(errors="replace") if first else "closed"
+                    except OSError:
+                        outcome = "reset"
+                    outcomes[outcome] = outcomes.get(outcome, 0) + 1
+            unsettled = len(waiting.get_map())
+        self.assertEqual(
+            unsettled, 0, f"{unsettled} of {len(tunnels)} connections neither answered nor closed; {outcomes}"
+        )
+        return outcomes
+
     def test_a_client_beyond_the_ceiling_starves_nothing_else(self):
         self.assertEqual(self.start("acct-1")[0], "ok")
         with open(os.path.join(self.home, "proxies")) as f:
@@ -90,6 +119,7 @@ class CrowdedProxyGatewayTest(unittest.TestCase):
             sock = socket.create_connection(("127.0.0.1", port), timeout=10)
             sock.sendall(f"CONNECT 127.0.0.1:{self.silent.port} HTTP/1.1\r\n\r\n".encode())
             tunnels.append(sock)
+        print("the flood's connections:", self.wait_for_the_gateway_to_deal_with(tunnels), flush=True)
 
         self.assertEqual(self.h.call("mcp_heartbeat", {"identity": IDENTITY}), ("ok", None))
         self.assertEqual(self.agent_call(), (200, 29))
