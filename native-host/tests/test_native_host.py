@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The native host program driven through its standard input, with a loopback
 listener standing in for the bridge so that the exact bytes can be seen."""
+import contextlib
 import json
 import os
 import socket
@@ -157,9 +158,10 @@ class NativeHostTest(unittest.TestCase):
         )
         self.addCleanup(processes.stop, proc, 0)
         self.addCleanup(proc.stdin.close)
-        proc.stdin.write(frame('{"after":true}'))
-        proc.stdin.flush()
-        # Standard input stays open: only the failed line ends the host.
+        # Standard input stays open: only the failed line ends the host. It
+        # may end before this frame reaches it, the bridge being quicker.
+        with contextlib.suppress(BrokenPipeError):
+            os.write(proc.stdin.fileno(), frame('{"after":true}'))
         self.assertEqual(proc.wait(timeout=30), 1)
         self.assertEqual(proc.stderr.read().decode(), PREFIX + "response too large\n")
         self.assertEqual(frames_of(proc.stdout.read()), [b"ok"])
