@@ -1,10 +1,14 @@
 // The harness's own roads: what the fake bridge puts on the page (and that a
 // plain browser gets none of it), the index fallback of the static server,
 // requests for the service origin and the lookup addresses reaching this
-// file's stand-in, a test file whose start-up fails ending at once, and a
-// command for a helper that is ending failing its wait, not the test file.
+// file's stand-in, a test file whose start-up fails ending at once, a failed
+// test telling what its page waited on, and a command for a helper that is
+// ending failing its wait, not the test file.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
@@ -81,19 +85,47 @@ test('requests for the exit-IP lookup addresses reach the test stand-in with the
   await session.shot('browser-lookup-address-answer');
 });
 
-test('a test file whose start-up fails ends at once, not at its time limit, with the helper it started', async () => {
+/** Runs a fixture file through run.mjs; resolves with its exit code and output. */
+async function runFixture(name, env = {}) {
   const runner = fileURLToPath(new URL('./run.mjs', import.meta.url));
-  const fixture = fileURLToPath(new URL('./harness/start-failure.fixture.mjs', import.meta.url));
+  const fixture = fileURLToPath(new URL(`./harness/${name}`, import.meta.url));
   // Without this runner's mark of a test child, the inner run reports as a run of its own.
-  const { NODE_TEST_CONTEXT: _child, ...env } = process.env;
-  const run = spawn(process.execPath, [runner, '--time-limit', '60', fixture], { detached: true, env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const { NODE_TEST_CONTEXT: _child, ...outer } = process.env;
+  const run = spawn(process.execPath, [runner, '--time-limit', '60', fixture], {
+    detached: true,
+    env: { ...outer, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   trackGroup(run.pid);
   let output = '';
   for (const stream of [run.stdout, run.stderr]) stream.on('data', (chunk) => (output += chunk));
   const code = await new Promise((resolve) => run.once('exit', resolve));
+  return { code, output };
+}
+
+test('a test file whose start-up fails ends at once, not at its time limit, with the helper it started', async () => {
+  const { code, output } = await runFixture('start-failure.fixture.mjs');
   assert.notEqual(code, 0);
   assert.match(output, /no answer within 200 ms/);
   assert.doesNotMatch(output, /exceeded its 60 s time limit/);
+});
+
+test("a failed test tells what its page waited on and was told, with the page's picture; a passed one tells nothing", async () => {
+  const out = mkdtempSync(path.join(tmpdir(), 'failing-page-'));
+  try {
+    const { code, output } = await runFixture('failing-page.fixture.mjs', { OSTRELIN_PAGES_OUT: out });
+    assert.notEqual(code, 0);
+    const report = output.match(/page "stuck" when its test failed:\n((?: {2}.*\n)+)/);
+    assert.ok(report, output);
+    assert.match(report[1], /answered 500/);
+    assert.match(report[1], /console error: the read failed/);
+    assert.match(report[1], /still unanswered after [\d.]+ s: GET http:\/\/127\.0\.0\.1:\d+\/held-forever\n/);
+    assert.doesNotMatch(output, /secret|page "calm"/);
+    const pictures = readdirSync(path.join(out, 'failing-page.fixture.mjs')).sort();
+    assert.deepEqual(pictures, ['calm-at-end.png', 'stuck-at-failure.png']);
+  } finally {
+    rmSync(out, { recursive: true, force: true });
+  }
 });
 
 // A page still asking its shell while the test stops or kills it: the

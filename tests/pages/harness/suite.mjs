@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 import { FakeBridge } from './bridge.mjs';
+import { PageTrouble } from './page-trouble.mjs';
 import { endGroup, trackGroup } from './processes.mjs';
 import { Shots } from './shots.mjs';
 import { Standin } from './standin.mjs';
@@ -69,8 +70,9 @@ function plantStorage(values) {
 }
 
 export class PageSession {
-  constructor({ page, bridge, desktop, origin, search, shots, label }) {
+  constructor({ page, bridge, desktop, origin, search, shots, label, trouble }) {
     this.page = page;
+    this.trouble = trouble;
     this.bridge = bridge;
     this.desktop = desktop;
     this.origin = origin;
@@ -148,7 +150,12 @@ export class PageSession {
     return this.shots.take(this.page, name);
   }
 
-  async close() {
+  /** Ends the session; after a failed test, first the page's picture and what went wrong in it. */
+  async close({ failed = false } = {}) {
+    if (failed && !this.page.isClosed()) {
+      await this.shot(`${this.label}-at-failure`).catch(() => undefined);
+      console.error(`page "${this.label}" when its test failed:\n  ${this.trouble.report().join('\n  ')}`);
+    }
     if (this.pictures === 0 && !this.page.isClosed()) await this.shot(`${this.label}-at-end`).catch(() => undefined);
     await this.page.context().close();
   }
@@ -253,6 +260,7 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {}, demoServi
     const context = await parts.browser.newContext({ viewport, ignoreHTTPSErrors: true, locale: 'zh-CN', timezoneId: options.timezoneId });
     if (Object.keys(storage).length > 0) await context.addInitScript(plantStorage, storage);
     const page = await context.newPage();
+    const trouble = new PageTrouble(page);
     const bridge = desktop ? new FakeBridge() : null;
     if (bridge) {
       await bridge.attach(page);
@@ -260,8 +268,8 @@ export function pageSuite(testFileUrl, { standin: standinOptions = {}, demoServi
     }
     if (clock) await page.clock.install(clock === true ? {} : clock);
     const { search } = parts.addresses;
-    const session = new PageSession({ page, bridge, desktop, origin: parts.server.origin, search, shots, label });
-    t.after(() => session.close());
+    const session = new PageSession({ page, bridge, desktop, origin: parts.server.origin, search, shots, label, trouble });
+    t.after(() => session.close({ failed: t.passed === false }));
     if (fixture !== undefined) {
       parts.fixtureServer ??= await serveFrontEnd(config.fixtures);
       await page.goto(`${parts.fixtureServer.origin}/${search}#${fixture}`);
