@@ -112,7 +112,11 @@ test('searchable select: unknown value, matches by description or group, arrows,
   await settlesTo(() => page.locator('.select-menu').count(), 0, 'the menu closed');
 });
 
-/** Whether the topmost element at each of the list's top, middle and bottom is an option (no blank drawn in view). */
+/**
+ * Whether the topmost element at each of the list's top, middle and bottom is
+ * an option (no blank drawn in view). Rows come in with the render after a
+ * scroll, so a jump (a wrap to the far end) is checked once drawn.
+ */
 const optionsFillView = (page) =>
   page.locator('.select-list').evaluate((list) => {
     const { left, width, top, height } = list.getBoundingClientRect();
@@ -128,7 +132,7 @@ test('a menu of 2,000 options draws what is in view and its keys reach the far o
   await first.waitFor();
   const drawn = await page.locator('.select-option').count();
   assert.ok(drawn < 100, `${drawn} of 2000 options drawn on opening`);
-  assert.deepEqual(await optionsFillView(page), [true, true, true], 'options in view on opening');
+  await settlesTo(() => optionsFillView(page), [true, true, true], 'options in view on opening');
   await page.locator('.select-list').evaluate((list) => (list.scrollTop = list.scrollHeight / 2));
   await settlesTo(() => optionsFillView(page), [true, true, true], 'options in view scrolled halfway');
   await session.shot('select-2000-options-halfway');
@@ -142,7 +146,7 @@ test('a menu of 2,000 options draws what is in view and its keys reach the far o
     ['ArrowDown', '步骤 1 · 点击元素'],
     ['ArrowUp', '步骤 2000 · 点击元素'],
   ]);
-  assert.deepEqual(await optionsFillView(page), [true, true, true], 'options in view at the end of the list');
+  await settlesTo(() => optionsFillView(page), [true, true, true], 'options in view at the end of the list');
   await session.shot('select-2000-options-last');
 
   // Typing narrows to the options holding a 9 (still hundreds); its first and last are reached.
@@ -166,7 +170,7 @@ test('a menu of 2,000 proxies under a heading, each with a description, draws wh
   const drawn = await page.locator('.select-option').count();
   assert.ok(drawn < 100, `${drawn} of 2001 options drawn on opening`);
   assert.deepEqual((await listed(page)).slice(0, 3), ['直连', '# 代理', '10.0.0.1:8080']);
-  assert.deepEqual(await optionsFillView(page), [true, true, true], 'options in view on opening');
+  await settlesTo(() => optionsFillView(page), [true, true, true], 'options in view on opening');
   await session.shot('select-2000-proxies-opened');
   await page.locator('.select-list').evaluate((list) => (list.scrollTop = list.scrollHeight / 2));
   await settlesTo(() => optionsFillView(page), [true, true, true], 'options in view scrolled halfway');
