@@ -429,7 +429,16 @@ test('5,000 accounts: the list draws the rows in view, the keys and the far rows
 
   // Tab goes on past the rows drawn at first: three stops a row (the box, the name, the menu).
   await row('账号1（已改名）').getByRole('checkbox').focus();
-  for (let stop = 0; stop < 3 * 40; stop++) await page.keyboard.press('Tab');
+  // At a person's pace: each Tab once the list has drawn the row after the
+  // focus (the render after the scroll the focus made). Keys sent faster than
+  // a slow machine renders take the focus past the drawn rows, out of the list.
+  for (let stop = 0; stop < 3 * 40; stop++) {
+    await page.keyboard.press('Tab');
+    await page.waitForFunction(() => {
+      const row = document.activeElement?.closest('.remote-row');
+      return row?.parentElement.querySelector(`.remote-row[data-index="${Number(row.dataset.index) + 1}"]`) !== null;
+    });
+  }
   await settlesTo(
     () => page.evaluate(() => document.activeElement?.getAttribute('aria-label')),
     '显示 账号41 的画面',
